@@ -128,6 +128,7 @@ void ApiCreateMidiIO() {
 void ApiRegisterTrackDspsGlobals() {
   // The kinds are bound before the registry's first run describes them.
   BindNativeDeviceKinds();
+  BindGenericNativeDeviceViews();
   RegisterNativeDeviceDocumentTypes();
   CreateNativeDevicePrefs();
   CreateNativeDeviceRegistry();

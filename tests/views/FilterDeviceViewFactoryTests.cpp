@@ -4,7 +4,11 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 
 #include "base/core/GlobalStorage.h"
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceKinds.h"
+#include "devices/native/NativeDeviceTable.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
+#include "model/devices/dynamics/ShaperDevice.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "tests/views/DeviceViewTestSupport.h"
 #include "gui/core/GuiInputState.h"
@@ -111,6 +115,18 @@ TEST_F(FilterDeviceViewFactoryTest, TheNativeRegistryHandsItsCreatorsToTheCurren
   ReleaseFilterDeviceViewFactory();
   EXPECT_EQ(NativeDeviceViewCreatorsHook(), nullptr);
   RegisterFilterDeviceViewFactory();
+}
+
+TEST_F(FilterDeviceViewFactoryTest, TheShaperAndTheKindsSharingItsViewGetTheGenericView) {
+  ASSERT_TRUE(BindNativeDeviceKinds());
+  BindGenericNativeDeviceViews();
+  const TNativeDeviceCreators* shaper = NativeDeviceBinding(ShaperNativeDeviceRowIndex());
+  ASSERT_NE(shaper, nullptr);
+  ASSERT_NE(shaper->mCreateView, nullptr);
+  const TPtr<TShaperDevice> device(new TShaperDevice());
+  const TPtr<TReferenceCountable> view(shaper->mCreateView(device.Get()));
+  EXPECT_NE(dynamic_cast<TDefaultFilterDeviceView*>(view.Get()), nullptr);
+  UnbindNativeDevices();
 }
 
 TEST_F(FilterDeviceViewFactoryTest, ThePostViewCreatorIsEmptyUntilTheMixerKindsSetIt) {

@@ -1,6 +1,8 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 
 #include "base/text/TypeNames.h"
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceTable.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
@@ -74,5 +76,14 @@ void ReleaseFilterDeviceViewFactory() {
   SetNativeDeviceViewCreatorsHook(nullptr);
   if (TFilterDeviceViewFactory::Instance()) {
     TFilterDeviceViewFactory::DestroyInstance();
+  }
+}
+
+void BindGenericNativeDeviceViews() {
+  const int row = ShaperNativeDeviceRowIndex();
+  if (row >= 0) {
+    BindNativeDeviceView(row + 1, [](TFilterDevice* device) -> TReferenceCountable* {
+      return new TDefaultFilterDeviceView(device);
+    });
   }
 }

@@ -68,3 +68,6 @@ private:
 // ReleaseFilterDeviceViewFactory.
 void RegisterFilterDeviceViewFactory();
 void ReleaseFilterDeviceViewFactory();
+// Gives the Shaper its view, the generic TDefaultFilterDeviceView, which the native kinds
+// without a view of their own share (process-wide, once the native kinds are bound).
+void BindGenericNativeDeviceViews();
