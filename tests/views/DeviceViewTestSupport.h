@@ -1,16 +1,18 @@
 #pragma once
 
-// What the device view tests share: a plug-in song with one track whose chain holds its mixer
-// and four panel test devices labelled "A" to "D" by their custom names, a test view over a
-// device (a slider on its "Gain" in the content, its context menus captured instead of
-// opened), the frame icons, and the instance's mapping frame statics and view factory.
+// What the device view tests share: the device model's document types, a plug-in song with one
+// track whose chain holds its mixer and four panel test devices labelled "A" to "D" by their
+// custom names (a kind the device factory knows, so that the chain takes pasted copies), a test
+// view over a device (a slider on its "Gain" in the content, its context menus captured instead
+// of opened), the frame icons and the instance's mapping frame statics.
 
 #include "document/DocumentClassRegistry.h"
-#include "model/devices/Envelope.h"
+#include "model/devices/DeviceDocumentTypes.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
+#include "model/devices/PresetFileCache.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/hooks/ApplicationClipboard.h"
@@ -132,11 +134,16 @@ protected:
     }
     TPlayerPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
-    RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
-    RegisterDocumentClass<TMidiMapping>(TString(u"TMidiMapping"));
+    RegisterDeviceDocumentTypes();
     RegisterDocumentClass<TRodudiDevice>(TString(u"TRodudiDevice"));
     RegisterDocumentClass<TPanelTestDevice>(TString(u"TPanelTestDevice"));
     TFilterDeviceFactory::CreateInstance()->OnCreated();
+    // Track chains take only the effects the factory knows.
+    TDeviceDescription kind;
+    kind.mDevicePath = TString(u"Audio/Effects/Native");
+    kind.mDeviceName = TString(u"PanelTestDevice");
+    kind.mTypeName = TString(u"TPanelTestDevice");
+    TFilterDeviceFactory::Instance()->RegisterDevices({kind}, kind.mDevicePath);
     RegisterMidiMappingFrameStatics();
     mFrame->SetSize(400, 300);
     mSong = new TKorvaneSong(4);
@@ -154,6 +161,7 @@ protected:
     mSong = nullptr;
     ReleaseMidiMappingFrameStatics();
     TFilterDeviceFactory::DestroyInstance();
+    TPresetFileCache::DestroyInstance();
     ReleaseSongModelClasses();
     TPlayerPrefs::DestroyInstance();
     mRole.reset();

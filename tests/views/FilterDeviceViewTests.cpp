@@ -306,6 +306,31 @@ TEST_F(FilterDeviceViewTest, MenuEntriesEditTheChainInOneUndoStep) {
   EXPECT_TRUE(Device(2).IsActive());
 }
 
+TEST_F(FilterDeviceViewTest, CutKeepsTheDeviceOnTheClipboardAndDeletesNothingWithoutOne) {
+  TPanelTestView& view = Show(Device(2));
+  ClickAt(kViewOrigin.mX + 200, kViewOrigin.mY + 100, true);
+  view.RunLastMenuEntry("Cut");
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "B", "C", "D"})) << "no clipboard: nothing is lost";
+
+  TTestDeviceClipboard clipboard;
+  LetTimePass();
+  ClickAt(kViewOrigin.mX + 200, kViewOrigin.mY + 100, true);
+  view.RunLastMenuEntry("Cut");
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "C", "D"}));
+  EXPECT_TRUE(clipboard.HasContent());
+  mSong->Undo();
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "B", "C", "D"}));
+
+  // The cut device comes back after the selected one (undo brought back a new document: the
+  // chain view would show it with a new view).
+  TPanelTestView& restored = Show(Device(2));
+  LetTimePass();
+  ClickAt(kViewOrigin.mX + 200, kViewOrigin.mY + 100, true);
+  restored.RunLastMenuEntry("Paste");
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "B", "B", "C", "D"}));
+  EXPECT_EQ(Chain().SelectedDeviceIndex(), 3);
+}
+
 TEST_F(FilterDeviceViewTest, DraggingTheHeaderStartsAnExistingDeviceDrag) {
   TPanelTestView& view = Show(Device(1));
   const TPointT<int> header = CentreOf(*view.Header());

@@ -448,8 +448,12 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
     entries.push_back(MenuEntry(u"Paste", pasteDevice, true, canPaste));
   } else {
     entries.push_back(MenuEntry(u"Cut", inChain([](TFilterDeviceContainer& chain, TFilterDevice& target) {
+                                  // A cut that could not keep the device would only delete it.
                                   chain.CopyDeviceToClipboard(&target);
-                                  chain.RemoveDevice(&target, true);
+                                  if (const TApplicationClipboard* kept = chain.DeviceClipboard();
+                                      kept && kept->HasContent()) {
+                                    chain.RemoveDevice(&target, true);
+                                  }
                                 })));
     entries.push_back(MenuEntry(u"Copy", copyDevice));
     entries.push_back(MenuEntry(u"Paste", pasteDevice, false, canPaste));
