@@ -131,6 +131,28 @@ TEST_F(FilterDeviceViewTest, GoldenPanels) {
   ExpectSurfaceMatchesGoldenImage(*minimised, "views/DeviceViewMinimized");
 }
 
+TEST_F(FilterDeviceViewTest, InMidiMappingModeTheBypassSwitchShowsItsMappingFrame) {
+  TPanelTestView& view = Show(Device(1));
+  view.SetPosition(0, 0);
+  TFilterDeviceParameter& isActive = *Device(1).IsActiveParameter();
+  isActive.AddMidiMapping(TMidiMapping::kControllers, 0, 12);
+  auto& bypass = static_cast<TControl&>(*view.MaximizedRow()->ChildAt(4));
+  auto* frame = dynamic_cast<TMidiMappingFrame*>(bypass.MappingFrame());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Parameter(), &isActive);
+  EXPECT_FALSE(frame->IsVisible());
+  TBaseViewsPrefs::Instance()->mMappingFrameMode.SetEnumValue(TBaseViewsPrefs::kMappingModeMidi);
+  EXPECT_TRUE(frame->IsVisible());
+  EXPECT_EQ(DeviceViewUtf8(frame->LabelText()), "[*]") << "18 pixels wide";
+  ClickCentreOf(*frame);
+  EXPECT_TRUE(frame->IsSelected());
+  EXPECT_TRUE(Device(1).IsActive()) << "the frame takes the click, not the switch";
+  const TPtr<TSurface> canvas = Canvas(100, 30);
+  mFrame->DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/DeviceViewMidiMapping");
+  EndParameterMappingMode();
+}
+
 TEST_F(FilterDeviceViewTest, MinimiseTogglesAndItsRightClickMaximisesOnlyThisDeviceInOneStep) {
   TPanelTestView& view = Show(Device(2));
   Device(0).mIsMaximized = true;
