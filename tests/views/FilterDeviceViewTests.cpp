@@ -62,6 +62,7 @@ TEST_F(FilterDeviceViewTest, HeaderTitlesTakeThePartAfterTheLastColonAndAreNever
       {u"VST3: Acme Verb", "Acme Verb"},
       {u"VST: Acme: \tPlate ", "Plate"},
       {u"Odd:", "Odd:"},
+      {u"VST: Acme:", "VST: Acme:"},
       {u"Prefix:   ", "Prefix:   "},
       {u"Plain", "Plain"},
   };

@@ -4,6 +4,8 @@
 #include "views/devices/MidiMappingFrame.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/GlobalStorage.h"
+#include "gui/core/GuiInputState.h"
 #include "document/DocumentRoot.h"
 #include "tests/views/DeviceViewTestSupport.h"
 
@@ -174,6 +176,20 @@ TEST_F(MidiMappingFrameTest, ClickingAFrameMovesTheSelection) {
   EndParameterMappingMode();
   EXPECT_EQ(GetSelectedMappingFrame(), nullptr);
   EXPECT_FALSE(two.IsSelected());
+
+  // Another instance has its own selection and frames.
+  SetMode(TBaseViewsPrefs::kMappingModeMidi);
+  ClickCentreOf(one);
+  const int32_t other = CreateGlobalStorage();
+  {
+    const TGlobalStorageScope scope(other);
+    ASSERT_NE(TMidiMappingFrameStatics::Instance(), nullptr);
+    EXPECT_EQ(GetSelectedMappingFrame(), nullptr);
+    EXPECT_TRUE(TMidiMappingFrameStatics::Instance()->mLiveFrames.empty());
+    ForgetGuiInputState();
+  }
+  DestroyGlobalStorage(other);
+  EXPECT_EQ(GetSelectedMappingFrame(), &one);
 }
 
 TEST_F(MidiMappingFrameTest, DeleteRemovesTheSelectedParametersMidiMappingAndUndoRestoresIt) {
