@@ -21,9 +21,10 @@ enum EViewsGlobalStorageSlot : int {
   // The sample recorder dialog: the open one and the one open before it.
   kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),
-  // The MIDI mapping overlay of the device views, and the one before it.
-  kGlobalStorageSlotMidiMappingFrame = GlobalStorageSlot(kGlobalStorageLayerViews, 26),
-  kGlobalStorageSlotMidiMappingFramePrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 27),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
+  // The device views' factory (views/devices/FilterDeviceViewFactory.h).
+  kGlobalStorageSlotFilterDeviceViewFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 41),
+  // What the mapping frames share: selection, live frames, mode callbacks (MidiMappingFrame.h).
+  kGlobalStorageSlotMidiMappingFrameStatics = GlobalStorageSlot(kGlobalStorageLayerViews, 42),
 };

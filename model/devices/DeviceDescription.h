@@ -27,6 +27,15 @@ struct TDeviceKey {
   }
 };
 
+// A preset of a device kind, named by its preset and its library; both empty for the device
+// without a preset.
+struct TDevicePresetRef {
+  TString mPresetName;
+  TString mLibraryName;
+
+  bool IsEmpty() const { return mPresetName.IsEmpty() && mLibraryName.IsEmpty(); }
+};
+
 struct TDeviceDescription {
   // Makes a new device of the kind; the factory's creation context tells it which kind.
   using TCreator = std::function<TPtr<TFilterDevice>()>;

@@ -40,34 +40,20 @@ bool KeyboardHandlerCancelsSampleRead(const TKeyboardKey& key, int released) {
   return true;
 }
 
-// Delete or Back while the mapping overlay has a selected target: its MIDI mappings go on the
-// release, as one step of the document's undo.
+// Delete or Back while a mapping frame is selected: the key is taken on the press, and the
+// selected target's MIDI mapping goes on the release, as one step of the document's undo.
 bool KeyboardHandlerRemovesMappings(const TKeyboardKey& key, int released) {
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  TMidiMappingFrame* overlay = TMidiMappingFrame::Instance();
   const bool deleteKey =
       IsPlainKey(key, TKeyboardKey::DeleteKeyCode()) || IsPlainKey(key, TKeyboardKey::BackspaceKeyCode());
-  if (!deleteKey || !prefs || prefs->mMappingFrameMode.Value() == TBaseViewsPrefs::kMappingModeNone || !overlay ||
-      !overlay->HasSelectedTarget()) {
+  if (!deleteKey || !prefs || prefs->mMappingFrameMode.Value() == TBaseViewsPrefs::kMappingModeNone ||
+      !GetSelectedMappingFrame()) {
     return false;
   }
   if (!released) {
     return true;
   }
-  const TPtr<TMidiMappingFrame> keep = overlay;
-  if (prefs->mMappingFrameMode.Value() == TBaseViewsPrefs::kMappingModeMacro && overlay->mRemovalHook) {
-    overlay->mRemovalHook();
-  }
-  if (const TPtr<TFilterDeviceParameter> parameter = overlay->SelectedParameter();
-      parameter && parameter->MidiMappings().Count() > 0) {
-    const TManeuverScope step(parameter->GetDocumentRoot());
-    parameter->SetManeuverName(TString(u"Remove MIDI Mapping"), 0.0f);
-    while (parameter->MidiMappings().Count() > 0) {
-      parameter->RemoveMidiMapping();
-    }
-  }
-  overlay->ClearSelection();
-  return true;
+  return HandleMappingFrameKey(key);
 }
 
 // While the recorder is open only Return and Escape are its keys; others still play notes.

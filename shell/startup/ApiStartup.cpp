@@ -47,6 +47,8 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
+#include "views/devices/FilterDeviceViewFactory.h"
+#include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -126,6 +128,7 @@ void ApiCreateMidiIO() {
 void ApiRegisterTrackDspsGlobals() {
   // The kinds are bound before the registry's first run describes them.
   BindNativeDeviceKinds();
+  BindGenericNativeDeviceViews();
   RegisterNativeDeviceDocumentTypes();
   CreateNativeDevicePrefs();
   CreateNativeDeviceRegistry();
@@ -191,9 +194,9 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    {"device view factory", nullptr},
+    {"device view factory", &RegisterFilterDeviceViewFactory},
     {"external envelope view", nullptr},
-    {"MIDI mapping frame statics", nullptr},
+    {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
     // The product hosts no plug-ins: the switch goes off before the host is made.
     {"plug-in host",
@@ -262,7 +265,11 @@ const TApiStep kApiFinalizeSteps[] = {
     {"remote plug-in watchdog", nullptr},
     {"plug-in host", &ApiRelease<TAudioPluginHost>},
     {"plug-in host preferences", &ApiRelease<TAudioPluginHostPrefs>},
-    {"envelope views and device view factory", nullptr},
+    {"envelope views and device view factory",
+     [] {
+       ReleaseMidiMappingFrameStatics();
+       ReleaseFilterDeviceViewFactory();
+     }},
     {"message-box provider", nullptr},
     {"toolkit references", nullptr},
     {"skin", &ApiRelease<TSkin>},

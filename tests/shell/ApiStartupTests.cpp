@@ -14,6 +14,9 @@
 #include "model/prefs/RenderToDiskOptions.h"
 #include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
+#include "devices/native/NativeDeviceViewCreatorsHook.h"
+#include "views/devices/FilterDeviceViewFactory.h"
+#include "views/devices/MidiMappingFrame.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -71,7 +74,10 @@ std::vector<bool> ApiStartupSlots() {
           TFileHandler::Instance() != nullptr,
           TScriptingEngineHook::Instance() != nullptr,
           TAudioPluginHostPrefs::Instance() != nullptr,
-          TAudioPluginHost::Instance() != nullptr};
+          TAudioPluginHost::Instance() != nullptr,
+          TFilterDeviceViewFactory::Instance() != nullptr,
+          TMidiMappingFrameStatics::Instance() != nullptr,
+          NativeDeviceViewCreatorsHook() != nullptr};
 }
 
 }  // namespace
@@ -107,6 +113,8 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "device document types",
                                       "document node classes",
                                       "node-list preset types",
+                                      "device view factory",
+                                      "MIDI mapping frame statics",
                                       "plug-in host preferences",
                                       "plug-in host",
                                       "player preferences",
@@ -147,6 +155,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",
+                                      "envelope views and device view factory",
                                       "skin",
                                       "skin colours",
                                       "base views preferences",

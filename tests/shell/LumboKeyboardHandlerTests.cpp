@@ -294,10 +294,9 @@ TEST_F(LumboKeyboardHandlerTest, DeleteRemovesTheSelectedTargetsMappingsAsOneUnd
   TFilterDeviceParameter& macro = *Song().SelectedInstrument()->GlobalProperties().GetMacro(0);
   macro.AddMidiMapping(TMidiMapping::kControllers, 0, 7);
   Song().ClearUndoHistory();
-  const TPtr<TMidiMappingFrame> overlay(new TMidiMappingFrame());
-  overlay->SelectParameter(&macro);
-  int removalHooks = 0;
-  overlay->mRemovalHook = [&removalHooks]() { ++removalHooks; };
+  RegisterMidiMappingFrameStatics();
+  const TPtr<TMidiMappingFrame> frame(new TMidiMappingFrame(&macro));
+  frame->Select();
 
   // Without the mapping mode Delete is an ordinary key.
   TBaseViewsPrefs::Instance()->mMappingFrameMode.SetEnumValue(TBaseViewsPrefs::kMappingModeNone);
@@ -309,18 +308,21 @@ TEST_F(LumboKeyboardHandlerTest, DeleteRemovesTheSelectedTargetsMappingsAsOneUnd
   EXPECT_EQ(macro.MidiMappings().Count(), 1) << "removed on the release";
   Key(TKeyboardKey::DeleteKeyCode(), 1);
   EXPECT_EQ(macro.MidiMappings().Count(), 0);
-  EXPECT_FALSE(overlay->HasSelectedTarget());
-  EXPECT_EQ(removalHooks, 0) << "the hook belongs to the macro mode";
+  EXPECT_EQ(GetSelectedMappingFrame(), nullptr);
 
   ASSERT_TRUE(Song().CanUndo());
   Song().Undo();
   EXPECT_EQ(macro.MidiMappings().Count(), 1);
 
-  TBaseViewsPrefs::Instance()->mMappingFrameMode.SetEnumValue(TBaseViewsPrefs::kMappingModeMacro);
-  overlay->SelectParameter(&macro);
+  // In the parameter mapping mode the mode owner's remove action runs first.
+  int removeActions = 0;
+  BeginParameterMappingMode(this, nullptr, nullptr, [&removeActions]() { ++removeActions; });
+  frame->Select();
   Tap(TKeyboardKey::BackspaceKeyCode());
-  EXPECT_EQ(removalHooks, 1);
+  EXPECT_EQ(removeActions, 1);
   EXPECT_EQ(macro.MidiMappings().Count(), 0);
+  EndParameterMappingMode();
+  ReleaseMidiMappingFrameStatics();
 }
 
 TEST_F(LumboKeyboardHandlerTest, GlobalKeysRunBeforeTheFocusedCategoryAndOctavesStayInRange) {

@@ -1,0 +1,27 @@
+#include "gui/widgets/statics/DefaultDragImage.h"
+
+#include "app/graphics/surface/Surface.h"
+#include "gui/skin/SkinColors.h"
+
+namespace {
+
+constexpr int kDragImageHeight = 18;
+constexpr int kDragImagePadding = 8;
+
+}  // namespace
+
+TDefaultDragImage::TDefaultDragImage(const TString& text) : TTextView(text, 1, 2, 0) {
+  SetAutoSize(false);
+  SetSize(Width() + kDragImagePadding, kDragImageHeight);
+}
+
+TDefaultDragImage::~TDefaultDragImage() = default;
+
+void TDefaultDragImage::Draw(TSurface& port) {
+  if (const TSkinColors* colours = TSkinColors::Instance()) {
+    const TRectT<int> rect = AbsoluteRect();
+    port.FillRect(rect, colours->mBody_Back.Value(), 0.8f);
+    port.DrawRect(rect, colours->mBody_Font.Value(), 0.5f);
+  }
+  TTextView::Draw(port);
+}

@@ -1,0 +1,16 @@
+#include "views/devices/FilterDeviceDragContents.h"
+
+#include "model/devices/FilterDevice.h"
+
+TExistingFilterDeviceDragContent::TExistingFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device,
+                                                                   std::vector<TDragImage> images)
+    : TDragContent(source, ContentTypeName(), std::move(images)), mDevice(device) {}
+
+TExistingFilterDeviceDragContent::~TExistingFilterDeviceDragContent() = default;
+
+TNewFilterDeviceDragContent::TNewFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device,
+                                                         const TDevicePresetRef& preset,
+                                                         std::vector<TDragImage> images)
+    : TDragContent(source, ContentTypeName(), std::move(images)), mDevice(device), mPreset(preset) {}
+
+TNewFilterDeviceDragContent::~TNewFilterDeviceDragContent() = default;
