@@ -4,6 +4,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "views/pattern/PatternMasterFont.h"
 
@@ -176,6 +177,7 @@ TSurface& TPatternFont::Atlas() {
 }
 
 void TPatternFont::RenderAtlas() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int advance = mMaster->CellAdvance();
   const int height = mMaster->CellHeight();
   const TPointT<int> size(kGlyphCount * advance, kSetCount * height + kTallSetCount * (height + 6));

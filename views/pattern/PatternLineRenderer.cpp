@@ -2,6 +2,7 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/pattern/PatternLineCommands.h"
@@ -112,6 +113,7 @@ TSurface& TPatternLineRenderer::BlockSurfaceForDrawing(TLineBlock& block) {
 }
 
 void TPatternLineRenderer::Update(int lineCount) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPatternLineContainer* container = mContainer.Get();
   if (!container) {
     return;
@@ -180,6 +182,7 @@ void TPatternLineRenderer::Update(int lineCount) {
 
 void TPatternLineRenderer::BlitLines(const TRectT<int>& sourceRect, TSurface& target,
                                      const TPointT<int>& destination) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int blockHeight = kLinesPerBlock * CellHeight();
   if (blockHeight <= 0 || sourceRect.mHeight <= 0) {
     return;

@@ -5,6 +5,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
+#include "base/threads/ThreadManager.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ void TPatternMasterFont::ReadPreferences() {
 }
 
 void TPatternMasterFont::ReloadFonts() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScale = CurrentUiScale();
   TGraphPort* port = TGraphPort::Instance();
   try {

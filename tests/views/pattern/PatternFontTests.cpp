@@ -4,6 +4,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -195,6 +196,8 @@ TEST_F(PatternFontTest, SizeAndSpacingChangesReselectWithoutNewFontsAndRebuildTh
   EXPECT_FLOAT_EQ(mMaster->CharAdvance(), float(A()) / 2.0f);
   EXPECT_EQ(codes, std::vector<int>{3});
   EXPECT_FALSE(mFont->HasAtlas());
+  (void)mFont->Atlas();
+  EXPECT_EQ(mFont->AtlasBuilds(), 4);
   // A preference change that leaves the scale as it was makes no fonts.
   TGraphPortPrefs::Instance()->mEnableHiDPIDisplay.SetValue(!TGraphPortPrefs::Instance()->mEnableHiDPIDisplay.Value());
   EXPECT_EQ(CountingPort().mFontCreations, 8);

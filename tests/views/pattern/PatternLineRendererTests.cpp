@@ -1,4 +1,5 @@
 #include "tests/support/GoldenImage.h"
+#include "tests/support/RoleAssertionChecks.h"
 #include "tests/views/pattern/PatternTestSupport.h"
 
 #include "model/pattern/PatternLineNoteColumn.h"
@@ -333,5 +334,25 @@ TEST_P(PatternLineRendererGoldenTest, ABlockOfTheFixturePhrase) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, PatternLineRendererGoldenTest,
                          ::testing::Values(std::make_tuple(true, true), std::make_tuple(false, false)));
+
+}  // namespace
+
+namespace {
+
+class PatternLineRendererDeathTest : public PatternLineRendererTest {};
+
+TEST_F(PatternLineRendererDeathTest, DrawingStopsOutsideTheGuiRole) {
+  MakeFixture();
+  ExpectEachStopsOutsideItsRole(
+      {{"Update", [this] { mRenderer->Update(64); }},
+       {"BlitLines",
+        [this] {
+          TPtr<TSurface> target = Canvas(8, 8);
+          mRenderer->BlitLines({0, 0, 8, 8}, *target, {0, 0});
+        }},
+       {"ReloadFonts", [this] { mMaster->ReloadFonts(); }},
+       {"Atlas", [this] { (void)TPtr<TPatternFont>(new TPatternFont(mMaster))->Atlas(); }}},
+      kThreadRoleGui, kThreadRoleAudio);
+}
 
 }  // namespace
