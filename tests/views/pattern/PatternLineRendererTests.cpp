@@ -240,6 +240,28 @@ TEST_F(PatternLineRendererTest, SeparatorsFollowNoteColumnsUnlessOnlyOneStandsAl
   EXPECT_EQ(play->GetPixel({3 + W() - 4, 0}), mFont->BackgroundColour(24));
 }
 
+TEST_F(PatternLineRendererTest, EmptyAndCollapsedLines) {
+  MakeFixture();
+  const TColor outside(10, 20, 30);
+  TPtr<TSurface> empty = Canvas(mRenderer->TotalWidth() + 6, H());
+  mRenderer->DrawEmptyLine(*empty, {3, 0}, mRenderer->TotalWidth(), outside);
+  EXPECT_EQ(empty->GetPixel({3, 0}), outside);
+  EXPECT_FALSE(empty->GetPixel({3 + W() - 4, 0}) == outside);
+  EXPECT_EQ(empty->GetPixel({3 + W() - 5, 0}), outside);
+
+  // A collapsed line is one cell at the centre of a note column's width: a box when the line
+  // holds something, else the placeholder; a selected line in the selection's set.
+  Select(0, 0, 0, 3, 0, 3);
+  for (const auto& [line, glyph, set] : {std::tuple{0, 44, 19}, std::tuple{1, 44, 0}, std::tuple{2, 39, 0}}) {
+    if (line == 1) {
+      Edit(1, [](TPatternLine& row) { row.SetNoteColumnNote(0, 30); });
+    }
+    TPtr<TSurface> canvas = Canvas(W(), H());
+    mRenderer->DrawLine(*canvas, *mPhrase, {0, 0}, line, false, true, false, true, true);
+    EXPECT_EQ(Cell(*canvas, (W() - A()) / 2, 0), AtlasCell(glyph, set)) << "line " << line;
+  }
+}
+
 TEST_F(PatternLineRendererTest, TheCacheRedrawsOnlyWhatChanged) {
   MakeFixture();
   EXPECT_EQ(UpdateAndTakeDrawn(), Range(0, 63));
