@@ -13,7 +13,7 @@
 #include "document/ObservableValue.h"
 #include "views/ViewsGlobalStorageSlots.h"
 
-enum TPatternFont : int {
+enum TPatternFontSize : int {
   kPatternFontSmall = 0,
   kPatternFontNormal = 1,
   kPatternFontBig = 2,
@@ -21,7 +21,7 @@ enum TPatternFont : int {
 };
 
 template <>
-struct TEnumValueNames<TPatternFont> {
+struct TEnumValueNames<TPatternFontSize> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Small", "Normal", "Big", "Huge"};
     return kNames;
@@ -51,7 +51,7 @@ public:
   TObservableBaseType<bool> mSyntaxHighlightingInPattern{true};
   TObservableBaseType<int> mPatternVSpacing{1};
   TObservableBaseType<int> mPatternHSpacing{1};
-  TObservableEnum<TPatternFont> mPatternFont{kPatternFontNormal};
+  TObservableEnum<TPatternFontSize> mPatternFont{kPatternFontNormal};
   TObservableBaseType<bool> mSingleClickNavigationInPatternEditor{true};
   TObservableBaseType<bool> mInstantDragAndDropInPatternEditor{true};
   TObservableBaseType<bool> mPatternEditorShowTrackColors{true};
