@@ -194,7 +194,9 @@ TEST_F(SampleLengthOperationsTest, InsertSilenceFromTheDialogIsAStepOfItsOwn) {
   EXPECT_EQ(UndoSteps(), 0);
   EXPECT_EQ(Data(), before);
 
+  mStatus.clear();
   mProcessor->InsertSilence(25);
+  EXPECT_EQ(mStatus, (std::vector<std::string>{"Inserting Silence...", "Generating undo data...", "Done."}));
   EXPECT_EQ(Data()[0], Expected(0, {{0, 10}, {-1, 25}, {10, 100}}));
   EXPECT_EQ(Selection(), std::make_pair(10, 35));
   EXPECT_EQ(SongUtf8(mSong->UndoChain().UndoName()), "Insert Silence");

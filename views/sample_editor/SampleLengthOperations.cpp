@@ -213,9 +213,11 @@ void TSampleProcessor::Trim() {
 
 void TSampleProcessor::InsertSilenceOfSelection() {
   const TSample* sample = mSong->GetSelectedSample();
+  ShowStatus(u"Inserting Silence...");
   if (sample && HasProperSelection(*sample)) {
     InsertSilenceFrames(sample->mSelectionRangeEnd.Value() - sample->mSelectionRangeStart.Value());
   }
+  ShowStatus(u"Done.");
 }
 
 void TSampleProcessor::InsertSilence(int frames) {
@@ -224,6 +226,7 @@ void TSampleProcessor::InsertSilence(int frames) {
   if (frames <= 0 || !sample || sample->IsAlias() || sample->FrameCount() == 0) {
     return;
   }
+  ShowStatus(u"Inserting Silence...");
   const TManeuverScope maneuver(mSong.Get());
   NameManeuver(u"Insert Silence");
   const int instrument = mSong->mSelectedInstrumentIndex.Value();
@@ -257,10 +260,10 @@ void TSampleProcessor::InsertSilence(int frames) {
                                             : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
     mSong->AddActionRecord(record);
   }
+  ShowStatus(u"Done.");
 }
 
 void TSampleProcessor::InsertSilenceFrames(int frames) {
-  ShowStatus(u"Inserting Silence...");
   const TTarget target = Target();
   if (!target.mSample || frames <= 0) {
     return;
@@ -289,5 +292,4 @@ void TSampleProcessor::InsertSilenceFrames(int frames) {
     sample.SetSelectionRange(int(start), int(start + frames));
   }
   sample.SliceMarkers().ShiftMarkersAfter(TRange<int>(int(start), int(start + frames)));
-  ShowStatus(u"Done.");
 }
