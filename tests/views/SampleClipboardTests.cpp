@@ -100,6 +100,7 @@ TEST_F(SampleClipboardTest, ACopyOfTheRightChannelIsAMonoFileThatPastesIntoNewSa
   MakeSample({Numbers(0, 1000), Numbers(5000, 1000)}, 16, 48000);
   Sample().SetSelectionRange(100, 300);
   Sample().SetSelectedChannel(1);
+  Sample().mVolume = 0.5f;
   mProcessor->ProcessSample(TSampleProcessor::kCopy);
   EXPECT_EQ(UndoSteps(), 0) << "a copy changes nothing";
   const TString path = Clipboard().GetFilePath();
@@ -116,6 +117,7 @@ TEST_F(SampleClipboardTest, ACopyOfTheRightChannelIsAMonoFileThatPastesIntoNewSa
     mProcessor->ProcessSample(TSampleProcessor::kPaste);
     EXPECT_EQ(Data(), TChannels{Numbers(5100, 200)});
     EXPECT_EQ(Utf8(Sample().mName.Value()), name);
+    EXPECT_EQ(Sample().mVolume.Value(), 0.5f) << "the copied sample's properties come along";
     EXPECT_EQ(Sample().mLoopEnd.Value(), 200u);
     EXPECT_EQ(Sample().mSelectionRangeStart.Value(), -1);
     EXPECT_EQ(Utf8(mSong->UndoChain().UndoName()), "Paste in Sample");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,15 @@ TEST_F(SampleLengthOperationsTest, InsertSilenceFromTheDialogIsAStepOfItsOwn) {
   EXPECT_EQ(SongUtf8(mSong->UndoChain().UndoName()), "Insert Silence");
   mSong->Undo();
   EXPECT_EQ(Data(), before);
+
+  // More frames than a sample holds: the out-of-memory error, nothing changed or recorded.
+  mStatus.clear();
+  const int steps = UndoSteps();
+  mProcessor->InsertSilence(INT32_MAX);
+  EXPECT_EQ(Data(), before);
+  EXPECT_EQ(UndoSteps(), steps);
+  EXPECT_TRUE(std::any_of(mStatus.begin(), mStatus.end(),
+                          [](const std::string& entry) { return entry.size() >= 2 && entry.substr(entry.size() - 2) == "/2"; }));
 
   // Through the processor a cursor inserts nothing; a selection inserts its length.
   mProcessor->ProcessSample(TSampleProcessor::kInsertSilence);
