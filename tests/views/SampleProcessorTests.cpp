@@ -15,6 +15,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/SampleProcessorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleStates.h"
 
@@ -26,83 +27,6 @@
 #include <vector>
 
 namespace {
-
-using TChannels = std::vector<std::vector<float>>;
-
-class SampleProcessorTest : public SongTest {
-protected:
-  void SetUp() override {
-    SongTest::SetUp();
-    RegisterSampleEditorRestorableStates();
-    TSampleEditorPrefs::CreateInstance()->OnCreated();
-    SetStatusHandler(&RecordStatus, this);
-    mSong = NewSong();
-    AppendInstrument(*mSong, u"one");
-    mSong->SelectSample(0);
-    mProcessor = new TSampleProcessor(nullptr, mSong.Get());
-  }
-  void TearDown() override {
-    SetStatusHandler(nullptr, nullptr);
-    mProcessor.Reset();
-    mSong.Reset();
-    TSampleEditorPrefs::DestroyInstance();
-    SongTest::TearDown();
-  }
-
-  static void RecordStatus(void* context, const TString& text, int severity) {
-    auto& test = *static_cast<SampleProcessorTest*>(context);
-    std::string entry = SongUtf8(text);
-    if (severity != 0) {
-      entry += "/" + std::to_string(severity);
-    }
-    test.mStatus.push_back(entry);
-    if (test.mThrowAfter && entry == "Done." && test.mStatus.size() >= 2 &&
-        test.mStatus[test.mStatus.size() - 2] == test.mThrowAfter) {
-      throw TReadableException(TString(u"The disk is on fire."));
-    }
-  }
-
-  TSample& Sample() const { return *mSong->GetSelectedSample(); }
-  void MakeSample(const TChannels& channels, int bits = 32, int rate = 44100) const {
-    ASSERT_TRUE(Sample().CreateSampleBuffer(unsigned(channels[0].size()), unsigned(channels.size()), bits, rate));
-    for (size_t channel = 0; channel < channels.size(); ++channel) {
-      std::copy(channels[channel].begin(), channels[channel].end(), Sample().ChannelData(int(channel)));
-    }
-    Sample().SetDisplayRange(0, int(channels[0].size()));
-  }
-  // Integers on every grid, different per channel and frame.
-  void MakeRampSample(unsigned frames, unsigned channels, int bits) const {
-    TChannels data(channels, std::vector<float>(frames));
-    for (unsigned channel = 0; channel < channels; ++channel) {
-      for (unsigned frame = 0; frame < frames; ++frame) {
-        data[channel][frame] = float(int(frame * 37 + channel * 5000) % 20000 - 10000) * 1.5f;
-      }
-    }
-    MakeSample(data, bits);
-  }
-  TChannels Data() const {
-    TChannels data;
-    for (int channel = 0; channel < Sample().ChannelCount(); ++channel) {
-      const float* values = Sample().ChannelData(channel);
-      data.emplace_back(values, values + Sample().FrameCount());
-    }
-    return data;
-  }
-  struct TViewState {
-    int mSelectionStart, mSelectionEnd, mDisplayStart, mDisplayLength, mChannel;
-    bool operator==(const TViewState&) const = default;
-  };
-  TViewState ViewState() const {
-    return {Sample().mSelectionRangeStart.Value(), Sample().mSelectionRangeEnd.Value(), Sample().mDisplayStart.Value(),
-            Sample().mDisplayLength.Value(), int(Sample().mSelectedChannel.Value())};
-  }
-  int UndoSteps() const { return mSong->UndoChain().Count(); }
-
-  TPtr<TKorvaneSong> mSong;
-  TPtr<TSampleProcessor> mProcessor;
-  std::vector<std::string> mStatus;
-  const char* mThrowAfter = nullptr;
-};
 
 bool OnGrid(float value, int bits) {
   const double step = std::ldexp(1.0, 16 - bits);

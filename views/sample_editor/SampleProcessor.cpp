@@ -35,16 +35,16 @@ using TProcessor = TSampleProcessor;
 
 constexpr float kManeuverMergeMilliseconds = 2000.0f;
 
-// Kinds whose operation comes with the clipboard, cut and silence edits, the copies into new
-// samples and the device chain render fill their entries as those operations are built.
+// Kinds whose operation comes with the copies into new samples and the device chain render
+// fill their entries as those operations are built.
 const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
-    {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, nullptr},
-    {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, nullptr},
-    {nullptr, TProcessor::kNoSnapshot, false, false, nullptr},
+    {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::DeleteSelection},
+    {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Cut},
+    {nullptr, TProcessor::kNoSnapshot, false, false, &TProcessor::Copy},
     {u"Copy into New Sample", TProcessor::kNoSnapshot, false, false, nullptr},
     {u"Copy into New Instrument", TProcessor::kNoSnapshot, false, false, nullptr},
-    {u"Paste in Sample", TProcessor::kWholeSampleSnapshot, false, false, nullptr},
-    {u"Trim Sample", TProcessor::kWholeSampleSnapshot, false, false, nullptr},
+    {u"Paste in Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Paste},
+    {u"Trim Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Trim},
     {u"Reverse Sample", TProcessor::kRangeSnapshot, false, false, &TProcessor::Reverse},
     {u"Cross Reverse Sample", TProcessor::kRangeSnapshot, false, false, &TProcessor::CrossReverse},
     {u"Cross Fade Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::CrossFade},
@@ -61,34 +61,41 @@ const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Invert Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Invert},
     {u"Swap Stereo Channels", TProcessor::kRangeSnapshot, true, false, &TProcessor::SwapStereoChannels},
     {u"Cross Fade Loop", TProcessor::kRangeSnapshot, true, false, &TProcessor::CrossFadeLoop},
-    {u"Insert Silence in Sample", TProcessor::kWholeSampleSnapshot, false, false, nullptr},
+    {u"Insert Silence in Sample", TProcessor::kWholeSampleSnapshot, false, false,
+     &TProcessor::InsertSilenceOfSelection},
 };
 
-void ShowStatus(const char16_t* text, int severity = 0) {
+}  // namespace
+
+void TSampleProcessor::ShowStatus(const char16_t* text, int severity) {
   ShowStatusMessage(ExpandProductPlaceholders(TString(text)), severity);
 }
 
-bool UndoInSampleEditor() {
+bool TSampleProcessor::UndoInSampleEditor() {
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   return !prefs || prefs->mUndoInSampleEditor.Value();
 }
 
-bool SampleClipboardHasContent() {
+TClipboard* TSampleProcessor::SampleClipboard() {
   const TClipboardGlobals* clipboards = TClipboardGlobals::Instance();
-  return clipboards && clipboards->AudioClipboard() && clipboards->AudioClipboard()->HasContent();
+  return clipboards ? clipboards->AudioClipboard() : nullptr;
 }
 
-bool HasSelectionOrCursor(const TSample& sample) {
+bool TSampleProcessor::SampleClipboardHasContent() {
+  const TClipboard* clipboard = SampleClipboard();
+  return clipboard && clipboard->HasContent();
+}
+
+bool TSampleProcessor::HasSelectionOrCursor(const TSample& sample) {
   return sample.mSelectionRangeStart.Value() != -1 && sample.mSelectionRangeEnd.Value() != -1;
 }
 
-bool HasProperSelection(const TSample& sample) {
+bool TSampleProcessor::HasProperSelection(const TSample& sample) {
   return HasSelectionOrCursor(sample) && sample.mSelectionRangeEnd.Value() > sample.mSelectionRangeStart.Value();
 }
 
-// A snapshot of the frames the operation changes, with the view state as it is now.
-TPtr<TRestoreableSampleStateBase> TakeRangeSnapshot(TKorvaneSong& song, const TSample& sample, int instrument,
-                                                    int sampleIndex) {
+TPtr<TRestoreableSampleStateBase> TSampleProcessor::TakeRangeSnapshot(TKorvaneSong& song, const TSample& sample,
+                                                                      int instrument, int sampleIndex) {
   const TIntRange selection = HasSelectionOrCursor(sample)
                                   ? TIntRange(sample.mSelectionRangeStart.Value(), sample.mSelectionRangeEnd.Value())
                                   : TIntRange(-1, -1);
@@ -98,12 +105,12 @@ TPtr<TRestoreableSampleStateBase> TakeRangeSnapshot(TKorvaneSong& song, const TS
       &song, instrument, sampleIndex, selection, selection, display, int(sample.mSelectedChannel.Value())));
 }
 
-TPtr<TRestoreableSampleStateBase> TakeWholeSnapshot(TKorvaneSong& song, int instrument, int sampleIndex) {
+TPtr<TRestoreableSampleStateBase> TSampleProcessor::TakeWholeSnapshot(TKorvaneSong& song, int instrument,
+                                                                      int sampleIndex) {
   return TPtr<TRestoreableSampleStateBase>(new TRestoreableSampleState(&song, instrument, sampleIndex));
 }
 
-// What every edit does to the sample once its data changed.
-void FinishEdit(TSample& sample, int bits) {
+void TSampleProcessor::FinishEdit(TSample& sample, int bits) {
   TSample::TBuffer& buffer = sample.Buffer();
   buffer.SetFormat(bits, buffer.SampleRate());
   sample.MarkFileReferenceModified();
@@ -111,13 +118,15 @@ void FinishEdit(TSample& sample, int bits) {
   sample.RebuildOverview();
 }
 
-void AbortSampleLoading() {
+void TSampleProcessor::AbortSampleLoading() {
   if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
     files->AbortSampleLoading();
   }
 }
 
-}  // namespace
+void TSampleProcessor::NameManeuver(const char16_t* name) const {
+  mSong->SetManeuverName(ExpandProductPlaceholders(TString(name)), false, kManeuverMergeMilliseconds);
+}
 
 const TSampleProcessor::TOperationInfo& TSampleProcessor::Operation(int kind) {
   return kind >= 0 && kind < kOperationCount ? kOperations[kind] : kOperations[kUnassigned];
@@ -194,7 +203,7 @@ void TSampleProcessor::ProcessSample(int kind) {
     RunWholeSampleKind(*sample, kind, instrument, sampleIndex);
   } else if (kind == kCopy || kind == kCopyIntoNewSample || kind == kCopyIntoNewInstrument) {
     if (info.mUndoName) {
-      mSong->SetManeuverName(ExpandProductPlaceholders(TString(info.mUndoName)), false, kManeuverMergeMilliseconds);
+      NameManeuver(info.mUndoName);
     }
     (this->*info.mRun)();
   }
@@ -219,7 +228,7 @@ void TSampleProcessor::RunRangeKind(TSample& sample, int kind, int instrument, i
     record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
-  mSong->SetManeuverName(ExpandProductPlaceholders(TString(info.mUndoName)), false, kManeuverMergeMilliseconds);
+  NameManeuver(info.mUndoName);
   if (!RunGuarded(sample, kind, before)) {
     return;
   }
@@ -255,7 +264,7 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
   ShowStatus(u"Processing sample...");
   const bool runs = kind == kPaste ? SampleClipboardHasContent() : sample.FrameCount() > 0;
   if (runs) {
-    mSong->SetManeuverName(ExpandProductPlaceholders(TString(info.mUndoName)), false, kManeuverMergeMilliseconds);
+    NameManeuver(info.mUndoName);
     if (!RunGuarded(sample, kind, before)) {
       return;
     }

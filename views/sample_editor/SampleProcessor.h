@@ -28,9 +28,12 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+class TClipboard;
 class TKorvaneSong;
 class TRestorableState;
+class TRestoreableSampleStateBase;
 class TSample;
 class TSampleWaveView;
 
@@ -114,8 +117,33 @@ public:
   void SwapStereoChannels();
   void CrossFadeLoop();
 
-  // The clipboard files copies went to (their paths), with the sample copied into each.
-  std::unordered_map<std::u16string, TPtr<TSample>>& ClipboardSamples() { return mClipboardSamples; }
+  // ---- the sample clipboard (SampleClipboard.cpp): a WAV file on the audio clipboard.
+  // Paste, Cut and the length-changing edits run inside ProcessSample, which reports what they
+  // throw (a TReadableException with the text to show) and puts the sample back.
+  // The selection of the affected channels (one channel: a mono file) at the sample's depth.
+  void Copy();
+  // Replaces the selection, inserts at a cursor, or replaces the whole sample.
+  void Paste();
+  // Adds (kSampleMixModeAdd) or multiplies the clipboard's values, scaled by `volume`, into the
+  // sample from the selection start on, as an undo step of its own.
+  void MixPaste(float volume, int mode);
+  // Copy, then DeleteSelection; nothing is deleted when the copy failed.
+  void Cut();
+
+  // ---- length-changing edits (SampleLengthOperations.cpp)
+  void DeleteSelection();
+  // Keeps only the selection; one channel of a stereo sample gives a mono sample.
+  void Trim();
+  // Silent frames before the selection start, as an undo step of its own ("Insert Silence");
+  // 0 or fewer frames change nothing.
+  void InsertSilence(int frames);
+  // The processor's kind: as many silent frames as the selection holds, inside the step the
+  // processor opened; a cursor inserts nothing.
+  void InsertSilenceOfSelection();
+
+  // The clipboard files this processor's copies wrote, with the sample each was copied from.
+  // Only a file listed here is ever deleted by the editor.
+  std::unordered_map<std::u16string, TWeakPtr<TSample>>& ClipboardSamples() { return mClipboardSamples; }
 
 private:
   // What an operation works on: the selection clamped to the buffer, and the channels.
@@ -128,6 +156,44 @@ private:
     int64_t Length() const { return mEnd - mStart; }
   };
   TTarget Target() const;
+
+  // ---- steps the operations share
+  static void ShowStatus(const char16_t* text, int severity = 0);
+  static bool UndoInSampleEditor();
+  // The audio clipboard; null without clipboards.
+  static TClipboard* SampleClipboard();
+  static bool SampleClipboardHasContent();
+  static bool HasSelectionOrCursor(const TSample& sample);
+  static bool HasProperSelection(const TSample& sample);
+  // A snapshot of the frames the operation changes, with the view state as it is now.
+  static TPtr<TRestoreableSampleStateBase> TakeRangeSnapshot(TKorvaneSong& song, const TSample& sample,
+                                                             int instrument, int sampleIndex);
+  static TPtr<TRestoreableSampleStateBase> TakeWholeSnapshot(TKorvaneSong& song, int instrument, int sampleIndex);
+  // What every edit does to the sample once its data changed.
+  static void FinishEdit(TSample& sample, int bits);
+  static void AbortSampleLoading();
+  // Not mergeable, placeholders expanded.
+  void NameManeuver(const char16_t* name) const;
+
+  // ---- the length-changing edits' pieces (SampleLengthOperations.cpp)
+  // One zero-filled float array per channel of a result.
+  using TWorkingArrays = std::vector<std::vector<float>>;
+  // Throws TOutOfMemoryException for more frames than a sample holds or memory not had.
+  static TWorkingArrays NewWorkingArrays(int channels, int64_t frames);
+  // The arrays become the sample's data: a new buffer of their frames and channels at the
+  // sample's rate (throws TOutOfMemoryException, the old buffer kept), or the existing one.
+  static void InstallWorkingArrays(TSample& sample, const TWorkingArrays& arrays, int bits, bool newBuffer);
+  // The loop after frames start .. end were replaced by end - start + delta frames.
+  static void MoveLoopForInsert(TSample& sample, int64_t start, int64_t end, int64_t delta);
+  // The view an edit keeps across its new buffer.
+  struct TViewRecall {
+    int mDisplayStart;
+    int mDisplayLength;
+    int mChannel;
+    float mVerticalZoom;
+  };
+  static TViewRecall RecallView(const TSample& sample);
+  static void RestoreView(TSample& sample, const TViewRecall& view);
   void RunRangeKind(TSample& sample, int kind, int instrument, int sampleIndex);
   void RunWholeSampleKind(TSample& sample, int kind, int instrument, int sampleIndex);
   // Runs the kind's operation; on an exception puts the data back from the snapshot taken
@@ -135,8 +201,16 @@ private:
   bool RunGuarded(TSample& sample, int kind, const TPtr<TRestorableState>& before);
   void Fade(bool fadeIn, bool logarithmic);
   void InvalidateWaveView() const;
+  // The whole sample at vertical zoom 1, through the wave view when there is one.
+  void ShowWholeSample(TSample& sample) const;
+  // Copy's work; false when the file could not be written or published.
+  bool CopySelection();
+  void PasteWholeSample(TSample& sample, const TString& clipboardPath, const TString& copyPath);
+  void PasteIntoSelection(TSample& sample, const TString& copyPath);
+  // Inserts without a step of its own; throws TOutOfMemoryException with the sample unchanged.
+  void InsertSilenceFrames(int frames);
 
   TWeakPtr<TSampleWaveView> mWaveView;
   TPtr<TKorvaneSong> mSong;
-  std::unordered_map<std::u16string, TPtr<TSample>> mClipboardSamples;
+  std::unordered_map<std::u16string, TWeakPtr<TSample>> mClipboardSamples;
 };
