@@ -44,7 +44,7 @@ TString Formatted(const char16_t* text, const TString& argument) {
   return FormatWithString(ExpandProductPlaceholders(TString(text)), argument);
 }
 
-void ShowError(const TString& text) { ShowStatusMessage(text, 2); }
+void ShowClipboardError(const TString& text) { ShowStatusMessage(text, 2); }
 
 // Reads the whole stream in its own block size, handing each block to `consume` with the
 // block's buffers (one per target channel) and the frames read before it. Any failure of the
@@ -121,7 +121,7 @@ bool TSampleProcessor::CopySelection() {
           file.Delete();
         }
       }
-      ShowError(Formatted(u"Failed to copy the sample selection into the clipboard (%s)!", exception.Message()));
+      ShowClipboardError(Formatted(u"Failed to copy the sample selection into the clipboard (%s)!", exception.Message()));
     }
   }
   ShowStatus(u"Done.");
@@ -279,7 +279,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
   TPtr<TAudioFile> file;
   TString error;
   if (!OpenAudioFileForReading(path, file, error)) {
-    ShowError(Formatted(u"Failed to load a temporary clipboard file (Error: %s)", error));
+    ShowClipboardError(Formatted(u"Failed to load a temporary clipboard file (Error: %s)", error));
     return;
   }
   SelectWholeSampleIfNoSelection(kPaste);
@@ -341,7 +341,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
     }
   } catch (const TReadableException& exception) {
     // Nothing of the sample changed before the new buffer was in place.
-    ShowError(exception.Message());
+    ShowClipboardError(exception.Message());
     return;
   }
   FinishEdit(*sample, 32);
