@@ -151,10 +151,14 @@ TDirectoryListView::TDirectoryListView(TDiskBrowserView* browser, TNodeListPrese
   mFoldersInFont2 = false;
   mTreeLines = true;
   SetRowHeight(kRowHeight);
-  if (mPreset) {
-    const TPtr<TNodeListPreset> keep = mPreset;
-    ApplyPreset(*mPreset);
+}
+
+TPtr<TDirectoryListView> TDirectoryListView::Create(TDiskBrowserView* browser, TNodeListPreset* preset) {
+  TPtr<TDirectoryListView> list = new TDirectoryListView(browser, preset);
+  if (preset) {
+    list->ApplyPreset(*preset);
   }
+  return list;
 }
 
 TDirectoryListView::~TDirectoryListView() = default;

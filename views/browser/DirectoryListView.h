@@ -8,7 +8,7 @@
 //
 //   TNodeListPreset state;                             // kept by the owner, e.g. in the prefs
 //   state.mSelectedNodeName = TString(u"/home/user/Samples/");
-//   TPtr<TDirectoryListView> tree = new TDirectoryListView(browser, &state);
+//   TPtr<TDirectoryListView> tree = TDirectoryListView::Create(browser, &state);
 //   tree->AddSelectionListener([](const TDirectory& folder) { ... });   // called at once
 //
 // Folders are listed lazily: a folded folder only answers whether it has a sub-folder (one
@@ -83,7 +83,11 @@ public:
 
   static constexpr int kRowHeight = 14;
 
-  // The preset is not owned: its owner keeps it alive as long as the list.
+  // The list with the tree of the preset built. The preset is not owned: its owner keeps it
+  // alive as long as the list.
+  static TPtr<TDirectoryListView> Create(TDiskBrowserView* browser, TNodeListPreset* preset);
+  // Without a tree yet: selecting rows holds the list counted, so the tree is built only once
+  // the list has an owner (Create).
   TDirectoryListView(TDiskBrowserView* browser, TNodeListPreset* preset);
   ~TDirectoryListView() override;
 
