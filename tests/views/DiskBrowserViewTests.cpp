@@ -14,7 +14,9 @@
 #include "base/folders/FolderChanges.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
+#include "base/desktop/MessageBoxes.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
 #include "views/browser/DirectoryListView.h"
@@ -22,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +107,12 @@ protected:
     std::ofstream(mRoot / "Library/Drums/kick.wav").close();
     std::ofstream(mRoot / "Library/Drums/snare.wav").close();
     SetStatusHandler(&RecordBrowserStatus, &mStatus);
+    mDataHome = std::make_unique<TScopedVariable>("XDG_DATA_HOME", (mRoot / "data").c_str());
+    SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+      mQuestions.push_back(Utf8(caption) + ": " + Utf8(text));
+      result = TString(u"Yes");
+    });
     SetCurrentModifierStateSource(&HeldModifiers);
     gHeldModifiers = 0;
 
@@ -128,7 +139,9 @@ protected:
     mWindow = nullptr;
     mFrame = nullptr;
     SetCurrentModifierStateSource(nullptr);
+    SetMessageBoxHandler(nullptr);
     SetStatusHandler(nullptr, nullptr);
+    mDataHome.reset();
     fs::remove_all(mRoot);
     TBaseViewsPrefs::DestroyInstance();
     DialogTest::TearDown();
@@ -177,6 +190,8 @@ protected:
   }
 
   fs::path mRoot;
+  std::unique_ptr<TScopedVariable> mDataHome;
+  std::vector<std::string> mQuestions;
   std::vector<std::pair<std::string, int>> mStatus;
   TPtr<TMainFrameView> mFrame;
   TPtr<TViewTestWindow> mWindow;
@@ -257,6 +272,32 @@ TEST_F(DiskBrowserViewTest, AVanishedRootMovesToItsNearestExistingAncestorAtTheN
   EXPECT_EQ(Tree().RootDirectory(), Folder("Library"));
   EXPECT_EQ(TreeRows(), (std::vector<std::string>{"-root", " Keys", "+Pads"}));
   EXPECT_EQ(Selected(), Utf8(Path("Library")));
+}
+
+TEST_F(DiskBrowserViewTest, DeletingTheShownRootThroughTheTreeAsksThenMovesTheRootUp) {
+  mBrowser->BrowseToPath(Folder("Library/Pads"));
+  Tree().TakeFocus();
+  mBrowser->DeleteSelected();
+  EXPECT_EQ(mQuestions, (std::vector<std::string>{"Confirm File Delete: Are you sure that you want to send '" +
+                                                  Utf8(Path("Library/Pads")) + "' to the Recycle Bin?"}));
+  EXPECT_FALSE(fs::exists(mRoot / "Library/Pads"));
+  EXPECT_EQ(Tree().RootDirectory(), Folder("Library"));
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"-root", "+Drums", " Keys"}));
+  EXPECT_EQ(Files().Directory(), Folder("Library")) << "the file list follows the new selection";
+  EXPECT_TRUE(mStatus.empty());
+}
+
+TEST_F(DiskBrowserViewTest, AFolderThatMayNotBeReadListsNothingAndWarns) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not bind the superuser";
+  }
+  fs::permissions(mRoot / "Library/Drums", fs::perms::owner_read, fs::perm_options::remove);
+  ClickTree(TreeRowOf("Library/Drums"));
+  fs::permissions(mRoot / "Library/Drums", fs::perms::owner_read, fs::perm_options::add);
+  EXPECT_EQ(Files().Directory(), Folder("Library/Drums"));
+  EXPECT_EQ(Files().ItemCount(), 0);
+  EXPECT_EQ(StatusTexts(),
+            (std::vector<std::string>{"1 Failed to access directory '" + Utf8(Path("Library/Drums")) + "'"}));
 }
 
 TEST_F(DiskBrowserViewTest, ChangingTheDirectoryShowsDeepFoldersInsideTheirUnfoldedParent) {
@@ -384,6 +425,25 @@ TEST_F(DiskBrowserViewTest, ShiftExtendsTheFileListSelectionButOnlyMovesTheTreeS
   EXPECT_FALSE(Tree().SelectedNode()->IsFolded());
   mBrowser->MoveSelection(TDiskBrowserView::kMoveFold);
   EXPECT_TRUE(Tree().SelectedNode()->IsFolded());
+}
+
+TEST_F(DiskBrowserViewTest, FocusGoesToTheFileListWithRowsAndTogglesBetweenTheLists) {
+  mBrowser->FocusLists();
+  EXPECT_TRUE(Tree().HasFocus()) << "the file list of Library has no rows";
+  Files().SetDirectory(Folder("Library/Drums"));
+  mBrowser->ToggleListFocus();
+  EXPECT_TRUE(Files().HasFocus());
+  EXPECT_EQ(Files().SelectedRows(), (std::vector<int>{0})) << "the topmost row is selected";
+  EXPECT_TRUE(mBrowser->HasFocus());
+  mBrowser->ToggleListFocus();
+  EXPECT_TRUE(Tree().HasFocus());
+  EXPECT_EQ(mBrowser->FocusableLists(), (std::vector<TFocusRootView*>{&Tree(), &Files()}));
+  Tree().SetVisible(false);
+  EXPECT_EQ(mBrowser->FocusableLists(), (std::vector<TFocusRootView*>{&Files()}));
+  mBrowser->ToggleListFocus();
+  EXPECT_TRUE(Files().HasFocus());
+  mBrowser->ToggleListFocus();
+  EXPECT_TRUE(Files().HasFocus()) << "a hidden tree never takes the focus";
 }
 
 TEST_F(DiskBrowserViewTest, WithTheFocusLockOnlyMiddleAndAltPressesAreFocusPoints) {

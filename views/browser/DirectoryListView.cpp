@@ -70,7 +70,7 @@ TDirectoryNode::TDirectoryNode(const TDirectory& folder, TFileProperties* proper
 
 TDirectoryNode::TDirectoryNode(const TString& name, const TDirectory& folder, TFileProperties* properties)
     : TNodeListViewNode(name), mFolder(folder), mProperties(properties) {
-  mHasSubFolders = mFolder.ShellHasSubFolders();
+  mHasSubFolders = mFolder.HasSubDirectoriesQuick();
 }
 
 TDirectoryNode::~TDirectoryNode() = default;
@@ -82,7 +82,7 @@ void TDirectoryNode::OnExpand(int refresh) {
   }
   mListedTime = folderTime;
   if (IsFolded()) {
-    mHasSubFolders = mFolder.ShellHasSubFolders();
+    mHasSubFolders = mFolder.HasSubDirectoriesQuick();
     return;
   }
   std::vector<TPtr<TNodeListViewNode>> previous = Children();
@@ -200,6 +200,9 @@ bool TDirectoryListView::ApplyPreset(const TNodeListPreset& preset) {
     mPreset->mSelectedNodeName.SetValue(selected);
   }
   SetRootNode(root.Get());
+  // The old row numbers mean nothing in the new tree; a cleared selection also makes the
+  // listeners hear the new one when it falls on the same row number.
+  ClearSelection();
   TNodeListView::RefreshTree(0);
   if (stored) {
     SelectPath(TDirectory(selected));
