@@ -18,6 +18,8 @@ enum EViewsGlobalStorageSlot : int {
   // The disk browser that answers the key bindings, and the one current before it.
   kGlobalStorageSlotDiskBrowserView = GlobalStorageSlot(kGlobalStorageLayerViews, 8),
   kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
+  // The disk browsers' stored presets and folders (views/browser/DiskBrowserPreferences.h).
+  kGlobalStorageSlotDiskBrowserPreferences = GlobalStorageSlot(kGlobalStorageLayerViews, 10),
   // The sample recorder dialog: the open one and the one open before it.
   kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),

@@ -74,6 +74,12 @@ public:
   std::vector<TPtr<TFileProperties>> SubDirectoryProperties(const TString& searchPattern,
                                                             bool includeHidden) const;
   bool HasSubDirectories() const;
+  // The same, cheaper: the scan stops at the first entry the kernel reports as a folder and
+  // asks for the status only of entries of unknown type and of links (a link to a folder
+  // counts).
+  bool HasSubDirectoriesQuick() const;
+  // The folder can be opened for listing (it exists and may be read).
+  bool CanBeListed() const;
   // The file manager's view: an existing folder that has sub-folders.
   bool ShellHasSubFolders() const;
 

@@ -220,6 +220,26 @@ bool TDirectory::HasSubDirectories() const {
   return found;
 }
 
+bool TDirectory::HasSubDirectoriesQuick() const {
+  if (IsEmpty()) {
+    return false;
+  }
+  TDirectoryReader reader(NativeFolderPath(*this));
+  unsigned char type = DT_UNKNOWN;
+  while (const char* name = reader.Next(type)) {
+    if (type == DT_DIR) {
+      return true;
+    }
+    struct stat status;
+    if ((type == DT_UNKNOWN || type == DT_LNK) && reader.EntryStatus(name, true, status) && S_ISDIR(status.st_mode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TDirectory::CanBeListed() const { return !IsEmpty() && TDirectoryReader(NativeFolderPath(*this)).IsOpen(); }
+
 bool TDirectory::ShellHasSubFolders() const { return Exists() && HasSubDirectories(); }
 
 TString ReparsePointTarget(const TString& path) {

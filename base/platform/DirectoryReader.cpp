@@ -32,11 +32,17 @@ void TDirectoryReader::Adopt(int descriptor) {
 int TDirectoryReader::Descriptor() const { return mDirectory ? ::dirfd(mDirectory) : -1; }
 
 const char* TDirectoryReader::Next() {
+  unsigned char type = DT_UNKNOWN;
+  return Next(type);
+}
+
+const char* TDirectoryReader::Next(unsigned char& type) {
   if (!mDirectory) {
     return nullptr;
   }
   while (const dirent* entry = ::readdir(mDirectory)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      type = entry->d_type;
       return entry->d_name;
     }
   }

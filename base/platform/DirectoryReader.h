@@ -25,6 +25,9 @@ public:
   // The next entry other than "." and ".."; null at the end. The text lives until the next
   // call.
   const char* Next();
+  // The same with the kernel's guess of the entry's type (DT_DIR, DT_REG, DT_LNK; DT_UNKNOWN
+  // where the file system does not say).
+  const char* Next(unsigned char& type);
   // The entry's status: of the entry itself, or of what a link leads to.
   bool EntryStatus(const char* name, bool followLink, struct stat& status) const;
 

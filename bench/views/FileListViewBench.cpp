@@ -71,22 +71,14 @@ private:
 
 class TListBenchBrowser : public TDiskBrowserView {
 public:
-  void OnFilesActivated(const std::vector<TString>&, bool, bool) override {}
-  void OnFileSelected(const TDirectory&, const TString&, bool) override {}
-  void AbortPrehearing() override {}
-  void ReleasePrehearSample() override {}
-  TPtr<TDragContent> CreateDragContent(const std::vector<TNodeListViewNode*>&) override { return nullptr; }
+  TFileListView* FileListView() const override { return nullptr; }
+  TDirectoryListView* DirectoryListView() const override { return nullptr; }
   TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) override {
     return new TAudioFileNode(folder, properties);
   }
-  bool KeysGoToKeyBindings(const TKeyboardKey&, int, int) override { return false; }
   bool ShowSize() const override { return true; }
-  void SetShowSize(bool) override {}
   bool ShowModificationDate() const override { return true; }
-  void SetShowModificationDate(bool) override {}
-  void SetSortOption(int) override {}
   void ReloadFileList(bool) override {}
-  bool HasFocus() const override { return false; }
   void Rescan(bool) override {}
 };
 

@@ -17,6 +17,7 @@
 #include "gui/widgets/NodeListPreset.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "views/browser/DiskBrowserPreferences.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -98,6 +99,30 @@ public:
     }
   }
   TLumboPrefs* mOwner;
+};
+
+// The disk browsers' stored folders, answered from the lists of this document.
+class TLumboPrefs::TBrowserPreferences : public TDiskBrowserPreferences {
+public:
+  explicit TBrowserPreferences(TLumboPrefs& owner) : mOwner(owner) {}
+
+  TNodeListPreset* FolderPreset(int mode, int index) override {
+    TDocumentList<TDocumentList<TNodeListPreset>>& modes = mOwner.DirectoryPresets();
+    if (mode < 0 || mode >= modes.Count()) {
+      return nullptr;
+    }
+    TDocumentList<TNodeListPreset>& presets = *modes.At(mode);
+    return index >= 0 && index < presets.Count() ? presets.At(index) : nullptr;
+  }
+  TNodeListPreset* LastBrowsedFolder(int mode) override {
+    TDocumentList<TNodeListPreset>& folders = mOwner.LastBrowsedDirectories();
+    return mode >= 0 && mode < folders.Count() ? folders.At(mode) : nullptr;
+  }
+  // A save of the document itself, which tells the other instances.
+  void SavePreferences() override { mOwner.TApplicationPreferences::Save(); }
+
+private:
+  TLumboPrefs& mOwner;
 };
 
 TLumboPrefs::TLumboPrefs()
@@ -182,9 +207,14 @@ TLumboPrefs::TLumboPrefs()
     gPreferencesChangeChannel->AddNotifier(mpChannelListener.Get(), &TChangeChannelListener::OnChannelChanged,
                                            TObservable::kDeliverDirect);
   }
+  mpBrowserPreferences = std::make_unique<TBrowserPreferences>(*this);
+  InstallDiskBrowserPreferences(mpBrowserPreferences.get());
 }
 
 TLumboPrefs::~TLumboPrefs() {
+  if (InstalledDiskBrowserPreferences() == mpBrowserPreferences.get()) {
+    InstallDiskBrowserPreferences(nullptr);
+  }
   if (mpChannelListener) {
     mpChannelListener->mOwner = nullptr;
     if (gPreferencesChangeChannel) {

@@ -28,6 +28,7 @@
 #include "views/browser/DiskBrowserView.h"
 
 #include <cstdint>
+#include <memory>
 
 class TAudioIO;
 class TBaseViewsPrefs;
@@ -77,6 +78,7 @@ public:
 
 private:
   class TChangeChannelListener;
+  class TBrowserPreferences;
 
   void ApplyProductValues();
   void RepairDirectoryPresets();
@@ -99,6 +101,8 @@ private:
   // The channel's observer: an object of its own, since the document's observer part does not
   // start it (its first base is the singleton).
   TPtr<TChangeChannelListener> mpChannelListener;
+  // What the disk browsers reach of this document, installed for the instance.
+  std::unique_ptr<TBrowserPreferences> mpBrowserPreferences;
   const int32_t mGlobalStorageIndex;
   TObservableBang mLoadedBang;
   TStringDeque mConfigFileLines;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -138,6 +139,41 @@ TEST_F(FileOperationsTest, SubFoldersByNameAndAsProperties) {
   EXPECT_FALSE(Folder("s/Drums").HasSubDirectories());
   EXPECT_FALSE(Folder("s/Drums").ShellHasSubFolders());
   EXPECT_FALSE(Folder("missing").ShellHasSubFolders());
+}
+
+TEST_F(FileOperationsTest, TheQuickSubFolderTestFindsFoldersAndLinksToFoldersOnly) {
+  mSandbox.MakeFolder("q/files");
+  mSandbox.WriteText("q/files/a.wav", "x");
+  mSandbox.MakeFolder("q/real/inner");
+  mSandbox.MakeFolder("q/linked");
+  Link(mSandbox.Native("q/real").string(), "q/linked/folder");
+  mSandbox.MakeFolder("q/filelink");
+  Link(mSandbox.Native("q/files/a.wav").string(), "q/filelink/file");
+  mSandbox.MakeFolder("q/dangling");
+  Link(mSandbox.Native("q/gone").string(), "q/dangling/link");
+  mSandbox.MakeFolder("q/locked/inner");
+  const struct {
+    const char* mFolder;
+    bool mHasSubFolders;
+  } cases[] = {{"q/files", false}, {"q/real", true},      {"q/linked", true},  {"q/filelink", false},
+               {"q/dangling", false}, {"q/missing", false}, {"q/real/inner", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Folder(c.mFolder).HasSubDirectoriesQuick(), c.mHasSubFolders) << c.mFolder;
+    EXPECT_EQ(Folder(c.mFolder).HasSubDirectories(), c.mHasSubFolders) << c.mFolder;
+  }
+  EXPECT_FALSE(TDirectory().HasSubDirectoriesQuick());
+
+  EXPECT_TRUE(Folder("q/locked").CanBeListed());
+  std::filesystem::permissions(mSandbox.Native("q/locked"), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::remove);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(Folder("q/locked").CanBeListed()) << "no read permission";
+    EXPECT_FALSE(Folder("q/locked").HasSubDirectoriesQuick());
+  }
+  std::filesystem::permissions(mSandbox.Native("q/locked"), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  EXPECT_FALSE(Folder("q/missing").CanBeListed());
+  EXPECT_FALSE(TDirectory().CanBeListed());
 }
 
 TEST_F(FileOperationsTest, LinkTargetsAreAbsolute) {

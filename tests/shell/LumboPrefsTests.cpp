@@ -4,6 +4,8 @@
 #include "shell/prefs/LumboPrefs.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "gui/widgets/NodeListPreset.h"
+#include "views/browser/DiskBrowserPreferences.h"
 #include "tests/shell/PrefsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +363,42 @@ TEST_F(LumboPrefsTest, ADirectSaveReloadsTheOtherInstances) {
   EXPECT_EQ(PreferencesUserCount(), 0);
   EXPECT_EQ(PreferencesChangeChannel(), nullptr);
   EXPECT_EQ(GetApplicationPreferences(), nullptr);
+  PumpUntilIdle();
+  DestroyGlobalStorage(otherInstance);
+}
+
+TEST_F(LumboPrefsTest, TheBrowsersReachTheirStoredFoldersThroughTheInstalledInterfaceOnly) {
+  TLumboPrefs& first = StartPreferences();
+  TDiskBrowserPreferences* browsers = InstalledDiskBrowserPreferences();
+  ASSERT_NE(browsers, nullptr);
+  EXPECT_EQ(browsers->FolderPreset(1, 3), first.DirectoryPresets().At(1)->At(3));
+  EXPECT_EQ(browsers->LastBrowsedFolder(2), first.LastBrowsedDirectories().At(2));
+  for (const auto& [mode, index] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, 4}}) {
+    EXPECT_EQ(browsers->FolderPreset(mode, index), nullptr) << mode << " " << index;
+  }
+  EXPECT_EQ(browsers->LastBrowsedFolder(3), nullptr);
+
+  const int32_t otherInstance = CreateGlobalStorage();
+  TLumboPrefs* second = nullptr;
+  {
+    const TGlobalStorageScope other(otherInstance);
+    second = &StartPreferences();
+    EXPECT_NE(InstalledDiskBrowserPreferences(), browsers) << "one per instance";
+  }
+  const TPtr<TPrefsLoadCounter> loads(new TPrefsLoadCounter());
+  second->LoadedObservable().AddNotifier(loads.Get(), &TPrefsLoadCounter::OnLoaded);
+  browsers->FolderPreset(0, 0)->mSelectedNodeName.SetValue(TString(u"/stored/"));
+  browsers->SavePreferences();
+  EXPECT_EQ(loads->mLoads, 1) << "a browser's save tells the other instances";
+  EXPECT_EQ(second->DirectoryPresets().At(0)->At(0)->mSelectedNodeName.Value(), TString(u"/stored/"));
+  second->LoadedObservable().RemoveNotifier(loads.Get(), &TPrefsLoadCounter::OnLoaded);
+  {
+    const TGlobalStorageScope other(otherInstance);
+    ReleasePreferences();
+    EXPECT_EQ(InstalledDiskBrowserPreferences(), nullptr);
+  }
+  ReleasePreferences();
+  EXPECT_EQ(InstalledDiskBrowserPreferences(), nullptr);
   PumpUntilIdle();
   DestroyGlobalStorage(otherInstance);
 }

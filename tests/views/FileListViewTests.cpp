@@ -40,6 +40,8 @@ constexpr int kKeyReturn = 104;
 // A browser that lists every file as a sample row and records what the list asks of it.
 class TRecordingBrowser : public TDiskBrowserView {
 public:
+  TFileListView* FileListView() const override { return nullptr; }
+  TDirectoryListView* DirectoryListView() const override { return nullptr; }
   void OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey, bool withOptions) override {
     mActivated.push_back(paths);
     mOptionsFromControl = optionsFromControlKey;

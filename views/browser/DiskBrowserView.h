@@ -1,13 +1,21 @@
 #pragma once
 
-// TDiskBrowserView: the panel behind every file browser. Its file list and folder tree ask it
-// what to list and tell it what the user did through the operations below; they keep only a
-// weak pointer to it. The newest browser of an instance is reachable as Current; closing it
-// makes the one before it current again.
+// TDiskBrowserView: the panel behind every file browser, joining a file list (TFileListView)
+// and a folder tree (TDirectoryListView). The two lists ask it what to list and tell it what
+// the user did through the operations below; they keep only a weak pointer to it. It keeps the
+// list options, stores and restores folder presets, carries the keyboard operations of the
+// "Disk Browser" key bindings and rescans when the program changes a shown folder.
 //
-// This form holds what the file list needs of a browser and the sort orders that the
-// preferences store per browser mode; the browsers themselves override every operation.
-// GUI thread only.
+//   class TMyBrowser : public TDiskBrowserView {      // builds both lists and the layout
+//     TFileListView* FileListView() const override { return mFiles.Get(); }
+//     TDirectoryListView* DirectoryListView() const override { return mTree.Get(); }
+//     TPtr<TFileListViewNode> CreateFileNode(...) override;
+//   };
+//
+// The newest browser of an instance is reachable as Current; closing it makes the one before
+// it current again. A folder change only marks a rescan pending; the rescan runs in the next
+// update pass while the browser is shown, else when it is shown again. GUI thread only (folder
+// changes announced from other threads are taken up in the next update pass).
 
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
@@ -17,12 +25,16 @@
 #include "gui/core/FocusRootView.h"
 #include "views/ViewsGlobalStorageSlots.h"
 
+#include <mutex>
 #include <vector>
 
+class TDirectoryListView;
 class TDragContent;
+class TFileListView;
 class TFileListViewNode;
 class TFileProperties;
 class TKeyboardKey;
+class TNodeListPreset;
 class TNodeListViewNode;
 
 class TDiskBrowserView : public TGloballyAccessible<TDiskBrowserView>, public TFocusRootView {
@@ -32,35 +44,119 @@ public:
 
   enum TSortOption : int { kSortAlphabetic = 0, kSortDate = 1, kSortSize = 2 };
 
-  TDiskBrowserView() = default;
-  ~TDiskBrowserView() override = default;
+  // Kinds of MoveSelection.
+  enum TMoveKind : int {
+    kMovePrevious = 0,
+    kMoveNext = 1,
+    kMoveFold = 2,
+    kMoveUnfold = 3,
+    kMovePreviousPage = 4,
+    kMoveNextPage = 5,
+    kMoveFirst = 6,
+    kMoveLast = 7,
+  };
+
+  TDiskBrowserView();
+  ~TDiskBrowserView() override;
 
   // The browser that answers the key bindings of this instance; null when there is none.
   static TDiskBrowserView* Current() { return Instance(); }
 
+  // ---- overrides
+  // With mLockFocusToMiddleFrame only a middle press or an Alt press focuses the lists.
+  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  // Runs a pending rescan while shown.
+  void OnUpdate() override;
+
+  // ---- slots, in order; every browser supplies the first two and CreateFileNode
+  virtual TFileListView* FileListView() const = 0;
+  virtual TDirectoryListView* DirectoryListView() const = 0;
+  virtual TDirectory BundledContentDirectory() const { return TDirectory(); }
+  virtual TDirectory UserLibraryDirectory() const { return TDirectory(); }
   // Full paths; with optionsFromControlKey the browser loads with options while Control is
   // held, withOptions asks for them outright. A folder or ".." path changes the folder.
-  virtual void OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey, bool withOptions) = 0;
+  virtual void OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey, bool withOptions) {}
   // The file the user settled on: the browser decides whether and how to prehear it.
-  virtual void OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) = 0;
-  virtual void AbortPrehearing() = 0;
-  virtual void ReleasePrehearSample() = 0;
+  virtual void OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) {}
+  virtual void AbortPrehearing() {}
+  virtual void ReleasePrehearSample() {}
   // Null: the list drags its own file content.
-  virtual TPtr<TDragContent> CreateDragContent(const std::vector<TNodeListViewNode*>& rows) = 0;
-  // The row of one listed file; every browser returns one.
+  virtual TPtr<TDragContent> CreateDragContent(const std::vector<TNodeListViewNode*>& rows) { return nullptr; }
   virtual TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) = 0;
   // True: the list leaves the key to the key bindings.
-  virtual bool KeysGoToKeyBindings(const TKeyboardKey& key, int released, int repeat) = 0;
-  virtual bool ShowSize() const = 0;
-  virtual void SetShowSize(bool show) = 0;
-  virtual bool ShowModificationDate() const = 0;
-  virtual void SetShowModificationDate(bool show) = 0;
-  virtual void SetSortOption(int order) = 0;
+  virtual bool KeysGoToKeyBindings(const TKeyboardKey& key, int released, int repeat) { return false; }
+  virtual TStringDeque FilePatterns() const { return {TString(u"*.*")}; }
+  virtual TStringDeque OtherFilePatterns() const { return {}; }
+  // The tree shows the folder (a fresh tree rooted there), the file list lists it.
+  virtual void BrowseToPath(const TDirectory& folder);
+  // A folder two or more levels below "/" shows inside its unfolded parent, selected; "/" and
+  // first-level folders become the root themselves.
+  virtual void ChangeDirectory(const TDirectory& folder);
+  virtual void SavePreferences() {}
+  virtual void RefreshLists(bool force) {}
+  virtual TString SaveFileName() const { return mSaveName; }
+  virtual void SetSaveFileName(const TString& name) { mSaveName = name; }
+  // The stored folder preset; here a new empty record (never stored).
+  virtual TPtr<TNodeListPreset> FolderPreset(int index);
+  virtual int SortOption() const { return mSortOption; }
+  virtual void SetSortOption(int order) { mSortOption = order; }
+  virtual bool ShowSize() const { return mShowSize; }
+  virtual void SetShowSize(bool show) { mShowSize = show; }
+  virtual bool ShowModificationDate() const { return mShowModificationDate; }
+  virtual void SetShowModificationDate(bool show) { mShowModificationDate = show; }
+  virtual bool ShowAllFiles() const { return mShowAllFiles; }
+  virtual void SetShowAllFiles(bool show) { mShowAllFiles = show; }
+  // The file list shows sub-folders and "..".
+  virtual bool ListsFolders() const;
+  virtual bool IsSearchFieldVisible() const;
+  virtual void SetSearchFieldVisible(bool visible) {}
+  virtual bool IsPrehearEnabled() const { return false; }
+  virtual void SetPrehearEnabled(bool enabled) {}
   // Hands the file list its patterns and options; with refresh it re-lists.
-  virtual void ReloadFileList(bool refresh) = 0;
+  virtual void ReloadFileList(bool refresh);
   // The browser or one of its lists holds the keyboard focus.
-  virtual bool HasFocus() const = 0;
-  virtual void Rescan(bool force) = 0;
+  virtual bool HasFocus() const;
+  // Re-lists the tree and the lists now, or marks a rescan pending while hidden.
+  virtual void Rescan(bool force);
+
+  // ---- folder presets (status messages tell the outcome)
+  // False when nothing was restored.
+  bool RestoreFolderPreset(int index);
+  void StoreFolderPreset(int index);
+
+  // ---- keyboard operations (on the list that lies in the focus chain, the file list first)
+  void MoveSelection(int kind);
+  void SelectAllFiles();
+  void ToggleListFocus();
+  void FocusLists();
+  std::vector<TFocusRootView*> FocusableLists() const;
+  void RenameSelected();
+  void CreateDirectory();
+  void DeleteSelected();
+  void ShowSelectedInExplorer();
+  void SelectCurrentDirectoryAsRoot();
+  void SwitchToParentRoot();
+  void LoadSelectedFiles(bool withOptions);
+
+  // The folder-change listener: marks a rescan pending for a shown or unfolded folder.
+  void OnFolderChanged(const TDirectory& folder);
+  bool IsRescanPending() const { return mRescanPending; }
+
+private:
+  static void FolderChangedCallback(void* context, const TString& path);
+  // A list takes the focus; with rows and no selection its topmost visible row is selected.
+  void GiveListFocus(TFocusRootView* list);
+  void ShowFolder(const TPtr<TNodeListPreset>& record, const TDirectory& folder);
+
+  bool mRescanPending = true;
+  TString mSaveName;
+  int mSortOption = 0;
+  bool mShowSize = false;
+  bool mShowModificationDate = false;
+  bool mShowAllFiles = false;
+  // Announcements from other threads, taken up in the update pass.
+  std::mutex mForeignChangesLock;
+  std::vector<TString> mForeignChanges;
 };
 
 template <>

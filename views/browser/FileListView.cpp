@@ -337,10 +337,13 @@ TStringDeque TFileListView::ListedPatterns() const {
 }
 
 void TFileListView::SetDirectory(const TDirectory& folder) {
-  if (!folder.Exists()) {
+  const auto warn = [&folder] {
     ShowStatusMessage(FormatWithString(ExpandProductPlaceholders(TString(u"Failed to access directory '%s'")),
                                        folder.Path()),
                       1);
+  };
+  if (!folder.Exists()) {
+    warn();
     return;
   }
   if (folder != mFolder) {
@@ -350,6 +353,10 @@ void TFileListView::SetDirectory(const TDirectory& folder) {
     SearchText().SetValue(TString());
   }
   RefreshTree(0);
+  // A folder that may not be read lists nothing: say why the list is empty.
+  if (!folder.CanBeListed()) {
+    warn();
+  }
 }
 
 void TFileListView::SetFilePatterns(const TStringDeque& primary, const TStringDeque& other, bool showAllFiles,

@@ -1,0 +1,557 @@
+#include "views/browser/DirectoryListView.h"
+
+#include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/text/TextFitting.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/Shell.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/FileOperations.h"
+#include "base/folders/KnownFolders.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/widgets/NodeListPreset.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
+#include "views/browser/FolderDialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+const char16_t kClosedFolderIcon[] = u"Icons/Folder_closed.bmp";
+const char16_t kOpenFolderIcon[] = u"Icons/Folder_open.bmp";
+constexpr int kRootWidthMargin = 20;
+constexpr int kUnsizedRootWidth = 40;
+
+int SeparatorCount(const TDirectory& folder) {
+  const TString& path = folder.Path();
+  int count = 0;
+  for (int i = 0; i < path.Length(); ++i) {
+    count += path[i] == u'/' ? 1 : 0;
+  }
+  return count;
+}
+
+TPtr<TFileProperties> FolderProperties(const TString& name) {
+  return TPtr<TFileProperties>(new TFileProperties(name, TDate(), TDayTime(), 0, 0));
+}
+
+// The folder a row or a stored root stands for.
+TDirectory FolderOfNode(const TNodeListViewNode* node) {
+  if (!node) {
+    return TDirectory();
+  }
+  if (const TDirectoryNode* folder = dynamic_cast<const TDirectoryNode*>(node)) {
+    return folder->Folder();
+  }
+  return TDirectory(node->Name());
+}
+
+TPtr<TMenuEntry> MenuEntry(const char16_t* name, TMenuEntry::TAction action, bool beginsGroup = false) {
+  TPtr<TMenuEntry> made(new TMenuEntry(std::move(action)));
+  made->mName = ExpandProductPlaceholders(TString(name));
+  made->mBeginsGroup = beginsGroup;
+  return made;
+}
+
+}  // namespace
+
+// ---- nodes
+
+TDirectoryNode::TDirectoryNode(const TDirectory& folder, TFileProperties* properties)
+    : TDirectoryNode(properties ? properties->Name() : folder.Path(), folder, properties) {}
+
+TDirectoryNode::TDirectoryNode(const TString& name, const TDirectory& folder, TFileProperties* properties)
+    : TNodeListViewNode(name), mFolder(folder), mProperties(properties) {
+  mHasSubFolders = mFolder.HasSubDirectoriesQuick();
+}
+
+TDirectoryNode::~TDirectoryNode() = default;
+
+void TDirectoryNode::OnExpand(int refresh) {
+  const int64_t folderTime = mFolder.PreciseModificationTime(false);
+  if (!refresh && mListedTime > 0 && mListedTime == folderTime) {
+    return;
+  }
+  mListedTime = folderTime;
+  if (IsFolded()) {
+    mHasSubFolders = mFolder.HasSubDirectoriesQuick();
+    return;
+  }
+  std::vector<TPtr<TNodeListViewNode>> previous = Children();
+  DetachChildren();
+  // Hidden folders stay out of the tree, as file managers keep them by default.
+  const std::vector<TPtr<TFileProperties>> folders = mFolder.SubDirectoryProperties(TString(u"*"), false);
+  mHasSubFolders = !folders.empty();
+  std::vector<TPtr<TNodeListViewNode>> rows;
+  rows.reserve(folders.size());
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const TString& name = folders[i]->Name();
+    TPtr<TNodeListViewNode> row;
+    // Listings mostly come in the same order: the search starts where the row stood.
+    for (size_t step = 0; step < previous.size() && !row; ++step) {
+      const TPtr<TNodeListViewNode>& candidate = previous[(i + step) % previous.size()];
+      if (candidate && candidate->Name() == name) {
+        row = candidate;
+      }
+    }
+    if (row) {
+      // Forced, so that its open branches stay open and are current.
+      row->OnExpand(1);
+    } else {
+      TDirectory sub = mFolder;
+      sub.Append(name);
+      row = new TDirectoryNode(sub, folders[i].Get());
+    }
+    rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end(), [](const TPtr<TNodeListViewNode>& a, const TPtr<TNodeListViewNode>& b) {
+    return CompareNatural(a->DisplayText(), b->DisplayText()) < 0;
+  });
+  for (const TPtr<TNodeListViewNode>& row : rows) {
+    AddChild(row);
+  }
+}
+
+bool TDirectoryNode::RecheckSubFolders() {
+  const bool had = HasChildren();
+  mHasSubFolders = mFolder.HasSubDirectories();
+  return had != HasChildren();
+}
+
+TBitmap* TDirectoryNode::Icon() const { return GetCachedNodeIcon(typeid(TDirectoryNode), TString(kClosedFolderIcon)); }
+
+TBitmap* TDirectoryNode::SelectedIcon() const {
+  return GetCachedNodeIcon(typeid(TDirectoryNode), TString(kOpenFolderIcon));
+}
+
+float TDirectoryNode::IconOpacity() const {
+  return mProperties && (mProperties->IsHidden() || mProperties->IsSystem()) ? 0.75f : 1.0f;
+}
+
+TDirectoryRootNode::TDirectoryRootNode(const TDirectory& folder)
+    : TDirectoryNode(folder.Path(), folder, FolderProperties(folder.Path()).Get()) {}
+
+TDirectoryRootNode::~TDirectoryRootNode() = default;
+
+TString TDirectoryRootNode::DisplayText() const { return AbbreviatePathToWidth(Name(), mDisplayWidth, 0); }
+
+// ---- the list
+
+TDirectoryListView::TDirectoryListView(TDiskBrowserView* browser, TNodeListPreset* preset)
+    : mPreset(preset), mBrowser(browser) {
+  mShowRoot = true;
+  mFoldersInFont2 = false;
+  mTreeLines = true;
+  SetRowHeight(kRowHeight);
+}
+
+TPtr<TDirectoryListView> TDirectoryListView::Create(TDiskBrowserView* browser, TNodeListPreset* preset) {
+  TPtr<TDirectoryListView> list = new TDirectoryListView(browser, preset);
+  if (preset) {
+    list->ApplyPreset(*preset);
+  }
+  return list;
+}
+
+TDirectoryListView::~TDirectoryListView() = default;
+
+int TDirectoryListView::RootDisplayWidth() const {
+  if (Width() <= 0) {
+    return kUnsizedRootWidth;
+  }
+  return RowAreaWidth() - ExpanderWidth() - kRootWidthMargin;
+}
+
+void TDirectoryListView::UpdateRootDisplayWidth() {
+  if (TDirectoryRootNode* root = dynamic_cast<TDirectoryRootNode*>(RootNode())) {
+    root->SetDisplayWidth(RootDisplayWidth());
+  }
+}
+
+void TDirectoryListView::OnResized() {
+  TNodeListView::OnResized();
+  UpdateRootDisplayWidth();
+}
+
+bool TDirectoryListView::ApplyPreset(const TNodeListPreset& preset) {
+  const TPtr<TNodeListViewNode> stored = preset.mTreeInfo.Root();
+  const TString selected = preset.mSelectedNodeName.Value();
+  const TDirectory folder = stored ? FolderOfNode(stored.Get()) : TDirectory(selected);
+  if (!folder.Exists()) {
+    return false;
+  }
+  TPtr<TDirectoryRootNode> root = new TDirectoryRootNode(folder);
+  root->SetDisplayWidth(RootDisplayWidth());
+  if (stored) {
+    TNodeListViewNode::CopyExpansionState(root.Get(), stored.Get());
+  } else {
+    root->Unfold();
+  }
+  if (mPreset) {
+    mPreset->mTreeInfo.SetRoot(root.Get());
+    mPreset->mSelectedNodeName.SetValue(selected);
+  }
+  SetRootNode(root.Get());
+  // The old row numbers mean nothing in the new tree; a cleared selection also makes the
+  // listeners hear the new one when it falls on the same row number.
+  ClearSelection();
+  TNodeListView::RefreshTree(0);
+  if (stored) {
+    SelectPath(TDirectory(selected));
+  } else {
+    SetSelectedIndex(ItemCount() > 0 ? 0 : -1);
+    SetFirstRow(0);
+  }
+  return true;
+}
+
+TDirectory TDirectoryListView::RootDirectory() const { return FolderOfNode(RootNode()); }
+
+TDirectory TDirectoryListView::SelectedDirectory() const { return FolderOfNode(SelectedNode()); }
+
+void TDirectoryListView::AddSelectionListener(TSelectionListener listener) {
+  mSelectionListeners.push_back(std::move(listener));
+  mSelectionListeners.back()(SelectedDirectory());
+}
+
+void TDirectoryListView::NotifySelectionListeners(const TDirectory& folder) {
+  // A copy: a listener may add another.
+  const std::vector<TSelectionListener> listeners = mSelectionListeners;
+  for (const TSelectionListener& listener : listeners) {
+    listener(folder);
+  }
+}
+
+TDirectoryNode* TDirectoryListView::FindRowByPath(const TDirectory& folder) const {
+  for (int row = 0; row < ItemCount(); ++row) {
+    if (TDirectoryNode* node = dynamic_cast<TDirectoryNode*>(NodeOfRow(row)); node && node->Folder() == folder) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+void TDirectoryListView::SelectPath(const TDirectory& folder) {
+  if (TDirectoryNode* node = FindRowByPath(folder)) {
+    const int row = RowOfNode(node);
+    SetSelectedIndex(row);
+    if (row < FirstRow() || row >= FirstRow() + VisibleRowCount()) {
+      CenterSelection();
+    }
+    return;
+  }
+  SelectFirstRow();
+}
+
+void TDirectoryListView::SelectFirstRow() {
+  if (TNodeListViewNode* root = RootNode()) {
+    root->Unfold();
+  }
+  TNodeListView::RefreshTree(0);
+  SetSelectedIndex(ItemCount() > 0 ? 0 : -1);
+  SetFirstRow(0);
+}
+
+void TDirectoryListView::RefreshTree(int refresh) {
+  const TPtr<TView> keep = this;
+  if (mRefreshing || TDirectory(RootNode() ? RootNode()->Name() : TString()).Exists()) {
+    TNodeListView::RefreshTree(refresh);
+    if (SelectedNode()) {
+      NotifySelectionListeners(SelectedDirectory());
+    }
+    return;
+  }
+  mRefreshing = true;
+  TDirectory replacement = RootDirectory();
+  while (SeparatorCount(replacement) >= 2 && !replacement.Exists()) {
+    ParentDirectory(replacement);
+  }
+  if (!replacement.Exists()) {
+    replacement = TDirectory(TString(u"/"));
+  }
+  if (!replacement.Exists()) {
+    replacement = ModuleDirectory();
+  }
+  const TPtr<TNodeListPreset> fallback = new TNodeListPreset(nullptr, replacement.Path());
+  if (!ApplyPreset(*fallback)) {
+    SetRootNode(new TDirectoryRootNode(TDirectory()));
+  }
+  mRefreshing = false;
+}
+
+void TDirectoryListView::OnSelectionChanged() {
+  TNodeListViewNode* node = SelectedNode();
+  if (!node) {
+    return;
+  }
+  const TPtr<TView> keep = this;
+  const TDirectory folder = SelectedDirectory();
+  NotifySelectionListeners(folder);
+  if (mPreset) {
+    mPreset->mSelectedNodeName.SetValue(folder.Path());
+  }
+  // The cheap answer may have been stale: the expander goes once the folder is looked at.
+  if (TDirectoryNode* directory = dynamic_cast<TDirectoryNode*>(SelectedNode());
+      directory && directory->IsFolded() && directory->HasChildren() && directory->RecheckSubFolders()) {
+    Invalidate();
+  }
+}
+
+void TDirectoryListView::OnRowActivated(int row, int modifiers) {
+  if (row != 0) {
+    SetSelectedAsRoot();
+  } else if (CanGoToParent()) {
+    GoToParent();
+  }
+}
+
+bool TDirectoryListView::CanGoToParent() const {
+  const TDirectoryNode* root = mPreset ? dynamic_cast<const TDirectoryNode*>(mPreset->mTreeInfo.Root()) : nullptr;
+  return root && SeparatorCount(root->Folder()) >= 2;
+}
+
+void TDirectoryListView::GoToParent() {
+  if (!mPreset) {
+    return;
+  }
+  const TDirectory former = FolderOfNode(mPreset->mTreeInfo.Root());
+  TDirectory parent = former;
+  ParentDirectory(parent);
+  if (SeparatorCount(former) < 2 || parent == former) {
+    return;
+  }
+  const TPtr<TView> keep = this;
+  const TPtr<TNodeListPreset> up = new TNodeListPreset(nullptr, parent.Path());
+  if (!ApplyPreset(*up)) {
+    return;
+  }
+  TNodeListView::RefreshTree(0);
+  if (TDirectoryNode* node = FindRowByPath(former)) {
+    SetSelectedIndex(RowOfNode(node));
+    CenterSelection();
+    NotifySelectionListeners(former);
+    mPreset->mSelectedNodeName.SetValue(former.Path());
+  }
+}
+
+void TDirectoryListView::SetSelectedAsRoot() {
+  TDirectoryNode* node = dynamic_cast<TDirectoryNode*>(SelectedNode());
+  if (!node) {
+    return;
+  }
+  const TPtr<TView> keep = this;
+  const TPtr<TNodeListPreset> rooted = new TNodeListPreset(TPtr<TNodeListViewNode>(node), node->Folder().Path());
+  if (ApplyPreset(*rooted)) {
+    // The stored name (the folder's name) never matches the root's full path: the new root
+    // came out folded.
+    RootNode()->Unfold();
+    TNodeListView::RefreshTree(0);
+    SetSelectedIndex(0);
+    SetFirstRow(0);
+  }
+}
+
+void TDirectoryListView::ToggleSelectedFolded() {
+  TNodeListViewNode* node = SelectedNode();
+  if (!node) {
+    return;
+  }
+  if (node->IsFolded()) {
+    node->Unfold();
+  } else {
+    node->SetFolded(true);
+  }
+  TNodeListView::RefreshTree(0);
+}
+
+void TDirectoryListView::ShowSelectedInExplorer() {
+  if (SelectedNode()) {
+    ShowInExplorer(SelectedDirectory(), TString());
+  }
+}
+
+void TDirectoryListView::CreateDirectory() {
+  if (SelectedRows().size() == 1) {
+    new TNewDirectoryDialog(Browser(), SelectedDirectory());
+  }
+}
+
+void TDirectoryListView::RenameSelected() {
+  TDiskBrowserView* browser = Browser();
+  if (browser) {
+    browser->AbortPrehearing();
+  }
+  if (SelectedRows().size() != 1) {
+    return;
+  }
+  // The root row renames its folder by its own name, like any other row.
+  TDirectory folder = SelectedDirectory();
+  TString name = folder.Path();
+  name.RemoveLast(TString(u"/"));
+  name = name.SubString(name.FindChar(u'/', name.Length() - 1, true) + 1);
+  if (name.IsEmpty()) {
+    return;
+  }
+  new TRenameDirOrFileDialog(browser, ParentDirectory(folder), name);
+}
+
+void TDirectoryListView::DeleteSelected() {
+  const TPtr<TView> keep = this;
+  if (TDiskBrowserView* browser = Browser()) {
+    browser->AbortPrehearing();
+  }
+  if (SelectedRows().size() != 1) {
+    return;
+  }
+  const TDirectory folder = SelectedDirectory();
+  if (AskYesNo(FormatWithString(
+                   ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
+                   folder.Path()),
+               ExpandProductPlaceholders(TString(u"Confirm File Delete"))) != 1) {
+    return;
+  }
+  if (!MoveToRecycleBin(folder.Path())) {
+    ShowStatusMessage(
+        FormatWithString(
+            ExpandProductPlaceholders(TString(u"Failed to move the directory '%s' to the recycle bin (unknown error)!")),
+            folder.Path()),
+        2);
+  }
+  RefreshTree(0);
+}
+
+// ---- events
+
+bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
+  if (modifiers & kMouseAutoRepeat) {
+    return false;
+  }
+  ShowContextMenu({x, y});
+  return true;
+}
+
+bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+    return false;
+  }
+  return TNodeListView::OnKeyDown(key, released, repeat);
+}
+
+std::type_index TDirectoryListView::FocusTypeId() const {
+  if (const TDiskBrowserView* browser = Browser()) {
+    return std::type_index(typeid(*browser));
+  }
+  return TNodeListView::FocusTypeId();
+}
+
+bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  const bool qualifies = (modifiers & 0xF0) == kMouseMiddleHeld || (modifiers & 7) == kMouseAlt;
+  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !qualifies) {
+    const TDiskBrowserView* browser = Browser();
+    if (!browser || !browser->HasFocus()) {
+      return false;
+    }
+  }
+  return ContainsPoint(x, y);
+}
+
+// ---- the context menu
+
+std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
+  const TWeakPtr<TDirectoryListView> self(this);
+  const auto current = [] { return TDiskBrowserView::Current(); };
+  std::vector<TPtr<TMenuEntry>> entries;
+  const TNodeListViewNode* selected = SelectedNode();
+  TPtr<TMenuEntry> fold = MenuEntry(selected && !selected->IsFolded() ? u"Collapse" : u"Expand", [self] {
+    if (self) {
+      self->ToggleSelectedFolded();
+    }
+  });
+  fold->mIsEnabled = selected && selected->HasChildren();
+  entries.push_back(fold);
+  entries.push_back(MenuEntry(
+      u"Create New...",
+      [self] {
+        if (self) {
+          self->CreateDirectory();
+        }
+      },
+      true));
+  entries.push_back(MenuEntry(u"Rename...", [self] {
+    if (self) {
+      self->RenameSelected();
+    }
+  }));
+  entries.push_back(MenuEntry(u"Delete...", [self] {
+    if (self) {
+      self->DeleteSelected();
+    }
+  }));
+  if (mShowsExtraEntries) {
+    entries.push_back(MenuEntry(
+        u"Set as Root",
+        [current] {
+          if (TDiskBrowserView* browser = current()) {
+            browser->SelectCurrentDirectoryAsRoot();
+          }
+        },
+        true));
+    entries.push_back(MenuEntry(u"Go to Parent Directory", [current] {
+      if (TDiskBrowserView* browser = current()) {
+        browser->SwitchToParentRoot();
+      }
+    }));
+    const auto presetMenu = [&](const char16_t* name, bool store) {
+      TMenuEntry::TEntries presets;
+      for (int index = 0; index < 4; ++index) {
+        const TString label = FormatWithString(TString(u"Preset %s"), IntToString(index + 1));
+        TPtr<TMenuEntry> made(new TMenuEntry([current, index, store] {
+          if (TDiskBrowserView* browser = current()) {
+            store ? browser->StoreFolderPreset(index) : static_cast<void>(browser->RestoreFolderPreset(index));
+          }
+        }));
+        made->mName = ExpandProductPlaceholders(label);
+        presets.push_back(made);
+      }
+      TPtr<TMenuEntry> menu(new TMenuEntry(presets));
+      menu->mName = ExpandProductPlaceholders(TString(name));
+      return menu;
+    };
+    TPtr<TMenuEntry> store = presetMenu(u"Store Preset", true);
+    store->mBeginsGroup = true;
+    entries.push_back(store);
+    entries.push_back(presetMenu(u"Recall Preset", false));
+  }
+  entries.push_back(MenuEntry(
+      u"Refresh",
+      [current] {
+        if (TDiskBrowserView* browser = current()) {
+          browser->Rescan(true);
+        }
+      },
+      true));
+  TPtr<TMenuEntry> reveal = MenuEntry(
+      u"Reveal in %s...",
+      [self] {
+        if (self) {
+          self->ShowSelectedInExplorer();
+        }
+      },
+      true);
+  reveal->mName = FormatWithString(reveal->mName, FileManagerName());
+  entries.push_back(reveal);
+  return entries;
+}
+
+void TDirectoryListView::ShowContextMenu(const TPointT<int>& point) {
+  new TContextMenu(this, TString(u"Disk Browser Directories"), ContextMenuEntries(), point, true);
+}

@@ -1,0 +1,12 @@
+#include "views/browser/DiskBrowserPreferences.h"
+
+#include "base/core/GlobalStorage.h"
+#include "views/ViewsGlobalStorageSlots.h"
+
+void InstallDiskBrowserPreferences(TDiskBrowserPreferences* preferences) {
+  SetGlobalStorageSlot(kGlobalStorageSlotDiskBrowserPreferences, preferences);
+}
+
+TDiskBrowserPreferences* InstalledDiskBrowserPreferences() {
+  return static_cast<TDiskBrowserPreferences*>(GetGlobalStorageSlot(kGlobalStorageSlotDiskBrowserPreferences));
+}
