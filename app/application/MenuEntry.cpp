@@ -3,6 +3,7 @@
 #include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
+#include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 
 #include <algorithm>
@@ -73,6 +74,14 @@ private:
 TMenuEntry::TMenuEntry() : mCommandId(gMenuEntryNextCommandId++) { MenuEntryRegistry()[mCommandId] = this; }
 
 TMenuEntry::TMenuEntry(TAction action) : TMenuEntry() { mAction = std::move(action); }
+
+TPtr<TMenuEntry> TMenuEntry::Named(const char16_t* name, TAction action, bool beginsGroup, bool enabled) {
+  TPtr<TMenuEntry> entry(new TMenuEntry(std::move(action)));
+  entry->mName = ExpandProductPlaceholders(TString(name));
+  entry->mBeginsGroup = beginsGroup;
+  entry->mIsEnabled = enabled;
+  return entry;
+}
 
 TMenuEntry::TMenuEntry(TIdAction idAction) : TMenuEntry() { mIdAction = std::move(idAction); }
 

@@ -44,6 +44,8 @@ public:
   explicit TMenuEntry(TKeyBindingFunction function);
   explicit TMenuEntry(const TEntries& subEntries);
   ~TMenuEntry() override;
+  // An entry with the action, named with the product's placeholders ("$M") expanded.
+  static TPtr<TMenuEntry> Named(const char16_t* name, TAction action, bool beginsGroup = false, bool enabled = true);
   TMenuEntry(const TMenuEntry&) = delete;
   TMenuEntry& operator=(const TMenuEntry&) = delete;
 

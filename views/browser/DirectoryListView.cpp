@@ -54,12 +54,6 @@ TDirectory FolderOfNode(const TNodeListViewNode* node) {
   return TDirectory(node->Name());
 }
 
-TPtr<TMenuEntry> MenuEntry(const char16_t* name, TMenuEntry::TAction action, bool beginsGroup = false) {
-  TPtr<TMenuEntry> made(new TMenuEntry(std::move(action)));
-  made->mName = ExpandProductPlaceholders(TString(name));
-  made->mBeginsGroup = beginsGroup;
-  return made;
-}
 
 }  // namespace
 
@@ -471,14 +465,14 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
   const auto current = [] { return TDiskBrowserView::Current(); };
   std::vector<TPtr<TMenuEntry>> entries;
   const TNodeListViewNode* selected = SelectedNode();
-  TPtr<TMenuEntry> fold = MenuEntry(selected && !selected->IsFolded() ? u"Collapse" : u"Expand", [self] {
+  TPtr<TMenuEntry> fold = TMenuEntry::Named(selected && !selected->IsFolded() ? u"Collapse" : u"Expand", [self] {
     if (self) {
       self->ToggleSelectedFolded();
     }
   });
   fold->mIsEnabled = selected && selected->HasChildren();
   entries.push_back(fold);
-  entries.push_back(MenuEntry(
+  entries.push_back(TMenuEntry::Named(
       u"Create New...",
       [self] {
         if (self) {
@@ -486,18 +480,18 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
         }
       },
       true));
-  entries.push_back(MenuEntry(u"Rename...", [self] {
+  entries.push_back(TMenuEntry::Named(u"Rename...", [self] {
     if (self) {
       self->RenameSelected();
     }
   }));
-  entries.push_back(MenuEntry(u"Delete...", [self] {
+  entries.push_back(TMenuEntry::Named(u"Delete...", [self] {
     if (self) {
       self->DeleteSelected();
     }
   }));
   if (mShowsExtraEntries) {
-    entries.push_back(MenuEntry(
+    entries.push_back(TMenuEntry::Named(
         u"Set as Root",
         [current] {
           if (TDiskBrowserView* browser = current()) {
@@ -505,7 +499,7 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
           }
         },
         true));
-    entries.push_back(MenuEntry(u"Go to Parent Directory", [current] {
+    entries.push_back(TMenuEntry::Named(u"Go to Parent Directory", [current] {
       if (TDiskBrowserView* browser = current()) {
         browser->SwitchToParentRoot();
       }
@@ -531,7 +525,7 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
     entries.push_back(store);
     entries.push_back(presetMenu(u"Recall Preset", false));
   }
-  entries.push_back(MenuEntry(
+  entries.push_back(TMenuEntry::Named(
       u"Refresh",
       [current] {
         if (TDiskBrowserView* browser = current()) {
@@ -539,7 +533,7 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
         }
       },
       true));
-  TPtr<TMenuEntry> reveal = MenuEntry(
+  TPtr<TMenuEntry> reveal = TMenuEntry::Named(
       u"Reveal in %s...",
       [self] {
         if (self) {

@@ -54,14 +54,6 @@ TBitmap* FrameBitmap(const char16_t* file) {
 
 TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-TPtr<TMenuEntry> MenuEntry(const char16_t* name, TMenuEntry::TAction action, bool beginsGroup = false,
-                           bool enabled = true) {
-  TPtr<TMenuEntry> entry = new TMenuEntry(std::move(action));
-  entry->mName = Expanded(name);
-  entry->mBeginsGroup = beginsGroup;
-  entry->mIsEnabled = enabled;
-  return entry;
-}
 
 // A control or focus root under the point, searched from the view down through its visible
 // children, top-most first.
@@ -444,10 +436,10 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
   };
 
   if (chain && chain->IsMixerDevice(device.Get())) {
-    entries.push_back(MenuEntry(u"Init Settings", initSettings));
-    entries.push_back(MenuEntry(u"Paste", pasteDevice, true, canPaste));
+    entries.push_back(TMenuEntry::Named(u"Init Settings", initSettings));
+    entries.push_back(TMenuEntry::Named(u"Paste", pasteDevice, true, canPaste));
   } else {
-    entries.push_back(MenuEntry(u"Cut", inChain([](TFilterDeviceContainer& chain, TFilterDevice& target) {
+    entries.push_back(TMenuEntry::Named(u"Cut", inChain([](TFilterDeviceContainer& chain, TFilterDevice& target) {
                                   // A cut that could not keep the device would only delete it.
                                   chain.CopyDeviceToClipboard(&target);
                                   if (const TApplicationClipboard* kept = chain.DeviceClipboard();
@@ -455,9 +447,9 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
                                     chain.RemoveDevice(&target, true);
                                   }
                                 })));
-    entries.push_back(MenuEntry(u"Copy", copyDevice));
-    entries.push_back(MenuEntry(u"Paste", pasteDevice, false, canPaste));
-    entries.push_back(MenuEntry(
+    entries.push_back(TMenuEntry::Named(u"Copy", copyDevice));
+    entries.push_back(TMenuEntry::Named(u"Paste", pasteDevice, false, canPaste));
+    entries.push_back(TMenuEntry::Named(
         u"Delete",
         [weakView] {
           if (TFilterDeviceView* view = weakView.Get()) {
@@ -465,7 +457,7 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
           }
         },
         true));
-    entries.push_back(MenuEntry(u"Rename", [device] {
+    entries.push_back(TMenuEntry::Named(u"Rename", [device] {
       const TString current = device->GetDisplayName();
       const TString answer = AskForText(Expanded(u"Rename Device"), current);
       if (!answer.IsEmpty() && !(answer == current)) {
@@ -473,7 +465,7 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
         device->mCustomDeviceName = answer;
       }
     }));
-    entries.push_back(MenuEntry(
+    entries.push_back(TMenuEntry::Named(
         u"Bypass/Activate",
         [device] {
           const TManeuverScope step(device->GetDocumentRoot());
@@ -481,19 +473,19 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
         },
         true));
     if (device->HasExternalEditor()) {
-      entries.push_back(MenuEntry(u"Open External Editor",
+      entries.push_back(TMenuEntry::Named(u"Open External Editor",
                                   [device] { device->SetExternalEditorOpen(!device->IsExternalEditorOpen()); }));
     }
-    entries.push_back(MenuEntry(u"Copy Settings", copyDevice, true));
-    entries.push_back(MenuEntry(
+    entries.push_back(TMenuEntry::Named(u"Copy Settings", copyDevice, true));
+    entries.push_back(TMenuEntry::Named(
         u"Paste Settings",
         inChain([](TFilterDeviceContainer& chain, TFilterDevice& target) { chain.PasteDeviceSettings(&target); }),
         false, canPaste));
-    entries.push_back(MenuEntry(u"Init Settings", initSettings));
+    entries.push_back(TMenuEntry::Named(u"Init Settings", initSettings));
   }
   entries.insert(entries.end(), extraEntries.begin(), extraEntries.end());
-  entries.push_back(MenuEntry(u"Minimize All", setAllMaximized(false), true));
-  entries.push_back(MenuEntry(u"Maximize All", setAllMaximized(true)));
+  entries.push_back(TMenuEntry::Named(u"Minimize All", setAllMaximized(false), true));
+  entries.push_back(TMenuEntry::Named(u"Maximize All", setAllMaximized(true)));
   return entries;
 }
 
