@@ -35,15 +35,12 @@ int MainColourIndex(TObservableBaseType<TColor> TSkinColors::*member, int fallba
   if (!colours) {
     return fallback;
   }
-  for (int index = 0;; ++index) {
-    const TObservableBaseType<TColor>* colour = &colours->ColorAt(0, index);
-    if (colour == &(colours->*member)) {
+  for (int index = 0; index < TSkinColors::GroupSize(0); ++index) {
+    if (&colours->ColorAt(0, index) == &(colours->*member)) {
       return index;
     }
-    if (index > 64) {
-      return fallback;
-    }
   }
+  return fallback;
 }
 
 TWindow* CompletionParentWindow(TView* textField) {
