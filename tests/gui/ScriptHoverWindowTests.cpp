@@ -2,13 +2,36 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
+#include "gui/windows/markdown/MarkdownViews.h"
 #include "gui/windows/markdown/MultiLineMarkdownTextView.h"
 #include "gui/windows/text/MultilineTextView.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+std::vector<TString> gOpenedLinks;
+
+bool RecordOpenedLink(const TString& url) {
+  gOpenedLinks.push_back(url);
+  return true;
+}
+
+TMarkdownLinkView* FindLinkView(TView& view) {
+  if (auto* link = dynamic_cast<TMarkdownLinkView*>(&view)) {
+    return link;
+  }
+  for (const TPtr<TView>& child : view.Children()) {
+    if (TMarkdownLinkView* link = FindLinkView(*child)) {
+      return link;
+    }
+  }
+  return nullptr;
+}
 
 // The editor is a view of the parent window, which sits at (100, 100) on a 1024 × 768 screen.
 class ScriptHoverWindowTest : public PopupWindowTest {
@@ -92,6 +115,29 @@ TEST_F(ScriptHoverWindowTest, OpeningASecondTipLeavesExactlyOne) {
   EXPECT_EQ(second->Text(), TString(u"three, a longer text than before"));
   EXPECT_EQ(second->GetSize(), second->MainFrameView()->Size()) << "the window follows its new content";
   EXPECT_EQ(ShownHoverWindows(), 1);
+}
+
+TEST_F(ScriptHoverWindowTest, LinksInTheTipOpenOnlyForWebAddresses) {
+  gOpenedLinks.clear();
+  SetMarkdownLinkOpener(&RecordOpenedLink);
+  struct TCase {
+    const char16_t* markdown;
+    bool opens;
+  };
+  for (const TCase& c : {TCase{u"[the manual](https://www.lua.org/manual/5.1/)", true},
+                         TCase{u"[the site](HTTP://www.lua.org/)", true},
+                         TCase{u"[a file](file:///etc/passwd)", false},
+                         TCase{u"[code](javascript:alert(1))", false}}) {
+    TPtr<TScriptHoverWindow> window = new TScriptHoverWindow(mEditor.Get(), TString(c.markdown), 1, -1);
+    TMarkdownLinkView* link = FindLinkView(*window->MainFrameView());
+    // Any other target stays plain text: there is nothing to click.
+    EXPECT_EQ(link != nullptr, c.opens) << Utf8(TString(c.markdown));
+    if (link) {
+      EXPECT_TRUE(link->OpenLink());
+    }
+  }
+  EXPECT_EQ(gOpenedLinks.size(), 2u);
+  SetMarkdownLinkOpener(nullptr);
 }
 
 }  // namespace
