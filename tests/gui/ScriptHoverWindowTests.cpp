@@ -138,6 +138,8 @@ TEST_F(ScriptHoverWindowTest, LinksInTheTipOpenOnlyForWebAddresses) {
   }
   EXPECT_EQ(gOpenedLinks.size(), 2u);
   SetMarkdownLinkOpener(nullptr);
+  // The texts go before the test's memory accounting ends.
+  gOpenedLinks.clear();
 }
 
 }  // namespace
