@@ -13,6 +13,12 @@ enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotTooltipPresenter = GlobalStorageSlot(kGlobalStorageLayerGui, 3),
   // The instance's skin (gui/skin/Skin.h).
   kGlobalStorageSlotSkin = GlobalStorageSlot(kGlobalStorageLayerGui, 4),
+  // The script editor's completion and hover pop-ups, each the current one and the one before it
+  // (gui/text/ScriptCompletionWindow.h, ScriptHoverWindow.h).
+  kGlobalStorageSlotScriptCompletionWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 12),
+  kGlobalStorageSlotPreviousScriptCompletionWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 13),
+  kGlobalStorageSlotScriptHoverWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 14),
+  kGlobalStorageSlotPreviousScriptHoverWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 15),
   // The instance's tooltip and notification windows, each the current one and the one before it
   // (gui/windows/ToolTipWindow.h, NotificationWindow.h).
   kGlobalStorageSlotToolTipWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 16),

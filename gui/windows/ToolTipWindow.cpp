@@ -137,29 +137,17 @@ void TToolTipWindow::Place() {
     frame->SetSize(mContentSize.mX, mContentSize.mY);
   }
   const TPointT<int> pointer = TCursor::ScreenPosition();
-  int x = pointer.mX + kToolTipPointerOffsetX;
-  int y = pointer.mY + kToolTipPointerOffsetY;
+  const int x = pointer.mX + kToolTipPointerOffsetX;
+  const int y = pointer.mY + kToolTipPointerOffsetY;
   const TRectT<int> area = GetScreenWorkArea({x, y});
   const TRectT<int> frame = native->FrameExtents();
   const TPointT<int> pixels = UnscaleByRatio(mContentSize, UIScale());
   const int outerWidth = pixels.mX + frame.mX + frame.mWidth;
   const int outerHeight = pixels.mY + frame.mY + frame.mHeight;
-  const int right = area.mX + area.mWidth;
-  const int bottom = area.mY + area.mHeight;
-  if (x + outerWidth > right) {
-    x = right - outerWidth;
-  }
-  if (y + outerHeight > bottom) {
-    const TView* target = mTarget.Get();
-    const int targetHeight = target ? UnscaleByRatio({0, target->Height()}, UIScale()).mY : 0;
-    y = pointer.mY - std::min(targetHeight, kToolTipAboveTargetLimit) - outerHeight;
-  }
-  x = std::max(x, area.mX);
-  y = std::max(y, area.mY);
-  if (y + outerHeight > bottom) {
-    y = bottom - outerHeight;
-  }
-  native->SetPosition({x, y});
+  const TView* target = mTarget.Get();
+  const int targetHeight = target ? UnscaleByRatio({0, target->Height()}, UIScale()).mY : 0;
+  const int aboveY = pointer.mY - std::min(targetHeight, kToolTipAboveTargetLimit) - outerHeight;
+  native->SetPosition(FitPopupIntoWorkArea({x, y}, {outerWidth, outerHeight}, aboveY, area));
 }
 
 // ---- the content

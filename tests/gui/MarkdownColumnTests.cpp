@@ -31,12 +31,16 @@ class MarkdownColumnTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
+    // Text views hold a multi-line field, whose scroll bar loads the arrow icons.
+    CopyShippedScrollBarArrows();
     sMarkdownOpened.clear();
     SetMarkdownLinkOpener(&RecordMarkdownLink);
   }
   void TearDown() override {
     SetMarkdownLinkOpener(nullptr);
     mColumn = nullptr;
+    // The code blocks' copy buttons ask the input state where the mouse is.
+    ForgetGuiInputState();
     SkinTest::TearDown();
   }
 

@@ -3,8 +3,15 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
+#include "app/application/TimerDispatcher.h"
+#include "app/events/ApplicationEvents.h"
 #include "gui/skin/Skin.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 
@@ -16,7 +23,29 @@ class MultilineTextViewTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
+    // Text views hold a multi-line field, whose scroll bar loads the arrow icons.
+    CopyShippedScrollBarArrows();
+    TFakeStopwatchClock::sMilliseconds = 1000;
+    SetStopwatchClock(&TFakeStopwatchClock::kClock);
     TSkin::CreateInstance();
+    Tick(0);  // the dispatcher's stopwatch on the fake clock
+  }
+  void TearDown() override {
+    ForgetGuiInputState();
+    SetStopwatchClock(nullptr);
+    SkinTest::TearDown();
+  }
+
+  static void Tick(int milliseconds) { TickGuiTimers(milliseconds); }
+
+  // A view at (10, 10) in a frame of 300 × 200, showing the text.
+  TPtr<TMultilineTextView> AddView(TMainFrameView& frame, const TString& text, bool copyButton) {
+    TPtr<TMultilineTextView> view = new TMultilineTextView({}, 27);
+    view->SetCopyButtonEnabled(copyButton);
+    view->SetText(text, -1);
+    view->SetPosition(10, 10);
+    frame.InsertChild(view.Get(), frame.ChildCount());
+    return view;
   }
 
   static TFont& StandardFont() { return *TGraphPort::Instance()->Font(0); }
@@ -162,17 +191,108 @@ TEST_F(MultilineTextViewTest, DrawsItsRowsAndTheWholeSelection) {
   TPtr<TMultilineTextView> view = new TMultilineTextView({}, 28);
   view->SetText(TString(u"Replace the sample with the file from disk?\nThe old one is lost."), 180);
   const TPtr<TSurface> surface = Canvas(view->Width(), view->Height());
-  view->Draw(*surface);
+  view->DrawTree(*surface);
   ExpectSurfaceMatchesGoldenImage(*surface, "gui/MultilineTextViewWrapped", "DejaVu Sans, default theme");
 
   view->SelectAll();
   const TPtr<TSurface> selected = Canvas(view->Width(), view->Height());
-  view->Draw(*selected);
+  view->DrawTree(*selected);
   EXPECT_EQ(PixelAt(*selected, 3, 3), mColours->mSelection_Back.Value()) << "the first row is highlighted";
   const int lastRowY = 2 + (view->VisualLineCount() - 1) * RowHeight() + 1;
   EXPECT_EQ(PixelAt(*selected, 3, lastRowY), mColours->mSelection_Back.Value()) << "so is the last";
   EXPECT_EQ(PixelAt(*selected, view->Width() - 1, view->Height() - 1), TColor(200, 200, 200))
       << "style 28 leaves the ground outside the text";
+}
+
+TEST_F(MultilineTextViewTest, TheCopyButtonShowsOnlyWhenEnabledAndWhileTheMouseIsOver) {
+  TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(300, 200);
+  TMouseDriver mouse(*frame);
+  TPtr<TMultilineTextView> plain = AddView(*frame, TString(u"no button here"), false);
+  mouse.Move(20, 15);
+  EXPECT_FALSE(plain->CopyButton()->IsVisible()) << "not enabled: never shown";
+  mouse.Move(290, 190);
+  frame->RemoveChild(plain.Get());
+
+  TPtr<TMultilineTextView> view = AddView(*frame, TString(u"first line of code\nsecond"), true);
+  EXPECT_FALSE(view->CopyButton()->IsVisible());
+  mouse.Move(20, 15);
+  EXPECT_TRUE(view->CopyButton()->IsVisible());
+  EXPECT_EQ(view->CopyButton()->Position(), TPointT<int>(view->Width() - 22 - 4, 4));
+  EXPECT_EQ(view->CopyButton()->Size(), TPointT<int>(22, 22));
+  mouse.Move(290, 190);
+  EXPECT_FALSE(view->CopyButton()->IsVisible());
+}
+
+TEST_F(MultilineTextViewTest, CopiedLastsExactlyTwoSecondsWithTheTextHighlighted) {
+  TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(300, 200);
+  TMouseDriver mouse(*frame);
+  const TString text(u"local x = 1\nprint(x)");
+  TPtr<TMultilineTextView> view = AddView(*frame, text, true);
+  Clipboard().SetText(TString(u"before"));
+  mouse.Move(20, 15);
+  TPointT<int> button = view->CopyButton()->AbsolutePosition();
+  button.mX += 11;
+  button.mY += 11;
+  mouse.Move(button.mX, button.mY);
+  mouse.Press(button.mX, button.mY);
+  mouse.Release(button.mX, button.mY);
+  EXPECT_EQ(Clipboard().GetText(), text);
+  EXPECT_TRUE(view->HasSelection());
+  EXPECT_FALSE(view->CopyButton()->IsVisible());
+  ASSERT_TRUE(view->CopiedLabel()->IsVisible());
+  EXPECT_EQ(view->CopiedLabel()->Text(), TString(u"Copied..."));
+  EXPECT_EQ(view->CopiedLabel()->Position(), TPointT<int>(view->Width() - 64 - 4, 4));
+
+  mouse.Move(290, 190);  // leaving ends nothing
+  Tick(1999);
+  EXPECT_TRUE(view->CopiedLabel()->IsVisible());
+  EXPECT_TRUE(view->HasSelection());
+  Tick(1);
+  EXPECT_FALSE(view->CopiedLabel()->IsVisible());
+  EXPECT_FALSE(view->HasSelection());
+  EXPECT_FALSE(view->HasTimer());
+  EXPECT_EQ(Clipboard().GetText(), text) << "the copy stays on the clipboard";
+  EXPECT_EQ(view->Text(), text) << "read-only: the click changed nothing";
+}
+
+TEST_F(MultilineTextViewTest, ASecondCopyDuringTheConfirmationKeepsTheFirstEnd) {
+  TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(300, 200);
+  TMouseDriver mouse(*frame);
+  TPtr<TMultilineTextView> view = AddView(*frame, TString(u"some text"), true);
+  mouse.Move(20, 15);
+  view->CopyAll();
+  Tick(1500);
+  mouse.Move(290, 190);
+  mouse.Move(20, 15);
+  EXPECT_TRUE(view->CopyButton()->IsVisible()) << "re-entering shows the button again";
+  EXPECT_FALSE(view->CopiedLabel()->IsVisible()) << "and hides the label";
+  view->CopyAll();
+  Tick(500);
+  EXPECT_FALSE(view->HasSelection()) << "the first click's timer ends the highlight";
+  EXPECT_FALSE(view->CopiedLabel()->IsVisible());
+}
+
+TEST_F(MultilineTextViewTest, TheCopyButtonMovesLeftOfAShownScrollBar) {
+  TPtr<TMultilineTextView> view = new TMultilineTextView({}, 27);
+  view->SetCopyButtonEnabled(true);
+  TString text;
+  for (int line = 0; line < 40; ++line) {
+    text += TString(u"line of a long listing\n");
+  }
+  view->SetText(text, -1);
+  view->SetSize(200, 100);
+  view->RefreshLinkedValues();
+  ASSERT_TRUE(view->TextField()->ScrollBar()->IsVisible());
+  ASSERT_FALSE(view->TextField()->ScrollBar()->IsCollapsed());
+  EXPECT_EQ(view->CopyButton()->Position(), TPointT<int>(200 - 22 - 18 - 4, 4));
+  EXPECT_EQ(view->CopiedLabel()->Position(), TPointT<int>(200 - 64 - 18 - 4, 4));
+  view->SetText(TString(u"short"), -1);
+  view->SetSize(200, 100);
+  view->RefreshLinkedValues();
+  EXPECT_EQ(view->CopyButton()->Position(), TPointT<int>(200 - 22 - 4, 4)) << "no bar, no offset";
 }
 
 }  // namespace

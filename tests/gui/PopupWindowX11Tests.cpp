@@ -11,11 +11,13 @@
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
+#include "base/folders/KnownFolders.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/windows/NotificationWindow.h"
 #include "gui/windows/ToolTipWindow.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -25,6 +27,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +56,10 @@ protected:
   void SetUp() override {
     InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 0, 96));
     GuiToolkitTest::SetUp();
+    // The pop-ups' text views hold a multi-line field, whose scroll bar loads the arrow icons.
+    const std::string resources = SettingsFolder() + "resources/";
+    CopyShippedScrollBarArrows(resources);
+    mResourceVariable = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, resources.c_str());
     if (!mServer.Start("1024x768x24")) {
       GTEST_SKIP() << mServer.Failure();
     }
@@ -147,6 +154,7 @@ protected:
 
   TXvfbServer mServer;
   Display* mDisplay = nullptr;
+  std::unique_ptr<TScopedVariable> mResourceVariable;
   std::unique_ptr<TX11WindowSystem> mSystem;
   std::unique_ptr<TScopedThreadRole> mRole;
   TPtr<TKeyCountingViewWindow> mWindow;

@@ -40,12 +40,7 @@ protected:
     SkinTest::TearDown();
   }
 
-  // The time passes, then a frame begins: the GUI timers that are due run.
-  static void Tick(int milliseconds) {
-    TFakeStopwatchClock::sMilliseconds += milliseconds;
-    TBeginOfNewFrameEvent event;
-    TTimerDispatcher::Instance()->HandleEvent(&event);
-  }
+  static void Tick(int milliseconds) { TickGuiTimers(milliseconds); }
 
   template <class TViewClass>
   static TPtr<TViewClass> AddView(TView& parent, const TRectT<int>& rect) {

@@ -3,6 +3,8 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "base/folders/KnownFolders.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/windows/ToolkitStartup.h"
@@ -17,6 +19,7 @@
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "tests/base/EnvironmentSupport.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -202,6 +205,10 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
 }
 
 TEST_F(ApiStartupTest, RegistersTheScriptLanguagesCodeViewsForMarkdownTexts) {
+  // The views hold a multi-line field, whose scroll bar loads the shipped arrow icons.
+  const std::string resources = std::string(LUMBO_SOURCE_DIR) + "/resources/";
+  const TScopedVariable resourceFolder(kResourceDirectoryVariable, resources.c_str());
+  ForgetSkinResourceExistence();
   Start();
   for (const char* language : {"lua", "xml"}) {
     const TMarkdownCodeBlockViewFactory* factory = FindMarkdownCodeBlockView(language);
@@ -213,6 +220,7 @@ TEST_F(ApiStartupTest, RegistersTheScriptLanguagesCodeViewsForMarkdownTexts) {
   }
   EXPECT_EQ(FindMarkdownCodeBlockView("python"), nullptr);
   Finalize();
+  ForgetSkinResourceExistence();
 }
 
 TEST_F(ApiStartupTest, TheModelsClipboardTypesBecomeTheApplicationsXmlClipboards) {

@@ -4,6 +4,7 @@
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -48,3 +49,21 @@ void SetFullscreenOverride(bool set, const TRectT<int>& rectangle) {
 }
 
 bool IsFullscreenOverrideSet() { return gFullscreenOverrideSet; }
+
+TPointT<int> FitPopupIntoWorkArea(TPointT<int> position, const TPointT<int>& size, int aboveY,
+                                  const TRectT<int>& area) {
+  const int right = area.mX + area.mWidth;
+  const int bottom = area.mY + area.mHeight;
+  if (position.mX + size.mX > right) {
+    position.mX = right - size.mX;
+  }
+  if (position.mY + size.mY > bottom) {
+    position.mY = aboveY;
+  }
+  position.mX = std::max(position.mX, area.mX);
+  position.mY = std::max(position.mY, area.mY);
+  if (position.mY + size.mY > bottom) {
+    position.mY = bottom - size.mY;
+  }
+  return position;
+}

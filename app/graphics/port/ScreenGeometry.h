@@ -29,6 +29,12 @@ TRectT<int> GetScreenWorkArea(const TPointT<int>& point);
 // The whole monitor nearest the point; the override plays no part.
 TRectT<int> GetMonitorRect(const TPointT<int>& point);
 
+// Where a pop-up of the outer pixel size goes when it wants the position: moved left to end at
+// the area's right edge, to aboveY when it would leave the bottom, never left of or above the
+// area, and up to end at its bottom when it is still too low.
+TPointT<int> FitPopupIntoWorkArea(TPointT<int> position, const TPointT<int>& size, int aboveY,
+                                  const TRectT<int>& area);
+
 // Nothing when both equal the current values; else they are stored, and setting it logs
 // "Running fullscreen at 'x,y,width,height'..." under "GraphPort".
 void SetFullscreenOverride(bool set, const TRectT<int>& rectangle);

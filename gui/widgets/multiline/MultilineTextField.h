@@ -271,6 +271,7 @@ public:
   // Replaces the background view's text colour.
   void SetTextColor(const TColor& colour);
   void ClearTextColor();
+  bool HasCustomTextColor() const { return mHasCustomTextColour; }
   TColor TextColor() const;
   TBackgroundView* Background() const { return mBackground.Get(); }
   TScrollBar* ScrollBar() const { return mScrollBar.Get(); }

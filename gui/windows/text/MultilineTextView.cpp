@@ -1,259 +1,205 @@
 #include "gui/windows/text/MultilineTextView.h"
 
-#include "app/clipboard/Clipboards.h"
-#include "app/graphics/fonts/Font.h"
-#include "app/graphics/port/GraphPort.h"
-#include "app/graphics/surface/Surface.h"
-#include "gui/skin/SkinColors.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "base/core/WeakPtr.h"
+#include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
-
-#include <algorithm>
 
 namespace {
 
-constexpr int kMultilineTextInset = 2;
+constexpr int kCopyButtonSize = 22;
+constexpr int kCopiedLabelWidth = 64;
+constexpr int kCopiedLabelStyle = 28;
+constexpr int kCornerMargin = 4;
+// The scroll bar's column, which the corner controls keep clear of.
+constexpr int kScrollBarOffset = 18;
+constexpr int kCaptionCentred = 2;
+constexpr const char16_t* kCopyBitmapFile = u"Icons/Copy.bmp";
+
+// A skin without the icon gives a button without a bitmap rather than no view.
+TPtr<TBitmap> CopyBitmap() {
+  const TString file(kCopyBitmapFile);
+  if (!SkinResourceExists(TBitmap::ResolveSkinFile(file))) {
+    return {};
+  }
+  return TPtr<TBitmap>(new TRecolorableBitmap(file));
+}
 
 }  // namespace
 
-TMultilineTextView::TMultilineTextView(const TStringDeque& lines, int backgroundStyle)
-    : mBackground(new TBackgroundView(backgroundStyle)) {
-  FetchFont();
-  AssignParagraphs(lines);
+TMultilineTextView::TMultilineTextView(const TStringDeque& lines, int backgroundStyle) {
+  mTextField = new TMultilineTextField(mText);
+  mTextField->mReadOnly = true;
+  mTextField->SetCursor(-1);
+  mTextField->HideFindPanel();
+  mTextField->Background()->SetStyle(backgroundStyle);
+  mTextField->SetLines(lines);
+  InsertChild(mTextField.Get(), 0);
+  // The bar shows or hides as the text grows or shrinks, after the view was sized.
+  const TWeakPtr<TMultilineTextView> weak(this);
+  mTextField->ScrollBar()->AddCollapseListener([weak] {
+    if (TMultilineTextView* view = weak.Get()) {
+      view->PlaceCornerControls();
+    }
+  });
+
+  mCopyButton = new TButton();
+  mCopyButton->mLeftClickAction = [this] { CopyAll(); };
+  mCopyButton->SetSize(kCopyButtonSize, kCopyButtonSize);
+  const TPtr<TBitmap> bitmap = CopyBitmap();
+  mCopyButton->SetBitmaps(bitmap.Get(), bitmap.Get(), true);
+  mCopyButton->SetVisible(false);
+  InsertChild(mCopyButton.Get(), ChildCount());
+
+  mCopiedLabel = new TBackgroundView(kCopiedLabelStyle);
+  mCopiedLabel->SetText(TString(u"Copied..."));
+  mCopiedLabel->mCaptionAlignment = kCaptionCentred;
+  mCopiedLabel->SetSize(kCopiedLabelWidth, kCopyButtonSize);
+  mCopiedLabel->SetVisible(false);
+  InsertChild(mCopiedLabel.Get(), ChildCount());
+
   SetSize(120, 108);
 }
 
-TMultilineTextView::~TMultilineTextView() = default;
+TMultilineTextView::~TMultilineTextView() {
+  StopTimer();
+  // The field mirrors the list: it goes before the list it watches.
+  mText.Clear();
+  mCopiedLabel = nullptr;
+  mCopyButton = nullptr;
+  mTextField = nullptr;
+}
+
+// ---- layout and the corner controls
+
+void TMultilineTextView::OnResized() {
+  mTextField->SetPosition(0, 0);
+  mTextField->SetSize(Width(), Height());
+  PlaceCornerControls();
+}
+
+void TMultilineTextView::PlaceCornerControls() {
+  const TScrollBar* bar = mTextField->ScrollBar();
+  const int offset = bar && bar->IsVisible() && !bar->IsCollapsed() ? kScrollBarOffset : 0;
+  mCopyButton->SetPosition(Width() - mCopyButton->Width() - offset - kCornerMargin, kCornerMargin);
+  mCopiedLabel->SetPosition(Width() - mCopiedLabel->Width() - offset - kCornerMargin, kCornerMargin);
+}
+
+void TMultilineTextView::OnMouseEnter(int, int, int) {
+  mCopyButton->SetVisible(mCopyButtonEnabled);
+  mCopiedLabel->SetVisible(false);
+}
+
+void TMultilineTextView::OnMouseLeave(int, int, int) {
+  // A running confirmation stays until its timer ends.
+  mCopyButton->SetVisible(false);
+}
+
+void TMultilineTextView::OnClipRectChanged() {
+  if (!mCopyButtonEnabled) {
+    return;
+  }
+  const TView* reference = Parent() ? Parent() : this;
+  const TPointT<int> mouse = reference->LastMousePosition();
+  const bool over = ContainsPoint(mouse.mX, mouse.mY);
+  if (mCopyButton->IsVisible() != over) {
+    mCopyButton->SetVisible(over);
+  }
+}
+
+void TMultilineTextView::CopyAll() {
+  mTextField->SelectAll();
+  mTextField->CopySelection();
+  mCopyButton->SetVisible(false);
+  mCopiedLabel->SetVisible(true);
+  // A second copy during the confirmation keeps the first one's end.
+  StartTimer(kCopiedMilliseconds);
+}
+
+void TMultilineTextView::OnTimerTick() {
+  mCopiedLabel->SetVisible(false);
+  mTextField->ClearSelection();
+  StopTimer();
+}
 
 // ---- text
 
-void TMultilineTextView::AssignParagraphs(const TStringDeque& lines) {
-  mLines.clear();
-  for (const TString& line : lines) {
-    if (line.IsEmpty()) {
-      mLines.push_back(line);
-      continue;
-    }
-    for (TString piece : line.SplitLines()) {
-      piece.ExpandTabs(2);
-      mLines.push_back(piece);
-    }
-  }
-  mSelected = false;
+void TMultilineTextView::SetText(const TString& text, int maxWidth) {
+  mTextField->SetTextAndFitSize(text, maxWidth);
+  SetSize(mTextField->Width(), mTextField->Height());
+  FollowTextWithScrollBar();
 }
 
 void TMultilineTextView::SetLines(const TStringDeque& lines) {
-  AssignParagraphs(lines);
-  RewrapAtViewWidth();
-  Invalidate();
+  mTextField->SetLines(lines);
+  FollowTextWithScrollBar();
 }
 
-void TMultilineTextView::SetText(const TString& text, int maxWidth) {
-  AssignParagraphs(text.SplitLines());
-  const int rowHeight = RowHeight();
-  int widest = WidestParagraphWidth();
-  const bool limited = maxWidth != -1 && widest >= maxWidth;
-  if (limited) {
-    widest = maxWidth;
-  }
-  Rewrap(-1);
-  Invalidate();
-  SetSize(widest + 2 * kMultilineTextInset, int(mLines.size()) * rowHeight + 2 * kMultilineTextInset);
-  RewrapAtViewWidth();
-  if (limited) {
-    const int rows = std::max(int(mRows.size()) * rowHeight, rowHeight);
-    SetSize(WidestRowWidth() + 2 * kMultilineTextInset, rows + 2 * kMultilineTextInset);
-    RewrapAtViewWidth();
-  }
-  Invalidate();
+void TMultilineTextView::FollowTextWithScrollBar() {
+  // Views of a new text are often drawn before the next update pass: the bar must not show a
+  // thumb of the old text's sizes until then.
+  mTextField->ScrollBar()->RefreshLinkedValues();
 }
 
-TString TMultilineTextView::Text() const { return TString::Join(mLines, TString(u"\n")); }
+TString TMultilineTextView::Text() const { return mTextField->Text(); }
+
+TStringDeque TMultilineTextView::Lines() const {
+  TStringDeque lines;
+  for (int index = 0; index < mTextField->ParagraphCount(); ++index) {
+    lines.push_back(mTextField->ParagraphText(index));
+  }
+  return lines;
+}
 
 TString TMultilineTextView::VisualLineText(int row) const {
-  if (row < 0 || row >= VisualLineCount()) {
-    return TString();
-  }
-  const TRow& entry = mRows[size_t(row)];
-  return mLines[size_t(entry.mParagraph)].SubString(entry.mStart, entry.mEnd);
-}
-
-int TMultilineTextView::RowHeight() const { return mFont ? mFont->LineHeight() + 2 : 0; }
-
-int TMultilineTextView::WidestParagraphWidth() const {
-  int widest = 0;
-  if (mFont) {
-    for (const TString& line : mLines) {
-      widest = std::max(widest, mFont->TextWidth(line));
+  int first = 0;
+  for (int index = 0; index < mTextField->ParagraphCount() && row >= first; ++index) {
+    const TMultilineTextField::TParagraph& paragraph = mTextField->Paragraphs()[index];
+    if (row < first + paragraph.LineCount()) {
+      return paragraph.LineText(row - first);
     }
+    first += paragraph.LineCount();
   }
-  return widest;
+  return TString();
 }
 
-int TMultilineTextView::WidestRowWidth() const {
-  int widest = 0;
-  if (mFont) {
-    for (int row = 0; row < VisualLineCount(); ++row) {
-      widest = std::max(widest, mFont->TextWidth(VisualLineText(row)));
-    }
-  }
-  return widest;
-}
-
-void TMultilineTextView::Rewrap(int wrapWidth) {
-  mWrapWidth = wrapWidth;
-  mRows.clear();
-  for (int paragraph = 0; paragraph < int(mLines.size()); ++paragraph) {
-    const TString& text = mLines[size_t(paragraph)];
-    std::deque<int> starts{0};
-    if (mFont) {
-      TMultilineTextField::TParagraph::WrapLineStarts(text, wrapWidth, *mFont, starts);
-    }
-    for (size_t i = 0; i < starts.size(); ++i) {
-      const int end = i + 1 < starts.size() ? starts[i + 1] : text.Length();
-      mRows.push_back({paragraph, starts[i], end});
-    }
-  }
-}
-
-void TMultilineTextView::RewrapAtViewWidth() {
-  const int width = Width() - 2 * kMultilineTextInset;
-  Rewrap(width > 0 ? width : -1);
-}
-
-void TMultilineTextView::OnResized() { RewrapAtViewWidth(); }
+int TMultilineTextView::VisualLineCount() const { return mTextField->VisualLineCount(); }
+int TMultilineTextView::RowHeight() const { return mTextField->RowHeight(); }
 
 // ---- look
 
-void TMultilineTextView::FetchFont() {
-  if (mFontRole == -1) {
-    return;
-  }
-  TGraphPort* port = TGraphPort::Instance();
-  mFont = port ? port->Font(mFontRole) : TPtr<TFont>();
-}
+int TMultilineTextView::FontRole() const { return mTextField->FontRole(); }
+void TMultilineTextView::SetFontRole(int role) { mTextField->SetFontRole(role); }
+void TMultilineTextView::SetFont(TFont* font) { mTextField->SetFont(font); }
+TFont* TMultilineTextView::Font() const { return mTextField->Font(); }
+void TMultilineTextView::SetTextColor(const TColor& colour) { mTextField->SetTextColor(colour); }
+void TMultilineTextView::ClearTextColor() { mTextField->ClearTextColor(); }
+bool TMultilineTextView::HasCustomTextColor() const { return mTextField->HasCustomTextColor(); }
+TColor TMultilineTextView::TextColor() const { return mTextField->TextColor(); }
+bool TMultilineTextView::IsReadOnly() const { return mTextField->mReadOnly; }
 
-void TMultilineTextView::OnFontsChanged() {
-  FetchFont();
-  RewrapAtViewWidth();
-}
-
-void TMultilineTextView::SetFontRole(int role) {
-  if (role == mFontRole) {
-    return;
-  }
-  mFontRole = role;
-  FetchFont();
-  RewrapAtViewWidth();
-  Invalidate();
-}
-
-void TMultilineTextView::SetFont(TFont* font) {
-  mFontRole = -1;
-  if (font == mFont.Get()) {
-    return;
-  }
-  mFont = font;
-  RewrapAtViewWidth();
-  Invalidate();
-}
-
-int TMultilineTextView::BackgroundStyle() const { return mBackground->Style(); }
+int TMultilineTextView::BackgroundStyle() const { return mTextField->Background()->Style(); }
 
 void TMultilineTextView::SetBackgroundStyle(int style) {
-  if (style == mBackground->Style()) {
+  TBackgroundView* background = mTextField->Background();
+  if (style == background->Style()) {
     return;
   }
-  mBackground->SetStyle(style);
-  Invalidate();
-}
-
-void TMultilineTextView::SetTextColor(const TColor& colour) {
-  if (mHasCustomColour && colour == mCustomColour) {
-    return;
-  }
-  mCustomColour = colour;
-  mHasCustomColour = true;
-  Invalidate();
-}
-
-void TMultilineTextView::ClearTextColor() {
-  if (mHasCustomColour) {
-    mHasCustomColour = false;
-    Invalidate();
-  }
-}
-
-TColor TMultilineTextView::TextColor() const {
-  return mHasCustomColour ? mCustomColour : mBackground->TextColor();
+  background->SetStyle(style);
+  mTextField->Invalidate();
 }
 
 // ---- selection
 
-bool TMultilineTextView::HasSelection() const {
-  return mSelected &&
-         std::any_of(mLines.begin(), mLines.end(), [](const TString& line) { return !line.IsEmpty(); });
-}
-
-void TMultilineTextView::SelectAll() {
-  if (mLines.empty() || mSelected) {
-    return;
-  }
-  mSelected = true;
-  Invalidate();
-}
-
-void TMultilineTextView::ClearSelection() {
-  if (mSelected) {
-    mSelected = false;
-    Invalidate();
-  }
-}
-
-TString TMultilineTextView::SelectedText() const { return HasSelection() ? Text() : TString(); }
+bool TMultilineTextView::HasSelection() const { return mTextField->HasSelection(); }
+void TMultilineTextView::SelectAll() { mTextField->SelectAll(); }
+void TMultilineTextView::ClearSelection() { mTextField->ClearSelection(); }
+TString TMultilineTextView::SelectedText() const { return mTextField->SelectedText(); }
 
 void TMultilineTextView::CopySelection() const {
-  if (!HasSelection()) {
-    return;
+  if (mTextField->HasSelection()) {
+    mTextField->CopySelection();
   }
-  TClipboardGlobals* clipboards = TClipboardGlobals::Instance();
-  if (TClipboard* clipboard = clipboards ? clipboards->TextClipboard() : nullptr) {
-    clipboard->SetText(SelectedText());
-  }
-}
-
-// ---- drawing
-
-bool TMultilineTextView::IsCoveredOpaque(const TRectT<int>& rect) const {
-  return mBackground->StyleCoversOpaque(AbsoluteRect(), rect) || TView::IsCoveredOpaque(rect);
-}
-
-void TMultilineTextView::Draw(TSurface& port) {
-  const TRectT<int> area = AbsoluteRect();
-  mBackground->DrawIn(port, area);
-  if (!mFont) {
-    return;
-  }
-  const int rowHeight = RowHeight();
-  const TRectT<int> previousClip = port.ClipRect();
-  port.IntersectClipRect(area);
-  const TSkinColors* colours = TSkinColors::Instance();
-  const bool selected = HasSelection() && colours;
-  const TColor textColour = selected ? colours->mSelection_Font.Value() : TextColor();
-  for (int row = 0; row < VisualLineCount(); ++row) {
-    const int y = area.mY + kMultilineTextInset + row * rowHeight;
-    if (y >= area.mY + area.mHeight) {
-      break;
-    }
-    const int x = area.mX + kMultilineTextInset;
-    const TString text = VisualLineText(row);
-    if (selected) {
-      const int width = text.IsEmpty() ? 4 : mFont->TextWidth(text);
-      port.FillRect(TRectT<int>(x, y, width, rowHeight), colours->mSelection_Back.Value(), 1.0f);
-    }
-    if (!text.IsEmpty()) {
-      mFont->DrawText(port, {x, y + 1}, text, textColour);
-    }
-  }
-  port.SetClipRect(previousClip);
 }

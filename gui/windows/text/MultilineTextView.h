@@ -1,119 +1,112 @@
 #pragma once
 
 // TMultilineTextView: the read-only display of a block of text over several lines, with
-// wrapping, that messages, descriptions, tooltips and code samples are shown in. It keeps the
-// text as paragraphs (one per line of the given text, no line breaks), wraps them at the view's
-// width and paints them over one background style of the skin (BackgroundStyles.h).
+// wrapping and selection, that messages, descriptions, tooltips and code samples are shown in.
+// It owns the text (one observable string per paragraph) and a read-only TMultilineTextField
+// on it that shows it, and adds a copy button in the top-right corner while the mouse is over
+// the view (when enabled): a click copies the whole text to the text clipboard and says
+// "Copied..." for 2 seconds, with the text highlighted.
 //
 //   TPtr<TMultilineTextView> text = new TMultilineTextView({}, kBackgroundStyleBodyText);
 //   text->SetText(message, 400);           // wraps at 400 and takes the size of the text
+//   text->SetCopyButtonEnabled(true);
 //   parent->InsertChild(text.Get(), parent->ChildCount());
 //
-// Geometry: rows are the font's line height + 2 high, from 2 below the top; the text starts 2
-// right of the left edge; the view is the widest row + 4 wide and rows × row height + 4 high
-// after SetText. Text colour: the custom colour when one is set, else the caption colour of the
-// background style.
+// Geometry (the field's): rows are the font's line height + 2 high, from 2 below the top; the
+// text starts 2 right of the left edge; after SetText the view is the widest row + 4 wide and
+// rows × row height + 4 high. The copy button (22 × 22) and the label (64 × 22) sit 4 from the
+// top and the right edge, 18 further left while the field's scroll bar shows.
 //
-// The selection is the whole text or nothing: SelectAll, ClearSelection and CopySelection (to
-// the text clipboard) act on all of it. The view takes no mouse input and no keys; its owner
-// (a dialog) calls the operations. The copy button flag is kept for the owners that ask for
-// one; the view shows no button of its own.
-//
-// GUI thread only.
+// The text is nobody's document: its changes are not undoable. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "base/values/Color.h"
 #include "gui/core/View.h"
-
-#include <vector>
+#include "document/ObservableList.h"
+#include "document/ObservableValue.h"
 
 class TBackgroundView;
+class TButton;
 class TFont;
+class TMultilineTextField;
 
 class TMultilineTextView : public TView {
 public:
-  // One paragraph per given line (a line holding line breaks gives several), over a background
-  // of the style (a TBackgroundView::TStyle); size 120 × 108 until sized.
+  static constexpr int kCopiedMilliseconds = 2000;
+
+  // One paragraph per given line (a line holding line breaks gives several; tabs become two
+  // spaces), the field's background of the style (a TBackgroundView::TStyle); 120 × 108 until
+  // sized.
   explicit TMultilineTextView(const TStringDeque& lines = {}, int backgroundStyle = 27);
   ~TMultilineTextView() override;
 
   // ---- overrides of the view
-  bool IsCoveredOpaque(const TRectT<int>& rect) const override;
-  void Draw(TSurface& port) override;
-  // Wraps the text at the new width − 4.
+  void OnMouseEnter(int x, int y, int modifiers) override;
+  void OnMouseLeave(int x, int y, int modifiers) override;
+  // The end of the "Copied..." confirmation.
+  void OnTimerTick() override;
   void OnResized() override;
-  void OnFontsChanged() override;
+  void OnClipRectChanged() override;
 
   // ---- text
-  // Replaces the text (split at CR, LF and CR LF; tabs become two spaces), clears the
-  // selection and sizes the view to the text: as wide as the widest line but at most
-  // maxWidth (-1: no limit) + 4, wrapping longer lines, and as high as all its rows.
+  // Replaces the text (split at CR, LF and CR LF), clears the selection and sizes the view to
+  // the text: as wide as the widest line but at most maxWidth (-1: no limit) + 4, wrapping
+  // longer lines, and as high as all its rows.
   void SetText(const TString& text, int maxWidth);
   // Replaces the paragraphs without resizing the view; each line may hold line breaks.
   void SetLines(const TStringDeque& lines);
   // The paragraphs joined with LF; empty without paragraphs.
   TString Text() const;
-  const TStringDeque& Lines() const { return mLines; }
-  // The rows the text is shown in at the current width (one per paragraph while unwrapped).
-  int VisualLineCount() const { return static_cast<int>(mRows.size()); }
+  TStringDeque Lines() const;
+  // The rows the text is shown in at the current width.
+  int VisualLineCount() const;
   TString VisualLineText(int row) const;
-  // The font's line height + 2; 0 without font.
+  // The font's line height + 2.
   int RowHeight() const;
 
   // ---- look
   int BackgroundStyle() const;
   // Invalidates on change.
   void SetBackgroundStyle(int style);
-  int FontRole() const { return mFontRole; }
-  // The graph port's font of the role; wraps again.
+  int FontRole() const;
   void SetFontRole(int role);
-  // A font of the caller's; the role becomes -1 (kept when fonts change); wraps again.
+  // A font of the caller's; the role becomes -1.
   void SetFont(TFont* font);
-  TFont* Font() const { return mFont.Get(); }
+  TFont* Font() const;
   // The custom text colour, used instead of the background style's caption colour.
   void SetTextColor(const TColor& colour);
   void ClearTextColor();
-  bool HasCustomTextColor() const { return mHasCustomColour; }
+  bool HasCustomTextColor() const;
   TColor TextColor() const;
-  bool IsReadOnly() const { return true; }
+  bool IsReadOnly() const;
+  // Off by default: the button never shows.
   bool CopyButtonEnabled() const { return mCopyButtonEnabled; }
   void SetCopyButtonEnabled(bool enabled) { mCopyButtonEnabled = enabled; }
 
-  // ---- selection
-  // False for an empty text even after SelectAll.
+  // ---- selection (the field's)
   bool HasSelection() const;
-  // Nothing without paragraphs.
   void SelectAll();
   void ClearSelection();
-  // The whole text while selected, else empty.
   TString SelectedText() const;
   // Puts the selected text on the text clipboard; nothing without a selection.
   void CopySelection() const;
 
+  // ---- parts, for owners and tests
+  TMultilineTextField* TextField() const { return mTextField.Get(); }
+  TButton* CopyButton() const { return mCopyButton.Get(); }
+  TBackgroundView* CopiedLabel() const { return mCopiedLabel.Get(); }
+  // What a click on the copy button does.
+  void CopyAll();
+
 private:
-  struct TRow {
-    int mParagraph = 0;
-    int mStart = 0;
-    int mEnd = 0;
-  };
+  // Top right, left of the field's scroll bar while it shows.
+  void PlaceCornerControls();
+  void FollowTextWithScrollBar();
 
-  void AssignParagraphs(const TStringDeque& lines);
-  void FetchFont();
-  // Wraps every paragraph at the width (-1: no wrapping) into the rows.
-  void Rewrap(int wrapWidth);
-  void RewrapAtViewWidth();
-  int WidestParagraphWidth() const;
-  int WidestRowWidth() const;
-
-  TStringDeque mLines;
-  std::vector<TRow> mRows;
-  int mWrapWidth = -1;
-  TPtr<TBackgroundView> mBackground;
-  int mFontRole = 0;
-  TPtr<TFont> mFont;
-  TColor mCustomColour{0, 0, 0};
-  bool mHasCustomColour = false;
-  bool mSelected = false;
+  TObservableList<TObservableBaseType<TString>> mText;
+  TPtr<TMultilineTextField> mTextField;
   bool mCopyButtonEnabled = false;
+  TPtr<TButton> mCopyButton;
+  TPtr<TBackgroundView> mCopiedLabel;
 };

@@ -45,6 +45,8 @@ protected:
 
   void SetUp() override {
     SkinTest::SetUp();
+    // Text views hold a multi-line field, whose scroll bar loads the arrow icons.
+    CopyShippedScrollBarArrows();
     InstallFakeScreen(MakeFullHdScreen());
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);

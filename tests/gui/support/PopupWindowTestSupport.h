@@ -48,6 +48,8 @@ class PopupWindowTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
+    // Text views hold a multi-line field, whose scroll bar loads the arrow icons.
+    CopyShippedScrollBarArrows();
     InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 0, 96));
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);

@@ -12,6 +12,7 @@
 #include "app/platform/x11/SurfaceImpl.h"
 #include "base/folders/KnownFolders.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/TestUserFolders.h"
 
 #include <FreeImage.h>
@@ -84,14 +85,7 @@ protected:
                           std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
   }
   // The shipped arrow icons that every scroll bar loads.
-  void CopyShippedScrollBarArrows() {
-    const std::filesystem::path target = mResources + "Skin/Icons";
-    std::filesystem::create_directories(target);
-    for (const char* name : {"ArrowUp.bmp", "ArrowDown.bmp", "ArrowLeft.bmp", "ArrowRight.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name, target / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  }
+  void CopyShippedScrollBarArrows() { ::CopyShippedScrollBarArrows(mResources); }
   void UseTextureSet(const char16_t* name) {
     mColours->mTextureSet.SetValue(TString(name));
     TSkin::Current()->LoadTextures();

@@ -12,6 +12,8 @@
 //   TMouseDriver mouse(*frame);
 //   mouse.Press(20, 15);  AdvanceClock(300);  mouse.Move(200, 90);  mouse.Release(200, 90);
 
+#include "app/application/TimerDispatcher.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/windows/Cursor.h"
 #include "base/threads/Clock.h"
 #include "gui/core/GuiInputState.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,23 @@ struct TFakeStopwatchClock {
   static uint32_t ReadTickCount() { return uint32_t(sMilliseconds); }
   static inline const TStopwatchClock kClock{&QueryFrequency, &ReadCounter, &ReadTickCount};
 };
+
+// The time passes on the fake clock, then a frame begins: the GUI timers that are due run.
+inline void TickGuiTimers(int milliseconds) {
+  TFakeStopwatchClock::sMilliseconds += milliseconds;
+  TBeginOfNewFrameEvent event;
+  TTimerDispatcher::Instance()->HandleEvent(&event);
+}
+
+// The shipped arrow icons that every scroll bar loads, into the skin of the resource folder.
+inline void CopyShippedScrollBarArrows(const std::string& resources) {
+  const std::filesystem::path target = resources + "Skin/Icons";
+  std::filesystem::create_directories(target);
+  for (const char* name : {"ArrowUp.bmp", "ArrowDown.bmp", "ArrowLeft.bmp", "ArrowRight.bmp"}) {
+    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name, target / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
 
 // A view that records its hooks and handlers, with switches for what it answers.
 class TRecordingView : public TView {
