@@ -1,7 +1,9 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/LogEntry.h"
-#include "tests/model/ModelTestSupport.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/views/PluginEditorTestSupport.h"
 #include "views/plugins/ThirdPartyVst3Editor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
@@ -18,10 +20,11 @@ namespace {
 
 std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
-class PluginEditorWindowTest : public ModelTest {
+class PluginEditorWindowTest : public AppFrameworkTest {
 protected:
   void SetUp() override {
-    ModelTest::SetUp();
+    AppFrameworkTest::SetUp();
+    StartWindowing();
     TFakePluginFrameWindow::Reset();
     InstallPluginFrameWindowFactory(&TFakePluginFrameWindow::Make);
     if (TGraphPortPrefs::Instance() == nullptr) {
@@ -42,7 +45,7 @@ protected:
       TSingleton<TGraphPortPrefs>::DestroyInstance();
     }
     InstallPluginFrameWindowFactory(nullptr);
-    ModelTest::TearDown();
+    AppFrameworkTest::TearDown();
   }
   static void RecordStatus(void* context, const TString& text, int severity) {
     static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(Utf8(text), severity);
@@ -142,11 +145,17 @@ TEST_F(PluginEditorWindowTest, Vst2OpeningCallsTheEditorOpcodesInOrderAndSizesTh
   EXPECT_EQ(Window().mPosition, TPointT<int>((1000 - 302) / 2, (800 - 192) / 2));
   EXPECT_TRUE(Logged("VstPlugs: Opening the editor of the plugin in '/opt/vst'"));
 
-  editor.RunIdle();
+  // The application's GUI idle steps reach the plug-in.
+  const size_t opened = plugin.mCalls.size();
+  TPtr<TApplicationEvent> idle(new TGuiIdleEvent());
+  TApplicationEventQueue::Instance()->SendEvent(idle.Get());
+  ASSERT_EQ(plugin.mCalls.size(), opened + 1);
   EXPECT_EQ(plugin.Opcodes().back(), effEditIdle);
   editor.Close();
+  TApplicationEventQueue::Instance()->SendEvent(idle.Get());
   EXPECT_FALSE(editor.IsOpen());
   EXPECT_EQ(plugin.Opcodes().back(), effEditClose);
+  EXPECT_EQ(plugin.mCalls.size(), opened + 2);
   EXPECT_EQ(TFakePluginFrameWindow::sDestroyed, 1);
 }
 

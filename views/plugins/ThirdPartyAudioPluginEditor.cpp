@@ -1,5 +1,8 @@
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"
 
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/crash/CrashHandling.h"
 #include "base/desktop/StatusMessages.h"
@@ -15,6 +18,24 @@ namespace {
 std::atomic<TPluginFrameWindowFactory> gFrameWindowFactory{nullptr};
 
 }  // namespace
+
+// Hears the instance's application events for an editor: the listener is a counted object of
+// its own, the editor belongs to its plug-in.
+class TPluginEditorEventListener : public TApplicationEventListener {
+public:
+  explicit TPluginEditorEventListener(TThirdPartyAudioPluginEditor* editor) : mEditor(editor) {}
+  int32_t EventMask() const override { return TApplicationEvent::kApplicationEvents; }
+  int32_t HandleEvent(TApplicationEvent* event) override {
+    if (mEditor != nullptr) {
+      mEditor->HandleApplicationEvent(event);
+    }
+    return 1;
+  }
+  void Forget() { mEditor = nullptr; }
+
+private:
+  TThirdPartyAudioPluginEditor* mEditor;
+};
 
 void InstallPluginFrameWindowFactory(TPluginFrameWindowFactory factory) { gFrameWindowFactory.store(factory); }
 
@@ -38,9 +59,16 @@ TPointT<int> ScaleStoredPosition(const TPointT<int>& position, int dpi, int stor
 
 TThirdPartyAudioPluginEditor::TThirdPartyAudioPluginEditor(const TString& kindName, const TString& pluginName,
                                                            const TString& title)
-    : mKindName(kindName), mPluginName(pluginName), mTitle(title) {}
+    : mKindName(kindName), mPluginName(pluginName), mTitle(title) {
+  if (TApplicationEventQueue::Instance() != nullptr) {
+    mpEventListener = new TPluginEditorEventListener(this);
+  }
+}
 
 TThirdPartyAudioPluginEditor::~TThirdPartyAudioPluginEditor() {
+  if (mpEventListener) {
+    static_cast<TPluginEditorEventListener*>(mpEventListener.Get())->Forget();
+  }
   // The format editors close in their own destructors, while their plug-in calls still work;
   // a frame left here goes without plug-in calls.
   if (mFrame) {
@@ -201,6 +229,14 @@ void TThirdPartyAudioPluginEditor::OnKeyboardAccessToggled(bool enabled) {
   }
 }
 
-void TThirdPartyAudioPluginEditor::OnRandomClicked() { RandomizePluginParameters(); }
+void TThirdPartyAudioPluginEditor::OnRandomClicked() {
+  if (TAudioPlugin* plugin = mpPlugin.Get()) {
+    plugin->RandomizeParameters();
+  }
+}
 
-void TThirdPartyAudioPluginEditor::OnPluginWindowClicked() { NotifyUserInteraction(); }
+void TThirdPartyAudioPluginEditor::OnPluginWindowClicked() {
+  if (TAudioPlugin* plugin = mpPlugin.Get()) {
+    plugin->WakeUpRequestObservable().Notify(TObservable::kDidChange);
+  }
+}

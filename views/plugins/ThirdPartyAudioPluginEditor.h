@@ -13,11 +13,17 @@
 //
 // GUI thread only.
 
+#include "base/core/ReferenceCountable.h"
+#include "base/core/WeakPtr.h"
+#include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "views/plugins/PluginFrameWindow.h"
 
 #include <cstdint>
 #include <memory>
+
+class TApplicationEvent;
+class TApplicationEventListener;
 
 // n × dpi / 96 rounded to nearest, halves away from zero, with a 64-bit intermediate.
 int ScaleForDpi(int length, int dpi);
@@ -97,10 +103,14 @@ protected:
   void OnRandomClicked() override;
   void OnPluginWindowClicked() override;
 
-  // The plug-in's parameters randomized, its user interaction reported; the format editors
-  // answer them.
-  virtual void RandomizePluginParameters() {}
-  virtual void NotifyUserInteraction() {}
+  // The application events of the instance (GUI idle steps among them); none pass by while no
+  // event queue exists.
+  virtual void HandleApplicationEvent(TApplicationEvent* event) {}
+  friend class TPluginEditorEventListener;
+
+  // The hosted plug-in whose parameters "Random" changes and whose user interaction a click
+  // into its window reports (a suspended plug-in device wakes up on it); none in tests.
+  void SetPlugin(TAudioPlugin* plugin) { mpPlugin = plugin; }
 
   const TString mKindName;
   const TString mPluginName;
@@ -109,6 +119,8 @@ protected:
 private:
   bool RunGuardedCall(void (*function)(void*), void* context);
 
+  TWeakPtr<TAudioPlugin> mpPlugin;
+  TPtr<TApplicationEventListener> mpEventListener;
   std::unique_ptr<TPluginFrameWindow> mFrame;
   void* mParentWindow = nullptr;
   int mDpi = 96;

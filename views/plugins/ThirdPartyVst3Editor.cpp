@@ -47,6 +47,13 @@ TThirdPartyVst3Editor::TThirdPartyVst3Editor(TViewCreator createView, const TStr
   }
 }
 
+TThirdPartyVst3Editor* TThirdPartyVst3Editor::CreateFor(TVst3Plug& plug) {
+  auto* editor = new TThirdPartyVst3Editor([&plug] { return plug.CreatePlugView(); }, plug.DisplayName(),
+                                           plug.DisplayName(), &plug);
+  editor->SetPlugin(&plug);
+  return editor;
+}
+
 TThirdPartyVst3Editor::~TThirdPartyVst3Editor() {
   if (HasFrame()) {
     Close();

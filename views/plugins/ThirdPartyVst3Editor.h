@@ -42,6 +42,9 @@ public:
                         TVst3Plug* plug = nullptr);
   ~TThirdPartyVst3Editor() override;
 
+  // The editor of a hosted plug-in: its views, names and run loop.
+  static TThirdPartyVst3Editor* CreateFor(TVst3Plug& plug);
+
   Steinberg::IPlugView* View() const { return mView; }
   bool IsResizable() const { return mResizable; }
   bool HasFaulted() const { return mFaulted; }

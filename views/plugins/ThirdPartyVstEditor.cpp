@@ -1,7 +1,9 @@
 #include "views/plugins/ThirdPartyVstEditor.h"
 
+#include "app/events/ApplicationEvents.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "hosting/vst2/VstPlug.h"
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +13,22 @@ TThirdPartyVstEditor::TThirdPartyVstEditor(TDispatcher dispatcher, const TString
     : TThirdPartyAudioPluginEditor(TString(u"VST"), pluginName, title),
       mDispatcher(std::move(dispatcher)),
       mPluginFilePath(pluginFilePath) {}
+
+TThirdPartyVstEditor* TThirdPartyVstEditor::CreateFor(TVstPlug& plug) {
+  auto* editor = new TThirdPartyVstEditor(
+      [&plug](int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
+        return plug.Dispatch(opcode, index, value, ptr, opt);
+      },
+      plug.PluginName(), plug.DisplayName(), plug.PluginPath());
+  editor->SetPlugin(&plug);
+  return editor;
+}
+
+void TThirdPartyVstEditor::HandleApplicationEvent(TApplicationEvent* event) {
+  if (dynamic_cast<TGuiIdleEvent*>(event) != nullptr) {
+    RunIdle();
+  }
+}
 
 TThirdPartyVstEditor::~TThirdPartyVstEditor() {
   if (HasFrame()) {

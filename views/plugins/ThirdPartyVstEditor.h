@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class TVstPlug;
+
 class TThirdPartyVstEditor : public TThirdPartyAudioPluginEditor {
 public:
   // The plug-in's dispatcher call (opcode, index, value, pointer, float).
@@ -28,6 +30,10 @@ public:
                        const TString& pluginFilePath);
   ~TThirdPartyVstEditor() override;
 
+  // The editor of a hosted plug-in: its dispatcher, names and file; the idle steps come from
+  // the application's GUI idle events while the editor is open.
+  static TThirdPartyVstEditor* CreateFor(TVstPlug& plug);
+
   // The idle step of an open editor (not while it opens).
   void RunIdle();
   // Forwards the wheel distance (in notches of 120) to the plug-in.
@@ -36,6 +42,7 @@ public:
   bool HasFaulted() const { return mFaulted; }
 
 protected:
+  void HandleApplicationEvent(TApplicationEvent* event) override;
   bool OpenEditor(const TPointT<int>& position, void* parentWindow) override;
   void CloseEditor() override;
 
