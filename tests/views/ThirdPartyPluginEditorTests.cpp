@@ -258,6 +258,19 @@ TEST_F(PluginEditorWindowTest, EnableKeyboardHandsTheKeysToThePluginAndBack) {
   editor.Open(TPointT<int>(-1, -1), nullptr);
   EXPECT_TRUE(Window().mKeyboardShown);
   EXPECT_TRUE(Window().mKeysToPlugin);
+
+  // A second editor's check box (or the preferences) change the first one's too.
+  TFakePluginFrameWindow& first = Window();
+  TFakeVst2Editor other;
+  TThirdPartyVstEditor second(other.Dispatcher(), TString(u"B"), TString(u"B"), TString(u"/b.so"));
+  second.Open(TPointT<int>(-1, -1), nullptr);
+  Window().mListener->OnKeyboardAccessToggled(false);
+  EXPECT_FALSE(first.mKeyboardShown);
+  EXPECT_FALSE(first.mKeysToPlugin);
+  second.Close();
+  editor.Close();
+  // A closed editor has stopped following: nothing reaches its destroyed window.
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
 }
 
 TEST_F(PluginEditorWindowTest, Vst2ACrashInTheIdleCallIsReportedOnceAndStopsTheEditorCalls) {

@@ -32,6 +32,11 @@ public:
     return 1;
   }
   void Forget() { mEditor = nullptr; }
+  void OnKeyboardAccessChanged(TObservable*, int code) {
+    if (mEditor != nullptr && (code == 0 || code == TObservable::kDidChange)) {
+      mEditor->FollowKeyboardAccessPreference();
+    }
+  }
 
 private:
   TThirdPartyAudioPluginEditor* mEditor;
@@ -167,12 +172,41 @@ void TThirdPartyAudioPluginEditor::ShowFrame(const TPointT<int>& position, int s
   mShown = true;
   mFrame->RouteKeyboardToPlugin(keyboardAccess);
   mFrame->Invalidate();
+  // The check box and the routing follow the preference however it changes (another editor's
+  // check box, the preferences).
+  TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (prefs != nullptr && mpEventListener && !mObservesKeyboardAccess) {
+    prefs->mEnableExternEditorKeyboardAccess.AddNotifier(
+        static_cast<TPluginEditorEventListener*>(mpEventListener.Get()),
+        &TPluginEditorEventListener::OnKeyboardAccessChanged);
+    mObservesKeyboardAccess = true;
+  }
 }
 
-void TThirdPartyAudioPluginEditor::UnhookFrame() { mShown = false; }
+void TThirdPartyAudioPluginEditor::UnhookFrame() {
+  TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (prefs != nullptr && mObservesKeyboardAccess) {
+    prefs->mEnableExternEditorKeyboardAccess.RemoveNotifier(
+        static_cast<TPluginEditorEventListener*>(mpEventListener.Get()),
+        &TPluginEditorEventListener::OnKeyboardAccessChanged);
+  }
+  mObservesKeyboardAccess = false;
+  mShown = false;
+}
+
+void TThirdPartyAudioPluginEditor::FollowKeyboardAccessPreference() {
+  if (!mFrame || !mShown) {
+    return;
+  }
+  const bool enabled = KeyboardAccessEnabled();
+  mFrame->SetKeyboardAccessShown(enabled);
+  mFrame->RouteKeyboardToPlugin(enabled);
+}
 
 void TThirdPartyAudioPluginEditor::DestroyFrame() {
-  mShown = false;
+  if (mShown) {
+    UnhookFrame();
+  }
   if (mFrame) {
     std::unique_ptr<TPluginFrameWindow> frame = std::move(mFrame);
     frame->Destroy();
@@ -221,6 +255,7 @@ void TThirdPartyAudioPluginEditor::OnFrameCloseRequested() {
 void TThirdPartyAudioPluginEditor::OnFrameResized(int, int) {}
 
 void TThirdPartyAudioPluginEditor::OnKeyboardAccessToggled(bool enabled) {
+  // Through the setter, so that the other open editors follow.
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
     prefs->mEnableExternEditorKeyboardAccess.SetValue(enabled);
   }

@@ -84,6 +84,8 @@ protected:
   void ShowFrame(const TPointT<int>& position, int storedDpi, int width, int height);
   void UnhookFrame();
   void DestroyFrame();
+  // Shows and routes the keyboard access preference's value.
+  void FollowKeyboardAccessPreference();
 
   // Logs and, the first time, shows the fatal message of a crash in the plug-in's editor.
   void ReportCrash();
@@ -128,6 +130,7 @@ private:
   bool mBusy = false;
   bool mShown = false;
   bool mResizing = false;
+  bool mObservesKeyboardAccess = false;
   bool mCrashReportPending = true;
   TPointT<int> mStoredPosition{-1, -1};
   int mStoredPositionDpi = 96;
