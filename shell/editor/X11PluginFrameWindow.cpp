@@ -1,6 +1,7 @@
 #include "shell/editor/X11PluginFrameWindow.h"
 
 #include "base/log/LogEntry.h"
+#include "shell/editor/PluginFrameWindows.h"
 #include "base/text/Formatting.h"
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"

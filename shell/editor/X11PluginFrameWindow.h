@@ -12,7 +12,8 @@
 // window gets it while it is on. X errors caused by a plug-in's window (focus on a window it
 // destroyed, ...) are trapped and logged.
 //
-//   InstallX11PluginFrameWindows();   // with an installed TX11WindowSystem
+//   InstallX11PluginFrameWindows();   // PluginFrameWindows.h; windows open while a
+//                                     // TX11WindowSystem is installed
 //
 // GUI thread only.
 
@@ -73,7 +74,3 @@ private:
   TPointT<int> mClient;
   TPluginFrameWindowListener* mListener = nullptr;
 };
-
-// Installs the X11 plug-in frame windows and the views' native plug-in editors for plug-ins
-// made from now on.
-void InstallX11PluginFrameWindows();

@@ -4,6 +4,7 @@
 // its own window inside the one it is given.
 
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "shell/editor/PluginFrameWindows.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
