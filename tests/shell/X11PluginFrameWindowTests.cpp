@@ -3,7 +3,14 @@
 // close box and the keyboard routing, with a VST 2.4 editor over a fake dispatcher that makes
 // its own window inside the one it is given.
 
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/vst2/VstPlug.h"
+#include "model/devices/FilterDeviceFactory.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/XvfbServer.h"
@@ -18,6 +25,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,6 +269,59 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
   EXPECT_EQ(Focus(), frame.FrameWindow());
   editor.Close();
+}
+
+// An installed plug-in with an editor of its own (Debian's lsp-plugins-vst), hosted for real:
+// its editor is the views' native one and opens in our frame.
+TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws) {
+  const std::string path = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
+  if (!std::filesystem::exists(path)) {
+    GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps installs it)";
+  }
+  // The plug-in's toolkit opens a connection of its own, to the display of the environment.
+  const TScopedVariable display("DISPLAY", mServer.DisplayName().c_str());
+  TFilterDeviceFactory::CreateInstance()->OnCreated();
+  TAudioPluginHostPrefs::CreateInstance()->OnCreated();
+  SetPluginHostingEnabled(true);
+  TAudioPluginHost::CreateInstance()->OnCreated();
+  {
+    TPtr<TVstPlug> plug(new TVstPlug());
+    ASSERT_TRUE(plug->Open(TString(path.c_str(), TString::kEncodingUtf8), TString(), nullptr, 1, 48000, 256));
+    auto* editor = dynamic_cast<TThirdPartyVstEditor*>(plug->Editor());
+    ASSERT_NE(editor, nullptr);
+    editor->Open(TPointT<int>(-1, -1), OpenerHandle());
+    ASSERT_TRUE(editor->IsOpen());
+    TX11PluginFrameWindow& frame = Frame(*editor);
+    // Its windows in the one it was given, drawn within a few idle steps.
+    TPtr<TApplicationEvent> idle(new TGuiIdleEvent());
+    std::set<unsigned long> colours;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (colours.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+      TApplicationEventQueue::Instance()->SendEvent(idle.Get());
+      Pump();
+      const TPointT<int> area = editor->EditorSize();
+      XImage* image = XGetImage(mDisplay, frame.PluginWindow(), 0, 0, area.mX, area.mY, AllPlanes, ZPixmap);
+      if (image != nullptr) {
+        for (int y = 0; y < area.mY; y += 7) {
+          for (int x = 0; x < area.mX; x += 7) {
+            colours.insert(XGetPixel(image, x, y));
+          }
+        }
+        XDestroyImage(image);
+      }
+    }
+    EXPECT_GE(colours.size(), 3u) << "the editor drew nothing";
+    EXPECT_FALSE(Children(frame.PluginWindow()).empty());
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.FrameWindow(), &attributes));
+    EXPECT_EQ(attributes.height, editor->EditorSize().mY + 20);
+    editor->Close();
+    Pump();
+    plug->Close();
+  }
+  TAudioPluginHost::DestroyInstance();
+  TAudioPluginHostPrefs::DestroyInstance();
+  TFilterDeviceFactory::DestroyInstance();
 }
 
 }  // namespace
