@@ -44,7 +44,6 @@
 #include "player/net/Sockets.h"
 #include "scripting/engine/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
-#include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
@@ -204,8 +203,6 @@ const TApiStep kApiStartSteps[] = {
      [] {
        SetPluginHostingEnabled(false);
        ApiCreate<TAudioPluginHost>();
-       // Hosted plug-ins' own editors open in our X11 editor windows (process-wide, stateless).
-       InstallX11PluginFrameWindows();
      }},
     {"remote plug-in watchdog", nullptr},
     {"player preferences", [] { CreatePlayerPrefs(); }},
