@@ -220,8 +220,9 @@ private:
   // the initial bus layout; CloseProcessing closes and drops the editor.
   void OpenProcessing();
   void CloseProcessing();
-  // The editor object: a TVstPlugEditor when the plug-in has an editor of its own; none
-  // otherwise (the views' generic slider editor is not at this layer).
+  // The editor object when the plug-in has an editor of its own: the installed creator's
+  // (AudioPluginEditorCreators.h), else a TVstPlugEditor; none otherwise (the views' generic
+  // slider editor is not at this layer).
   void CreateEditor();
   std::vector<TBus> ReadBuses(bool inputs) const;
   void ProposeSpeakerArrangements();
@@ -247,7 +248,7 @@ private:
   // The list handed to effProcessEvents and its 512 events, made once at open.
   std::unique_ptr<VstEventBlock> mEventBlock;
   std::unique_ptr<VstMidiEvent[]> mMidiEvents;
-  std::unique_ptr<TVstPlugEditor> mEditor;
+  std::unique_ptr<TAudioPluginEditor> mEditor;
   std::vector<TBus> mInputBuses;
   std::vector<TBus> mOutputBuses;
   std::atomic<int> mProcessCrashCount{0};

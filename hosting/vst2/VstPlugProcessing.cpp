@@ -9,6 +9,7 @@
 
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst2/VstHost.h"
 #include "hosting/vst2/VstPlugEditor.h"
 
@@ -108,7 +109,11 @@ void TVstPlug::OpenProcessing() {
 
 void TVstPlug::CreateEditor() {
   if (HasEditor() && !mEditor) {
-    mEditor = std::make_unique<TVstPlugEditor>(*this);
+    if (const TVstEditorCreator creator = InstalledVstEditorCreator()) {
+      mEditor.reset(creator(*this));
+    } else {
+      mEditor = std::make_unique<TVstPlugEditor>(*this);
+    }
   }
 }
 

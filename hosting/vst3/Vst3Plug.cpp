@@ -11,6 +11,7 @@
 #include "base/threads/CommandList.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst3/Vst3Host.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3Module.h"
@@ -220,7 +221,8 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
     GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
     mHasPlugView = true;
     delete mEditor;
-    mEditor = new TVst3PlugEditor(*this);
+    const TVst3EditorCreator creator = InstalledVst3EditorCreator();
+    mEditor = creator != nullptr ? creator(*this) : new TVst3PlugEditor(*this);
   }
   SetProcessing(true);
   return true;

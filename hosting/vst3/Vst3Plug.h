@@ -215,7 +215,8 @@ public:
   // removed(), the frame dropped, the view released; also part of releasing the instance.
   void CloseEditorView();
   bool IsEditorViewOpen() const { return mEditorView != nullptr; }
-  // The editor object (a TVst3PlugEditor) when the plug-in has a view; none without.
+  // The editor object when the plug-in has a view (the installed creator's, else a
+  // TVst3PlugEditor); none without.
   TAudioPluginEditor* Editor() const override { return mEditor; }
   TVst3PlugFrame* EditorFrame() const { return mEditorFrame; }
 

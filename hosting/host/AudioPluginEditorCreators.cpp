@@ -1,0 +1,18 @@
+#include "hosting/host/AudioPluginEditorCreators.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<TVstEditorCreator> gVstEditorCreator{nullptr};
+std::atomic<TVst3EditorCreator> gVst3EditorCreator{nullptr};
+
+}  // namespace
+
+void InstallVstEditorCreator(TVstEditorCreator creator) { gVstEditorCreator.store(creator); }
+
+TVstEditorCreator InstalledVstEditorCreator() { return gVstEditorCreator.load(); }
+
+void InstallVst3EditorCreator(TVst3EditorCreator creator) { gVst3EditorCreator.store(creator); }
+
+TVst3EditorCreator InstalledVst3EditorCreator() { return gVst3EditorCreator.load(); }

@@ -1,0 +1,19 @@
+#pragma once
+
+// The makers of hosted plug-ins' own editor objects. The views install theirs (the native editor
+// windows) when they are part of the program; without them a plug-in gets the hosting layer's
+// stand-in (TVstPlugEditor, TVst3PlugEditor), which embeds into a window given to it and makes
+// none of its own. Process-wide; installed before plug-ins are instantiated, null removes.
+
+class TAudioPluginEditor;
+class TVstPlug;
+class TVst3Plug;
+
+// The new editor of the plug-in, owned by the plug-in.
+using TVstEditorCreator = TAudioPluginEditor* (*)(TVstPlug& plug);
+using TVst3EditorCreator = TAudioPluginEditor* (*)(TVst3Plug& plug);
+
+void InstallVstEditorCreator(TVstEditorCreator creator);
+TVstEditorCreator InstalledVstEditorCreator();
+void InstallVst3EditorCreator(TVst3EditorCreator creator);
+TVst3EditorCreator InstalledVst3EditorCreator();

@@ -1,0 +1,310 @@
+#include "shell/editor/X11PluginFrameWindow.h"
+
+#include "base/log/LogEntry.h"
+#include "shell/editor/PluginFrameWindows.h"
+#include "base/text/Formatting.h"
+#include "views/plugins/ThirdPartyAudioPluginEditor.h"
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kCheckBoxWidth = 100;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonInset = 54;
+
+uintptr_t WindowHandle(void* handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+}  // namespace
+
+template <class TRequests>
+void TX11PluginFrameWindow::Trapped(const char* what, TRequests&& requests) {
+  TX11WindowSystem::TErrorTrap trap(mDisplay);
+  requests();
+  if (trap.Finish() != 0) {
+    WriteLogEntry(TString(u"PluginEditors"),
+                  FormatWithStrings2(TString(u"X error while %s: %s"), TString(what), TString(trap.ErrorText().c_str())));
+  }
+}
+
+TX11PluginFrameWindow::~TX11PluginFrameWindow() { Destroy(); }
+
+int TX11PluginFrameWindow::XftDpi(Display* display) {
+  const char* resources = XResourceManagerString(display);
+  if (resources == nullptr) {
+    return 96;
+  }
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  int dpi = 96;
+  char* type = nullptr;
+  XrmValue value{};
+  if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+    // The resource is outside input: only a plain positive number counts.
+    char* end = nullptr;
+    const double parsed = std::strtod(value.addr, &end);
+    if (end != value.addr && parsed >= 24.0 && parsed <= 2400.0) {
+      dpi = static_cast<int>(parsed + 0.5);
+    }
+  }
+  if (database != nullptr) {
+    XrmDestroyDatabase(database);
+  }
+  return dpi;
+}
+
+int TX11PluginFrameWindow::StripHeight() const {
+  return ScaleForDpi(TThirdPartyAudioPluginEditor::kStripHeight, mDpi);
+}
+
+bool TX11PluginFrameWindow::Create(void* parentWindow, int clientWidth, int clientHeight, bool resizable,
+                                   const TString& title, TPluginFrameWindowListener* listener) {
+  mSystem = dynamic_cast<TX11WindowSystem*>(InstalledNativeWindowSystem());
+  if (mSystem == nullptr || mFrame != 0) {
+    return false;
+  }
+  mDisplay = mSystem->XDisplay();
+  mDpi = XftDpi(mDisplay);
+  mParent = static_cast<Window>(WindowHandle(parentWindow));
+  mResizable = resizable;
+  mListener = listener;
+  mClient = TPointT<int>(std::max(clientWidth, 1), std::max(clientHeight, 1));
+  const int screen = DefaultScreen(mDisplay);
+  const unsigned long black = BlackPixel(mDisplay, screen);
+  TX11WindowSystem::TErrorTrap trap(mDisplay);
+  mFrame = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, mClient.mX, mClient.mY, 0, black, black);
+  XSelectInput(mDisplay, mFrame, StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask);
+  const std::string className = TX11WindowSystem::PluginWindowClass();
+  const std::string name = title.ToStdString(TString::kEncodingUtf8);
+  XClassHint hint{const_cast<char*>(className.c_str()), const_cast<char*>(className.c_str())};
+  XSetClassHint(mDisplay, mFrame, &hint);
+  XStoreName(mDisplay, mFrame, name.c_str());
+  const TX11WindowSystem::TAtoms& atoms = mSystem->Atoms();
+  XChangeProperty(mDisplay, mFrame, atoms.mNetWmName, atoms.mUtf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(name.c_str()), static_cast<int>(name.size()));
+  const Atom utility = XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+  XChangeProperty(mDisplay, mFrame, atoms.mNetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&utility), 1);
+  if (mParent != 0) {
+    XSetTransientForHint(mDisplay, mFrame, mParent);
+  }
+  mDeleteWindow = atoms.mWmDeleteWindow;
+  XSetWMProtocols(mDisplay, mFrame, &mDeleteWindow, 1);
+  const int strip = StripHeight();
+  mPluginWindow = XCreateSimpleWindow(mDisplay, mFrame, 0, 0, mClient.mX, std::max(mClient.mY - strip, 1), 0, black,
+                                      black);
+  mStrip = XCreateSimpleWindow(mDisplay, mFrame, 0, std::max(mClient.mY - strip, 0), mClient.mX, strip, 0, black,
+                               WhitePixel(mDisplay, screen));
+  XSelectInput(mDisplay, mStrip, ExposureMask | ButtonPressMask);
+  mGc = XCreateGC(mDisplay, mStrip, 0, nullptr);
+  SetFixedSize(mClient.mX, mClient.mY);
+  if (trap.Finish() != 0) {
+    WriteLogEntry(TString(u"PluginEditors"), FormatWithString(TString(u"Failed to create the plugin window: %s"),
+                                                              TString(trap.ErrorText().c_str())));
+    Destroy();
+    return false;
+  }
+  mSystem->AddEventObserver(this);
+  return true;
+}
+
+void* TX11PluginFrameWindow::PluginParentHandle() const {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(mPluginWindow));
+}
+
+void TX11PluginFrameWindow::SetFixedSize(int clientWidth, int clientHeight) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) {
+    return;
+  }
+  if (!mResizable) {
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = clientWidth;
+    hints->min_height = hints->max_height = clientHeight;
+  }
+  XSetWMNormalHints(mDisplay, mFrame, hints);
+  XFree(hints);
+}
+
+void TX11PluginFrameWindow::SetClientSize(int clientWidth, int clientHeight) {
+  if (mFrame == 0) {
+    return;
+  }
+  mClient = TPointT<int>(std::max(clientWidth, 1), std::max(clientHeight, 1));
+  SetFixedSize(mClient.mX, mClient.mY);
+  XResizeWindow(mDisplay, mFrame, mClient.mX, mClient.mY);
+  LayOut();
+  XFlush(mDisplay);
+}
+
+void TX11PluginFrameWindow::LayOut() {
+  const int strip = StripHeight();
+  XMoveResizeWindow(mDisplay, mPluginWindow, 0, 0, mClient.mX, std::max(mClient.mY - strip, 1));
+  XMoveResizeWindow(mDisplay, mStrip, 0, std::max(mClient.mY - strip, 0), mClient.mX, strip);
+  DrawStrip();
+}
+
+TPointT<int> TX11PluginFrameWindow::Position() const {
+  if (mFrame == 0) {
+    return TPointT<int>(-1, -1);
+  }
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(mDisplay, mFrame, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child);
+  return TPointT<int>(x, y);
+}
+
+void TX11PluginFrameWindow::Move(int x, int y) {
+  if (mFrame != 0) {
+    XMoveWindow(mDisplay, mFrame, x, y);
+    XFlush(mDisplay);
+  }
+}
+
+TPointT<int> TX11PluginFrameWindow::WindowSizeForClient(int clientWidth, int clientHeight) const {
+  // The window manager's decorations are not known before the window is mapped.
+  return TPointT<int>(clientWidth, clientHeight);
+}
+
+TRectT<int> TX11PluginFrameWindow::WorkArea() const {
+  const int screen = DefaultScreen(mDisplay);
+  return TRectT<int>(0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen));
+}
+
+void TX11PluginFrameWindow::Show(int x, int y, int clientWidth, int clientHeight, bool keyboardAccess) {
+  if (mFrame == 0) {
+    return;
+  }
+  mKeyboardAccess = keyboardAccess;
+  mClient = TPointT<int>(std::max(clientWidth, 1), std::max(clientHeight, 1));
+  SetFixedSize(mClient.mX, mClient.mY);
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    XGetWMNormalHints(mDisplay, mFrame, hints, &hints->flags);
+    hints->flags |= USPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(mDisplay, mFrame, hints);
+    XFree(hints);
+  }
+  XMoveResizeWindow(mDisplay, mFrame, x, y, mClient.mX, mClient.mY);
+  LayOut();
+  XMapSubwindows(mDisplay, mFrame);
+  XMapWindow(mDisplay, mFrame);
+  XFlush(mDisplay);
+}
+
+void TX11PluginFrameWindow::SetKeyboardAccessShown(bool enabled) {
+  mKeyboardAccess = enabled;
+  DrawStrip();
+}
+
+void TX11PluginFrameWindow::RouteKeyboardToPlugin(bool toPlugin) {
+  mKeyboardAccess = toPlugin;
+  DrawStrip();
+  XWindowAttributes attributes{};
+  if (mFrame == 0 || !XGetWindowAttributes(mDisplay, mFrame, &attributes) || attributes.map_state != IsViewable) {
+    return;
+  }
+  // The plug-in's own child is what it draws into; the focus goes to the window we gave it,
+  // from which the X server hands keys to the plug-in's windows below it.
+  const Window target = toPlugin ? mPluginWindow : mFrame;
+  Trapped("routing the keyboard", [&] { XSetInputFocus(mDisplay, target, RevertToParent, CurrentTime); });
+}
+
+void TX11PluginFrameWindow::DrawStrip() {
+  if (mStrip == 0 || mGc == nullptr) {
+    return;
+  }
+  const int screen = DefaultScreen(mDisplay);
+  const int strip = StripHeight();
+  const int inset = ScaleForDpi(2, mDpi);
+  const int box = ScaleForDpi(12, mDpi);
+  XSetForeground(mDisplay, mGc, WhitePixel(mDisplay, screen));
+  XFillRectangle(mDisplay, mStrip, mGc, 0, 0, mClient.mX, strip);
+  XSetForeground(mDisplay, mGc, BlackPixel(mDisplay, screen));
+  const int left = ScaleForDpi(4, mDpi);
+  const int top = (strip - box) / 2;
+  XDrawRectangle(mDisplay, mStrip, mGc, left, top, box, box);
+  if (mKeyboardAccess) {
+    XFillRectangle(mDisplay, mStrip, mGc, left + inset, top + inset, std::max(box - 2 * inset, 1),
+                   std::max(box - 2 * inset, 1));
+  }
+  static constexpr char kEnable[] = "Enable Keyboard";
+  static constexpr char kRandom[] = "Random";
+  XDrawString(mDisplay, mStrip, mGc, left + box + inset * 2, strip - inset * 2, kEnable, sizeof(kEnable) - 1);
+  const int button = mClient.mX - ScaleForDpi(kButtonInset, mDpi);
+  XDrawRectangle(mDisplay, mStrip, mGc, button, inset, ScaleForDpi(kButtonWidth, mDpi), strip - 2 * inset - 1);
+  XDrawString(mDisplay, mStrip, mGc, button + inset * 2, strip - inset * 2, kRandom, sizeof(kRandom) - 1);
+}
+
+void TX11PluginFrameWindow::Invalidate() {
+  DrawStrip();
+  XFlush(mDisplay);
+}
+
+void TX11PluginFrameWindow::Destroy() {
+  if (mFrame == 0) {
+    return;
+  }
+  mSystem->RemoveEventObserver(this);
+  const Window frame = mFrame;
+  mFrame = 0;
+  mPluginWindow = 0;
+  mStrip = 0;
+  Trapped("destroying the plugin window", [&] {
+    if (mGc != nullptr) {
+      XFreeGC(mDisplay, mGc);
+      mGc = nullptr;
+    }
+    XDestroyWindow(mDisplay, frame);
+    XWindowAttributes attributes{};
+    if (mParent != 0 && XGetWindowAttributes(mDisplay, mParent, &attributes) && attributes.map_state == IsViewable) {
+      XSetInputFocus(mDisplay, mParent, RevertToParent, CurrentTime);
+    }
+  });
+  mListener = nullptr;
+}
+
+void TX11PluginFrameWindow::ObserveEvent(const XEvent& event) {
+  if (mFrame == 0 || mListener == nullptr) {
+    return;
+  }
+  if (event.type == ClientMessage && event.xclient.window == mFrame &&
+      static_cast<Atom>(event.xclient.data.l[0]) == mDeleteWindow) {
+    mListener->OnFrameCloseRequested();
+  } else if (event.type == ConfigureNotify && event.xconfigure.window == mFrame) {
+    if (event.xconfigure.width != mClient.mX || event.xconfigure.height != mClient.mY) {
+      mClient = TPointT<int>(event.xconfigure.width, event.xconfigure.height);
+      LayOut();
+      mListener->OnFrameResized(mClient.mX, mClient.mY);
+    }
+  } else if (event.type == Expose && event.xexpose.window == mStrip && event.xexpose.count == 0) {
+    DrawStrip();
+  } else if (event.type == ButtonPress && event.xbutton.window == mStrip && event.xbutton.button == Button1) {
+    if (event.xbutton.x < ScaleForDpi(4 + kCheckBoxWidth, mDpi)) {
+      mListener->OnKeyboardAccessToggled(!mKeyboardAccess);
+    } else if (event.xbutton.x >= mClient.mX - ScaleForDpi(kButtonInset, mDpi)) {
+      mListener->OnRandomClicked();
+    }
+  } else if (event.type == FocusOut && event.xfocus.window == mFrame && event.xfocus.detail == NotifyInferior) {
+    // A click into the plug-in's window takes the focus from the frame to it.
+    mListener->OnPluginWindowClicked();
+  }
+}
+
+void InstallX11PluginFrameWindows() {
+  InstallPluginFrameWindowFactory([]() -> std::unique_ptr<TPluginFrameWindow> {
+    return std::make_unique<TX11PluginFrameWindow>();
+  });
+  InstallThirdPartyPluginEditorCreators();
+}

@@ -1,0 +1,327 @@
+// The plug-in editor window on an Xvfb of the test's own: the window tree, the properties the
+// window system and window managers read, the strip's height at two Xft.dpi settings, the
+// close box and the keyboard routing, with a VST 2.4 editor over a fake dispatcher that makes
+// its own window inside the one it is given.
+
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/vst2/VstPlug.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "shell/editor/PluginFrameWindows.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/XvfbServer.h"
+#include "views/plugins/ThirdPartyVstEditor.h"
+
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, ...) after the test framework's headers, which use the names.
+#include "app/platform/x11/X11WindowSystem.h"
+#include "shell/editor/X11PluginFrameWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A plug-in editor that makes a window of its own (on its own connection, as another client)
+// inside the parent given with effEditOpen.
+struct TX11FakeVst2Editor {
+  VstIntPtr Dispatch(int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+    mOpcodes.push_back(opcode);
+    if (opcode == effEditGetRect) {
+      *static_cast<ERect**>(ptr) = &mRect;
+    } else if (opcode == effEditOpen) {
+      const Window parent = static_cast<Window>(reinterpret_cast<uintptr_t>(ptr));
+      mWindow = XCreateSimpleWindow(mDisplay, parent, 0, 0, mRect.right, mRect.bottom, 0, 0,
+                                    WhitePixel(mDisplay, DefaultScreen(mDisplay)));
+      XSelectInput(mDisplay, mWindow, KeyPressMask);
+      XMapWindow(mDisplay, mWindow);
+      XSync(mDisplay, False);
+    } else if (opcode == effEditClose && mWindow != 0) {
+      XDestroyWindow(mDisplay, mWindow);
+      XSync(mDisplay, False);
+      mWindow = 0;
+    }
+    return 0;
+  }
+  TThirdPartyVstEditor::TDispatcher Dispatcher() {
+    return [this](int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
+      return Dispatch(opcode, index, value, ptr, opt);
+    };
+  }
+  Display* mDisplay = nullptr;
+  ERect mRect{0, 0, 150, 300};
+  Window mWindow = 0;
+  std::vector<int32_t> mOpcodes;
+};
+
+class X11PluginFrameWindowTest : public AppFrameworkTest {
+protected:
+  void SetUp() override {
+    AppFrameworkTest::SetUp();
+    if (!mServer.Start()) {
+      GTEST_SKIP() << mServer.Failure();
+    }
+    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
+    ASSERT_NE(mDisplay, nullptr);
+    mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+    ASSERT_NE(mForeign, nullptr);
+    StartWindowing();
+    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
+    mSystem->Install();
+    InstallX11PluginFrameWindows();
+    TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
+    mOpener = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 10, 10, 200, 100, 0, 0, 0);
+    XMapWindow(mDisplay, mOpener);
+    XSync(mDisplay, False);
+    mPlugin.mDisplay = mForeign;
+  }
+  void TearDown() override {
+    InstallPluginFrameWindowFactory(nullptr);
+    if (mSystem) {
+      Pump();
+      mSystem.reset();
+    }
+    if (mForeign) {
+      XCloseDisplay(mForeign);
+    }
+    if (mDisplay) {
+      XCloseDisplay(mDisplay);
+    }
+    AppFrameworkTest::TearDown();
+  }
+  void Pump() {
+    XSync(mDisplay, False);
+    while (mSystem->DispatchOneMessage()) {
+    }
+  }
+  void SetXftDpi(int dpi) {
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(mDisplay, DefaultRootWindow(mDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.c_str()), static_cast<int>(resources.size()));
+    XSync(mDisplay, False);
+    // Xlib reads the resources when the connection opens: a fresh one sees the new value.
+    Display* fresh = XOpenDisplay(mServer.DisplayName().c_str());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(TX11PluginFrameWindow::XftDpi(fresh), dpi);
+    XCloseDisplay(fresh);
+  }
+  TX11PluginFrameWindow& Frame(TThirdPartyVstEditor& editor) {
+    return *static_cast<TX11PluginFrameWindow*>(editor.Frame());
+  }
+  std::vector<long> Property(Window window, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, name, False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data) == Success &&
+        data != nullptr && format == 32) {
+      const long* items = reinterpret_cast<const long*>(data);
+      values.assign(items, items + count);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return values;
+  }
+  std::vector<Window> Children(Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(mDisplay, window, &root, &parent, &children, &count) && children != nullptr) {
+      result.assign(children, children + count);
+      XFree(children);
+    }
+    return result;
+  }
+  Window Focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    return focus;
+  }
+  void* OpenerHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mOpener)); }
+
+  TXvfbServer mServer;
+  Display* mDisplay = nullptr;
+  Display* mForeign = nullptr;
+  std::unique_ptr<TX11WindowSystem> mSystem;
+  Window mOpener = 0;
+  TX11FakeVst2Editor mPlugin;
+};
+
+TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeAndOwner) {
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"Synth"), TString(u"Synth"), TString(u"/opt/Synth.so"));
+  editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+  ASSERT_TRUE(editor.IsOpen());
+  Pump();
+  const Window frame = Frame(editor).FrameWindow();
+  const std::vector<Window> children = Children(frame);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0], Frame(editor).PluginWindow());
+  // The plug-in's own window, made by another client, below the one it was given.
+  EXPECT_EQ(Children(Frame(editor).PluginWindow()), std::vector<Window>{mPlugin.mWindow});
+  EXPECT_EQ(mSystem->ClassNameOf(frame), "Korvane Lumbo PlugWindow");
+  EXPECT_EQ(Property(frame, "_NET_WM_WINDOW_TYPE"),
+            std::vector<long>{static_cast<long>(XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE_UTILITY", False))});
+  EXPECT_EQ(Property(frame, "WM_TRANSIENT_FOR"), std::vector<long>{static_cast<long>(mOpener)});
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame, &attributes));
+  EXPECT_EQ(attributes.width, 300);
+  EXPECT_EQ(attributes.height, 150 + 20);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  editor.Close();
+  Pump();
+  EXPECT_EQ(mPlugin.mWindow, 0u);
+  XWindowAttributes gone{};
+  TX11WindowSystem::TErrorTrap trap(mDisplay);
+  XGetWindowAttributes(mDisplay, frame, &gone);
+  EXPECT_NE(trap.Finish(), 0);
+}
+
+TEST_F(X11PluginFrameWindowTest, TheStripIsTwentyPixelsAt96DpiAndThirtyAt144) {
+  for (const int dpi : {96, 144}) {
+    SetXftDpi(dpi);
+    // The window system's connection reads the resources again through the frame.
+    XCloseDisplay(mForeign);
+    mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+    mPlugin.mDisplay = mForeign;
+    mSystem.reset();
+    XCloseDisplay(mDisplay);
+    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
+    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
+    mSystem->Install();
+    TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+    editor.Open(TPointT<int>(-1, -1), nullptr);
+    ASSERT_TRUE(editor.IsOpen());
+    Pump();
+    const int strip = dpi == 96 ? 20 : 30;
+    EXPECT_EQ(Frame(editor).StripHeight(), strip);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).FrameWindow(), &attributes));
+    EXPECT_EQ(attributes.height, 150 + strip) << dpi;
+    editor.Close();
+    Pump();
+  }
+}
+
+TEST_F(X11PluginFrameWindowTest, TheCloseBoxClosesStoresThePositionAndTheFocusReturnsToTheOpener) {
+  XSetInputFocus(mDisplay, mOpener, RevertToParent, CurrentTime);
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  editor.Open(TPointT<int>(120, 80), OpenerHandle());
+  ASSERT_TRUE(editor.IsOpen());
+  Pump();
+  EXPECT_EQ(editor.WindowPosition(), TPointT<int>(120, 80));
+  const Window frame = Frame(editor).FrameWindow();
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = frame;
+  close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+  XSendEvent(mForeign, frame, False, NoEventMask, &close);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_FALSE(editor.IsOpen());
+  EXPECT_EQ(editor.StoredPosition(), TPointT<int>(120, 80));
+  EXPECT_EQ(Focus(), mOpener);
+  editor.Open(editor.StoredPosition(), OpenerHandle());
+  Pump();
+  EXPECT_EQ(editor.WindowPosition(), TPointT<int>(120, 80));
+}
+
+TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow) {
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+  Pump();
+  TX11PluginFrameWindow& frame = Frame(editor);
+  XSetInputFocus(mDisplay, frame.FrameWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_EQ(Focus(), frame.FrameWindow());
+  // A click on the check box of the strip.
+  XEvent click{};
+  click.xbutton.type = ButtonPress;
+  click.xbutton.window = frame.StripWindow();
+  click.xbutton.button = Button1;
+  click.xbutton.x = 10;
+  click.xbutton.y = 10;
+  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_EQ(Focus(), frame.PluginWindow());
+  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_EQ(Focus(), frame.FrameWindow());
+  editor.Close();
+}
+
+// An installed plug-in with an editor of its own (Debian's lsp-plugins-vst), hosted for real:
+// its editor is the views' native one and opens in our frame.
+TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws) {
+  const std::string path = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
+  if (!std::filesystem::exists(path)) {
+    GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps installs it)";
+  }
+  // The plug-in's toolkit opens a connection of its own, to the display of the environment.
+  const TScopedVariable display("DISPLAY", mServer.DisplayName().c_str());
+  TFilterDeviceFactory::CreateInstance()->OnCreated();
+  TAudioPluginHostPrefs::CreateInstance()->OnCreated();
+  SetPluginHostingEnabled(true);
+  TAudioPluginHost::CreateInstance()->OnCreated();
+  {
+    TPtr<TVstPlug> plug(new TVstPlug());
+    ASSERT_TRUE(plug->Open(TString(path.c_str(), TString::kEncodingUtf8), TString(), nullptr, 1, 48000, 256));
+    auto* editor = dynamic_cast<TThirdPartyVstEditor*>(plug->Editor());
+    ASSERT_NE(editor, nullptr);
+    editor->Open(TPointT<int>(-1, -1), OpenerHandle());
+    ASSERT_TRUE(editor->IsOpen());
+    TX11PluginFrameWindow& frame = Frame(*editor);
+    // Its windows in the one it was given, drawn within a few idle steps.
+    TPtr<TApplicationEvent> idle(new TGuiIdleEvent());
+    std::set<unsigned long> colours;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (colours.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+      TApplicationEventQueue::Instance()->SendEvent(idle.Get());
+      Pump();
+      const TPointT<int> area = editor->EditorSize();
+      XImage* image = XGetImage(mDisplay, frame.PluginWindow(), 0, 0, area.mX, area.mY, AllPlanes, ZPixmap);
+      if (image != nullptr) {
+        for (int y = 0; y < area.mY; y += 7) {
+          for (int x = 0; x < area.mX; x += 7) {
+            colours.insert(XGetPixel(image, x, y));
+          }
+        }
+        XDestroyImage(image);
+      }
+    }
+    EXPECT_GE(colours.size(), 3u) << "the editor drew nothing";
+    EXPECT_FALSE(Children(frame.PluginWindow()).empty());
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.FrameWindow(), &attributes));
+    EXPECT_EQ(attributes.height, editor->EditorSize().mY + 20);
+    editor->Close();
+    Pump();
+    plug->Close();
+  }
+  TAudioPluginHost::DestroyInstance();
+  TAudioPluginHostPrefs::DestroyInstance();
+  TFilterDeviceFactory::DestroyInstance();
+}
+
+}  // namespace

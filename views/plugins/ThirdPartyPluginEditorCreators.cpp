@@ -1,0 +1,16 @@
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
+
+#include "hosting/host/AudioPluginEditorCreators.h"
+#include "views/plugins/ThirdPartyVst3Editor.h"
+#include "views/plugins/ThirdPartyVstEditor.h"
+
+void InstallThirdPartyPluginEditorCreators() {
+  InstallVstEditorCreator([](TVstPlug& plug) -> TAudioPluginEditor* { return TThirdPartyVstEditor::CreateFor(plug); });
+  InstallVst3EditorCreator(
+      [](TVst3Plug& plug) -> TAudioPluginEditor* { return TThirdPartyVst3Editor::CreateFor(plug); });
+}
+
+void RemoveThirdPartyPluginEditorCreators() {
+  InstallVstEditorCreator(nullptr);
+  InstallVst3EditorCreator(nullptr);
+}
