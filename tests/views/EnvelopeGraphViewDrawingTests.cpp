@@ -5,6 +5,7 @@
 
 #include "tests/views/EnvelopeGraphViewTestSupport.h"
 #include "tests/app/SurfaceTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,32 @@ TEST_F(EnvelopeGraphDrawingTest, BeatAndBarStepsAreCachedPerZoom) {
   converter->mTimePerPixel = 4.0;
   converter->GetGridSteps(labelStep, tickStep);
   EXPECT_GT(labelStep, threeFour) << "a new zoom recomputes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnvelopeGraphDrawingTest, ThePlayModesMatchTheirGoldenImages) {
+  mFrame->SetSize(kLeft * 2 + kWidth, kTop * 2 + kHeight);
+  mConverter->mUnitsPerBeat = 4;
+  mConverter->mGridDirty = true;
+  mGraph->mCaption = TString(u"Cutoff");
+  mGraph->mPlayMarkers = {{0, 70.0f}};
+  const std::vector<TEnvelopePoint> points{{0, 0.2f},   {15, 0.9f, -0.6f}, {30, 0.4f}, {45, 0.75f, 0.5f},
+                                           {60, 0.1f},  {75, 0.6f},        {90, 0.3f}};
+  const char* names[] = {"views/EnvelopeGraphPoints", "views/EnvelopeGraphLines", "views/EnvelopeGraphCurves"};
+  for (int mode = TEnvelope::kPoints; mode <= TEnvelope::kCurves; ++mode) {
+    SCOPED_TRACE(names[mode]);
+    SetPoints(points, mode);
+    Envelope().Selection()->SetRange(28, 62);
+    mGraph->mCurrentPoint = Envelope().GetPointAt(45);
+    const TPtr<TSurface> surface = THeadlessSurface::Make(kLeft * 2 + kWidth, kTop * 2 + kHeight);
+    mFrame->DrawTree(*surface);
+    ExpectSurfaceMatchesGoldenImage(*surface, names[mode],
+                                    "grid of four units a beat, the span 28..62 selected, the point at 45 current, "
+                                    "a play marker at 70, caption in the skin's bold face (DejaVu)");
+  }
 }
 
 }  // namespace
