@@ -1,15 +1,9 @@
 // A full redraw of an envelope graph of 1,000 points at 1000 x 200 in each play mode against a
 // memset of the same pixel buffer.
 
-#include "app/graphics/fonts/FontEngine.h"
-#include "base/core/WeakPtr.h"
-#include "base/folders/KnownFolders.h"
-#include "base/threads/ThreadRole.h"
-#include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
+#include "bench/views/ViewBenchToolkit.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 
@@ -32,15 +26,7 @@ constexpr int kLength = 4 * kPoints;
 // them selected.
 class TGraphBench {
 public:
-  explicit TGraphBench(int mode) : mRole(kThreadRoleGui) {
-    mMadeRegistry = !WeakReferenceRegistryExists();
-    if (mMadeRegistry) {
-      CreateWeakReferenceRegistry();
-    }
-    ::setenv(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources", 1);
-    TSkinColors::CreateInstance()->OnCreated();
-    InitFontEngine();
-    TSkin::CreateInstance();
+  explicit TGraphBench(int mode) {
     mEnvelope = new TEnvelope();
     mEnvelope->mLength = kLength;
     mEnvelope->mPlayMode.SetEnumValue(TEnvelope::TPlayMode(mode));
@@ -69,17 +55,9 @@ public:
     mView = nullptr;
     mFrame = nullptr;
     mEnvelope = nullptr;
-    ForgetGuiInputState();
-    TSingleton<TSkin>::DestroyInstance();
-    TSingleton<TFontEngine>::DestroyInstance();
-    TSkinColors::DestroyInstance();
-    if (mMadeRegistry) {
-      DeleteWeakReferenceRegistry();
-    }
   }
 
-  const TScopedThreadRole mRole;
-  bool mMadeRegistry = false;
+  const TViewBenchToolkit mToolkit;
   TPtr<TEnvelope> mEnvelope;
   TPtr<TMainFrameView> mFrame;
   TPtr<TEnvelopeView> mView;
