@@ -4,6 +4,8 @@
 
 #include "tests/views/EnvelopeGraphViewTestSupport.h"
 
+#include "dsp/converters/VolumeValueConverter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,6 +257,42 @@ TEST_F(EnvelopeGraphEditingTest, AChangeFromOutsideEndsTheGesture) {
   Envelope().AddPoint(80, 0.9f);
   EXPECT_FALSE(mGraph->mDraggingPoint);
   Release(X(55), Y(0.6));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnvelopeGraphEditingTest, AVolumeSnapsToUnityGainAndADraggedPointReadsOut) {
+  mGraph->mValueConverter = new TVolumeValueConverter(0.0f, 2.0f);
+  float unity = 0.0f;
+  ASSERT_TRUE(mGraph->mValueConverter->StringToValue(unity, TString(u"0"), TRange<float>(0.0f, 1.0f)));
+  SetPoints({{20, 0.2f}});
+  // One pixel above 0 dB snaps, three do not.
+  DragPoint(20, 0.2, 20, Y(unity) - 1);
+  EXPECT_FLOAT_EQ(Envelope().PointAt(0).mValue, unity);
+  SetPoints({{20, 0.2f}});
+  DragPoint(20, 0.2, 20, Y(unity) - 3);
+  EXPECT_NE(Envelope().PointAt(0).mValue, unity);
+
+  const auto readoutPixels = [this] {
+    const TPtr<TSurface> surface = THeadlessSurface::Make(600, 300);
+    mFrame->DrawTree(*surface);
+    int count = 0;
+    for (int y = kTop; y < kTop + kHeight; ++y) {
+      for (int x = kLeft; x < kLeft + kWidth; ++x) {
+        count += surface->GetPixel({x, y}) == mColours->mToolTip_Back.Value() ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  SetPoints({{20, 0.5f}});
+  EXPECT_EQ(readoutPixels(), 0);
+  Press(X(20), Y(0.5));
+  Drag(X(30), Y(0.6));
+  EXPECT_GT(readoutPixels(), 50) << "the value box above the dragged point";
+  Release(X(30), Y(0.6));
+  EXPECT_EQ(readoutPixels(), 0);
 }
 
 }  // namespace

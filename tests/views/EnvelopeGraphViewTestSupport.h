@@ -7,6 +7,7 @@
 
 #include "document/UndoChain.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/EnvelopeTestSupport.h"
@@ -31,6 +32,10 @@ public:
     SetStopwatchClock(&TFakeStopwatchClock::kClock);
     TCursor::CreateInstance()->OnCreated();
     TBaseViewsPrefs::CreateInstance()->OnCreated();
+    // The value read-out is the skin's tooltip box.
+    if (!TSkin::Current()) {
+      TSkin::CreateInstance();
+    }
     mRoot = new TEnvelopeTestRoot();
     Envelope().mLength = kLength;
     mFrame = new TMainFrameView();

@@ -4,8 +4,10 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/StatusMessages.h"
+#include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/EnvelopeEvaluation.h"
@@ -62,6 +64,11 @@ bool UsesSingleClickCreation() {
   return prefs && prefs->mCreateEnvelopePointsWithSingleClicks.Value();
 }
 
+TPtr<TValueConverter<float>> PercentConverter() {
+  return new TValueConverter<float>(TRange<float>(0.0f, 100.0f), TString(u"%"), TString(), TString(u"%.3f"),
+                                    TString(u"%g"));
+}
+
 TString KeyName(const char16_t* name) {
   TString text(name);
   text.ToUpper();
@@ -77,6 +84,8 @@ std::pair<int, int> SelectedSpan(const TEnvelopeSelection& selection) {
 
 TEnvelopeGraphView::TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeView* envelopeView)
     : mScratchEnvelope(new TEnvelope()),
+      mDisplayConverter(PercentConverter()),
+      mValueConverter(PercentConverter()),
       mTimeConverter(timeConverter ? timeConverter : new TEnvelopeTimePixelConverter()),
       mEnvelopeView(envelopeView),
       mCallbacks(envelopeView ? envelopeView->Callbacks() : nullptr) {
@@ -270,10 +279,12 @@ void TEnvelopeGraphView::Draw(TSurface& surface) {
       DrawHandles(surface, *envelope);
     }
     DrawPoints(surface, *envelope);
+    DrawPlayMarkers(surface);
+    DrawValueReadout(surface, *envelope);
   } else {
     DrawCaption(surface);
+    DrawPlayMarkers(surface);
   }
-  DrawPlayMarkers(surface);
 }
 
 void TEnvelopeGraphView::DrawBackground(TSurface& surface, const TEnvelope* envelope, int& x1, int& x2) {
@@ -557,6 +568,35 @@ void TEnvelopeGraphView::DrawPlayMarkers(TSurface& surface) {
     const int px = std::min(TimeToPixel(marker.mTime), TimeOrigin() + TimeAxisLength());
     surface.DrawVerticalLine({px, ValueOrigin()}, ValueAxisLength(), marker.mKind == 0 ? play : other, 1.0f);
   }
+}
+
+void TEnvelopeGraphView::DrawValueReadout(TSurface& surface, const TEnvelope& envelope) {
+  TEnvelopePoint point{-1, 0.0f, 0.0f};
+  if (mDraggingPoint) {
+    point = mCurrentPoint;
+  } else if (mControlHeld && !mDraggingHandle && mHoveredPoint >= 0 && mHoveredPoint < envelope.PointCount()) {
+    point = envelope.PointAt(mHoveredPoint);
+  }
+  TGraphPort* port = TGraphPort::Instance();
+  const TPtr<TFont> font = port ? port->Font(kFontRoleStandard) : TPtr<TFont>();
+  TSkin* skin = TSkin::Current();
+  if (point.mTime < 0 || !mDisplayConverter || !font || !skin) {
+    return;
+  }
+  const auto [low, high] = mDisplayRange;
+  const TString text = mDisplayConverter->ValueToString(low + point.mValue * (high - low), TRange<float>(low, high));
+  const int width = font->TextWidth(surface, text) + 4;
+  const int height = font->LineHeight(surface) + 4;
+  const TRectT<int>& clip = ClipRect();
+  if (width >= clip.mWidth) {
+    return;
+  }
+  const int x = std::clamp(PointToPixel(point).mX - width / 2, clip.mX, clip.mX + clip.mWidth - width);
+  int y = ValueToPixel(point.mValue) - 5 - height;
+  if (y < ValueOrigin()) {
+    y += 10 + height;
+  }
+  skin->DrawTooltipBox(surface, {x, y, width, height}, text, 1);
 }
 
 void TEnvelopeGraphView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
@@ -854,10 +894,7 @@ bool TEnvelopeGraphView::EditPoint(TEnvelopePoint& p, int y, bool press, bool hi
       radius = 1.0 / 512.0;
       moved = true;
     }
-    if (bipolar && std::fabs(p.mValue - 0.5) <= radius) {
-      p.mValue = 0.5f;
-    }
-    p.mValue = Clamp01(p.mValue);
+    p.mValue = Clamp01(SnapValue(p.mValue, radius, bipolar));
   } else if (quantum * 0.5 < 1.0 / axis) {
     // Quanta finer than two pixels move relatively, or most of them could not be reached.
     const int d = mLastMousePosition.mY - y;
@@ -873,6 +910,19 @@ bool TEnvelopeGraphView::EditPoint(TEnvelopePoint& p, int y, bool press, bool hi
   }
   scratch.AddPoint(p.mTime, p.mValue, p.mCurve);
   return true;
+}
+
+float TEnvelopeGraphView::SnapValue(float value, double radius, bool bipolar) const {
+  if (bipolar) {
+    return std::fabs(value - 0.5) <= radius ? 0.5f : value;
+  }
+  float unity = 0.0f;
+  const auto* volume = dynamic_cast<const TVolumeValueConverter*>(mValueConverter.Get());
+  if (volume && volume->StringToValue(unity, TString(u"0"), TRange<float>(0.0f, 1.0f)) &&
+      std::fabs(value - unity) <= radius) {
+    return unity;
+  }
+  return value;
 }
 
 void TEnvelopeGraphView::WriteDrawRun(const TEnvelopePoint& from, const TEnvelopePoint& to) {

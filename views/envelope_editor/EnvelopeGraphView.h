@@ -20,6 +20,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "document/EnvelopePoint.h"
+#include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"
 #include "views/envelope_editor/EnvelopeTimePixelConverter.h"
 #include "views/envelope_editor/EnvelopeView.h"
@@ -121,6 +122,14 @@ public:
   bool mEnabled = true;
   bool mDimmed = false;
   bool mContinuesIntoNext = false;
+  // Turns values into the read-out text while a point is edited.
+  TPtr<TValueConverter<float>> mDisplayConverter;
+  // The edited parameter's converter: volumes snap to 0 dB.
+  TPtr<TValueConverter<float>> mValueConverter;
+  // A value v reads out as first + v × (second − first).
+  std::pair<float, float> mDisplayRange{0.0f, 1.0f};
+  // Time read-outs of the tool bar; the graph does not use it.
+  TPtr<TValueConverter<float>> mTimeValueConverter;
   TPtr<TEnvelopeTimePixelConverter> mTimeConverter;
   TWeakPtr<TEnvelopeView> mEnvelopeView;
   TWeakPtr<TEnvelopeView::TCallbacks> mCallbacks;
@@ -155,5 +164,9 @@ private:
   void DrawPoints(TSurface& surface, const TEnvelope& envelope);
   void DrawCaption(TSurface& surface);
   void DrawPlayMarkers(TSurface& surface);
+  void DrawValueReadout(TSurface& surface, const TEnvelope& envelope);
+  // The value snapped to the centre of bipolar envelopes or to 0 dB of volumes, when within
+  // the radius.
+  float SnapValue(float value, double radius, bool bipolar) const;
   TColor Dim(TColor colour) const;
 };
