@@ -296,3 +296,31 @@ TEST_F(EnvelopeGraphEditingTest, AVolumeSnapsToUnityGainAndADraggedPointReadsOut
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnvelopeGraphEditingTest, InAWindowFineMovesKeepThePointerOnThePoint) {
+  const TPtr<TViewTestWindow> window = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
+  SetPoints({{20, 0.5f}, {60, 0.5f}});
+  Press(X(20), Y(0.5), kMouseControl);
+  Drag(X(30), Y(0.5) - 10, kMouseControl);
+  const TPointT<int> onPoint = mGraph->PointToPixel(Envelope().PointAt(0));
+  EXPECT_EQ(Envelope().PointAt(0).mTime, 20);
+  EXPECT_EQ(onPoint.mX, X(20));
+  EXPECT_EQ(TCursor::ScreenPosition(), window->WindowToScreen(onPoint));
+  EXPECT_EQ(mGraph->mLastMousePosition, onPoint);
+  // The next step is relative to the point, not to where the mouse went.
+  Drag(onPoint.mX, onPoint.mY - 4, kMouseControl);
+  EXPECT_FLOAT_EQ(Envelope().PointAt(0).mValue, 0.5f + 14.0f / 1024);
+
+  // A plain drag that stays on the graph leaves the pointer alone.
+  Release(onPoint.mX, onPoint.mY - 4);
+  const int warps = TFakePointerCursor::Current().mWarps;
+  Press(X(60), Y(0.5));
+  Drag(X(70), Y(0.5));
+  EXPECT_EQ(TFakePointerCursor::Current().mWarps, warps);
+  Release(X(70), Y(0.5));
+  window->SetFrame(nullptr);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/EnvelopeTestSupport.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
@@ -30,7 +31,8 @@ public:
     RegisterEnvelopeDocumentClasses();
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);
-    TCursor::CreateInstance()->OnCreated();
+    // A pointer that the graph can move.
+    TCursor::CreateInstanceOf<TFakePointerCursor>()->OnCreated();
     TBaseViewsPrefs::CreateInstance()->OnCreated();
     // The value read-out is the skin's tooltip box.
     if (!TSkin::Current()) {

@@ -838,7 +838,7 @@ void TEnvelopeGraphView::EditAtMouse(int x, int y, int modifiers) {
     return;
   }
   if (mDraggingPoint || mDraggingHandle) {
-    Commit(p, x, y, press);
+    Commit(p, x, y, press, drawMode, moved);
   }
 }
 
@@ -1004,7 +1004,7 @@ void TEnvelopeGraphView::MoveSelection(TEnvelopePoint& p, int y, bool erase, boo
   p.mTime = mDragStartPoint.mTime + dt;
 }
 
-void TEnvelopeGraphView::Commit(const TEnvelopePoint& p, int x, int y, bool press) {
+void TEnvelopeGraphView::Commit(const TEnvelopePoint& p, int x, int y, bool press, bool drawMode, bool moved) {
   TEnvelope& envelope = *mEnvelope;
   mSelfUpdate = true;
   envelope.Assign(*mScratchEnvelope);
@@ -1019,7 +1019,31 @@ void TEnvelopeGraphView::Commit(const TEnvelopePoint& p, int x, int y, bool pres
   mCurrentPoint = p;
   mLastMousePosition = {x, y};
   UpdateCursor(x, y);
+  if (!drawMode) {
+    KeepPointerOnPoint(p, x, y, moved);
+  }
   ShowHint();
+}
+
+void TEnvelopeGraphView::KeepPointerOnPoint(const TEnvelopePoint& p, int x, int y, bool moved) {
+  if (!Window()) {
+    return;
+  }
+  TGraphPort* port = TGraphPort::Instance();
+  const int slack = (port ? int(std::trunc(port->GetUIScaleFactor().Quotient())) : 1) + 1;
+  const TRectT<int> rect = AbsoluteRect();
+  const bool left = x < rect.mX - slack || x >= rect.mX + rect.mWidth + slack || y < rect.mY - slack ||
+                    y >= rect.mY + rect.mHeight + slack;
+  if (!moved && !left) {
+    return;
+  }
+  const TPointT<int> target = mDraggingHandle && mEnvelope ? SegmentMidpoint(mEnvelope->IndexOfPoint(p.mTime))
+                                                           : PointToPixel(p);
+  if (target.mX < 0) {
+    return;
+  }
+  SetMouseWindowPosition(target);
+  mLastMousePosition = target;
 }
 
 void TEnvelopeGraphView::ShowHint() const {
@@ -1112,6 +1136,10 @@ void TEnvelopeGraphView::SetControlHeld(bool held) {
     return;
   }
   mControlHeld = held;
+  if (!held && mDraggingPoint && mCurrentPoint.mTime >= 0) {
+    // Fine moves leave the pointer behind the point; it rejoins the point.
+    SetMouseWindowPosition(PointToPixel(mCurrentPoint));
+  }
   UpdateCursor(mLastMousePosition.mX, mLastMousePosition.mY);
   Invalidate();
 }

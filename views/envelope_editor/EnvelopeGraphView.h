@@ -148,7 +148,9 @@ private:
                  bool& moved);
   void MoveSelection(TEnvelopePoint& p, int y, bool erase, bool control, bool& moved);
   void WriteDrawRun(const TEnvelopePoint& from, const TEnvelopePoint& to);
-  void Commit(const TEnvelopePoint& p, int x, int y, bool press);
+  void Commit(const TEnvelopePoint& p, int x, int y, bool press, bool drawMode, bool moved);
+  // Puts the pointer back on the edited point (or handle) when it was moved or clamped there.
+  void KeepPointerOnPoint(const TEnvelopePoint& p, int x, int y, bool moved);
   void ShowHint() const;
   void BeginRangeSelection(int x, int y);
   void ExtendRangeSelection(int x, int y);
