@@ -324,3 +324,47 @@ TEST_F(EnvelopeGraphEditingTest, InAWindowFineMovesKeepThePointerOnThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnvelopeGraphEditingTest, TheCursorTellsWhatAPressWouldDo) {
+  SetPoints({{10, 0.2f}, {30, 0.8f}, {60, 0.4f}});
+  Envelope().Selection()->SetRange(25, 35);
+  const TPointT<int> handle = mGraph->SegmentMidpoint(1);
+  struct TCursorCase {
+    const char* mName;
+    TPointT<int> mAt;
+    bool mDrawTool;
+    bool mLineTool;
+    int mModifiers;
+    int mShape;
+  };
+  const std::vector<TCursorCase> cases{
+      {"empty space", {X(80), Y(0.9)}, false, false, 0, 0},
+      {"a point in the selected span", {X(30), Y(0.8)}, false, false, 0, 2},
+      {"a point outside it", {X(10), Y(0.2)}, false, false, 0, 0},
+      {"a segment handle", handle, false, false, 0, 20},
+      {"the draw tool", {X(80), Y(0.9)}, true, false, 0, 12},
+      {"the line tool", {X(80), Y(0.9)}, false, true, 0, 14},
+      {"Shift", {X(80), Y(0.9)}, false, false, kMouseShift, 10},
+  };
+  for (const TCursorCase& testCase : cases) {
+    SCOPED_TRACE(testCase.mName);
+    mGraph->mDrawTool = testCase.mDrawTool;
+    mGraph->mLineTool = testCase.mLineTool;
+    Send(testCase.mAt.mX, testCase.mAt.mY, kMouseMove, testCase.mModifiers);
+    mGraph->OnMouseEnter(testCase.mAt.mX, testCase.mAt.mY, testCase.mModifiers);
+    mGraph->UpdateCursor(testCase.mAt.mX, testCase.mAt.mY);
+    EXPECT_EQ(mGraph->Cursor(), testCase.mShape);
+  }
+  // Dragging a point hides the pointer under Control and shows the drag hand without it.
+  mGraph->mDrawTool = mGraph->mLineTool = false;
+  mGraph->OnMouseEnter(X(60), Y(0.4), 0);
+  Press(X(60), Y(0.4));
+  EXPECT_EQ(mGraph->Cursor(), 1);
+  Drag(X(61), Y(0.45), kMouseControl);
+  EXPECT_EQ(mGraph->Cursor(), 9);
+  Release(X(61), Y(0.45));
+}
+
+}  // namespace
