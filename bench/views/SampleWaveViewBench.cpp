@@ -3,15 +3,9 @@
 // minimum and maximum pass over the same floats; and a full redraw of the view at 1012 x 400
 // from its cache against a memset of the same pixel buffer.
 
-#include "app/graphics/fonts/FontEngine.h"
-#include "base/core/WeakPtr.h"
-#include "base/folders/KnownFolders.h"
-#include "base/threads/ThreadRole.h"
-#include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
 #include "model/instrument/Sample.h"
+#include "bench/views/ViewBenchToolkit.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -32,15 +26,7 @@ constexpr int kViewHeight = 400;
 // The instance's toolkit around a view showing a 10-minute stereo sample whole.
 class TWaveBench {
 public:
-  TWaveBench() : mRole(kThreadRoleGui) {
-    mMadeRegistry = !WeakReferenceRegistryExists();
-    if (mMadeRegistry) {
-      CreateWeakReferenceRegistry();
-    }
-    ::setenv(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources", 1);
-    TSkinColors::CreateInstance()->OnCreated();
-    InitFontEngine();
-    TSkin::CreateInstance();
+  TWaveBench() {
     mSample = new TSample();
     mSample->CreateSampleBuffer(kTenMinutes, 2, 16, 44100);
     for (int channel = 0; channel < 2; ++channel) {
@@ -63,17 +49,9 @@ public:
     mView = nullptr;
     mFrame = nullptr;
     mSample = nullptr;
-    ForgetGuiInputState();
-    TSingleton<TSkin>::DestroyInstance();
-    TSingleton<TFontEngine>::DestroyInstance();
-    TSkinColors::DestroyInstance();
-    if (mMadeRegistry) {
-      DeleteWeakReferenceRegistry();
-    }
   }
 
-  const TScopedThreadRole mRole;
-  bool mMadeRegistry = false;
+  const TViewBenchToolkit mToolkit;
   TPtr<TSample> mSample;
   TPtr<TMainFrameView> mFrame;
   TPtr<TSampleWaveView> mView;

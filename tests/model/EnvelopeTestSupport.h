@@ -94,14 +94,19 @@ inline std::string EnvelopePointsText(const TEnvelope& envelope) {
   return EnvelopePointsText(points);
 }
 
+// The envelope's document classes, for tests that read or copy envelopes.
+inline void RegisterEnvelopeDocumentClasses() {
+  RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
+  RegisterDocumentClass<TEnvelopeSelection>(TString(u"TEnvelopeSelection"));
+  RegisterDocumentClass<TEnvelopeSelectionContent>(TString(u"TEnvelopeSelectionContent"));
+}
+
 class EnvelopeTest : public DocumentFrameworkTest {
 protected:
   void SetUp() override {
     DocumentFrameworkTest::SetUp();
     InitConstantStrings();
-    RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
-    RegisterDocumentClass<TEnvelopeSelection>(TString(u"TEnvelopeSelection"));
-    RegisterDocumentClass<TEnvelopeSelectionContent>(TString(u"TEnvelopeSelectionContent"));
+    RegisterEnvelopeDocumentClasses();
   }
   void TearDown() override {
     PumpUntilIdle();
