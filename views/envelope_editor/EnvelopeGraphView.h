@@ -19,6 +19,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "base/values/Color.h"
 #include "document/EnvelopePoint.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kLabelSpacing = 8;
-
 // The first divisor not above the limit, as a step of the span; 0 when none fits.
 template <size_t N>
 double SpanOverFirstDivisor(int span, const std::array<int, N>& divisors, int limit) {

@@ -30,6 +30,8 @@ public:
   virtual void GetGridSteps(double& labelStep, double& tickStep) = 0;
   // The pixel width of the widest label text in the default font.
   virtual int LabelWidth() = 0;
+  // The room kept free between two labels, in pixels.
+  static constexpr int kLabelSpacing = 8;
   virtual TString TimeToText(double time) = 0;
   virtual TString PixelToText(int pixel);
   // The axis unit's scale: 1 in every converter.

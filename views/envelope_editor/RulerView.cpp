@@ -13,7 +13,6 @@ namespace {
 // The label height of horizontal rulers and the label depth of vertical ones.
 constexpr int kHorizontalLabelHeight = 10;
 constexpr int kVerticalLabelDepth = 14;
-constexpr int kLabelSpacing = 8;
 
 TColor Blended(TColor colour, const TColor& towards, float amount) {
   colour.Blend(towards, amount);
@@ -62,7 +61,7 @@ void TRulerView::Draw(TSurface& surface) {
     return;
   }
   const int ticksPerLabel = TicksPerLabel(labelStep, tickStep);
-  const int labelBox = converter.LabelWidth() + kLabelSpacing;
+  const int labelBox = converter.LabelWidth() + TPixelTimeConverter::kLabelSpacing;
   TGraphPort* port = TGraphPort::Instance();
   const TPtr<TFont> font = port ? port->Font(kFontRoleStandard) : TPtr<TFont>();
   const int lineHeight = font ? font->LineHeight(surface) : 0;
