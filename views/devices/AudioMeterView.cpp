@@ -64,7 +64,7 @@ void TAudioMeterView::Draw(TSurface& port) {
   port.FillRect(rect, colours->mVuMeter_Back_Normal.Value(), 1.0f);
   const int clip = mClipIndicatorHidden ? 0 : kClipHeight + 1;
   if (clip > 0 && mLevels.mClip) {
-    port.FillRect({rect.mX, rect.mY, rect.mWidth, kClipHeight}, colours->mStrong_Body_Font.Value(), 1.0f);
+    port.FillRect({rect.mX, rect.mY, rect.mWidth, kClipHeight}, colours->mVuMeter_Back_Clipped.Value(), 1.0f);
   }
   const int trackHeight = std::max(0, rect.mHeight - clip);
   const int trackTop = rect.mY + clip;
@@ -73,11 +73,11 @@ void TAudioMeterView::Draw(TSurface& port) {
     const int x = rect.mX + channel * (channelWidth + 1);
     const int lit = int(LevelPosition(mLevels.mValues[0][size_t(channel)]) * float(trackHeight));
     if (lit > 0) {
-      port.FillRect({x, trackTop + trackHeight - lit, channelWidth, lit}, colours->mBody_Font.Value(), 1.0f);
+      port.FillRect({x, trackTop + trackHeight - lit, channelWidth, lit}, colours->mVuMeter_Meter.Value(), 1.0f);
     }
     const int hold = int(LevelPosition(mLevels.mValues[2][size_t(channel)]) * float(trackHeight));
     if (hold > 0) {
-      port.FillRect({x, trackTop + trackHeight - hold, channelWidth, 1}, colours->mStrong_Body_Font.Value(), 1.0f);
+      port.FillRect({x, trackTop + trackHeight - hold, channelWidth, 1}, colours->mVuMeter_Peak.Value(), 1.0f);
     }
   }
 }

@@ -809,14 +809,14 @@ std::vector<TPtr<TMenuEntry>> TLumboGlobalPropertiesView::HelpMenuEntries() {
       ShowInExplorer(ExtractDirectory(path), ExtractFileName(path));
     }
   });
-  TObservableBaseType<bool>* automatic = mHooks.mAutomaticallyCheckForUpdates;
+  const TWeakPtr<TObservableBaseType<bool>> automatic = mHooks.mAutomaticallyCheckForUpdates;
   TMenuEntry* automaticEntry = add(u"Automatically Check for Updates", true, [automatic] {
-    if (automatic) {
-      automatic->SetValue(!automatic->Value());
+    if (TObservableBaseType<bool>* preference = automatic.Get()) {
+      preference->SetValue(!preference->Value());
     }
   });
-  automaticEntry->mIsChecked = automatic && automatic->Value();
-  automaticEntry->mIsEnabled = automatic != nullptr;
+  automaticEntry->mIsChecked = automatic.Get() && automatic->Value();
+  automaticEntry->mIsEnabled = automatic.Get() != nullptr;
   const std::function<void()> check = mHooks.mCheckForUpdates;
   add(u"Check for Updates...", false, [check] {
     if (check) {

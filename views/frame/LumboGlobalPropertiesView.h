@@ -20,6 +20,7 @@
 
 #include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/statics/SlideableView.h"
@@ -49,8 +50,9 @@ class TValueBox;
 
 // What the bar reaches of the shell.
 struct TLumboGlobalPropertiesHooks {
-  // The product preference of the automatic update checks (null: the entry is disabled).
-  TObservableBaseType<bool>* mAutomaticallyCheckForUpdates = nullptr;
+  // The product preference of the automatic update checks (none: the entry is disabled); the
+  // preferences may go before the bar.
+  TWeakPtr<TObservableBaseType<bool>> mAutomaticallyCheckForUpdates;
   // Starts the update check as a user request.
   std::function<void()> mCheckForUpdates;
   std::function<void()> mOpenPreferences;
