@@ -361,8 +361,8 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildTriggerColumn() {
   auto* quantize = new TLinkedViewValue<int>(this, {this, &TLumboGlobalPropertiesView::Quantize},
                                              {this, &TLumboGlobalPropertiesView::SetQuantize});
   mpQuantizePopUp = new TPopUpMenu(quantize);
-  // The separator after "None" is drawn by the list (its entry text "-" marks it).
   mpQuantizePopUp->SetItems({TString(u"None"), TString(u"Line"), TString(u"Beat"), TString(u"Bar")});
+  mpQuantizePopUp->mSeparatorAfterFirst = true;
   mpQuantizePopUp->SetTooltip(Expanded(u"Instrument's trigger quantization level."));
   mpQuantizePopUp->SetSize(kQuantizeWidth, kControlHeight);
   FixSize(*mpQuantizePopUp);
