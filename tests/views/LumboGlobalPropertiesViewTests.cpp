@@ -15,6 +15,8 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceFactory.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
@@ -345,6 +347,19 @@ TEST_F(LumboGlobalPropertiesViewTest, HidingTheMacrosShrinksTheBarAndTellsTheFra
   mBar->ApplyMacroPanelVisibility();
   EXPECT_EQ(bangs, 2) << "no change of height, no notification";
   mBar->LayoutChangedBang().RemoveNotifier(&counter, &TCounter::OnBang);
+}
+
+TEST_F(LumboGlobalPropertiesViewTest, TheMacrosToggleIsMarkedWhileAMacroHasAMapping) {
+  EXPECT_FALSE(mBar->MacrosMarkerShown());
+  TInstrumentMacroParameter& macro = *Properties().GetMacro(3);
+  const TPtr<TInstrumentParameterMapping> mapping(new TInstrumentParameterMapping());
+  macro.AddMapping(mapping.Get());
+  Update();
+  EXPECT_TRUE(mBar->MacrosMarkerShown());
+  EXPECT_TRUE(mBar->MacrosToggle().OnButton()->Highlight());
+  macro.Mappings().RemoveAt(0);
+  Update();
+  EXPECT_FALSE(mBar->MacrosMarkerShown());
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, TheEditorToggleRequestsAndTheKnobsFollowTheEditor) {
