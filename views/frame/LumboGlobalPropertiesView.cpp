@@ -42,6 +42,7 @@
 #include "views/instrument/InstrumentPresetChooserViews.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef LUMBO_HELP_QUICKSTART_URL
