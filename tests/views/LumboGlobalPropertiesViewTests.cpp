@@ -271,16 +271,18 @@ TEST_F(LumboGlobalPropertiesViewTest, TheScaleMenuDisablesScalesWhileATuningIsOn
   for (size_t i = 3; i < entries.size(); ++i) {
     EXPECT_FALSE(entries[i]->IsEnabled()) << i;
   }
-  int notices = 0;
-  scale.mShowNoMasterNotice = [&notices] { ++notices; };
+  std::vector<TString> notices;
+  SetMessageBoxHandler([&notices](TString&, int, const TString&, const TString& caption, const std::vector<TString>&,
+                                  const TString&) { notices.push_back(caption); });
   entries[0]->Invoke();
   Update();
   EXPECT_TRUE(Properties().mMtsEspTuning.Value());
   EXPECT_EQ(Properties().mTuning.Count(), 0) << "MTS-ESP turns the Scala tuning off";
-  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(notices, std::vector<TString>{TString(u"No MTS ESP Master running")});
   scale.MenuEntries()[0]->Invoke();
   scale.MenuEntries()[0]->Invoke();
-  EXPECT_EQ(notices, 1) << "the notice comes once";
+  EXPECT_EQ(notices.size(), 1u) << "the notice comes once in an instance";
+  SetMessageBoxHandler({});
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, TheWheelStepsTheScaleWithinItsRange) {

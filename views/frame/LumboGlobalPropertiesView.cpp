@@ -337,6 +337,11 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildScaleColumn() {
   mScaleStateValues = {mtsEsp, tuningLoaded, key, scale};
   mpScalePopUp = new TNoteScalePopUpMenu(mtsEsp, tuningLoaded, tuningName, [this] { ImportScalaTuning(); }, scale);
   mpScalePopUp->mShowNoMasterNotice = [] {
+    TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+    if (!prefs || !prefs->mMtsEspMasterNoticePending.Value()) {
+      return;
+    }
+    prefs->mMtsEspMasterNoticePending = false;
     const TString address(LUMBO_MTS_ESP_HELP_URL);
     const TString where = address.IsEmpty() ? TString(u"the MTS-ESP documentation") : address;
     ShowInfoMessage(TString(u"No MTS-ESP master application or plugin is running.\n\nPlease start a master app or "

@@ -172,8 +172,7 @@ void TNoteScalePopUpMenu::ToggleMtsEsp() {
     return;
   }
   const bool masterRuns = mMasterScaleName && mMasterScaleName().has_value();
-  if (!masterRuns && mNoMasterNoticePending && mShowNoMasterNotice) {
-    mNoMasterNoticePending = false;
+  if (!masterRuns && mShowNoMasterNotice) {
     mShowNoMasterNotice();
   }
   if (TValue<bool>* scala = mpScalaEnabled.Get()) {

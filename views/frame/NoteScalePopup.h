@@ -64,8 +64,8 @@ public:
 
   // Set by the owner where a tuning master can be asked (none on this system).
   TMasterQuery mMasterScaleName;
-  // Shows the notice that no master runs; set by the owner (null: no notice). Called at most
-  // once per control.
+  // Called when MTS-ESP tuning was enabled while no master runs; the owner shows its notice
+  // (at most once per instance). Null: nothing.
   std::function<void()> mShowNoMasterNotice;
 
 private:
@@ -81,5 +81,4 @@ private:
   TWeakPtr<TValue<int>> mpScale;
   TAction mLoadScalaTuning;
   TPtr<TPopUpMenuDummy> mpBox;
-  bool mNoMasterNoticePending = true;
 };
