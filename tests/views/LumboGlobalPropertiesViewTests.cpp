@@ -21,7 +21,10 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
+#include "model/tracks/MasterTrackMixerDevice.h"
+#include "model/tracks/SequencerTrack.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "views/devices/AudioMeterView.h"
 #include "views/frame/NoteScalePopup.h"
 #include "views/instrument/InstrumentMacroKnobView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -362,6 +365,24 @@ TEST_F(LumboGlobalPropertiesViewTest, TheMacrosToggleIsMarkedWhileAMacroHasAMapp
   macro.Mappings().RemoveAt(0);
   Update();
   EXPECT_FALSE(mBar->MacrosMarkerShown());
+}
+
+TEST_F(LumboGlobalPropertiesViewTest, TheOutputMeterShowsTheMasterLevelsSinceTheLastPass) {
+  TSequencerTrack* master = mSong->Tracks().At(mSong->GetSequencerTrackCount());
+  ASSERT_NE(master, nullptr);
+  auto* mixer = dynamic_cast<TMasterTrackMixerDevice*>(master->FilterDevices().GetDevice(0));
+  ASSERT_NE(mixer, nullptr);
+  EXPECT_TRUE(mBar->OutputMeter().IsClipIndicatorHidden());
+  {
+    // As the mixer's processor writes them, on the audio side.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mixer->AccumulateLevels(1000.0f, 2000.0f, 0.0f, 0.0f, 44100, 64);
+  }
+  mBar->OutputMeter().OnUpdate();
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][0], 1000.0f);
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][1], 2000.0f);
+  mBar->OutputMeter().OnUpdate();
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][0], 0.0f) << "read once";
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, TheEditorToggleRequestsAndTheKnobsFollowTheEditor) {

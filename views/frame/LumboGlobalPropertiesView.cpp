@@ -751,13 +751,15 @@ TMasterTrackMixerDevice* TLumboGlobalPropertiesView::MasterMixer() const {
   return dynamic_cast<TMasterTrackMixerDevice*>(master->FilterDevices().GetDevice(0));
 }
 
-void TLumboGlobalPropertiesView::ReadMasterLevels(TAudioMeterLevels& levels) const {
+void TLumboGlobalPropertiesView::ReadMasterLevels(TAudioMeterLevels& levels) {
   TMasterTrackMixerDevice* mixer = MasterMixer();
   if (!mixer) {
     levels = TAudioMeterLevels();
     return;
   }
+  // Each pass shows the greatest levels since the one before.
   const TTrackMixerLevels maxima = mixer->LevelMaxima();
+  mixer->ClearLevelMaxima();
   for (auto& pair : levels.mValues) {
     pair = {maxima.mPeakLeft, maxima.mPeakRight};
   }

@@ -153,7 +153,7 @@ private:
   int Transpose() const;
   void SetTranspose(int semitones);
 
-  void ReadMasterLevels(TAudioMeterLevels& levels) const;
+  void ReadMasterLevels(TAudioMeterLevels& levels);
   void ResetMasterClip();
 
   void OnMarkerChanged(TObservable* sender, int code);
