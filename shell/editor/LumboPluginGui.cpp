@@ -31,7 +31,10 @@
 #include "shell/editor/LumboKeyboardHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
+#include "shell/update/UpdateCheck.h"
 #include "views/files/FileHandler.h"
+#include "views/frame/LumboEditorFrameView.h"
+#include "views/frame/LumboGlobalPropertiesView.h"
 
 #include <algorithm>
 
@@ -90,6 +93,12 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
       new TLumboEditorFrameContent(lumboDocument ? &lumboDocument->Song() : nullptr, PluginGuiFramePreferences(mpPrefs)));
   content->mSetEditorVisibleHook = [this](bool visible) { SetEditorVisible(visible); };
   content->mRefitWindowHook = [this]() { ApplyEditorMode(); };
+  TLumboGlobalPropertiesHooks& barHooks = content->Frame().GlobalPropertiesView().mHooks;
+  if (mpPrefs) {
+    barHooks.mAutomaticallyCheckForUpdates = &mpPrefs->mAutomaticallyCheckForUpdates;
+  }
+  // A user's request: it runs even with the automatic checks off.
+  barHooks.mCheckForUpdates = [] { CheckForUpdates(1); };
   mpEditorFrame = content.Get();
   mpKeyboardHandler = new TLumboKeyboardHandler(this);
   mpSplitter = new TDynamicRowLayoutView();

@@ -19,9 +19,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_host {
+
+// Where the editor's "Editor" toggle lies in its window: below the "Macros" toggle, past the
+// logo group of the global properties bar.
+inline constexpr std::pair<int, int> kEditorTogglePoint{60, 36};
 
 class TEditorHostDisplay {
 public:

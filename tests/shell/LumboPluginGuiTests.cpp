@@ -14,10 +14,14 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
+#include "shell/instance/LumboPluginDocument.h"
+#include "tests/model/SongTestSupport.h"
+#include "views/files/FileHandler.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
@@ -433,6 +437,10 @@ protected:
     CloseWindow();
     mShell = nullptr;
     mGui = nullptr;
+    mDocument = nullptr;
+    if (TFileHandler::Instance()) {
+      TFileHandler::DestroyInstance();
+    }
     TSingleton<TSkin>::DestroyInstance();
     TSingleton<TFontEngine>::DestroyInstance();
     ForgetFontConfiguration();
@@ -441,6 +449,7 @@ protected:
   }
 
   std::unique_ptr<TScopedVariable> mNoDisplay;
+  TPtr<TLumboPluginDocument> mDocument;
 };
 
 TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {
@@ -453,6 +462,35 @@ TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {
   ExpectSurfaceMatchesGoldenImage(
       *surface, "shell/LumboPluginGui-Full",
       "golden image made with DejaVu Sans, the shipped skin files and the default theme");
+}
+
+TEST_F(LumboPluginGuiDrawingTest, TheGlobalPropertiesBarDrawsItsControlRow) {
+  StoreWindowedSize(1080, 600);
+  // The plug-in's document with its default instrument.
+  RegisterSongTestClasses();
+  TFileHandler::CreateInstance()->OnCreated();
+  mDocument = new TLumboPluginDocument();
+  mPrefs->mEditorIsVisible = true;
+  mGui = new TLumboPluginGui(mDocument.Get());
+  mShell = new TFakeEditorShell(mGui.Get());
+  TLumboGlobalPropertiesView& bar = ContentFrame().GlobalPropertiesView();
+  const TRectT<int> rect = bar.AbsoluteRect();
+  ASSERT_GT(rect.mWidth, 0);
+  ASSERT_GT(rect.mHeight, 0);
+  TPtr<TSurface> whole = TGraphPort::Instance()->CreateOffscreenSurface({1080, 600}, 0, nullptr);
+  ASSERT_NE(whole, nullptr);
+  mGui->DrawTree(*whole);
+  // The bar's own pixels, out of the whole editor.
+  TPtr<TSurface> surface =
+      TGraphPort::Instance()->CreateOffscreenSurface({rect.mWidth, rect.mHeight}, 0, nullptr);
+  for (int y = 0; y < rect.mHeight; ++y) {
+    for (int x = 0; x < rect.mWidth; ++x) {
+      surface->FillRect({x, y, 1, 1}, whole->GetPixel({rect.mX + x, rect.mY + y}), 1.0f);
+    }
+  }
+  ExpectSurfaceMatchesGoldenImage(
+      *surface, "shell/LumboGlobalPropertiesBar",
+      "golden image of the bar for a default instrument, made with DejaVu Sans, the shipped skin and theme");
 }
 
 }  // namespace

@@ -297,8 +297,8 @@ TEST_F(LumboStatusViewTest, AViewLeavesAHandlerThatReplacedItInstalled) {
 }
 
 TEST_F(LumboStatusViewTest, TheEditorContentCarriesTheBarAlongTheEditorsBottom) {
-  // The pictures of the frame's lists and toggles.
-  for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff"}) {
+  // The pictures of the frame's lists, toggles and value boxes.
+  for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "SwitchOff"}) {
     WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
   }
   TObservableBaseType<bool> shown{true};

@@ -332,7 +332,7 @@ void CheckModeGoldenImage(TEditorHostDisplay& host, int width) {
 }
 
 void ClickCompactToggle(AEffect* effect, TEditorHostDisplay& host) {
-  host.Click(EditorWindow(host), 40, 16);
+  host.Click(EditorWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
   Idle(effect, 10);
 }
 

@@ -428,7 +428,7 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   CheckGoldenImage(host.Screenshot(host.Parent()),
                    before.mWidth >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
   const tresult keysBefore = view->onKeyDown('a', 0, 0);
-  host.Click(ViewWindow(host), 40, 16);
+  host.Click(ViewWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
   advance(10);
   const TEditorHostDisplay::TSize after = ViewSize(view);
   Check(frame.mResizes == 1, variant + "the toggle asks the frame once: " + std::to_string(frame.mResizes));
@@ -443,7 +443,7 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   Check(view->onSize(&proposed) == kResultOk, variant + "onSize answers kResultOk");
   Check(ViewSize(view) == after, variant + "an unasked size leaves the GUI's size");
   // Back to the first mode, in which the next variant starts.
-  host.Click(ViewWindow(host), 40, 16);
+  host.Click(ViewWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
   advance(10);
   Check(frame.mResizes == 2 && ViewSize(view) == before, variant + "the toggle goes back to the first mode");
   Check(view->removed() == kResultOk, variant + "removed answers kResultOk");

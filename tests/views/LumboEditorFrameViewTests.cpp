@@ -186,6 +186,27 @@ TEST_F(LumboEditorFrameViewTest, TheEditorToggleGoesThroughTheOwnersRequest) {
   EXPECT_EQ(refits, 1);
 }
 
+TEST_F(LumboEditorFrameViewTest, TheMacroPanelInCompactModeGrowsAndShrinksTheWindow) {
+  std::vector<int> refitHeights;
+  mEditor->mRefitWindowHook = [this, &refitHeights]() { refitHeights.push_back(mEditor->MinimumHeight()); };
+  mEditorIsVisible = false;
+  Update();
+  TLumboGlobalPropertiesView& bar = mEditor->GlobalPropertiesView();
+  const int compact = mEditor->MinimumHeight();
+  const int barHeight = bar.Height();
+
+  ClickCentreOf(bar.MacrosToggle());
+  EXPECT_TRUE(Instrument().GlobalProperties().mMacrosVisible.Value());
+  EXPECT_GT(bar.Height(), barHeight) << "the frame gave the bar its new height";
+  ASSERT_EQ(refitHeights.size(), 1u);
+  EXPECT_GT(refitHeights[0], compact) << "the window is asked to grow";
+
+  ClickCentreOf(bar.MacrosToggle());
+  EXPECT_EQ(bar.Height(), barHeight);
+  ASSERT_EQ(refitHeights.size(), 2u);
+  EXPECT_EQ(refitHeights[1], compact) << "and to shrink back";
+}
+
 TEST_F(LumboEditorFrameViewTest, TabsAreMarkedWhenTheirEditorHoldsContent) {
   struct TCase {
     const char* mName;

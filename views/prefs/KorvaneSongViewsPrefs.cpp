@@ -94,6 +94,7 @@ TKorvaneSongViewsPrefs::TKorvaneSongViewsPrefs()
   AddObservableMember(mMidiToMacroLearnMode, SongViewsElement(u"mMidiToMacroLearnMode"), 0);
   AddXmlComment(TString(u"Scales"));
   AddObservableMember(mLastUsedScalaTuningPath, SongViewsElement(u"mLastUsedScalaTuningPath"), kXmlReadWrite);
+  AddObservableMember(mMtsEspMasterNoticePending, SongViewsElement(u"mMtsEspMasterNoticePending"), 0);
   InitTypeName();
   NormaliseEnvelopePresets();
   NormaliseUserShuffles();

@@ -131,6 +131,9 @@ public:
   TObservableBaseType<bool> mMidiToMacroLearnMode{false};
   // "Scales"
   TObservableBaseType<TDirectory> mLastUsedScalaTuningPath;
+  // Not saved: whether enabling MTS-ESP tuning without a master still shows its notice, once
+  // per instance.
+  TObservableBaseType<bool> mMtsEspMasterNoticePending{true};
 
 private:
   void NormaliseEnvelopePresets();
