@@ -17,6 +17,7 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/values/Color.h"
 #include "gui/core/View.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 
