@@ -57,6 +57,8 @@ protected:
                static_cast<std::vector<TParameterEditRecord>*>(context)->push_back({parameters, flag});
              }};
     InstallParameterEditHook(&mHook);
+    // The dispatcher's stopwatch starts over on the test's clock.
+    Tick(0);
   }
   void TearDown() override {
     InstallParameterEditHook(nullptr);
