@@ -3,7 +3,9 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "views/devices/DefaultFilterDeviceView.h"
 #include "views/devices/FilterDeviceChainContentView.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,32 @@ TEST_F(FilterDeviceChainViewTest, ScrollingIntoViewCentresOnlyWhatIsNotFullyVisi
   EXPECT_TRUE(chainView.OnWheelUp(100, 60, 0));
   EXPECT_EQ(Content().GetScrollPosition().mX, 200);
   EXPECT_FALSE(chainView.OnWheelUp(100, 200, 0)) << "below the row";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilterDeviceChainViewTest, GoldenThreeDeviceRow) {
+  NewDevice({});
+  TPtr<TFilterDevice> plain = mDevice;
+  NewDevice({{u"Drive", TFilterDeviceParameter::kRamped, 0.0f, 1.0f, 0.3f},
+             {u"Tone", TFilterDeviceParameter::kRamped, 0.0f, 1.0f, 0.7f},
+             {u"Lock", TFilterDeviceParameter::kSwitch, 0.0f, 1.0f, 1.0f}});
+  const TPtr<TFilterDeviceChainContentView> row = new TFilterDeviceChainContentView();
+  mFrame->InsertChild(row.Get(), mFrame->ChildCount());
+  const TPtr<TFilterDeviceView> generic = new TDefaultFilterDeviceView(plain.Get());
+  const TPtr<TFilterDeviceView> sliders = new TDefaultFilterDeviceView(mDevice.Get());
+  Device(1).mIsMaximized = false;
+  const TPtr<TFilterDeviceView> minimised = new TPanelTestView(&Device(1));
+  row->InsertDeviceView(generic.Get(), 0);
+  row->InsertDeviceView(sliders.Get(), 1);
+  row->InsertDeviceView(minimised.Get(), 2);
+  mFrame->SetSize(row->Width(), 130);
+  const TPtr<TSurface> canvas = Canvas(row->Width(), 130);
+  mFrame->DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/DeviceChainRow");
+  mFrame->RemoveChild(row.Get());
 }
 
 }  // namespace
