@@ -3,15 +3,8 @@
 // surface, against a memset of the same pixel buffer. The frame buttons' icons are not part of
 // the shipped skin yet: a copy of it gets stand-ins of the same size class.
 
-#include "app/graphics/bitmaps/BitmapCache.h"
-#include "app/graphics/fonts/FontEngine.h"
-#include "base/core/WeakPtr.h"
-#include "base/folders/KnownFolders.h"
-#include "base/threads/ThreadRole.h"
-#include "gui/core/GuiInputState.h"
+#include "bench/views/RedrawBenchSupport.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -49,14 +42,6 @@ public:
   }
 };
 
-void InvalidateRowTree(TView& view) {
-  view.Invalidate();
-  for (const TPtr<TView>& child : view.Children()) {
-    InvalidateRowTree(*child);
-  }
-}
-
-
 // The shipped resources with the missing frame icons, for the program's run.
 struct TRowBenchResources {
   TRowBenchResources() {
@@ -76,17 +61,7 @@ struct TRowBenchResources {
 
 void BM_DeviceChainRowFullRedraw(benchmark::State& state) {
   const TRowBenchResources resources;
-  const TScopedThreadRole role(kThreadRoleGui);
-  const bool madeRegistry = !WeakReferenceRegistryExists();
-  if (madeRegistry) {
-    CreateWeakReferenceRegistry();
-  }
-  ::setenv(kResourceDirectoryVariable, resources.mPath.c_str(), 1);
-  ForgetKnownFolderCaches();
-  TSkinColors::CreateInstance()->OnCreated();
-  TBitmapCache::CreateInstance()->OnCreated();
-  InitFontEngine();
-  TSkin::CreateInstance();
+  const TRedrawBenchSkinScope skin(resources.mPath.c_str());
   TPlayerPrefs::CreateInstance()->OnCreated();
   RegisterMidiMappingFrameStatics();
   {
@@ -104,7 +79,7 @@ void BM_DeviceChainRowFullRedraw(benchmark::State& state) {
     frame->RefreshLinkedValues();
     auto surface = TMemoryTestSurface::Make(row->Width(), kRowHeight);
     for (auto _ : state) {
-      InvalidateRowTree(*row);
+      InvalidateViewTree(*row);
       benchmark::DoNotOptimize(frame->PaintDirtyRects(*surface));
       benchmark::ClobberMemory();
     }
@@ -112,14 +87,6 @@ void BM_DeviceChainRowFullRedraw(benchmark::State& state) {
   }
   ReleaseMidiMappingFrameStatics();
   TPlayerPrefs::DestroyInstance();
-  ForgetGuiInputState();
-  TSingleton<TSkin>::DestroyInstance();
-  TSingleton<TFontEngine>::DestroyInstance();
-  TBitmapCache::DestroyInstance();
-  TSkinColors::DestroyInstance();
-  if (madeRegistry) {
-    DeleteWeakReferenceRegistry();
-  }
 }
 BENCHMARK(BM_DeviceChainRowFullRedraw);
 
@@ -127,15 +94,7 @@ BENCHMARK(BM_DeviceChainRowFullRedraw);
 // 8 apart between margins of 4.
 constexpr int kRowBenchWidth = 4 + kRowDevices * (308 + 8) - 8 + 4;
 
-void BM_DeviceChainRowMemsetBuffer(benchmark::State& state) {
-  std::vector<uint32_t> pixels(size_t(kRowBenchWidth) * kRowHeight);
-  for (auto _ : state) {
-    uint32_t* target = pixels.data();
-    benchmark::DoNotOptimize(target);
-    std::memset(target, 0x5A, pixels.size() * sizeof(uint32_t));
-    benchmark::ClobberMemory();
-  }
-}
+void BM_DeviceChainRowMemsetBuffer(benchmark::State& state) { RunMemsetBaseline(state, kRowBenchWidth, kRowHeight); }
 BENCHMARK(BM_DeviceChainRowMemsetBuffer);
 
 }  // namespace
