@@ -1,6 +1,7 @@
 #include "views/devices/FilterDeviceChainView.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "views/devices/DefaultFilterDeviceView.h"
@@ -153,6 +154,23 @@ TEST_F(FilterDeviceChainViewTest, ScrollingIntoViewCentresOnlyWhatIsNotFullyVisi
   EXPECT_TRUE(chainView.OnWheelUp(100, 60, 0));
   EXPECT_EQ(Content().GetScrollPosition().mX, 200);
   EXPECT_FALSE(chainView.OnWheelUp(100, 200, 0)) << "below the row";
+
+  // A multi-line field of a device keeps the wheel while it has the focus.
+  TMultilineTextField::TTextList lines;
+  const TPtr<TMultilineTextField> field = new TMultilineTextField(lines);
+  TFilterDeviceView& mixerView = *Content().DeviceViews().front();
+  Content().ScrollTo({0, 0});
+  field->SetPosition(10, 40);
+  field->SetSize(80, 60);
+  mixerView.AddToContent(field.Get());
+  const TPointT<int> overField = CentreOf(*field);
+  EXPECT_TRUE(chainView.OnWheelDown(overField.mX, overField.mY, 0));
+  EXPECT_EQ(Content().GetScrollPosition().mX, 64) << "an unfocused field without scroll bar";
+  field->SetFocus(true);
+  ASSERT_TRUE(field->HasFocus());
+  const TPointT<int> overMovedField = CentreOf(*field);
+  chainView.OnWheelDown(overMovedField.mX, overMovedField.mY, 0);
+  EXPECT_EQ(Content().GetScrollPosition().mX, 64) << "the focused field takes it";
 }
 
 }  // namespace

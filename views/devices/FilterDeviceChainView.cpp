@@ -1,7 +1,6 @@
 #include "views/devices/FilterDeviceChainView.h"
 
 #include "gui/widgets/multiline/MultilineTextField.h"
-#include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "views/devices/FilterDeviceChainContentView.h"
@@ -64,8 +63,8 @@ bool TFilterDeviceChainView::OnWheelDown(int x, int y, int modifiers) { return O
 
 bool TFilterDeviceChainView::OnWheel(int x, int y, int modifiers, bool up) {
   if (TMultilineTextField* field = FindMultilineTextFieldAt(x, y)) {
-    const TScrollBar* bar = field->ScrollBar();
-    if (field->HasFocus() || (bar && bar->IsVisible())) {
+    // A field with more lines than it shows needs the wheel for itself.
+    if (field->HasFocus() || field->VisualLineCount() > field->VisibleLineCount()) {
       return up ? field->OnWheelUp(x, y, modifiers) : field->OnWheelDown(x, y, modifiers);
     }
   }
