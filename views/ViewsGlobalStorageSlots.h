@@ -29,4 +29,6 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotFilterDeviceViewFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 41),
   // What the mapping frames share: selection, live frames, mode callbacks (MidiMappingFrame.h).
   kGlobalStorageSlotMidiMappingFrameStatics = GlobalStorageSlot(kGlobalStorageLayerViews, 42),
+  // The creator of the parameters' automation indicators (ParameterAutomationView.h).
+  kGlobalStorageSlotParameterAutomationViewCreator = GlobalStorageSlot(kGlobalStorageLayerViews, 43),
 };

@@ -134,7 +134,8 @@ TString TFilterDeviceParameter::AudioValueString() const {
 void TFilterDeviceParameter::SetAudioValueFromString(const TString& text) {
   float value = mAudioValue.Value();
   const TRange<float> range = ValueRange();
-  if (!mpValueConverter->StringToValue(value, text, range)) {
+  // A NaN would pass the clamp below as the maximum; infinities clamp to the ends.
+  if (!mpValueConverter->StringToValue(value, text, range) || std::isnan(value)) {
     return;
   }
   mAudioValue.SetValue(std::fmax(range.Min(), std::fmin(value, range.Max())));

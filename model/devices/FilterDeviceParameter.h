@@ -166,7 +166,7 @@ public:
   // The audio value as the converter writes it.
   TString AudioValueString() const;
   // The converter's reading, clamped to the range, becomes the audio value; a text that does
-  // not read changes nothing.
+  // not read, or reads as NaN, changes nothing.
   void SetAudioValueFromString(const TString& text);
 
   // ---- MIDI mapping (GUI thread)

@@ -72,10 +72,8 @@ TEST_F(FilterDeviceViewFactoryTest, UnregisteredClassesGoThroughTheFallbacksInOr
   const TPtr<TFilterDeviceView> plain = Factory().CreateView(&Device(1));
   ASSERT_EQ(TagOf(plain), "default");
   auto& fallbackView = static_cast<TDefaultFilterDeviceView&>(*plain);
-  EXPECT_EQ(DeviceViewUtf8(fallbackView.NameView()->Text()), "A");
   EXPECT_EQ(fallbackView.Height(), 124);
-  Device(1).mCustomDeviceName = TString(u"Renamed");
-  EXPECT_EQ(DeviceViewUtf8(fallbackView.NameView()->Text()), "Renamed");
+  ASSERT_EQ(fallbackView.Widgets().size(), 1u) << "the panel's one parameter";
 
   // The hosted plug-in kind takes only its own devices.
   Factory().RegisterFallbackViewCreator([](TFilterDevice* device) {

@@ -1,20 +1,47 @@
 #pragma once
 
-// TFilterDeviceChainContentView: the row inside a device chain view that holds the chain's
-// device views. A right click on one of its device views opens that device's context menu
-// with the chain's own entries added; the device view finds its content view among its
-// ancestors for that. GUI thread only.
+// TFilterDeviceChainContentView: the scrolled row inside a device chain view
+// (FilterDeviceChainView.h) that holds one device view per device of the chain, in chain order,
+// made by the view factory. It mirrors the chain's device list through the list's insert,
+// remove and swap events, never by rebuilding, and places the views from the margin with the
+// spacing between them (sliding them there while visual effects are on). A right click on one
+// of its device views opens that device's context menu with the chain's own entries added; the
+// device view finds its content view among its ancestors for that.
+//
+// A content made without chain holds whatever device views its owner inserts. GUI thread only.
 
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
 #include "base/values/Point.h"
-#include "gui/core/View.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 
+#include <deque>
+
+class TFilterDevice;
+class TFilterDeviceChainView;
+class TFilterDeviceContainer;
 class TFilterDeviceView;
+class TObservable;
 
-class TFilterDeviceChainContentView : public TView {
+class TFilterDeviceChainContentView : public TScrollableContentView {
 public:
+  static constexpr int kDropIndicatorWidth = 4;
+  static constexpr int kDropIndicatorHeight = 124;
+  static constexpr int kDefaultHeight = 146;
+  static constexpr int kDragScrollTimerMilliseconds = 10;
+  static constexpr int kDropHintMinimumWidth = 60;
+
   TFilterDeviceChainContentView();
+  TFilterDeviceChainContentView(TFilterDeviceChainView* chainView, TFilterDeviceContainer* chain);
   ~TFilterDeviceChainContentView() override;
+
+  // Outside a scroller (a row an owner places directly) the whole view is hit.
+  bool ContainsPoint(int x, int y) const override;
+  void Draw(TSurface& port) override;
+  void OnTimerTick() override;
+  void OnChildResized(TView* child) override;
 
   // ---- slots, in order
   // The entries the chain adds to a device's menu (window texts, placeholders expanded).
@@ -26,4 +53,67 @@ public:
 
   // The nearest ancestor of the view that is a chain content view, or null.
   static TFilterDeviceChainContentView* Enclosing(const TView* view);
+
+  // ---- the row
+  void InsertDeviceView(TFilterDeviceView* view, int index);
+  void RemoveDeviceView(TFilterDeviceView* view);
+  void SwapDeviceViews(int first, int second);
+  void Relayout(bool slide);
+  TFilterDeviceView* FindDeviceView(const TFilterDevice* device) const;
+  // Centres the device's view in the viewport unless it is fully visible there (always: also
+  // then); nothing while everything fits.
+  void ScrollDeviceIntoView(const TFilterDevice* device, bool always);
+  bool IsShowingDropHint() const;
+  // The content width the scroller scrolls over.
+  TPointT<int> ContentSize() const;
+
+  const std::deque<TPtr<TFilterDeviceView>>& DeviceViews() const { return mDeviceViews; }
+  TView* PostView() const { return mPostView.Get(); }
+  TView* DropIndicator() const { return mDropIndicator.Get(); }
+  TFilterDeviceContainer* Chain() const { return mChain.Get(); }
+  TFilterDeviceChainView* ChainView() const { return mChainViewPointer; }
+
+  // ---- settings the owners change; each lays out again without sliding
+  void SetTitle(const TString& title) { mTitle = title; }
+  const TString& Title() const { return mTitle; }
+  void SetSpacing(int spacing);
+  int Spacing() const { return mSpacing; }
+  void SetTop(int top);
+  int Margin() const { return mMargin; }
+  void SetDropHintEnabled(bool enabled);
+  void SetFitToContent(bool fit);
+  bool FitsToContent() const { return mFitToContent; }
+  bool IsMixerVisible() const { return mMixerVisible; }
+  // Only ever from shown to hidden.
+  void HideMixer();
+  // The drag state the drop handling sets.
+  void SetDropIndex(int index, bool inNestedChain);
+  int DropIndex() const { return mDropIndex; }
+  void SetDragOver(bool over) { mDragOver = over; }
+  bool IsDragOver() const { return mDragOver; }
+
+private:
+  void OnDeviceAdded(TObservable* sender, int code);
+  void OnDeviceRemoved(TObservable* sender, int code);
+  void OnDevicesSwapped(TObservable* sender, int code);
+  void PlaceView(TView& view, int x, int y, bool slide, int index);
+  bool CanSlide() const;
+
+  std::deque<TPtr<TFilterDeviceView>> mDeviceViews;
+  TPtr<TView> mPostView;
+  TPtr<TView> mDropIndicator;
+  int mDropIndex = -1;
+  bool mDropInNestedChain = false;
+  int mSlideLimit = -1;
+  TWeakPtr<TFilterDeviceChainView> mChainView;
+  TFilterDeviceChainView* mChainViewPointer = nullptr;
+  TPtr<TFilterDeviceContainer> mChain;
+  TString mTitle;
+  int mSpacing = 8;
+  int mTop = 0;
+  int mMargin = 4;
+  bool mMixerVisible = true;
+  bool mFitToContent = false;
+  bool mDropHintEnabled = false;
+  bool mDragOver = false;
 };

@@ -60,6 +60,7 @@ public:
   void CollapseSelection();
 
   int Caret() const { return mCaret; }
+  TBackgroundView* Background() const { return mBackground.Get(); }
   int Anchor() const { return mAnchor; }
   int ScrollOffset() const { return mScrollOffset; }
   int SelectionStart() const { return mCaret < mAnchor ? mCaret : mAnchor; }

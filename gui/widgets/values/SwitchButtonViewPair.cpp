@@ -89,7 +89,15 @@ bool TSwitchButtonViewPair<T>::OnLeftButtonUp(int x, int y, int modifiers) {
     return false;
   }
   if (TValue<T>* value = mSwitch->Value()) {
-    value->SetValue(!value->Value());
+    if constexpr (std::is_same_v<T, bool>) {
+      value->SetValue(!value->Value());
+    } else {
+      // Float switches are on above 0.5 and store 1 or 0; the label's click is the switch's.
+      value->SetValue(mSwitch->IsOn() ? 0.0f : 1.0f);
+      if (mSwitch->mClickNotification) {
+        mSwitch->mClickNotification(TSwitchButton<T>::kLeftClick);
+      }
+    }
   }
   return true;
 }
@@ -103,3 +111,4 @@ void TSwitchButtonViewPair<T>::OnEnabledChanged() {
 }
 
 template class TSwitchButtonViewPair<bool>;
+template class TSwitchButtonViewPair<float>;

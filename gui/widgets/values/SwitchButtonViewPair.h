@@ -1,6 +1,6 @@
 #pragma once
 
-// TSwitchButtonViewPair<bool>: a switch and its text label side by side (either way round);
+// TSwitchButtonViewPair<T> (T = bool or float): a switch and its text label side by side (either way round);
 // clicking the label acts as clicking the switch. The pair is as wide as both and as high as
 // the higher; resizing the pair gives the label the width the switch leaves.
 // GUI thread only.
@@ -18,7 +18,7 @@ class TSwitchButton;
 
 template <class T>
 class TSwitchButtonViewPair : public TControl {
-  static_assert(std::is_same_v<T, bool>, "switch view pairs exist for bool");
+  static_assert(std::is_same_v<T, bool> || std::is_same_v<T, float>, "switch view pairs exist for bool and float");
 
 public:
   // The switch left, the label right; a label width of -1 keeps the label's own width.
@@ -48,3 +48,4 @@ private:
 };
 
 extern template class TSwitchButtonViewPair<bool>;
+extern template class TSwitchButtonViewPair<float>;
