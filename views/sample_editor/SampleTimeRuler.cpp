@@ -1,0 +1,236 @@
+#include "views/sample_editor/SampleTimeRuler.h"
+
+#include "base/text/NumberFormatting.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleBuffers.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Saturating truncation: a zoom of 0 gives infinities, which must not overflow an int.
+int SampleRulerTruncate(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  return static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// The transposition as a playback rate, kept to the 32.32 fixed point the player uses.
+double SampleRulerPitch(const TSample& sample) {
+  const double semitones = sample.mFinetune.Value() / 128.0 + sample.mTranspose.Value();
+  const double fixed = std::trunc(std::pow(2.0, semitones / 12.0) * 4294967296.0);
+  return fixed / 4294967296.0;
+}
+
+}  // namespace
+
+TSampleTimePixelConverter::TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat)
+    : mRulerFormat(rulerFormat), mSong(song) {}
+
+TSampleTimePixelConverter::~TSampleTimePixelConverter() = default;
+
+bool TSampleTimePixelConverter::CompatibilityMode() const {
+  return mSong && mSong->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
+}
+
+TSampleTimePixelConverter::TTiming TSampleTimePixelConverter::Timing() const {
+  TTiming timing;
+  const TSample* sample = mSong ? mSong->GetSelectedSample() : nullptr;
+  if (!sample) {
+    return timing;
+  }
+  timing.mFrames = sample->Buffer().NumberOfFrames();
+  timing.mRate = std::max(1, sample->Buffer().SampleRate());
+  double tempo = 120.0;
+  double samplesPerLine = 1000.0;
+  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    timing.mLinesPerBeat = std::max(1, engine->CurrentLinesPerBeat());
+    tempo = std::max(1.0f, engine->CurrentTempo());
+    samplesPerLine = engine->SampleRate() * 60.0 / (tempo * timing.mLinesPerBeat);
+  }
+  const double lines = std::max<int>(1, sample->mBeatSyncLines.Value());
+  const double pitch = SampleRulerPitch(*sample);
+  if (sample->mBeatSyncIsActive.Value()) {
+    timing.mFramesPerBeat = timing.mFrames / lines * timing.mLinesPerBeat;
+    timing.mSpeed = timing.mFrames / (lines * samplesPerLine);
+  } else {
+    timing.mFramesPerBeat = timing.mRate * 60.0 * pitch / tempo;
+    timing.mSpeed = pitch;
+  }
+  // A beat-synced sample without frames would make every step 0 and stall the ruler.
+  timing.mFramesPerBeat = std::max(timing.mFramesPerBeat, 1e-9);
+  timing.mSpeed = std::max(timing.mSpeed, 1e-9);
+  return timing;
+}
+
+void TSampleTimePixelConverter::GetGridSteps(double& labelStep, double& tickStep) {
+  const TTiming timing = Timing();
+  switch (mRulerFormat) {
+    case kSampleRulerFormatBeats:
+      BeatSteps(timing, labelStep, tickStep);
+      break;
+    case kSampleRulerFormatSamples:
+      SampleSteps(labelStep, tickStep);
+      break;
+    case kSampleRulerFormatMinutes:
+      MinuteSteps(timing, labelStep, tickStep);
+      break;
+    default:
+      EffectSteps(timing, labelStep, tickStep);
+      break;
+  }
+}
+
+void TSampleTimePixelConverter::EffectSteps(const TTiming& timing, double& labelStep, double& tickStep) {
+  const double covered = LabelWidth() * mTimePerPixel;
+  if (!CompatibilityMode()) {
+    tickStep = timing.mFrames / 256.0;
+    labelStep = tickStep > covered ? tickStep : 16.0 * tickStep;
+    return;
+  }
+  if (covered > 4096) {
+    labelStep = tickStep = 1e14;
+  } else if (covered > 256) {
+    labelStep = 4096;
+    tickStep = 256;
+  } else {
+    labelStep = tickStep = 256;
+  }
+}
+
+void TSampleTimePixelConverter::BeatSteps(const TTiming& timing, double& labelStep, double& tickStep) {
+  const double width = LabelWidth();
+  const double zoom = mTimePerPixel;
+  const double beat = timing.mFramesPerBeat;
+  const double line = beat / timing.mLinesPerBeat;
+  const double tick = line / 256.0;
+  if (tick / zoom > width) {
+    labelStep = tickStep = tick;
+  } else if (line / zoom > width) {
+    const int perLine = SampleRulerTruncate(line / zoom / width) + 1;
+    double division = 1;
+    while (perLine * 0.5 > division) {
+      division *= 2;
+    }
+    labelStep = line / division;
+    tickStep = std::max(labelStep * 0.125, tick);
+  } else {
+    int beats = SampleRulerTruncate(width / (beat / zoom) + 3);
+    beats = std::max(1, beats - beats % 4);
+    labelStep = beats * beat;
+    tickStep = beats * line;
+  }
+}
+
+void TSampleTimePixelConverter::SampleSteps(double& labelStep, double& tickStep) {
+  const double covered = LabelWidth() * mTimePerPixel;
+  if (covered > 10) {
+    labelStep = 10.0 * SampleRulerTruncate(covered / 10);
+    tickStep = labelStep / 10;
+  } else if (covered > 1) {
+    labelStep = 10;
+    tickStep = 1;
+  } else {
+    labelStep = tickStep = 1;
+  }
+}
+
+void TSampleTimePixelConverter::MinuteSteps(const TTiming& timing, double& labelStep, double& tickStep) {
+  const double width = LabelWidth();
+  const double zoom = mTimePerPixel;
+  const double second = timing.mRate * timing.mSpeed;
+  const double millisecond = second / 1000;
+  const double minute = 60 * second;
+  const double hour = 60 * minute;
+  const auto firstFitting = [](std::initializer_list<int> entries, int count) {
+    for (const int entry : entries) {
+      if (entry <= count) {
+        return entry;
+      }
+    }
+    return 0;
+  };
+  if (millisecond / zoom > width) {
+    labelStep = tickStep = millisecond;
+    return;
+  }
+  if (second / zoom > width) {
+    labelStep = second / firstFitting({100, 50, 25, 5, 1}, SampleRulerTruncate(second / zoom / width));
+    tickStep = labelStep / 5;
+    return;
+  }
+  if (minute / zoom > width) {
+    const int entry = firstFitting({60, 30, 20, 15, 12, 6, 3, 2, 1}, SampleRulerTruncate(minute / zoom / width));
+    if (entry != 0) {
+      labelStep = minute / entry;
+      tickStep = labelStep / 10;
+      return;
+    }
+  }
+  const int entry =
+      firstFitting({100, 90, 80, 70, 60, 50, 40, 20, 10, 5, 2, 1}, SampleRulerTruncate(hour / zoom / width));
+  if (entry != 0) {
+    labelStep = hour / entry;
+  } else {
+    labelStep = std::max(1.0, std::ceil(width / (hour / zoom))) * hour;
+  }
+  tickStep = labelStep / 10;
+}
+
+int TSampleTimePixelConverter::LabelWidth() {
+  switch (mRulerFormat) {
+    case kSampleRulerFormatBeats:
+      return DefaultFontTextWidth(TString(u"000.0.000")) + 16;
+    case kSampleRulerFormatSamples:
+      return DefaultFontTextWidth(TString(u"000000000")) + 16;
+    case kSampleRulerFormatMinutes:
+      return DefaultFontTextWidth(TString(u"00.00,000")) + 16;
+    default:
+      return DefaultFontTextWidth(TString(u"00")) + 4;
+  }
+}
+
+TString TSampleTimePixelConverter::TimeToText(double frame) {
+  const TTiming timing = Timing();
+  switch (mRulerFormat) {
+    case kSampleRulerFormatBeats: {
+      const double beats = frame / timing.mFramesPerBeat + 1e-13;
+      const int beat = SampleRulerTruncate(beats);
+      const double fraction = beats - beat;
+      const int line = SampleRulerTruncate(fraction * timing.mLinesPerBeat);
+      const int tick = SampleRulerTruncate((fraction - double(line) / timing.mLinesPerBeat) * timing.mLinesPerBeat * 256);
+      return IntToString(beat + 1) + TString(u".") + IntToString(line) + TString(u".") + IntToString(tick);
+    }
+    case kSampleRulerFormatSamples:
+      return IntToString(SampleRulerTruncate(frame));
+    case kSampleRulerFormatMinutes: {
+      if (timing.mFrames == 0) {
+        return TString();
+      }
+      const double total = std::clamp(frame / (timing.mRate * timing.mSpeed / 1000) + 0.5, 0.0, 9.0e15);
+      const int64_t milliseconds = static_cast<int64_t>(total);
+      const int64_t minutes = milliseconds / 60000;
+      const int64_t seconds = (milliseconds - minutes * 60000) / 1000;
+      const int64_t rest = milliseconds - minutes * 60000 - seconds * 1000;
+      return IntToString(int32_t(std::min<int64_t>(minutes, INT32_MAX)), TString(u"%.2d.")) +
+             IntToString(int32_t(seconds), TString(u"%.2d.")) + IntToString(int32_t(rest), TString(u"%.3d"));
+    }
+    default: {
+      if (CompatibilityMode()) {
+        const int offset = SampleRulerTruncate(frame);
+        return offset > 65535 ? TString() : IntToString(offset >> 8, TString(u"%.2X"));
+      }
+      if (timing.mFrames == 0) {
+        return TString();
+      }
+      const int value = SampleRulerTruncate(frame * 256 / timing.mFrames);
+      return value > 255 ? TString(u"FF") : IntToString(value, TString(u"%.2X"));
+    }
+  }
+}
