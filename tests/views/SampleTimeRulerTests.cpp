@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -118,6 +119,192 @@ TEST_F(SampleTimeRulerTest, BeatFormatDividesLinesByPowersOfTwo) {
 TEST_F(SampleTimeRulerTest, TextsOfAnEmptySampleAreEmpty) {
   EXPECT_EQ(Text(kSampleRulerFormatEffect, 0), "");
   EXPECT_EQ(Text(kSampleRulerFormatMinutes, 0), "");
+}
+
+}  // namespace
+
+// ---- the ruler view ------------------------------------------------------------------------------
+
+#include "app/windows/Window.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/MainFrameView.h"
+#include "gui/skin/Skin.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+#include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
+
+namespace {
+
+// Records where ticks and labels go instead of drawing them.
+class TRecordingTimeView : public TSampleEditorTimeView {
+public:
+  using TSampleEditorTimeView::TSampleEditorTimeView;
+  void DrawLabelledTick(TSurface& surface, int x, const TString& text) override {
+    TSampleEditorTimeView::DrawLabelledTick(surface, x, text);
+    mLabels.emplace_back(x, x + 20 < Width() ? SongUtf8(text) : std::string());
+  }
+  void DrawTick(TSurface& surface, int x) override {
+    TSampleEditorTimeView::DrawTick(surface, x);
+    mTicks.push_back(x);
+  }
+  std::vector<std::pair<int, std::string>> mLabels;
+  std::vector<int> mTicks;
+};
+
+class SampleEditorTimeViewTest : public SkinTest {
+protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    // The context menu's scroll arrows and check marks.
+    CopyShippedScrollBarArrows();
+    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp", "Clear.bmp", "KeyAlt_Pc.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
+    TSkin::CreateInstance();
+    RegisterSongTestClasses();
+    TSampleEditorPrefs::CreateInstance()->OnCreated();
+    mSong = new TKorvaneSong(4);
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    instrument->SampleGenerator().InsertSample(0);
+    mSong->Instruments().AppendNode(instrument.Get());
+    mSong->SelectSample(0);
+    TSample& sample = *mSong->GetSelectedSample();
+    EXPECT_TRUE(sample.CreateSampleBuffer(1000, 1, 16, 44100));
+    sample.SetDisplayRange(0, 1000);
+    mFrame = new TMainFrameView();
+    mFrame->SetSize(600, 100);
+    mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
+    TSampleEditorPrefs& prefs = *TSampleEditorPrefs::Instance();
+    mUpper = AddRuler(&prefs.mUpperRulerFormat, true, 0);
+    mLower = AddRuler(&prefs.mLowerRulerFormat, false, 50);
+  }
+  void TearDown() override {
+    CloseMenus();
+    mUpper = mLower = nullptr;
+    mWindow = nullptr;
+    mFrame = nullptr;
+    mSong = nullptr;
+    ForgetGuiInputState();
+    TSampleEditorPrefs::DestroyInstance();
+    ReleaseSongModelClasses();
+    SkinTest::TearDown();
+  }
+  TPtr<TRecordingTimeView> AddRuler(TObservableEnum<TSampleRulerFormat>* preference, bool upper, int y) {
+    TPtr<TRecordingTimeView> ruler = new TRecordingTimeView(mSong.Get(), preference, upper);
+    ruler->SetPosition(0, y);
+    ruler->SetSize(512 + 2 * TSampleEditorTimeView::kFrameMargin, 30);
+    mFrame->InsertChild(ruler.Get(), mFrame->ChildCount());
+    return ruler;
+  }
+  void Paint(TRecordingTimeView& ruler) {
+    ruler.mLabels.clear();
+    ruler.mTicks.clear();
+    const TPtr<THeadlessSurface> surface = THeadlessSurface::Make(600, 100);
+    ruler.Draw(*surface);
+  }
+  void ClearDirty() {
+    const TPtr<THeadlessSurface> scratch = THeadlessSurface::Make(1, 1);
+    mFrame->PaintDirtyRects(*scratch);
+  }
+  static int OpenMenus() {
+    int count = 0;
+    for (TWindow* window : TWindow::AllWindows()) {
+      count += dynamic_cast<TContextMenu*>(window) != nullptr;
+    }
+    return count;
+  }
+  static void CloseMenus() {
+    const std::vector<TWindow*> windows = TWindow::AllWindows();
+    for (TWindow* window : windows) {
+      if (dynamic_cast<TContextMenu*>(window)) {
+        const TPtr<TWindow> keep = window;
+        window->DestroyNativeWindow();
+      }
+    }
+  }
+  TPtr<TMenuEntry> Entry(TSampleEditorTimeView& ruler, const char* name) {
+    for (const TPtr<TMenuEntry>& entry : ruler.ContextMenuEntries()) {
+      if (SongUtf8(entry->mName) == name) {
+        return entry;
+      }
+    }
+    return nullptr;
+  }
+
+  TPtr<TKorvaneSong> mSong;
+  TPtr<TMainFrameView> mFrame;
+  TPtr<TViewTestWindow> mWindow;
+  TPtr<TRecordingTimeView> mUpper;
+  TPtr<TRecordingTimeView> mLower;
+};
+
+TEST_F(SampleEditorTimeViewTest, SwitchingTheUpperRulerThroughItsMenuLeavesTheLowerAlone) {
+  TMouseDriver mouse(*mFrame);
+  // A release that moved two pixels is no click: no menu.
+  mouse.RightPress(100, 10);
+  mouse.Send(102, 10, kMouseRightUp);
+  EXPECT_EQ(OpenMenus(), 0);
+  mouse.RightPress(100, 10);
+  EXPECT_TRUE(mouse.Send(101, 10, kMouseRightUp));
+  EXPECT_EQ(OpenMenus(), 1);
+  CloseMenus();
+
+  EXPECT_TRUE(Entry(*mUpper, "0S Effect")->IsChecked());
+  EXPECT_TRUE(Entry(*mLower, "Beats")->IsChecked());
+  ClearDirty();
+  Entry(*mUpper, "Minutes")->Invoke();
+  TSampleEditorPrefs& prefs = *TSampleEditorPrefs::Instance();
+  EXPECT_EQ(prefs.mUpperRulerFormat.Value(), kSampleRulerFormatMinutes);
+  EXPECT_EQ(prefs.mLowerRulerFormat.Value(), kSampleRulerFormatBeats);
+  EXPECT_EQ(mUpper->Converter().mRulerFormat, kSampleRulerFormatMinutes);
+  EXPECT_EQ(mLower->Converter().mRulerFormat, kSampleRulerFormatBeats);
+  EXPECT_TRUE(Entry(*mUpper, "Minutes")->IsChecked());
+  ASSERT_FALSE(mFrame->DirtyRects().empty());
+  for (const TRectT<int>& rect : mFrame->DirtyRects()) {
+    EXPECT_LT(rect.mY, 30) << "only the upper ruler redraws";
+  }
+  Paint(*mUpper);
+  ASSERT_FALSE(mUpper->mLabels.empty());
+  EXPECT_EQ(mUpper->mLabels.front().second, "00.00.000");
+}
+
+TEST_F(SampleEditorTimeViewTest, ATempoChangeRedrawsTheBeatRuler) {
+  ClearDirty();
+  mSong->GlobalSongData().mBeatsPerMin = 90.0f;
+  bool lowerDirty = false;
+  for (const TRectT<int>& rect : mFrame->DirtyRects()) {
+    lowerDirty = lowerDirty || rect.mY >= 50;
+  }
+  EXPECT_TRUE(lowerDirty);
+}
+
+TEST_F(SampleEditorTimeViewTest, EffectRulerLabelsSixteenthsButNotNearTheRightEnd) {
+  // 1000 frames over 512 pixels: labels every 62.5 frames, 32 px apart.
+  Paint(*mUpper);
+  ASSERT_EQ(mUpper->mLabels.size(), 17u);
+  EXPECT_EQ(mUpper->mLabels[1], std::make_pair(32, std::string("10")));
+  EXPECT_EQ(mUpper->mLabels[15], std::make_pair(480, std::string("F0")));
+  // The end's tick is drawn, its label is not.
+  EXPECT_EQ(mUpper->mLabels[16], std::make_pair(512, std::string()));
+  EXPECT_EQ(mUpper->Converter().mTimePerPixel, 1000.0 / 512);
+}
+
+TEST_F(SampleEditorTimeViewTest, SlicedSampleShowsSliceNumbersAtLeastThirteenPixelsApart) {
+  TSampleSliceMarkerList& markers = mSong->GetSelectedSample()->SliceMarkers();
+  for (const uint32_t position : {0u, 100u, 110u, 500u}) {
+    markers.AddMarker(new TSampleSliceMarker(position), false);
+  }
+  Paint(*mUpper);
+  std::vector<std::string> labels;
+  for (const auto& label : mUpper->mLabels) {
+    labels.push_back(label.second);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"01", "02", "04"}));
+  EXPECT_EQ(mUpper->mTicks, std::vector<int>{56});
 }
 
 }  // namespace

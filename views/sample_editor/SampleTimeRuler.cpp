@@ -1,8 +1,15 @@
 #include "views/sample_editor/SampleTimeRuler.h"
 
+#include "app/graphics/fonts/Font.h"
+#include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
@@ -233,4 +240,226 @@ TString TSampleTimePixelConverter::TimeToText(double frame) {
       return value > 255 ? TString(u"FF") : IntToString(value, TString(u"%.2X"));
     }
   }
+}
+
+// ---- the ruler view ------------------------------------------------------------------------------
+
+TSampleEditorTimeView::TSampleEditorTimeView(TKorvaneSong* song, TObservableEnum<TSampleRulerFormat>* formatPreference,
+                                             bool upper)
+    : mpConverter(new TSampleTimePixelConverter(song, formatPreference ? int(formatPreference->Value())
+                                                                       : int(kSampleRulerFormatEffect))),
+      mSong(song),
+      mpFormatPreference(formatPreference),
+      mUpper(upper) {
+  if (mpFormatPreference) {
+    mpFormatPreference->AddNotifier(this, &TSampleEditorTimeView::OnFormatChanged, TObservable::kDeliverDirect);
+  }
+  if (song) {
+    song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnSelectedSampleChanged,
+                                                        TObservable::kDeliverDirect);
+    TGlobalSongData& global = song->GlobalSongData();
+    global.mSampleOffsetCompatibilityMode.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged,
+                                                      TObservable::kDeliverDirect);
+    global.mBeatsPerMin.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, TObservable::kDeliverDirect);
+    global.mLinesPerBeat.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, TObservable::kDeliverDirect);
+    ObserveSample(song->GetSelectedSample());
+  }
+}
+
+TSampleEditorTimeView::~TSampleEditorTimeView() {
+  ObserveSample(nullptr);
+  if (TKorvaneSong* song = mSong.Get()) {
+    song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleEditorTimeView::OnSelectedSampleChanged);
+    TGlobalSongData& global = song->GlobalSongData();
+    global.mSampleOffsetCompatibilityMode.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    global.mBeatsPerMin.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    global.mLinesPerBeat.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+  }
+  if (mpFormatPreference) {
+    mpFormatPreference->RemoveNotifier(this, &TSampleEditorTimeView::OnFormatChanged);
+  }
+}
+
+void TSampleEditorTimeView::ObserveSample(TSample* sample) {
+  if (sample == mSample.Get()) {
+    return;
+  }
+  if (TSample* old = mSample.Get()) {
+    old->DisplayChangedObservable().RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->BufferChangedObservable().RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->SliceMarkers().MarkersChangedObservable().RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->mTranspose.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->mFinetune.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->mBeatSyncIsActive.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    old->mBeatSyncLines.RemoveNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+  }
+  mSample = sample;
+  if (sample) {
+    constexpr auto kDirect = TObservable::kDeliverDirect;
+    sample->DisplayChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    sample->BufferChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    sample->SliceMarkers().MarkersChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged,
+                                                                  kDirect);
+    sample->mTranspose.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    sample->mFinetune.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    sample->mBeatSyncIsActive.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    sample->mBeatSyncLines.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+  }
+  UpdateZoom();
+  Invalidate();
+}
+
+void TSampleEditorTimeView::OnTimingChanged(TObservable*, int) {
+  UpdateZoom();
+  Invalidate();
+}
+
+void TSampleEditorTimeView::OnSelectedSampleChanged(TObservable*, int) {
+  TKorvaneSong* song = mSong.Get();
+  ObserveSample(song ? song->GetSelectedSample() : nullptr);
+}
+
+void TSampleEditorTimeView::OnFormatChanged(TObservable*, int) {
+  mpConverter->mRulerFormat = int(mpFormatPreference->Value());
+  UpdateZoom();
+  Invalidate();
+}
+
+void TSampleEditorTimeView::UpdateZoom() {
+  const TSample* sample = mSample.Get();
+  if (!sample || !sample->HasSampleData() || Width() <= 0 || Height() <= 0) {
+    return;
+  }
+  const int length = sample->mDisplayLength.Value();
+  mpConverter->mTimePerPixel = std::max(1e-9, double(length) / double(Width() - 2 * kFrameMargin));
+  mpConverter->mSampleDisplayLength = length;
+}
+
+void TSampleEditorTimeView::OnResized() { UpdateZoom(); }
+
+TMenuEntry::TEntries TSampleEditorTimeView::ContextMenuEntries() {
+  TMenuEntry::TEntries entries;
+  static constexpr const char16_t* kNames[] = {u"0S Effect", u"Beats", u"Samples", u"Minutes"};
+  TObservableEnum<TSampleRulerFormat>* preference = mpFormatPreference;
+  for (int format = 0; format < 4; ++format) {
+    TPtr<TMenuEntry> entry = TMenuEntry::Named(kNames[format], [preference, format] {
+      if (preference) {
+        preference->SetEnumValue(TSampleRulerFormat(format));
+      }
+    });
+    entry->SetCheckedQuery([preference, format] { return preference && int(preference->Value()) == format; });
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool TSampleEditorTimeView::OnRightButtonDown(int x, int y, int) {
+  mRightPress = {x, y};
+  return true;
+}
+
+bool TSampleEditorTimeView::OnRightButtonUp(int x, int y, int) {
+  if (std::abs(x - mRightPress.mX) >= 2 || std::abs(y - mRightPress.mY) >= 2) {
+    return false;
+  }
+  new TContextMenu(this, TString(u"Sample Editor Ruler"), ContextMenuEntries(), {x, y}, false);
+  return true;
+}
+
+void TSampleEditorTimeView::Draw(TSurface& surface) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!colours) {
+    return;
+  }
+  TColor back = colours->mMain_Back.Value();
+  back.Blend(colours->mBody_Back.Value(), 0.75f);
+  surface.FillRect(AbsoluteRect(), back, 1.0f);
+  const TSample* sample = mSample.Get();
+  if (!sample || !sample->HasSampleData()) {
+    return;
+  }
+  if (mpConverter->mRulerFormat != kSampleRulerFormatEffect || !sample->IsSliced()) {
+    DrawTicks(surface);
+  } else {
+    DrawSliceNumbers(surface);
+  }
+}
+
+void TSampleEditorTimeView::DrawTicks(TSurface& surface) {
+  TSampleTimePixelConverter& converter = *mpConverter;
+  double labelStep = 0.0;
+  double tickStep = 0.0;
+  converter.GetGridSteps(labelStep, tickStep);
+  // A grid without ticks, or one finer than a pixel could be, would never advance.
+  if (!(tickStep > 0.0) || !(converter.mTimePerPixel > 0.0) || !std::isfinite(tickStep)) {
+    return;
+  }
+  const int ratio = TPixelTimeConverter::RoundHalfAway(labelStep / tickStep);
+  const double start = mSample->mDisplayStart.Value();
+  double frame = std::trunc(start / tickStep) * tickStep;
+  const double end = std::trunc((start + mSample->mDisplayLength.Value() + tickStep) / tickStep) * tickStep;
+  int64_t index = static_cast<int64_t>(std::llround(frame / tickStep));
+  int lastX = INT32_MIN;
+  for (; end > frame; ++index, frame += tickStep) {
+    const double snapped = std::round(frame / tickStep) * tickStep;
+    const int x = TPixelTimeConverter::RoundHalfAway(std::round(snapped - start) / converter.mTimePerPixel);
+    if (x == lastX) {
+      continue;
+    }
+    if (ratio != 0 && index % ratio != 0) {
+      DrawTick(surface, x);
+    } else {
+      DrawLabelledTick(surface, x, converter.TimeToText(snapped));
+    }
+    lastX = x;
+  }
+}
+
+void TSampleEditorTimeView::DrawSliceNumbers(TSurface& surface) {
+  const TSampleSliceMarkerList& markers = mSample->SliceMarkers();
+  const double start = mSample->mDisplayStart.Value();
+  const double end = start + mSample->mDisplayLength.Value();
+  int previousX = INT32_MIN;
+  int lastLabelledX = INT32_MIN / 2;
+  for (int slice = 1; slice <= markers.Count(); ++slice) {
+    const double position = markers.At(slice - 1)->mSamplePosition.Value();
+    if (position < start) {
+      continue;
+    }
+    if (position > end) {
+      break;
+    }
+    const int x = SampleRulerTruncate((position - start) / mpConverter->mTimePerPixel);
+    if (x == previousX) {
+      continue;
+    }
+    if (std::abs(x - lastLabelledX) > 12) {
+      DrawLabelledTick(surface, x, IntToString(slice, TString(u"%02X")));
+      lastLabelledX = x;
+    } else {
+      DrawTick(surface, x);
+    }
+    previousX = x;
+  }
+}
+
+void TSampleEditorTimeView::DrawLabelledTick(TSurface& surface, int x, const TString& text) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  const TColor colour = colours ? colours->mAutomation_Grid.Value() : TColor();
+  const TRectT<int> rect = AbsoluteRect();
+  if (x + 20 < rect.mWidth) {
+    surface.DrawText({rect.mX + x + 3, mUpper ? rect.mY - 2 : rect.mY + 3}, text, colour, kFontRoleStandard);
+  }
+  const int length = rect.mHeight / 2 - 3;
+  const int from = mUpper ? rect.mY + rect.mHeight - rect.mHeight / 2 + 3 : rect.mY;
+  surface.DrawVerticalLine({rect.mX + x + kFrameMargin, from}, length, colour, 0.75f);
+}
+
+void TSampleEditorTimeView::DrawTick(TSurface& surface, int x) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  const TColor colour = colours ? colours->mAutomation_Grid.Value() : TColor();
+  const TRectT<int> rect = AbsoluteRect();
+  const int length = rect.mHeight / 4;
+  const int from = mUpper ? rect.mY + rect.mHeight - length : rect.mY;
+  surface.DrawVerticalLine({rect.mX + x + kFrameMargin, from}, length, colour, 0.35f);
 }
