@@ -12,6 +12,8 @@
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "views/pattern/PatternMasterFont.h"
+#include "views/prefs/PatternEditorPrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,13 @@ protected:
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     TPlayerPrefs::CreateInstance()->OnCreated();
+    TPatternEditorPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
     mSong = new TKorvaneSong(4);
     mSong->InsertTrack(0);
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    mSong->Instruments().AppendNode(instrument.Get());
+    mSong->mSelectedInstrumentIndex = 0;
     mSong->ClearUndoHistory();
   }
   void TearDown() override {
@@ -33,8 +39,10 @@ protected:
       mFrame->RemoveChild(view);
     }
     mPlaced.clear();
+    mMaster = nullptr;
     mSong = nullptr;
     ReleaseSongModelClasses();
+    TPatternEditorPrefs::DestroyInstance();
     TPlayerPrefs::DestroyInstance();
     mRole.reset();
     ValueWidgetTest::TearDown();
@@ -48,6 +56,24 @@ protected:
     return held;
   }
   TKorvaneSong& Song() const { return *mSong; }
+  TInstrumentPhraseGenerator& Generator() const { return mSong->SelectedInstrument()->PhraseGenerator(); }
+  // Appends a phrase of the lines to the selected instrument and selects it.
+  TInstrumentPhrase& AddPhrase(int lines) {
+    TInstrumentPhraseGenerator& generator = Generator();
+    const int index = generator.Phrases().Count();
+    generator.InsertPhrase(index);
+    generator.SelectPhrase(index);
+    TInstrumentPhrase& phrase = *generator.GetSelectedPhrase();
+    phrase.SetNumberOfLines(lines);
+    return phrase;
+  }
+  const TPtr<TPatternMasterFont>& MasterFont() {
+    if (!mMaster) {
+      mMaster = new TPatternMasterFont();
+    }
+    return mMaster;
+  }
+  int A() { return MasterFont()->CellAdvance(); }
   TObservableBaseType<bool>& EditMode() const { return mSong->GlobalSongData().GetEditMode(); }
   bool Dirty(const TView& view) const {
     const TRectT<int> rect = view.AbsoluteRect();
@@ -64,6 +90,7 @@ protected:
   }
 
   TPtr<TKorvaneSong> mSong;
+  TPtr<TPatternMasterFont> mMaster;
 
 private:
   std::unique_ptr<TScopedThreadRole> mRole;
