@@ -27,4 +27,7 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotFilterDeviceViewFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 41),
   // What the mapping frames share: selection, live frames, mode callbacks (MidiMappingFrame.h).
   kGlobalStorageSlotMidiMappingFrameStatics = GlobalStorageSlot(kGlobalStorageLayerViews, 42),
+  // The phrase editor the key bindings reach, and the one current before it.
+  kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 43),
+  kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
 };

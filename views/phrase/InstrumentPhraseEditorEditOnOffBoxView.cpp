@@ -15,12 +15,12 @@ constexpr float kDimmedBodyFactor = 0.6896551f;
 const TColor kEditOnFill{180, 30, 0};
 const TColor kEditOnText{220, 220, 220};
 
-TColor DimmedBody() {
+}  // namespace
+
+TColor PhraseEditorDimmedBodyColour() {
   const TSkinColors* colours = TSkinColors::Instance();
   return (colours ? colours->mBody_Back.Value() : TColor()) * kDimmedBodyFactor;
 }
-
-}  // namespace
 
 TInstrumentPhraseEditorEditOnOffBoxView::TInstrumentPhraseEditorEditOnOffBoxView(TKorvaneSong* song) : mSong(song) {
   if (song) {
@@ -73,7 +73,7 @@ void TInstrumentPhraseEditorEditOnOffBoxView::OnMouseLeave(int x, int y, int mod
 }
 
 TColor TInstrumentPhraseEditorEditOnOffBoxView::FillColour() const {
-  const TColor fill = EditMode() ? kEditOnFill : DimmedBody();
+  const TColor fill = EditMode() ? kEditOnFill : PhraseEditorDimmedBodyColour();
   return mHover ? fill * 1.1f : fill;
 }
 
@@ -81,7 +81,7 @@ TColor TInstrumentPhraseEditorEditOnOffBoxView::TextColour() const {
   if (EditMode()) {
     return kEditOnText;
   }
-  const TColor body = DimmedBody();
+  const TColor body = PhraseEditorDimmedBodyColour();
   return TColor(255 - body.mRed, 255 - body.mGreen, 255 - body.mBlue);
 }
 

@@ -13,6 +13,9 @@
 class TKorvaneSong;
 class TObservable;
 
+// The skin's body colour dimmed, as the phrase editor's switch and outline draw it.
+TColor PhraseEditorDimmedBodyColour();
+
 class TInstrumentPhraseEditorEditOnOffBoxView : public TControl {
 public:
   explicit TInstrumentPhraseEditorEditOnOffBoxView(TKorvaneSong* song);

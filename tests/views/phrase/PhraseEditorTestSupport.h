@@ -24,6 +24,7 @@ protected:
   void SetUp() override {
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    CopyShippedScrollBarArrows();
     TPlayerPrefs::CreateInstance()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
