@@ -185,3 +185,27 @@ TEST_F(PhraseEditorTest, EditModeRedrawsTheViewWithARedBorder) {
   EXPECT_EQ(PixelAt(*on, 11, 100), TColor(180, 30, 0));
   EXPECT_EQ(PixelAt(*on, 12, 100), TColor(180, 30, 0));
 }
+
+TEST_F(PhraseEditorTest, TheCursorColumnStaysInViewAndFollowsTheScroll) {
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  phrase.SetVisibleNoteColumns(8);
+  const TPtr<TInstrumentPhraseEditorView> editor = MakeEditor(260, 280);
+  TScrollerView& scroller = editor->Scroller();
+  const TInstrumentPhraseEditorContentView& grid = editor->ContentView();
+  ASSERT_LT(scroller.VisibleWidth(), grid.TotalWidthPx());
+  EXPECT_EQ(scroller.HorizontalPosition(), 0);
+
+  // A column right of the view: its right edge meets the view's right edge.
+  phrase.SetCursorInNoteColumn(6, 0);
+  EXPECT_EQ(scroller.HorizontalPosition() + scroller.VisibleWidth(), grid.ColumnsWidthPx(0, 7));
+  // Column 0 scrolls the grid back to its start.
+  phrase.SetCursorInNoteColumn(0, 0);
+  EXPECT_EQ(scroller.HorizontalPosition(), 0);
+
+  // Scrolling the cursor's column out of view moves the cursor into the visible columns.
+  phrase.SetCursorInNoteColumn(1, 0);
+  const int position = grid.ColumnsWidthPx(0, 3) + 6;
+  scroller.SetHorizontalPosition(position, false);
+  ASSERT_EQ(scroller.HorizontalPosition(), position);
+  EXPECT_EQ(phrase.CursorNoteColumn(), 3);
+}
