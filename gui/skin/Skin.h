@@ -289,6 +289,13 @@ public:
   virtual void StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius);
   virtual void StrokeRoundedRectThick(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
                                       float radius);
+  // A filled rounded rectangle in the skin's small corner radius (CornerRadius(2)), outlined in
+  // its one-unit line width (LineWidth(1)): switches and frames drawn in colours of their own.
+  void FillRoundedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& fill, const TColor& outline);
+  // DrawRoundedFrame for views that outline themselves in a colour of their own.
+  void StrokeRoundedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+    DrawRoundedFrame(surface, rect, colour);
+  }
   // Two device pixels wide with softened corners; nothing when no edge meets the clip.
   virtual void DrawFocusFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
   // The one-pixel border of the rectangle half-blended with the inverted grey of each pixel.

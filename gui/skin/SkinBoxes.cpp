@@ -117,6 +117,12 @@ void TSkin::DrawRoundedFrame(TSurface& surface, const TRectT<int>& rect, const T
   StrokeRoundedOutline(surface, rect, colour, CornerRadius(2.0f, surface), LineWidth(1.0f, surface));
 }
 
+void TSkin::FillRoundedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& fill, const TColor& outline) {
+  const float radius = CornerRadius(2.0f, surface);
+  surface.FillRoundRect(rect, fill, 1.0f, radius, radius, radius, radius);
+  StrokeRoundedOutline(surface, rect, outline, radius, LineWidth(1.0f, surface));
+}
+
 void TSkin::StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius) {
   ::StrokeRoundedRect(surface, rect, colour, 1.0f, radius);
 }

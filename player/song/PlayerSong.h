@@ -332,6 +332,9 @@ public:
   bool IsPhrasePreviewPlaying(int track) const;
   bool IsPhrasePlaying(int instrument, int phrase) const;
   std::vector<int32_t>& PhrasePlayPositions(std::vector<int32_t>& out, int track, int instrument, int phrase) const;
+  // The same for every track that plays phrases, under one take of the lock (the phrase
+  // editor's grid asks once per frame).
+  std::vector<int32_t>& AllPhrasePlayPositions(std::vector<int32_t>& out, int instrument, int phrase) const;
   bool IsSamplePlaying(int instrument, int sample) const;
   struct TNoteAndVelocity {
     int mNote = -1;

@@ -199,16 +199,32 @@ bool TPlayerSong::IsPhrasePlaying(int instrument, int phrase) const {
   return false;
 }
 
-std::vector<int32_t>& TPlayerSong::PhrasePlayPositions(std::vector<int32_t>& out, int track, int instrument,
-                                                       int phrase) const {
-  const TQueryTracksLock lock(mTracksLock);
-  const TPlayerTrack* player = QueryTrack(track);
+namespace {
+
+void CollectPhrasePlayPositions(const TPlayerTrack* player, int instrument, int phrase, std::vector<int32_t>& out) {
   for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
     const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
     const int line = columnPlayer.PhraseLine();
     if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() == phrase && line != -1) {
       out.push_back(line);
     }
+  }
+}
+
+}  // namespace
+
+std::vector<int32_t>& TPlayerSong::PhrasePlayPositions(std::vector<int32_t>& out, int track, int instrument,
+                                                       int phrase) const {
+  const TQueryTracksLock lock(mTracksLock);
+  CollectPhrasePlayPositions(QueryTrack(track), instrument, phrase, out);
+  return out;
+}
+
+std::vector<int32_t>& TPlayerSong::AllPhrasePlayPositions(std::vector<int32_t>& out, int instrument,
+                                                          int phrase) const {
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    CollectPhrasePlayPositions(QueryTrack(track), instrument, phrase, out);
   }
   return out;
 }

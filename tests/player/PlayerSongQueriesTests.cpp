@@ -111,6 +111,11 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase
   }
   EXPECT_TRUE(song.IsPhrasePreviewPlaying(0));
   EXPECT_EQ(song.Track(0)->ColumnPlayer(11)->Kind(), TPlayerTrackNoteColumnPlayer::kKindPreview);
+  // All tracks under one take of the lock, in track order.
+  lines.clear();
+  EXPECT_EQ(song.AllPhrasePlayPositions(lines, 2, 0), (std::vector<int32_t>{0, 3, 0}));
+  lines.clear();
+  EXPECT_TRUE(song.AllPhrasePlayPositions(lines, 2, 1).empty());
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.StopPhrasePreview(0);

@@ -1,0 +1,45 @@
+#include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"
+
+#include "views/phrase/InstrumentPhraseEditorContentView.h"
+#include "views/phrase/InstrumentPhraseEditorHeaderView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
+
+#include <algorithm>
+
+TInstrumentPhraseEditorContentScrollerView::TInstrumentPhraseEditorContentScrollerView(
+    TInstrumentPhraseEditorView* editor, TInstrumentPhraseEditorHeaderView* header,
+    TInstrumentPhraseEditorContentView* grid)
+    : mEditor(editor), mHeader(header), mGrid(grid) {
+  InsertChild(header, ChildCount());
+  InsertChild(grid, ChildCount());
+}
+
+TInstrumentPhraseEditorContentScrollerView::~TInstrumentPhraseEditorContentScrollerView() = default;
+
+void TInstrumentPhraseEditorContentScrollerView::OnResized() {
+  mHeader->SetPosition(0, 0);
+  mHeader->SetSize(Width(), mHeader->Height());
+  mGrid->SetPosition(0, mHeader->Height());
+  mGrid->SetSize(Width(), std::max(0, Height() - mHeader->Height()));
+}
+
+void TInstrumentPhraseEditorContentScrollerView::OnChildResized(TView* child) {
+  if (child == mGrid.Get() && Width() > 0 && Height() > 0 && mGrid->Width() > 0 && mGrid->Height() > 0) {
+    const TPointT<int> preferred = PreferredContentSize();
+    if (preferred.mX != Width() || preferred.mY != Height()) {
+      SetSize(preferred.mX, preferred.mY);
+    }
+  }
+}
+
+TPointT<int> TInstrumentPhraseEditorContentScrollerView::PreferredContentSize() const {
+  const TRectT<int> viewport = GetViewportRect();
+  return {mGrid->ShownPhrase() ? mGrid->TotalWidthPx() : viewport.mWidth, viewport.mHeight};
+}
+
+void TInstrumentPhraseEditorContentScrollerView::OnScrolledHorizontally() {
+  mHeader->UpdateVisibleWindow();
+  mGrid->CursorFollowsScroll();
+}
+
+void TInstrumentPhraseEditorContentScrollerView::OnViewportChanged() { mGrid->ScrollToCursor(); }

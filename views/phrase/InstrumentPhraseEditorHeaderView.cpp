@@ -1,0 +1,13 @@
+#include "views/phrase/InstrumentPhraseEditorHeaderView.h"
+
+#include "model/song/KorvaneSong.h"
+
+TInstrumentPhraseEditorHeaderView::TInstrumentPhraseEditorHeaderView(TInstrumentPhraseEditorView* editor,
+                                                                     TKorvaneSong* song)
+    : mSong(song) {
+  SetSize(0, kHeight);
+}
+
+TInstrumentPhraseEditorHeaderView::~TInstrumentPhraseEditorHeaderView() = default;
+
+void TInstrumentPhraseEditorHeaderView::UpdateVisibleWindow() { ++mVisibleWindowUpdates; }
