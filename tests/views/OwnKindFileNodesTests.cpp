@@ -40,15 +40,24 @@ public:
   bool LoadFile(const TDirectory&, const TString&, int, int, bool, bool) override { return false; }
   TStringDeque FileExtensions(int kind) const override {
     switch (kind) {
-      case kFileKindSong: return {TString(u"*.xkvs")};
-      case kFileKindInstrument: return {TString(u"*.xkvi"), TString(u"*.sfz")};
-      case kFileKindEffectChain: return {TString(u"*.xkvc")};
-      case kFileKindEffectPreset: return {TString(u"*.xkvp")};
-      case kFileKindModulationSet: return {TString(u"*.xkvm")};
-      case kFileKindPhrase: return {TString(u"*.xkvl")};
-      case kFileKindSample: return {TString(u"*.wav"), TString(u"*.flac")};
-      case kFileKindSkin: return {TString(u"*.xkvt"), TString(u"*.xml")};
-      default: return {};
+      case kFileKindSong:
+        return {TString(u"*.xkvs")};
+      case kFileKindInstrument:
+        return {TString(u"*.xkvi"), TString(u"*.sfz")};
+      case kFileKindEffectChain:
+        return {TString(u"*.xkvc")};
+      case kFileKindEffectPreset:
+        return {TString(u"*.xkvp")};
+      case kFileKindModulationSet:
+        return {TString(u"*.xkvm")};
+      case kFileKindPhrase:
+        return {TString(u"*.xkvl")};
+      case kFileKindSample:
+        return {TString(u"*.wav"), TString(u"*.flac")};
+      case kFileKindSkin:
+        return {TString(u"*.xkvt"), TString(u"*.xml")};
+      default:
+        return {};
     }
   }
 };
@@ -71,7 +80,8 @@ protected:
     DialogTest::SetUp();
     for (const char* name : {"Browser_AudioFile", "Browser_KorvaneSongFile", "Browser_KorvaneInstrumentFile",
                              "Browser_KorvaneDeviceChainFile", "Browser_KorvaneThemeFile"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
+                   [](int x, int y) { return x == y ? 255 : 0; });
     }
     char pattern[] = "/tmp/lumbo-own-kinds-XXXXXX";
     mRoot = fs::path(::mkdtemp(pattern));
@@ -102,7 +112,8 @@ protected:
   }
 
   TPtr<TFileListViewNode> Row(const std::string& name) {
-    return CreateOwnKindFileNode(Folder(), new TFileProperties(TString(name.c_str()), TDate::Unset(), TDayTime(), 0, 0));
+    return CreateOwnKindFileNode(
+        Folder(), new TFileProperties(TString(name.c_str()), TDate::Unset(), TDayTime(), 0, 0));
   }
 
   std::vector<std::string> ChildNames(const TNodeListViewNode& row) {
@@ -123,16 +134,22 @@ TEST_F(OwnKindFileNodesTest, NamesPickTheRowClassesInOrderAndThemesNamedXmlStayP
     const std::type_info& mClass;
   };
   const TCase cases[] = {
-      {"a.xkvs", typeid(TXKvsAudioFileListNode)},       {"a.xkvi", typeid(TXKviAudioFileListNode)},
-      {"a.sfz", typeid(TKorvaneInstrumentFileNode)},    {"a.flac", typeid(TAudioFileNode)},
-      {"a.xkvc", typeid(TKorvaneDeviceChainFileNode)},  {"a.xkvp", typeid(TKorvaneDevicePresetFileNode)},
-      {"a.xkvm", typeid(TKorvaneModulationSetFileNode)}, {"a.xkvl", typeid(TKorvanePhraseFileNode)},
-      {"a.xkvt", typeid(TKorvaneThemeFileNode)},         {"a.xml", typeid(TFileListViewNode)},
+      {"a.xkvs", typeid(TXKvsAudioFileListNode)},
+      {"a.xkvi", typeid(TXKviAudioFileListNode)},
+      {"a.sfz", typeid(TKorvaneInstrumentFileNode)},
+      {"a.flac", typeid(TAudioFileNode)},
+      {"a.xkvc", typeid(TKorvaneDeviceChainFileNode)},
+      {"a.xkvp", typeid(TKorvaneDevicePresetFileNode)},
+      {"a.xkvm", typeid(TKorvaneModulationSetFileNode)},
+      {"a.xkvl", typeid(TKorvanePhraseFileNode)},
+      {"a.xkvt", typeid(TKorvaneThemeFileNode)},
+      {"a.xml", typeid(TFileListViewNode)},
       {"a.mid", typeid(TFileListViewNode)},
   };
   for (const TCase& test : cases) {
     const TPtr<TFileListViewNode> row = Row(test.mName);
-    EXPECT_EQ(std::string(typeid(*row).name()), std::string(test.mClass.name())) << test.mName;
+    const TFileListViewNode& made = *row;
+    EXPECT_EQ(std::string(typeid(made).name()), std::string(test.mClass.name())) << test.mName;
   }
   // The archives show an expander before they were ever unfolded; the others do not.
   EXPECT_TRUE(Row("a.xkvs")->HasChildren());
@@ -171,8 +188,9 @@ TEST_F(OwnKindFileNodesTest, ArchivesListExactlyTheirAudioEntriesAndReuseThemWhe
     EXPECT_EQ(sorted, expected) << archive;
     EXPECT_TRUE(row->HasChildren());
 
-    const auto piano = std::find(names.begin(), names.end(),
-                                 std::string(archive) + "/SampleData/Instrument01 (Piano)/Sample02 (C4).flac");
+    const auto piano =
+        std::find(names.begin(), names.end(),
+                  std::string(archive) + "/SampleData/Instrument01 (Piano)/Sample02 (C4).flac");
     ASSERT_NE(piano, names.end());
     const TNodeListViewNode* entry = row->Children()[size_t(piano - names.begin())].Get();
     EXPECT_EQ(Utf8(entry->DisplayText()), "01 (Piano)\\02 (C4).flac");

@@ -2,6 +2,7 @@
 
 #include "views/browser/OwnKindFileNodes.h"
 
-TPtr<TFileListViewNode> TLumboDiskBrowserView::CreateFileNode(const TDirectory& folder, TFileProperties* properties) {
+TPtr<TFileListViewNode> TLumboDiskBrowserView::CreateFileNode(const TDirectory& folder,
+                                                              TFileProperties* properties) {
   return CreateOwnKindFileNode(folder, properties);
 }

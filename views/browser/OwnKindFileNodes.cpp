@@ -161,13 +161,15 @@ void TZipAudioFileListNode::OnExpand(int refresh) {
         const size_t at = (size_t(index) + step) % kept.size();
         const auto* candidate = static_cast<TFileListViewNode*>(kept[at].Get());
         if (!reused[at] && candidate->Name() == rowName && candidate->Properties() &&
-            candidate->Properties()->ModificationDate() == date && candidate->Properties()->ModificationTime() == time) {
+            candidate->Properties()->ModificationDate() == date &&
+            candidate->Properties()->ModificationTime() == time) {
           reused[at] = true;
           row = kept[at];
         }
       }
       if (!row) {
-        row = new TZipEntryAudioFileListNode(Folder(), new TFileProperties(rowName, date, time, info.mUncompressedSize, 0));
+        row = new TZipEntryAudioFileListNode(
+            Folder(), new TFileProperties(rowName, date, time, info.mUncompressedSize, 0));
       }
       AddChild(row);
       mMayHaveChildren = true;
