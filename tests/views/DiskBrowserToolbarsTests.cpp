@@ -50,6 +50,11 @@ public:
   TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets[size_t(index)]; }
   TDirectory UserLibraryDirectory() const override { return mUserLibrary; }
   void ChangeDirectory(const TDirectory& folder) override { mChanges.push_back(Utf8(folder.Path())); }
+  bool IsPrehearEnabled() const override { return mPrehear; }
+  void SetPrehearEnabled(bool enabled) override { mPrehear = enabled; }
+  void ReloadFileList(bool refresh) override { mReloads += refresh ? 1 : 0; }
+  bool mPrehear = false;
+  int mReloads = 0;
 
   TPtr<TNodeListPreset> mLive;
   std::array<TPtr<TNodeListPreset>, 4> mPresets;
@@ -63,10 +68,28 @@ protected:
   void SetUp() override {
     DialogTest::SetUp();
     TBaseViewsPrefs::CreateInstance();
-    for (const char* name :
-         {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "KeyAlt_Pc", "Browser_Home",
-          "Browser_UserLibrary", "Node_Collapsed", "Node_Expanded", "Folder_closed", "Folder_open", "Preset1",
-          "Preset2", "InactivePreset1", "InactivePreset2"}) {
+    for (const char* name : {"ArrowUp",
+                             "ArrowDown",
+                             "ArrowLeft",
+                             "ArrowRight",
+                             "Clear",
+                             "SwitchOn",
+                             "SwitchOff",
+                             "KeyAlt_Pc",
+                             "Browser_Home",
+                             "Browser_UserLibrary",
+                             "Node_Collapsed",
+                             "Node_Expanded",
+                             "Folder_closed",
+                             "Folder_open",
+                             "Preset1",
+                             "Preset2",
+                             "InactivePreset1",
+                             "InactivePreset2",
+                             "Browser_PrehearOn",
+                             "Browser_PrehearOff",
+                             "Browser_ShowAllFiles",
+                             "Browser_Search"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
                    [](int x, int y) { return x == y ? 255 : 0; });
     }
@@ -208,6 +231,22 @@ TEST_F(DiskBrowserToolbarsTest, PresetButtonsStoreByRightClickAndRestoreByLeftCl
   mStatus.clear();
   Click(*mPresetsBar, 5, 5);
   EXPECT_TRUE(mStatus.empty()) << "a never-stored preset restores nothing";
+}
+
+TEST_F(DiskBrowserToolbarsTest, FileListTogglesWriteTheBrowsersOptionsAndReloadForAllFiles) {
+  const TPtr<TFileListToolbarView> toggles = new TFileListToolbarView(mBrowser.Get());
+  toggles->SetPosition(40, 100);
+  mFrame->InsertChild(toggles.Get(), 2);
+  EXPECT_EQ(toggles->Size(), (TPointT<int>{54, 18}));
+  EXPECT_EQ(Utf8(toggles->PrehearButton()->Tooltip()),
+            "Enable this option to preview samples when selecting them.");
+  Click(*toggles->PrehearButton(), 5, 5);
+  EXPECT_TRUE(mBrowser->mPrehear);
+  Click(*toggles->AllFilesButton(), 5, 5);
+  EXPECT_TRUE(mBrowser->ShowAllFiles());
+  EXPECT_EQ(mBrowser->mReloads, 1);
+  Click(*toggles->PrehearButton(), 5, 5);
+  EXPECT_FALSE(mBrowser->mPrehear);
 }
 
 }  // namespace

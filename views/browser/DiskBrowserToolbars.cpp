@@ -6,10 +6,14 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
 
 #include <algorithm>
 #include <fstream>
@@ -215,6 +219,92 @@ void TDrivesToolbarView::OnEntryClicked(int button) {
     folder = TDirectory(path);
   }
   browser->ChangeDirectory(folder);
+}
+
+// ---- file list toggles
+
+TFileListToolbarView::TFileListToolbarView(TDiskBrowserView* browser) : mBrowser(browser) {
+  struct TToggle {
+    TLinkedViewValue<bool>* mValue;
+    const char16_t* mOnBitmap;
+    const char16_t* mOffBitmap;
+    const char16_t* mTooltip;
+  };
+  const TToggle toggles[] = {
+      {new TLinkedViewValue<bool>(this, {this, &TFileListToolbarView::IsSearchFieldShown},
+                                  {this, &TFileListToolbarView::SetSearchFieldShown}),
+       u"Icons/Browser_Search.bmp", u"Icons/Browser_Search.bmp", u"Show/hide the search field."},
+      {new TLinkedViewValue<bool>(this, {this, &TFileListToolbarView::IsPrehearOn},
+                                  {this, &TFileListToolbarView::SetPrehearOn}),
+       u"Icons/Browser_PrehearOn.bmp", u"Icons/Browser_PrehearOff.bmp",
+       u"Enable this option to preview samples when selecting them."},
+      {new TLinkedViewValue<bool>(this, {this, &TFileListToolbarView::AreAllFilesShown},
+                                  {this, &TFileListToolbarView::SetAllFilesShown}),
+       u"Icons/Browser_ShowAllFiles.bmp", u"Icons/Browser_ShowAllFiles.bmp",
+       u"Shows all files when enabled."},
+  };
+  int x = 0;
+  for (int index = 0; index < 3; ++index) {
+    const TToggle& toggle = toggles[index];
+    TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(toggle.mValue, 5);
+    const char* owner = typeid(TFileListToolbarView).name();
+    button->SetButtonBitmaps(ToolbarBitmap(owner, TString(toggle.mOnBitmap)),
+                             ToolbarBitmap(owner, TString(toggle.mOffBitmap)), true);
+    button->SetTooltip(ExpandProductPlaceholders(TString(toggle.mTooltip)));
+    button->SetPosition(x, 0);
+    button->SetSize(kButtonSize, kButtonSize);
+    x += kButtonSize;
+    InsertChild(button.Get(), index);
+    mButtons[index] = button;
+  }
+  SetSize(x, kButtonSize);
+}
+
+TFileListToolbarView::~TFileListToolbarView() = default;
+
+bool TFileListToolbarView::IsSearchFieldShown() {
+  const TDiskBrowserView* browser = mBrowser.Get();
+  return browser && browser->IsSearchFieldVisible();
+}
+
+void TFileListToolbarView::SetSearchFieldShown(bool shown) {
+  TDiskBrowserView* browser = mBrowser.Get();
+  TFileListView* files = browser ? browser->FileListView() : nullptr;
+  if (!browser) {
+    return;
+  }
+  if (files && shown) {
+    files->ShowSearchField();
+    if (TTextField* field = files->SearchField()) {
+      field->TakeFocus();
+    }
+  } else if (files) {
+    files->HideSearchField();
+  }
+  browser->SetSearchFieldVisible(shown);
+}
+
+bool TFileListToolbarView::IsPrehearOn() {
+  const TDiskBrowserView* browser = mBrowser.Get();
+  return browser && browser->IsPrehearEnabled();
+}
+
+void TFileListToolbarView::SetPrehearOn(bool on) {
+  if (TDiskBrowserView* browser = mBrowser.Get()) {
+    browser->SetPrehearEnabled(on);
+  }
+}
+
+bool TFileListToolbarView::AreAllFilesShown() {
+  const TDiskBrowserView* browser = mBrowser.Get();
+  return browser && browser->ShowAllFiles();
+}
+
+void TFileListToolbarView::SetAllFilesShown(bool shown) {
+  if (TDiskBrowserView* browser = mBrowser.Get()) {
+    browser->SetShowAllFiles(shown);
+    browser->ReloadFileList(true);
+  }
 }
 
 // ---- folder presets

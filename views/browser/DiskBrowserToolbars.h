@@ -67,6 +67,30 @@ private:
   TWeakPtr<TDiskBrowserView> mBrowser;
 };
 
+// The three toggles above a file list: its search field, prehearing and listing all files.
+class TFileListToolbarView : public TView {
+public:
+  static constexpr int kButtonSize = 18;
+
+  explicit TFileListToolbarView(TDiskBrowserView* browser);
+  ~TFileListToolbarView() override;
+
+  TView* SearchButton() const { return mButtons[0].Get(); }
+  TView* PrehearButton() const { return mButtons[1].Get(); }
+  TView* AllFilesButton() const { return mButtons[2].Get(); }
+
+private:
+  bool IsSearchFieldShown();
+  void SetSearchFieldShown(bool shown);
+  bool IsPrehearOn();
+  void SetPrehearOn(bool on);
+  bool AreAllFilesShown();
+  void SetAllFilesShown(bool shown);
+
+  TPtr<TView> mButtons[3];
+  TWeakPtr<TDiskBrowserView> mBrowser;
+};
+
 class TFolderPresetsToolbarView : public TButtonField {
 public:
   // One button per preset of the browser; the icons are the prefix, the number and ".bmp".
