@@ -20,6 +20,7 @@
 #include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
+#include "views/browser/DiskBrowserKeyBindings.h"
 
 #include <atomic>
 
@@ -68,6 +69,7 @@ bool TLumboApp::OnInitialized() {
 std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
   return {
       // Entries come with the editors that own the tables, in the order above.
+      {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
   };
 }
 

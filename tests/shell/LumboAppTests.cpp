@@ -9,11 +9,14 @@
 #include "tests/support/StringPrinting.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/document/XmllintSupport.h"
+#include "views/browser/LumboDiskBrowserView.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <typeindex>
+#include <typeinfo>
 
 namespace {
 
@@ -263,6 +266,55 @@ TEST_F(LumboAppTest, TheGlobalTableRegistersItsRowsThenTheDocumentAndClipboardGr
   app.TApplication::ReleaseMainWindow();
 }
 
+TEST_F(LumboAppTest, TheDiskBrowserTableRegistersItsDefaultsForTheInstrumentBrowser) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  const TKeyboardCategory* browser = window->KeyBindings()->FindCategory(TString(u"Disk Browser"));
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->Scope(), std::type_index(typeid(TLumboDiskBrowserView)));
+  std::vector<std::string> rows;
+  for (int i = 0; i < browser->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *browser->mpKeyBindings->At(i);
+    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+  }
+  const std::vector<std::string> expected = {
+      "Selection | Select Previous File | Up | repeat",
+      "Selection | Select Next File | Down | repeat",
+      "Selection | Collapse Folder | Left | once",
+      "Selection | Expand Folder | Right | once",
+      "Selection | Select First Entry | Home | once",
+      "Selection | Select Last Entry | End | once",
+      "Selection | Select on Previous Page | Prior | repeat",
+      "Selection | Select on Next Page | Next | repeat",
+      "Selection | Select All Files | Control + A | once",
+      "Selection | Toggle Dir/File List | Tab | once",
+      "Selection | Toggle Dir/File List (2nd) | Shift + Tab | once",
+      "Loading | Load Selected Files | Return | once",
+      "Loading | Load Selected Files with Options | Shift + Return | once",
+      "Navigation | Select CurrentDir as Root | Control + Right | once",
+      "Navigation | Switch to Parent Root Directory | Control + Left | once",
+      "Edit | Rescan Contents | Control + U | once",
+      "Edit | Rename Selected File or Dir | Control + R | once",
+      "Edit | Create a New Directory | Control + D | once",
+      "Edit | Delete the Selected File or Dir | Control + Delete | once",
+      "Edit | Show Selected File or Dir in Explorer | Control + F | once",
+      "Favorites | Recall Favorite 1 | Control + 1 | once",
+      "Favorites | Recall Favorite 2 | Control + 2 | once",
+      "Favorites | Recall Favorite 3 | Control + 3 | once",
+      "Favorites | Recall Favorite 4 | Control + 4 | once",
+      "Favorites | Store Favorite 1 | Shift + Control + 1 | once",
+      "Favorites | Store Favorite 2 | Shift + Control + 2 | once",
+      "Favorites | Store Favorite 3 | Shift + Control + 3 | once",
+      "Favorites | Store Favorite 4 | Shift + Control + 4 | once",
+  };
+  EXPECT_EQ(rows, expected);
+  app.TApplication::ReleaseMainWindow();
+}
+
 TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   AddSkin();
   TLumboAppUnderTest& app = NewApp();
@@ -288,7 +340,8 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mNoteKeys);
   EXPECT_TRUE(gKeysProbeSeen.mGlobalComplete) << "the editor tables follow Global and its groups";
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
-  EXPECT_EQ(bindings.CategoryIdentifiers(), (TStringDeque{TString(u"Global"), TString(u"Probe")}));
+  EXPECT_EQ(bindings.CategoryIdentifiers(),
+            (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);

@@ -19,7 +19,9 @@
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "views/browser/DirectoryListView.h"
+#include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FileListView.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,6 +81,7 @@ public:
   TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets[index]; }
   void SavePreferences() override { ++mSaves; }
   void RefreshLists(bool force) override { ++mRescans; }
+  bool KeysGoToKeyBindings(const TKeyboardKey&, int, int) override { return mKeysGoToKeyBindings; }
 
   TPtr<TNodeListPreset> mLive;
   std::array<TPtr<TNodeListPreset>, 4> mPresets;
@@ -85,6 +89,7 @@ public:
   TPtr<TFileListView> mFiles;
   int mRescans = 0;
   int mSaves = 0;
+  bool mKeysGoToKeyBindings = false;
 };
 
 class DiskBrowserViewTest : public DialogTest {
@@ -497,6 +502,77 @@ TEST_F(DiskBrowserViewTest, TheTreeMenuRunsItsActionsOnTheCurrentBrowser) {
   EXPECT_EQ(Tree().RootDirectory(), Folder("Library"));
   Tree().mShowsExtraEntries = false;
   EXPECT_EQ(Tree().ContextMenuEntries().size(), 6u);
+}
+
+TEST_F(DiskBrowserViewTest, TheDiskBrowserKeysRunWhileTheFocusIsInsideAndRoundTripThroughTheFile) {
+  TKeyboardBindings& bindings = *mWindow->KeyBindings();
+  RegisterDiskBrowserKeyBindings(bindings, typeid(TTestBrowser));
+  mBrowser->mKeysGoToKeyBindings = true;
+  const auto press = [this](int code, int modifiers, int repeat = 0) {
+    return mFrame->OnKeyDown(TKeyboardKey(code, modifiers), 0, repeat);
+  };
+  const int shift = TKeyboardKey::kShiftModifier;
+  const int control = TKeyboardKey::kControlModifier;
+
+  // Favourites: Shift+Control+2 stores the second preset, Control+2 restores it.
+  ClickTree(TreeRowOf("Library/Keys"));
+  Tree().TakeFocus();
+  EXPECT_TRUE(press(3, shift | control));
+  mBrowser->BrowseToPath(Folder("Library/Pads"));
+  Tree().TakeFocus();
+  mStatus.clear();
+  EXPECT_TRUE(press(3, control));
+  EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"0 Successfully restored preset '2'."}));
+  EXPECT_EQ(Selected(), Utf8(Path("Library/Keys")));
+  mFrame->OnKeyDown(TKeyboardKey(3, control), 1, 0);
+  EXPECT_EQ(mStatus.size(), 1u) << "a release restores nothing";
+
+  // Shift+Down extends in the file list; held Down moves on.
+  Files().SetDirectory(Folder("Library/Drums"));
+  Files().TakeFocus();
+  Files().SetSelectedIndex(0);
+  gHeldModifiers = shift;
+  EXPECT_TRUE(press(94, shift));
+  EXPECT_EQ(Files().SelectedRows(), (std::vector<int>{0, 1}));
+  gHeldModifiers = 0;
+  Files().SetSelectedIndex(0);
+  EXPECT_TRUE(press(94, 0, 1)) << "Down repeats while held";
+  EXPECT_EQ(Files().SelectedRows(), (std::vector<int>{1}));
+
+  // In the tree Shift+Down only moves; held Left folds once and then stays.
+  mBrowser->BrowseToPath(Folder("Library"));
+  Tree().TakeFocus();
+  Tree().SetSelectedIndex(0);
+  gHeldModifiers = shift;
+  EXPECT_TRUE(press(94, shift));
+  EXPECT_EQ(Tree().SelectedRows(), (std::vector<int>{1}));
+  gHeldModifiers = 0;
+  Tree().NodeOfRow(TreeRowOf("Library/Drums"))->Unfold();
+  Tree().RebuildRows();
+  Tree().SetSelectedIndex(TreeRowOf("Library/Drums"));
+  EXPECT_TRUE(press(95, 0));
+  EXPECT_FALSE(press(95, 0, 1));
+  EXPECT_FALSE(press(95, 0, 1));
+  EXPECT_TRUE(Tree().SelectedNode()->IsFolded());
+  EXPECT_EQ(Selected(), Utf8(Path("Library/Drums")));
+
+  // The defaults survive the file; the stored file is well-formed XML.
+  const TString path = TString((mRoot / "KeyBindings.xml").string().c_str());
+  bindings.SaveToXmlFile(path, 0);
+  EXPECT_EQ(std::system(("xmllint --noout '" + Utf8(path) + "'").c_str()), 0);
+  TPtr<TKeyboardBindings> loaded(new TKeyboardBindings());
+  loaded->LoadFromXmlFile(path);
+  RegisterDiskBrowserKeyBindings(*loaded, typeid(TTestBrowser));
+  std::vector<uint8_t> original, again;
+  bindings.SaveToXmlMemory(original, 0);
+  loaded->SaveToXmlMemory(again, 0);
+  EXPECT_EQ(std::string(again.begin(), again.end()), std::string(original.begin(), original.end()));
+  const TKeyboardKey store4 = loaded->KeyOf(TString(u"Disk Browser"), TString(u"Favorites"), TString(u"Store Favorite 4"));
+  EXPECT_EQ(store4.KeyCode(), 5);
+  EXPECT_EQ(store4.Modifiers(), shift | control);
+  EXPECT_EQ(loaded->KeyOf(TString(u"Disk Browser"), TString(u"Edit"), TString(u"Show Selected File or Dir in Explorer"))
+                .KeyCode(),
+            16);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// The keyboard commands of the instrument's disk browser: the key-binding category "Disk
+// Browser", which applies while the keyboard focus lies inside a browser of the given type.
+// Every command forwards to TDiskBrowserView::Current and does nothing on key release or when
+// there is no browser. The user can reassign the keys; these are the defaults.
+//
+//   RegisterDiskBrowserKeyBindings(bindings, typeid(TLumboDiskBrowserView));
+//
+// GUI thread only.
+
+#include <typeindex>
+
+class TKeyboardBindings;
+
+void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType);
+// The instrument browser's table (the application's registration list).
+void RegisterLumboDiskBrowserKeyBindings(TKeyboardBindings& bindings);
