@@ -9,6 +9,7 @@
 #include "document/UndoChain.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleBuffers.h"
 #include "tests/model/SongTestSupport.h"
 #include "views/sample_editor/SampleStates.h"
 
