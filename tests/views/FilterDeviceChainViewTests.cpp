@@ -64,7 +64,8 @@ TEST_F(FilterDeviceChainViewTest, TheRowMirrorsTheChainsInsertsRemovalsAndSwapsA
                                              "C@" + std::to_string(a + 616), "D@" + std::to_string(a + 924)}));
   EXPECT_EQ(Content().Width(), a + 4 * 308 - 8 + 4) << "the trailing spacing becomes the margin";
 
-  TFilterDeviceView* viewOfB = Content().FindDeviceView(&Device(2));
+  // Held, so that the view made anew after the undo cannot take the old one's address.
+  const TPtr<TFilterDeviceView> viewOfB = Content().FindDeviceView(&Device(2));
   {
     const TManeuverScope step(mSong.Get());
     Chain().RemoveDevice(&Device(2), true);
@@ -73,7 +74,7 @@ TEST_F(FilterDeviceChainViewTest, TheRowMirrorsTheChainsInsertsRemovalsAndSwapsA
                                              "D@" + std::to_string(a + 616)}));
   mSong->Undo();
   EXPECT_EQ(Row().at(2), "B@" + std::to_string(a + 308));
-  EXPECT_NE(Content().FindDeviceView(&Device(2)), viewOfB) << "a new view from the factory";
+  EXPECT_NE(Content().FindDeviceView(&Device(2)), viewOfB.Get()) << "a new view from the factory";
 
   mSong->ClearUndoHistory();
   {
