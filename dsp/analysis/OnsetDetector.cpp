@@ -1,6 +1,6 @@
 #include "dsp/analysis/OnsetDetector.h"
 
-#include "dsp/analysis/OnsetSpectrumAnalyzer.h"
+#include "dsp/analysis/OnsetAnalyzer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-// TOnsetDetector: the second half of onset detection. Each whitened frame (OnsetSpectrumAnalyzer.h)
+// TOnsetDetector: the second half of onset detection. Each whitened frame (OnsetAnalyzer.h)
 // becomes one detection value by one of seven functions; the detector keeps the last L values
 // and reports an onset when the newest value's excess over their median rises from at most the
 // threshold to above it, and then stays quiet for the minimum distance. Functions:
@@ -15,7 +15,7 @@
 // Everything is allocated at construction; ComputeDetectionValue and DetectOnset allocate
 // nothing. One thread at a time.
 
-#include "dsp/analysis/SpectrumFrame.h"
+#include "dsp/analysis/OnsetFrame.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "dsp/analysis/OnsetDetector.h"
-#include "dsp/analysis/OnsetSpectrumAnalyzer.h"
+#include "dsp/analysis/OnsetAnalyzer.h"
 
 #include "tests/base/GoldenFiles.h"
 #include "tests/dsp/DspTestSignals.h"

@@ -41,7 +41,7 @@ protected:
   }
 };
 
-const std::vector<TParameterSpec> kFiveMixed = {
+const std::vector<TParameterShape> kFiveMixed = {
     {u"Gain", TParameter::kRamped, 0.0f, 1.0f, 0.5f},  {u"Hit", TParameter::kTrigger, 0.0f, 1.0f, 0.0f},
     {u"Mode", TParameter::kQuantized, 0.0f, 3.0f, 0.0f}, {u"Lock", TParameter::kSwitch, 0.0f, 1.0f, 0.0f},
     {u"Tone", TParameter::kRamped, 0.0f, 1.0f, 0.5f},
@@ -64,7 +64,7 @@ TEST_F(DefaultFilterDeviceViewTest, EveryParameterGetsItsWidgetUnlessTheSixthGoe
                                                    "slider:Tone"}));
   EXPECT_EQ(five.HeaderWidget(), nullptr);
 
-  std::vector<TParameterSpec> six = kFiveMixed;
+  std::vector<TParameterShape> six = kFiveMixed;
   six.push_back({u"Out", TParameter::kRamped, 0.0f, 1.0f, 0.5f});
   NewDevice(six);
   TDefaultFilterDeviceView& withHeader = ShowDefault();

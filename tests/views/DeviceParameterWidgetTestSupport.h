@@ -12,7 +12,7 @@
 
 #include <vector>
 
-struct TParameterSpec {
+struct TParameterShape {
   const char16_t* mName;
   TFilterDeviceParameter::TParameterType mType;
   float mMin;
@@ -26,13 +26,13 @@ public:
   TWidgetTestDevice() : TEffectDevice(TString(u"WidgetTestDevice"), TString(u"Widget Test"), TString(u"Widget")) {
     InitTypeName();
   }
-  void AddParameters(const std::vector<TParameterSpec>& specs) {
-    for (const TParameterSpec& spec : specs) {
+  void AddParameters(const std::vector<TParameterShape>& shapes) {
+    for (const TParameterShape& shape : shapes) {
       TPtr<TFilterDeviceParameter> parameter =
-          new TFilterDeviceParameter(TString(spec.mName), TRange<float>(spec.mMin, spec.mMax), spec.mDefault,
-                                     spec.mType, TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly);
-      parameter->SetFlags(spec.mFlags);
-      AddParameterMember(parameter.Get(), TString(u"mp") + TString(spec.mName));
+          new TFilterDeviceParameter(TString(shape.mName), TRange<float>(shape.mMin, shape.mMax), shape.mDefault,
+                                     shape.mType, TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly);
+      parameter->SetFlags(shape.mFlags);
+      AddParameterMember(parameter.Get(), TString(u"mp") + TString(shape.mName));
       mOwn.push_back(parameter);
     }
   }
@@ -73,10 +73,10 @@ protected:
     DeviceViewTest::TearDown();
   }
 
-  // A device of these parameters at the end of the track chain; its parameter i + 1 is spec i.
-  TWidgetTestDevice& NewDevice(const std::vector<TParameterSpec>& specs) {
+  // A device of these parameters at the end of the track chain; its parameter i + 1 is shape i.
+  TWidgetTestDevice& NewDevice(const std::vector<TParameterShape>& shapes) {
     mDevice = new TWidgetTestDevice();
-    mDevice->AddParameters(specs);
+    mDevice->AddParameters(shapes);
     Chain().InsertDevice(mDevice.Get(), Chain().DeviceCount(), true);
     mSong->ClearUndoHistory();
     return *mDevice;

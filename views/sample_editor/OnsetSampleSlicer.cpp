@@ -2,7 +2,7 @@
 
 #include "base/core/Ptr.h"
 #include "dsp/analysis/OnsetDetector.h"
-#include "dsp/analysis/OnsetSpectrumAnalyzer.h"
+#include "dsp/analysis/OnsetAnalyzer.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"

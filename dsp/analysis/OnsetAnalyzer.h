@@ -11,7 +11,7 @@
 // transform up, so not on the audio thread); AnalyzeFrame allocates nothing. One thread at a
 // time.
 
-#include "dsp/analysis/SpectrumFrame.h"
+#include "dsp/analysis/OnsetFrame.h"
 #include "dsp/fft/ComplexFft.h"
 
 #include <cstdint>

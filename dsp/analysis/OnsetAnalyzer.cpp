@@ -1,4 +1,4 @@
-#include "dsp/analysis/OnsetSpectrumAnalyzer.h"
+#include "dsp/analysis/OnsetAnalyzer.h"
 
 #include "dsp/audio/ScopedFlushToZero.h"
 
