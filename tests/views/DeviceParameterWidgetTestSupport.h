@@ -91,28 +91,42 @@ protected:
     return *view;
   }
 
-  // The window's mouse handler makes each event one maneuver of the song; the frame the tests
-  // drive directly does not, so these do it.
+  // The view window makes each gesture, from the press to the plain release, one maneuver of
+  // the song; the frame the tests drive directly does not, so these do it the same way.
   template <class TEvent>
   bool AsUserEvent(TEvent event) {
     const TManeuverScope maneuver(mSong.Get());
     return event();
   }
+  void BeginGesture() {
+    if (!mSong->IsManeuverOpen()) {
+      mSong->BeginManeuver(this);
+    }
+  }
+  void EndGesture() {
+    if (mSong->IsManeuverOpen() && mSong->ManeuverOwnerToken() == this) {
+      mSong->EndManeuver();
+    }
+  }
   void UserClick(const TView& view, bool right = false) {
     const TPointT<int> at = CentreOf(view);
     LetTimePass();
-    AsUserEvent([&] { return right ? RightPress(at.mX, at.mY) : Press(at.mX, at.mY); });
-    AsUserEvent([&] { return Release(at.mX, at.mY, right ? kMouseRightUp : kMouseLeftUp); });
+    BeginGesture();
+    right ? RightPress(at.mX, at.mY) : Press(at.mX, at.mY);
+    Release(at.mX, at.mY, right ? kMouseRightUp : kMouseLeftUp);
+    EndGesture();
   }
   void UserPress(int x, int y) {
     LetTimePass();
-    AsUserEvent([&] { return Press(x, y); });
+    BeginGesture();
+    Press(x, y);
   }
   void UserDrag(int x, int y) {
     AsUserEvent([&] { return Drag(x, y); });
   }
   void UserRelease() {
-    AsUserEvent([&] { return ReleaseHere(); });
+    ReleaseHere();
+    EndGesture();
   }
 
   // One undo step brings the value back bit for bit.

@@ -133,7 +133,7 @@ TEST_F(FilterDeviceParameterControlsTest, FlagsDecideMappingFrameAndAutomationIn
   EXPECT_NE(mapped.MappingFrame(), nullptr);
 }
 
-TEST_F(FilterDeviceParameterControlsTest, RotaryDragStepEditsTheDocumentValueAsOneUndoStep) {
+TEST_F(FilterDeviceParameterControlsTest, RotaryDragEditsTheDocumentValueAsOneUndoStepWhateverItsMoves) {
   NewDevice({{u"Drive", TParameter::kRamped, 0.0f, 1.0f, 0.5f}});
   TParameter& drive = Parameter(0);
   drive.mValue = 0.25f;
@@ -141,9 +141,13 @@ TEST_F(FilterDeviceParameterControlsTest, RotaryDragStepEditsTheDocumentValueAsO
   auto& rotary = Put(new TFilterDeviceRotary(&drive), 20, 20);
   const TPointT<int> at = CentreOf(rotary);
   UserPress(at.mX, at.mY);
-  UserDrag(at.mX, at.mY - 20);
+  float seen = drive.mValue.Value();
+  for (int dy : {-10, -20, -30}) {
+    UserDrag(at.mX, at.mY + dy);
+    EXPECT_GT(drive.mValue.Value(), seen) << "each move edits, " << dy;
+    seen = drive.mValue.Value();
+  }
   UserRelease();
-  EXPECT_GT(drive.mValue.Value(), 0.25f);
   EXPECT_FALSE(mEdits.empty());
   ExpectUndoRestores(drive, 0.25f);
 }

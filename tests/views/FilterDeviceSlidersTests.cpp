@@ -80,6 +80,24 @@ TEST_F(FilterDeviceSlidersTest, SliderClicksEditTheDocumentValueOneUndoStepEachA
   ExpectUndoRestores(gain, 0.5f);
 }
 
+TEST_F(FilterDeviceSlidersTest, ADragIsOneUndoStepHoweverManyMovesItMakes) {
+  NewDevice({{u"Gain", TParameter::kRamped, 0.0f, 1.0f, 0.5f}});
+  TParameter& gain = Parameter(0);
+  gain.mValue = 0.5f;
+  mSong->ClearUndoHistory();
+  auto& slider = Put(new TFilterDeviceSlider(&gain, 0), 10, 10);
+  const TPointT<int> at = CentreOf(*slider.Slider());
+  UserPress(at.mX, at.mY);
+  float seen = gain.mValue.Value();
+  for (int dx : {8, 16, 24}) {
+    UserDrag(at.mX + dx, at.mY);
+    EXPECT_GT(gain.mValue.Value(), seen) << dx;
+    seen = gain.mValue.Value();
+  }
+  UserRelease();
+  ExpectUndoRestores(gain, 0.5f);
+}
+
 TEST_F(FilterDeviceSlidersTest, MiniSliderShowsNameAndValueAsTooltipAndItsAutoLabelShowsTheValueWhileDragged) {
   NewDevice({{u"Mix", TParameter::kRamped, 0.0f, 1.0f, 0.5f}});
   TParameter& mix = Parameter(0);
