@@ -44,11 +44,14 @@
 #include "player/net/Sockets.h"
 #include "scripting/engine/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
+#include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/plugins/PluginFrameWindow.h"
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -198,11 +201,13 @@ const TApiStep kApiStartSteps[] = {
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
-    // The product hosts no plug-ins: the switch goes off before the host is made.
+    // The product hosts no plug-ins: the switch goes off before the host is made. Editors of
+    // plug-ins that are hosted all the same open in the X11 frame windows.
     {"plug-in host",
      [] {
        SetPluginHostingEnabled(false);
        ApiCreate<TAudioPluginHost>();
+       InstallX11PluginFrameWindows();
      }},
     {"remote plug-in watchdog", nullptr},
     {"player preferences", [] { CreatePlayerPrefs(); }},
@@ -263,7 +268,12 @@ const TApiStep kApiFinalizeSteps[] = {
     // Finalises and unloads the pattern library, then the player's five singletons.
     {"pattern library", &FinalizePlayerModule},
     {"remote plug-in watchdog", nullptr},
-    {"plug-in host", &ApiRelease<TAudioPluginHost>},
+    {"plug-in host",
+     [] {
+       RemoveThirdPartyPluginEditorCreators();
+       InstallPluginFrameWindowFactory(nullptr);
+       ApiRelease<TAudioPluginHost>();
+     }},
     {"plug-in host preferences", &ApiRelease<TAudioPluginHostPrefs>},
     {"envelope views and device view factory",
      [] {

@@ -10,6 +10,7 @@
 #include "gui/windows/ToolkitStartup.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/text/MultilineTextView.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
@@ -20,6 +21,8 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "tests/base/EnvironmentSupport.h"
+
+#include "views/plugins/PluginFrameWindow.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -140,6 +143,9 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "product translators"}));
   const std::vector<bool> filled = ApiStartupSlots();
   EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](bool slot) { return slot; }));
+  EXPECT_NE(InstalledPluginFrameWindowFactory(), nullptr) << "hosted plug-in editors get their frame windows";
+  EXPECT_NE(InstalledVstEditorCreator(), nullptr);
+  EXPECT_NE(InstalledVst3EditorCreator(), nullptr);
 
   Finalize();
   EXPECT_EQ(ApiStartupStepNames(false),
@@ -173,6 +179,9 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "comb filter delay lines"}));
   const std::vector<bool> empty = ApiStartupSlots();
   EXPECT_TRUE(std::none_of(empty.begin(), empty.end(), [](bool slot) { return slot; }));
+  EXPECT_EQ(InstalledPluginFrameWindowFactory(), nullptr);
+  EXPECT_EQ(InstalledVstEditorCreator(), nullptr);
+  EXPECT_EQ(InstalledVst3EditorCreator(), nullptr);
 
   const std::string log = LogText();
   EXPECT_EQ(ApiStartupCount(log, "Lumbo: Initializing the API..."), 1) << log;
@@ -257,6 +266,9 @@ TEST_F(ApiStartupTest, ASecondStartUpWorksAndRegistersEachTranslatorOnce) {
   EXPECT_EQ(CurrentDocumentVersion(TString(u"LumboPrefs")), 3);
   const std::vector<bool> filled = ApiStartupSlots();
   EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](bool slot) { return slot; }));
+  EXPECT_NE(InstalledPluginFrameWindowFactory(), nullptr) << "hosted plug-in editors get their frame windows";
+  EXPECT_NE(InstalledVstEditorCreator(), nullptr);
+  EXPECT_NE(InstalledVst3EditorCreator(), nullptr);
   const std::string log = LogText();
   EXPECT_EQ(ApiStartupCount(log, "Lumbo: Initializing the API..."), 2);
 }
@@ -289,6 +301,9 @@ TEST_F(ApiStartupTest, AFailingSocketStartUpThrowsItsTextAndFinalisesCleanly) {
   Finalize();
   const std::vector<bool> empty = ApiStartupSlots();
   EXPECT_TRUE(std::none_of(empty.begin(), empty.end(), [](bool slot) { return slot; }));
+  EXPECT_EQ(InstalledPluginFrameWindowFactory(), nullptr);
+  EXPECT_EQ(InstalledVstEditorCreator(), nullptr);
+  EXPECT_EQ(InstalledVst3EditorCreator(), nullptr);
 }
 
 TEST_F(ApiStartupTest, TheScaleFactorGainsItsFractionOnlyWhenItHasNone) {
