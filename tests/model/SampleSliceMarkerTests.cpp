@@ -244,3 +244,22 @@ TEST_F(SampleSliceMarkerTest, RenderingTheSlicesGivesEachItsOwnDataAndEndsTheSli
   EXPECT_EQ(Generator().GetSample(2)->FrameCount(), 1000);
   EXPECT_FLOAT_EQ(Generator().GetSample(2)->ChannelData(0)[500], 1500.0f);
 }
+
+TEST_F(SampleSliceMarkerTest, SettingAllMarkersIsOneStepThatUndoTakesBackWholly) {
+  Slice({});
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    Markers().SetMarkers({new TSampleSliceMarker(2000), new TSampleSliceMarker(0), new TSampleSliceMarker(1000)});
+  }
+  EXPECT_EQ(UndoName(), "Set Markers");
+  ASSERT_EQ(Markers().Count(), 3);
+  EXPECT_EQ(Generator().GetSampleCount(), 4);
+  mSong->Undo();
+  EXPECT_EQ(Markers().Count(), 0);
+  EXPECT_EQ(Generator().GetSampleCount(), 1);
+  EXPECT_FALSE(Generator().IsSliced());
+  mSong->Redo();
+  EXPECT_EQ(Markers().Count(), 3);
+  EXPECT_EQ(Generator().GetSampleCount(), 4);
+}

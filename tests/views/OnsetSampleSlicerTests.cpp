@@ -122,4 +122,22 @@ TEST_F(OnsetSampleSlicerTest, SilenceRemovesTheMarkers) {
   EXPECT_TRUE(Markers().empty());
 }
 
+TEST_F(OnsetSampleSlicerTest, ASlicingIsOneStepThatUndoTakesBack) {
+  MakeClicks(60000, {10000, 30000, 50000});
+  mSong->ClearUndoHistory();
+  const TPtr<TOnsetSampleSlicer> slicer = new TOnsetSampleSlicer();
+  {
+    const TManeuverScope step(mSong.Get());
+    slicer->SliceSample(Sample());
+  }
+  ASSERT_EQ(Markers().size(), 3u);
+  const int samples = mSong->SelectedInstrument()->SampleGenerator().GetSampleCount();
+  EXPECT_EQ(samples, 4);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_TRUE(Markers().empty());
+  EXPECT_EQ(mSong->SelectedInstrument()->SampleGenerator().GetSampleCount(), 1);
+  EXPECT_FALSE(mSong->CanUndo()) << "one step";
+}
+
 }  // namespace
