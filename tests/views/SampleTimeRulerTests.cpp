@@ -129,10 +129,10 @@ TEST_F(SampleTimeRulerTest, TextsOfAnEmptySampleAreEmpty) {
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/skin/Skin.h"
-#include "gui/widgets/menus/ContextMenu.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 
@@ -159,11 +159,7 @@ protected:
   void SetUp() override {
     SkinTest::SetUp();
     // The context menu's scroll arrows and check marks.
-    CopyShippedScrollBarArrows();
-    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp", "Clear.bmp", "KeyAlt_Pc.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
-                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyShippedContextMenuPictures(mResources);
     TSkin::CreateInstance();
     RegisterSongTestClasses();
     TSampleEditorPrefs::CreateInstance()->OnCreated();
@@ -183,7 +179,7 @@ protected:
     mLower = AddRuler(&prefs.mLowerRulerFormat, false, 50);
   }
   void TearDown() override {
-    CloseMenus();
+    CloseContextMenus();
     mUpper = mLower = nullptr;
     mWindow = nullptr;
     mFrame = nullptr;
@@ -210,29 +206,8 @@ protected:
     const TPtr<THeadlessSurface> scratch = THeadlessSurface::Make(1, 1);
     mFrame->PaintDirtyRects(*scratch);
   }
-  static int OpenMenus() {
-    int count = 0;
-    for (TWindow* window : TWindow::AllWindows()) {
-      count += dynamic_cast<TContextMenu*>(window) != nullptr;
-    }
-    return count;
-  }
-  static void CloseMenus() {
-    const std::vector<TWindow*> windows = TWindow::AllWindows();
-    for (TWindow* window : windows) {
-      if (dynamic_cast<TContextMenu*>(window)) {
-        const TPtr<TWindow> keep = window;
-        window->DestroyNativeWindow();
-      }
-    }
-  }
-  TPtr<TMenuEntry> Entry(TSampleEditorTimeView& ruler, const char* name) {
-    for (const TPtr<TMenuEntry>& entry : ruler.ContextMenuEntries()) {
-      if (SongUtf8(entry->mName) == name) {
-        return entry;
-      }
-    }
-    return nullptr;
+  static TPtr<TMenuEntry> Entry(TSampleEditorTimeView& ruler, const char* name) {
+    return FindMenuEntry(ruler.ContextMenuEntries(), name);
   }
 
   TPtr<TKorvaneSong> mSong;
@@ -247,11 +222,11 @@ TEST_F(SampleEditorTimeViewTest, SwitchingTheUpperRulerThroughItsMenuLeavesTheLo
   // A release that moved two pixels is no click: no menu.
   mouse.RightPress(100, 10);
   mouse.Send(102, 10, kMouseRightUp);
-  EXPECT_EQ(OpenMenus(), 0);
+  EXPECT_EQ(OpenContextMenuCount(), 0);
   mouse.RightPress(100, 10);
   EXPECT_TRUE(mouse.Send(101, 10, kMouseRightUp));
-  EXPECT_EQ(OpenMenus(), 1);
-  CloseMenus();
+  EXPECT_EQ(OpenContextMenuCount(), 1);
+  CloseContextMenus();
 
   EXPECT_TRUE(Entry(*mUpper, "0S Effect")->IsChecked());
   EXPECT_TRUE(Entry(*mLower, "Beats")->IsChecked());

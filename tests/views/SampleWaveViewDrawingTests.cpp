@@ -375,8 +375,9 @@ TEST_F(SampleWaveViewDrawingTest, NoticesNameWhyLoopsDoNotPlayAndThatPreviewsByp
   const auto textRows = [this](const TSurface& surface) {
     std::vector<int> rows;
     const TColor back = mColours->mMain_Back.Value();
+    // Between the loop handles at the wave area's ends.
     for (int y = 0; y < 120; ++y) {
-      for (int x = 6; x < 406; ++x) {
+      for (int x = 24; x < 388; ++x) {
         if (!(Pixel(surface, x, y) == back) && y != 60) {
           rows.push_back(y);
           break;

@@ -9,8 +9,12 @@
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "app/windows/KeyboardState.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleMarkerViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +34,7 @@ int Round(double value) { return static_cast<int>(std::lround(value)); }
 }  // namespace
 
 TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song) {
+  CreateMarkerViews();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectedSampleChanged,
                                                         TObservable::kDeliverDirect);
@@ -49,6 +54,91 @@ TSampleWaveView::~TSampleWaveView() {
     song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectedSampleChanged);
   }
   ShowSample(nullptr);
+  // The loop handles let go of their linked values before the view deletes them.
+  for (const TPtr<TSampleLoopMarkerView>& marker : {mLoopStartMarker, mLoopEndMarker}) {
+    marker->ForgetPosition();
+    RemoveChild(marker.Get());
+  }
+}
+
+void TSampleWaveView::CreateMarkerViews() {
+  mSliceMarkerViews = new TSampleSliceMarkerViewList(this);
+  mLoopStartX = new TLinkedViewValue<int>(this, {this, &TSampleWaveView::LoopStartPixel},
+                                          {this, &TSampleWaveView::SetLoopStartFromPixel});
+  mLoopEndX = new TLinkedViewValue<int>(this, {this, &TSampleWaveView::LoopEndPixel},
+                                        {this, &TSampleWaveView::SetLoopEndFromPixel});
+  mLoopStartMarker = new TSampleLoopMarkerView(mLoopStartX, TSampleLoopMarkerView::kLoopStart, this);
+  mLoopEndMarker = new TSampleLoopMarkerView(mLoopEndX, TSampleLoopMarkerView::kLoopEnd, this);
+  mLoopStartMarker->SetVisibilityCondition(
+      [this] { return IsLoopOn() && IsFrameVisible(static_cast<int>(mSample->mLoopStart.Value())); });
+  mLoopEndMarker->SetVisibilityCondition(
+      [this] { return IsLoopOn() && IsFrameVisible(static_cast<int>(mSample->mLoopEnd.Value())); });
+  InsertChild(mLoopStartMarker.Get(), ChildCount());
+  InsertChild(mLoopEndMarker.Get(), ChildCount());
+}
+
+void TSampleWaveView::LayOutLoopMarkers() {
+  for (const TPtr<TSampleLoopMarkerView>& marker : {mLoopStartMarker, mLoopEndMarker}) {
+    marker->SetSize(TSampleLoopMarkerView::kHandleSide + 2, Height());
+    marker->OnUpdate();
+    marker->UpdatePosition();
+  }
+}
+
+int TSampleWaveView::LoopStartPixel() const {
+  if (!IsLoopOn()) {
+    return 0;
+  }
+  return AbsolutePosition().mX + FrameToX(static_cast<int>(std::min<unsigned>(mSample->mLoopStart.Value(), INT32_MAX)));
+}
+
+int TSampleWaveView::LoopEndPixel() const {
+  if (!HasSampleData()) {
+    return 0;
+  }
+  return AbsolutePosition().mX + FrameToX(static_cast<int>(std::min<unsigned>(mSample->mLoopEnd.Value(), INT32_MAX)));
+}
+
+void TSampleWaveView::SetLoopStartFromPixel(int x) { MoveLoopPoint(true, x); }
+
+void TSampleWaveView::SetLoopEndFromPixel(int x) { MoveLoopPoint(false, x); }
+
+void TSampleWaveView::MoveLoopPoint(bool start, int x) {
+  if (!HasSampleData()) {
+    return;
+  }
+  const int local = x - AbsolutePosition().mX;
+  const int loopStart = static_cast<int>(std::min<unsigned>(mSample->mLoopStart.Value(), INT32_MAX));
+  const int loopEnd = static_cast<int>(std::min<unsigned>(mSample->mLoopEnd.Value(), INT32_MAX));
+  const int low = start ? 0 : loopStart;
+  const int high = start ? std::max(0, loopEnd - 1) : FrameCount();
+  int frame = std::clamp(XToFrame(local), low, high);
+  const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
+  if (!prefs || prefs->mSnapMode.Value() != kSnapMarkers) {
+    frame = std::clamp(SnapFrame(frame), low, high);
+  }
+  if (IsModifierKeyDown(TKeyboardKey::kShiftModifier)) {
+    // The whole loop moves: the other point first, by the same distance.
+    if (start) {
+      mSample->mLoopEnd = static_cast<unsigned>(std::max<int64_t>(0, int64_t(loopEnd) + frame - loopStart));
+    } else {
+      mSample->mLoopStart = static_cast<unsigned>(std::max<int64_t>(0, int64_t(loopStart) + frame - loopEnd));
+    }
+    mSample->ClampLoopRange();
+  }
+  if (start) {
+    mSample->mLoopStart = static_cast<unsigned>(frame);
+  } else {
+    mSample->mLoopEnd = static_cast<unsigned>(frame);
+  }
+  mSample->ClampLoopRange();
+  // A handle at the edge reaches over the wave view into the rulers' column.
+  if ((start && local > Width() - 14) || (!start && local < 14)) {
+    if (TView* parent = Parent()) {
+      parent->Invalidate();
+    }
+  }
+  Invalidate();
 }
 
 void TSampleWaveView::ShowSample(TSample* sample) {
@@ -61,6 +151,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
     mSample->SelectionChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectionChanging);
     mSample->DisplayChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnDisplayChanged);
   }
+  mSliceMarkerViews->DetachFromSample();
   mSample = sample;
   mCursorFrame = -1;
   mPlayPositions.clear();
@@ -72,6 +163,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
     mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging,
                                                       TObservable::kDeliverDirect);
     mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged, TObservable::kDeliverDirect);
+    mSliceMarkerViews->AttachToSample(mSample.Get());
   }
   AdoptSampleBuffer();
 }

@@ -27,7 +27,11 @@ class TKorvaneSong;
 
 class TObservable;
 class TSample;
+class TSampleLoopMarkerView;
+class TSampleSliceMarkerViewList;
 class TSurface;
+template <class T>
+class TLinkedViewValue;
 
 class TSampleWaveView : public TFocusRootView {
 public:
@@ -82,6 +86,18 @@ public:
   double SnapGridFrames() const;
   int SnapFrame(int frame) const;
   int SnapStep(int frame, int step) const;
+
+  // ---- markers (SampleMarkerViews.h)
+  TSampleSliceMarkerViewList& SliceMarkerViews() const { return *mSliceMarkerViews; }
+  TSampleLoopMarkerView* LoopStartMarkerView() const { return mLoopStartMarker.Get(); }
+  TSampleLoopMarkerView* LoopEndMarkerView() const { return mLoopEndMarker.Get(); }
+  // The window pixel x of the loop start (0 while the loop is off) and of the loop end.
+  int LoopStartPixel() const;
+  int LoopEndPixel() const;
+  // A dragged loop point at the window pixel: clamped against the other point, snapped unless
+  // the snap mode is "Markers"; with Shift held the other point moves by the same distance.
+  void SetLoopStartFromPixel(int x);
+  void SetLoopEndFromPixel(int x);
 
   // ---- commands
   void SelectVisibleRange(int channel);
@@ -141,6 +157,9 @@ private:
   void OnOverviewChanged(TObservable* sender, int code);
   void OnPrehearSelectionsChanged(TObservable* sender, int code);
   void AdoptSampleBuffer();
+  void CreateMarkerViews();
+  void LayOutLoopMarkers();
+  void MoveLoopPoint(bool start, int x);
   void TellNoteInputAboutFocus(bool focused) const;
   // ---- drawing (SampleWaveViewDrawing.cpp)
   void ResizePeakColumns();
@@ -170,4 +189,10 @@ private:
   std::array<std::vector<int16_t>, 2> mPeakMax;
   std::vector<TPlayPosition> mPlayPositions;
   TPlayPositionSource mPlayPositionSource;
+  TPtr<TSampleSliceMarkerViewList> mSliceMarkerViews;
+  TPtr<TSampleLoopMarkerView> mLoopStartMarker;
+  TPtr<TSampleLoopMarkerView> mLoopEndMarker;
+  // Owned by the view (linked view values die with it).
+  TLinkedViewValue<int>* mLoopStartX = nullptr;
+  TLinkedViewValue<int>* mLoopEndX = nullptr;
 };

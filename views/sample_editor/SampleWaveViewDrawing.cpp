@@ -4,6 +4,8 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "views/sample_editor/SampleMarkerViews.h"
+
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
@@ -11,6 +13,7 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
@@ -18,6 +21,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
+#include "views/sample_editor/SampleMarkerViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +150,16 @@ void TSampleWaveView::RebuildPeaks(int from, int to) {
 
 void TSampleWaveView::RefreshAll() {
   RebuildPeaks(-1, -1);
+  if (mSliceMarkerViews) {
+    mSliceMarkerViews->RepositionAll();
+  }
+  if (mLoopStartX && mLoopEndX) {
+    // The loop handles follow the display at once, not only at the next update pass.
+    mLoopStartX->Refresh();
+    mLoopEndX->Refresh();
+    mLoopStartMarker->OnUpdate();
+    mLoopEndMarker->OnUpdate();
+  }
   Invalidate();
 }
 
@@ -164,6 +178,7 @@ void TSampleWaveView::RefreshRange(int from, int to) {
 
 void TSampleWaveView::OnResized() {
   TFocusRootView::OnResized();
+  LayOutLoopMarkers();
   ResizePeakColumns();
   RefreshAll();
 }
