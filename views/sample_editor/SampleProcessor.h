@@ -68,6 +68,8 @@ public:
     kOperationCount = 24,
   };
   enum TSnapshotKind : int { kNoSnapshot = 0, kRangeSnapshot = 1, kWholeSampleSnapshot = 2 };
+  // Which channel a stereo sample keeps when it becomes mono.
+  enum TMonoMode : int { kMonoKeepLeft = 0, kMonoKeepRight = 1, kMonoMix = 2 };
   struct TOperationInfo {
     // The undo step's name; null for kinds that name no step.
     const char16_t* mUndoName;
@@ -129,6 +131,20 @@ public:
   void MixPaste(float volume, int mode);
   // Copy, then DeleteSelection; nothing is deleted when the copy failed.
   void Cut();
+
+  // ---- format, volume and drawing (SampleFormatOperations.cpp, SampleVolumeOperations.cpp)
+  // The selected sample in another channel layout, rate and depth as the step "Adjust Sample
+  // Type"; loop, view state and slice markers follow the new time base. The same format still
+  // gives the sample a new buffer and a step.
+  void AdjustSampleType(int channels, int bitDepth, int sampleRate, int monoMode);
+  // The value rounded down (towards minus infinity) to the step of the depth, clamped.
+  static float RequantizeDown(float value, int bitDepth);
+  // The selection of the selected channels times the gain ("Adjust Volume"); the sample then
+  // counts as a 32-bit one.
+  void AdjustVolume(float gain);
+  // A straight line from startValue at startFrame towards endValue over the frames to endFrame
+  // (inclusive) of the channel ("Draw in Sample"), on the grid of the sample's depth.
+  void DrawInSample(int channel, int startFrame, int endFrame, float startValue, float endValue);
 
   // ---- length-changing edits (SampleLengthOperations.cpp)
   void DeleteSelection();
