@@ -5,6 +5,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/ParameterEditHook.h"
 
+#include <algorithm>
 #include <cmath>
 
 TFilterDeviceSwitchButtonField::TFilterDeviceSwitchButtonField(TFilterDeviceParameter* parameter,
@@ -21,7 +22,8 @@ TFilterDeviceSwitchButtonField::~TFilterDeviceSwitchButtonField() = default;
 
 int TFilterDeviceSwitchButtonField::ButtonCountFor(const TFilterDeviceParameter& parameter) {
   const TRange<float> range = parameter.ValueRange();
-  return int(std::round(range.Max() - range.Min() + 1.0f));
+  // A range given upside down makes no buttons rather than a negative count.
+  return std::max(0, int(std::round(range.Max() - range.Min() + 1.0f)));
 }
 
 void TFilterDeviceSwitchButtonField::ConnectToParameter() {

@@ -37,7 +37,7 @@ TEST_F(FilterDeviceSwitchButtonFieldTest, TheRangeGivesTheButtonsAndTextsReplace
   const struct {
     float mMax;
     int mButtons;
-  } cases[] = {{5.0f, 6}, {1.0f, 2}, {4.0f, 5}, {2.5f, 4}};
+  } cases[] = {{5.0f, 6}, {1.0f, 2}, {4.0f, 5}, {2.5f, 4}, {-1.0f, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mMax);
     EXPECT_EQ(NewField(c.mMax).ButtonCount(), c.mButtons);
