@@ -9,6 +9,7 @@ namespace {
 
 constexpr TPointT<int> kTypeFieldPosition{0, 18};
 constexpr TPointT<int> kTypeFieldSize{90, 86};
+constexpr int kTypeFieldSpacing = 1;
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void ShowFilterTypePage(TSwitchButtonField<int>& field, int page) {
 
 TPtr<TSwitchButtonField<int>> NewFilterTypeField(TValue<int>* typeButtonIndex) {
   TPtr<TSwitchButtonField<int>> field = new TSwitchButtonField<int>(typeButtonIndex, kFilterTypesPerPage, true);
+  // Neighbours overlap by one pixel.
+  field->SetSpacing(kTypeFieldSpacing);
   field->SetPosition(kTypeFieldPosition.mX, kTypeFieldPosition.mY);
   field->SetSize(kTypeFieldSize.mX, kTypeFieldSize.mY);
   return field;
