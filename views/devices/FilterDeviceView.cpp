@@ -291,7 +291,9 @@ TFilterDeviceContainer* TFilterDeviceView::Chain() const {
 bool TFilterDeviceView::IsMinimized() const { return HasHeader() && !mDevice->mIsMaximized.Value(); }
 
 bool TFilterDeviceView::IsOnHeaderFreeArea(int x, int y) const {
-  return mHeader && !IsMinimized() && mHeader->IsFreeAreaHit({x, y});
+  // Content controls that reach over the header's right end (type choosers) keep their presses.
+  return mHeader && !IsMinimized() && mHeader->IsFreeAreaHit({x, y}) &&
+         !(mContentView && HasControlAt(*mContentView, x, y));
 }
 
 void TFilterDeviceView::SelectThisDevice() const {

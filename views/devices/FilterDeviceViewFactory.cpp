@@ -6,6 +6,7 @@
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
+#include "views/devices/effects/EffectDeviceViewCreators.h"
 
 namespace {
 
@@ -86,4 +87,5 @@ void BindGenericNativeDeviceViews() {
       return new TDefaultFilterDeviceView(device);
     });
   }
+  BindEffectDeviceViews();
 }

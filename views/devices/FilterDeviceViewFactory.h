@@ -69,5 +69,6 @@ private:
 void RegisterFilterDeviceViewFactory();
 void ReleaseFilterDeviceViewFactory();
 // Gives the Shaper its view, the generic TDefaultFilterDeviceView, which the native kinds
-// without a view of their own share (process-wide, once the native kinds are bound).
+// without a view of their own share, and the effect kinds their own views (process-wide, once
+// the native kinds are bound).
 void BindGenericNativeDeviceViews();

@@ -1,6 +1,5 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 
-#include "app/application/TimerDispatcher.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "gui/skin/Skin.h"
@@ -48,9 +47,7 @@ void TSwitchButtonField<T>::Bind(TValue<T>* value) {
 
 template <class T>
 TSwitchButtonField<T>::~TSwitchButtonField() {
-  if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
-    timers->RemoveTimer(TTimerHandler(this, &TSwitchButtonField::OnTimerTick));
-  }
+  StopTimer();
   if (TValue<T>* value = mValue.Get()) {
     value->RemoveNotifier(this, &TSwitchButtonField::OnValueChanged);
   }
@@ -70,8 +67,9 @@ int TSwitchButtonField<T>::SelectedIndex() const {
     return -1;
   }
   if constexpr (std::is_same_v<T, float>) {
-    // Rounded half up; floor rather than a cut toward zero, so that values just below 0 (which
-    // lie outside the indices) press no button.
+    // Rounded half up (2.49 presses button 2, 2.5 button 3). Floor rather than a cut toward
+    // zero: the two agree on every value of the fields' ranges, which start at 0, but a cut
+    // would press button 0 for values down to -1, which lie outside the indices.
     return int(std::floor(value->Value() + 0.5f));
   } else {
     return int(value->Value());
@@ -152,21 +150,20 @@ bool TSwitchButtonField<T>::AcceptsDrop(int x, int y, TDragContent* content, int
 
 template <class T>
 void TSwitchButtonField<T>::OnDragEnter(int x, int y, TDragContent* content) {
+  // A second entry of the same drag keeps the time the item has hovered so far.
+  if (mDropHover) {
+    return;
+  }
   mDropHover = true;
   mDropStopwatch.Restart();
   mDropPosition = {x, y};
-  if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
-    const TTimerHandler handler(this, &TSwitchButtonField::OnTimerTick);
-    if (!timers->HasTimer(handler)) {
-      timers->AddTimer(handler, kSwitchFieldTimerMs);
-    }
-  }
+  StartTimer(kSwitchFieldTimerMs);
   Invalidate();
 }
 
 template <class T>
 void TSwitchButtonField<T>::OnDragMove(int x, int y, TDragContent* content) {
-  if (mDropPosition != TPointT<int>{x, y}) {
+  if (mDropHover && mDropPosition != TPointT<int>{x, y}) {
     mDropPosition = {x, y};
     Invalidate();
   }
@@ -187,13 +184,14 @@ void TSwitchButtonField<T>::OnTimerTick() {
 template <class T>
 void TSwitchButtonField<T>::StopDropHover() {
   mDropHover = false;
-  if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
-    timers->RemoveTimer(TTimerHandler(this, &TSwitchButtonField::OnTimerTick));
-  }
+  StopTimer();
 }
 
 template <class T>
 void TSwitchButtonField<T>::OnDragLeave(int x, int y, TDragContent* content) {
+  if (!mDropHover) {
+    return;
+  }
   StopDropHover();
   mDropPosition = {-1, -1};
   Invalidate();
@@ -201,8 +199,11 @@ void TSwitchButtonField<T>::OnDragLeave(int x, int y, TDragContent* content) {
 
 template <class T>
 void TSwitchButtonField<T>::OnDrop(int x, int y, TDragContent* content, int operation) {
+  // Only a drag that entered the field may drop on it.
+  if (!mDropHover) {
+    return;
+  }
   StopDropHover();
-  mDropPosition = {x, y};
   const int index = ButtonIndexAt(mDropPosition);
   if (index >= 0) {
     Select(index, false);

@@ -1,0 +1,142 @@
+#pragma once
+
+// What the effect device view tests share: a device of the kind in the song's track chain
+// (so that its edits are undo steps), its view placed in the frame, the arrow icons, and the
+// check that a click on a control changes its value as one undo step that undo takes back.
+
+#include "gui/core/View.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "views/devices/FilterDeviceSliders.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The parameter sliders under the view, in tree order.
+inline void CollectSliders(TView& view, std::vector<TFilterDeviceSlider*>& sliders) {
+  if (auto* slider = dynamic_cast<TFilterDeviceSlider*>(&view)) {
+    sliders.push_back(slider);
+    return;
+  }
+  for (int i = 0; i < view.ChildCount(); ++i) {
+    CollectSliders(*view.ChildAt(i), sliders);
+  }
+}
+inline std::vector<TFilterDeviceSlider*> SlidersIn(TView& root) {
+  std::vector<TFilterDeviceSlider*> sliders;
+  CollectSliders(root, sliders);
+  return sliders;
+}
+
+class EffectDeviceViewTest : public DeviceParameterWidgetTest {
+protected:
+  void SetUp() override {
+    DeviceParameterWidgetTest::SetUp();
+    for (const char* name : {"ArrowLeft", "ArrowRight"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 9,
+                   [name](int x, int y) { return (name[5] == 'L' ? 6 - x : x) >= (y < 5 ? y : 8 - y) ? 255 : 0; });
+    }
+    mFrame->SetSize(640, 300);
+  }
+
+  // A new device of the class at the end of the track chain, with no undo history.
+  template <class TDevice>
+  TDevice& NewEffect() {
+    const TPtr<TDevice> device(new TDevice());
+    Chain().InsertDevice(device.Get(), Chain().DeviceCount(), true);
+    mSong->ClearUndoHistory();
+    return *device;
+  }
+  // The device's view at the frame's origin (a view placed before goes).
+  template <class TViewClass, class TDevice>
+  TViewClass& ShowView(TDevice& device) {
+    for (const TPtr<TView>& view : mPlaced) {
+      if (view->Parent()) {
+        view->Parent()->RemoveChild(view.Get());
+      }
+    }
+    mPlaced.clear();
+    const TPtr<TViewClass> view(new TViewClass(&device));
+    return Put(view.Get(), 0, 0);
+  }
+
+  static std::string Text(const TString& text) { return DeviceViewUtf8(text); }
+  static std::vector<std::string> ButtonTexts(const TButtonField& field) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < field.ButtonCount(); ++i) {
+      texts.push_back(Text(field.ButtonAt(i)->Text()));
+    }
+    return texts;
+  }
+  // The index of the lit button, -1 for none, -2 for more than one.
+  template <class T>
+  static int LitButton(const TSwitchButtonField<T>& field) {
+    int lit = -1;
+    for (int i = 0; i < field.ButtonCount(); ++i) {
+      if (field.ButtonAt(i)->BaseState() == 0) {
+        lit = lit == -1 ? i : -2;
+      }
+    }
+    return lit;
+  }
+
+  // A click on each button that is not lit sets the value it stands for as one undo step,
+  // and undo brings the value back. `value` reads what the buttons edit; `prepare` runs before
+  // each click.
+  template <class T>
+  void ExpectEveryButtonEditsOneUndoStep(TSwitchButtonField<T>& field, const std::function<float()>& value,
+                                         const std::function<float(int)>& valueOfButton,
+                                         const std::function<void()>& prepare = {}) {
+    for (int i = 0; i < field.ButtonCount(); ++i) {
+      SCOPED_TRACE("button " + std::to_string(i));
+      if (prepare) {
+        prepare();
+      }
+      const float before = value();
+      if (before == valueOfButton(i)) {
+        continue;
+      }
+      mSong->ClearUndoHistory();
+      UserClick(*field.ButtonAt(i));
+      EXPECT_EQ(value(), valueOfButton(i));
+      ASSERT_TRUE(mSong->CanUndo());
+      mSong->Undo();
+      EXPECT_EQ(value(), before);
+      EXPECT_FALSE(mSong->CanUndo()) << "one step";
+    }
+  }
+  // A click on the bar a quarter of its length from the end away from the value moves it as
+  // one undo step.
+  void ExpectSliderEditsOneUndoStep(TFilterDeviceSlider& slider) {
+    TFilterDeviceParameter& parameter = *slider.Parameter();
+    SCOPED_TRACE(Text(parameter.DisplayName().Value()));
+    mSong->ClearUndoHistory();
+    const float before = parameter.mValue.Value();
+    const TRange<float> range = parameter.ValueRange();
+    const bool towardsMax = before < (range.Min() + range.Max()) / 2;
+    const TRectT<int> bar = slider.Slider()->AbsoluteRect();
+    UserPress(towardsMax ? bar.mX + bar.mWidth * 3 / 4 : bar.mX + bar.mWidth / 4, bar.mY + bar.mHeight / 2);
+    UserRelease();
+    EXPECT_NE(parameter.mValue.Value(), before);
+    ExpectUndoRestores(parameter, before);
+  }
+  // Every slider of the view (in its racks) passes the check above.
+  void ExpectEverySliderEditsOneUndoStep(TView& root, int expectedCount) {
+    const std::vector<TFilterDeviceSlider*> sliders = SlidersIn(root);
+    EXPECT_EQ(int(sliders.size()), expectedCount);
+    for (TFilterDeviceSlider* slider : sliders) {
+      ExpectSliderEditsOneUndoStep(*slider);
+    }
+  }
+
+  // The view drawn alone, compared with its golden image.
+  void ExpectViewMatchesGoldenImage(TView& view, const std::string& name) {
+    view.SetPosition(0, 0);
+    const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
+    mFrame->DrawTree(*canvas);
+    ExpectSurfaceMatchesGoldenImage(*canvas, "views/effects/" + name);
+  }
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the effect device views share in their build: a view runs the TFilterDeviceView
+// construction, builds its parameter widgets in racks, builds the frame with its width (the
+// slider column's width for most views, a fixed one for some), places its racks in the content
+// view and registers its observers last:
+//
+//   TPtr<TColumnRack> column = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
+//   AppendEffectSliders(*column, {&device->Send(), &device->RoomSize()});
+//   BuildFrame(column->Width());
+//   PlaceEffectSliderColumn(*this, *column);
+//
+// Automation indicators stand beside switches, menus, value boxes and mini sliders in small
+// racks of their own; an instance without the envelope editor's indicator creator gets empty
+// views of the same size, so the layouts do not move. GUI thread only.
+
+#include "base/core/Ptr.h"
+
+#include <vector>
+
+class TColumnRack;
+class TFilterDeviceParameter;
+class TFilterDeviceSlider;
+class TFilterDeviceView;
+
+// Where the slider column sits in the content view: below the header line.
+inline constexpr int kEffectSliderColumnX = 0;
+inline constexpr int kEffectSliderColumnY = 26;
+// With 18-high rows both hold five rows in one column.
+inline constexpr int kEffectWrapLengthFiveRows = 98;
+inline constexpr int kEffectWrapLengthShort = 90;
+// The indicator beside a switch, a menu or a value box, and beside a mini slider.
+inline constexpr int kEffectIndicatorSize = 12;
+inline constexpr int kEffectMiniSliderIndicatorSize = 14;
+
+// A column with margins 4 left and right and none above and below, no gap between its
+// children and 4 between wrapped columns; a wrap length of 0 leaves wrapping off.
+TPtr<TColumnRack> NewEffectSliderColumn(int wrapLength = 0);
+// A slider (option 0) per parameter, appended in order; the column is laid out afterwards.
+std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(TColumnRack& column,
+                                                           const std::vector<TFilterDeviceParameter*>& parameters);
+// The parameter's automation indicator, size × size, in a rack with margin 2 on every side.
+TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter,
+                                               int size = kEffectIndicatorSize);
+// Into the view's content view at (0, 26); call it after the frame is built.
+void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column);

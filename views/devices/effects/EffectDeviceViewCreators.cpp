@@ -1,0 +1,37 @@
+#include "views/devices/effects/EffectDeviceViewCreators.h"
+
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceTable.h"
+#include "model/devices/delay_reverb/Reverb2Device.h"
+#include "model/devices/delay_reverb/ReverbDevice.h"
+#include "model/devices/filters/Filter1Device.h"
+#include "model/devices/filters/Filter2Device.h"
+#include "views/devices/effects/Filter1DeviceView.h"
+#include "views/devices/effects/Filter2DeviceView.h"
+#include "views/devices/effects/ReverbDeviceViews.h"
+
+namespace {
+
+// The registry hands the first reference to the factory's caller; a device of another class
+// (which the registry never passes) gets no view.
+template <class TDevice, class TDeviceView>
+TReferenceCountable* NewEffectView(TFilterDevice* device) {
+  auto* own = dynamic_cast<TDevice*>(device);
+  return own ? new TDeviceView(own) : nullptr;
+}
+
+void Bind(const char16_t* className, TNativeDeviceViewCreator creator) {
+  const int row = NativeDeviceRowIndexOf(TString(className));
+  if (row >= 0) {
+    BindNativeDeviceView(row + 1, creator);
+  }
+}
+
+}  // namespace
+
+void BindEffectDeviceViews() {
+  Bind(u"TReverb2Device", &NewEffectView<TReverb2Device, TReverb2DeviceView>);
+  Bind(u"TReverbDevice", &NewEffectView<TReverbDevice, TReverbDeviceView>);
+  Bind(u"TFilter1Device", &NewEffectView<TFilter1Device, TFilter1DeviceView>);
+  Bind(u"TFilter2Device", &NewEffectView<TFilter2Device, TFilter2DeviceView>);
+}
