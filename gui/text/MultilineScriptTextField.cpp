@@ -10,6 +10,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/CharacterClasses.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/text/ScriptCompletionWindow.h"
@@ -26,12 +27,18 @@ constexpr int kHoverTimerMilliseconds = 100;
 constexpr int kKeyEscape = 91;
 constexpr int kKeyTab = 92;
 constexpr int kKeyUp = 93;
+constexpr int kKeyLeft = 95;
+constexpr int kKeyRight = 96;
 constexpr int kKeyDown = 94;
 constexpr int kKeyPrior = 97;
 constexpr int kKeyNext = 98;
 constexpr int kKeyHome = 99;
 constexpr int kKeyEnd = 100;
+constexpr int kKeyBack = 103;
 constexpr int kKeyReturn = 104;
+// Codes above it are the function, editing and navigation keys.
+constexpr int kLastTypingKeyCode = 69;
+constexpr int kKeySpace = 37;
 constexpr int kKeyNumpadMinus = 64;
 constexpr int kKeyNumpadPlus = 65;
 constexpr int kShift = TKeyboardKey::kShiftModifier;
@@ -447,14 +454,40 @@ bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, 
   return false;
 }
 
-void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey&, bool) {
-  // The completion rules need a ready service; without one typing only hides the pop-ups.
-  if (!IsServiceReady()) {
-    HideHover();
-    if (OpenCompletionWindow()) {
+void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
+  const int code = key.KeyCode();
+  const char16_t character = code == 0 ? key.Character() : 0;
+  HideHover();
+  if ((key.Modifiers() & kControl) != 0) {
+    if (code != kKeySpace) {
+      HideCompletion();
+      return;
+    }
+  } else if (code == kKeyLeft || code == kKeyRight) {
+    HideCompletion();
+    return;
+  }
+  const auto contains = [](const std::vector<char16_t>& units, char16_t unit) {
+    return unit != 0 && std::find(units.begin(), units.end(), unit) != units.end();
+  };
+  if (contains(mCompletionClosers, character) || (character != 0 && IsWhiteSpaceChar(character))) {
+    HideCompletion();
+    return;
+  }
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  const bool whileTyping =
+      !prefs || prefs->mScriptingEditorCompletionMode.EnumValue() == TBaseViewsPrefs::kCompletionWhileTyping;
+  if (whileTyping && code == 0 && (contains(mCompletionTriggers, character) || IsAlphaNumericChar(character))) {
+    // Typing asks a ready service for completion here.
+    return;
+  }
+  if (code > kLastTypingKeyCode) {
+    if (code == kKeyBack && WordPartsAtCursor().first.IsEmpty()) {
       HideCompletion();
     }
+    return;
   }
+  // A pending request or an open pop-up asks a ready service again here.
 }
 
 // ---- mouse and view events
