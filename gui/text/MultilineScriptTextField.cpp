@@ -98,6 +98,10 @@ void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
   if (textSize) {
     textSize->AddNotifier(this, &TMultilineScriptTextField::OnTextSizeChanged);
   }
+  if (TTextList* list = Paragraphs().List()) {
+    list->AddedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
+    list->RemovedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
+  }
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddTimer(TTimerHandler(this, &TMultilineScriptTextField::OnHoverTimer), kHoverTimerMilliseconds);
     mTimerRegistered = true;
@@ -138,6 +142,24 @@ void TMultilineScriptTextField::SetGutterLabels(const TString& label, const TStr
   mGutterLabel = label;
   mFollowingLinesLabel = followingLabel;
   Invalidate();
+  LayOutForNewGutter();
+}
+
+void TMultilineScriptTextField::OnParagraphCountChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    LayOutForNewGutter();
+  }
+}
+
+void TMultilineScriptTextField::LayOutForNewGutter() {
+  if (mLaidOutGutterWidth >= 0 && GutterWidth() != mLaidOutGutterWidth && !IsUnsized()) {
+    OnResized();
+  }
+}
+
+void TMultilineScriptTextField::OnResized() {
+  mLaidOutGutterWidth = GutterWidth();
+  TMultilineTextField::OnResized();
 }
 
 TMultilineScriptTextField* TMultilineScriptTextField::EditCopy() const {

@@ -114,6 +114,7 @@ public:
   void OnVisibilityChanged() override;
   void OnSkinChanged() override;
   void OnFontsChanged() override;
+  void OnResized() override;
 
   // ---- overrides of the text field
   TString CommentPrefix() const override;
@@ -140,6 +141,10 @@ private:
 
   void Construct(TObservableBaseType<int>* textSize);
   void OnTextSizeChanged(TObservable* sender, int code);
+  // Paragraphs came or went: a gutter that grew or shrank with their count lays the text out
+  // again.
+  void OnParagraphCountChanged(TObservable* sender, int code);
+  void LayOutForNewGutter();
   void OnHoverTimer();
   // Sets the value to the step's result within 8..36 (through the value, so that every field
   // showing it follows).
@@ -173,5 +178,7 @@ private:
   // The copy CreateEditCopy made last, for the marked lines.
   TWeakPtr<TMultilineScriptTextField> mEditCopy;
   bool mTimerRegistered = false;
+  // The gutter width the text was last laid out beside.
+  int mLaidOutGutterWidth = -1;
   std::vector<std::vector<TColouredRun>> mDrawnRuns;
 };

@@ -179,10 +179,13 @@ TEST_F(ScriptTextFieldTest, TheGutterHoldsAtLeastThreeDigitsAndALabelTurnsTheNum
   TStringDeque lines(999, TString(u"x"));
   field.SetLines(lines);
   EXPECT_EQ(field.GutterWidth(), ZeroWidth(field, 3) + 12) << "999 paragraphs";
-  lines.push_back(TString(u"y"));
-  field.SetLines(lines);
+  field.RefreshLinkedValues();  // the scroll bar takes its room
+  const int wrapWidth = field.Paragraphs().WrapWidth();
+  mDocument->mLines.Append(TString(u"y"));
   EXPECT_EQ(field.GutterWidth(), ZeroWidth(field, 4) + 12) << "1000 paragraphs";
   EXPECT_GT(ZeroWidth(field, 4), ZeroWidth(field, 3));
+  EXPECT_EQ(field.Paragraphs().WrapWidth(), wrapWidth - (ZeroWidth(field, 4) - ZeroWidth(field, 3)))
+      << "the text moves over for the wider gutter";
 
   field.SetGutterLabels(TString(u">>"), TString(u".."));
   EXPECT_FALSE(field.ShowsLineNumbers());
