@@ -376,7 +376,7 @@ void TMultilineScriptTextField::DrawRuns(TSurface& port, const TPointT<int>& pen
   for (const TColouredRun& run : runs) {
     const TString part = text.SubString(run.mStart, run.mStart + run.mLength);
     const int width = font->TextWidth(part);
-    if (!IsWhiteSpaceChar(part[0])) {
+    if (!part.IsWhiteSpace()) {
       font->DrawText(port, {x, pen.mY}, part, mColours[static_cast<size_t>(run.mRole)]);
     }
     if (run.mUnderlined) {

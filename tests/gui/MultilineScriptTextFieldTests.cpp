@@ -297,6 +297,21 @@ TEST_F(ScriptTextFieldTest, TypingIntoALuaFieldColoursTheWordsWithOneUndoStepPer
   EXPECT_EQ(field.DrawnRuns()[0], (std::vector<TColouredRun>{{0, 5, kSyntaxKeyword, false}, {5, 1, kSyntaxOperator, false}}));
 }
 
+TEST_F(ScriptTextFieldTest, APlainTextFieldDrawsEachRowInOneRunIndentationIncluded) {
+  TMultilineScriptTextField& field = MakeField(kScriptKindPlainText, u"  # indented -- text", true, 0, 0, 300, 60);
+  const TPtr<TSurface> surface = Canvas(300, 60);
+  mFrame->DrawTree(*surface);
+  ASSERT_FALSE(field.DrawnRuns().empty());
+  EXPECT_EQ(field.DrawnRuns()[0], (std::vector<TColouredRun>{{0, 20, kSyntaxText, false}}));
+  int ink = 0;
+  for (int x = field.GutterWidth() + 2; x < 300; ++x) {
+    for (int y = 2; y < field.RowHeight() + 2; ++y) {
+      ink += PixelAt(*surface, x, y) == LightSyntaxPalette()[kSyntaxText] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 20) << "the row is drawn in the text colour";
+}
+
 // ---- edit copy
 
 class ScriptTextFieldEditWindowTest : public ScriptTextFieldTest {
