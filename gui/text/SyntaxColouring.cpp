@@ -204,14 +204,24 @@ void TSyntaxColouring::ScanMultilineState(int first, const TParagraphText& parag
       const int e = FindLongBracketOpen(text, p, &bracketCloser);
       const size_t found = text.find(UnitsOf(mState.mLongCloser), static_cast<size_t>(p));
       const int f = found == std::u16string_view::npos ? -1 : static_cast<int>(found);
-      if (d >= 0 && (f < 0 || f >= d)) {
-        if (mState.mLongString == 0) {
+      // An opener counts only while nothing long is open, as when the rows are drawn: a
+      // long comment does not nest, and brackets inside one open no string.
+      const bool nothingOpen = mState.mLongComment == 0 && mState.mLongString == 0;
+      // Two hyphens before any opener start a line comment ("---[[" too): the row is done.
+      const size_t hyphens = text.find(u"--", static_cast<size_t>(p));
+      const int g = hyphens == std::u16string_view::npos ? -1 : static_cast<int>(hyphens);
+      if (nothingOpen && g >= 0 && (d < 0 || g < d) && (e < 0 || g < e)) {
+        break;
+      }
+      // The earliest of the three acts; a comment opener's own bracket does not count before it.
+      if (d >= 0 && (e < 0 || e >= d) && (f < 0 || f >= d)) {
+        if (nothingOpen) {
           ++mState.mLongComment;
           mState.mLongCloser = commentCloser;
         }
         p = d + 2 + commentCloser.Length();
-      } else if (d < 0 && e >= 0 && (f < 0 || f >= e)) {
-        if (mState.mLongString == 0) {
+      } else if (e >= 0 && (d < 0 || e < d) && (f < 0 || f >= e)) {
+        if (nothingOpen) {
           mState.mLongString = 1;
           mState.mLongCloser = bracketCloser;
         }
@@ -314,8 +324,10 @@ TSyntaxColouring::TTokenColours TSyntaxColouring::LuaToken(const TToken& token, 
       state.mLongCloser = closer;
     }
   }
+  // A quote inside a comment is part of the comment: it opens no string that would outlast it.
   bool startsString = false;
-  if (state.mShortString == 0 && state.mLongString == 0 && (s == u'"' || s == u'\'')) {
+  if (state.mShortString == 0 && state.mLongString == 0 && state.mLongComment == 0 && state.mLineComment == 0 &&
+      (s == u'"' || s == u'\'')) {
     startsString = true;
     state.mDelimiter = TString(&s, 1);
     ++state.mShortString;

@@ -91,6 +91,8 @@ TEST(SyntaxColouringTest, LuaRowsColourTheirTokensByTheStateMachine) {
       {"an unpaired quote and unknown characters colour to the row's end", kScriptKindLuaScript,
        {u"x = \"open \u00fc\u20ac", u"\u00fc\u20ac \u2603"}, 0,
        {"x/T|_/O|=/O|_/O|\"/S|open/S|_/S|\u00fc\u20ac/S", "\u00fc\u20ac/T|_/O|\u2603/T"}},
+      {"a quote inside a long comment opens no string after it", kScriptKindLuaScript, {u"--[[ don't ]] x = 'y'"}, 0,
+       {"-/C|-/C|[/C|[/C|_/C|don/C|'/C|t/C|_/C|]/C|]/C|_/O|x/T|_/O|=/O|_/O|'/S|y/S|'/S"}},
       {"a snippet colours what follows a colon and a space as a member", kScriptKindLuaSnippet,
        {u"name: value.x"}, 0, {"name/T|:/O|_/O|value/K|./O|x/K"}},
   };
@@ -132,7 +134,9 @@ TEST(SyntaxColouringTest, TheStateAboveTheViewComesFromThePlainScan) {
       {"closed on a later row", {u"--[[ open", u"closed ]] x"}, 0, 0, u"]]"},
       {"an open long string", {u"s = [[ open"}, 0, 1, u"]]"},
       {"a comment opener inside a long string opens nothing", {u"s = [[ open", u"--[[ x"}, 0, 1, u"]]"},
-      {"a comment opener after a long-string opener on its row comes first", {u"s = [[ a --[=[ b"}, 1, 0, u"]=]"},
+      {"a long string opened before a comment opener on its row", {u"s = [[ a --[=[ b"}, 0, 1, u"]]"},
+      {"a long comment does not nest", {u"--[[ a --[[ b ]] c"}, 0, 0, u"]]"},
+      {"a line comment opens nothing", {u"---[[ x", u"-- t[[ y"}, 0, 0, u"]]"},
   };
   for (const TScanCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
@@ -155,6 +159,30 @@ TEST(SyntaxColouringTest, TheStateAboveTheViewComesFromThePlainScan) {
   EXPECT_EQ(markdown.State().mLongString, 0) << "four fences";
   markdown.BeginRedraw(1, [&fences](int index) -> const TString& { return fences[static_cast<size_t>(index)]; });
   EXPECT_EQ(markdown.State().mLongString, 1);
+}
+
+TEST(SyntaxColouringTest, ARowColoursTheSameWhereverTheViewStarts) {
+  // Long comments that hold openers, a long string that holds a comment opener, nested-looking
+  // brackets and Markdown fences: the scan above the view must agree with the drawn rows.
+  const std::vector<std::pair<int32_t, std::vector<const char16_t*>>> texts = {
+      {kScriptKindLuaScript,
+       {u"--[[ see [[ here", u"and --[[ again ]] x = 1", u"s = [==[ a --[[ b", u"]] c ]==] y = 2", u"t[u[1]] = 3",
+        u"--[=[", u"]]", u"]=] z = 4", u"---[[ a disabled block", u"w = 5", u"--]]", u"-- a note [[", u"v = 6"}},
+      {kScriptKindMarkdown, {u"```lua", u"x = 1", u"```", u"# h", u"`a` ``` b", u"c", u"```", u"d"}},
+  };
+  for (const auto& [kind, lines] : texts) {
+    std::vector<TString> paragraphs(lines.begin(), lines.end());
+    TSyntaxColouring whole(kind);
+    const auto fromTop = ColourParagraphs(whole, paragraphs, 0, static_cast<int>(paragraphs.size()));
+    for (int first = 1; first < static_cast<int>(paragraphs.size()); ++first) {
+      TSyntaxColouring scrolled(kind);
+      const auto rows = ColourParagraphs(scrolled, paragraphs, first, static_cast<int>(paragraphs.size()));
+      for (size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row], fromTop[static_cast<size_t>(first) + row])
+            << "kind " << kind << ", view from " << first << ", paragraph " << first + static_cast<int>(row);
+      }
+    }
+  }
 }
 
 TEST(SyntaxColouringTest, LongBracketSearchesGiveTheirClosers) {
