@@ -382,7 +382,8 @@ TEST_F(ScriptTextFieldTest, UnnamedFieldsGetNewUntitledNumbersAndNamedOnesAFileU
 
 class ScriptTextFieldGoldenTest : public ScriptTextFieldTest {
 protected:
-  void DrawSnippet(const char* golden) {
+  // focused: the selection in the editing colours with the caret, else in the idle ones.
+  void DrawSnippet(const char* golden, bool focused) {
     mField = new TMultilineScriptTextField(mDocument->mLines, kScriptKindLuaSnippet, std::nullopt, TString(), &mSize);
     mField->mTextDirection = 0;
     Place(mField.Get(), 0, 0);
@@ -410,20 +411,26 @@ protected:
     mField->SetMarkedLines({12});
     const int height = 20 * mField->RowHeight() + 4;
     mField->SetSize(340, height);
+    if (focused) {
+      mField->mReadOnly = false;
+      mField->TakeFocus();
+    }
+    // Over an empty paragraph, whose line end shows the selection's block.
+    mField->SetSelection({8, 9}, {6, 1});
     const TPtr<TSurface> surface = Canvas(340, height);
     mField->DrawTree(*surface);
     ExpectSurfaceMatchesGoldenImage(*surface, golden);
   }
 };
 
-TEST_F(ScriptTextFieldGoldenTest, ALuaSnippetWithAMarkedLineInTheLightPalette) {
-  DrawSnippet("gui/ScriptTextFieldLight");
+TEST_F(ScriptTextFieldGoldenTest, ALuaSnippetWithAMarkedLineAndAnEditedSelectionInTheLightPalette) {
+  DrawSnippet("gui/ScriptTextFieldLight", true);
 }
 
-TEST_F(ScriptTextFieldGoldenTest, ALuaSnippetWithAMarkedLineInTheDarkPalette) {
+TEST_F(ScriptTextFieldGoldenTest, ALuaSnippetWithAMarkedLineAndAnIdleSelectionInTheDarkPalette) {
   mColours->mMain_Back.SetValue(TColor(48, 48, 52));
   mColours->mBody_Back.SetValue(TColor(30, 30, 32));
-  DrawSnippet("gui/ScriptTextFieldDark");
+  DrawSnippet("gui/ScriptTextFieldDark", false);
 }
 
 }  // namespace
