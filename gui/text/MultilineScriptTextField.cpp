@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 namespace {
 
@@ -261,8 +260,11 @@ TString TMultilineScriptTextField::CommentPrefix() const {
 
 int TMultilineScriptTextField::GutterWidth() const {
   if (mShowLineNumbers) {
-    const int count = ParagraphCount();
-    const int digits = count > 0 ? std::max(1, static_cast<int>(std::log10(static_cast<double>(count))) + 1) : 1;
+    // The decimal digits of the paragraph count (1 for none).
+    int digits = 1;
+    for (int count = ParagraphCount(); count >= 10; count /= 10) {
+      ++digits;
+    }
     TString zeros;
     for (int index = 0; index < std::max(3, digits); ++index) {
       zeros.AppendChar(u'0');
