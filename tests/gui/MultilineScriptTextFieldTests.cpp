@@ -297,6 +297,21 @@ TEST_F(ScriptTextFieldTest, TypingIntoALuaFieldColoursTheWordsWithOneUndoStepPer
   EXPECT_EQ(field.DrawnRuns()[0], (std::vector<TColouredRun>{{0, 5, kSyntaxKeyword, false}, {5, 1, kSyntaxOperator, false}}));
 }
 
+TEST_F(ScriptTextFieldTest, AWrappedParagraphCarriesItsStateFromRowToRowAndTheNextOneStartsAfresh) {
+  TMultilineScriptTextField& field =
+      MakeField(kScriptKindLuaScript, u"s = 'a quoted text that wraps over rows\nx", true, 0, 0, 150, 100);
+  const TPtr<TSurface> surface = Canvas(150, 100);
+  mFrame->DrawTree(*surface);
+  const auto& rows = field.DrawnRuns();
+  ASSERT_GE(rows.size(), 3u) << "the first paragraph wraps";
+  for (size_t row = 1; row + 1 < rows.size(); ++row) {
+    for (const TColouredRun& run : rows[row]) {
+      EXPECT_EQ(run.mRole, kSyntaxString) << "row " << row << " is still inside the string";
+    }
+  }
+  EXPECT_EQ(rows.back(), (std::vector<TColouredRun>{{0, 1, kSyntaxText, false}})) << "a new paragraph, no string";
+}
+
 TEST_F(ScriptTextFieldTest, APlainTextFieldDrawsEachRowInOneRunIndentationIncluded) {
   TMultilineScriptTextField& field = MakeField(kScriptKindPlainText, u"  # indented -- text", true, 0, 0, 300, 60);
   const TPtr<TSurface> surface = Canvas(300, 60);
