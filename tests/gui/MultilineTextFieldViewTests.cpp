@@ -13,6 +13,7 @@
 #include "gui/core/ToolkitMode.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/multiline/FindAndReplacePanel.h"
+#include "tests/gui/support/EditWindowTestSupport.h"
 #include "tests/gui/support/MultilineTextFieldTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"
@@ -678,54 +679,15 @@ class MultilineTextFieldEditWindowTest : public MultilineTextFieldViewTest {
 protected:
   void SetUp() override {
     MultilineTextFieldViewTest::SetUp();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-    mApplication = new TApplication();
-    mWindow->SetFrame(nullptr);
-    mWindow->DestroyNativeWindow();
-    mWindow = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
-    mApplication->SetMainWindow(mWindow.Get());
-    SetRunsAsPlugin(true);
-    TMultilineTextField::SetEditWindowOpener([this](TMultilineTextField& field) -> TWindow* {
-      ++mOpened;
-      mCopy = field.CreateEditCopy();
-      field.InitEditCopy(*mCopy);
-      mCopyFrame = new TMainFrameView();
-      mCopyFrame->SetSize(field.Width(), field.Height());
-      mCopyFrame->InsertChild(mCopy.Get(), 0);
-      mCopy->SetSize(field.Width(), field.Height());
-      mCopy->SetSelection(field.CursorPosition(), field.AnchorPosition());
-      mEditWindow = new TViewTestWindow(mWindow.Get(), TWindow::kDialog, mCopyFrame.Get());
-      return mEditWindow.Get();
-    });
+    mHarness = std::make_unique<TEditWindowHarness>(mWindow, mFrame.Get(), &PumpRole);
   }
   void TearDown() override {
-    TMultilineTextField::SetEditWindowOpener(nullptr);
-    SetRunsAsPlugin(false);
     mField = nullptr;
-    if (mEditWindow) {
-      mEditWindow->SetFrame(nullptr);
-      mEditWindow->DestroyNativeWindow();
-    }
-    mEditWindow = nullptr;
-    mCopy = nullptr;
-    mCopyFrame = nullptr;
-    mWindow->SetFrame(nullptr);
-    mWindow->DestroyNativeWindow();
-    PumpRole(kThreadRoleGui);
-    mApplication->ReleaseMainWindow();
-    mWindow = nullptr;
-    mApplication = nullptr;
-    PumpRole(kThreadRoleGui);
-    mRole.reset();
+    mHarness.reset();
     MultilineTextFieldViewTest::TearDown();
   }
 
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TApplication> mApplication;
-  TPtr<TMultilineTextField> mCopy;
-  TPtr<TMainFrameView> mCopyFrame;
-  TPtr<TViewTestWindow> mEditWindow;
-  int mOpened = 0;
+  std::unique_ptr<TEditWindowHarness> mHarness;
 };
 
 TEST_F(MultilineTextFieldEditWindowTest, FocusingAFieldOfTheMainWindowOpensTheEditWindowThroughTheHook) {
@@ -735,39 +697,39 @@ TEST_F(MultilineTextFieldEditWindowTest, FocusingAFieldOfTheMainWindowOpensTheEd
   field.SetCursorPosition({1, 1});
   Press(50, 50);
   ReleaseHere();
-  EXPECT_EQ(mOpened, 1) << "the hook fired";
-  ASSERT_NE(mCopy, nullptr);
-  EXPECT_EQ(field.EditWindow(), mEditWindow.Get());
+  EXPECT_EQ(mHarness->mOpened, 1) << "the hook fired";
+  ASSERT_NE(mHarness->mCopy, nullptr);
+  EXPECT_EQ(field.EditWindow(), mHarness->mEditWindow.Get());
   EXPECT_TRUE(field.IsEditing());
   EXPECT_EQ(field.CursorPosition(), At(1, 1)) << "the focus click was swallowed";
   EXPECT_TRUE(field.SwallowsFocusClick());
-  EXPECT_EQ(mCopy->LinkedField(), &field);
-  EXPECT_FALSE(mCopy->mReadOnly);
-  EXPECT_EQ(mCopy->Cursor(), 10);
-  EXPECT_EQ(mCopy->Font(), field.Font());
-  EXPECT_EQ(mCopy->mKeyCallbackUserData, this);
+  EXPECT_EQ(mHarness->mCopy->LinkedField(), &field);
+  EXPECT_FALSE(mHarness->mCopy->mReadOnly);
+  EXPECT_EQ(mHarness->mCopy->Cursor(), 10);
+  EXPECT_EQ(mHarness->mCopy->Font(), field.Font());
+  EXPECT_EQ(mHarness->mCopy->mKeyCallbackUserData, this);
 
-  mCopy->TakeFocus();
-  EXPECT_TRUE(mCopy->OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0));
-  mCopy->OnKeyDown(TKeyboardKey(0, 0, u'x'), 1, 0);
+  mHarness->mCopy->TakeFocus();
+  EXPECT_TRUE(mHarness->mCopy->OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0));
+  mHarness->mCopy->OnKeyDown(TKeyboardKey(0, 0, u'x'), 1, 0);
   EXPECT_EQ(Paragraphs(field), (std::vector<TString>{u"abc", u"dxef"})) << "the copy edits the same list";
   EXPECT_EQ(field.CursorPosition(), At(1, 2)) << "the copy's cursor shows in the field";
-  mCopy->SetSelection({0, 3}, {0, 1});
+  mHarness->mCopy->SetSelection({0, 3}, {0, 1});
   ExpectSelection({0, 3}, {0, 1});
 
   // The window closes and hands the copy's state back.
-  mCopy->SetCursorPosition({0, 2});
-  mEditWindow->DestroyNativeWindow();
-  field.TakeOverFromEditCopy(*mCopy);
+  mHarness->mCopy->SetCursorPosition({0, 2});
+  mHarness->mEditWindow->DestroyNativeWindow();
+  field.TakeOverFromEditCopy(*mHarness->mCopy);
   EXPECT_FALSE(field.IsEditing());
   EXPECT_EQ(field.EditWindow(), nullptr);
   ExpectSelection({0, 2}, {0, 2});
 
   field.ReturnFocus();
-  EXPECT_EQ(mOpened, 2) << "returning the focus opens the window again";
+  EXPECT_EQ(mHarness->mOpened, 2) << "returning the focus opens the window again";
   field.ReleaseFocus();
   EXPECT_EQ(field.EditWindow(), nullptr) << "giving the focus up closes it";
-  EXPECT_FALSE(mEditWindow->HasNativeWindow());
+  EXPECT_FALSE(mHarness->mEditWindow->HasNativeWindow());
 }
 
 // ---- drawing

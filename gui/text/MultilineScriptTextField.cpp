@@ -1,0 +1,675 @@
+// The script editor field: construction, the gutter, the text size, drawing the coloured rows,
+// the context-menu entries and keys it adds, its pop-ups and the edit copy.
+
+#include "gui/text/MultilineScriptTextField.h"
+
+#include "app/application/MenuEntry.h"
+#include "app/application/TimerDispatcher.h"
+#include "app/graphics/fonts/Font.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "base/text/CharacterClasses.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/text/ScriptCompletionWindow.h"
+#include "gui/text/ScriptHoverWindow.h"
+#include "gui/text/lsp/DocumentUri.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr int kHoverTimerMilliseconds = 100;
+constexpr int kKeyEscape = 91;
+constexpr int kKeyTab = 92;
+constexpr int kKeyUp = 93;
+constexpr int kKeyLeft = 95;
+constexpr int kKeyRight = 96;
+constexpr int kKeyDown = 94;
+constexpr int kKeyPrior = 97;
+constexpr int kKeyNext = 98;
+constexpr int kKeyHome = 99;
+constexpr int kKeyEnd = 100;
+constexpr int kKeyBack = 103;
+constexpr int kKeyReturn = 104;
+// Codes above it are the function, editing and navigation keys.
+constexpr int kLastTypingKeyCode = 69;
+constexpr int kKeySpace = 37;
+constexpr int kKeyNumpadMinus = 64;
+constexpr int kKeyNumpadPlus = 65;
+constexpr int kShift = TKeyboardKey::kShiftModifier;
+constexpr int kControl = TKeyboardKey::kControlModifier;
+// The gutter: the room beside the widest number, the strip's gap to the text and its inset.
+constexpr int kLineNumberRoom = 12;
+constexpr int kLabelRoom = 8;
+constexpr int kGutterInset = 4;
+constexpr int kGutterTextGap = 2;
+constexpr float kGutterBlend = 0.75f;
+constexpr float kUnmarkedBarOpacity = 0.35f;
+constexpr int kSelectedLineEndWidth = 4;
+
+// One process-wide counter: unnamed documents are never given a number twice.
+std::atomic<int> sUntitledDocumentCounter{0};
+
+TString MakeDocumentUri(const TString& documentName) {
+  if (documentName.IsEmpty()) {
+    const int number = ++sUntitledDocumentCounter;
+    return TString((std::string("untitled:KVN_") + std::to_string(number)).c_str());
+  }
+  if (documentName.StartsWith(TString(u"file://"))) {
+    return documentName;
+  }
+  return TString(lsp::PathToUri(documentName.ToStdString(TString::kEncodingUtf8)).c_str(), TString::kEncodingUtf8);
+}
+
+int TextWidthIn(TFont* font, const TString& text) { return font && !text.IsEmpty() ? font->TextWidth(text) : 0; }
+
+}  // namespace
+
+// ---- construction
+
+TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, int32_t kind, std::optional<TSettings> settings,
+                                                     const TString& documentName,
+                                                     TObservableBaseType<int>* textSize)
+    : TMultilineTextField(text), mColouring(kind), mSettings(std::move(settings)) {
+  mDocumentUri = MakeDocumentUri(documentName);
+  Construct(textSize);
+}
+
+TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, TCopyOf original)
+    : TMultilineTextField(text), mColouring(original.mField.Kind()), mSettings(original.mField.mSettings) {
+  mDocumentUri = original.mField.mDocumentUri;
+  Construct(original.mField.mTextSize.Get());
+}
+
+void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
+  mTextSize = textSize;
+  FindAndReplaceEnabled = true;
+  ApplyTextSize();
+  UpdateColors();
+  if (Kind() == kScriptKindLuaScript && mSettings) {
+    mCompletionTriggers = {u'.', u':'};
+    mCompletionClosers = {u'(', u')', u'[', u']'};
+  }
+  if (textSize) {
+    textSize->AddNotifier(this, &TMultilineScriptTextField::OnTextSizeChanged);
+  }
+  if (TTextList* list = Paragraphs().List()) {
+    list->AddedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
+    list->RemovedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
+  }
+  if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
+    timers->AddTimer(TTimerHandler(this, &TMultilineScriptTextField::OnHoverTimer), kHoverTimerMilliseconds);
+    mTimerRegistered = true;
+  }
+}
+
+TMultilineScriptTextField::~TMultilineScriptTextField() {
+  TTimerDispatcher* timers = TTimerDispatcher::Instance();
+  const TTimerHandler handler(this, &TMultilineScriptTextField::OnHoverTimer);
+  if (mTimerRegistered && timers && timers->HasTimer(handler)) {
+    timers->RemoveTimer(handler);
+  }
+}
+
+// ---- keywords, marked lines, labels
+
+void TMultilineScriptTextField::SetKeywords(const TKeywordSet& keywords) {
+  if (mColouring.SetKeywords(keywords)) {
+    Invalidate();
+  }
+}
+
+void TMultilineScriptTextField::SetMarkedLines(const std::set<int>& lines) {
+  if (lines != mMarkedLines) {
+    mMarkedLines = lines;
+    Invalidate();
+  }
+  if (TMultilineScriptTextField* copy = EditCopy()) {
+    copy->SetMarkedLines(lines);
+  }
+}
+
+void TMultilineScriptTextField::SetGutterLabels(const TString& label, const TString& followingLabel) {
+  if (label == mGutterLabel) {
+    return;
+  }
+  mShowLineNumbers = false;
+  mGutterLabel = label;
+  mFollowingLinesLabel = followingLabel;
+  Invalidate();
+  LayOutForNewGutter();
+}
+
+void TMultilineScriptTextField::OnParagraphCountChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    LayOutForNewGutter();
+  }
+}
+
+void TMultilineScriptTextField::LayOutForNewGutter() {
+  if (mLaidOutGutterWidth >= 0 && GutterWidth() != mLaidOutGutterWidth && !IsUnsized()) {
+    OnResized();
+  }
+}
+
+void TMultilineScriptTextField::OnResized() {
+  mLaidOutGutterWidth = GutterWidth();
+  TMultilineTextField::OnResized();
+}
+
+TMultilineScriptTextField* TMultilineScriptTextField::EditCopy() const {
+  TWindow* window = EditWindow();
+  TMultilineScriptTextField* copy = mEditCopy.Get();
+  return window && window->HasNativeWindow() && copy && copy->LinkedField() == this ? copy : nullptr;
+}
+
+// ---- text size
+
+int TMultilineScriptTextField::TextSize() const {
+  const TObservableBaseType<int>* value = mTextSize.Get();
+  return value ? value->Value() : -1;
+}
+
+int TMultilineScriptTextField::ShownTextSize() const {
+  return std::clamp(TextSize(), kMinimumShownTextSize, kMaximumShownTextSize);
+}
+
+void TMultilineScriptTextField::ApplyTextSize() {
+  if (!HasTextSize()) {
+    SetFontRole(kFontRoleCode);
+    return;
+  }
+  const int size = ShownTextSize();
+  TGraphPort* port = TGraphPort::Instance();
+  const TPtr<TFont> font = port ? port->FontWithSize(kFontRoleCode, {size, size}) : TPtr<TFont>();
+  if (font) {
+    SetFont(font.Get());
+  }
+}
+
+void TMultilineScriptTextField::StepTextSize(int delta) {
+  if (TObservableBaseType<int>* value = mTextSize.Get()) {
+    value->SetValue(std::clamp(value->Value() + delta, kMinimumTextSize, kMaximumTextSize));
+  }
+}
+
+void TMultilineScriptTextField::IncreaseTextSize() { StepTextSize(1); }
+
+void TMultilineScriptTextField::DecreaseTextSize() { StepTextSize(-1); }
+
+void TMultilineScriptTextField::ResetTextSize() {
+  if (TObservableBaseType<int>* value = mTextSize.Get()) {
+    value->SetValue(kDefaultTextSize);
+  }
+}
+
+void TMultilineScriptTextField::OnTextSizeChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    ApplyTextSize();
+  }
+}
+
+// ---- colours
+
+void TMultilineScriptTextField::UpdateColors() {
+  const TSkinColors* skin = TSkinColors::Instance();
+  const TSyntaxPalette& palette =
+      skin ? SyntaxPaletteForBackground(skin->mMain_Back.Value()) : LightSyntaxPalette();
+  if (palette != mColours) {
+    mColours = palette;
+    Invalidate();
+  }
+}
+
+void TMultilineScriptTextField::OnSkinChanged() {
+  TMultilineTextField::OnSkinChanged();
+  UpdateColors();
+}
+
+void TMultilineScriptTextField::OnFontsChanged() {
+  TMultilineTextField::OnFontsChanged();
+  if (HasTextSize()) {
+    // The font engine may hand out the same font object with new measures: wrap afresh.
+    SetWrapWidthAndFont(-1, nullptr);
+    ApplyTextSize();
+    if (!IsUnsized()) {
+      OnResized();
+    }
+  }
+  UpdateColors();
+}
+
+// ---- comments and the gutter
+
+TString TMultilineScriptTextField::CommentPrefix() const {
+  switch (Kind()) {
+    case kScriptKindLuaScript:
+    case kScriptKindLuaSnippet:
+      return TString(u"--");
+    case kScriptKindXml:
+    case kScriptKindMarkdown:
+      return TString();
+    default:
+      return TString(u"#");
+  }
+}
+
+int TMultilineScriptTextField::GutterWidth() const {
+  if (mShowLineNumbers) {
+    // The decimal digits of the paragraph count (1 for none).
+    int digits = 1;
+    for (int count = ParagraphCount(); count >= 10; count /= 10) {
+      ++digits;
+    }
+    TString zeros;
+    for (int index = 0; index < std::max(3, digits); ++index) {
+      zeros.AppendChar(u'0');
+    }
+    return TextWidthIn(Font(), zeros) + kLineNumberRoom;
+  }
+  if (!mGutterLabel.IsEmpty()) {
+    return TextWidthIn(Font(), mGutterLabel) + kLabelRoom;
+  }
+  return 0;
+}
+
+void TMultilineScriptTextField::DrawGutter(TSurface& port, int row, int paragraph, bool firstRowOfParagraph) {
+  const TSkinColors* skin = TSkinColors::Instance();
+  TFont* font = Font();
+  if (!skin || (!mShowLineNumbers && mGutterLabel.IsEmpty())) {
+    return;
+  }
+  const int gutter = GutterWidth();
+  const int rowHeight = RowHeight();
+  const TRectT<int> strip(AbsolutePosition().mX + kGutterInset, AbsolutePosition().mY + row * rowHeight + 2,
+                          gutter - kGutterInset, rowHeight);
+  if (strip.mWidth <= 0) {
+    return;
+  }
+  TColor fill = skin->mMain_Back.Value();
+  fill.Blend(skin->mBody_Back.Value(), kGutterBlend);
+  port.FillRect(strip, fill, 1.0f);
+  if (!mMarkedLines.empty()) {
+    const bool marked = mMarkedLines.count(paragraph) != 0;
+    port.FillRect({strip.mX, strip.mY, std::max(2, strip.mWidth / 6), strip.mHeight}, mColours[kSyntaxError],
+                  marked ? 1.0f : kUnmarkedBarOpacity);
+  }
+  if (!font) {
+    return;
+  }
+  TColor textColour = mColours[kSyntaxText];
+  textColour.Blend(fill, kGutterBlend);
+  const int textY = strip.mY + 1;
+  if (!mGutterLabel.IsEmpty()) {
+    const TString& label = paragraph > 0 && !mFollowingLinesLabel.IsEmpty() ? mFollowingLinesLabel : mGutterLabel;
+    font->DrawText(port, {strip.mX, textY}, label, textColour);
+  } else if (firstRowOfParagraph) {
+    const TString number((std::to_string(paragraph + 1)).c_str());
+    const int right = strip.mX + strip.mWidth - kGutterTextGap;
+    font->DrawText(port, {right - font->TextWidth(number), textY}, number, textColour);
+  }
+}
+
+// ---- drawing the rows
+
+void TMultilineScriptTextField::BeforeDrawParagraphs(int firstParagraph) {
+  mColouring.BeginRedraw(firstParagraph, [this](int index) -> const TString& { return Paragraphs()[index].Text(); });
+  mDrawnRuns.clear();
+}
+
+void TMultilineScriptTextField::DrawLine(TSurface& port, int row, int paragraph, const TString& text,
+                                         int selectionStart, int selectionEnd, int cursorColumn, bool caretShown) {
+  // The first row of a paragraph: a paragraph not drawn before, unless the view starts inside
+  // it on a wrapped line.
+  const bool firstRow = paragraph != mColouring.State().mLastParagraph && (row > 0 || TopLine().Character == 0);
+  mColouring.EnterParagraph(paragraph);
+  DrawGutter(port, row, paragraph, firstRow);
+
+  if (static_cast<int>(mDrawnRuns.size()) <= row) {
+    mDrawnRuns.resize(static_cast<size_t>(row) + 1);
+  }
+  std::vector<TColouredRun>& runs = mDrawnRuns[static_cast<size_t>(row)];
+  runs.clear();
+  mColouring.ColourRow(paragraph, text, mDefinitionWordPosition, runs);
+
+  TFont* font = Font();
+  if (!font) {
+    return;
+  }
+  const int gutter = GutterWidth();
+  const int rowHeight = RowHeight();
+  const TRectT<int> rect(AbsolutePosition().mX + gutter + 2, AbsolutePosition().mY + row * rowHeight + 2,
+                         Width() - gutter - 4, rowHeight);
+  const TRectT<int> previousClip = port.ClipRect();
+  port.IntersectClipRect(rect);
+  const TPointT<int> pen{rect.mX, rect.mY + 1};
+  DrawRuns(port, pen, text, runs);
+
+  const bool active = IsBeingEdited() || IsFindPanelFocused();
+  const TColor& selectionBack = mColours[active ? kSyntaxSelection : kSyntaxIdleSelection];
+  const TColor& selectionText = mColours[active ? kSyntaxSelectedText : kSyntaxIdleSelectedText];
+  if (selectionStart >= 0 && selectionStart < selectionEnd) {
+    const TString selected = text.SubString(selectionStart, selectionEnd);
+    const int x = rect.mX + TextWidthIn(font, text.SubString(0, selectionStart));
+    port.FillRect({x, rect.mY, font->TextWidth(selected), rowHeight}, selectionBack, 1.0f);
+    font->DrawText(port, {x, pen.mY}, selected, selectionText);
+  }
+  if (selectionStart == -2 && selectionEnd == -2) {
+    port.FillRect({rect.mX + TextWidthIn(font, text), rect.mY, kSelectedLineEndWidth, rowHeight}, selectionBack,
+                  1.0f);
+  }
+  if (cursorColumn >= 0 && caretShown) {
+    if (TSkin* skin = TSkin::Current()) {
+      const int x = rect.mX + TextWidthIn(font, text.SubString(0, std::min(cursorColumn, text.Length())));
+      skin->DrawCaret(port, {x, rect.mY}, rowHeight);
+    }
+  }
+  port.SetClipRect(previousClip);
+}
+
+void TMultilineScriptTextField::DrawRuns(TSurface& port, const TPointT<int>& pen, const TString& text,
+                                         const std::vector<TColouredRun>& runs) {
+  TFont* font = Font();
+  int x = pen.mX;
+  for (const TColouredRun& run : runs) {
+    const TString part = text.SubString(run.mStart, run.mStart + run.mLength);
+    const int width = font->TextWidth(part);
+    if (!part.IsWhiteSpace()) {
+      font->DrawText(port, {x, pen.mY}, part, mColours[static_cast<size_t>(run.mRole)]);
+    }
+    if (run.mUnderlined) {
+      port.FillRect({x, pen.mY + font->LineHeight(), width, 1}, mColours[kSyntaxKeyword], 1.0f);
+    }
+    x += width;
+  }
+}
+
+// ---- context menu
+
+void TMultilineScriptTextField::AddContextMenuEntries(TMenuEntries& entries) {
+  const TWeakPtr<TMultilineScriptTextField> weak(this);
+  const auto add = [&](const char16_t* name, void (TMultilineScriptTextField::*action)(), bool beginsGroup,
+                       int keyLetter) {
+    TPtr<TMenuEntry> entry = new TMenuEntry([weak, action] {
+      if (TMultilineScriptTextField* field = weak.Get()) {
+        (field->*action)();
+      }
+    });
+    entry->mName = TString(name);
+    entry->mBeginsGroup = beginsGroup;
+    if (keyLetter != 0) {
+      entry->mKey = TKeyboardKey(KeyCodeForCharacter(static_cast<char16_t>(keyLetter)), kControl);
+    }
+    entries.push_back(entry);
+  };
+  // The hover and completion entries come with a ready language service only.
+  if (HasTextSize()) {
+    add(u"Increase Text Size", &TMultilineScriptTextField::IncreaseTextSize, true, u'i');
+    add(u"Decrease Text Size", &TMultilineScriptTextField::DecreaseTextSize, false, u'u');
+    add(u"Reset Text Size", &TMultilineScriptTextField::ResetTextSize, false, 0);
+  }
+}
+
+// ---- keys
+
+bool TMultilineScriptTextField::HandleNavigationKeyFirst(const TKeyboardKey& key, bool repeat) {
+  const int code = key.KeyCode();
+  const int modifiers = key.Modifiers();
+  if (TScriptCompletionWindow* window = OpenCompletionWindow(); window && (modifiers & ~kShift) == 0) {
+    const TPtr<TScriptCompletionWindow> keep = window;
+    TScriptCompletionWindowMainFrameView* content = window->Content();
+    switch (code) {
+      case kKeyEscape:
+        window->DestroyNativeWindow();
+        return true;
+      case kKeyTab:
+      case kKeyReturn:
+        if (!repeat && content && content->List()->SelectedIndex() >= 0) {
+          content->AcceptSelected();
+        }
+        return true;
+      case kKeyUp:
+      case kKeyDown:
+      case kKeyPrior:
+      case kKeyNext:
+      case kKeyHome:
+      case kKeyEnd: {
+        if (content) {
+          const int direction = code == kKeyUp     ? TListView::kUp
+                                : code == kKeyDown  ? TListView::kDown
+                                : code == kKeyPrior ? TListView::kPageUp
+                                : code == kKeyNext  ? TListView::kPageDown
+                                : code == kKeyHome  ? TListView::kHome
+                                                    : TListView::kEnd;
+          content->List()->MoveCursor(direction, false);
+        }
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  if (code == kKeyEscape && IsServiceReady()) {
+    HideHover();
+    HideCompletion();
+    return true;
+  }
+  return false;
+}
+
+bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, bool repeat) {
+  const int code = key.KeyCode();
+  if (HasTextSize() && key.Modifiers() == kControl) {
+    const char16_t letter = code == 0 ? ToLowerCase(key.Character()) : ToLowerCase(key.GetCharacter());
+    const bool increase = letter == u'i' || code == kKeyNumpadPlus;
+    const bool decrease = letter == u'u' || code == kKeyNumpadMinus;
+    if (increase || decrease) {
+      if (!repeat) {
+        StepTextSize(increase ? 1 : -1);
+      }
+      return true;
+    }
+  }
+  // Control + Space asks for completion through a ready service only.
+  return false;
+}
+
+void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
+  const int code = key.KeyCode();
+  const char16_t character = code == 0 ? key.Character() : 0;
+  HideHover();
+  if ((key.Modifiers() & kControl) != 0) {
+    if (code != kKeySpace) {
+      HideCompletion();
+      return;
+    }
+  } else if (code == kKeyLeft || code == kKeyRight) {
+    HideCompletion();
+    return;
+  }
+  const auto contains = [](const std::vector<char16_t>& units, char16_t unit) {
+    return unit != 0 && std::find(units.begin(), units.end(), unit) != units.end();
+  };
+  if (contains(mCompletionClosers, character) || (character != 0 && IsWhiteSpaceChar(character))) {
+    HideCompletion();
+    return;
+  }
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  const bool whileTyping =
+      !prefs || prefs->mScriptingEditorCompletionMode.EnumValue() == TBaseViewsPrefs::kCompletionWhileTyping;
+  if (whileTyping && code == 0 && (contains(mCompletionTriggers, character) || IsAlphaNumericChar(character))) {
+    // Typing asks a ready service for completion here.
+    return;
+  }
+  if (code > kLastTypingKeyCode) {
+    if (code == kKeyBack && WordPartsAtCursor().first.IsEmpty()) {
+      HideCompletion();
+    }
+    return;
+  }
+  // A pending request or an open pop-up asks a ready service again here.
+}
+
+// ---- mouse and view events
+
+bool TMultilineScriptTextField::OnMouseMove(int x, int y, int modifiers) {
+  const bool control = (modifiers & kMouseControl) != 0;
+  if (control) {
+    HideHover();
+  } else {
+    PollHover(true);
+  }
+  UpdateDefinitionWord(x, y, control);
+  return TMultilineTextField::OnMouseMove(x, y, modifiers);
+}
+
+void TMultilineScriptTextField::OnMouseLeave(int x, int y, int modifiers) {
+  TMultilineTextField::OnMouseLeave(x, y, modifiers);
+  if (!dynamic_cast<TScriptHoverWindow*>(TWindow::WindowUnderMouse())) {
+    HideHover();
+  }
+  mHoverCancelled = true;
+}
+
+void TMultilineScriptTextField::OnStateChanged(int state) {
+  TMultilineTextField::OnStateChanged(state);
+  const bool control = (state & TKeyboardKey::kControlModifier) != 0;
+  if (control) {
+    HideHover();
+  }
+  UpdateDefinitionWord(LastMousePosition().mX, LastMousePosition().mY, control);
+}
+
+void TMultilineScriptTextField::OnTextMouseDown(int, int, int) {
+  HideHover();
+  HideCompletion();
+  // A Control-click would look the definition up; no field of this class supports it.
+}
+
+void TMultilineScriptTextField::OnWheelScrolled(int, int, int) {
+  HideHover();
+  HideCompletion();
+}
+
+void TMultilineScriptTextField::OnFocusStateChanged() {
+  HideHover();
+  HideCompletion();
+}
+
+void TMultilineScriptTextField::OnRemovedFromParent() {
+  TMultilineTextField::OnRemovedFromParent();
+  HidePopUpsWhenHidden();
+}
+
+void TMultilineScriptTextField::OnVisibilityChanged() {
+  TMultilineTextField::OnVisibilityChanged();
+  HidePopUpsWhenHidden();
+}
+
+void TMultilineScriptTextField::HidePopUpsWhenHidden() {
+  if (!IsVisibleInTree()) {
+    HideHover();
+    HideCompletion();
+  }
+}
+
+// ---- language service
+
+bool TMultilineScriptTextField::IsServiceReady() const { return mService && mService->IsReady(); }
+
+TScriptHoverWindow* TMultilineScriptTextField::OpenHoverWindow() const {
+  TScriptHoverWindow* window = TScriptHoverWindow::Instance();
+  return window && window->TextField() == this && window->HasNativeWindow() ? window : nullptr;
+}
+
+TScriptCompletionWindow* TMultilineScriptTextField::OpenCompletionWindow() const {
+  TScriptCompletionWindow* window = TScriptCompletionWindow::Instance();
+  return window && window->TextField() == this && window->HasNativeWindow() ? window : nullptr;
+}
+
+void TMultilineScriptTextField::HideHover() {
+  if (TScriptHoverWindow* window = OpenHoverWindow()) {
+    const TPtr<TScriptHoverWindow> keep = window;
+    window->DestroyNativeWindow();
+    mMouseMoved = false;
+    mLastHoverPosition = TTextPosition::None();
+  }
+  mHoverCancelled = true;
+}
+
+void TMultilineScriptTextField::HideCompletion() {
+  if (TScriptCompletionWindow* window = OpenCompletionWindow()) {
+    const TPtr<TScriptCompletionWindow> keep = window;
+    window->DestroyNativeWindow();
+  }
+  mCompletionCancelled = true;
+}
+
+void TMultilineScriptTextField::OnHoverTimer() { PollHover(false); }
+
+void TMultilineScriptTextField::PollHover(bool fromMouseMove) {
+  // Hover tips are asked of a ready service only.
+  if (!IsServiceReady() || !mHoverAllowed) {
+    return;
+  }
+  if (fromMouseMove) {
+    mMouseMoved = true;
+    mSinceMouseMoved.Restart();
+  }
+}
+
+void TMultilineScriptTextField::UpdateDefinitionWord(int x, int y, bool controlHeld) {
+  TTextPosition position = TTextPosition::None();
+  TString word;
+  if (controlHeld && IsServiceReady() && SupportsDefinitionLookup()) {
+    position = PositionAtPoint(x, y);
+    word = WordAtPosition(position);
+  }
+  if (position != mDefinitionWordPosition || word != mDefinitionWord) {
+    mDefinitionWordPosition = position;
+    mDefinitionWord = word;
+    Invalidate();
+  }
+}
+
+// ---- edit copy
+
+TMultilineTextField* TMultilineScriptTextField::CreateEditCopy() {
+  TTextList* list = Paragraphs().List();
+  if (!list) {
+    return nullptr;
+  }
+  auto* copy = new TMultilineScriptTextField(*list, TCopyOf{*this});
+  mEditCopy = copy;
+  return copy;
+}
+
+void TMultilineScriptTextField::InitEditCopy(TMultilineTextField& base) {
+  TMultilineTextField::InitEditCopy(base);
+  auto* copy = dynamic_cast<TMultilineScriptTextField*>(&base);
+  if (!copy) {
+    return;
+  }
+  if (copy->mColouring.SetSeparators(mColouring.Separators())) {
+    copy->Invalidate();
+  }
+  copy->SetKeywords(mColouring.Keywords());
+  if (copy->mShowLineNumbers != mShowLineNumbers) {
+    copy->mShowLineNumbers = mShowLineNumbers;
+    copy->Invalidate();
+  }
+  copy->mHoverAllowed = mHoverAllowed;
+  copy->mCompletionAllowed = mCompletionAllowed;
+  if (!mHoverAllowed) {
+    copy->HideHover();
+  }
+  if (!mCompletionAllowed) {
+    copy->HideCompletion();
+  }
+  copy->SetGutterLabels(mGutterLabel, TString());
+  copy->SetMarkedLines(mMarkedLines);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// TMultilineScriptTextField: the multi-line text field for source text. It colours its rows by
+// language (SyntaxColouring.h), shows line numbers or a label and error-line markers in a
+// gutter left of the text, and offers a text-size control over an observable the creator
+// keeps (the editor preferences' font sizes), so that every field showing that value follows a
+// change.
+//
+//   TPtr<TMultilineScriptTextField> field = new TMultilineScriptTextField(
+//       script->mLines, kScriptKindLuaScript, settings, TString(), &prefs->mPhraseScriptEditorFontSize);
+//   field->SetMarkedLines({4});                   // the line of a reported error
+//
+// The kind (0 Lua script, 1 Lua snippet, 2 XML, 3 Markdown, 4 plain text) is fixed at
+// construction. A Lua script field given language-server settings would talk to the service
+// of their root folder for completion, hover tips and definitions; until a service is ready it
+// sends nothing, and its hover, completion and definition entries and keys are absent.
+//
+// Text size: a stored value below 5 shows at 4 points, one above 36 at 36; the stored value
+// stays. "Increase Text Size" and "Decrease Text Size" (Control + I and Control + U, or the
+// numpad's plus and minus with Control) step it within 8..36, "Reset Text Size" sets 11.
+// Without a value the field uses the "Code" font and has no text-size entries or keys.
+//
+// The palette is the dark one on a skin whose "Main_Back" sums below 384, and follows skin
+// changes. GUI thread only.
+
+#include "base/threads/Clock.h"
+#include "gui/text/SyntaxColouring.h"
+#include "gui/text/lsp/LspProtocol.h"
+#include "gui/text/lsp/LspService.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
+
+#include <optional>
+#include <set>
+#include <vector>
+
+class TScriptCompletionWindow;
+class TScriptHoverWindow;
+
+class TMultilineScriptTextField final : public TMultilineTextField {
+public:
+  using TSettings = TLspService::TSettings;
+
+  static constexpr int kMinimumShownTextSize = 4;
+  static constexpr int kMaximumShownTextSize = 36;
+  static constexpr int kMinimumTextSize = 8;
+  static constexpr int kMaximumTextSize = 36;
+  static constexpr int kDefaultTextSize = 11;
+
+  // textSize: null for none; the creator keeps it alive as long as the field.
+  TMultilineScriptTextField(TTextList& text, int32_t kind, std::optional<TSettings> settings,
+                            const TString& documentName, TObservableBaseType<int>* textSize);
+  ~TMultilineScriptTextField() override;
+
+  int32_t Kind() const { return mColouring.Kind(); }
+  const TSyntaxPalette& Colours() const { return mColours; }
+  const TSyntaxColouring& Colouring() const { return mColouring; }
+  const TKeywordSet& Keywords() const { return mColouring.Keywords(); }
+  const std::vector<char16_t>& CompletionTriggers() const { return mCompletionTriggers; }
+  const std::vector<char16_t>& CompletionClosers() const { return mCompletionClosers; }
+  const std::optional<TSettings>& Settings() const { return mSettings; }
+  const TString& DocumentUri() const { return mDocumentUri; }
+
+  // Invalidates when the set differs.
+  void SetKeywords(const TKeywordSet& keywords);
+  // Invalidates when the set differs, then passes it on to the edit copy of an open edit
+  // window (and so down the chain of copies).
+  void SetMarkedLines(const std::set<int>& lines);
+  const std::set<int>& MarkedLines() const { return mMarkedLines; }
+  // A new label turns the line numbers off.
+  void SetGutterLabels(const TString& label, const TString& followingLabel);
+  bool ShowsLineNumbers() const { return mShowLineNumbers; }
+  const TString& GutterLabel() const { return mGutterLabel; }
+  const TString& FollowingLinesLabel() const { return mFollowingLinesLabel; }
+
+  // ---- text size
+  bool HasTextSize() const { return mTextSize.Get() != nullptr; }
+  // The stored value, -1 without one.
+  int TextSize() const;
+  // The size the font is made at: the stored value within 4..36.
+  int ShownTextSize() const;
+  void ApplyTextSize();
+  void IncreaseTextSize();
+  void DecreaseTextSize();
+  void ResetTextSize();
+
+  void UpdateColors();
+
+  // ---- language service
+  // A service exists and reports ready.
+  bool IsServiceReady() const;
+  void HideHover();
+  void HideCompletion();
+  // The pop-ups of this field, when open.
+  TScriptHoverWindow* OpenHoverWindow() const;
+  TScriptCompletionWindow* OpenCompletionWindow() const;
+  // The hover poll of the 100 ms timer and of mouse moves.
+  void PollHover(bool fromMouseMove);
+  void UpdateDefinitionWord(int x, int y, bool controlHeld);
+  TTextPosition DefinitionWordPosition() const { return mDefinitionWordPosition; }
+  bool IsHoverCancelled() const { return mHoverCancelled; }
+  bool IsCompletionCancelled() const { return mCompletionCancelled; }
+
+  virtual bool SupportsDefinitionLookup() const { return false; }
+  virtual void OpenDefinitionInOtherDocument(const TString& uri, const lsp::Range& range) {}
+
+  // The runs each visible row got at the last redraw, by row.
+  const std::vector<std::vector<TColouredRun>>& DrawnRuns() const { return mDrawnRuns; }
+
+  // ---- overrides of the view
+  bool OnMouseMove(int x, int y, int modifiers) override;
+  void OnMouseLeave(int x, int y, int modifiers) override;
+  void OnStateChanged(int state) override;
+  void OnRemovedFromParent() override;
+  void OnVisibilityChanged() override;
+  void OnSkinChanged() override;
+  void OnFontsChanged() override;
+  void OnResized() override;
+
+  // ---- overrides of the text field
+  TString CommentPrefix() const override;
+  int GutterWidth() const override;
+  void BeforeDrawParagraphs(int firstParagraph) override;
+  void DrawLine(TSurface& port, int row, int paragraph, const TString& text, int selectionStart, int selectionEnd,
+                int cursorColumn, bool caretShown) override;
+  void AddContextMenuEntries(TMenuEntries& entries) override;
+  void OnTextMouseDown(int x, int y, int modifiers) override;
+  void OnWheelScrolled(int x, int y, int modifiers) override;
+  void OnKeyProcessed(const TKeyboardKey& key, bool repeat) override;
+  void OnFocusStateChanged() override;
+  bool HandleNavigationKeyFirst(const TKeyboardKey& key, bool repeat) override;
+  bool HandleShortcutKeyFirst(const TKeyboardKey& key, bool repeat) override;
+  TMultilineTextField* CreateEditCopy() override;
+  void InitEditCopy(TMultilineTextField& copy) override;
+
+private:
+  struct TCopyOf {
+    const TMultilineScriptTextField& mField;
+  };
+  // The edit copy: the same list, kind, settings, URI and text-size value.
+  TMultilineScriptTextField(TTextList& text, TCopyOf original);
+
+  void Construct(TObservableBaseType<int>* textSize);
+  void OnTextSizeChanged(TObservable* sender, int code);
+  // Paragraphs came or went: a gutter that grew or shrank with their count lays the text out
+  // again.
+  void OnParagraphCountChanged(TObservable* sender, int code);
+  void LayOutForNewGutter();
+  void OnHoverTimer();
+  // Sets the value to the step's result within 8..36 (through the value, so that every field
+  // showing it follows).
+  void StepTextSize(int delta);
+  void HidePopUpsWhenHidden();
+  TMultilineScriptTextField* EditCopy() const;
+  void DrawGutter(TSurface& port, int row, int paragraph, bool firstRowOfParagraph);
+  void DrawRuns(TSurface& port, const TPointT<int>& pen, const TString& text, const std::vector<TColouredRun>& runs);
+
+  TSyntaxPalette mColours{};
+  TSyntaxColouring mColouring;
+  std::vector<char16_t> mCompletionTriggers;
+  std::vector<char16_t> mCompletionClosers;
+  TWeakPtr<TObservableBaseType<int>> mTextSize;
+  bool mShowLineNumbers = true;
+  TString mGutterLabel;
+  TString mFollowingLinesLabel;
+  std::set<int> mMarkedLines;
+  TPtr<TLspService> mService;
+  std::optional<TSettings> mSettings;
+  TString mDocumentUri;
+  bool mHoverAllowed = true;
+  bool mCompletionAllowed = true;
+  TTextPosition mLastHoverPosition = TTextPosition::None();
+  bool mHoverCancelled = false;
+  bool mMouseMoved = false;
+  TTextPosition mDefinitionWordPosition = TTextPosition::None();
+  TString mDefinitionWord;
+  bool mCompletionCancelled = false;
+  TStopwatch mSinceMouseMoved;
+  // The copy CreateEditCopy made last, for the marked lines.
+  TWeakPtr<TMultilineScriptTextField> mEditCopy;
+  bool mTimerRegistered = false;
+  // The gutter width the text was last laid out beside.
+  int mLaidOutGutterWidth = -1;
+  std::vector<std::vector<TColouredRun>> mDrawnRuns;
+};
