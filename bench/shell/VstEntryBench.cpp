@@ -3,6 +3,7 @@
 // instance's engine Process called directly: what the VST2 shell adds to a block. The instance
 // plays a looped sine on every key; 16 notes, struck once through the entry, keep sounding in
 // both arms (each arm fails when "Out 01" falls silent or a note is no longer held).
+// Beside them, an idle instance's block through the entry against clearing its 24 outputs.
 
 #include "base/core/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
