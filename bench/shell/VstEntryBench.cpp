@@ -3,6 +3,7 @@
 // instance's engine Process called directly: what the VST2 shell adds to a block. The instance
 // plays a looped sine on every key; 16 notes, struck once through the entry, keep sounding in
 // both arms (each arm fails when "Out 01" falls silent or a note is no longer held).
+// Beside them, an idle instance's block through the entry against clearing its 24 outputs.
 
 #include "base/core/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
@@ -35,10 +36,10 @@ VstIntPtr VstBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, floa
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// One instance through the entry, made once, with its own settings folders; its mains on at
-// 48 kHz and 256 frames.
-AEffect* VstBenchEffect() {
-  static AEffect* effect = [] {
+// An instance through the entry with its own settings folders, its mains on at 48 kHz and 256
+// frames; with `sine`, its instrument plays the looped sine, else it stays as made.
+AEffect* VstBenchMakeEffect(bool sine) {
+  {
     char folder[] = "/tmp/lumbo-vst-bench-XXXXXX";
     const std::string home = ::mkdtemp(folder) ? folder : "/tmp";
     std::filesystem::create_directories(home + "/config");
@@ -53,7 +54,7 @@ AEffect* VstBenchEffect() {
         const TGlobalStorageScope scope(shell->GlobalStorageIndex());
         const TScopedThreadRole gui(kThreadRoleGui);
         TKorvaneInstrument* instrument = static_cast<TLumboPluginDocument*>(shell->Document())->Instrument();
-        if (!instrument || !FillWithSineSample(*instrument, EShellSineVoices::kLoopedAndKept)) {
+        if (!instrument || (sine && !FillWithSineSample(*instrument, EShellSineVoices::kLoopedAndKept))) {
           return static_cast<AEffect*>(nullptr);
         }
       }
@@ -62,7 +63,12 @@ AEffect* VstBenchEffect() {
       made->dispatcher(made, effMainsChanged, 0, 1, nullptr, 0.0f);
     }
     return made;
-  }();
+  }
+}
+
+// The sounding instance, made once.
+AEffect* VstBenchEffect() {
+  static AEffect* effect = VstBenchMakeEffect(true);
   return effect;
 }
 
@@ -192,5 +198,40 @@ void BM_Vst2EngineProcessBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
 }
 BENCHMARK(BM_Vst2EngineProcessBaseline);
+
+// An idle instance (nothing loaded, nothing playing) through processReplacing, as a host calls
+// it every block whether the instrument sounds or not, against clearing the same 24 outputs:
+// the least a block can cost, since the host must get zeros.
+void BM_Vst2IdleInstanceBlock(benchmark::State& state) {
+  static AEffect* effect = VstBenchMakeEffect(false);
+  if (!effect) {
+    state.SkipWithError("no instance");
+    return;
+  }
+  TVstBenchChannels channels;
+  for (auto _ : state) {
+    effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
+    benchmark::DoNotOptimize(channels.mOutputs[0][kVstBenchFrames - 1]);
+  }
+  for (const float* output : channels.mOutputs) {
+    if (VstBenchPeak(output) != 0.0f) {
+      state.SkipWithError("an idle output sounded");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
+}
+BENCHMARK(BM_Vst2IdleInstanceBlock);
+
+void BM_Vst2ClearOutputsBaseline(benchmark::State& state) {
+  TVstBenchChannels channels;
+  for (auto _ : state) {
+    for (float* output : channels.mOutputs) {
+      std::fill_n(output, kVstBenchFrames, 0.0f);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
+}
+BENCHMARK(BM_Vst2ClearOutputsBaseline);
 
 }  // namespace

@@ -224,6 +224,8 @@ void TPlayerEngine::ResizeOutputLists(int count) {
   const std::size_t pairs = static_cast<std::size_t>(std::max(count, 0));
   mOutputLeft.assign(pairs, nullptr);
   mOutputRight.assign(pairs, nullptr);
+  mOutputWritten = std::make_unique<std::atomic<bool>[]>(pairs);
+  mClearedOutputPairs = 0;
   mActiveOutputs.assign(pairs, false);
 }
 

@@ -353,8 +353,22 @@ public:
   int InputPairCount() const { return static_cast<int>(mInputLeft.size()); }
   float* InputLeft(int pair) const { return mInputLeft[pair]; }
   float* InputRight(int pair) const { return mInputRight[pair]; }
-  float* OutputLeft(int pair) const { return mOutputLeft[pair]; }
-  float* OutputRight(int pair) const { return mOutputRight[pair]; }
+  // Whoever asks for an output channel may write it: the pair counts as written in this
+  // block (ask HasOutput only to learn whether the host brought it).
+  float* OutputLeft(int pair) const {
+    mOutputWritten[pair].store(true, std::memory_order_relaxed);
+    return mOutputLeft[pair];
+  }
+  float* OutputRight(int pair) const {
+    mOutputWritten[pair].store(true, std::memory_order_relaxed);
+    return mOutputRight[pair];
+  }
+  bool HasOutput(int pair) const { return mOutputLeft[pair] != nullptr; }
+  // After a block: true when the host brought the pair and nothing asked for its channels, so
+  // that they hold the zeros the block cleared them to (the shells skip scaling them).
+  bool IsOutputPairSilent(int pair) const {
+    return pair >= 0 && pair < mClearedOutputPairs && !mOutputWritten[pair].load(std::memory_order_relaxed);
+  }
   int RemainingOutputSamples() const { return mRemainingOutputSamples; }
   // Guards additions into an output pair's channels from several mixing threads (sample chains
   // of several instruments). Pairs share locks beyond kOutputBusLockCount, which only costs
@@ -537,6 +551,11 @@ private:
   THostTimeInfo mLastHostTimeInfo;
   std::vector<float*> mOutputLeft;
   std::vector<float*> mOutputRight;
+  // One flag per output pair, set by OutputLeft and OutputRight from any mixing thread (the
+  // audio thread reads them once the slaves are done) and cleared with the pair's channels.
+  std::unique_ptr<std::atomic<bool>[]> mOutputWritten;
+  // The pairs the current or last block cleared.
+  int mClearedOutputPairs = 0;
   int mRemainingOutputSamples = 0;
   TSpinLock mOutputBusLocks[kOutputBusLockCount];
   std::vector<float*> mInputLeft;

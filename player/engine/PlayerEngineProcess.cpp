@@ -146,11 +146,14 @@ void TPlayerEngine::PrepareOutputs(TBufferList outputsLeft, TBufferList outputsR
     }
     mOutputLeft[pair] = left;
     mOutputRight[pair] = right;
+    mOutputWritten[pair].store(false, std::memory_order_relaxed);
   }
   for (int pair = pairs; pair < static_cast<int>(mOutputLeft.size()); ++pair) {
     mOutputLeft[pair] = nullptr;
     mOutputRight[pair] = nullptr;
+    mOutputWritten[pair].store(true, std::memory_order_relaxed);
   }
+  mClearedOutputPairs = pairs;
   mRemainingOutputSamples = frames;
 }
 
@@ -190,9 +193,12 @@ void TPlayerEngine::RunMixingPass(int frames) {
       piece = mAutomationCommands->AdvanceClock(remaining);
     }
     if (!mOfflineProcessing) {
-      mpPlayerSong->RecordManager().ProcessInput(mInputLeft.data(), mInputRight.data(),
-                                                 static_cast<int>(mInputLeft.size()), mOutputLeft.data(),
-                                                 mOutputRight.data(), static_cast<int>(mOutputLeft.size()), piece);
+      const int prehearPair = mpPlayerSong->RecordManager().ProcessInput(
+          mInputLeft.data(), mInputRight.data(), static_cast<int>(mInputLeft.size()), mOutputLeft.data(),
+          mOutputRight.data(), static_cast<int>(mOutputLeft.size()), piece);
+      if (prehearPair >= 0) {
+        mOutputWritten[prehearPair].store(true, std::memory_order_relaxed);
+      }
     }
     mpMixer->Process(piece);
     Devices().SyncWithMidiInputThread();

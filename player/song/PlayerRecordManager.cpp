@@ -316,7 +316,7 @@ bool TPlayerRecordManager::FeedsTrack(int trackIndex, int inputCount) const {
          mInputChannel < inputCount;
 }
 
-void TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* inputsRight, int inputCount,
+int TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* inputsRight, int inputCount,
                                         float* const* outputsLeft, float* const* outputsRight, int outputCount,
                                         int frames) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
@@ -328,12 +328,12 @@ void TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* 
         mpRecordManager->SetInputLevel(index, 0.0f);
       }
     }
-    return;
+    return -1;
   }
   const float* left = inputsLeft[pair];
   const float* right = inputsRight[pair];
   if (!left || !right) {
-    return;
+    return -1;
   }
   const int mode = mInputChannelMode;
   if (mode == 0 || mode == 1) {
@@ -350,5 +350,7 @@ void TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* 
     const int output = std::clamp(master ? master->TrackRouting() : 0, 0, outputCount - 1);
     MixStereoBuffers(left, right, outputsLeft[output], outputsRight[output], frames,
                      mpSong->GlobalSongData().mGlobalTrackHeadroom);
+    return output;
   }
+  return -1;
 }

@@ -37,8 +37,9 @@ public:
   ~TPlayerRecordManager() override;
 
   // Pair lists of the engine (left and right channel pointers per pair) and the sub-block's
-  // length. Audio thread, before the mixer.
-  void ProcessInput(float* const* inputsLeft, float* const* inputsRight, int inputCount, float* const* outputsLeft,
+  // length. Audio thread, before the mixer. The output pair the prehear mixed the input into,
+  // or -1.
+  int ProcessInput(float* const* inputsLeft, float* const* inputsRight, int inputCount, float* const* outputsLeft,
                     float* const* outputsRight, int outputCount, int frames);
   // The meter of the recorder: block level, peak and hold per side, and the sticky clip flag.
   void MeterMono(const float* samples, int frames);

@@ -145,10 +145,17 @@ void TLumboPluginEngine::SetBlockSize(int frames) {
 
 void TLumboPluginEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
                                  TBufferList outputsRight, int frames, const THostTimeInfo* transport) {
-  if (TAudioPlayer* player = TAudioIO::Instance()->Player()) {
+  TAudioPlayer* player = TAudioIO::Instance()->Player();
+  mPlayerEngineRan = false;
+  if (player) {
     player->ProcessWithoutDenormals(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, transport);
+    mPlayerEngineRan = player == mpPlayerEngine.Get();
   }
   SendDueMidiOut(frames);
+}
+
+bool TLumboPluginEngine::IsOutputPairSilent(int pair) const {
+  return mPlayerEngineRan && mpPlayerEngine && mpPlayerEngine->IsOutputPairSilent(pair);
 }
 
 void TLumboPluginEngine::SendDueMidiOut(int frames) {

@@ -83,6 +83,8 @@ public:
   // Role records made ahead for the host's audio thread, whose first block then allocates none.
   void OnResume() override;
   bool SendsMidi() const override { return true; }
+  // What the player engine reports, when it was the player of the last block.
+  bool IsOutputPairSilent(int pair) const override;
   // Audio thread: each event to the MIDI monitor (when installed) and the input router.
   void ProcessMidiInput(std::span<const THostMidiEvent> events) override;
 
@@ -116,4 +118,6 @@ private:
   TPtr<TLumboMidiOutDevice> mpMidiOutDevice;
   TString mMidiInputDeviceName;
   TPtr<TPlayerEngine> mpPlayerEngine;
+  // True when the last block went to the player engine (not to a player installed instead).
+  bool mPlayerEngineRan = false;
 };

@@ -163,6 +163,9 @@ public:
   // The host's MIDI of the current block. Audio thread.
   virtual void ProcessMidiInput(std::span<const THostMidiEvent> events) {}
   virtual bool SendsMidi() const { return false; }
+  // After a block: true when the block left the pair's channels all zeros without writing
+  // them, so that the shell need not scale them for the host. Audio thread.
+  virtual bool IsOutputPairSilent(int pair) const { return false; }
 
   // The pairs the host uses (at most InputPairCount and OutputPairCount): each stored and set
   // only when it changes.

@@ -440,7 +440,6 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
     }
   }
   const THostBufferList inputList(inputs, inputs ? static_cast<std::size_t>(2 * inputPairs) : 0);
-  const THostBufferList outputList(outputs, static_cast<std::size_t>(2 * outputPairs));
   ScaleHostBuffersForEngine({inputList}, frames);
   const VstTimeInfo* host = getTimeInfo(kVstShellTimeInfoRequest);
   const bool withTime = host && host->sampleRate > 0.0 && FillTimeInfo(host, getCurrentProcessLevel(), mTimeInfo);
@@ -450,7 +449,17 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
                                     {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
                                     withTime ? &mTimeInfo : nullptr);
-  ScaleEngineBuffersForHost({inputList, outputList}, frames);
+  for (int pair = 0; pair < outputPairs; ++pair) {
+    if (mpEngine->IsOutputPairSilent(pair)) {
+      // Zeros already: not scaled back (unless another pair or an input shares the buffer).
+      mOutputLeft[pair] = nullptr;
+      mOutputRight[pair] = nullptr;
+    }
+  }
+  const auto pairs = [outputPairs](const std::vector<float*>& channels) {
+    return THostBufferList(channels.data(), static_cast<std::size_t>(outputPairs));
+  };
+  ScaleEngineBuffersForHost({inputList, pairs(mOutputLeft), pairs(mOutputRight)}, frames);
   return frames;
 }
 

@@ -756,9 +756,9 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
                                     {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
                                     &mTimeInfo);
   for (int bus = 0; bus < outputBuses; ++bus) {
-    const bool active = mpEngine->IsOutputActive(bus);
-    data.outputs[bus].silenceFlags = active ? 0 : 3;
-    if (!active) {
+    const bool silent = !mpEngine->IsOutputActive(bus) || mpEngine->IsOutputPairSilent(bus);
+    data.outputs[bus].silenceFlags = silent ? 3 : 0;
+    if (silent) {
       // The engine wrote nothing there: not scaled back (unless it is an input's buffer too).
       mOutputLeft[bus] = nullptr;
       mOutputRight[bus] = nullptr;

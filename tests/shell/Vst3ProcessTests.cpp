@@ -211,6 +211,28 @@ TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
   EXPECT_FLOAT_EQ(buffers.Output(3, 0)[10], 16384.0f);  // inactive: not scaled
 }
 
+// An idle instance writes none of its active buses: the host gets zeros over its stale samples
+// and each bus flagged silent; the input comes back as it was.
+TEST_F(Vst3ProcessTest, BusesTheIdleEngineDidNotWriteAreZerosFlaggedSilent) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  Recording(shell).mAllOutputsActive = true;
+  TVst3TestBuffers buffers(64, 0.25f);
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  for (int bus = 0; bus < 12; ++bus) {
+    EXPECT_TRUE(Recording(shell).IsOutputPairSilent(bus)) << bus;
+    EXPECT_EQ(buffers.mOutputs[static_cast<std::size_t>(bus)].silenceFlags, 3u) << bus;
+    for (int channel = 0; channel < 2; ++channel) {
+      for (float sample : buffers.Output(bus, channel)) {
+        ASSERT_EQ(sample, 0.0f) << bus;
+      }
+    }
+  }
+  for (int frame = 0; frame < 64; ++frame) {
+    ASSERT_FLOAT_EQ(buffers.mStorage[0][frame], 0.25f) << frame;
+  }
+}
+
 // An input flagged silent that the engine writes over in place still comes back at ±1, and
 // a mono input bus (one buffer for both channels) under an output is scaled once.
 TEST_F(Vst3ProcessTest, InPlaceBuffersAreScaledOnceWhateverTheInputsSilenceFlags) {

@@ -51,7 +51,22 @@ VstMidiEvent VstProcessMidi(int delta, uint8_t status, uint8_t data1, uint8_t da
 
 }  // namespace
 
-using VstProcessTest = VstShellTest;
+class VstProcessTest : public VstShellTest {
+protected:
+  // A shell whose instrument plays the looped sine, its mains on at 48 kHz and 256 frames, after
+  // the first block (which runs what the set-up queued for the Audio role).
+  TVstPluginShell& NewSineShell(TVstHostChannels& channels) {
+    TVstPluginShell& shell = NewShell();
+    FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument(),
+                       EShellSineVoices::kLoopedAndKept);
+    Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(shell, effSetBlockSize, 0, 256);
+    Dispatch(shell, effMainsChanged, 0, 1);
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+    PumpRole(kThreadRoleGui);
+    return shell;
+  }
+};
 
 TEST_F(VstProcessTest, TheTimeRecordTakesOnlyValidHostFields) {
   TVstPluginShell& shell = NewShell();
@@ -353,16 +368,8 @@ struct TVstOneEvent {
 };
 
 TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDeltaUntilItsNoteOff) {
-  TVstPluginShell& shell = NewShell();
-  FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument(),
-                     EShellSineVoices::kLoopedAndKept);
-  Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  Dispatch(shell, effSetBlockSize, 0, 256);
-  Dispatch(shell, effMainsChanged, 0, 1);
   TVstHostChannels channels(256, 0.0f);
-  // The first block runs what the set-up queued for the Audio role.
-  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
-  PumpRole(kThreadRoleGui);
+  TVstPluginShell& shell = NewSineShell(channels);
   TVstOneEvent noteOn(VstProcessMidi(10, 0x90, 60, 100));
   EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &noteOn), 1);
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
@@ -443,6 +450,46 @@ TEST_F(VstProcessTest, BlockSizesThatChangeBetweenBlocksWithVoicesSoundingStayIn
       EXPECT_TRUE(std::isfinite(peak));
       EXPECT_GT(peak, 0.0f) << "the notes sound on";
       EXPECT_LE(peak, 4.0f);
+    }
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+// The engine reports the pairs nothing wrote; the shell leaves them unscaled, yet the host gets
+// zeros there over its stale samples, and a buffer shared with a sounding pair is still scaled
+// once, for that pair.
+TEST_F(VstProcessTest, SilentOutputPairsGetZerosAndOnlySoundingOnesAreScaled) {
+  TVstHostChannels channels(256, 0.0f);
+  TVstPluginShell& shell = NewSineShell(channels);
+  for (int pair = 0; pair < 12; ++pair) {
+    EXPECT_TRUE(shell.Engine()->IsOutputPairSilent(pair)) << pair;
+  }
+  TVstOneEvent noteOn(VstProcessMidi(0, 0x90, 60, 100));
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &noteOn), 1);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "pair 5 shares pair 0's left buffer" : "distinct buffers");
+    // Stale host samples everywhere before the block that is checked.
+    for (std::vector<float>& channel : channels.mStorage) {
+      std::fill(channel.begin(), channel.end(), 0.75f);
+    }
+    if (shared) {
+      channels.mOutputs[10] = channels.mOutputs[0];
+    }
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+    EXPECT_FALSE(shell.Engine()->IsOutputPairSilent(0));
+    // Scaled back once: the sine's full scale lies within -1..1 and well above 1/32768.
+    const float peak = OutPairPeak(channels, 0, 256);
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LE(peak, 1.0f);
+    for (int channel = 2; channel < 24; ++channel) {
+      EXPECT_TRUE(shell.Engine()->IsOutputPairSilent(channel / 2)) << channel;
+      if (channels.mOutputs[channel] == channels.mOutputs[0]) {
+        continue;
+      }
+      for (int frame = 0; frame < 256; ++frame) {
+        ASSERT_EQ(channels.mOutputs[channel][frame], 0.0f) << channel << " " << frame;
+      }
     }
   }
   Dispatch(shell, effMainsChanged, 0, 0);
