@@ -5,6 +5,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
