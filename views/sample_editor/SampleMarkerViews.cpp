@@ -56,7 +56,7 @@ void NameMarkerStep(TSampleSliceMarker& marker, const char16_t* name) {
 TSampleSliceMarkerViewList::TSampleSliceMarkerViewList(TSampleWaveView* waveView)
     : TObserver(kThreadRoleGui), mWaveView(waveView) {}
 
-TSampleSliceMarkerViewList::~TSampleSliceMarkerViewList() { DetachFromSample(); }
+TSampleSliceMarkerViewList::~TSampleSliceMarkerViewList() { DetachFromSample(false); }
 
 void TSampleSliceMarkerViewList::AttachToSample(TSample* sample) {
   if (sample == mSample.Get()) {
@@ -78,7 +78,7 @@ void TSampleSliceMarkerViewList::AttachToSample(TSample* sample) {
   }
 }
 
-void TSampleSliceMarkerViewList::DetachFromSample() {
+void TSampleSliceMarkerViewList::DetachFromSample(bool removeViews) {
   if (mMarkerList) {
     mMarkerList->AddedObservable().RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerInserted);
     mMarkerList->RemovedObservable().RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerRemoved);
@@ -91,7 +91,7 @@ void TSampleSliceMarkerViewList::DetachFromSample() {
   }
   TSampleWaveView* waveView = mWaveView.Get();
   for (size_t index = 0; index < mMarkerViews.size(); ++index) {
-    if (waveView && mMarkerViews[index]->Parent() == waveView) {
+    if (removeViews && waveView && mMarkerViews[index]->Parent() == waveView) {
       waveView->RemoveChild(mMarkerViews[index].Get());
     }
     if (mMarkerList && static_cast<int>(index) < mMarkerList->Count()) {

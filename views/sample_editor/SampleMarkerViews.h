@@ -43,7 +43,8 @@ public:
 
   // The wave view's shown sample; the old one is detached first.
   void AttachToSample(TSample* sample);
-  void DetachFromSample();
+  // The views leave the wave view too, unless it is being destroyed with them.
+  void DetachFromSample(bool removeViews = true);
   TSample* AttachedSample() const { return mSample.Get(); }
   // After the wave view recomputed its display (zoom, scroll, resize, new data).
   void RepositionAll();

@@ -53,12 +53,12 @@ TSampleWaveView::~TSampleWaveView() {
   if (TKorvaneSong* song = mSong.Get()) {
     song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectedSampleChanged);
   }
+  // The marker views go with this view's children; the loop handles let go of their linked
+  // values before the view deletes them.
+  mSliceMarkerViews->DetachFromSample(false);
   ShowSample(nullptr);
-  // The loop handles let go of their linked values before the view deletes them.
-  for (const TPtr<TSampleLoopMarkerView>& marker : {mLoopStartMarker, mLoopEndMarker}) {
-    marker->ForgetPosition();
-    RemoveChild(marker.Get());
-  }
+  mLoopStartMarker->ForgetPosition();
+  mLoopEndMarker->ForgetPosition();
 }
 
 void TSampleWaveView::CreateMarkerViews() {
