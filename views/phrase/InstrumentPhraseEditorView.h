@@ -80,6 +80,9 @@ public:
   // The pending-start counter of this instance's previews, read by the phrase page.
   const TPtr<TInstrumentPhrasePreviewStartCounter>& PreviewStartCounter() const { return mPreviewStarts; }
 
+  // The song's edit mode.
+  bool IsEditModeOn() const;
+
   // ---- playback (posted to the Audio role); StopPhrase needs no phrase
   void PlayStopPhrase();
   void PlayStopPhraseFromCursor();
@@ -132,6 +135,8 @@ public:
   // ---- phrases of the instrument
   void DuplicatePhrase();
   void DeletePhrase();
+  // Starts editing the header's phrase name field while the header is shown.
+  void RenamePhrase();
 
   // ---- selection (the content view's selection of the clipboard slot)
   TPatternSelection& GetSelection() const;
@@ -183,7 +188,6 @@ private:
   void MarkPhraseLines(int kind);
   void MarkPartLines(int kind);
   void FlexibleMark(int kind);
-  bool IsEditModeOn() const;
   bool HasKeyboardFocus() const;
   // Names the song's open undo step, not mergeable (the first name of a step holds).
   void NameStep(const char16_t* name) const;

@@ -18,6 +18,7 @@
 #include "model/song/KorvaneSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
+#include "views/phrase/InstrumentPhraseEditorHeaderView.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kMaxPhrasesPerInstrument = 126;
-constexpr int kJumpRows = 16;
 constexpr int kLastRow = TPatternLineContainer::kNumberOfRows - 1;
 constexpr int kQuantiseToLine = 1;
 constexpr int kQuantiseToBeat = 2;
@@ -88,11 +88,7 @@ TPatternSelection TInstrumentPhraseEditorView::GetSelectionOrCursorCell() const 
   if (selection.IsSet()) {
     return selection;
   }
-  TPatternSelection cell;
-  if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    cell.Begin(*phrase, 0, phrase->mCurrentLine.Value(), CursorColumn(), CursorSubColumn());
-  }
-  return cell;
+  return mContentView->CursorSelection();
 }
 
 int TInstrumentPhraseEditorView::CursorColumn() const {
@@ -513,6 +509,12 @@ void TInstrumentPhraseEditorView::DeletePhrase() {
       generator->DeletePhrase(phrase.GetIndex());
     }
   });
+}
+
+void TInstrumentPhraseEditorView::RenamePhrase() {
+  if (GetPhrase() && mHeader->IsVisibleInTree()) {
+    mHeader->BeginNameEditing();
+  }
 }
 
 // ---- selection
