@@ -3,6 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
+#include "document/DocumentRoot.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/GlobalSongData.h"
@@ -292,6 +293,8 @@ void TPatternEditorFxMenu::SetVolumeOrPanningCommand(char letter, bool volume) {
   if (!phrase) {
     return;
   }
+  // The value, the shown part and the cursor are one step of the phrase's undo.
+  const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorNoteColumnOrFirst(*phrase);
   const int row = phrase->mCurrentLine.Value();
   TPatternLine line = phrase->GetLine(row);
@@ -318,6 +321,7 @@ void TPatternEditorFxMenu::SetSampleEffect(TCharacterPair number) {
   }
   const uint8_t amount =
       FirstCharacter(number) == '0' ? DefaultSampleCommandAmount(SecondCharacter(number), false) : 0;
+  const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorNoteColumnOrFirst(*phrase);
   const int row = phrase->mCurrentLine.Value();
   TPatternLine line = phrase->GetLine(row);
@@ -335,6 +339,7 @@ void TPatternEditorFxMenu::SetEffectColumnCommand(TCharacterPair number) {
     return;
   }
   const uint8_t amount = FirstCharacter(number) == '0' ? DefaultSampleCommandAmount(SecondCharacter(number), true) : 0;
+  const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorEffectColumnOrFirst(*phrase);
   const int row = phrase->mCurrentLine.Value();
   TPatternLine line = phrase->GetLine(row);

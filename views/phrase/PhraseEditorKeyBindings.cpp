@@ -15,6 +15,9 @@
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <algorithm>
+#include <iterator>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "app/application/MenuEntry.h"
 #include "base/desktop/StatusMessages.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 
@@ -26,6 +28,7 @@ protected:
     mPhrase->SetSampleEffectsColumnIsVisible(false);
     mPhrase->mCurrentLine = 3;
     mMenu = new TPatternEditorFxMenu(mPhrase);
+    mSong->ClearUndoHistory();
   }
   void TearDown() override {
     mMenu = nullptr;
@@ -107,6 +110,12 @@ TEST_F(PatternEditorFxMenuTest, ChoosingVolumeAndPanningEntriesWritesTheDefaults
   EXPECT_EQ(mPhrase->CursorNoteSubColumn(), 1) << "the volume part without an instrument column";
   ASSERT_FALSE(mStatus.empty());
   EXPECT_EQ(mStatus.back(), "Qx: Delay note by x ticks (0 - TPL)");
+  ASSERT_EQ(mSong->UndoChain().Count(), 1) << "value and shown column in one step";
+  mSong->Undo();
+  EXPECT_EQ(Column().mVolume, TPatternLineNoteColumn::kEmptyVolPan);
+  EXPECT_FALSE(mPhrase->VolumeColumnIsVisible());
+  mSong->Redo();
+  EXPECT_EQ(Column().mVolume, MakeCharacterPair('Q', '6'));
 
   mPhrase->SetInstrumentColumnIsVisible(true);
   const TPtr<TMenuEntry> pannings = mMenu->PanningCommandsMenu();
