@@ -6,7 +6,11 @@
 // the line grid in a horizontal scroller, the vertical scroll bar, the properties panel, the
 // script editor shown instead of the grid for scripted phrases, and the "Create Phrase" button
 // of an instrument without phrases), follows the selection of instrument and phrase, lays the
-// children out and draws the frame (a red border while the song is in edit mode).
+// children out and draws the frame (a red border while the song is in edit mode). It carries
+// the editing, navigation, selection and playback operations that the "Phrase Editor" key
+// bindings and the menus run (PhraseEditorOperations.cpp, each document change one named undo
+// step) and the computer-keyboard entry of notes, values and Shift selections
+// (PhraseEditorKeyboard.cpp).
 //
 //   TPtr<TInstrumentPhraseEditorView> editor = new TInstrumentPhraseEditorView(song);
 //   editor->SetCurrentLine(-3, 0);        // wraps: 61 in a phrase of 64 lines

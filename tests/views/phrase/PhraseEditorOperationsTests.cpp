@@ -395,3 +395,28 @@ TEST_F(PhraseEditorOperationsTest, EditModeGatesTheNoteOffWrites) {
   editor.AddNoteOff();
   EXPECT_TRUE(phrase.IsLineEmpty(4)) << "only on the note sub-column";
 }
+
+TEST_F(PhraseEditorOperationsTest, SmartNoteOffsRemoveTheRedundantOnes) {
+  TInstrumentPhrase& phrase = AddPhrase(32);
+  phrase.ClearLines();
+  phrase.SetVisibleNoteColumns(2);
+  PutNote(phrase, 0, 0, 48);
+  PutNote(phrase, 3, 0, TPatternLineNoteColumn::kNoteOff);
+  PutNote(phrase, 9, 0, TPatternLineNoteColumn::kNoteOff);
+  PutNote(phrase, 12, 0, 50);
+  PutNote(phrase, 3, 1, TPatternLineNoteColumn::kNoteOff);
+  TInstrumentPhraseEditorView& editor = Editor();
+  editor.TakeFocus();
+  EditMode() = true;
+  editor.SetCurrentLine(6, 2);
+  phrase.SetCursorInNoteColumn(0, 0);
+  mSong->ClearUndoHistory();
+  editor.AddSmartNoteOff();
+  EXPECT_EQ(phrase.GetLine(6).NoteColumn(0).mNote, TPatternLineNoteColumn::kNoteOff);
+  EXPECT_EQ(phrase.GetLine(3).NoteColumn(0).mNote, TPatternLineNoteColumn::kEmptyNote) << "between note and cursor";
+  EXPECT_EQ(phrase.GetLine(9).NoteColumn(0).mNote, TPatternLineNoteColumn::kEmptyNote) << "between cursor and note";
+  EXPECT_EQ(phrase.GetLine(3).NoteColumn(1).mNote, TPatternLineNoteColumn::kNoteOff) << "other columns stay";
+  EXPECT_EQ(phrase.GetLine(12).NoteColumn(0).mNote, 50);
+  EXPECT_EQ(mSong->UndoChain().Count(), 1);
+  EXPECT_EQ(UndoName(), "Add Smart Note Off in Pattern");
+}
