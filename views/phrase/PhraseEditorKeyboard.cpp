@@ -270,7 +270,8 @@ bool TInstrumentPhraseEditorView::HandleNoteKey(const TKeyboardKey& key, bool is
   TKorvaneInstrument* instrument = mSong.Get()->SelectedInstrument();
   if (phrase->InstrumentColumnIsVisible() && instrument) {
     const int sample = instrument->SampleGenerator().GetSelectedSampleIndex();
-    if (sample >= 0) {
+    // 255 stands for no instrument: a sample index beyond what the part holds writes none.
+    if (sample >= 0 && sample < TPatternLineNoteColumn::kEmptyInstrument) {
       line.SetNoteColumnInstrument(column, static_cast<uint8_t>(sample));
     }
   }
