@@ -10,6 +10,7 @@
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/document/XmllintSupport.h"
 #include "views/browser/LumboDiskBrowserView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
 
 #include <gtest/gtest.h>
 
@@ -341,7 +342,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mGlobalComplete) << "the editor tables follow Global and its groups";
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
-            (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Probe")}));
+            (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
@@ -358,4 +359,202 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
     key.pop_back();
   }
   EXPECT_EQ(key, "Alt + B");
+}
+
+// The phrase editor's table in registration order, as the application builds it with every
+// other table and resolves conflicts: no default key is lost to Global or to its own category.
+TEST_F(LumboAppTest, ThePhraseEditorTableKeepsEveryDefaultKeyAfterValidation) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  const TKeyboardCategory* phrase = window->KeyBindings()->FindCategory(TString(u"Phrase Editor"));
+  ASSERT_NE(phrase, nullptr);
+  EXPECT_EQ(phrase->Scope(), std::type_index(typeid(TInstrumentPhraseEditorView)));
+  std::vector<std::string> rows;
+  for (int i = 0; i < phrase->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *phrase->mpKeyBindings->At(i);
+    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+  }
+  const std::vector<std::string> expected = {
+      "Navigation | Select Previous Phrase | Control + Up | repeat",
+      "Navigation | Select Next Phrase | Control + Down | repeat",
+      "Navigation | Select First Phrase |  | once",
+      "Navigation | Select Last Phrase |  | once",
+      "Navigation | Move to Previous Column | Left | repeat",
+      "Navigation | Move to Next Column | Right | repeat",
+      "Navigation | Move to Previous Row | Up | repeat",
+      "Navigation | Move to Next Row | Down | repeat",
+      "Navigation | Move to Previous Row with EditStep | Shift + Control + Up | repeat",
+      "Navigation | Move to Next Row with EditStep | Shift + Control + Down | repeat",
+      "Navigation | Move to Previous Row with Note | Shift + Control + Prior | repeat",
+      "Navigation | Move to Next Row with Note | Shift + Control + Next | repeat",
+      "Navigation | Jump 16 Rows Up | Prior | repeat",
+      "Navigation | Jump 16 Rows Down | Next | repeat",
+      "Navigation | Jump to First Row | Home | once",
+      "Navigation | Jump to Last Row | End | once",
+      "Navigation | Jump to Row 0 | F9 | once",
+      "Navigation | Jump to Row 16 | F10 | once",
+      "Navigation | Jump to Row 32 | F11 | once",
+      "Navigation | Jump to Row 48 | F12 | once",
+      "Navigation | Jump to Previous Column | Shift + Tab | repeat",
+      "Navigation | Jump to Next Column | Tab | repeat",
+      "Navigation | Duplicate Phrase |  | once",
+      "Navigation | Delete Phrase | Control + Delete | once",
+      "Navigation | Open Script Editor | Shift + Control + E | once",
+      "Insert/Delete | Clear Current Note or Effect | Delete | repeat",
+      "Insert/Delete | Clear Current Note or Effect (2nd) |  | repeat",
+      "Insert/Delete | Clear Whole Note or Effect |  | repeat",
+      "Insert/Delete | Clear Whole Row | Alt + Delete | repeat",
+      "Insert/Delete | Insert New Row | Insert | repeat",
+      "Insert/Delete | Insert New Row (2nd) |  | repeat",
+      "Insert/Delete | Delete Current Row | Back | repeat",
+      "Insert/Delete | Delete Previous Row |  | repeat",
+      "Insert/Delete | Insert New Row in Column | Shift + Control + Insert | repeat",
+      "Insert/Delete | Delete Current Row in Column | Shift + Control + Delete | repeat",
+      "Insert/Delete | Delete Previous Row in Column |  | repeat",
+      "Insert/Delete | Increase Phrase Length |  | repeat",
+      "Insert/Delete | Decrease Phrase Length |  | repeat",
+      "Playback | Play/Stop Phrase | Return | once",
+      "Playback | Play/Stop Phrase from Cursor | Shift + Return | once",
+      "Playback | Play Phrase |  | once",
+      "Playback | Stop Phrase |  | once",
+      "Edit Step | Increase EditStep | Control + Equals | repeat",
+      "Edit Step | Decrease EditStep | Control + Minus | repeat",
+      "Edit Step | Double EditStep | Alt + Equals | repeat",
+      "Edit Step | Halve EditStep | Alt + Minus | repeat",
+      "Edit Step | Set EditStep To 0 | Control + 0 | once",
+      "Edit Step | Set EditStep To 1 | Control + 1 | once",
+      "Edit Step | Set EditStep To 2 | Control + 2 | once",
+      "Edit Step | Set EditStep To 3 | Control + 3 | once",
+      "Edit Step | Set EditStep To 4 | Control + 4 | once",
+      "Edit Step | Set EditStep To 5 | Control + 5 | once",
+      "Edit Step | Set EditStep To 6 | Control + 6 | once",
+      "Edit Step | Set EditStep To 7 | Control + 7 | once",
+      "Edit Step | Set EditStep To 8 | Control + 8 | once",
+      "Edit Step | Set EditStep To 9 | Control + 9 | once",
+      "Edit Step | Set EditStep To 12 |  | once",
+      "Edit Step | Set EditStep To 16 |  | once",
+      "Edit Step | Set EditStep To 18 |  | once",
+      "Edit Step | Set EditStep To 24 |  | once",
+      "Edit Step | Set EditStep To 32 |  | once",
+      "Record | Toggle Edit Mode | Escape | once",
+      "Record | Increase Quantization | Shift + Control + Equals | repeat",
+      "Record | Decrease Quantization | Shift + Control + Minus | repeat",
+      "Record | Set Quantization To 1 | Shift + Control + 1 | once",
+      "Record | Set Quantization To 2 | Shift + Control + 2 | once",
+      "Record | Set Quantization To 3 | Shift + Control + 3 | once",
+      "Record | Set Quantization To 4 | Shift + Control + 4 | once",
+      "Record | Set Quantization To 5 | Shift + Control + 5 | once",
+      "Record | Set Quantization To 6 | Shift + Control + 6 | once",
+      "Record | Set Quantization To 7 | Shift + Control + 7 | once",
+      "Record | Set Quantization To 8 | Shift + Control + 8 | once",
+      "Record | Set Quantization To 9 | Shift + Control + 9 | once",
+      "Record | Set Quantization To 12 |  | once",
+      "Record | Set Quantization To 16 |  | once",
+      "Record | Set Quantization To 18 |  | once",
+      "Record | Set Quantization To 24 |  | once",
+      "Record | Set Quantization To 32 |  | once",
+      "Columns | Decrease Number of Columns | Shift + Control + Left | repeat",
+      "Columns | Increase Number of Columns | Shift + Control + Right | repeat",
+      "Columns | View/Hide Instrument Column | Shift + Control + K | once",
+      "Columns | View/Hide Volume Column | Shift + Control + V | once",
+      "Columns | View/Hide Panning Column | Shift + Control + P | once",
+      "Columns | View/Hide Delay Column | Shift + Control + D | once",
+      "Columns | View/Hide Sample FX Column | Shift + Control + F | once",
+      "Columns | Mute/Unmute Selected Column | Backslash | once",
+      "Columns | Solo/Unsolo Selected Column | Control + Backslash | once",
+      "Selection | Deselect | Control + U | once",
+      "Selection | Begin Selection | Control + B | once",
+      "Selection | End Selection | Control + E | once",
+      "Selection | Flexible Mark Whole Phrase |  | once",
+      "Selection | Flexible Mark in Block Loop Range | Alt + Q | once",
+      "Selection | Flexible Mark Above Current Line | Alt + A | once",
+      "Selection | Flexible Mark Below Current Line | Alt + Z | once",
+      "Selection | Mark Whole Column |  | once",
+      "Selection | Mark Column in Block Loop Range | Shift + Alt + W | once",
+      "Selection | Mark Column Above Current Line | Shift + Alt + S | once",
+      "Selection | Mark Column Below Current Line | Shift + Alt + X | once",
+      "Selection | Mark Whole Phrase | Control + A | once",
+      "Selection | Mark Phrase in Block Loop Range | Alt + W | once",
+      "Selection | Mark Phrase Above Current Line | Alt + S | once",
+      "Selection | Mark Phrase Below Current Line | Alt + X | once",
+      "Block Operations | Transpose One Note Up | Alt + F2 | repeat",
+      "Block Operations | Transpose One Note Down | Alt + F1 | repeat",
+      "Block Operations | Transpose One Octave Up | Alt + F12 | once",
+      "Block Operations | Transpose One Octave Down | Alt + F11 | once",
+      "Block Operations | Clear | Shift + Delete | once",
+      "Block Operations | Copy and Clear | Alt + F3 | once",
+      "Block Operations | Copy and Clear (2nd) | Control + X | once",
+      "Block Operations | Copy | Alt + F4 | once",
+      "Block Operations | Copy (2nd) | Control + C | once",
+      "Block Operations | Paste | Alt + F5 | once",
+      "Block Operations | Paste (2nd) | Control + V | once",
+      "Block Operations | Paste Continuously | Control + P | once",
+      "Block Operations | Flip | Alt + F6 | once",
+      "Block Operations | Flip (2nd) | Control + F | once",
+      "Block Operations | Shrink | Alt + F8 | once",
+      "Block Operations | Shrink (2nd) |  | once",
+      "Block Operations | Expand | Alt + F9 | once",
+      "Block Operations | Expand (2nd) |  | once",
+      "Block Operations | Randomize | Alt + F7 | once",
+      "Block Operations | Randomize (2nd) |  | once",
+      "Block Operations | Interpolate Linear | Control + I | once",
+      "Block Operations | Interpolate Logarithmic | Control + L | once",
+      "Block Operations | Interpolate Exponential |  | once",
+      "Block Operations | Humanize | Control + H | once",
+      "Block Operations | Quantize Notes | Control + Q | once",
+      "Block Operations | Quantize Notes (Preserve Lengths) |  | once",
+      "Column Operations | Transpose One Note Up | Shift + Control + F2 | repeat",
+      "Column Operations | Transpose One Note Down | Shift + Control + F1 | repeat",
+      "Column Operations | Transpose One Octave Up | Shift + Control + F12 | once",
+      "Column Operations | Transpose One Octave Down | Shift + Control + F11 | once",
+      "Column Operations | Clear and Copy | Shift + Control + F3 | once",
+      "Column Operations | Copy | Shift + Control + F4 | once",
+      "Column Operations | Paste | Shift + Control + F5 | once",
+      "Column Operations | Flip | Shift + Control + F6 | once",
+      "Column Operations | Shrink | Shift + Control + F8 | once",
+      "Column Operations | Expand | Shift + Control + F9 | once",
+      "Column Operations | Randomize | Shift + Control + F7 | once",
+      "Column Operations | Interpolate Linear | Shift + Control + I | once",
+      "Column Operations | Interpolate Logarithmic | Shift + Control + L | once",
+      "Column Operations | Interpolate Exponential |  | once",
+      "Column Operations | Humanize | Shift + Control + H | once",
+      "Column Operations | Quantize Notes | Shift + Control + Q | once",
+      "Column Operations | Quantize Notes (Preserve Lengths) |  | once",
+      "Phrase Operations | Rename Phrase | Control + R | once",
+      "Phrase Operations | Transpose One Note Up | Control + F2 | repeat",
+      "Phrase Operations | Transpose One Note Up (2nd) | Shift + F2 | repeat",
+      "Phrase Operations | Transpose One Note Down | Control + F1 | repeat",
+      "Phrase Operations | Transpose One Note Down (2nd) | Shift + F1 | repeat",
+      "Phrase Operations | Transpose One Octave Up | Control + F12 | once",
+      "Phrase Operations | Transpose One Octave Up (2nd) | Shift + F12 | once",
+      "Phrase Operations | Transpose One Octave Down | Control + F11 | once",
+      "Phrase Operations | Transpose One Octave Down (2nd) | Shift + F11 | once",
+      "Phrase Operations | Clear and Copy | Control + F3 | once",
+      "Phrase Operations | Clear and Copy (2nd) | Shift + F3 | once",
+      "Phrase Operations | Copy | Control + F4 | once",
+      "Phrase Operations | Copy (2nd) | Shift + F4 | once",
+      "Phrase Operations | Paste | Control + F5 | once",
+      "Phrase Operations | Paste (2nd) | Shift + F5 | once",
+      "Phrase Operations | Flip | Control + F6 | once",
+      "Phrase Operations | Flip (2nd) | Shift + F6 | once",
+      "Phrase Operations | Shrink | Control + F8 | once",
+      "Phrase Operations | Shrink (2nd) | Shift + F8 | once",
+      "Phrase Operations | Expand | Control + F9 | once",
+      "Phrase Operations | Expand (2nd) | Shift + F9 | once",
+      "Phrase Operations | Randomize | Control + F7 | once",
+      "Phrase Operations | Randomize (2nd) | Shift + F7 | once",
+      "Phrase Operations | Interpolate Linear |  | once",
+      "Phrase Operations | Interpolate Logarithmic |  | once",
+      "Phrase Operations | Interpolate Exponential |  | once",
+      "Phrase Operations | Humanize |  | once",
+      "Phrase Operations | Quantize Notes |  | once",
+      "Phrase Operations | Quantize Notes (Preserve Lengths) |  | once",
+  };
+  EXPECT_EQ(rows.size(), 174u);
+  EXPECT_EQ(rows, expected);
+  app.TApplication::ReleaseMainWindow();
 }

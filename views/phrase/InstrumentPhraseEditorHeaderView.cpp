@@ -11,3 +11,6 @@ TInstrumentPhraseEditorHeaderView::TInstrumentPhraseEditorHeaderView(TInstrument
 TInstrumentPhraseEditorHeaderView::~TInstrumentPhraseEditorHeaderView() = default;
 
 void TInstrumentPhraseEditorHeaderView::UpdateVisibleWindow() { ++mVisibleWindowUpdates; }
+
+// The header's least form has no name field yet: nothing to edit.
+bool TInstrumentPhraseEditorHeaderView::BeginNameEditing() { return false; }

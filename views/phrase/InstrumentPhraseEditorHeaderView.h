@@ -22,6 +22,8 @@ public:
   // The part of the header scrolled into view changed.
   void UpdateVisibleWindow();
   int VisibleWindowUpdates() const { return mVisibleWindowUpdates; }
+  // Starts editing the phrase name field; answers whether there was a field to edit.
+  bool BeginNameEditing();
 
 private:
   int mVisibleWindowUpdates = 0;

@@ -6,7 +6,11 @@
 // the line grid in a horizontal scroller, the vertical scroll bar, the properties panel, the
 // script editor shown instead of the grid for scripted phrases, and the "Create Phrase" button
 // of an instrument without phrases), follows the selection of instrument and phrase, lays the
-// children out and draws the frame (a red border while the song is in edit mode).
+// children out and draws the frame (a red border while the song is in edit mode). It carries
+// the editing, navigation, selection and playback operations that the "Phrase Editor" key
+// bindings and the menus run (PhraseEditorOperations.cpp, each document change one named undo
+// step) and the computer-keyboard entry of notes, values and Shift selections
+// (PhraseEditorKeyboard.cpp).
 //
 //   TPtr<TInstrumentPhraseEditorView> editor = new TInstrumentPhraseEditorView(song);
 //   editor->SetCurrentLine(-3, 0);        // wraps: 61 in a phrase of 64 lines
@@ -17,8 +21,10 @@
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/FocusRootView.h"
+#include "model/pattern/PatternSelection.h"
 #include "views/ViewsGlobalStorageSlots.h"
 
+#include <array>
 #include <memory>
 
 template <class T>
@@ -34,10 +40,13 @@ class TInstrumentPhraseEditorEditOnOffBoxView;
 class TInstrumentPhraseEditorHeaderView;
 class TInstrumentPhraseEditorLineNumbers;
 class TInstrumentPhraseEditorPropertiesView;
+class TKeyboardKey;
 class TInstrumentPhrasePreviewStartCounter;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
+class TPatternLine;
+class TPatternLineContainer;
 class TPatternMasterFont;
 class TPhraseScriptEditorView;
 class TScrollBar;
@@ -75,6 +84,95 @@ public:
   // The pending-start counter of this instance's previews, read by the phrase page.
   const TPtr<TInstrumentPhrasePreviewStartCounter>& PreviewStartCounter() const { return mPreviewStarts; }
 
+  // The song's edit mode.
+  bool IsEditModeOn() const;
+
+  // ---- playback (posted to the Audio role); StopPhrase needs no phrase
+  void PlayStopPhrase();
+  void PlayStopPhraseFromCursor();
+  void PlayPhrase();
+  void StopPhrase();
+
+  // ---- cursor. The cursor column counts the visible note columns first, then the effect
+  // columns; the sub-column is the cursor position inside it.
+  int CursorColumn() const;
+  int CursorSubColumn() const;
+  // Down by the edit step, wrapping, while the song is in edit mode.
+  void Advance();
+  void MoveToNextColumn();
+  void MoveToPreviousColumn();
+  void MoveToPreviousRow();
+  void MoveToNextRow();
+  void MoveToPreviousRowWithEditStep();
+  void MoveToNextRowWithEditStep();
+  void MoveToPreviousRowWithNote();
+  void MoveToNextRowWithNote();
+  void JumpToNextColumn();
+  void JumpToPreviousColumn();
+
+  // ---- clearing, note-offs and lines (each one undo step)
+  void ClearCurrentNoteOrEffect();
+  void ClearWholeNoteOrEffect();
+  void ClearWholeRow();
+  void AddNoteOff();
+  void AddSmartNoteOff();
+  void AddNoteOffRow();
+  void AddSmartNoteOffRow();
+  void InsertLine(bool adjustLength);
+  void DeleteLine(bool adjustLength);
+  void DeletePreviousLine(bool adjustLength);
+  void InsertLineInColumn();
+  void DeleteLineInColumn();
+  void DeletePreviousLineInColumn();
+
+  // ---- columns
+  void IncreaseNumberOfColumns();
+  void DecreaseNumberOfColumns();
+  void ToggleInstrumentColumn();
+  void ToggleVolumeColumn();
+  void TogglePanningColumn();
+  void ToggleDelayColumn();
+  void ToggleSampleEffectsColumn();
+  void ToggleMuteCurrentColumn();
+  void ToggleSoloCurrentColumn();
+
+  // ---- phrases of the instrument
+  void DuplicatePhrase();
+  void DeletePhrase();
+  // Starts editing the header's phrase name field while the header is shown.
+  void RenamePhrase();
+
+  // ---- selection (the content view's selection of the clipboard slot)
+  TPatternSelection& GetSelection() const;
+  // The selection when it is set, else the cursor's cell.
+  TPatternSelection GetSelectionOrCursorCell() const;
+  void Deselect();
+  void BeginSelection();
+  void EndSelection();
+  // The lines of the block-loop range around the cursor: {first, last}.
+  std::array<int, 2> BlockLoopRange() const;
+  void MarkWholeColumn();
+  void MarkColumnInBlockLoopRange();
+  void MarkColumnAboveCurrentLine();
+  void MarkColumnBelowCurrentLine();
+  void MarkWholePhrase();
+  void MarkPhraseInBlockLoopRange();
+  void MarkPhraseAboveCurrentLine();
+  void MarkPhraseBelowCurrentLine();
+  void FlexibleMarkWholePhrase();
+  void FlexibleMarkInBlockLoopRange();
+  void FlexibleMarkAboveCurrentLine();
+  void FlexibleMarkBelowCurrentLine();
+
+  // ---- keyboard entry, as the plug-in's keyboard handler calls it: values first (true: the
+  // key was used), then notes (true: the live input must not play it), last the Shift
+  // selections (true: the key extended one).
+  bool HandleValueKey(const TKeyboardKey& key, bool isRelease);
+  bool HandleNoteKey(const TKeyboardKey& key, bool isRelease);
+  bool HandleSelectionKey(const TKeyboardKey& key);
+  // One digit (0..35, -1 clears the part) at the cursor, and the cursor's step.
+  void StepRecordValue(bool isRelease, int value);
+
   // ---- children, for the page and the tests
   TInstrumentPhraseEditorContentView& ContentView() const { return *mContentView; }
   TButton& CreateButton() const { return *mCreateButton; }
@@ -86,6 +184,36 @@ public:
   TInstrumentPhraseEditorPropertiesView& Properties() const { return *mProperties; }
 
 private:
+  // Mark kinds of the flexible marks, and their line ranges.
+  enum TMarkKind : int { kMarkNone = 0, kMarkWhole = 1, kMarkBlockLoop = 2, kMarkAbove = 3, kMarkBelow = 4 };
+  std::array<int, 2> MarkLines(int kind) const;
+  // The cursor's column, the whole phrase or the part under the cursor over the kind's lines.
+  void MarkColumnLines(int kind);
+  void MarkPhraseLines(int kind);
+  void MarkPartLines(int kind);
+  void FlexibleMark(int kind);
+  bool HasKeyboardFocus() const;
+  // Names the song's open undo step, not mergeable (the first name of a step holds).
+  void NameStep(const char16_t* name) const;
+  // The edit on the shown phrase inside one undo step of the name; nothing without a phrase.
+  template <class TEdit>
+  void RunEdit(const char16_t* name, const TEdit& edit);
+  // The same for an edit of a copy of the current line, stored back, then Advance.
+  template <class TEdit>
+  void EditCurrentLine(const char16_t* name, const TEdit& edit);
+  // The delete-previous operations first move up one line in edit mode.
+  void StepUpBeforeDeleting();
+  void ToggleColumnFlag(bool (TPatternLineContainer::*isVisible)() const,
+                        void (TPatternLineContainer::*setVisible)(bool));
+  void WriteNoteOffs(bool wholeRow);
+  void RemoveRedundantNoteOffs(int column);
+  void ShiftColumn(int fromLine, bool down);
+  void ClearColumnOf(TPatternLine& line, int column) const;
+  void MoveToRowWithNote(bool down);
+  void JumpColumn(int direction);
+  bool IsShownPhrasePlaying() const;
+  void EndValueChain();
+
   bool IsGridShown() const;
   // The vertical scroll bar's links: the line clamped, the rows below the cursor row, and the
   // lines plus those rows.
@@ -123,4 +251,23 @@ private:
   TWeakPtr<TKorvaneInstrument> mBoundInstrument;
   TWeakPtr<TInstrumentPhrase> mBoundPhrase;
   TWeakPtr<TKorvaneSong> mSong;
+
+  // The flexible marks: the stage (0 part, 1 column, 2 phrase) and kind of the last one.
+  int mMarkStage = 0;
+  int mMarkKind = kMarkNone;
+  // Value entry's Shift chain.
+  bool mValueChainActive = false;
+  bool mValueAdvancePending = false;
+  int mValueChainStartSubColumn = -1;
+  bool mValueChainInEffectColumn = false;
+  // Chord entry while Shift is held.
+  bool mChordActive = false;
+  bool mChordNotesEntered = false;
+  int mChordStartColumn = -1;
+  int mChordAddedColumns = -1;
+  // Shift+navigation selection.
+  bool mKeyboardSelectionActive = false;
+  int mKeyboardAnchorLine = 0;
+  int mKeyboardAnchorColumn = 0;
+  int mKeyboardAnchorSubColumn = 0;
 };
