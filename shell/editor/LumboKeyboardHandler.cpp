@@ -12,6 +12,7 @@
 #include "shell/editor/LumboPluginGui.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -107,8 +108,18 @@ bool TLumboKeyboardHandler::OnKey(const TKeyboardKey& key, int released, bool re
   }
   const TPtr<TLumboKeyboardHandler> keep = this;
   bool handled = HandleSpecialKey(key, released, repeat);
+  // The phrase editor reads the keyboard as it is now: digits and letters write values, and
+  // Shift with the navigation keys selects after the key's own action moved the cursor.
+  const TPtr<TInstrumentPhraseEditorView> phrase = FocusedPhraseEditor();
+  const TKeyboardKey current(key.KeyCode(), CurrentModifierState(), key.Character());
+  if (!handled && phrase) {
+    handled = phrase->HandleValueKey(current, released != 0);
+  }
   if (!handled) {
     handled = HandleNoteKey(key, released, repeat) || InvokeKeyBindings(key, released, repeat);
+  }
+  if (phrase && phrase == FocusedPhraseEditor()) {
+    handled = phrase->HandleSelectionKey(current) || handled;
   }
   if (released && !repeat) {
     // A key held while its modifiers changed ends its note too.
@@ -141,6 +152,9 @@ bool TLumboKeyboardHandler::HandleSpecialKey(const TKeyboardKey& key, int releas
 uint32_t TLumboKeyboardHandler::NoteOnOptions() const {
   const TLumboPluginGui* gui = mpGui.Get();
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (FocusedPhraseEditor()) {
+    return kPhraseEditorNoteOnOptions;
+  }
   const bool waveViewFocused = gui && dynamic_cast<const TSampleWaveView*>(gui->FocusView()) != nullptr;
   if (waveViewFocused && prefs && prefs->mSampleEditorPrehearSampleSelections.Value()) {
     return kWaveViewNoteOnOptions;
@@ -148,7 +162,20 @@ uint32_t TLumboKeyboardHandler::NoteOnOptions() const {
   return kNoteOnOptions;
 }
 
+TInstrumentPhraseEditorView* TLumboKeyboardHandler::FocusedPhraseEditor() const {
+  const TLumboPluginGui* gui = mpGui.Get();
+  return gui ? dynamic_cast<TInstrumentPhraseEditorView*>(gui->FocusView()) : nullptr;
+}
+
 bool TLumboKeyboardHandler::HandleNoteKey(const TKeyboardKey& key, int released, bool repeat) {
+  // A note typed into a playing phrase is written there and not played again.
+  TInstrumentPhraseEditorView* phrase = TInstrumentPhraseEditorView::Instance();
+  if (phrase && phrase->IsVisibleInTree()) {
+    const TPtr<TInstrumentPhraseEditorView> keep = phrase;
+    if (phrase->HandleNoteKey(TKeyboardKey(key.KeyCode(), CurrentModifierState(), key.Character()), released != 0)) {
+      return true;
+    }
+  }
   const int32_t offset = KeyToPianoNote(key);
   if (offset < 0 || repeat) {
     return false;

@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+class TInstrumentPhraseEditorView;
 class TLumboPluginGui;
 
 class TLumboKeyboardHandler : public TReferenceCountable {
@@ -61,6 +62,8 @@ private:
   };
 
   bool HandleSpecialKey(const TKeyboardKey& key, int released, bool repeat);
+  // The phrase editor when it holds the keyboard focus.
+  TInstrumentPhraseEditorView* FocusedPhraseEditor() const;
   bool HandleNoteKey(const TKeyboardKey& key, int released, bool repeat);
   bool InvokeKeyBindings(const TKeyboardKey& key, int released, bool repeat);
   // Sends the note-off of a held key (matched by its code) and forgets it; nothing for a key

@@ -14,6 +14,8 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/GlobalSongData.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/LumboSong.h"
@@ -29,6 +31,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/files/SampleLoadJob.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
@@ -213,6 +216,35 @@ TEST_F(LumboKeyboardHandlerTest, HeldKeysPlayOneNoteEachAndOnlyPressedKeysReleas
   TPlayerPrefs::Instance()->mComputerKeyboardVelocity = 90;
   Tap(z);
   EXPECT_EQ(Input().Take(), (std::vector<TRecordingNoteInput::TPosted>{On(48, 90), Off(48)}));
+}
+
+TEST_F(LumboKeyboardHandlerTest, TheFocusedPhraseEditorWritesTypedNotesAndTheLiveInputStillPlaysThem) {
+  TInstrumentPhraseGenerator& phrases = Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  TInstrumentPhrase& phrase = *phrases.GetSelectedPhrase();
+  phrase.SetNumberOfLines(16);
+  phrase.ClearLines();
+  const TPtr<TInstrumentPhraseEditorView> editor = new TInstrumentPhraseEditorView(&Song());
+  editor->SetSize(380, 280);
+  mGui->InsertChild(editor.Get(), mGui->ChildCount());
+  editor->TakeFocus();
+  Song().GlobalSongData().GetEditMode() = true;
+  Song().ClearUndoHistory();
+
+  Tap(CodeOf(kScanZ));
+  EXPECT_EQ(phrase.GetLine(0).NoteColumn(0).mNote, 12 * Octave()) << "Z, the first key, at the song's octave";
+  const std::vector<TRecordingNoteInput::TPosted> posted = Input().Take();
+  ASSERT_EQ(posted.size(), 2u) << "a phrase that does not play lets the live input play the note";
+  EXPECT_EQ(posted[0].mFlags, TLumboKeyboardHandler::kPhraseEditorNoteOnOptions);
+  EXPECT_TRUE(Song().CanUndo());
+
+  // Without the edit mode the key only plays.
+  Song().GlobalSongData().GetEditMode() = false;
+  Tap(CodeOf(kScanX));
+  EXPECT_EQ(phrase.GetLine(1).NoteColumn(0).mNote, TPatternLineNoteColumn::kEmptyNote);
+  EXPECT_EQ(Input().Take().size(), 2u);
+  mGui->RemoveChild(editor.Get());
 }
 
 TEST_F(LumboKeyboardHandlerTest, ModifiedNoteKeysReachTheBindingsAndACollapsedEditorNothing) {
