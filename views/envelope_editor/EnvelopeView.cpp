@@ -305,10 +305,9 @@ bool TEnvelopeView::HandleLineToolPress(TEnvelopeGraphView& graph, int x, int y,
   if (mpCallbacks->mLineTool) {
     mpCallbacks->mLineTool(second ? 1 : 0);
   }
-  if (TEnvelopeGraphView* current = CurrentGraph()) {
+  // A locked envelope takes no ramp point and records no rack.
+  if (TEnvelopeGraphView* current = CurrentGraph(); current && IsEnvelopeEditable()) {
     current->CreatePointAt(x, y);
-  }
-  if (IsEnvelopeEditable()) {
     (second ? mRampEndRack : mRampStartRack) = mCurrentRack;
   }
   mRampInProgress = wasInProgress;

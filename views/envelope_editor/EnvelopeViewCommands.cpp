@@ -16,6 +16,7 @@
 #include "views/envelope_editor/EnvelopeGraphView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -350,6 +351,11 @@ void TEnvelopeView::PasteContinuously() {
     content->SetRangeLength(int(std::ceil(double(length) / step)) * step);
   }
   envelope->PasteContinuously(*content, envelope->Selection()->mCursorPos.Value());
+  // The last copy may reach past the end; what lies beyond goes in the same step.
+  const int length = envelope->mLength.Value();
+  if (envelope->PointCount() > 0 && envelope->PointAt(envelope->PointCount() - 1).mTime >= length) {
+    envelope->DeletePoints(length, INT_MAX);
+  }
 }
 
 void TEnvelopeView::InsertPaste() {
