@@ -18,48 +18,48 @@ const char16_t* const kAutomationBindingCategory = u"Automation";
 namespace {
 
 // What decides an entry's enabled state.
-enum TNeeds : int {
-  kAlways = 0,
-  kEnvelope = 1,
-  kSelection = 2,
-  kClip = 4,
-  kZoomEntries = 8,
+enum TEnvelopeMenuNeeds : int {
+  kMenuNeedsNothing = 0,
+  kMenuNeedsEnvelope = 1,
+  kMenuNeedsSelection = 2,
+  kMenuNeedsClip = 4,
+  kMenuNeedsZoomEntries = 8,
 };
 
-struct TMenuRow {
+struct TEnvelopeMenuRow {
   const char16_t* mText;
   const char16_t* mBinding;
   int mNeeds;
   bool mSeparator;
 };
 
-constexpr TMenuRow kProcessRows[] = {
-    {u"Flip Selection", u"Flip", kEnvelope | kSelection, false},
-    {u"Mirror Selection", u"Mirror", kEnvelope | kSelection, false},
-    {u"Humanize Selection", u"Humanize", kEnvelope | kSelection, false},
-    {u"Create Random Points", u"Create Random Points", kEnvelope, true},
-    {u"Create Exponential Curve", u"Create Exponential Ramp", kEnvelope, false},
-    {u"Create Linear Curve", u"Create Linear Ramp", kEnvelope, false},
-    {u"Create Sine Curve", u"Create Sine Curve", kEnvelope, false},
+constexpr TEnvelopeMenuRow kEnvelopeProcessRows[] = {
+    {u"Flip Selection", u"Flip", kMenuNeedsEnvelope | kMenuNeedsSelection, false},
+    {u"Mirror Selection", u"Mirror", kMenuNeedsEnvelope | kMenuNeedsSelection, false},
+    {u"Humanize Selection", u"Humanize", kMenuNeedsEnvelope | kMenuNeedsSelection, false},
+    {u"Create Random Points", u"Create Random Points", kMenuNeedsEnvelope, true},
+    {u"Create Exponential Curve", u"Create Exponential Ramp", kMenuNeedsEnvelope, false},
+    {u"Create Linear Curve", u"Create Linear Ramp", kMenuNeedsEnvelope, false},
+    {u"Create Sine Curve", u"Create Sine Curve", kMenuNeedsEnvelope, false},
 };
 
-constexpr TMenuRow kClipboardRows[] = {
-    {u"Cut", u"Cut", kEnvelope | kSelection, false},
-    {u"Copy", u"Copy", kEnvelope | kSelection, false},
-    {u"Paste", u"Paste", kClip, false},
-    {u"Paste Continuously", u"Paste Continuously", kClip, false},
-    {u"Insert Paste", u"Insert", kEnvelope | kSelection | kClip, false},
-    {u"Cut Selected Time", u"Cut Time", kEnvelope | kSelection, true},
-    {u"Delete Envelope", u"Delete Envelope", kEnvelope, false},
+constexpr TEnvelopeMenuRow kEnvelopeClipboardRows[] = {
+    {u"Cut", u"Cut", kMenuNeedsEnvelope | kMenuNeedsSelection, false},
+    {u"Copy", u"Copy", kMenuNeedsEnvelope | kMenuNeedsSelection, false},
+    {u"Paste", u"Paste", kMenuNeedsClip, false},
+    {u"Paste Continuously", u"Paste Continuously", kMenuNeedsClip, false},
+    {u"Insert Paste", u"Insert", kMenuNeedsEnvelope | kMenuNeedsSelection | kMenuNeedsClip, false},
+    {u"Cut Selected Time", u"Cut Time", kMenuNeedsEnvelope | kMenuNeedsSelection, true},
+    {u"Delete Envelope", u"Delete Envelope", kMenuNeedsEnvelope, false},
 };
 
-constexpr TMenuRow kZoomRows[] = {
-    {u"Lock Zoom", u"Lock Zoom", kZoomEntries, true},
-    {u"Zoom Out Fully", u"Zoom Out Fully", kZoomEntries, false},
-    {u"Zoom To Current", u"Zoom to Current", kZoomEntries, false},
+constexpr TEnvelopeMenuRow kEnvelopeZoomRows[] = {
+    {u"Lock Zoom", u"Lock Zoom", kMenuNeedsZoomEntries, true},
+    {u"Zoom Out Fully", u"Zoom Out Fully", kMenuNeedsZoomEntries, false},
+    {u"Zoom To Current", u"Zoom to Current", kMenuNeedsZoomEntries, false},
 };
 
-bool SameBindingName(const TString& a, const TString& b) {
+bool SameEnvelopeBindingName(const TString& a, const TString& b) {
   TString lowerA(a);
   TString lowerB(b);
   lowerA.ToLower();
@@ -67,11 +67,11 @@ bool SameBindingName(const TString& a, const TString& b) {
   return lowerA == lowerB;
 }
 
-class TMenuBuilder {
+class TEnvelopeMenuBuilder {
 public:
-  TMenuBuilder(const TKeyboardBindings* bindings, int state) : mBindings(bindings), mState(state) {}
+  TEnvelopeMenuBuilder(const TKeyboardBindings* bindings, int state) : mBindings(bindings), mState(state) {}
 
-  TPtr<TMenuEntry> Entry(const TMenuRow& row) const {
+  TPtr<TMenuEntry> Entry(const TEnvelopeMenuRow& row) const {
     TKeyBinding* binding = FindAutomationBinding(mBindings, TString(row.mBinding));
     TKeyBindingAction action = binding ? binding->mAction : TKeyBindingAction();
     TPtr<TMenuEntry> entry = TMenuEntry::Named(row.mText, [action] { action(0, false); }, row.mSeparator,
@@ -96,7 +96,7 @@ TKeyBinding* FindAutomationBinding(const TKeyboardBindings* bindings, const TStr
   }
   for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
     TKeyBinding* binding = category->mpKeyBindings->At(i);
-    if (SameBindingName(binding->mBinding.Value(), name)) {
+    if (SameEnvelopeBindingName(binding->mBinding.Value(), name)) {
       return binding->mAction.IsEmpty() ? nullptr : binding;
     }
   }
@@ -118,29 +118,29 @@ TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, co
   TEnvelopeView* view = graph.mEnvelopeView.Get();
   const TEnvelopeView::TCallbacks* callbacks = graph.mCallbacks.Get();
   const TApplicationClipboard* clipboard = EnvelopeSelectionClipboard();
-  int state = kAlways;
+  int state = kMenuNeedsNothing;
   if (envelope && !envelope->mLocked) {
-    state |= kEnvelope;
+    state |= kMenuNeedsEnvelope;
   }
   if (envelope && envelope->Selection()->IsValid()) {
-    state |= kSelection;
+    state |= kMenuNeedsSelection;
   }
   if (clipboard && clipboard->HasContent()) {
-    state |= kClip;
+    state |= kMenuNeedsClip;
   }
   const bool zoomEntries = view && view->HasZoomableScrollBar();
   if (zoomEntries) {
-    state |= kZoomEntries;
+    state |= kMenuNeedsZoomEntries;
   }
   const bool lineToolHook = callbacks && callbacks->mLineTool;
 
-  const TMenuBuilder builder(bindings, state);
+  const TEnvelopeMenuBuilder builder(bindings, state);
   TContextMenuEntries entries;
-  for (const TMenuRow& row : kClipboardRows) {
+  for (const TEnvelopeMenuRow& row : kEnvelopeClipboardRows) {
     entries.push_back(builder.Entry(row));
   }
   TMenuEntry::TEntries process;
-  for (const TMenuRow& row : kProcessRows) {
+  for (const TEnvelopeMenuRow& row : kEnvelopeProcessRows) {
     process.push_back(builder.Entry(row));
   }
   TPtr<TMenuEntry> processEntry(new TMenuEntry(process));
@@ -148,7 +148,7 @@ TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, co
   processEntry->mBeginsGroup = true;
   entries.push_back(processEntry);
   if (zoomEntries) {
-    for (const TMenuRow& row : kZoomRows) {
+    for (const TEnvelopeMenuRow& row : kEnvelopeZoomRows) {
       entries.push_back(builder.Entry(row));
     }
     const TWeakPtr<TEnvelopeView> weakView(view);
@@ -157,11 +157,11 @@ TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, co
       return shown && shown->IsZoomLocked();
     });
   }
-  TPtr<TMenuEntry> drawTool = builder.Entry({u"Draw Tool", u"Draw Tool", kAlways, true});
+  TPtr<TMenuEntry> drawTool = builder.Entry({u"Draw Tool", u"Draw Tool", kMenuNeedsNothing, true});
   drawTool->mIsChecked = graph.mDrawTool && !graph.mControlHeld;
   entries.push_back(drawTool);
   if (lineToolHook) {
-    TPtr<TMenuEntry> lineTool = builder.Entry({u"Line Tool", u"Line Tool", kAlways, false});
+    TPtr<TMenuEntry> lineTool = builder.Entry({u"Line Tool", u"Line Tool", kMenuNeedsNothing, false});
     lineTool->mIsChecked = graph.mLineTool;
     entries.push_back(lineTool);
   }

@@ -819,7 +819,13 @@ void TEnvelopeGraphView::DeletePointAt(int x, int y) {
 
 void TEnvelopeGraphView::DoubleClickAt(int x, int y, int modifiers) {
   TEnvelope* envelope = mEnvelope.Get();
-  if (!envelope || (modifiers & kShiftFlag)) {
+  if (envelope && (modifiers & kShiftFlag)) {
+    if (TEnvelopeView* view = mEnvelopeView.Get()) {
+      view->SelectAllOfCurrentEnvelope();
+    }
+    return;
+  }
+  if (!envelope) {
     return;
   }
   if (const auto [handle, onHandle] = FindHandleNear(x, y); onHandle) {
@@ -1249,6 +1255,9 @@ void TEnvelopeGraphView::OnMouseLeave(int x, int y, int modifiers) {
     mShiftHeld = false;
     UpdateCursor(x, y);
     Invalidate();
+  }
+  if (TEnvelopeView* view = mEnvelopeView.Get()) {
+    view->ClearLineToolPreview();
   }
 }
 

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr int kPreviewCheckMilliseconds = 1000;
+constexpr int kLinePreviewCheckMilliseconds = 1000;
 
 int ViewRound(double value) { return TPixelTimeConverter::RoundHalfAway(value); }
 
 // Runs the change between the bang's 2 and 3.
 template <class TChange>
-void NotifyAround(TObservableBang& bang, const TChange& change) {
+void NotifyEnvelopeViewAround(TObservableBang& bang, const TChange& change) {
   bang.Notify(TObservable::kWillChange);
   change();
   bang.Notify(TObservable::kDidChange);
@@ -41,7 +41,7 @@ TEnvelopeView::TEnvelopeView(bool zoomableBar) : mpCallbacks(new TCallbacks()) {
   InsertChild(mpScroller.Get(), ChildCount());
   mZoomLevel.AddNotifier(this, &TEnvelopeView::OnZoomLevelChanged, TObservable::kDeliverDirect);
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
-    timers->AddTimer(TTimerHandler(this, &TEnvelopeView::OnPreviewTimer), kPreviewCheckMilliseconds);
+    timers->AddTimer(TTimerHandler(this, &TEnvelopeView::OnPreviewTimer), kLinePreviewCheckMilliseconds);
   }
 }
 
@@ -120,7 +120,7 @@ bool TEnvelopeView::MakeEnvelopeCurrentAt(int x, int y) {
   if (index == mCurrentRack) {
     return false;
   }
-  NotifyAround(mCurrentRackChanged, [this, index] { SetCurrentRack(index); });
+  NotifyEnvelopeViewAround(mCurrentRackChanged, [this, index] { SetCurrentRack(index); });
   return true;
 }
 
@@ -403,7 +403,7 @@ bool TEnvelopeView::ClaimsClick(int modifiers) const {
 void TEnvelopeView::SetValueFormat(TValueConverter<float>* displayConverter, TValueConverter<float>* valueConverter,
                                    std::pair<float, float> displayRange, TValueConverter<float>* timeValueConverter,
                                    int setting) {
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeGraphView& graph = *GraphAt(i);
       graph.mDisplayConverter = displayConverter;
@@ -417,7 +417,7 @@ void TEnvelopeView::SetValueFormat(TValueConverter<float>* displayConverter, TVa
 }
 
 void TEnvelopeView::SetValueGridDivisions(float divisions) {
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeGraphView& graph = *GraphAt(i);
       if (graph.mValueGridDivisions != divisions) {
@@ -429,7 +429,7 @@ void TEnvelopeView::SetValueGridDivisions(float divisions) {
 }
 
 void TEnvelopeView::SetGridBase(float stepQuantum, float beatsPerBar) {
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& converter = *RackAt(i)->TimeConverter();
       if (std::fabs(converter.mStepQuantum - stepQuantum) > 0.000001f ||
@@ -444,7 +444,7 @@ void TEnvelopeView::SetGridBase(float stepQuantum, float beatsPerBar) {
 }
 
 void TEnvelopeView::SetTimeDivisor(int unitsPerBeat) {
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     mpContent->mUnitsPerBeat = unitsPerBeat;
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& converter = *RackAt(i)->TimeConverter();
@@ -485,7 +485,7 @@ void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
   SetTimeDivisor(converter.mUnitsPerBeat);
   SetGridBase(converter.mStepQuantum, converter.mBeatsPerBar);
   SetGenerateStep(other.GenerateStep());
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& own = *RackAt(i)->TimeConverter();
       if (own.mHexLabels != converter.mHexLabels) {
@@ -510,7 +510,7 @@ void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
   hooks.mAdjustPoint = otherHooks.mAdjustPoint;
   hooks.mLineTool = otherHooks.mLineTool;
   hooks.mGetPlayMarkers = otherHooks.mGetPlayMarkers;
-  NotifyAround(mSettingsChanged, [&] {
+  NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     if (TEnvelopeGraphView* own = CurrentGraph()) {
       own->RemoveAllMarkerViews();
     }

@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr float kDefaultValueStep = 1.0f / 64.0f;
-constexpr float kAmplifyUp = 1.015625f;
-constexpr float kAmplifyDown = 0.984375f;
+constexpr float kEnvelopeValueStep = 1.0f / 64.0f;
+constexpr float kEnvelopeAmplifyUp = 1.015625f;
+constexpr float kEnvelopeAmplifyDown = 0.984375f;
 
 // The XML holds an element of the member (opening or empty).
-bool HoldsMemberElement(const std::string& xml, const char16_t* member) {
+bool XmlHoldsMemberElement(const std::string& xml, const char16_t* member) {
   const std::string name = MemberNameToElementName(TString(member)).ToStdString(TString::kEncodingUtf8);
   for (size_t at = xml.find("<" + name); at != std::string::npos; at = xml.find("<" + name, at + 1)) {
     const char next = at + 1 + name.size() < xml.size() ? xml[at + 1 + name.size()] : '\0';
@@ -40,7 +40,7 @@ bool HoldsMemberElement(const std::string& xml, const char16_t* member) {
 
 // Content from elsewhere (another instance or program) is taken only when it is a whole
 // selection content with points inside the value range and at non-negative times.
-bool IsAcceptableContent(const TEnvelopeSelectionContent& content) {
+bool IsAcceptableEnvelopeContent(const TEnvelopeSelectionContent& content) {
   if (content.mRangeLength.Value() < 0) {
     return false;
   }
@@ -54,7 +54,7 @@ bool IsAcceptableContent(const TEnvelopeSelectionContent& content) {
 }
 
 // The content's points that would land at or beyond the envelope's end go.
-void CutContentToLength(TEnvelopeSelectionContent& content, int begin, int length) {
+void CutEnvelopeContentToLength(TEnvelopeSelectionContent& content, int begin, int length) {
   for (int i = content.mPoints.Count(); i-- > 0;) {
     if (int64_t(begin) + content.mPoints.At(i)->Value().mTime > int64_t(length) - 1) {
       content.mPoints.RemoveAt(i);
@@ -237,7 +237,7 @@ void TEnvelopeView::ShiftValuesBy(int direction) {
     return;
   }
   TEnvelope& envelope = *CurrentEnvelope();
-  const float quantum = envelope.ValueQuantum() != 0.0f ? envelope.ValueQuantum() : kDefaultValueStep;
+  const float quantum = envelope.ValueQuantum() != 0.0f ? envelope.ValueQuantum() : kEnvelopeValueStep;
   const float delta = direction * quantum;
   const TEnvelopeSelection& selection = *envelope.Selection();
   if (!selection.IsSinglePosition()) {
@@ -272,13 +272,13 @@ void TEnvelopeView::ShiftValuesRight() { ShiftTimeBy(1); }
 
 void TEnvelopeView::AmplifyValuesUp() {
   if (IsEnvelopeEditable()) {
-    CurrentEnvelope()->Amplify(kAmplifyUp);
+    CurrentEnvelope()->Amplify(kEnvelopeAmplifyUp);
   }
 }
 
 void TEnvelopeView::AmplifyValuesDown() {
   if (IsEnvelopeEditable()) {
-    CurrentEnvelope()->Amplify(kAmplifyDown);
+    CurrentEnvelope()->Amplify(kEnvelopeAmplifyDown);
   }
 }
 
@@ -317,8 +317,8 @@ TEnvelope* TEnvelopeView::PasteTarget(TPtr<TEnvelopeSelectionContent>& content) 
     ShowStatusMessage(exception.Message(), 2);
     return nullptr;
   }
-  if (!HoldsMemberElement(xml, u"mPoints") || !HoldsMemberElement(xml, u"mRangeLength") ||
-      !IsAcceptableContent(*read)) {
+  if (!XmlHoldsMemberElement(xml, u"mPoints") || !XmlHoldsMemberElement(xml, u"mRangeLength") ||
+      !IsAcceptableEnvelopeContent(*read)) {
     ShowStatusMessage(TString(u"The clipboard holds no usable envelope content."), 1);
     return nullptr;
   }
@@ -327,7 +327,7 @@ TEnvelope* TEnvelopeView::PasteTarget(TPtr<TEnvelopeSelectionContent>& content) 
   if (selection.mCursorPos.Value() < 0 || selection.mRangePos.Value() < 0) {
     selection.SetCursor(0);
   }
-  CutContentToLength(*read, selection.mCursorPos.Value(), envelope->mLength.Value());
+  CutEnvelopeContentToLength(*read, selection.mCursorPos.Value(), envelope->mLength.Value());
   content = read;
   return envelope;
 }

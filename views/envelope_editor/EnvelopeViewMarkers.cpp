@@ -15,15 +15,15 @@ TColor MarkerInverse(const TColor& colour) { return {255 - colour.mRed, 255 - co
 
 // The glyph rows of the letters on the marker squares: start and length of each stroke, from
 // the glyph's left edge.
-struct TGlyphStroke {
+struct TMarkerGlyphStroke {
   int mStart;
   int mLength;
 };
-constexpr TGlyphStroke kLetterS[] = {{0, 5}, {0, 2}, {0, 5}, {3, 2}, {0, 5}};
-constexpr TGlyphStroke kLetterE[] = {{0, 5}, {0, 2}, {0, 5}, {0, 2}, {0, 5}};
+constexpr TMarkerGlyphStroke kMarkerLetterS[] = {{0, 5}, {0, 2}, {0, 5}, {3, 2}, {0, 5}};
+constexpr TMarkerGlyphStroke kMarkerLetterE[] = {{0, 5}, {0, 2}, {0, 5}, {0, 2}, {0, 5}};
 
 template <size_t kRows>
-void DrawGlyph(TSurface& surface, const TGlyphStroke (&strokes)[kRows], int x, int top, const TColor& colour) {
+void DrawMarkerGlyph(TSurface& surface, const TMarkerGlyphStroke (&strokes)[kRows], int x, int top, const TColor& colour) {
   for (size_t row = 0; row < kRows; ++row) {
     surface.DrawHorizontalLine({x + strokes[row].mStart, top + int(row)}, strokes[row].mLength, colour, 1.0f);
   }
@@ -121,13 +121,13 @@ void TEnvelopeViewMarker::Draw(TSurface& surface) {
     case kStartMarker:
       surface.FillRect({line, top, size, size}, fill, 1.0f);
       surface.DrawVerticalLine({line, top}, height, colour, 1.0f);
-      DrawGlyph(surface, kLetterS, line + 2, top + 2, glyph);
+      DrawMarkerGlyph(surface, kMarkerLetterS, line + 2, top + 2, glyph);
       break;
     default: {
       const int bottom = top + height - size;
       surface.DrawVerticalLine({line, top}, height, colour, 1.0f);
       surface.FillRect({line - size, bottom, size, size}, fill, 1.0f);
-      DrawGlyph(surface, kLetterE, line - size + 2, bottom + 2, glyph);
+      DrawMarkerGlyph(surface, kMarkerLetterE, line - size + 2, bottom + 2, glyph);
       break;
     }
   }

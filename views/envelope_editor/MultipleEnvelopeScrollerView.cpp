@@ -17,12 +17,12 @@ constexpr double kRackUnits = TMultipleEnvelopeScrollerView::kUnitsPerRack;
 
 int RackRound(double value) { return TPixelTimeConverter::RoundHalfAway(value); }
 
-double Fraction(double value) { return value - std::trunc(value); }
+double RackFraction(double value) { return value - std::trunc(value); }
 
 // The value rounded to a multiple of the step (halves away from zero).
-double RoundToMultiple(double value, double step) { return step > 0.0 ? RackRound(value / step) * step : value; }
+double RoundToRackStep(double value, double step) { return step > 0.0 ? RackRound(value / step) * step : value; }
 
-bool SingleClickCreation() {
+bool RackUsesSingleClickCreation() {
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
   return prefs && prefs->mCreateEnvelopePointsWithSingleClicks.Value();
 }
@@ -70,7 +70,7 @@ void TSingleEnvelopeRackView::SetDimmed(bool dimmed) {
   }
   if (mGraph->mDimmed != dimmed) {
     mGraph->mDimmed = dimmed;
-    if (!dimmed && mGraph->HasMouseCapture() && SingleClickCreation()) {
+    if (!dimmed && mGraph->HasMouseCapture() && RackUsesSingleClickCreation()) {
       mGraph->mLineToolArmed = true;
     }
     mGraph->Invalidate();
@@ -322,7 +322,7 @@ void TMultipleEnvelopeScrollableContentView::LockedRelayout() {
   const double zoom = mZoom;
   const double s = std::min(zoom, 1.0);
   const int count = RackCount();
-  double position = RoundToMultiple(mPosition, s);
+  double position = RoundToRackStep(mPosition, s);
   double visible = zoom;
   while (count - position < zoom && position > 0.0) {
     position -= s;
@@ -330,7 +330,7 @@ void TMultipleEnvelopeScrollableContentView::LockedRelayout() {
       visible = count;
     }
   }
-  position = std::max(RoundToMultiple(position, s), 0.0);
+  position = std::max(RoundToRackStep(position, s), 0.0);
   double end = position + visible;
   if (int(std::trunc(end)) >= count) {
     end = count - 1 + 0.999999;
@@ -342,9 +342,9 @@ void TMultipleEnvelopeScrollableContentView::LockedRelayout() {
     units += mRacks[size_t(i)]->EnvelopeLayoutLength();
   }
   const int firstLength = mRacks[size_t(firstRack)]->EnvelopeLayoutLength();
-  units -= std::clamp(RackRound(Fraction(position) * firstLength), 0, std::max(firstLength - 1, 0));
+  units -= std::clamp(RackRound(RackFraction(position) * firstLength), 0, std::max(firstLength - 1, 0));
   const int lastLength = mRacks[size_t(lastRack)]->EnvelopeLayoutLength();
-  units += RackRound(Fraction(end) * lastLength) - lastLength;
+  units += RackRound(RackFraction(end) * lastLength) - lastLength;
   const int width =
       std::max(RackRound(double(TotalLayoutLength()) / std::max(units, 1) * viewportWidth), 1);
   if (width != Width()) {
@@ -363,7 +363,7 @@ int TMultipleEnvelopeScrollableContentView::PixelOfPosition(double position) con
   }
   const int index = std::clamp(int(std::trunc(position)), 0, RackCount() - 1);
   const TSingleEnvelopeRackView& rack = *mRacks[size_t(index)];
-  return rack.Position().mX + RackRound(rack.Width() * Fraction(std::max(position, 0.0)));
+  return rack.Position().mX + RackRound(rack.Width() * RackFraction(std::max(position, 0.0)));
 }
 
 double TMultipleEnvelopeScrollableContentView::PositionAtPixel(int x) const {
@@ -622,7 +622,7 @@ void TMultipleEnvelopeScrollerView::SetHorizontalPosition(int position, bool ani
   }
   const double step = std::min<double>(content->mZoom, 1.0);
   const double target = snapped / kRackUnits;
-  if (RoundToMultiple(content->mPosition, step) != target) {
+  if (RoundToRackStep(content->mPosition, step) != target) {
     content->SetPosition(target);
     content->Relayout();
   }

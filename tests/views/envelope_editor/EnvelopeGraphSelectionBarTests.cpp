@@ -45,6 +45,10 @@ TEST_F(EnvelopeGraphSelectionBarTest, TheRightButtonAloneDoesNotExtend) {
 TEST_F(EnvelopeGraphSelectionBarTest, ADoubleClickSelectsTheWholeEnvelope) {
   DoubleClick(X(20), BarY());
   EXPECT_EQ(Selection(), "0,63");
+  // On the graph it takes Shift.
+  Envelope().Selection()->Clear();
+  DoubleClick(X(20), Y(0.5), kMouseShift);
+  EXPECT_EQ(Selection(), "0,63");
 }
 
 TEST_F(EnvelopeGraphSelectionBarTest, TheSelectionIsTheEnvelopesAndSurvivesNewViews) {

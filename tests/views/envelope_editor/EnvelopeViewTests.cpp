@@ -108,6 +108,10 @@ TEST_F(EnvelopeViewBehaviourTest, TheLineToolHookSeesItsPhasesInOrder) {
   // The pointer draws the preview from the start point.
   Move(X(30), Y(0.5));
   EXPECT_EQ(View().mRampPreviewPos, (TPointT<int>{X(30), Y(0.5)}));
+  // Leaving the graph takes the preview away; coming back brings it.
+  Move(kLeft + kWidth + 10, Y(0.5));
+  EXPECT_EQ(View().mRampPreviewPos, (TPointT<int>{-1, -1}));
+  Move(X(30), Y(0.5));
   Click(X(40), Y(0.75));
   EXPECT_EQ(phases, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(start.mTime, 10);
