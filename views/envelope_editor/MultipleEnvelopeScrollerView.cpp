@@ -661,9 +661,13 @@ int TMultipleEnvelopeScrollerView::ContentWidth() const {
 
 void TMultipleEnvelopeScrollerView::ResetHorizontalZoom() {
   TEnvelopeView* view = mEnvelopeView.Get();
-  const TMultipleEnvelopeScrollableContentView* content = RackContent();
-  if (!IsLocked() || !view || !content) {
+  TMultipleEnvelopeScrollableContentView* content = RackContent();
+  if (!view || !content) {
     TScrollerView::ResetHorizontalZoom();
+    return;
+  }
+  if (!IsLocked()) {
+    FitCurrentRack(*view, *content);
     return;
   }
   if (content->IsRackMostlyVisible(view->CurrentRack()) && view->ZoomLevel() == TEnvelopeView::kZoom1) {
@@ -672,4 +676,30 @@ void TMultipleEnvelopeScrollerView::ResetHorizontalZoom() {
     view->SetZoomLevel(TEnvelopeView::kZoom1);
     SetHorizontalPosition(view->CurrentRack() * kUnitsPerRack, false);
   }
+}
+
+void TMultipleEnvelopeScrollerView::FitCurrentRack(TEnvelopeView& view, TMultipleEnvelopeScrollableContentView& content) {
+  const int index = view.CurrentRack();
+  const TSingleEnvelopeRackView* rack = content.RackAt(index);
+  const int viewport = GetViewportRect().mWidth;
+  if (!rack || viewport <= 0) {
+    TScrollerView::ResetHorizontalZoom();
+    return;
+  }
+  const int offset = -content.TargetPosition().mX;
+  const int left = rack->Position().mX - offset;
+  const int right = rack->Position().mX + rack->Width() - offset;
+  if (content.IsRackMostlyVisible(index) && left <= 5 && right >= viewport - 5) {
+    TScrollerView::ResetHorizontalZoom();
+    return;
+  }
+  // The rack's share of the row over the viewport's share of the content: zoomed by it, the
+  // rack fills the viewport.
+  const double share = double(rack->EnvelopeLayoutLength()) / std::max(content.TotalLayoutLength(), 1);
+  const double shown = content.Width() >= 1 ? double(viewport) / content.Width() : 1.0;
+  const float factor = float(share / shown);
+  if (factor > 0.0f) {
+    content.ZoomHorizontally(factor);
+  }
+  TScrollerView::SetHorizontalPosition(content.PixelOfPosition(index), false);
 }

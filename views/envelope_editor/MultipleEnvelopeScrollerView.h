@@ -160,6 +160,8 @@ public:
 private:
   bool IsLocked() const;
   TMultipleEnvelopeScrollableContentView* RackContent() const;
+  // Unlocked: the current rack is zoomed to fill the viewport, unless it nearly does already.
+  void FitCurrentRack(TEnvelopeView& view, TMultipleEnvelopeScrollableContentView& content);
 
   TWeakPtr<TEnvelopeView> mEnvelopeView;
 };

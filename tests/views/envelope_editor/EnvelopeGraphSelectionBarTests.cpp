@@ -95,7 +95,7 @@ public:
   };
   TPointT<int> DrawText(const TPointT<int>& position, const TString& text, const TColor& colour,
                         int fontRole) override {
-    mTexts.push_back({Utf8(text), position, fontRole});
+    mTexts.push_back({text.ToStdString(TString::kEncodingUtf8), position, fontRole});
     return THeadlessSurface::DrawText(position, text, colour, fontRole);
   }
   const TText* Find(const std::string& text) const {

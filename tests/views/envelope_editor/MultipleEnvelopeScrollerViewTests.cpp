@@ -138,6 +138,29 @@ TEST_F(MultipleEnvelopeScrollerTest, ZoomingInKeepsThePositionUnderThePointer) {
   EXPECT_NEAR(Content().PositionAtPixel(pointer - Content().AbsoluteRect().mX), under, 0.5);
 }
 
+TEST_F(MultipleEnvelopeScrollerTest, FittingZoomsToTheCurrentRackOrToTheWholeRow) {
+  MakeView(true);
+  ShowThree();
+  View().SetZoomLevel(TEnvelopeView::kZoomFull);
+  // Locked: from the whole row to one rack, and back.
+  View().SetCurrentRack(2);
+  Scroller().ResetHorizontalZoom();
+  EXPECT_EQ(View().ZoomLevel(), TEnvelopeView::kZoom1);
+  EXPECT_DOUBLE_EQ(Content().mPosition, 2.0);
+  Scroller().ResetHorizontalZoom();
+  EXPECT_EQ(View().ZoomLevel(), TEnvelopeView::kZoomFull);
+  // Unlocked: the current rack is zoomed to fill the viewport.
+  View().UnlockZoom();
+  View().SetCurrentRack(1);
+  const int viewport = Scroller().GetViewportRect().mWidth;
+  Scroller().ResetHorizontalZoom();
+  EXPECT_NEAR(Rack(1).Width(), viewport, 2);
+  EXPECT_EQ(-Content().Position().mX, Rack(1).Position().mX);
+  // Filling it already, the fit shows the whole row again.
+  Scroller().ResetHorizontalZoom();
+  EXPECT_EQ(Content().Width(), viewport);
+}
+
 TEST_F(MultipleEnvelopeScrollerTest, AnUnchangedListLeavesTheRacksAlone) {
   ShowThree();
   TSingleEnvelopeRackView* first = &Rack(0);
