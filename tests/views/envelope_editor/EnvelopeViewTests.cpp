@@ -122,6 +122,57 @@ TEST_F(EnvelopeViewBehaviourTest, TheLineToolHookSeesItsPhasesInOrder) {
   EXPECT_TRUE(Envelope().HasPointAt(10) && Envelope().HasPointAt(40));
 }
 
+TEST_F(EnvelopeViewBehaviourTest, ThePreviewGoesOnceThePointerIsNoLongerOverTheView) {
+  // The timers' stopwatch on the fake clock before the view registers its timer.
+  TickGuiTimers(0);
+  MakeView(false);
+  View().Callbacks()->mLineTool = [](int) {};
+  View().SetLineTool(true);
+  Click(X(10), Y(0.25));
+  Move(X(30), Y(0.5));
+  ASSERT_NE(View().mRampPreviewPos, (TPointT<int>{-1, -1}));
+  TickGuiTimers(500);
+  EXPECT_NE(View().mRampPreviewPos, (TPointT<int>{-1, -1}));
+  // A frame without a window has no pointer over it.
+  TickGuiTimers(500);
+  EXPECT_EQ(View().mRampPreviewPos, (TPointT<int>{-1, -1}));
+  // The start point stays: the tool still waits for its second point.
+  EXPECT_EQ(View().mRampStartPoint.mTime, 10);
+}
+
+TEST_F(EnvelopeViewBehaviourTest, ReleasingShiftWithTheFocusSelectsFromTheAnchor) {
+  View().TakeFocus();
+  ASSERT_TRUE(View().HasFocus());
+  Envelope().Selection()->SetCursor(10);
+  View().mKeyboardCursor = 10;
+  View().OnStateChanged(0x01);
+  EXPECT_TRUE(View().mShiftHeld);
+  View().MoveCursor(TEnvelopeView::kNextLine);
+  View().MoveCursor(TEnvelopeView::kNextLine);
+  EXPECT_EQ(Selection(), "10,12");
+  Envelope().Selection()->SetCursor(12);
+  View().OnStateChanged(0);
+  EXPECT_FALSE(View().mShiftHeld);
+  EXPECT_EQ(Selection(), "10,12");
+}
+
+TEST_F(EnvelopeViewBehaviourTest, ScrollingToARackShowsIt) {
+  ShowTwo();
+  View().SetZoomLevel(TEnvelopeView::kZoom1);
+  EXPECT_TRUE(View().Content()->IsRackMostlyVisible(0));
+  EXPECT_FALSE(View().Content()->IsRackMostlyVisible(1));
+  View().EnsureRackVisible(1);
+  EXPECT_DOUBLE_EQ(View().Content()->mPosition, 1.0);
+  EXPECT_EQ(View().Scroller()->HorizontalPosition(), 1000000);
+  EXPECT_TRUE(View().Content()->IsRackMostlyVisible(1));
+  // Unlocked, the scroller counts pixels.
+  View().UnlockZoom();
+  View().ScrollToRack(0);
+  EXPECT_EQ(View().Content()->Position().mX, 0);
+  View().LockZoom();
+  EXPECT_TRUE(View().Content()->IsRackMostlyVisible(0));
+}
+
 TEST_F(EnvelopeViewBehaviourTest, ASecondPressOnALockedRackRecordsNoEnd) {
   ShowTwo();
   mOther->mLocked = true;
