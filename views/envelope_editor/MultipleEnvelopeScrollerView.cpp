@@ -447,11 +447,7 @@ void TMultipleEnvelopeScrollableContentView::ScrollByZoomStep(int direction, int
   if (direction > 0) {
     view->ZoomOut();
   } else {
-    int level = view->ZoomLevel() - 1;
-    while (TEnvelopeView::ZoomFactor(level) > RackCount() && level > 0) {
-      --level;
-    }
-    view->mZoomLevel.SetValue(std::clamp(level, 0, int(TEnvelopeView::kMaxZoomLevel)));
+    view->ZoomIn();
   }
   // Bring the position that was under the pointer back under it, in steps of the zoom.
   const int step = RackRound(std::min<double>(mZoom, 1.0) * kRackUnits);
