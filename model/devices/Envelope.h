@@ -201,6 +201,9 @@ public:
   TObservableBaseType<int> mLength{1};
   TObservableBaseType<float> mValueQuantum{0.0f};
   TObservableEnum<TPolarity> mPolarity{kUnipolar};
+  // Not saved: while set, the envelope editor leaves the envelope as it is (no edits,
+  // generation or deletion through the view's owner).
+  bool mLocked = false;
 
 private:
   class TChangeBatch;

@@ -166,7 +166,7 @@ TEST_F(EnvelopeGraphEditingTest, EachGestureEditsThePointsAsExpected) {
     SCOPED_TRACE(testCase.mName);
     TBaseViewsPrefs::Instance()->mCreateEnvelopePointsWithSingleClicks = false;
     mGraph->mDrawTool = mGraph->mLineTool = false;
-    mEnvelopeView->mpSnapConverter = nullptr;
+    mEnvelopeView->mpSnapConverter = mNoGrid;
     Envelope().mPolarity.SetEnumValue(TEnvelope::kUnipolar);
     Envelope().SetValueQuantum(0.0f);
     Envelope().SetTimeQuantum(1);

@@ -11,6 +11,7 @@
 #include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/EnvelopeEvaluation.h"
+#include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include <algorithm>
 #include <climits>
@@ -92,7 +93,71 @@ TEnvelopeGraphView::TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverte
   StartFrameTimer(2);
 }
 
-TEnvelopeGraphView::~TEnvelopeGraphView() { Observe(mEnvelope.Get(), false); }
+TEnvelopeGraphView::~TEnvelopeGraphView() {
+  RemoveAllMarkerViews();
+  Observe(mEnvelope.Get(), false);
+}
+
+// ---- marker views
+
+void TEnvelopeGraphView::AddMarkerView(TEnvelopeViewMarker* marker) {
+  if (!marker || std::find(mMarkerViews.begin(), mMarkerViews.end(), marker) != mMarkerViews.end()) {
+    return;
+  }
+  mMarkerViews.emplace_back(marker);
+  if (TObservableBaseType<int>* value = marker->Value()) {
+    value->AddNotifier(this, &TEnvelopeGraphView::OnMarkerValueChanged, TObservable::kDeliverDirect);
+  }
+  InsertChild(marker, ChildCount());
+  RepositionMarkerViews();
+}
+
+void TEnvelopeGraphView::RemoveAllMarkerViews() {
+  const std::vector<TPtr<TEnvelopeViewMarker>> markers = std::move(mMarkerViews);
+  mMarkerViews.clear();
+  for (const TPtr<TEnvelopeViewMarker>& marker : markers) {
+    if (TObservableBaseType<int>* value = marker->Value()) {
+      value->RemoveNotifier(this, &TEnvelopeGraphView::OnMarkerValueChanged);
+    }
+    RemoveChild(marker.Get());
+  }
+}
+
+void TEnvelopeGraphView::OnMarkerValueChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RepositionMarkerViews();
+  }
+}
+
+void TEnvelopeGraphView::RepositionMarkerViews() {
+  if (!mEnvelope) {
+    return;
+  }
+  const int axis = std::max(ValueAxisLength(), 1);
+  const double tpp = TimePerPixel();
+  for (const TPtr<TEnvelopeViewMarker>& marker : mMarkerViews) {
+    marker->SetSize(8, axis);
+    const int time = marker->Value() ? marker->Value()->Value() : 0;
+    const int width = marker->Width();
+    const int anchor = marker->mKind == TEnvelopeViewMarker::kStartMarker ? 0
+                       : marker->mKind == TEnvelopeViewMarker::kEndMarker ? width - 1
+                                                                          : width / 2;
+    const int px = tpp > 0.0 ? Round(time / tpp) : 0;
+    marker->SetPosition(mLeftMargin + px - anchor, mTopMargin);
+  }
+  Invalidate();
+}
+
+TEnvelopeViewMarker* TEnvelopeGraphView::MarkerViewAt(int x, int y) const {
+  for (const TPtr<TEnvelopeViewMarker>& marker : mMarkerViews) {
+    if (marker->IsVisible() && marker->ContainsPoint(x, y)) {
+      return marker.Get();
+    }
+  }
+  return nullptr;
+}
+
+void TEnvelopeGraphView::OnResized() { RepositionMarkerViews(); }
 
 // ---- envelope
 
@@ -125,8 +190,9 @@ void TEnvelopeGraphView::SetEnvelope(TEnvelope* envelope) {
     mEnvelope = envelope;
     Observe(envelope, true);
     EndPointGesture();
-    RefreshCurrentPoint();
   }
+  RepositionMarkerViews();
+  RefreshCurrentPoint();
   Invalidate();
 }
 
@@ -753,7 +819,13 @@ void TEnvelopeGraphView::DeletePointAt(int x, int y) {
 
 void TEnvelopeGraphView::DoubleClickAt(int x, int y, int modifiers) {
   TEnvelope* envelope = mEnvelope.Get();
-  if (!envelope || (modifiers & kShiftFlag)) {
+  if (envelope && (modifiers & kShiftFlag)) {
+    if (TEnvelopeView* view = mEnvelopeView.Get()) {
+      view->SelectAllOfCurrentEnvelope();
+    }
+    return;
+  }
+  if (!envelope) {
     return;
   }
   if (const auto [handle, onHandle] = FindHandleNear(x, y); onHandle) {
@@ -1058,25 +1130,40 @@ void TEnvelopeGraphView::ShowHint() const {
   }
 }
 
+int TEnvelopeGraphView::SelectionTimeAt(int x) const {
+  const TEnvelope& envelope = *mEnvelope;
+  int time = std::clamp(TimeAt(x), FirstDrawnTime(), std::max(LastDrawnTime(), FirstDrawnTime()));
+  time = std::clamp(time, 0, std::max(envelope.mLength.Value() - 1, 0));
+  if (!mControlHeld) {
+    // The owner snaps the position; the step it reports is not needed here.
+    TEnvelopePoint point{time, 0.0f, 0.0f};
+    int step = envelope.TimeQuantum();
+    AdjustPoint(*mEnvelope, point, step);
+    time = std::clamp(point.mTime, 0, std::max(envelope.mLength.Value() - 1, 0));
+  }
+  return time;
+}
+
 void TEnvelopeGraphView::BeginRangeSelection(int x, int y) {
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope) {
     return;
   }
-  const int time = std::clamp(TimeAt(x), 0, std::max(envelope->mLength.Value() - 1, 0));
-  mSelectingRange = true;
+  const int time = SelectionTimeAt(x);
+  envelope->Selection()->SetCursor(time);
   envelope->Selection()->mAnchorPos = time;
-  envelope->Selection()->SetRange(time, time);
+  mSelectingRange = true;
+  UpdateCursor(x, y);
+  UpdateHoveredPoint(x, y);
 }
 
 void TEnvelopeGraphView::ExtendRangeSelection(int x, int y) {
   TEnvelope* envelope = mEnvelope.Get();
-  if (!envelope) {
+  if (!envelope || envelope->Selection()->mAnchorPos < 0) {
     return;
   }
-  const int time = std::clamp(TimeAt(x), 0, std::max(envelope->mLength.Value() - 1, 0));
   TEnvelopeSelection& selection = *envelope->Selection();
-  selection.SetRange(selection.mAnchorPos < 0 ? time : selection.mAnchorPos, time);
+  selection.SetRange(selection.mAnchorPos, SelectionTimeAt(x));
 }
 
 // ---- cursor, hover and modifiers
@@ -1114,6 +1201,13 @@ void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
     return;
   }
   UpdateCursor(x, y);
+  if (MarkerViewAt(x, y)) {
+    if (mHoveredPoint != -1) {
+      mHoveredPoint = -1;
+      Invalidate();
+    }
+    return;
+  }
   const auto [point, hit] = FindPointNear(x, y);
   const int index = hit ? envelope->IndexOfPoint(point.mTime) : -1;
   if (index != mHoveredPoint) {
@@ -1162,6 +1256,9 @@ void TEnvelopeGraphView::OnMouseLeave(int x, int y, int modifiers) {
     UpdateCursor(x, y);
     Invalidate();
   }
+  if (TEnvelopeView* view = mEnvelopeView.Get()) {
+    view->ClearLineToolPreview();
+  }
 }
 
 void TEnvelopeGraphView::OnStateChanged(int state) {
@@ -1174,7 +1271,9 @@ void TEnvelopeGraphView::OnStateChanged(int state) {
 
 // ---- mouse slots
 
-bool TEnvelopeGraphView::WantsMouseCapture(int x, int y, int modifiers) { return mEnabled && TimeAxisLength() > 0; }
+bool TEnvelopeGraphView::WantsMouseCapture(int x, int y, int modifiers) {
+  return mEnabled && TimeAxisLength() > 0 && !MarkerViewAt(x, y);
+}
 
 void TEnvelopeGraphView::OnCaptureStarted(int x, int y, int modifiers) {
   UpdateHoveredPoint(x, y);
@@ -1236,7 +1335,11 @@ bool TEnvelopeGraphView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnRightButtonUp(int x, int y, int modifiers) {
-  return mEnabled && !(modifiers & kRepeatFlag);
+  if (!mEnabled || (modifiers & kRepeatFlag)) {
+    return false;
+  }
+  ShowContextMenu(x, y);
+  return true;
 }
 
 bool TEnvelopeGraphView::OnLeftDoubleClick(int x, int y, int modifiers) {

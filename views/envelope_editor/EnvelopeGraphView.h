@@ -31,6 +31,7 @@
 #include <vector>
 
 class TEnvelope;
+class TEnvelopeViewMarker;
 class TObservable;
 
 class TEnvelopeGraphView : public TView {
@@ -75,8 +76,22 @@ public:
   void SetControlHeld(bool held);
   void UpdateCursor(int x, int y);
   void UpdateHoveredPoint(int x, int y);
+  // The selection becomes the position under x, which anchors the range that follows.
+  void BeginRangeSelection(int x, int y);
+  // From the anchor to the position under x; nothing without an anchor.
+  void ExtendRangeSelection(int x, int y);
+  // Builds the menu of EnvelopeGraphContextMenu.h and opens it at (x, y).
+  void ShowContextMenu(int x, int y);
+
+  // ---- marker views laid over the graph (EnvelopeViewMarkers.h), placed at their times
+  void AddMarkerView(TEnvelopeViewMarker* marker);
+  void RemoveAllMarkerViews();
+  void RepositionMarkerViews();
+  // The marker view under the position, or null.
+  TEnvelopeViewMarker* MarkerViewAt(int x, int y) const;
 
   // ---- view slots
+  void OnResized() override;
   bool IsCoveredOpaque(const TRectT<int>& rect) const override;
   void Draw(TSurface& surface) override;
   void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
@@ -131,9 +146,13 @@ public:
   std::pair<float, float> mDisplayRange{0.0f, 1.0f};
   // Time read-outs of the tool bar; the graph does not use it.
   TPtr<TValueConverter<float>> mTimeValueConverter;
+  // Stored with the graph for the tool bar and copied between views; the graph does not use it.
+  int mValueSetting = 0;
+  float mValueSettingFactor = 1.0f;
   TPtr<TEnvelopeTimePixelConverter> mTimeConverter;
   TWeakPtr<TEnvelopeView> mEnvelopeView;
   TWeakPtr<TEnvelopeView::TCallbacks> mCallbacks;
+  std::vector<TPtr<TEnvelopeViewMarker>> mMarkerViews;
   std::vector<TEnvelopePlayMarker> mPlayMarkers;
   TWeakPtr<TEnvelope> mEnvelope;
 
@@ -141,6 +160,7 @@ private:
   void Observe(TEnvelope* envelope, bool observe);
   void OnEnvelopeChanged(TObservable* sender, int code);
   void OnSelectionChanged(TObservable* sender, int code);
+  void OnMarkerValueChanged(TObservable* sender, int code);
   void EndPointGesture();
   // The press of a gesture: what lies under the mouse becomes the dragged thing.
   TEnvelopePoint StartGestureAt(int x, int y, bool drawMode, bool& moved, bool& hit);
@@ -153,8 +173,9 @@ private:
   // Puts the pointer back on the edited point (or handle) when it was moved or clamped there.
   void KeepPointerOnPoint(const TEnvelopePoint& p, int x, int y, bool moved);
   void ShowHint() const;
-  void BeginRangeSelection(int x, int y);
-  void ExtendRangeSelection(int x, int y);
+  // The selection's time under x: within the drawn span and the length, snapped by the owner
+  // unless Control is held.
+  int SelectionTimeAt(int x) const;
   void AdjustPoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) const;
   int TimeAt(int x) const;
   bool DrawMode() const { return mDrawTool && !mControlHeld && !mShiftHeld; }
