@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -360,4 +361,55 @@ void TFolderPresetsToolbarView::RefreshPresetButtons() {
     }
     SetButtonToolTip(button, tooltip);
   }
+}
+
+// ---- address bar
+
+TDirectoryListAddressBarView::TDirectoryListAddressBarView(TDirectoryListView* tree) : mTree(tree) {
+  mField = new TTextField(&mShownPath, 27);
+  mField->SetKeepStartWhenShortened(true);
+  mField->SetEditingCallback([this](TTextField& field) { OnEditingChanged(field); });
+  InsertChild(mField.Get(), 0);
+  SetSize(80, 18);
+  if (tree) {
+    TWeakPtr<TDirectoryListAddressBarView> self(this);
+    tree->AddSelectionListener([self](const TDirectory& folder) {
+      if (TDirectoryListAddressBarView* bar = self.Get()) {
+        bar->mShownPath.SetValue(folder.Path());
+      }
+    });
+  }
+}
+
+TDirectoryListAddressBarView::~TDirectoryListAddressBarView() = default;
+
+void TDirectoryListAddressBarView::OnResized() {
+  mField->SetPosition(0, 0);
+  mField->SetSize(Width(), Height());
+}
+
+void TDirectoryListAddressBarView::OnEditingChanged(TTextField& field) {
+  TDirectoryListView* tree = mTree.Get();
+  if (field.IsEditing() || !tree) {
+    return;
+  }
+  const TString typed = mShownPath.Value();
+  const TDirectory folder(typed);
+  // An edit that ends on the shown folder keeps the tree as it is, unfolded branches and all.
+  if (!typed.IsEmpty() && folder == tree->SelectedDirectory()) {
+    mShownPath.SetValue(folder.Path());
+    return;
+  }
+  if (!typed.IsEmpty() && folder.Exists()) {
+    const TPtr<TView> keep = this;
+    const TPtr<TNodeListPreset> record = new TNodeListPreset(nullptr, folder.Path());
+    if (tree->ApplyPreset(*record)) {
+      return;
+    }
+  }
+  mShownPath.SetValue(tree->SelectedDirectory().Path());
+  ShowStatusMessage(
+      FormatWithString(ExpandProductPlaceholders(TString(u"The directory '%s' is not accessible or does not exist")),
+                       typed),
+      2);
 }
