@@ -40,8 +40,9 @@ class TToolbarBrowser : public TDiskBrowserView {
 public:
   explicit TToolbarBrowser(const TString& folder) {
     mLive = new TNodeListPreset(nullptr, folder);
-    for (TPtr<TNodeListPreset>& preset : mPresets) {
-      preset = new TNodeListPreset();
+    mPresets = new TDocumentList<TNodeListPreset>();
+    for (int i = 0; i < 2; ++i) {
+      mPresets->AppendNode(new TNodeListPreset());
     }
     SetSize(200, 200);
     mTree = TDirectoryListView::Create(this, mLive.Get());
@@ -51,7 +52,7 @@ public:
   TFileListView* FileListView() const override { return nullptr; }
   TDirectoryListView* DirectoryListView() const override { return mTree.Get(); }
   TPtr<TFileListViewNode> CreateFileNode(const TDirectory&, TFileProperties*) override { return nullptr; }
-  TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets[size_t(index)]; }
+  TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets->At(index); }
   TDirectory UserLibraryDirectory() const override { return mUserLibrary; }
   void ChangeDirectory(const TDirectory& folder) override { mChanges.push_back(Utf8(folder.Path())); }
   bool IsPrehearEnabled() const override { return mPrehear; }
@@ -61,7 +62,7 @@ public:
   int mReloads = 0;
 
   TPtr<TNodeListPreset> mLive;
-  std::array<TPtr<TNodeListPreset>, 4> mPresets;
+  TPtr<TDocumentList<TNodeListPreset>> mPresets;
   TPtr<TDirectoryListView> mTree;
   TDirectory mUserLibrary;
   std::vector<std::string> mChanges;
@@ -211,7 +212,7 @@ TEST_F(DiskBrowserToolbarsTest, ClicksChangeToTheDesktopTheLibraryOrTheDrive) {
 }
 
 TEST_F(DiskBrowserToolbarsTest, PresetButtonsStoreByRightClickAndRestoreByLeftClick) {
-  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), 2, TString(u"Icons/Preset"),
+  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), mBrowser->mPresets.Get(), TString(u"Icons/Preset"),
                                               TString(u"Icons/InactivePreset"));
   mPresetsBar->SetPosition(40, 0);
   mFrame->InsertChild(mPresetsBar.Get(), 2);
@@ -292,7 +293,7 @@ TEST_F(DiskBrowserToolbarsTest, ToolbarsDraw) {
   // prehearing on, and the address bar on the selected folder.
   mDrives->SetPosition(0, 0);
   mDrives->SetSize(18, 100);
-  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), 2, TString(u"Icons/Preset"),
+  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), mBrowser->mPresets.Get(), TString(u"Icons/Preset"),
                                               TString(u"Icons/InactivePreset"));
   mPresetsBar->SetPosition(24, 0);
   mFrame->InsertChild(mPresetsBar.Get(), 2);

@@ -310,12 +310,14 @@ void TFileListToolbarView::SetAllFilesShown(bool shown) {
 
 // ---- folder presets
 
-TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser, int presetCount,
+TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser,
+                                                     TDocumentList<TNodeListPreset>* presets,
                                                      const TString& activePrefix,
                                                      const TString& inactivePrefix)
-    : TButtonField(presetCount, true),
+    : TButtonField(presets ? presets->Count() : 0, true),
       mBrowser(browser),
-      mIconPaths(size_t(std::max(presetCount, 0))),
+      mPresets(presets),
+      mIconPaths(size_t(presets ? presets->Count() : 0)),
       mActivePrefix(activePrefix),
       mInactivePrefix(inactivePrefix) {
   mClickCallback = [this](int index) {
@@ -337,9 +339,9 @@ TFolderPresetsToolbarView::~TFolderPresetsToolbarView() = default;
 TString TFolderPresetsToolbarView::ButtonTooltip(int button) const { return ButtonAt(button)->Tooltip(); }
 
 void TFolderPresetsToolbarView::RefreshPresetButtons() {
-  TDiskBrowserView* browser = mBrowser.Get();
+  const TDocumentList<TNodeListPreset>* presets = mPresets.Get();
   for (int button = 0; button < ButtonCount(); ++button) {
-    const TPtr<TNodeListPreset> preset = browser ? browser->FolderPreset(button) : nullptr;
+    const TNodeListPreset* preset = presets && button < presets->Count() ? presets->At(button) : nullptr;
     const TNodeListViewNode* root = preset ? preset->mTreeInfo.Root() : nullptr;
     const TString path =
         (root ? mActivePrefix : mInactivePrefix) + IntToString(button + 1) + TString(u".bmp");

@@ -16,6 +16,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "document/DocumentList.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/ButtonField.h"
@@ -26,6 +27,7 @@
 class TButton;
 class TDirectoryListView;
 class TDiskBrowserView;
+class TNodeListPreset;
 class TTextField;
 
 // The drives to offer: "/" first, then the mount points below /media, /mnt and /run/media,
@@ -96,19 +98,26 @@ private:
   TWeakPtr<TDiskBrowserView> mBrowser;
 };
 
+// The buttons show the presets of the list they are pointed at; restoring and storing go
+// through the browser, whose folder presets are that list's.
 class TFolderPresetsToolbarView : public TButtonField {
 public:
-  // One button per preset of the browser; the icons are the prefix, the number and ".bmp".
-  TFolderPresetsToolbarView(TDiskBrowserView* browser, int presetCount, const TString& activePrefix,
-                            const TString& inactivePrefix);
+  // One button per preset of the list at construction; the icons are the prefix, the number
+  // and ".bmp".
+  TFolderPresetsToolbarView(TDiskBrowserView* browser, TDocumentList<TNodeListPreset>* presets,
+                            const TString& activePrefix, const TString& inactivePrefix);
   ~TFolderPresetsToolbarView() override;
 
+  // Another list of presets (the browser changed its category); RefreshPresetButtons follows.
+  void SetPresetList(TDocumentList<TNodeListPreset>* presets) { mPresets = presets; }
+  TDocumentList<TNodeListPreset>* PresetList() const { return mPresets.Get(); }
   void RefreshPresetButtons();
   const TString& IconPath(int button) const { return mIconPaths[size_t(button)]; }
   TString ButtonTooltip(int button) const;
 
 private:
   TWeakPtr<TDiskBrowserView> mBrowser;
+  TWeakPtr<TDocumentList<TNodeListPreset>> mPresets;
   std::vector<TString> mIconPaths;
   TString mActivePrefix;
   TString mInactivePrefix;
