@@ -456,10 +456,19 @@ void TLumboPluginGui::SetEditorVisible(bool visible) {
   }
   const bool wasSuspended = mpEditorFrame->IsLayoutSuspended();
   mpEditorFrame->SetLayoutSuspended(true);
+  // The switch lays the splitter out at the old mode's size first: a browser width clamped
+  // there would be lost for the new one.
+  const bool wasClampSuspended = mpSplitter->IsClampSuspended();
+  mpSplitter->SetClampSuspended(true);
   const bool previous = mpPrefs->mEditorIsVisible.Value();
   mpPrefs->mEditorIsVisible = visible;
   if (!ApplyEditorMode()) {
     mpPrefs->mEditorIsVisible = previous;
+  }
+  mpSplitter->SetClampSuspended(wasClampSuspended);
+  if (!wasClampSuspended && mpPrefs->mEditorIsVisible.Value() && mpSplitter->Width() > 0) {
+    mpSplitter->ClampBrowserWidth();
+    mpSplitter->OnResized();
   }
   TFocusRootView* focus = InitialFocusView();
   (focus ? focus : this)->TakeFocus();

@@ -416,6 +416,17 @@ TEST_F(LumboPluginGuiTest, TheDiskBrowserSitsBesideTheEditorAndRescansWhenTheWin
   SetDriveRootsSource(nullptr);
 }
 
+TEST_F(LumboPluginGuiTest, SwitchingFromTheCompactEditorKeepsTheBrowsersWidth) {
+  StoreWindowedSize(1300, 800);
+  TLumboPluginGui& gui = MakeGui(false);
+  OpenWindow();
+  ASSERT_EQ(mPrefs->mDiskBrowserWidth.Value(), 228);
+  gui.SetEditorVisible(true);
+  ASSERT_EQ(WindowSize(), (TPointT<int>{1300, 800}));
+  EXPECT_EQ(mPrefs->mDiskBrowserWidth.Value(), 228) << "not clamped at the compact size on the way";
+  EXPECT_EQ(gui.DiskBrowser()->Width(), 228 - 12);
+}
+
 struct TPluginGuiFakeClock {
   static inline int64_t sMilliseconds = 0;
   static bool QueryFrequency(int64_t* frequency) {

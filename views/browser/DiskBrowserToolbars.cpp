@@ -67,7 +67,12 @@ std::vector<TString> DriveRoots() {
     }
     const std::string path = UnescapedMountPath(point);
     for (const char* parent : {"/media/", "/mnt/", "/run/media/"}) {
-      if (path.starts_with(parent) && path.size() > std::char_traits<char>::length(parent)) {
+      const size_t length = std::char_traits<char>::length(parent);
+      // Removable media mount as "/media/<user>/<label>" or "/mnt/<name>"; deeper mount points
+      // are the system's own (sandboxes, bind mounts), not drives to offer.
+      const bool drive = path.size() > length && path.starts_with(parent) &&
+                         std::count(path.begin() + long(length), path.end(), '/') <= 1;
+      if (drive) {
         const TString root = TString(path.c_str());
         if (std::find(roots.begin(), roots.end(), root) == roots.end()) {
           roots.push_back(root);

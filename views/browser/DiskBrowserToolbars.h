@@ -30,8 +30,8 @@ class TDiskBrowserView;
 class TNodeListPreset;
 class TTextField;
 
-// The drives to offer: "/" first, then the mount points below /media, /mnt and /run/media,
-// in the order the system lists them.
+// The drives to offer: "/" first, then the mount points one or two levels below /media, /mnt
+// and /run/media, in the order the system lists them.
 std::vector<TString> DriveRoots();
 // Replaces what DriveRoots answers (tests); an empty function restores the system's list.
 void SetDriveRootsSource(std::function<std::vector<TString>()> source);
