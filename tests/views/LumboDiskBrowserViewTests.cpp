@@ -292,6 +292,20 @@ TEST_F(LumboDiskBrowserViewTest, LeftClicksKeepEachCategorysFolderAndARightClick
   EXPECT_TRUE(mBrowser->DefaultSaveName().IsEmpty());
 }
 
+TEST_F(LumboDiskBrowserViewTest, UpShowsTheParentWithTheFolderLeftSelectedAndAReloadRebindsTheFolders) {
+  mBrowser->OnFilesActivated({TString(Path("Instruments/Pads").c_str())}, true, false);
+  ASSERT_EQ(ShownFolder(), Utf8(Folder("Instruments/Pads")));
+  ClickCentreOf(mBrowser->UpButton());
+  EXPECT_EQ(ShownFolder(), Utf8(Folder("Instruments")));
+  EXPECT_EQ(Utf8(mBrowser->FileListView()->SelectedName()), "Pads");
+
+  // Reloaded preferences bring new records: the tree shows the new one.
+  mPreferences->mLastBrowsed[0] = new TNodeListPreset(nullptr, Folder("Other"));
+  mPreferences->mReloaded.Notify(TObservable::kDidChange);
+  EXPECT_EQ(ShownFolder(), Utf8(Folder("Other")));
+  EXPECT_EQ(mBrowser->DirectoryListView()->BoundPreset(), mPreferences->mLastBrowsed[0].Get());
+}
+
 TEST_F(LumboDiskBrowserViewTest, TheOptionsAndPresetsAreTheCategorysAndTheSearchTextIsKeptPerCategory) {
   mBrowser->SetShowAllFiles(true);
   EXPECT_TRUE(mPreferences->mShowAll[0].Value());

@@ -710,13 +710,15 @@ void TLumboDiskBrowserView::OnFilesActivated(const std::vector<TString>& paths, 
   if (paths.size() == 1) {
     const TDirectory folder = FolderOfActivatedPath(paths[0]);
     if (folder.Exists()) {
-      const TDirectory remembered = mpDirectoryList->RootDirectory();
+      // The folder shown now: going up to one of its parents leaves it selected there.
+      const TDirectory remembered = mpDirectoryList->SelectedDirectory();
       const TPtr<TNodeListPreset> record = new TNodeListPreset(nullptr, folder.Path());
       mpDirectoryList->ApplyPreset(*record);
       if (remembered != folder && remembered.IsSameOrSubDirectoryOf(folder)) {
+        // The parent's own path first, then the names below it: the first is the row to select.
         const TStringDeque components = remembered.PathComponents(folder);
-        if (!components.empty()) {
-          mpFileList->SelectNamed(components.front());
+        if (components.size() >= 2) {
+          mpFileList->SelectNamed(components[1]);
         }
       }
       return;
