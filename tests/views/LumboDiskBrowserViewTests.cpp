@@ -375,6 +375,21 @@ TEST_F(LumboDiskBrowserViewTest, AnEmptySampleHasNothingToSave) {
   EXPECT_FALSE(fs::exists(Path("Samples/Kick.wav")));
 }
 
+TEST_F(LumboDiskBrowserViewTest, ASampleSavedUnderAFlacNameAsksAboutThatFile) {
+  WriteWav(Path("Samples/Kick.wav"), 500);
+  mBrowser->OnFilesActivated({TString(Path("Samples/Kick.wav").c_str())}, false, false);
+  WaitForReads();
+  ASSERT_TRUE(Generator().Samples().At(0)->HasSampleData());
+  ClickCategory(TLumboDiskBrowserView::kCategorySample);
+  std::ofstream(Path("Samples/Loop.flac")) << "old";
+  TypeSaveName("Loop.flac");
+  ClickCentreOf(mBrowser->SaveButton());
+  EXPECT_EQ(mBoxes, std::vector<std::string>{
+                        "Overwrite File: The file 'Loop.flac' already exists. Would you like to overwrite it?"});
+  EXPECT_EQ(fs::file_size(Path("Samples/Loop.flac")), 3u) << "No keeps it";
+  EXPECT_FALSE(fs::exists(Path("Samples/Loop.wav")));
+}
+
 TEST_F(LumboDiskBrowserViewTest, OneSampleLoadsIntoTheSelectedSampleAndShowsTheWaveformOnceItRead) {
   WriteWav(Path("Samples/Kick.wav"), 2000);
   std::ofstream(Path("Samples/Broken.wav")) << "RIFF, but nothing more";
