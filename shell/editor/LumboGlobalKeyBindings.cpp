@@ -282,3 +282,5 @@ void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
                         row.mRepeats);
   }
 }
+
+TKeyBindingAction::TFunction ToggleDiskBrowserKeyAction() { return &ToggleDiskBrowserAction; }

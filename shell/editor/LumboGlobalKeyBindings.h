@@ -13,8 +13,13 @@
 // and selected instrument) on each call and does nothing on a release or without the target.
 // GUI thread only.
 
+#include "app/keyboard/KeyboardBindings.h"
+
 class TKeyboardBindings;
 
 // Adds the category "Global" with the scope of the plug-in editor view, then its 49 bindings.
 // Registering again keeps the keys the user chose.
 void RegisterGlobalKeyBindings(TKeyboardBindings& bindings);
+
+// The action of "View" / "Toggle DiskBrowser", for the hint of the browser's visibility button.
+TKeyBindingAction::TFunction ToggleDiskBrowserKeyAction();

@@ -32,7 +32,10 @@
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
+#include "shell/editor/LumboGlobalKeyBindings.h"
+#include "views/browser/LumboDiskBrowserView.h"
 #include "views/files/FileHandler.h"
+#include "views/frame/DiskBrowserTabBar.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 
@@ -41,8 +44,7 @@
 namespace {
 
 constexpr int kPluginGuiSeparatorWidth = 2;
-// The disk browser's tab bar comes with the disk browser: until then its slot has no width.
-constexpr int kPluginGuiTabBarWidth = 0;
+constexpr int kPluginGuiBrowserMargin = 6;
 
 void PluginGuiLog(const char16_t* text) { WriteLogEntry(TString(u"Lumbo"), TString(text)); }
 
@@ -58,6 +60,13 @@ TAudioPluginShell::TEditorSize PluginGuiHostSize(const TWindow& window, const TP
 struct TPluginGuiSkinAccess : TSkin {
   static TColor BodyFrameColorOf(TSkin& skin) { return (skin.*(&TPluginGuiSkinAccess::BodyFrameColor))(); }
 };
+
+TDiskBrowserLayoutPreferences PluginGuiBrowserLayout(TLumboPrefs* prefs) {
+  if (!prefs) {
+    return {};
+  }
+  return {&prefs->mDiskBrowserIsVisible, &prefs->mDiskBrowserWidth, &prefs->mEditorIsVisible};
+}
 
 TLumboEditorFramePreferences PluginGuiFramePreferences(TLumboPrefs* prefs) {
   if (!prefs) {
@@ -101,19 +110,30 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   barHooks.mCheckForUpdates = [] { CheckForUpdates(1); };
   mpEditorFrame = content.Get();
   mpKeyboardHandler = new TLumboKeyboardHandler(this);
-  mpSplitter = new TDynamicRowLayoutView();
-  ApplyContentMinimumWidth();
+  // The disk browser in its row beside the editor, the splitter between them, then the
+  // separator and the browser's tab bar.
+  mpDiskBrowser = new TLumboDiskBrowserView(lumboDocument ? &lumboDocument->Song() : nullptr);
+  mpBrowserRow = new TDynamicRowLayoutView();
+  mpBrowserRow->SetMargins(kPluginGuiBrowserMargin, kPluginGuiBrowserMargin, kPluginGuiBrowserMargin,
+                           kPluginGuiBrowserMargin);
+  mpBrowserRow->SetBackgroundStyle(12);
+  mpDiskBrowser->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
+  mpBrowserRow->InsertChild(mpDiskBrowser.Get(), 0);
   TPtr<TDynamicRowLayoutView> editorSide(new TDynamicRowLayoutView());
   editorSide->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
   editorSide->InsertChild(mpEditorFrame.Get(), 0);
-  mpSplitter->InsertChild(editorSide.Get(), 0);
+  const TDiskBrowserLayoutPreferences layout = PluginGuiBrowserLayout(mpPrefs);
+  mpSplitter = new TLumboDiskBrowserSplitterView(editorSide.Get(), mpBrowserRow.Get(),
+                                                 mpEditorFrame->MinimumWidth(), layout);
+  ApplyContentMinimumWidth();
   row->InsertChild(mpSplitter.Get(), row->ChildCount());
 
   mpBackgroundView = new TBackgroundView(15);
   mpBackgroundView->SetLengthPolicies(new TFixedLength(kPluginGuiSeparatorWidth), PluginGuiFollowing());
   row->InsertChild(mpBackgroundView.Get(), row->ChildCount());
-  mpTabBar = new TView();
-  mpTabBar->SetLengthPolicies(new TFixedLength(kPluginGuiTabBarWidth), PluginGuiFollowing());
+  mpTabBar = new TLumboDiskBrowserTabBar(mpDiskBrowser.Get(), layout);
+  mpTabBar->VisibilityButton().SetKeyBindingAction(ToggleDiskBrowserKeyAction());
+  mpTabBar->SetLengthPolicies(new TFixedLength(mpTabBar->Width()), new TDynamicLength(mpTabBar->Height(), -1));
   row->InsertChild(mpTabBar.Get(), row->ChildCount());
 
   mpResizeCorner = new TLumboPluginGuiResizeCornerView(this);
@@ -166,6 +186,7 @@ TLumboPluginGui::~TLumboPluginGui() {
   mpTabBar = nullptr;
   mpSplitter = nullptr;
   mpBackgroundView = nullptr;
+  mpBrowserRow = nullptr;
   mpDiskBrowser = nullptr;
   mpEditorFrame = nullptr;
   mpRootLayout = nullptr;
@@ -292,6 +313,9 @@ TFocusRootView* TLumboPluginGui::InitialFocusView() { return mpEditorFrame->Curr
 
 void TLumboPluginGui::FocusCycleViews(std::vector<TFocusRootView*>& views) {
   mpEditorFrame->CollectFocusAreas(views);
+  for (TFocusRootView* list : mpDiskBrowser->FocusableLists()) {
+    views.push_back(list);
+  }
 }
 
 void TLumboPluginGui::OnWindowDeactivated(TWindow* other) {
@@ -309,6 +333,9 @@ void TLumboPluginGui::OnWindowActivated() {
   }
   mpEditorFrame->ResetPendingPhraseInput();
   PluginGuiSetEditorFocusFlags(true);
+  // Folders and drives may have changed while the window was in the background.
+  mpDiskBrowser->Rescan(false);
+  mpTabBar->RelayoutDrives();
   mpEditorFrame->Refresh();
 }
 
@@ -429,10 +456,19 @@ void TLumboPluginGui::SetEditorVisible(bool visible) {
   }
   const bool wasSuspended = mpEditorFrame->IsLayoutSuspended();
   mpEditorFrame->SetLayoutSuspended(true);
+  // The switch lays the splitter out at the old mode's size first: a browser width clamped
+  // there would be lost for the new one.
+  const bool wasClampSuspended = mpSplitter->IsClampSuspended();
+  mpSplitter->SetClampSuspended(true);
   const bool previous = mpPrefs->mEditorIsVisible.Value();
   mpPrefs->mEditorIsVisible = visible;
   if (!ApplyEditorMode()) {
     mpPrefs->mEditorIsVisible = previous;
+  }
+  mpSplitter->SetClampSuspended(wasClampSuspended);
+  if (!wasClampSuspended && mpPrefs->mEditorIsVisible.Value() && mpSplitter->Width() > 0) {
+    mpSplitter->ClampBrowserWidth();
+    mpSplitter->OnResized();
   }
   TFocusRootView* focus = InitialFocusView();
   (focus ? focus : this)->TakeFocus();

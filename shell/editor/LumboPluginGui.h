@@ -2,8 +2,10 @@
 
 // TLumboPluginGui: the editor view of one plug-in instance, the main frame that the host shells
 // put into the host's editor window. It shows the instrument editor frame (TLumboEditorContent)
-// beside the disk browser's slot, a 2-unit separator, the browser's tab bar slot, and the resize
-// grip in the bottom-right corner (TLumboPluginGuiResizeCornerView), inside a 2-unit frame.
+// beside the instrument's disk browser (TLumboDiskBrowserView, with the splitter between them),
+// a 2-unit separator, the browser's tab bar, and the resize grip in the bottom-right corner
+// (TLumboPluginGuiResizeCornerView), inside a 2-unit frame. Each time the window is activated
+// the browser rescans its folders and the tab bar its drives.
 //
 // Two modes follow the preference mEditorIsVisible: the full editor (resizable, at least
 // 1080 x 600 UI units; separator, tab bar and grip shown) and the compact editor (fixed to the
@@ -25,6 +27,9 @@
 class TBackgroundView;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
+class TLumboDiskBrowserSplitterView;
+class TLumboDiskBrowserTabBar;
+class TLumboDiskBrowserView;
 class TLumboEditorContent;
 class TLumboKeyboardHandler;
 class TLumboPrefs;
@@ -79,7 +84,9 @@ public:
   // ---- parts (tests and the editors)
   TLumboEditorContent* EditorFrame() const { return mpEditorFrame.Get(); }
   TBackgroundView* Separator() const { return mpBackgroundView.Get(); }
-  TView* TabBar() const { return mpTabBar.Get(); }
+  TLumboDiskBrowserTabBar* TabBar() const { return mpTabBar.Get(); }
+  TLumboDiskBrowserView* DiskBrowser() const { return mpDiskBrowser.Get(); }
+  TLumboDiskBrowserSplitterView* Splitter() const { return mpSplitter.Get(); }
   TLumboPluginGuiResizeCornerView* ResizeCorner() const { return mpResizeCorner.Get(); }
   TLumboPrefs* Preferences() const;
   TLumboKeyboardHandler& KeyboardHandler() const { return *mpKeyboardHandler; }
@@ -94,10 +101,11 @@ private:
 
   TPtr<TDynamicColumnLayoutView> mpRootLayout;
   TPtr<TLumboEditorContent> mpEditorFrame;
-  TPtr<TView> mpDiskBrowser;
+  TPtr<TLumboDiskBrowserView> mpDiskBrowser;
+  TPtr<TDynamicRowLayoutView> mpBrowserRow;
   TPtr<TBackgroundView> mpBackgroundView;
-  TPtr<TDynamicRowLayoutView> mpSplitter;
-  TPtr<TView> mpTabBar;
+  TPtr<TLumboDiskBrowserSplitterView> mpSplitter;
+  TPtr<TLumboDiskBrowserTabBar> mpTabBar;
   TPtr<TLumboPluginGuiResizeCornerView> mpResizeCorner;
   TPtr<TLumboKeyboardHandler> mpKeyboardHandler;
   TObservableBaseType<bool> mFullEditorShown{false};

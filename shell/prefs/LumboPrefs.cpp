@@ -118,10 +118,34 @@ public:
     TDocumentList<TNodeListPreset>& folders = mOwner.LastBrowsedDirectories();
     return mode >= 0 && mode < folders.Count() ? folders.At(mode) : nullptr;
   }
+  TDocumentList<TNodeListPreset>* FolderPresets(int mode) override {
+    TDocumentList<TDocumentList<TNodeListPreset>>& modes = mOwner.DirectoryPresets();
+    return mode >= 0 && mode < modes.Count() ? modes.At(mode) : nullptr;
+  }
+  TObservableEnum<TDiskBrowserView::TSortOption>* SortOption(int mode) override {
+    return EntryOf(mOwner.mFileListSortOptions, mode);
+  }
+  TObservableBaseType<bool>* ShowAllFiles(int mode) override { return EntryOf(mOwner.mFileListShowAllOptions, mode); }
+  TObservableBaseType<bool>* ShowSize(int mode) override { return EntryOf(mOwner.mFileListShowSize, mode); }
+  TObservableBaseType<bool>* ShowModificationDate(int mode) override {
+    return EntryOf(mOwner.mFileListShowModificationDate, mode);
+  }
+  TObservableBaseType<bool>* ShowSearchField(int mode) override {
+    return EntryOf(mOwner.mFileListShowSearchFieldOptions, mode);
+  }
+  TObservableBaseType<TString>* SearchText(int mode) override {
+    return EntryOf(mOwner.mFileListSearchFieldStrings, mode);
+  }
+  TObservable& Reloaded() override { return mOwner.LoadedObservable(); }
   // A save of the document itself, which tells the other instances.
   void SavePreferences() override { mOwner.TApplicationPreferences::Save(); }
 
 private:
+  template <class TEntry>
+  static TEntry* EntryOf(TObservableList<TEntry>& list, int mode) {
+    return mode >= 0 && mode < list.Count() ? list.At(mode) : nullptr;
+  }
+
   TLumboPrefs& mOwner;
 };
 

@@ -21,8 +21,12 @@
 #include "shell/editor/LumboPluginGui.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "tests/model/SongTestSupport.h"
+#include "views/browser/DiskBrowserToolbars.h"
+#include "views/browser/FileListView.h"
+#include "views/browser/LumboDiskBrowserView.h"
 #include "views/files/FileHandler.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "views/frame/DiskBrowserTabBar.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -378,6 +382,51 @@ TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlag
   }
 }
 
+TEST_F(LumboPluginGuiTest, TheDiskBrowserSitsBesideTheEditorAndRescansWhenTheWindowIsActivated) {
+  StoreWindowedSize(1300, 800);
+  SetDriveRootsSource([] { return std::vector<TString>{TString(u"/"), TString(u"/media/a")}; });
+  TLumboPluginGui& gui = MakeGui(true);
+  OpenWindow();
+  ASSERT_NE(gui.DiskBrowser(), nullptr);
+  EXPECT_EQ(TDiskBrowserView::Current(), gui.DiskBrowser());
+  EXPECT_TRUE(gui.DiskBrowser()->IsVisibleInTree());
+  const TRectT<int> editor = gui.EditorFrame()->AbsoluteRect();
+  const TRectT<int> browser = gui.DiskBrowser()->AbsoluteRect();
+  EXPECT_GE(browser.mX, editor.mX + editor.mWidth) << "right of the editor";
+  EXPECT_EQ(browser.mWidth, mPrefs->mDiskBrowserWidth.Value() - 12) << "inside its row's margins of 6";
+  EXPECT_GT(gui.TabBar()->AbsoluteRect().mX, browser.mX + browser.mWidth);
+
+  // The window's activation lists the drives that came meanwhile.
+  SetDriveRootsSource([] { return std::vector<TString>{TString(u"/"), TString(u"/media/a"), TString(u"/mnt/b")}; });
+  gui.OnWindowActivated();
+  EXPECT_EQ(gui.TabBar()->DrivesToolbar().Entries().back(), TString(u"/mnt/b"));
+  // The browser's lists follow the editor's focus areas.
+  std::vector<TFocusRootView*> areas;
+  gui.FocusCycleViews(areas);
+  ASSERT_FALSE(areas.empty());
+  EXPECT_EQ(areas.back(), gui.DiskBrowser()->FileListView());
+
+  // Hiding the browser gives the editor its width; the compact editor hides it with the bar.
+  mPrefs->mDiskBrowserIsVisible = false;
+  EXPECT_FALSE(gui.DiskBrowser()->IsVisibleInTree());
+  mPrefs->mDiskBrowserIsVisible = true;
+  gui.SetEditorVisible(false);
+  EXPECT_FALSE(gui.DiskBrowser()->IsVisibleInTree());
+  EXPECT_TRUE(mPrefs->mDiskBrowserIsVisible.Value());
+  SetDriveRootsSource(nullptr);
+}
+
+TEST_F(LumboPluginGuiTest, SwitchingFromTheCompactEditorKeepsTheBrowsersWidth) {
+  StoreWindowedSize(1300, 800);
+  TLumboPluginGui& gui = MakeGui(false);
+  OpenWindow();
+  ASSERT_EQ(mPrefs->mDiskBrowserWidth.Value(), 228);
+  gui.SetEditorVisible(true);
+  ASSERT_EQ(WindowSize(), (TPointT<int>{1300, 800}));
+  EXPECT_EQ(mPrefs->mDiskBrowserWidth.Value(), 228) << "not clamped at the compact size on the way";
+  EXPECT_EQ(gui.DiskBrowser()->Width(), 228 - 12);
+}
+
 struct TPluginGuiFakeClock {
   static inline int64_t sMilliseconds = 0;
   static bool QueryFrequency(int64_t* frequency) {
@@ -432,8 +481,11 @@ protected:
     }
     TSkinColors::Instance()->mTextureSet.SetValue(TString(u"Default"));
     TSingleton<TSkin>::CreateInstanceOf<TLumboSkin>();
+    // The drives of the machine the image was made on.
+    SetDriveRootsSource([] { return std::vector<TString>{TString(u"/")}; });
   }
   void TearDown() override {
+    SetDriveRootsSource(nullptr);
     CloseWindow();
     mShell = nullptr;
     mGui = nullptr;

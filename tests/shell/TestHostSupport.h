@@ -34,8 +34,10 @@ inline void Check(bool condition, const std::string& what) {
 }
 
 // Makes a temporary folder from the template ("/tmp/name-XXXXXX") and points the plug-in's user
-// folders and resource folder there; empty when no folder could be made. A resource folder "-"
-// leaves the plug-in to find its resources beside itself, as an installed one does.
+// folders there, and its resource folder at a copy of the given one inside it (the plug-in makes
+// its library folders there, and the editor shows their paths the same wherever the tree lies);
+// empty when no folder could be made. A resource folder "-" leaves the plug-in to find its
+// resources beside itself, as an installed one does.
 inline std::string MakeHostHome(const char* pattern, const char* resourceFolder) {
   std::string folder = pattern;
   if (!::mkdtemp(folder.data())) {
@@ -46,7 +48,10 @@ inline std::string MakeHostHome(const char* pattern, const char* resourceFolder)
   if (std::string(resourceFolder) == "-") {
     ::unsetenv("LUMBO_RESOURCE_DIR");
   } else {
-    ::setenv("LUMBO_RESOURCE_DIR", resourceFolder, 1);
+    const std::string copy = folder + "/resources";
+    std::error_code failed;
+    std::filesystem::copy(resourceFolder, copy, std::filesystem::copy_options::recursive, failed);
+    ::setenv("LUMBO_RESOURCE_DIR", failed ? resourceFolder : copy.c_str(), 1);
   }
   std::filesystem::create_directories(folder + "/config");
   return folder;

@@ -8,8 +8,12 @@
 #include "base/folders/KnownFolders.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "app/keyboard/KeyboardKey.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/text/TextField.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserView.h"
@@ -36,8 +40,9 @@ class TToolbarBrowser : public TDiskBrowserView {
 public:
   explicit TToolbarBrowser(const TString& folder) {
     mLive = new TNodeListPreset(nullptr, folder);
-    for (TPtr<TNodeListPreset>& preset : mPresets) {
-      preset = new TNodeListPreset();
+    mPresets = new TDocumentList<TNodeListPreset>();
+    for (int i = 0; i < 2; ++i) {
+      mPresets->AppendNode(new TNodeListPreset());
     }
     SetSize(200, 200);
     mTree = TDirectoryListView::Create(this, mLive.Get());
@@ -47,7 +52,7 @@ public:
   TFileListView* FileListView() const override { return nullptr; }
   TDirectoryListView* DirectoryListView() const override { return mTree.Get(); }
   TPtr<TFileListViewNode> CreateFileNode(const TDirectory&, TFileProperties*) override { return nullptr; }
-  TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets[size_t(index)]; }
+  TPtr<TNodeListPreset> FolderPreset(int index) override { return mPresets->At(index); }
   TDirectory UserLibraryDirectory() const override { return mUserLibrary; }
   void ChangeDirectory(const TDirectory& folder) override { mChanges.push_back(Utf8(folder.Path())); }
   bool IsPrehearEnabled() const override { return mPrehear; }
@@ -57,7 +62,7 @@ public:
   int mReloads = 0;
 
   TPtr<TNodeListPreset> mLive;
-  std::array<TPtr<TNodeListPreset>, 4> mPresets;
+  TPtr<TDocumentList<TNodeListPreset>> mPresets;
   TPtr<TDirectoryListView> mTree;
   TDirectory mUserLibrary;
   std::vector<std::string> mChanges;
@@ -207,7 +212,7 @@ TEST_F(DiskBrowserToolbarsTest, ClicksChangeToTheDesktopTheLibraryOrTheDrive) {
 }
 
 TEST_F(DiskBrowserToolbarsTest, PresetButtonsStoreByRightClickAndRestoreByLeftClick) {
-  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), 2, TString(u"Icons/Preset"),
+  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), mBrowser->mPresets.Get(), TString(u"Icons/Preset"),
                                               TString(u"Icons/InactivePreset"));
   mPresetsBar->SetPosition(40, 0);
   mFrame->InsertChild(mPresetsBar.Get(), 2);
@@ -247,6 +252,68 @@ TEST_F(DiskBrowserToolbarsTest, FileListTogglesWriteTheBrowsersOptionsAndReloadF
   EXPECT_EQ(mBrowser->mReloads, 1);
   Click(*toggles->PrehearButton(), 5, 5);
   EXPECT_FALSE(mBrowser->mPrehear);
+}
+
+TEST_F(DiskBrowserToolbarsTest, AddressBarFollowsTheTreeAndShowsATypedFolderOrRefusesAMissingOne) {
+  const TPtr<TDirectoryListAddressBarView> bar = new TDirectoryListAddressBarView(mBrowser->mTree.Get());
+  bar->SetPosition(40, 250);
+  bar->SetSize(300, 18);
+  mFrame->InsertChild(bar.Get(), 2);
+  const std::string library = (mRoot / "Library").string() + "/";
+  const std::string drums = (mRoot / "Library/Drums").string() + "/";
+  EXPECT_EQ(Utf8(bar->ShownPath()), library) << "the listener is called once at registration";
+  mBrowser->mTree->SelectPath(TDirectory(TString(drums.c_str())));
+  EXPECT_EQ(Utf8(bar->ShownPath()), drums);
+
+  const auto type = [&](const std::string& text) {
+    Click(*bar->Field(), 5, 5);
+    ASSERT_TRUE(bar->Field()->IsEditing());
+    bar->Field()->SelectAll();
+    for (const char c : text) {
+      bar->Field()->OnKeyDown(TKeyboardKey(0, 0, char16_t(c)), 0, 0);
+    }
+    bar->Field()->OnKeyDown(TKeyboardKey(104, 0, 0), 0, 0);
+    ASSERT_FALSE(bar->Field()->IsEditing());
+  };
+  type(mRoot.string());
+  EXPECT_EQ(Utf8(mBrowser->mTree->SelectedDirectory().Path()), mRoot.string() + "/");
+  EXPECT_EQ(Utf8(bar->ShownPath()), mRoot.string() + "/");
+  EXPECT_TRUE(mStatus.empty());
+
+  const std::string missing = (mRoot / "Nowhere").string();
+  type(missing);
+  EXPECT_EQ(Utf8(bar->ShownPath()), mRoot.string() + "/") << "the previous path comes back";
+  EXPECT_EQ(Utf8(mBrowser->mTree->SelectedDirectory().Path()), mRoot.string() + "/");
+  EXPECT_EQ(mStatus, (std::vector<std::string>{"2 The directory '" + missing + "' is not accessible or does not exist"}));
+}
+
+TEST_F(DiskBrowserToolbarsTest, ToolbarsDraw) {
+  const TScopedVariable locale("LC_ALL", "C");
+  // Drives with arrows (6 entries, 4 fit), presets with the second one stored, the toggles with
+  // prehearing on, and the address bar on the selected folder.
+  mDrives->SetPosition(0, 0);
+  mDrives->SetSize(18, 100);
+  mPresetsBar = new TFolderPresetsToolbarView(mBrowser.Get(), mBrowser->mPresets.Get(), TString(u"Icons/Preset"),
+                                              TString(u"Icons/InactivePreset"));
+  mPresetsBar->SetPosition(24, 0);
+  mFrame->InsertChild(mPresetsBar.Get(), 2);
+  mBrowser->mTree->SelectPath(TDirectory(TString(((mRoot / "Library/Drums").string() + "/").c_str())));
+  RightClick(*mPresetsBar, 5, 18 + 5);
+  const TPtr<TFileListToolbarView> toggles = new TFileListToolbarView(mBrowser.Get());
+  toggles->SetPosition(48, 0);
+  mFrame->InsertChild(toggles.Get(), 3);
+  mBrowser->mPrehear = true;
+  const TPtr<TDirectoryListAddressBarView> bar = new TDirectoryListAddressBarView(mBrowser->mTree.Get());
+  bar->SetPosition(48, 24);
+  bar->SetSize(120, 18);
+  mFrame->InsertChild(bar.Get(), 4);
+  mBrowser->SetVisible(false);
+  mFrame->RefreshLinkedValues();
+  const TPtr<TSurface> surface = Canvas(180, 104);
+  mFrame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/DiskBrowserToolbars",
+                                  "drives with both arrows, two preset buttons (the second stored), the three "
+                                  "toggles (prehear on) and a shortened address (DejaVu)");
 }
 
 }  // namespace

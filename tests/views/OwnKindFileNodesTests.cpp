@@ -9,8 +9,13 @@
 #include "base/log/Log.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "gui/core/MainFrameView.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +84,8 @@ protected:
   void SetUp() override {
     DialogTest::SetUp();
     for (const char* name : {"Browser_AudioFile", "Browser_KorvaneSongFile", "Browser_KorvaneInstrumentFile",
-                             "Browser_KorvaneDeviceChainFile", "Browser_KorvaneThemeFile"}) {
+                             "Browser_KorvaneDeviceChainFile", "Browser_KorvaneThemeFile", "Node_Collapsed",
+                             "Node_Expanded", "ArrowUp", "ArrowDown", "Clear"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
                    [](int x, int y) { return x == y ? 255 : 0; });
     }
@@ -99,7 +105,7 @@ protected:
 
   TDirectory Folder() const { return TDirectory(TString((mRoot.string() + "/").c_str())); }
 
-  // Zips the files (made empty, relative to a staging folder) into the archive.
+  // Zips the files (each holding one byte, relative to a staging folder) into the archive.
   void MakeArchive(const std::string& archive, const std::vector<std::string>& files) {
     const fs::path staging = mRoot / "staging";
     fs::remove_all(staging);
@@ -107,7 +113,11 @@ protected:
       fs::create_directories((staging / file).parent_path());
       std::ofstream(staging / file) << "x";
     }
-    std::string command = "cd '" + staging.string() + "' && zip -q -r '" + (mRoot / archive).string() + "' .";
+    // The entries in the order given, whatever order the folder lists them in.
+    std::string command = "cd '" + staging.string() + "' && zip -q '" + (mRoot / archive).string() + "'";
+    for (const std::string& file : files) {
+      command += " '" + file + "'";
+    }
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -242,6 +252,41 @@ TEST_F(OwnKindFileNodesTest, ArchivesWithoutAudioOrDamagedLoseTheirExpanderAndUn
   const TPtr<TFileListViewNode> fake = Row("Fake.xkvs");
   fake->Unfold();
   EXPECT_FALSE(fake->HasChildren());
+}
+
+// Lists what it is given with the own kinds' rows.
+class TOwnKindsBrowser : public TDiskBrowserView {
+public:
+  TFileListView* FileListView() const override { return nullptr; }
+  TDirectoryListView* DirectoryListView() const override { return nullptr; }
+  TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) override {
+    return CreateOwnKindFileNode(folder, properties);
+  }
+};
+
+TEST_F(OwnKindFileNodesTest, AnUnfoldedArchiveRowDrawsItsEntriesIndentedBelowIt) {
+  const TScopedVariable locale("LC_ALL", "C");
+  MakeArchive("Keys.xkvi", {"Instrument.xml", "SampleData/Instrument01 (Piano)/Sample01 (C3).flac",
+                            "SampleData/Instrument01 (Piano)/Sample02 (C4).flac"});
+  std::ofstream(mRoot / "Kick.wav") << "x";
+  const TPtr<TOwnKindsBrowser> browser = new TOwnKindsBrowser();
+  const TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(240, 14 * 5);
+  const TPtr<TFileListView> files = new TFileListView(browser.Get());
+  files->mFoldersShown = 0;
+  files->SetSize(240, 14 * 5);
+  frame->InsertChild(files.Get(), 0);
+  files->SetFilePatterns({TString(u"*.xkvi"), TString(u"*.wav"), TString(u"*.flac")}, {}, false, 0, false);
+  files->SetDirectory(Folder());
+  ASSERT_EQ(files->ItemCount(), 2);
+  ASSERT_EQ(Utf8(files->NodeOfRow(0)->Name()), "Keys.xkvi");
+  files->SelectRange(0, 0);
+  files->ExpandSelectedNode();
+  ASSERT_EQ(files->ItemCount(), 4);
+  const TPtr<TSurface> surface = Canvas(frame->Width(), frame->Height());
+  frame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/FileListArchiveRowUnfolded",
+                                  "an unfolded instrument archive with two sample entries above a WAV row (DejaVu)");
 }
 
 TEST(ZipEntryDisplayNameTest, DropsTheArchiveAndTopFolderAndTheInstrumentAndSampleWords) {

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -66,7 +67,12 @@ std::vector<TString> DriveRoots() {
     }
     const std::string path = UnescapedMountPath(point);
     for (const char* parent : {"/media/", "/mnt/", "/run/media/"}) {
-      if (path.starts_with(parent) && path.size() > std::char_traits<char>::length(parent)) {
+      const size_t length = std::char_traits<char>::length(parent);
+      // Removable media mount as "/media/<user>/<label>" or "/mnt/<name>"; deeper mount points
+      // are the system's own (sandboxes, bind mounts), not drives to offer.
+      const bool drive = path.size() > length && path.starts_with(parent) &&
+                         std::count(path.begin() + long(length), path.end(), '/') <= 1;
+      if (drive) {
         const TString root = TString(path.c_str());
         if (std::find(roots.begin(), roots.end(), root) == roots.end()) {
           roots.push_back(root);
@@ -309,12 +315,14 @@ void TFileListToolbarView::SetAllFilesShown(bool shown) {
 
 // ---- folder presets
 
-TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser, int presetCount,
+TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser,
+                                                     TDocumentList<TNodeListPreset>* presets,
                                                      const TString& activePrefix,
                                                      const TString& inactivePrefix)
-    : TButtonField(presetCount, true),
+    : TButtonField(presets ? presets->Count() : 0, true),
       mBrowser(browser),
-      mIconPaths(size_t(std::max(presetCount, 0))),
+      mPresets(presets),
+      mIconPaths(size_t(presets ? presets->Count() : 0)),
       mActivePrefix(activePrefix),
       mInactivePrefix(inactivePrefix) {
   mClickCallback = [this](int index) {
@@ -336,9 +344,9 @@ TFolderPresetsToolbarView::~TFolderPresetsToolbarView() = default;
 TString TFolderPresetsToolbarView::ButtonTooltip(int button) const { return ButtonAt(button)->Tooltip(); }
 
 void TFolderPresetsToolbarView::RefreshPresetButtons() {
-  TDiskBrowserView* browser = mBrowser.Get();
+  const TDocumentList<TNodeListPreset>* presets = mPresets.Get();
   for (int button = 0; button < ButtonCount(); ++button) {
-    const TPtr<TNodeListPreset> preset = browser ? browser->FolderPreset(button) : nullptr;
+    const TNodeListPreset* preset = presets && button < presets->Count() ? presets->At(button) : nullptr;
     const TNodeListViewNode* root = preset ? preset->mTreeInfo.Root() : nullptr;
     const TString path =
         (root ? mActivePrefix : mInactivePrefix) + IntToString(button + 1) + TString(u".bmp");
@@ -360,4 +368,55 @@ void TFolderPresetsToolbarView::RefreshPresetButtons() {
     }
     SetButtonToolTip(button, tooltip);
   }
+}
+
+// ---- address bar
+
+TDirectoryListAddressBarView::TDirectoryListAddressBarView(TDirectoryListView* tree) : mTree(tree) {
+  mField = new TTextField(&mShownPath, 27);
+  mField->SetKeepStartWhenShortened(true);
+  mField->SetEditingCallback([this](TTextField& field) { OnEditingChanged(field); });
+  InsertChild(mField.Get(), 0);
+  SetSize(80, 18);
+  if (tree) {
+    TWeakPtr<TDirectoryListAddressBarView> self(this);
+    tree->AddSelectionListener([self](const TDirectory& folder) {
+      if (TDirectoryListAddressBarView* bar = self.Get()) {
+        bar->mShownPath.SetValue(folder.Path());
+      }
+    });
+  }
+}
+
+TDirectoryListAddressBarView::~TDirectoryListAddressBarView() = default;
+
+void TDirectoryListAddressBarView::OnResized() {
+  mField->SetPosition(0, 0);
+  mField->SetSize(Width(), Height());
+}
+
+void TDirectoryListAddressBarView::OnEditingChanged(TTextField& field) {
+  TDirectoryListView* tree = mTree.Get();
+  if (field.IsEditing() || !tree) {
+    return;
+  }
+  const TString typed = mShownPath.Value();
+  const TDirectory folder(typed);
+  // An edit that ends on the shown folder keeps the tree as it is, unfolded branches and all.
+  if (!typed.IsEmpty() && folder == tree->SelectedDirectory()) {
+    mShownPath.SetValue(folder.Path());
+    return;
+  }
+  if (!typed.IsEmpty() && folder.Exists()) {
+    const TPtr<TView> keep = this;
+    const TPtr<TNodeListPreset> record = new TNodeListPreset(nullptr, folder.Path());
+    if (tree->ApplyPreset(*record)) {
+      return;
+    }
+  }
+  mShownPath.SetValue(tree->SelectedDirectory().Path());
+  ShowStatusMessage(
+      FormatWithString(ExpandProductPlaceholders(TString(u"The directory '%s' is not accessible or does not exist")),
+                       typed),
+      2);
 }

@@ -3,7 +3,9 @@
 // Small views that drive a disk browser from outside: TDrivesToolbarView, a scrolling column
 // of buttons for Home, the user library, the bundled content and every drive; and
 // TFolderPresetsToolbarView, buttons that restore (left click) or store (right click) the
-// browser's folder presets. Each holds its browser weakly, so none keeps it alive.
+// browser's folder presets; TFileListToolbarView, the toggles above the file list; and
+// TDirectoryListAddressBarView, an editable path field bound to the folder tree. Each holds
+// what it drives weakly, so none keeps it alive.
 //
 //   TPtr<TDrivesToolbarView> drives = new TDrivesToolbarView(browser);
 //   drives->SetSize(18, 100);                 // as many buttons as fit, arrows when not all do
@@ -14,6 +16,8 @@
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "document/DocumentList.h"
+#include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/ButtonField.h"
 
@@ -21,10 +25,13 @@
 #include <vector>
 
 class TButton;
+class TDirectoryListView;
 class TDiskBrowserView;
+class TNodeListPreset;
+class TTextField;
 
-// The drives to offer: "/" first, then the mount points below /media, /mnt and /run/media,
-// in the order the system lists them.
+// The drives to offer: "/" first, then the mount points one or two levels below /media, /mnt
+// and /run/media, in the order the system lists them.
 std::vector<TString> DriveRoots();
 // Replaces what DriveRoots answers (tests); an empty function restores the system's list.
 void SetDriveRootsSource(std::function<std::vector<TString>()> source);
@@ -91,20 +98,47 @@ private:
   TWeakPtr<TDiskBrowserView> mBrowser;
 };
 
+// The buttons show the presets of the list they are pointed at; restoring and storing go
+// through the browser, whose folder presets are that list's.
 class TFolderPresetsToolbarView : public TButtonField {
 public:
-  // One button per preset of the browser; the icons are the prefix, the number and ".bmp".
-  TFolderPresetsToolbarView(TDiskBrowserView* browser, int presetCount, const TString& activePrefix,
-                            const TString& inactivePrefix);
+  // One button per preset of the list at construction; the icons are the prefix, the number
+  // and ".bmp".
+  TFolderPresetsToolbarView(TDiskBrowserView* browser, TDocumentList<TNodeListPreset>* presets,
+                            const TString& activePrefix, const TString& inactivePrefix);
   ~TFolderPresetsToolbarView() override;
 
+  // Another list of presets (the browser changed its category); RefreshPresetButtons follows.
+  void SetPresetList(TDocumentList<TNodeListPreset>* presets) { mPresets = presets; }
+  TDocumentList<TNodeListPreset>* PresetList() const { return mPresets.Get(); }
   void RefreshPresetButtons();
   const TString& IconPath(int button) const { return mIconPaths[size_t(button)]; }
   TString ButtonTooltip(int button) const;
 
 private:
   TWeakPtr<TDiskBrowserView> mBrowser;
+  TWeakPtr<TDocumentList<TNodeListPreset>> mPresets;
   std::vector<TString> mIconPaths;
   TString mActivePrefix;
   TString mInactivePrefix;
+};
+
+// The folder the tree has selected, as an editable path; a typed folder that exists is shown
+// in the tree (and so in the file list), any other text goes back to the selected folder.
+class TDirectoryListAddressBarView : public TView {
+public:
+  explicit TDirectoryListAddressBarView(TDirectoryListView* tree);
+  ~TDirectoryListAddressBarView() override;
+
+  void OnResized() override;
+
+  TTextField* Field() const { return mField.Get(); }
+  const TString& ShownPath() const { return mShownPath.Value(); }
+
+private:
+  void OnEditingChanged(TTextField& field);
+
+  TPtr<TTextField> mField;
+  TObservableBaseType<TString> mShownPath;
+  TWeakPtr<TDirectoryListView> mTree;
 };

@@ -71,9 +71,10 @@ void FileHandlerLog(const char* category, const char* text) {
 
 uint32_t SampleLoadingThreadMain(void* argument) {
   TSampleLoadJob* job = static_cast<TSampleLoadJob*>(argument);
+  bool succeeded = false;
   try {
     if (const TFileHandler::TSampleRead read = TFileHandler::SampleRead()) {
-      read(*job);
+      succeeded = read(*job);
     }
   } catch (...) {
     FileHandlerLog("FileThread", "Caught an exception in the file thread!");
@@ -83,6 +84,12 @@ uint32_t SampleLoadingThreadMain(void* argument) {
   }
   TSampleLoadCounters& counters = *job->mCounters;
   (job->IsPrehear() ? counters.mRunningPrehears : counters.mRunningLoads).fetch_sub(1, std::memory_order_acq_rel);
+  // Told after the count went down, so that the GUI sees no read running when it hears of it.
+  if (succeeded && !job->IsPrehear()) {
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostCommand(kThreadRoleGui, new TFileHandlerSampleLoadedCommand());
+    }
+  }
   delete job;
   return 0;
 }

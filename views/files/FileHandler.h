@@ -29,6 +29,7 @@
 #include "base/core/Singleton.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "document/Observable.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/zip/ZipEntryTimes.h"
 #include "model/hooks/FileHandlerHook.h"
@@ -167,6 +168,9 @@ public:
   // Reads the file into the prehear sample (named after the file's base name) on a thread of
   // its own.
   bool PrehearSampleFile(const TDirectory& folder, const TString& fileName);
+  // Code 3 in the GUI role after a read into an ordinary sample on its own thread succeeded
+  // (a started read may still fail: only this tells that it loaded).
+  TObservableBang& SampleLoadSucceeded() { return mSampleLoadSucceeded; }
   // Reads the file into the metronome sample on the calling thread, without message boxes;
   // false for a name that is no sample file.
   bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) override;
@@ -230,4 +234,5 @@ private:
   TPtr<TSampleLoadCounters> mpCounters;
   std::vector<TImportHook> mImportHooks;
   TPtr<TApplicationEventListener> mpEventListener;
+  TObservableBang mSampleLoadSucceeded;
 };

@@ -5,6 +5,9 @@
 // TFileHandlerShowSeriousErrorCommand (GUI role): a read ended by an exception; while the
 // application runs, the serious-error text goes to the status bar.
 //
+// TFileHandlerSampleLoadedCommand (GUI role): a read into an ordinary sample on a thread of
+// its own succeeded.
+//
 // TFileHandlerTriggerPrehearSampleCommand (Audio role): plays note 48 (C-4) of one sample of
 // the prehear instrument, at the next beat or bar when asked and the engine plays, on the
 // selected sequencer track's live-input column, or on the master's column 11 when the player
@@ -29,6 +32,13 @@
 #include <cstdint>
 
 class TFileHandlerShowSeriousErrorCommand : public TCommand {
+public:
+  void Execute() override;
+};
+
+// An asynchronous read into an ordinary sample ended well: the file handler's
+// SampleLoadSucceeded observable tells its listeners.
+class TFileHandlerSampleLoadedCommand : public TCommand {
 public:
   void Execute() override;
 };

@@ -543,6 +543,25 @@ void TLumboEditorFrameView::ShowEffectsEditor() {
   PlaceVisibleEnvelopeEditor();
 }
 
+void TLumboEditorFrameView::ShowSampleEditorPageUnfocused(int tab) {
+  switch (tab) {
+    case kWaveformTab:
+      ShowSampleEditorPage(&TSampleGeneratorView::ShowWaveformPage);
+      HideVisibleEnvelopeEditor();
+      break;
+    case kModulationTab:
+      ShowSampleEditorPage(&TSampleGeneratorView::ShowModulationPage);
+      PlaceVisibleEnvelopeEditor();
+      break;
+    case kEffectsTab:
+      ShowSampleEditorPage(&TSampleGeneratorView::ShowEffectsPage);
+      PlaceVisibleEnvelopeEditor();
+      break;
+    default:
+      break;
+  }
+}
+
 void TLumboEditorFrameView::ShowMidiEditor() {
   if (TKorvaneInstrument* instrument = Instrument()) {
     instrument->mPhraseEditorVisible = false;

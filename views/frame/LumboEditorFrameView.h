@@ -108,6 +108,9 @@ public:
   void ShowModulationEditor();
   void ShowEffectsEditor();
   void ShowMidiEditor();
+  // The Waveform, Modulation or Effects page as its Show...Editor shows it, the keyboard focus
+  // left where it is (the disk browser after a load).
+  void ShowSampleEditorPageUnfocused(int tab);
   void SetCurrentTab(int tab);
   int CurrentTab() const;
   void FocusNavigator();
