@@ -7,6 +7,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/ResizeSeparator.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/LumboDiskBrowserView.h"
