@@ -10,6 +10,7 @@
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/dynamics/ShaperDevice.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/tracks/TrackMixerDevice.h"
 #include "tests/views/DeviceViewTestSupport.h"
 #include "gui/core/GuiInputState.h"
 #include "views/devices/DefaultFilterDeviceView.h"

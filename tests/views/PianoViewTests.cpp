@@ -14,6 +14,7 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/audio_io/MidiIOTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 

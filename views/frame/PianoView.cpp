@@ -9,7 +9,6 @@
 #include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
 #include "dsp/converters/NoteNames.h"
-#include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "model/song/KorvaneSong.h"
@@ -463,38 +462,6 @@ void TPianoView::TNoteView::Draw(TSurface& port) {
 
 TString TPianoView::TNoteView::TooltipText() const {
   return NoteNumberToText(mNote, TRange<int>(0, kLastNamedNote), kLastNamedNote + 1);
-}
-
-void TPianoView::TNoteView::OnCaptureStarted(int x, int y, int modifiers) { mNoteSent = false; }
-
-void TPianoView::TNoteView::OnCaptureReleased(int x, int y, int modifiers) {
-  const TPtr<TNoteView> keep = this;
-  if (mNoteSent) {
-    mNoteSent = false;
-    SendNote(false);
-  }
-  if (mPressState != kNotPressed) {
-    mPressState = kNotPressed;
-    Invalidate();
-  }
-}
-
-bool TPianoView::TNoteView::OnLeftButtonDown(int x, int y, int modifiers) {
-  const TPtr<TNoteView> keep = this;
-  if (mPressState == kNotPressed) {
-    mPressState = kPressed;
-    Invalidate();
-    SendNote(true);
-    mNoteSent = true;
-  } else if (!ContainsPoint(x, y)) {
-    // A press elsewhere while this key still holds the mouse: let it go, and let the key under
-    // the pointer have the press.
-    ::ReleaseMouseCapture(x, y, modifiers);
-    if (TView* parent = Parent()) {
-      parent->HandleMouseEvent(x, y, kMouseLeftDown, modifiers);
-    }
-  }
-  return true;
 }
 
 bool TPianoView::TNoteView::OnRightButtonDown(int x, int y, int modifiers) {

@@ -22,6 +22,7 @@
 #include "base/values/Range.h"
 #include "document/Serializable.h"
 #include "gui/core/FocusRootView.h"
+#include "views/frame/ScreenKeyView.h"
 
 #include <array>
 #include <cstdint>
@@ -140,18 +141,13 @@ private:
   TWeakPtr<TPianoView> mPiano;
 };
 
-class TPianoView::TNoteView : public TView {
+class TPianoView::TNoteView : public TScreenKeyView {
 public:
   enum TSoundingState : int {
     kTriggered = 0,
     kPlaying = 1,
     kIdle = 2,
   };
-  enum TPressState : int {
-    kPressed = 0,
-    kNotPressed = 2,
-  };
-
   TNoteView(TOctaveView* octave, int note);
   ~TNoteView() override;
 
@@ -159,11 +155,10 @@ public:
   int IndexInOctave() const { return mNote % 12; }
   bool IsWhite() const { return TOctaveView::IsWhiteKey(IndexInOctave()); }
   int SoundingState() const { return mSoundingState; }
-  int PressState() const { return mPressState; }
   bool HasDot() const { return mHasDot; }
   bool IsHighlighted() const { return mIsHighlighted; }
   bool IsDimmed() const { return mIsDimmed; }
-  bool IsDrawnPressed() const { return mSoundingState != kIdle || mPressState == kPressed; }
+  bool IsDrawnPressed() const { return mSoundingState != kIdle || PressState() == kPressed; }
   // Redraws when the state changes.
   void SetSoundingState(int state);
   void SetFlag(bool TNoteView::*flag, bool on);
@@ -182,17 +177,16 @@ public:
   void OnResized() override;
   void Draw(TSurface& port) override;
   TString TooltipText() const override;
-  bool WantsMouseCapture(int x, int y, int modifiers) override { return true; }
-  void OnCaptureStarted(int x, int y, int modifiers) override;
-  void OnCaptureReleased(int x, int y, int modifiers) override;
-  bool OnLeftButtonDown(int x, int y, int modifiers) override;
   bool OnRightButtonDown(int x, int y, int modifiers) override;
-  bool OnLeftDoubleClick(int x, int y, int modifiers) override { return OnLeftButtonDown(x, y, modifiers); }
 
   // The marks; public members so that the piano can address them by pointer.
   bool mHasDot = false;
   bool mIsHighlighted = false;
   bool mIsDimmed = false;
+
+protected:
+  void PlayKey() override { SendNote(true); }
+  void ReleaseKey() override { SendNote(false); }
 
 private:
   void SendNote(bool on) const;
@@ -203,8 +197,6 @@ private:
 
   int mNote = 0;
   int mSoundingState = kIdle;
-  int mPressState = kNotPressed;
-  bool mNoteSent = false;
   TString mPressedBitmapPath;
   TString mUnpressedBitmapPath;
   TPtr<TStretchableBitmap> mPressedBitmap;
