@@ -14,10 +14,12 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/audio_io/MidiIOTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,28 @@ TEST_F(PianoViewTest, HighlightedAndDimmedSetsAndTheBitmapCache) {
   EXPECT_EQ(piano.NoteView(48)->UnpressedBitmap()->Size(), (TPointT<int>{33, 60}));
   const TPtr<TStretchableBitmap> same = piano.GetStretchedBitmap(white, {33, 60}, true);
   EXPECT_EQ(same.Get(), piano.NoteView(48)->UnpressedBitmap());
+}
+
+TEST_F(PianoViewTest, KeysAreDrawnWithTheSkinPictures) {
+  // The pictures the program ships, in place of the test's grey ones.
+  for (const char* name : {"Keyboard_Fullnote_Pressed", "Keyboard_Fullnote_Unpressed", "Keyboard_Halfnote_Pressed",
+                           "Keyboard_Halfnote_Unpressed"}) {
+    const std::string file = std::string("Skin/Icons/") + name + ".bmp";
+    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/" + file, mResources + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ReleaseAllBitmapImages();
+  BaseNote() = 55;
+  TPianoView& piano = Show({4, 5}, 476, 100, &BaseNote());
+  piano.SetHighlightedNotes({52, 61});
+  piano.SetDimmedNotes({50, 66});
+  Trigger(0, 60, true);
+  const TPointT<int> at = LowerPart(64);
+  Press(at.mX, at.mY);
+  TPtr<TSurface> surface = Canvas(500, 130);
+  mFrame->DrawTree(*surface);
+  Release(at.mX, at.mY);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/PianoKeys");
 }
 
 }  // namespace
