@@ -4,7 +4,7 @@
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/support/StringPrinting.h"
-#include "tests/views/DeviceViewTestSupport.h"
+#include "tests/views/MixerMetersTestSupport.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,6 @@
 #include <cmath>
 
 namespace {
-
-// The reference level of a read-out: a value of v dB over the read-outs' full scale.
-float ReadoutValue(float db) { return 32767.0f * std::pow(10.0f, db / 20.0f); }
 
 TEST(MixerScalesTest, ScalesOfTheMeterModesAndTheLevelsInDecibels) {
   const struct {
@@ -60,45 +57,6 @@ TEST(MixerScalesTest, PeakReadouts) {
   EXPECT_EQ(TMixerDbLegend::PointLabel(-6.5f), TString("-6"));
   EXPECT_EQ(TMixerDbLegend::PointLabel(-100.0f), TString("-INF"));
 }
-
-class MixerMetersTest : public DeviceViewTest {
-protected:
-  void SetUp() override {
-    DeviceViewTest::SetUp();
-    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
-  }
-  void TearDown() override {
-    for (TView* view : mShown) {
-      mFrame->RemoveChild(view);
-    }
-    mShown.clear();
-    TKorvaneSongViewsPrefs::DestroyInstance();
-    TMixerMeterScaleChoice::DestroyInstance();
-    DeviceViewTest::TearDown();
-  }
-  TTrackMixerDevice& Mixer() const { return *dynamic_cast<TTrackMixerDevice*>(Chain().GetDevice(0)); }
-  TMasterTrackMixerDevice& MasterMixer() const {
-    return *dynamic_cast<TMasterTrackMixerDevice*>(
-        mSong->Tracks().At(mSong->GetSequencerTrackCount())->FilterDevices().GetDevice(0));
-  }
-  template <class TViewClass>
-  TViewClass& Show(TViewClass* view, int x, int y, int width, int height) {
-    view->SetPosition(x, y);
-    view->SetSize(width, height);
-    mFrame->InsertChild(view, mFrame->ChildCount());
-    mShown.push_back(view);
-    return *view;
-  }
-  static void Accumulate(TTrackMixerDevice& mixer, float peak, float rms) {
-    // As the mixer's processor writes them, on the audio side.
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    mixer.AccumulateLevels(peak, peak * 0.5f, rms, rms * 0.5f, 44100, 64);
-  }
-  void Update() { mFrame->RefreshLinkedValues(); }
-  static void SetMeterMode(int mode) { TKorvaneSongViewsPrefs::Instance()->mMixerMeterMode.SetValue(mode); }
-
-  std::vector<TView*> mShown;
-};
 
 TEST_F(MixerMetersTest, ReadoutsFollowTheMixerAndAClickResetsThem) {
   TTrackPeakMeterView& peak = Show(new TTrackPeakMeterView(&Mixer(), TTrackPeakMeterView::kPeak), 10, 10, 48, 16);
@@ -173,6 +131,84 @@ TEST_F(MixerMetersTest, TheVolumeSliderMapsDecibelsOnTheInstancesScaleAndADragIs
   mSong->Undo();
   EXPECT_EQ(volume.mValue.Value(), before);
   EXPECT_FALSE(mSong->CanUndo()) << "one step";
+}
+
+TEST_F(MixerMetersTest, AMeterCountsItselfInOnlyWhileItAndItsParentsAreShown) {
+  TMeterBlock& block = Block(0);
+  TSequencerTrack* track = mSong->Tracks().At(0);
+  TView& panel = Show(new TView(), 10, 10, 100, 100);
+  panel.SetVisible(false);
+  const TPtr<TMixerVolumeMeter> first(new TMixerVolumeMeter(track));
+  EXPECT_EQ(block.mMeterViewCount.load(), 0) << "not in a tree";
+  panel.InsertChild(first.Get(), 0);
+  EXPECT_EQ(block.mMeterViewCount.load(), 0) << "in a hidden parent";
+  panel.SetVisible(true);
+  EXPECT_EQ(block.mMeterViewCount.load(), 1);
+  const TPtr<TMixerVolumeMeter> second(new TMixerVolumeMeter(track));
+  second->SetVisible(false);
+  panel.InsertChild(second.Get(), 1);
+  EXPECT_EQ(block.mMeterViewCount.load(), 1) << "hidden itself";
+  second->SetVisible(true);
+  EXPECT_EQ(block.mMeterViewCount.load(), 2);
+  Fill(block, 1000.0f, 500.0f, 2000.0f);
+  second->SetVisible(false);
+  EXPECT_EQ(block.mMeterViewCount.load(), 1);
+  EXPECT_EQ(block.mLevelLeft.load(), 1000.0f) << "another meter still shows them";
+  panel.SetVisible(false);
+  EXPECT_EQ(block.mMeterViewCount.load(), 0);
+  for (float value : {block.mLevelLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(),
+                      block.mRmsRight.load(), block.mPeakLeft.load(), block.mPeakRight.load()}) {
+    EXPECT_EQ(value, 0.0f) << "the last meter to go zeroes the levels";
+  }
+  panel.SetVisible(true);
+  second->SetVisible(true);
+  EXPECT_EQ(block.mMeterViewCount.load(), 2);
+  panel.RemoveChild(second.Get());
+  EXPECT_EQ(block.mMeterViewCount.load(), 2) << "taken out but alive and shown";
+}
+
+TEST_F(MixerMetersTest, TheMeterFollowsTheLevelsOnTheModesScale) {
+  TMixerVolumeMeter& meter = Show(new TMixerVolumeMeter(mSong->Tracks().At(0)), 10, 10, 24, 50);
+  ASSERT_TRUE(meter.IsAttached());
+  Fill(Block(0), 32768.0f, 0.0f, 32768.0f);
+  Update();
+  // 0 dB at 0.8 of 50 rows; a silent RMS shows nothing.
+  EXPECT_EQ(meter.LevelHeights(), (std::array<int, 2>{40, 40}));
+  EXPECT_EQ(meter.PeakHeights(), (std::array<int, 2>{40, 40}));
+  EXPECT_EQ(meter.RmsHeights(), (std::array<int, 2>{0, 0}));
+  TPtr<TSurface> drawn = Canvas(60, 80);
+  mFrame->DrawTree(*drawn);
+  EXPECT_NE(PixelAt(*drawn, 14, 10 + 50 - 5), TColor(200, 200, 200)) << "the bar";
+
+  // Disabled: the meter neither updates nor draws.
+  SetMeterMode(TAudioTypes::kMeterModeDisabled);
+  EXPECT_EQ(meter.Scale(), (TMeterScale{-200.0f, 3.0f, 0}));
+  Fill(Block(0), 1000.0f, 0.0f, 1000.0f);
+  Update();
+  EXPECT_EQ(meter.LevelHeights(), (std::array<int, 2>{40, 40}));
+  TPtr<TSurface> blank = Canvas(60, 80);
+  meter.Draw(*blank);
+  for (int y = 10; y < 60; y += 7) {
+    EXPECT_EQ(PixelAt(*blank, 14, y), TColor(200, 200, 200)) << y;
+  }
+}
+
+TEST_F(MixerMetersTest, AModifierClickResetsThePeakHoldsOfEveryTrack) {
+  mSong->InsertTrack(1);
+  TMixerVolumeMeter& meter = Show(new TMixerVolumeMeter(mSong->Tracks().At(0)), 10, 10, 24, 50);
+  for (int track : {0, 1}) {
+    Fill(Block(track), 100.0f, 50.0f, 3000.0f);
+  }
+  ClickCentreOf(meter);
+  EXPECT_EQ(Block(0).mPeakLeft.load(), 100.0f);
+  EXPECT_EQ(Block(1).mPeakLeft.load(), 3000.0f) << "a plain click resets its own track only";
+  const TPointT<int> at = CentreOf(meter);
+  Press(at.mX, at.mY, kMouseControl);
+  Release(at.mX, at.mY);
+  for (int track : {0, 1}) {
+    EXPECT_EQ(Block(track).mPeakLeft.load(), 100.0f) << track;
+    EXPECT_EQ(Block(track).mPeakRight.load(), 100.0f) << track;
+  }
 }
 
 }  // namespace

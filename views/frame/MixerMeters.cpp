@@ -9,8 +9,14 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "app/graphics/port/GraphPort.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
+#include "model/tracks/MeterBlock.h"
+#include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "views/devices/ParameterEditHook.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -32,6 +38,18 @@ constexpr float kMixerClipFrameDivisor = 1.25f;
 int MixerMeterModePreference() {
   const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   return prefs ? prefs->mMixerMeterMode.Value() : int(TAudioTypes::kMeterModeMinus48Db);
+}
+
+// The UI scale as a number (1.5 at 150 %).
+double MixerUiScale() {
+  TGraphPort* port = TGraphPort::Instance();
+  const double scale = port ? port->GetUIScaleFactor().Quotient() : 1.0;
+  return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+}
+
+// A meter position of an engine-scale level, -1 for none.
+float MixerMeterPosition(float engineLevel, const TMeterScale& scale) {
+  return LevelToMeterPosition(MixerLevelToDb(engineLevel), scale);
 }
 
 TString MixerReadoutDb(float db) { return db <= kMixerSilentDb ? TString("-INF") : FloatToString(db, TString("%.2f")); }
@@ -75,6 +93,254 @@ TString PeakReadoutText(int kind, float peak, float rms) {
       };
       return part(peakDb) + TString(" (") + part(rmsDb) + TString(")");
   }
+}
+
+// ---- TMixerVolumeMeter
+
+TMixerVolumeMeter::TMixerVolumeMeter(TSequencerTrack* track) : mShowRms(true), mpTrack(track) { WatchMeterMode(); }
+
+TMixerVolumeMeter::TMixerVolumeMeter(TSampleFilterDeviceChain* chain, bool showRms)
+    : mShowRms(showRms), mpChain(chain) {
+  WatchMeterMode();
+}
+
+TMixerVolumeMeter::~TMixerVolumeMeter() {
+  Detach();
+  if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
+    prefs->mMixerMeterMode.RemoveNotifier(this, &TMixerVolumeMeter::OnMeterModeChanged);
+  }
+}
+
+void TMixerVolumeMeter::WatchMeterMode() {
+  if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
+    prefs->mMixerMeterMode.AddNotifier(this, &TMixerVolumeMeter::OnMeterModeChanged);
+  }
+  ApplyMeterMode();
+}
+
+TMeterBlock* TMixerVolumeMeter::Block() const {
+  if (mpTrack) {
+    return &mpTrack->MeterBlock();
+  }
+  return mpChain ? &mpChain->MeterBlock() : nullptr;
+}
+
+void TMixerVolumeMeter::Attach() {
+  TMeterBlock* block = Block();
+  if (!block || mAttached) {
+    return;
+  }
+  block->mMeterViewCount.fetch_add(1, std::memory_order_relaxed);
+  mAttached = true;
+}
+
+void TMixerVolumeMeter::Detach() {
+  TMeterBlock* block = Block();
+  if (!block || !mAttached) {
+    return;
+  }
+  mAttached = false;
+  // The player stops filling the block with the last meter: levels left in it would show as
+  // stale bars when a meter comes back.
+  if (block->mMeterViewCount.fetch_sub(1, std::memory_order_relaxed) == 1) {
+    block->ClearLevels();
+  }
+}
+
+void TMixerVolumeMeter::OnAddedToParent() {
+  if (IsVisibleInTree()) {
+    Attach();
+  }
+}
+
+void TMixerVolumeMeter::OnVisibilityChanged() {
+  if (IsVisibleInTree()) {
+    Attach();
+  } else {
+    Detach();
+  }
+}
+
+void TMixerVolumeMeter::ApplyMeterMode() {
+  mMeterMode = MixerMeterModePreference();
+  mScale = MixerMeterScaleOfMode(mMeterMode);
+  Invalidate();
+}
+
+void TMixerVolumeMeter::OnMeterModeChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ApplyMeterMode();
+  }
+}
+
+void TMixerVolumeMeter::BuildGradients() {
+  TSkin* skin = TSkin::Current();
+  if (!skin || Width() <= 0 || Height() <= 0) {
+    return;
+  }
+  const int rows = int(std::lround(double(Height()) * MixerUiScale()));
+  for (int kind = 0; kind < 3; ++kind) {
+    mGradients[size_t(kind)] = skin->MeterColorTable(kind, rows);
+  }
+}
+
+void TMixerVolumeMeter::OnResized() { BuildGradients(); }
+void TMixerVolumeMeter::OnSkinChanged() { BuildGradients(); }
+void TMixerVolumeMeter::OnFontsChanged() { BuildGradients(); }
+
+bool TMixerVolumeMeter::IsMasterClipping() const {
+  if (!mpTrack || mpTrack->TrackKind() != TSequencerTrack::kTrackKindMaster) {
+    return false;
+  }
+  const auto* master = dynamic_cast<const TMasterTrackMixerDevice*>(mpTrack->FilterDevices().GetDevice(0));
+  return master && master->IsClipping();
+}
+
+void TMixerVolumeMeter::OnUpdate() {
+  const TMeterBlock* block = Block();
+  if (!block || Width() <= 0 || Height() <= 0 || !mAttached || mMeterMode == TAudioTypes::kMeterModeDisabled) {
+    return;
+  }
+  const bool muted = block->mMuted.load(std::memory_order_relaxed) != 0;
+  const bool clipping = IsMasterClipping();
+  if (clipping != mMasterClipping || muted != mMuted) {
+    mMasterClipping = clipping;
+    mMuted = muted;
+    Invalidate();
+  }
+  const int travel = (Height() / 2) * 2;
+  const auto height = [&](float engineLevel, bool shown) {
+    return shown ? int(float(travel) * std::min(MixerMeterPosition(engineLevel, mScale), 1.0f)) : 0;
+  };
+  const std::array<int, 2> rms = {height(block->mRmsLeft.load(std::memory_order_relaxed), mShowRms),
+                                  height(block->mRmsRight.load(std::memory_order_relaxed), mShowRms)};
+  const std::array<int, 2> level = {height(block->mLevelLeft.load(std::memory_order_relaxed), true),
+                                    height(block->mLevelRight.load(std::memory_order_relaxed), true)};
+  const std::array<int, 2> peak = {height(block->mPeakLeft.load(std::memory_order_relaxed), true),
+                                   height(block->mPeakRight.load(std::memory_order_relaxed), true)};
+  // Only the strips that changed are drawn again.
+  TRectT<int> dirty;
+  bool anyDirty = false;
+  const auto add = [&](const TRectT<int>& rect) {
+    if (!anyDirty) {
+      dirty = rect;
+      anyDirty = true;
+      return;
+    }
+    const int left = std::min(dirty.mX, rect.mX);
+    const int top = std::min(dirty.mY, rect.mY);
+    const int right = std::max(dirty.mX + dirty.mWidth, rect.mX + rect.mWidth);
+    const int bottom = std::max(dirty.mY + dirty.mHeight, rect.mY + rect.mHeight);
+    dirty = {left, top, right - left, bottom - top};
+  };
+  const int half = Width() / 2;
+  for (int side = 0; side < 2; ++side) {
+    const int x = side == 0 ? -1 : half + 1;
+    const auto span = [&](int before, int after) {
+      add({x, Height() - std::max(before, after) - 2, half, std::abs(before - after) + 2});
+    };
+    if (level[size_t(side)] != mLevelHeight[size_t(side)]) {
+      span(mLevelHeight[size_t(side)], level[size_t(side)]);
+      mLevelHeight[size_t(side)] = level[size_t(side)];
+    }
+    if (rms[size_t(side)] != mRmsHeight[size_t(side)]) {
+      span(mRmsHeight[size_t(side)], rms[size_t(side)]);
+      mRmsHeight[size_t(side)] = rms[size_t(side)];
+    }
+    if (peak[size_t(side)] != mPeakHeight[size_t(side)]) {
+      add({x, Height() - mPeakHeight[size_t(side)] - 2, half, 2});
+      add({x, Height() - peak[size_t(side)] - 2, half, 2});
+      mPeakHeight[size_t(side)] = peak[size_t(side)];
+    }
+  }
+  if (!anyDirty) {
+    return;
+  }
+  const double scale = MixerUiScale();
+  if (scale != std::floor(scale)) {
+    dirty = {dirty.mX - 1, dirty.mY - 1, dirty.mWidth + 2, dirty.mHeight + 2};
+  }
+  const int left = std::max(0, dirty.mX);
+  const int top = std::max(0, dirty.mY);
+  const int right = std::min(Width(), dirty.mX + dirty.mWidth);
+  const int bottom = std::min(Height(), dirty.mY + dirty.mHeight);
+  if (right > left && bottom > top) {
+    InvalidateRect({left, top, right - left, bottom - top});
+  }
+}
+
+bool TMixerVolumeMeter::IsShownMuted() const {
+  if (!mpTrack) {
+    return false;
+  }
+  return mpTrack->IsSoloedOut() ||
+         (!mpTrack->mSoloed.Value() && mpTrack->mState.Value() != TSequencerTrackTypes::kTrackStateActive);
+}
+
+void TMixerVolumeMeter::DrawColumn(TSurface& port, int x, int width, int side, const std::vector<TColor>& gradient) {
+  TSkin* skin = TSkin::Current();
+  const TSkinColors* colours = TSkinColors::Instance();
+  const TRectT<int> r = AbsoluteRect();
+  mDrawColours = gradient;
+  const TColor ground = colours->mMain_Back.Value();
+  if (mShowRms) {
+    const size_t from = size_t(std::max(0L, std::lround(double(mRmsHeight[size_t(side)]) * MixerUiScale())));
+    for (size_t i = from; i < mDrawColours.size(); ++i) {
+      mDrawColours[i].Blend(ground, 0.5f);
+    }
+  }
+  const int barHeight = ((mLevelHeight[size_t(side)] + 1) / 2) * 2;
+  if (barHeight > 0 && !mDrawColours.empty()) {
+    skin->FillColorTableRows(port, {x, r.mY + r.mHeight - barHeight, width, barHeight}, mDrawColours);
+  }
+  // The empty part in stripes, paler for a track that does not sound.
+  const bool muted = IsShownMuted();
+  const float first = muted ? 0.75f : 0.25f;
+  const float second = muted ? 0.95f : 0.55f;
+  for (int y = r.mY; y < r.mY + r.mHeight - barHeight; ++y) {
+    TColor stripe = colours->mBody_Back.Value();
+    stripe.Blend(ground, 1.0f - ((y - r.mY) % 2 == 0 ? first : second));
+    port.DrawHorizontalLine({x, y}, width, stripe, 1.0f);
+  }
+  if (mPeakHeight[size_t(side)] >= 2) {
+    port.FillRect({x, r.mY + r.mHeight - mPeakHeight[size_t(side)] - 2, width, 2}, colours->mVuMeter_Peak.Value(),
+                  1.0f);
+  }
+}
+
+void TMixerVolumeMeter::Draw(TSurface& port) {
+  if (mMeterMode == TAudioTypes::kMeterModeDisabled || !TSkin::Current() || !TSkinColors::Instance()) {
+    return;
+  }
+  const std::vector<TColor>& gradient = mGradients[mMasterClipping ? 2 : mMuted ? 1 : 0];
+  const TRectT<int> r = AbsoluteRect();
+  const int half = r.mWidth / 2;
+  DrawColumn(port, r.mX - 1, half, 0, gradient);
+  DrawColumn(port, r.mX + half + 1, half, 1, gradient);
+}
+
+bool TMixerVolumeMeter::OnLeftButtonDown(int x, int y, int modifiers) {
+  const bool everyone = (modifiers & (kMouseControl | kMouseAlt | kMouseShift)) != 0;
+  if (mpTrack) {
+    TKorvaneSong* song = everyone ? mpTrack->Song() : nullptr;
+    if (!song) {
+      mpTrack->MeterBlock().ResetPeakHolds();
+      return true;
+    }
+    for (int i = 0; i < song->Tracks().Count(); ++i) {
+      song->Tracks().At(i)->MeterBlock().ResetPeakHolds();
+    }
+  } else if (mpChain) {
+    TInstrumentSampleGenerator* generator = everyone ? GetOwningSampleGenerator(mpChain.Get()) : nullptr;
+    if (!generator) {
+      mpChain->MeterBlock().ResetPeakHolds();
+      return true;
+    }
+    for (int i = 0; i < generator->DeviceChains().Count(); ++i) {
+      generator->DeviceChains().At(i)->MeterBlock().ResetPeakHolds();
+    }
+  }
+  return true;
 }
 
 // ---- TTrackPeakMeterView

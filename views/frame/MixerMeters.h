@@ -1,7 +1,9 @@
 #pragma once
 
-// The level read-outs and the post-volume slider of the mixer strips:
+// The level meter, the read-outs and the post-volume slider of the mixer strips:
 //
+//   TMixerVolumeMeter      two columns of level bars with RMS shading and peak-hold lines,
+//                          fed by a track's or a sample effects chain's meter block
 //   TTrackPeakMeterView    the highest peak and/or RMS of a track mixer since its last reset,
 //                          in dB; a click resets it
 //   TMasterClipView        the master track's clip lamp; a click resets it and the read-outs
@@ -20,11 +22,15 @@
 #include "gui/core/View.h"
 #include "gui/widgets/values/SliderBase.h"
 
+#include <array>
 #include <vector>
 
 class TFilterDeviceParameter;
 class TMasterTrackMixerDevice;
+class TSampleFilterDeviceChain;
+class TSequencerTrack;
 class TTrackMixerDevice;
+struct TMeterBlock;
 
 // The scale a level meter draws on in a meter mode: nothing ({−200, 3, 0}) when disabled.
 TMeterScale MixerMeterScaleOfMode(int meterMode);
@@ -36,6 +42,62 @@ float MixerLevelToDb(float engineLevel);
 // −100 dB. Kind 2 shows "peak (RMS)", each part "-INF" below −90 dB, and "-INF" alone when
 // both are at or below −100 dB.
 TString PeakReadoutText(int kind, float peak, float rms);
+
+// The meter counts itself into its source's meter block only while it and every ancestor are
+// visible: the player fills the block only while some meter is counted, and the last meter to
+// go zeroes the levels, so a meter shown again never starts from stale bars.
+class TMixerVolumeMeter : public TView {
+public:
+  // A track's meter, with the RMS shading.
+  explicit TMixerVolumeMeter(TSequencerTrack* track);
+  TMixerVolumeMeter(TSampleFilterDeviceChain* chain, bool showRms);
+  ~TMixerVolumeMeter() override;
+
+  TMeterBlock* Block() const;
+  bool IsAttached() const { return mAttached; }
+  int MeterMode() const { return mMeterMode; }
+  const TMeterScale& Scale() const { return mScale; }
+  // Pixels above the bottom, left and right.
+  const std::array<int, 2>& LevelHeights() const { return mLevelHeight; }
+  const std::array<int, 2>& RmsHeights() const { return mRmsHeight; }
+  const std::array<int, 2>& PeakHeights() const { return mPeakHeight; }
+
+  void OnAddedToParent() override;
+  void OnVisibilityChanged() override;
+  void OnResized() override;
+  void OnSkinChanged() override;
+  void OnFontsChanged() override;
+  void OnUpdate() override;
+  void Draw(TSurface& port) override;
+  // With Shift, Control or Alt every meter source of the song (or instrument) resets its peak
+  // holds, else this one.
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+
+private:
+  void Attach();
+  void Detach();
+  void WatchMeterMode();
+  void OnMeterModeChanged(TObservable* sender, int code);
+  void ApplyMeterMode();
+  void BuildGradients();
+  bool IsMasterClipping() const;
+  bool IsShownMuted() const;
+  void DrawColumn(TSurface& port, int x, int width, int side, const std::vector<TColor>& gradient);
+
+  std::array<int, 2> mRmsHeight{};
+  std::array<int, 2> mLevelHeight{};
+  std::array<int, 2> mPeakHeight{};
+  bool mMuted = false;
+  bool mMasterClipping = false;
+  int mMeterMode = 0;
+  TMeterScale mScale{-48.0f, 3.0f, 1};
+  bool mAttached = false;
+  std::array<std::vector<TColor>, 3> mGradients;
+  std::vector<TColor> mDrawColours;
+  bool mShowRms = true;
+  TPtr<TSequencerTrack> mpTrack;
+  TPtr<TSampleFilterDeviceChain> mpChain;
+};
 
 class TTrackPeakMeterView : public TView {
 public:
