@@ -1,0 +1,133 @@
+#include "views/frame/MixerDeviceViews.h"
+
+#include "gui/widgets/Control.h"
+#include "model/devices/SampleMixerDevice.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "tests/support/StringPrinting.h"
+#include "tests/views/MixerMetersTestSupport.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/FilterDeviceViewFactory.h"
+#include "views/devices/MidiMappingFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string MappingNameOf(const TControl& control) {
+  const auto* frame = dynamic_cast<const TMidiMappingFrame*>(control.MappingFrame());
+  return frame ? Utf8(frame->TargetName()) : std::string("(none)");
+}
+
+class MixerDeviceViewsTest : public MixerMetersTest {
+protected:
+  TSequencerTrack& TrackAt(int index) const { return *mSong->Tracks().At(index); }
+  int MasterIndex() const { return mSong->GetSequencerTrackCount(); }
+};
+
+TEST_F(MixerDeviceViewsTest, MappingNamesNumberTracksAndSends) {
+  // Ten sequencer tracks, a group, the master and two sends.
+  while (mSong->GetSequencerTrackCount() < 10) {
+    mSong->InsertTrack(mSong->GetSequencerTrackCount());
+  }
+  mSong->InsertGroupTrack(10, false);
+  mSong->InsertSendTrack(mSong->Tracks().Count());
+  mSong->InsertSendTrack(mSong->Tracks().Count());
+  const int master = MasterIndex();
+  ASSERT_EQ(TrackAt(master).TrackKind(), TSequencerTrack::kTrackKindMaster);
+  ASSERT_EQ(TrackAt(10).TrackKind(), TSequencerTrack::kTrackKindGroup);
+  const struct {
+    int mTrack;
+    int mControl;
+    const char* mName;
+    const char* mAlternative;
+  } cases[] = {
+      {0, kMixerVolume, "Track Levels:Volume:Track XX (Pre):Track #01 [Set]", ""},
+      {9, kMixerPanning, "Track Levels:Panning:Track XX (Pre):Track #10 [Set]", ""},
+      {9, kMixerWidth, "Track Levels:Width:Track XX:Track #10 [Set]", ""},
+      {10, kMixerStateSwitch, "Track Muting:Mute/Unmute:Track XX [Toggle]:Track #11 [Toggle]",
+       "Track Muting:Mute/Unmute:Track XX [Set]:Track #11 [Set]"},
+      {10, kMixerPostVolume, "Track Levels:Volume:Track XX (Post):Track #11 [Set]", ""},
+      {master, kMixerStateSwitch, "", ""},
+      {master, kMixerVolume, "Track Levels:Volume:Master Track (Pre) [Set]", ""},
+      {master, kMixerPostPanning, "Track Levels:Panning:Master Track (Post) [Set]", ""},
+      {master + 1, kMixerVolume, "Track Levels:Volume:Send Track XX (Pre):Send Track #01 [Set]", ""},
+      {master + 2, kMixerStateSwitch, "Track Muting:Mute/Unmute:Send Track XX [Toggle]:Send Track #02 [Toggle]",
+       "Track Muting:Mute/Unmute:Send Track XX [Set]:Send Track #02 [Set]"},
+      {master + 2, kMixerPostPanning, "Track Levels:Panning:Send Track XX (Post):Send Track #02 [Set]", ""},
+  };
+  for (const auto& c : cases) {
+    const TMixerMappingNames names = MixerMappingNames(TrackAt(c.mTrack), c.mControl);
+    EXPECT_EQ(Utf8(names.mName), c.mName) << c.mTrack << " " << c.mControl;
+    EXPECT_EQ(Utf8(names.mAlternativeName), c.mAlternative) << c.mTrack << " " << c.mControl;
+  }
+  EXPECT_TRUE(MixerPreViewTargetsAllowed(TrackAt(9)));
+  EXPECT_TRUE(MixerPreViewTargetsAllowed(TrackAt(master + 2)));
+  // The 65th track is past the mapper's 64 track targets.
+  while (mSong->GetSequencerTrackCount() < 65) {
+    mSong->InsertTrack(mSong->GetSequencerTrackCount());
+  }
+  EXPECT_TRUE(MixerPreViewTargetsAllowed(TrackAt(63)));
+  EXPECT_FALSE(MixerPreViewTargetsAllowed(TrackAt(64)));
+}
+
+TEST_F(MixerDeviceViewsTest, ThePostViewStripOfATrackAndItsTargetsFollowTheTracksPlace) {
+  mSong->InsertTrack(1);
+  TTrackMixerDevice& mixer = *dynamic_cast<TTrackMixerDevice*>(TrackAt(0).FilterDevices().GetDevice(0));
+  TTrackMixerPostDeviceView& view = Show(new TTrackMixerPostDeviceView(&mixer), 10, 20, 300, 120);
+  EXPECT_FALSE(view.HasHeader());
+  EXPECT_FALSE(view.IsSelectable());
+  EXPECT_EQ(MappingNameOf(*view.PostVolumeField()), "Track Levels:Volume:Track XX (Post):Track #01 [Set]");
+  EXPECT_EQ(MappingNameOf(*view.PostPanningField()), "Track Levels:Panning:Track XX (Post):Track #01 [Set]");
+  EXPECT_EQ(TrackAt(0).MeterBlock().mMeterViewCount.load(), 1) << "the strip's meter is shown";
+  // Moving the track renames its targets.
+  LetTimePass();
+  mSong->SwapTracks(0, 1);
+  EXPECT_EQ(MappingNameOf(*view.PostVolumeField()), "Track Levels:Volume:Track XX (Post):Track #02 [Set]");
+
+  // A drag on the post-volume slider sets the parameter; one undo restores it.
+  TMixerVolumeSlider* slider = nullptr;
+  std::vector<TView*> pending{&view};
+  while (!pending.empty() && !slider) {
+    TView* next = pending.back();
+    pending.pop_back();
+    slider = dynamic_cast<TMixerVolumeSlider*>(next);
+    for (const TPtr<TView>& child : next->Children()) {
+      pending.push_back(child.Get());
+    }
+  }
+  ASSERT_NE(slider, nullptr);
+  const float before = mixer.PostVolume().mValue.Value();
+  mSong->ClearUndoHistory();
+  const TRectT<int> track = slider->SliderRect();
+  {
+    const TManeuverScope step(mSong.Get());
+    Press(track.mX + track.mWidth / 2, track.mY + track.mHeight - 10);
+    Drag(track.mX + track.mWidth / 2, track.mY + 12);
+    Release(track.mX + track.mWidth / 2, track.mY + 12);
+  }
+  EXPECT_NE(mixer.PostVolume().mValue.Value(), before);
+  mSong->Undo();
+  EXPECT_EQ(mixer.PostVolume().mValue.Value(), before);
+}
+
+TEST_F(MixerDeviceViewsTest, TheFactoryMakesTheStripsOfMixerDevicesOnly) {
+  TFilterDeviceViewFactory::CreateInstance()->OnCreated();
+  TFilterDeviceViewFactory& factory = *TFilterDeviceViewFactory::Instance();
+  RegisterMixerPostDeviceViews(factory);
+  ASSERT_TRUE(factory.PostDeviceViewCreator());
+  const TPtr<TView> track = factory.PostDeviceViewCreator()(Chain().GetDevice(0));
+  EXPECT_NE(dynamic_cast<TTrackMixerPostDeviceView*>(track.Get()), nullptr);
+  EXPECT_FALSE(factory.PostDeviceViewCreator()(&Device(1))) << "a panel device has no strip";
+  TFilterDevice* master = TrackAt(MasterIndex()).FilterDevices().GetDevice(0);
+  const TPtr<TView> masterStrip = factory.PostDeviceViewCreator()(master);
+  ASSERT_NE(masterStrip, nullptr);
+  const TPtr<TSampleMixerDevice> sampleMixer(new TSampleMixerDevice());
+  EXPECT_NE(dynamic_cast<TSampleMixerPostDeviceView*>(factory.PostDeviceViewCreator()(sampleMixer.Get()).Get()),
+            nullptr);
+  TFilterDeviceViewFactory::DestroyInstance();
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+// The strips at the end of the device chains: the post views of a track's mixer device
+// (post-fader panning and volume, the level meter and the peak read-outs; the master's clip
+// lamp) and of a sample effects chain's mixer device, with the MIDI-mapping names of the mixer
+// controls.
+//
+//   RegisterMixerPostDeviceViews(*TFilterDeviceViewFactory::Instance());   // at start-up
+//
+// Mapping names have four colon-separated fields, such as
+// "Track Levels:Volume:Track XX (Post):Track #03 [Set]": sequencer and group tracks are numbered
+// from their place in the song, send tracks from 01 after the master, the master not at all.
+// GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/text/String.h"
+#include "views/devices/FilterDeviceView.h"
+
+class TFilterDeviceSliderEditField;
+class TFilterDeviceViewFactory;
+class TSampleMixerDevice;
+class TSequencerTrack;
+class TTrackMixerDevice;
+
+// The mixer controls that carry MIDI-mapping targets.
+enum TMixerMappedControl : int {
+  kMixerStateSwitch = 0,
+  kMixerPanning = 1,
+  kMixerVolume = 2,
+  kMixerWidth = 3,
+  kMixerPostPanning = 4,
+  kMixerPostVolume = 5,
+};
+
+struct TMixerMappingNames {
+  // Empty: the control takes no target.
+  TString mName;
+  TString mAlternativeName;
+};
+
+// The number in a track's names: its place + 1 for sequencer and group tracks, its place among
+// the send tracks + 1 for a send track; 0 for the master.
+int MixerMappingNumber(const TSequencerTrack& track);
+TMixerMappingNames MixerMappingNames(const TSequencerTrack& track, int control);
+// Whether the song's MIDI mapper takes the pre view's targets of the track: sequencer and group
+// tracks below its track limit (64 unless its action script says otherwise), send tracks below
+// its send-track limit (32).
+bool MixerPreViewTargetsAllowed(const TSequencerTrack& track);
+
+class TTrackMixerPostDeviceView : public TFilterDeviceView {
+public:
+  explicit TTrackMixerPostDeviceView(TTrackMixerDevice* device);
+  ~TTrackMixerPostDeviceView() override;
+
+  TFilterDeviceSliderEditField* PostVolumeField() const { return mpPostVolumeField.Get(); }
+  TFilterDeviceSliderEditField* PostPanningField() const { return mpPostPanningField.Get(); }
+  // The targets of the two fields, after the track's place.
+  void UpdateMidiMappings();
+
+  bool HasHeader() const override { return false; }
+  bool HandlesDoubleClick() const override { return false; }
+  TString HeaderTitle() const override { return TString(); }
+  bool IsSelectable() const override { return false; }
+
+private:
+  void OnTrackIndexChanged(TObservable* sender, int code);
+  TSequencerTrack* Track() const;
+
+  TPtr<TFilterDeviceSliderEditField> mpPostVolumeField;
+  TPtr<TFilterDeviceSliderEditField> mpPostPanningField;
+  TPtr<TSequencerTrack> mpTrack;
+};
+
+class TSampleMixerPostDeviceView : public TFilterDeviceView {
+public:
+  explicit TSampleMixerPostDeviceView(TSampleMixerDevice* device);
+  ~TSampleMixerPostDeviceView() override;
+
+  bool HasHeader() const override { return false; }
+  bool HandlesDoubleClick() const override { return false; }
+  TString HeaderTitle() const override { return TString(); }
+  bool IsSelectable() const override { return false; }
+};
+
+// Makes the post views the factory's strips for track and sample mixer devices.
+void RegisterMixerPostDeviceViews(TFilterDeviceViewFactory& factory);
