@@ -9,6 +9,9 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/values/Sliders.h"
+#include "gui/widgets/values/SwitchButtonField.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,13 @@ std::string MappingNameOf(const TControl& control) {
 
 class MixerDeviceViewsTest : public MixerMetersTest {
 protected:
+  void SetUp() override {
+    MixerMetersTest::SetUp();
+    // The routing menu's arrows.
+    for (const char* name : {"ArrowUp", "ArrowDown"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 7, [](int x, int y) { return x == y ? 255 : 0; });
+    }
+  }
   TSequencerTrack& TrackAt(int index) const { return *mSong->Tracks().At(index); }
   int MasterIndex() const { return mSong->GetSequencerTrackCount(); }
 };
@@ -128,6 +138,49 @@ TEST_F(MixerDeviceViewsTest, TheFactoryMakesTheStripsOfMixerDevicesOnly) {
   EXPECT_NE(dynamic_cast<TSampleMixerPostDeviceView*>(factory.PostDeviceViewCreator()(sampleMixer.Get()).Get()),
             nullptr);
   TFilterDeviceViewFactory::DestroyInstance();
+}
+
+TEST_F(MixerDeviceViewsTest, ThePreViewOfEachTrackKind) {
+  mSong->InsertGroupTrack(1, false);
+  const int master = MasterIndex();
+  const auto mixerOf = [this](int track) {
+    return dynamic_cast<TTrackMixerDevice*>(TrackAt(track).FilterDevices().GetDevice(0));
+  };
+  const TPtr<TTrackMixerDeviceView> normal(new TTrackMixerDeviceView(mixerOf(0)));
+  EXPECT_NE(normal->DelayBox(), nullptr);
+  EXPECT_TRUE(normal->StateSwitch()->IsEnabled());
+  EXPECT_EQ(MappingNameOf(*normal->VolumeSlider()->Slider()), "Track Levels:Volume:Track XX (Pre):Track #01 [Set]");
+  EXPECT_EQ(MappingNameOf(*normal->StateSwitch()),
+            "Track Muting:Mute/Unmute:Track XX [Toggle]:Track #01 [Toggle]");
+  const TPtr<TTrackMixerDeviceView> group(new TTrackMixerDeviceView(mixerOf(1)));
+  EXPECT_EQ(group->DelayBox(), nullptr) << "a group track has no delay";
+  EXPECT_EQ(MappingNameOf(*group->WidthSlider()->Slider()), "Track Levels:Width:Track XX:Track #02 [Set]");
+  const TPtr<TTrackMixerDeviceView> masterView(new TTrackMixerDeviceView(mixerOf(master)));
+  EXPECT_EQ(masterView->DelayBox(), nullptr);
+  EXPECT_FALSE(masterView->StateSwitch()->IsEnabled());
+  EXPECT_EQ(MappingNameOf(*masterView->StateSwitch()), "(none)");
+  EXPECT_EQ(MappingNameOf(*masterView->PanningSlider()->Slider()), "Track Levels:Panning:Master Track (Pre) [Set]");
+}
+
+TEST_F(MixerDeviceViewsTest, TheRoutingEntryCountsTheNestingLevel) {
+  TSequencerTrack& track = TrackAt(0);
+  TTrackMixerDeviceView& view =
+      Show(new TTrackMixerDeviceView(dynamic_cast<TTrackMixerDevice*>(track.FilterDevices().GetDevice(0))), 0, 0,
+           400, 200);
+  track.mGroupNestingLevel = 2;
+  track.mTrackRouting = 0;
+  Update();
+  TValue<int>* shown = view.RoutingMenu()->Value();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Value(), 2);
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    shown->SetValue(0);
+  }
+  EXPECT_EQ(track.mTrackRouting.Value(), -2);
+  mSong->Undo();
+  EXPECT_EQ(track.mTrackRouting.Value(), 0);
 }
 
 }  // namespace

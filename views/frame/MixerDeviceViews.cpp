@@ -2,7 +2,15 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "dsp/converters/ValueConverter.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/colour/ColorPicker.h"
+#include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -154,6 +162,146 @@ bool MixerPreViewTargetsAllowed(const TSequencerTrack& track) {
     case TSequencerTrack::kTrackKindMaster: return true;
     case TSequencerTrack::kTrackKindSend: return MixerMappingNumber(track) - 1 < sends;
     default: return track.TrackIndex() < tracks;
+  }
+}
+
+// ---- TTrackMixerDeviceView
+
+TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
+    : TFilterDeviceView(device), mpTrack(MixerOwningTrack(device)) {
+  const TPtr<TColumnRack> rack(new TColumnRack());
+  rack->SetMargins(4, 4, 0, 0);
+  rack->SetSpacing(4, 0);
+  if (mpTrack) {
+    const TPtr<TColorPicker> picker(new TColorPicker(&mpTrack->mColor, nullptr));
+    picker->SetSize(28, kMixerFieldHeight);
+    picker->SetTooltip(ExpandProductPlaceholders(TString("Configure the track's color.")));
+    const TPtr<TTextField> name(new TTextField(&mpTrack->mName, 28));
+    name->SetSize(242 - picker->Width(), kMixerFieldHeight);
+    const TPtr<TViewPair> nameRow(new TViewPair(picker.Get(), name.Get(), 0));
+    const TPtr<TViewPair> labelled(new TViewPair(ExpandProductPlaceholders(TString("Name")), nameRow.Get(), 60));
+    rack->InsertChild(labelled.Get(), rack->ChildCount());
+  }
+  const TPtr<TRowRack> routingRow(new TRowRack());
+  routingRow->SetMargins(0, 0, 0, 0);
+  routingRow->SetSpacing(0, 0);
+  routingRow->AddTextView({0, 0}, {60, kMixerFieldHeight}, ExpandProductPlaceholders(TString("Routing")), 1, 1, 0);
+  mpRoutingMenu = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TTrackMixerDeviceView::ShownRouting},
+                                                           {this, &TTrackMixerDeviceView::ChooseRouting}));
+  mpRoutingMenu->mSteppingEnabled = true;
+  mpRoutingMenu->SetSize(242, kMixerFieldHeight);
+  routingRow->InsertChild(mpRoutingMenu.Get(), routingRow->ChildCount());
+  rack->InsertChild(routingRow.Get(), rack->ChildCount());
+  mpPanningSlider = new TFilterDeviceSlider(&device->Panning(), 0);
+  mpVolumeSlider = new TFilterDeviceSlider(&device->Volume(), 0);
+  mpWidthSlider = new TFilterDeviceSlider(&device->Surround(), 0);
+  for (TFilterDeviceSlider* slider : {mpPanningSlider.Get(), mpVolumeSlider.Get(), mpWidthSlider.Get()}) {
+    rack->InsertChild(slider, rack->ChildCount());
+  }
+  rack->SetPosition(0, 26);
+  BuildFrame(rack->Width(), -1);
+  AddToContent(rack.Get());
+
+  mpStateSwitch = new TSwitchButtonField<int>(new TLinkedViewValue<int>(this, {this, &TTrackMixerDeviceView::ShownState},
+                                                                        {this, &TTrackMixerDeviceView::ChooseState}),
+                                              3, false);
+  mpStateSwitch->SetButtonTexts({ExpandProductPlaceholders(TString("Active")), ExpandProductPlaceholders(TString("Off")),
+                                 ExpandProductPlaceholders(TString("Mute"))});
+  mpStateSwitch->SetPosition(4, 4);
+  mpStateSwitch->SetSize(120, kMixerFieldHeight);
+  ContentView()->InsertChild(mpStateSwitch.Get(), ContentView()->ChildCount());
+  const int kind = mpTrack ? int(mpTrack->TrackKind()) : int(TSequencerTrack::kTrackKindNormal);
+  mpStateSwitch->SetEnabled(kind != TSequencerTrack::kTrackKindMaster);
+  if (mpTrack && kind == TSequencerTrack::kTrackKindNormal) {
+    const TPtr<TValueBox<float>> delay(new TValueBox<float>(&mpTrack->mTrackDelay, TRange<float>(-100.0f, 100.0f)));
+    delay->SetValueConverter(new TValueConverter<float>(TRange<float>(-100.0f, 100.0f), TString("ms"), TString(),
+                                                        TString("%.3f"), TString("%g")));
+    delay->SetSize(108, kMixerFieldHeight);
+    const TPtr<TViewPair> pair(new TViewPair(ExpandProductPlaceholders(TString("Delay")), delay.Get(), 36));
+    pair->SetPosition(162, 4);
+    ContentView()->InsertChild(pair.Get(), ContentView()->ChildCount());
+    mpDelayBox = delay.Get();
+  }
+  if (mpTrack) {
+    mpTrack->mGroupNestingLevel.AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
+    if (TKorvaneSong* song = mpTrack->Song()) {
+      song->TrackNameChangedObservable().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    }
+  }
+  UpdateRoutingItems();
+  UpdateMidiMappings();
+}
+
+TTrackMixerDeviceView::~TTrackMixerDeviceView() {
+  if (mpTrack) {
+    mpTrack->mGroupNestingLevel.RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    mpTrack->TrackIndexObservable().RemoveNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
+    if (TKorvaneSong* song = mpTrack->Song()) {
+      song->TrackNameChangedObservable().RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    }
+  }
+}
+
+int TTrackMixerDeviceView::ShownRouting() {
+  return mpTrack ? mpTrack->mTrackRouting.Value() + mpTrack->mGroupNestingLevel.Value() : 0;
+}
+
+void TTrackMixerDeviceView::ChooseRouting(int index) {
+  if (mpTrack) {
+    mpTrack->mTrackRouting.SetValue(index - mpTrack->mGroupNestingLevel.Value());
+  }
+}
+
+int TTrackMixerDeviceView::ShownState() { return mpTrack ? mpTrack->mState.Value() : 0; }
+
+void TTrackMixerDeviceView::ChooseState(int state) {
+  if (mpTrack) {
+    mpTrack->SetState(state);
+  }
+}
+
+void TTrackMixerDeviceView::OnRoutingSourceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateRoutingItems();
+  }
+}
+
+void TTrackMixerDeviceView::OnTrackIndexChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateMidiMappings();
+  }
+}
+
+void TTrackMixerDeviceView::UpdateRoutingItems() {
+  if (mpTrack) {
+    mpRoutingMenu->SetItems(mpTrack->GetTrackRoutingNames());
+  }
+}
+
+void TTrackMixerDeviceView::UpdateMidiMappings() {
+  const TSequencerTrack* track = mpTrack.Get();
+  const bool allowed = track && MixerPreViewTargetsAllowed(*track);
+  const auto target = [&](TControl& control, int kind, TReferenceCountable* converter) {
+    const TMixerMappingNames names = allowed ? MixerMappingNames(*track, kind) : TMixerMappingNames{};
+    if (names.mName.IsEmpty()) {
+      control.SetMappingFrame(nullptr);
+      return;
+    }
+    const TPtr<TMidiMappingFrame> frame(new TMidiMappingFrame(names.mName, names.mAlternativeName, converter));
+    control.SetMappingFrame(frame.Get());
+  };
+  target(*mpStateSwitch, kMixerStateSwitch, nullptr);
+  for (const auto& [slider, kind] : {std::pair{mpPanningSlider.Get(), int(kMixerPanning)},
+                                     std::pair{mpVolumeSlider.Get(), int(kMixerVolume)},
+                                     std::pair{mpWidthSlider.Get(), int(kMixerWidth)}}) {
+    // The frame sits on the bar, or on the value box while the bar is not shown.
+    TSlider<float>* bar = slider->Slider();
+    const bool barShown = bar && bar->IsVisible() && bar->Width() > 0;
+    TControl* control = barShown ? static_cast<TControl*>(bar) : static_cast<TControl*>(slider->ValueBox());
+    if (control) {
+      target(*control, kind, slider->Parameter()->ValueConverter().Get());
+    }
   }
 }
 

@@ -16,7 +16,13 @@
 #include "base/text/String.h"
 #include "views/devices/FilterDeviceView.h"
 
+class TFilterDeviceSlider;
 class TFilterDeviceSliderEditField;
+class TPopUpMenu;
+template <class T>
+class TLinkedViewValue;
+template <class T>
+class TSwitchButtonField;
 class TFilterDeviceViewFactory;
 class TSampleMixerDevice;
 class TSequencerTrack;
@@ -46,6 +52,45 @@ TMixerMappingNames MixerMappingNames(const TSequencerTrack& track, int control);
 // tracks below its track limit (64 unless its action script says otherwise), send tracks below
 // its send-track limit (32).
 bool MixerPreViewTargetsAllowed(const TSequencerTrack& track);
+
+// The pre view of a track's mixer device: name and colour, routing, panning, volume and
+// width, the state switch and, for sequencer tracks, the delay.
+class TTrackMixerDeviceView : public TFilterDeviceView {
+public:
+  explicit TTrackMixerDeviceView(TTrackMixerDevice* device);
+  ~TTrackMixerDeviceView() override;
+
+  TSwitchButtonField<int>* StateSwitch() const { return mpStateSwitch.Get(); }
+  TFilterDeviceSlider* PanningSlider() const { return mpPanningSlider.Get(); }
+  TFilterDeviceSlider* VolumeSlider() const { return mpVolumeSlider.Get(); }
+  TFilterDeviceSlider* WidthSlider() const { return mpWidthSlider.Get(); }
+  TPopUpMenu* RoutingMenu() const { return mpRoutingMenu.Get(); }
+  // Null for every track but a sequencer track.
+  TView* DelayBox() const { return mpDelayBox; }
+  void UpdateRoutingItems();
+  void UpdateMidiMappings();
+
+  bool HasHeader() const override { return false; }
+  bool HandlesDoubleClick() const override { return false; }
+  TString HeaderTitle() const override { return TString(); }
+
+private:
+  // The shown routing entry counts the groups the track is nested in.
+  int ShownRouting();
+  void ChooseRouting(int index);
+  int ShownState();
+  void ChooseState(int state);
+  void OnRoutingSourceChanged(TObservable* sender, int code);
+  void OnTrackIndexChanged(TObservable* sender, int code);
+
+  TPtr<TSwitchButtonField<int>> mpStateSwitch;
+  TPtr<TFilterDeviceSlider> mpPanningSlider;
+  TPtr<TFilterDeviceSlider> mpVolumeSlider;
+  TPtr<TFilterDeviceSlider> mpWidthSlider;
+  TPtr<TPopUpMenu> mpRoutingMenu;
+  TPtr<TSequencerTrack> mpTrack;
+  TView* mpDelayBox = nullptr;
+};
 
 class TTrackMixerPostDeviceView : public TFilterDeviceView {
 public:
