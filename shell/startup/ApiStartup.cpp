@@ -199,7 +199,7 @@ const TApiStep kApiStartSteps[] = {
     {"device view factory",
      [] {
        RegisterFilterDeviceViewFactory();
-       RegisterMixerPostDeviceViews(*TFilterDeviceViewFactory::Instance());
+       RegisterMixerDeviceViews(*TFilterDeviceViewFactory::Instance());
      }},
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},

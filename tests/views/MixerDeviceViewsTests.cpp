@@ -126,7 +126,7 @@ TEST_F(MixerDeviceViewsTest, ThePostViewStripOfATrackAndItsTargetsFollowTheTrack
 TEST_F(MixerDeviceViewsTest, TheFactoryMakesTheStripsOfMixerDevicesOnly) {
   TFilterDeviceViewFactory::CreateInstance()->OnCreated();
   TFilterDeviceViewFactory& factory = *TFilterDeviceViewFactory::Instance();
-  RegisterMixerPostDeviceViews(factory);
+  RegisterMixerDeviceViews(factory);
   ASSERT_TRUE(factory.PostDeviceViewCreator());
   const TPtr<TView> track = factory.PostDeviceViewCreator()(Chain().GetDevice(0));
   EXPECT_NE(dynamic_cast<TTrackMixerPostDeviceView*>(track.Get()), nullptr);
@@ -137,6 +137,10 @@ TEST_F(MixerDeviceViewsTest, TheFactoryMakesTheStripsOfMixerDevicesOnly) {
   const TPtr<TSampleMixerDevice> sampleMixer(new TSampleMixerDevice());
   EXPECT_NE(dynamic_cast<TSampleMixerPostDeviceView*>(factory.PostDeviceViewCreator()(sampleMixer.Get()).Get()),
             nullptr);
+  // The pre views by the mixers' classes.
+  EXPECT_NE(dynamic_cast<TTrackMixerDeviceView*>(factory.CreateView(Chain().GetDevice(0)).Get()), nullptr);
+  EXPECT_NE(dynamic_cast<TTrackMixerDeviceView*>(factory.CreateView(master).Get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSampleMixerDeviceView*>(factory.CreateView(sampleMixer.Get()).Get()), nullptr);
   TFilterDeviceViewFactory::DestroyInstance();
 }
 
@@ -181,6 +185,27 @@ TEST_F(MixerDeviceViewsTest, TheRoutingEntryCountsTheNestingLevel) {
   EXPECT_EQ(track.mTrackRouting.Value(), -2);
   mSong->Undo();
   EXPECT_EQ(track.mTrackRouting.Value(), 0);
+}
+
+TEST_F(MixerDeviceViewsTest, TheSampleChainRoutingWithoutTrackTargets) {
+  const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+  mSong->Instruments().AppendNode(instrument.Get());
+  TSampleFilterDeviceChain* chain = instrument->SampleGenerator().InsertDeviceChain(0);
+  ASSERT_NE(chain, nullptr);
+  TSampleMixerDeviceView& view = Show(new TSampleMixerDeviceView(chain->GetMixerDevice()), 0, 0, 400, 200);
+  // The plug-in's song routes sample chains to output pairs: -1 shows as the first.
+  EXPECT_FALSE(view.RoutesToTracks());
+  chain->mRoutingIndex = -1;
+  Update();
+  EXPECT_EQ(view.RoutingMenu()->Value()->Value(), 0);
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    view.RoutingMenu()->Value()->SetValue(1);
+  }
+  EXPECT_EQ(chain->mRoutingIndex.Value(), 1);
+  mSong->Undo();
+  EXPECT_EQ(chain->mRoutingIndex.Value(), -1);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/frame/MixerMeters.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -168,7 +169,7 @@ bool MixerPreViewTargetsAllowed(const TSequencerTrack& track) {
 // ---- TTrackMixerDeviceView
 
 TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
-    : TFilterDeviceView(device), mpTrack(MixerOwningTrack(device)) {
+    : TMixerDeviceViewBase(device), mpTrack(MixerOwningTrack(device)) {
   const TPtr<TColumnRack> rack(new TColumnRack());
   rack->SetMargins(4, 4, 0, 0);
   rack->SetSpacing(4, 0);
@@ -308,7 +309,7 @@ void TTrackMixerDeviceView::UpdateMidiMappings() {
 // ---- TTrackMixerPostDeviceView
 
 TTrackMixerPostDeviceView::TTrackMixerPostDeviceView(TTrackMixerDevice* device)
-    : TFilterDeviceView(device), mpTrack(MixerOwningTrack(device)) {
+    : TMixerPostDeviceViewBase(device), mpTrack(MixerOwningTrack(device)) {
   mpPostVolumeField = new TFilterDeviceSliderEditField(&device->PostVolume());
   mpPostPanningField = new TFilterDeviceSliderEditField(&device->PostPanning());
   mpPostVolumeField->SetAlternateStyle();
@@ -386,9 +387,91 @@ void TTrackMixerPostDeviceView::UpdateMidiMappings() {
   }
 }
 
+// ---- TSampleMixerDeviceView
+
+TSampleMixerDeviceView::TSampleMixerDeviceView(TSampleMixerDevice* device)
+    : TMixerDeviceViewBase(device), mpChain(MixerOwningChain(device)) {
+  if (mpChain) {
+    mpSong = dynamic_cast<TKorvaneSong*>(mpChain->GetDocumentRoot());
+  }
+  const TPtr<TColumnRack> rack(new TColumnRack());
+  rack->SetMargins(4, 4, 0, 0);
+  rack->SetSpacing(4, 0);
+  if (mpChain) {
+    const TPtr<TTextField> name(new TTextField(&mpChain->mName, 28));
+    name->SetSize(242, kMixerFieldHeight);
+    const TPtr<TViewPair> labelled(new TViewPair(ExpandProductPlaceholders(TString("Name")), name.Get(), 60));
+    rack->InsertChild(labelled.Get(), rack->ChildCount());
+  }
+  const TPtr<TRowRack> routingRow(new TRowRack());
+  routingRow->SetMargins(0, 0, 0, 0);
+  routingRow->SetSpacing(0, 0);
+  routingRow->AddTextView({0, 0}, {60, kMixerFieldHeight}, ExpandProductPlaceholders(TString("Routing")), 1, 1, 0);
+  mpRoutingMenu = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TSampleMixerDeviceView::ShownRouting},
+                                                           {this, &TSampleMixerDeviceView::ChooseRouting}));
+  mpRoutingMenu->mSteppingEnabled = true;
+  mpRoutingMenu->mSeparatorAfterFirst = RoutesToTracks();
+  mpRoutingMenu->SetSize(242, kMixerFieldHeight);
+  routingRow->InsertChild(mpRoutingMenu.Get(), routingRow->ChildCount());
+  rack->InsertChild(routingRow.Get(), rack->ChildCount());
+  mpPanningSlider = new TFilterDeviceSlider(&device->Panning(), 0);
+  mpVolumeSlider = new TFilterDeviceSlider(&device->Volume(), 0);
+  rack->InsertChild(mpPanningSlider.Get(), rack->ChildCount());
+  rack->InsertChild(mpVolumeSlider.Get(), rack->ChildCount());
+  rack->SetPosition(0, 26);
+  BuildFrame(rack->Width(), -1);
+  AddToContent(rack.Get());
+  if (mpSong && RoutesToTracks()) {
+    mpSong->Tracks().GetAddedRemovedOrSwappedObservable().AddNotifier(this,
+                                                                      &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    mpSong->TrackNameChangedObservable().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+  }
+  UpdateRoutingItems();
+}
+
+TSampleMixerDeviceView::~TSampleMixerDeviceView() {
+  if (mpSong && RoutesToTracks()) {
+    mpSong->Tracks().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
+        this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    mpSong->TrackNameChangedObservable().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+  }
+}
+
+bool TSampleMixerDeviceView::RoutesToTracks() const {
+  return !mpSong || (mpSong->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
+}
+
+int TSampleMixerDeviceView::ShownRouting() {
+  if (!mpChain) {
+    return 0;
+  }
+  const int routing = mpChain->mRoutingIndex.Value();
+  return RoutesToTracks() ? routing + 1 : std::max(routing, 0);
+}
+
+void TSampleMixerDeviceView::ChooseRouting(int index) {
+  if (mpChain) {
+    mpChain->mRoutingIndex.SetValue(RoutesToTracks() ? index - 1 : index);
+  }
+}
+
+void TSampleMixerDeviceView::OnRoutingSourceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateRoutingItems();
+  }
+}
+
+void TSampleMixerDeviceView::UpdateRoutingItems() {
+  if (mpChain) {
+    const TStringDeque names = mpChain->GetRoutingNames();
+    mpRoutingMenu->SetItems(std::vector<TString>(names.begin(), names.end()));
+  }
+}
+
 // ---- TSampleMixerPostDeviceView
 
-TSampleMixerPostDeviceView::TSampleMixerPostDeviceView(TSampleMixerDevice* device) : TFilterDeviceView(device) {
+TSampleMixerPostDeviceView::TSampleMixerPostDeviceView(TSampleMixerDevice* device)
+    : TMixerPostDeviceViewBase(device) {
   const TPtr<TFilterDeviceSliderEditField> panningField(new TFilterDeviceSliderEditField(&device->PostPanning()));
   const TPtr<TFilterDeviceSliderEditField> volumeField(new TFilterDeviceSliderEditField(&device->PostVolume()));
   panningField->SetAlternateStyle();
@@ -406,7 +489,20 @@ TSampleMixerPostDeviceView::TSampleMixerPostDeviceView(TSampleMixerDevice* devic
 
 TSampleMixerPostDeviceView::~TSampleMixerPostDeviceView() = default;
 
-void RegisterMixerPostDeviceViews(TFilterDeviceViewFactory& factory) {
+void RegisterMixerDeviceViews(TFilterDeviceViewFactory& factory) {
+  const auto trackView = [](TFilterDevice* device) -> TPtr<TFilterDeviceView> {
+    auto* mixer = dynamic_cast<TTrackMixerDevice*>(device);
+    return mixer ? TPtr<TFilterDeviceView>(new TTrackMixerDeviceView(mixer)) : TPtr<TFilterDeviceView>();
+  };
+  factory.RegisterViewCreators({{TString(u"TTrackMixerDevice"), trackView},
+                                {TString(u"TMasterTrackMixerDevice"), trackView},
+                                {TString(u"TSendTrackMixerDevice"), trackView},
+                                {TString(u"TGroupTrackMixerDevice"), trackView},
+                                {TString(u"TSampleMixerDevice"), [](TFilterDevice* device) {
+                                   auto* mixer = dynamic_cast<TSampleMixerDevice*>(device);
+                                   return mixer ? TPtr<TFilterDeviceView>(new TSampleMixerDeviceView(mixer))
+                                                : TPtr<TFilterDeviceView>();
+                                 }}});
   factory.SetPostDeviceViewCreator([](TFilterDevice* device) -> TPtr<TView> {
     if (auto* track = dynamic_cast<TTrackMixerDevice*>(device)) {
       return TPtr<TView>(new TTrackMixerPostDeviceView(track));

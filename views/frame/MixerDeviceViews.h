@@ -5,7 +5,7 @@
 // lamp) and of a sample effects chain's mixer device, with the MIDI-mapping names of the mixer
 // controls.
 //
-//   RegisterMixerPostDeviceViews(*TFilterDeviceViewFactory::Instance());   // at start-up
+//   RegisterMixerDeviceViews(*TFilterDeviceViewFactory::Instance());   // at start-up
 //
 // Mapping names have four colon-separated fields, such as
 // "Track Levels:Volume:Track XX (Post):Track #03 [Set]": sequencer and group tracks are numbered
@@ -24,6 +24,8 @@ class TLinkedViewValue;
 template <class T>
 class TSwitchButtonField;
 class TFilterDeviceViewFactory;
+class TKorvaneSong;
+class TSampleFilterDeviceChain;
 class TSampleMixerDevice;
 class TSequencerTrack;
 class TTrackMixerDevice;
@@ -53,9 +55,27 @@ TMixerMappingNames MixerMappingNames(const TSequencerTrack& track, int control);
 // its send-track limit (32).
 bool MixerPreViewTargetsAllowed(const TSequencerTrack& track);
 
+// What the mixer views share: no device header, and a double click is no device action. The
+// strips at the chains' ends are not selected by a click either.
+class TMixerDeviceViewBase : public TFilterDeviceView {
+public:
+  using TFilterDeviceView::TFilterDeviceView;
+
+  bool HasHeader() const override { return false; }
+  bool HandlesDoubleClick() const override { return false; }
+  TString HeaderTitle() const override { return TString(); }
+};
+
+class TMixerPostDeviceViewBase : public TMixerDeviceViewBase {
+public:
+  using TMixerDeviceViewBase::TMixerDeviceViewBase;
+
+  bool IsSelectable() const override { return false; }
+};
+
 // The pre view of a track's mixer device: name and colour, routing, panning, volume and
 // width, the state switch and, for sequencer tracks, the delay.
-class TTrackMixerDeviceView : public TFilterDeviceView {
+class TTrackMixerDeviceView : public TMixerDeviceViewBase {
 public:
   explicit TTrackMixerDeviceView(TTrackMixerDevice* device);
   ~TTrackMixerDeviceView() override;
@@ -70,9 +90,6 @@ public:
   void UpdateRoutingItems();
   void UpdateMidiMappings();
 
-  bool HasHeader() const override { return false; }
-  bool HandlesDoubleClick() const override { return false; }
-  TString HeaderTitle() const override { return TString(); }
 
 private:
   // The shown routing entry counts the groups the track is nested in.
@@ -92,7 +109,7 @@ private:
   TView* mpDelayBox = nullptr;
 };
 
-class TTrackMixerPostDeviceView : public TFilterDeviceView {
+class TTrackMixerPostDeviceView : public TMixerPostDeviceViewBase {
 public:
   explicit TTrackMixerPostDeviceView(TTrackMixerDevice* device);
   ~TTrackMixerPostDeviceView() override;
@@ -102,10 +119,6 @@ public:
   // The targets of the two fields, after the track's place.
   void UpdateMidiMappings();
 
-  bool HasHeader() const override { return false; }
-  bool HandlesDoubleClick() const override { return false; }
-  TString HeaderTitle() const override { return TString(); }
-  bool IsSelectable() const override { return false; }
 
 private:
   void OnTrackIndexChanged(TObservable* sender, int code);
@@ -116,16 +129,38 @@ private:
   TPtr<TSequencerTrack> mpTrack;
 };
 
-class TSampleMixerPostDeviceView : public TFilterDeviceView {
+// The pre view of a sample effects chain's mixer device: the chain's name, its routing,
+// panning and volume.
+class TSampleMixerDeviceView : public TMixerDeviceViewBase {
+public:
+  explicit TSampleMixerDeviceView(TSampleMixerDevice* device);
+  ~TSampleMixerDeviceView() override;
+
+  TPopUpMenu* RoutingMenu() const { return mpRoutingMenu.Get(); }
+  // Whether the routing offers the song's tracks, "Current Track" first.
+  bool RoutesToTracks() const;
+  void UpdateRoutingItems();
+
+
+private:
+  int ShownRouting();
+  void ChooseRouting(int index);
+  void OnRoutingSourceChanged(TObservable* sender, int code);
+
+  TPtr<TFilterDeviceSlider> mpPanningSlider;
+  TPtr<TFilterDeviceSlider> mpVolumeSlider;
+  TPtr<TPopUpMenu> mpRoutingMenu;
+  TPtr<TSampleFilterDeviceChain> mpChain;
+  TPtr<TKorvaneSong> mpSong;
+};
+
+class TSampleMixerPostDeviceView : public TMixerPostDeviceViewBase {
 public:
   explicit TSampleMixerPostDeviceView(TSampleMixerDevice* device);
   ~TSampleMixerPostDeviceView() override;
 
-  bool HasHeader() const override { return false; }
-  bool HandlesDoubleClick() const override { return false; }
-  TString HeaderTitle() const override { return TString(); }
-  bool IsSelectable() const override { return false; }
 };
 
-// Makes the post views the factory's strips for track and sample mixer devices.
-void RegisterMixerPostDeviceViews(TFilterDeviceViewFactory& factory);
+// Makes the pre views the factory's views of the mixer device classes, and the post views its
+// strips for track and sample mixer devices.
+void RegisterMixerDeviceViews(TFilterDeviceViewFactory& factory);
