@@ -9,7 +9,10 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/buttons/ButtonField.h"
 #include "gui/widgets/menus/PopUpMenu.h"
+#include "model/song/GlobalSongData.h"
 #include "gui/widgets/values/Sliders.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 
@@ -206,6 +209,48 @@ TEST_F(MixerDeviceViewsTest, TheSampleChainRoutingWithoutTrackTargets) {
   EXPECT_EQ(chain->mRoutingIndex.Value(), 1);
   mSong->Undo();
   EXPECT_EQ(chain->mRoutingIndex.Value(), -1);
+}
+
+TEST_F(MixerDeviceViewsTest, TheMastersGrooveFollowsItsSwitchAndItsPresets) {
+  TFilterDevice* device = TrackAt(MasterIndex()).FilterDevices().GetDevice(0);
+  TTrackMixerPostDeviceView& view =
+      Show(new TTrackMixerPostDeviceView(dynamic_cast<TTrackMixerDevice*>(device)), 0, 0, 700, 160);
+  TGlobalSongData& data = mSong->GlobalSongData();
+  TObservableList<TObservableList<TObservableBaseType<int>>>& presets =
+      TKorvaneSongViewsPrefs::Instance()->mUserShuffles;
+  ASSERT_EQ(presets.Count(), 10);
+  ASSERT_NE(view.GroovePresets(), nullptr);
+  ASSERT_EQ(view.GrooveSliders().size(), 4u);
+  data.mShuffleIsActive = false;
+  Update();
+  EXPECT_FALSE(view.GroovePresets()->IsEnabled());
+  for (const TPtr<TView>& slider : view.GrooveSliders()) {
+    EXPECT_FALSE(dynamic_cast<TControl&>(*slider).IsEnabled());
+  }
+  data.mShuffleIsActive = true;
+  Update();
+  EXPECT_TRUE(view.GroovePresets()->IsEnabled());
+  // A right click stores the song's amounts in the preset, a left click brings a preset back.
+  for (int i = 0; i < 4; ++i) {
+    data.mShuffleAmounts.At(i)->SetValue(10 * (i + 1));
+  }
+  ClickCentreOf(*view.GroovePresets()->ButtonAt(2), true);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(presets.At(2)->At(i)->Value(), 10 * (i + 1)) << i;
+  }
+  for (int i = 0; i < 4; ++i) {
+    presets.At(5)->At(i)->SetValue(7);
+  }
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    ClickCentreOf(*view.GroovePresets()->ButtonAt(5));
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(data.mShuffleAmounts.At(i)->Value(), 7) << i;
+  }
+  mSong->Undo();
+  EXPECT_EQ(data.mShuffleAmounts.At(3)->Value(), 40);
 }
 
 }  // namespace

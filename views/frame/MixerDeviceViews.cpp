@@ -4,18 +4,24 @@
 #include "base/text/Placeholders.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "gui/widgets/buttons/ButtonField.h"
 #include "gui/widgets/colour/ColorPicker.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/DeviceSlider.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/MidiMapper.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
@@ -25,6 +31,7 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/frame/MixerMeters.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
 #include <string>
@@ -323,32 +330,16 @@ TTrackMixerPostDeviceView::TTrackMixerPostDeviceView(TTrackMixerDevice* device)
   TPtr<TColumnRack> readouts(new TColumnRack());
   readouts->SetSpacing(0, 0);
   if (auto* master = dynamic_cast<TMasterTrackMixerDevice*>(device)) {
-    readouts->SetMargins(6, 2, 0, 0);
-    readouts->AddTextView({0, 0}, {86, kMixerReadoutHeight}, ExpandProductPlaceholders(TString("Mastering")), 1, 2,
-                          2);
-    TPtr<TRowRack> clipRow(new TRowRack());
-    TPtr<TColumnRack> lampFrame(new TColumnRack());
-    lampFrame->SetMargins(3, 3, 3, 3);
-    TPtr<TMasterClipView> lamp(new TMasterClipView(master));
-    lamp->SetSize(12, 12);
-    lampFrame->InsertChild(lamp.Get(), 0);
-    clipRow->InsertChild(lampFrame.Get(), clipRow->ChildCount());
-    clipRow->AddTextView({0, 0}, {70, kMixerReadoutHeight}, ExpandProductPlaceholders(TString("Peak (RMS)")), 1, 1, 0);
-    readouts->InsertChild(clipRow.Get(), readouts->ChildCount());
-    TPtr<TTrackPeakMeterView> readout(new TTrackPeakMeterView(device, TTrackPeakMeterView::kPeakAndRms));
-    readout->SetSize(86, kMixerReadoutHeight);
-    readout->SetTooltip(ExpandProductPlaceholders(
-        TString("Shows the max, unclipped peak values.\nValues are reset when starting the song. Click to reset "
-                "manually.")));
-    readouts->InsertChild(readout.Get(), readouts->ChildCount());
+    BuildMastering(*strip, *master);
+    BuildGroove(*strip);
   } else {
     readouts->SetMargins(2, 0, 0, 0);
     readouts->AddEmptyView({1, 24});
     MixerAddReadout(*readouts, device, "Peak", TTrackPeakMeterView::kPeak, 48);
     readouts->AddEmptyView({1, 9});
     MixerAddReadout(*readouts, device, "RMS", TTrackPeakMeterView::kRms, 48);
+    strip->InsertChild(readouts.Get(), strip->ChildCount());
   }
-  strip->InsertChild(readouts.Get(), strip->ChildCount());
   strip->SetPosition(0, 5);
   BuildFrame(strip->Width());
   AddToContent(strip.Get());
@@ -356,6 +347,131 @@ TTrackMixerPostDeviceView::TTrackMixerPostDeviceView(TTrackMixerDevice* device)
     mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerPostDeviceView::OnTrackIndexChanged);
   }
   UpdateMidiMappings();
+}
+
+void TTrackMixerPostDeviceView::BuildMastering(TView& strip, TMasterTrackMixerDevice& master) {
+  const TPtr<TColumnRack> column(new TColumnRack());
+  column->SetMargins(6, 2, 0, 0);
+  column->SetSpacing(0, 0);
+  column->AddTextView({0, 0}, {86, kMixerReadoutHeight}, ExpandProductPlaceholders(TString("Mastering")), 1, 2, 2);
+  const struct {
+    TObservableBaseType<bool>* mValue;
+    const char* mLabel;
+    const char* mTooltip;
+  } switches[] = {
+      {&master.mAutoDcCorrection, "DC Filter", "Apply a soft DC removal filter to the master signal."},
+      {&master.mSoftClipping, "Soft Clipping", "Shape instead of clipping at the maximum level."},
+      {&master.mAutoGain, "Auto Gain", "Auto adjust (lower) the master volume to avoid clipping."},
+  };
+  for (const auto& entry : switches) {
+    const TPtr<TSwitchButton<bool>> button(new TSwitchButton<bool>(entry.mValue, 5));
+    button->SetSize(18, 18);
+    button->SetTooltip(ExpandProductPlaceholders(TString(entry.mTooltip)));
+    const TPtr<TSwitchButtonViewPair<bool>> pair(
+        new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(TString(entry.mLabel)), -1));
+    column->InsertChild(pair.Get(), column->ChildCount());
+  }
+  column->AddEmptyView({4, 4});
+  const TPtr<TColumnRack> lampFrame(new TColumnRack());
+  lampFrame->SetMargins(3, 3, 3, 3);
+  lampFrame->SetSpacing(0, 0);
+  const TPtr<TMasterClipView> lamp(new TMasterClipView(&master));
+  lamp->SetSize(12, 12);
+  lampFrame->InsertChild(lamp.Get(), 0);
+  const TPtr<TView> caption(new TView());
+  caption->AddTextView({0, 0}, {70, kMixerReadoutHeight}, ExpandProductPlaceholders(TString("Peak (RMS)")), 1, 1, 0);
+  caption->SetSize(70, kMixerReadoutHeight);
+  const TPtr<TViewPair> clipRow(new TViewPair(lampFrame.Get(), caption.Get(), 0));
+  column->InsertChild(clipRow.Get(), column->ChildCount());
+  const TPtr<TTrackPeakMeterView> readout(new TTrackPeakMeterView(&master, TTrackPeakMeterView::kPeakAndRms));
+  readout->SetSize(86, kMixerReadoutHeight);
+  readout->SetTooltip(ExpandProductPlaceholders(
+      TString("Shows the max, unclipped peak values.\nValues are reset when starting the song. Click to reset "
+              "manually.")));
+  column->InsertChild(readout.Get(), column->ChildCount());
+  strip.InsertChild(column.Get(), strip.ChildCount());
+}
+
+void TTrackMixerPostDeviceView::BuildGroove(TView& strip) {
+  TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
+  if (!song) {
+    return;
+  }
+  TGlobalSongData& data = song->GlobalSongData();
+  const TPtr<TUniformedColumnRack> column(new TUniformedColumnRack());
+  column->SetMargins(0, 2, 0, 0);
+  column->SetSpacing(0, 0);
+  const TPtr<TRowRack> title(new TRowRack());
+  title->SetMargins(0, 0, 0, 0);
+  title->SetSpacing(0, 0);
+  const TPtr<TSwitchButton<bool>> active(new TSwitchButton<bool>(&data.mShuffleIsActive, 0));
+  active->SetSize(18, 18);
+  title->InsertChild(active.Get(), title->ChildCount());
+  title->AddTextView({0, 0}, {100, kMixerReadoutHeight}, ExpandProductPlaceholders(TString("Global Groove")), 1, 2, 2);
+  column->InsertChild(title.Get(), column->ChildCount());
+  mpGroovePresets = new TButtonField(10, false);
+  mpGroovePresets->SetSize(240, 18);
+  for (int i = 0; i < 10; ++i) {
+    // Numbered buttons stand in for a skin without the preset pictures.
+    const TString picture = TString("Icons/Preset") + IntToString(i + 1) + TString(".bmp");
+    if (SkinResourceExists(TBitmap::ResolveSkinFile(picture))) {
+      const TPtr<TBitmap> bitmap(new TBitmap(picture));
+      mpGroovePresets->SetButtonBitmaps(i, bitmap.Get(), bitmap.Get(), true);
+    }
+  }
+  mpGroovePresets->mClickCallback = [this](int index) { ApplyGroovePreset(index); };
+  mpGroovePresets->mRightClickCallback = [this](int index) { StoreGroovePreset(index); };
+  const TPtr<TViewPair> presets(
+      new TViewPair(ExpandProductPlaceholders(TString("Presets")), mpGroovePresets.Get(), 60));
+  column->InsertChild(presets.Get(), column->ChildCount());
+  const char* labels[4] = {"0 & 1", "2 & 3", "4 & 5", "6 & 7"};
+  for (int i = 0; i < 4 && i < data.mShuffleAmounts.Count(); ++i) {
+    const TPtr<TDeviceSlider<int>> slider(new TDeviceSlider<int>(data.mShuffleAmounts.At(i), TRange<int>(0, 100)));
+    slider->SetLabelText(ExpandProductPlaceholders(TString(labels[i])));
+    column->InsertChild(slider.Get(), column->ChildCount());
+    mGrooveSliders.push_back(TPtr<TView>(slider.Get()));
+  }
+  strip.InsertChild(column.Get(), strip.ChildCount());
+}
+
+void TTrackMixerPostDeviceView::ApplyGroovePreset(int index) {
+  TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
+  const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  if (!song || !prefs || index < 0 || index >= prefs->mUserShuffles.Count()) {
+    return;
+  }
+  const auto& preset = *prefs->mUserShuffles.At(index);
+  auto& amounts = song->GlobalSongData().mShuffleAmounts;
+  for (int i = 0; i < amounts.Count() && i < preset.Count(); ++i) {
+    amounts.At(i)->SetValue(preset.At(i)->Value());
+  }
+}
+
+void TTrackMixerPostDeviceView::StoreGroovePreset(int index) {
+  TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
+  TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  if (!song || !prefs || index < 0 || index >= prefs->mUserShuffles.Count()) {
+    return;
+  }
+  auto& preset = *prefs->mUserShuffles.At(index);
+  const auto& amounts = song->GlobalSongData().mShuffleAmounts;
+  for (int i = 0; i < amounts.Count() && i < preset.Count(); ++i) {
+    preset.At(i)->SetValue(amounts.At(i)->Value());
+  }
+}
+
+void TTrackMixerPostDeviceView::OnUpdate() {
+  TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
+  if (!song || !mpGroovePresets) {
+    return;
+  }
+  const bool active = song->GlobalSongData().mShuffleIsActive.Value();
+  mpGroovePresets->SetEnabled(active);
+  for (const TPtr<TView>& slider : mGrooveSliders) {
+    if (auto* control = dynamic_cast<TControl*>(slider.Get())) {
+      control->SetEnabled(active);
+    }
+  }
 }
 
 TTrackMixerPostDeviceView::~TTrackMixerPostDeviceView() {

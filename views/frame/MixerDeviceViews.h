@@ -16,7 +16,11 @@
 #include "base/text/String.h"
 #include "views/devices/FilterDeviceView.h"
 
+#include <vector>
+
+class TButtonField;
 class TFilterDeviceSlider;
+class TMasterTrackMixerDevice;
 class TFilterDeviceSliderEditField;
 class TPopUpMenu;
 template <class T>
@@ -116,17 +120,29 @@ public:
 
   TFilterDeviceSliderEditField* PostVolumeField() const { return mpPostVolumeField.Get(); }
   TFilterDeviceSliderEditField* PostPanningField() const { return mpPostPanningField.Get(); }
+  // The master's global groove: the ten presets and the four amount sliders; null elsewhere.
+  TButtonField* GroovePresets() const { return mpGroovePresets.Get(); }
+  const std::vector<TPtr<TView>>& GrooveSliders() const { return mGrooveSliders; }
+  // A left click on preset i copies it into the song's amounts, a right click stores them in it.
+  void ApplyGroovePreset(int index);
+  void StoreGroovePreset(int index);
   // The targets of the two fields, after the track's place.
   void UpdateMidiMappings();
 
 
+  void OnUpdate() override;
+
 private:
   void OnTrackIndexChanged(TObservable* sender, int code);
   TSequencerTrack* Track() const;
+  void BuildMastering(TView& strip, TMasterTrackMixerDevice& master);
+  void BuildGroove(TView& strip);
 
   TPtr<TFilterDeviceSliderEditField> mpPostVolumeField;
   TPtr<TFilterDeviceSliderEditField> mpPostPanningField;
   TPtr<TSequencerTrack> mpTrack;
+  TPtr<TButtonField> mpGroovePresets;
+  std::vector<TPtr<TView>> mGrooveSliders;
 };
 
 // The pre view of a sample effects chain's mixer device: the chain's name, its routing,
