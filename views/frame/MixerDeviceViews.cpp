@@ -5,6 +5,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "audio_io/audio/AudioIO.h"
 #include "gui/widgets/buttons/ButtonField.h"
 #include "gui/widgets/colour/ColorPicker.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -230,6 +231,10 @@ TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
     ContentView()->InsertChild(pair.Get(), ContentView()->ChildCount());
     mpDelayBox = delay.Get();
   }
+  // The routing names list the outputs of the running audio device.
+  if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+  }
   if (mpTrack) {
     mpTrack->mGroupNestingLevel.AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
     mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
@@ -242,6 +247,9 @@ TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
 }
 
 TTrackMixerDeviceView::~TTrackMixerDeviceView() {
+  if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+  }
   if (mpTrack) {
     mpTrack->mGroupNestingLevel.RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
     mpTrack->TrackIndexObservable().RemoveNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
@@ -541,6 +549,8 @@ TSampleMixerDeviceView::TSampleMixerDeviceView(TSampleMixerDevice* device)
     mpSong->Tracks().GetAddedRemovedOrSwappedObservable().AddNotifier(this,
                                                                       &TSampleMixerDeviceView::OnRoutingSourceChanged);
     mpSong->TrackNameChangedObservable().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+  } else if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
   }
   UpdateRoutingItems();
 }
@@ -550,6 +560,8 @@ TSampleMixerDeviceView::~TSampleMixerDeviceView() {
     mpSong->Tracks().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
     mpSong->TrackNameChangedObservable().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+  } else if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
   }
 }
 
