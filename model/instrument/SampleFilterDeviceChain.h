@@ -13,6 +13,7 @@
 
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
+#include "model/tracks/MeterBlock.h"
 
 #include <vector>
 
@@ -69,12 +70,17 @@ public:
   // else the output pair (-1 shows as the first).
   TObservableBaseType<int> mRoutingIndex{-1};
 
+  // The chain's level meters (MeterBlock.h).
+  TMeterBlock& MeterBlock() const { return mMeterBlock; }
+
 private:
   TKorvaneSong* Song() const;
   // Calls the function with every other chain of the generator.
   template <class TTell>
   void TellOtherChains(TTell tell) const;
   void MoveMacroMappings(const TRange<int>& range, int delta) const;
+
+  mutable TMeterBlock mMeterBlock;
 };
 
 // The sample generator above a node (its first ancestor that is no list), or null.

@@ -22,6 +22,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "model/tracks/MeterBlock.h"
 #include "model/tracks/SequencerTrackTypes.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
@@ -149,6 +150,9 @@ public:
   TObservableBaseType<bool> mCollapsed{false};
   TObservableBaseType<bool> mVisible{true};
 
+  // The track's level meters (MeterBlock.h).
+  TMeterBlock& MeterBlock() const { return mMeterBlock; }
+
 protected:
   // Master, send and group tracks take no note columns and show one effect column.
   void SetDefaultsOfTracksWithoutNotes();
@@ -172,6 +176,7 @@ private:
   void FillNoteColumnLists();
 
   TPtr<TTrackFilterDeviceChain> mpFilterDevices;
+  mutable TMeterBlock mMeterBlock;
   TObservableEnum<TSequencerTrackTypes::TTrackState> mEffectiveState;
   bool mSoloedOut = false;
   int mTrackIndex = -1;

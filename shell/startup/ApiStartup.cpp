@@ -54,6 +54,7 @@
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
+#include "views/frame/MixerDeviceViews.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -197,7 +198,12 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    {"device view factory", &RegisterFilterDeviceViewFactory},
+    // The mixer devices' strips at the ends of the chains come from the same factory.
+    {"device view factory",
+     [] {
+       RegisterFilterDeviceViewFactory();
+       RegisterMixerDeviceViews(*TFilterDeviceViewFactory::Instance());
+     }},
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},

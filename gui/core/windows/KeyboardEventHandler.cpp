@@ -42,6 +42,10 @@ void TKeyboardEventHandler::RecordKeyState(const TKeyboardKey& key, int released
   }
 }
 
+bool TKeyboardEventHandler::IsKeyHeld(int32_t keyCode) const {
+  return keyCode >= 0 && keyCode < kKeyboardStateKeyCount && mKeys[size_t(keyCode)] == 0;
+}
+
 bool TKeyboardEventHandler::HandleKey(const TKeyboardKey& key, int released, int repeat) {
   const TPtr<TMainFrameView> frame = mFrame.Get();
   if (!frame) {

@@ -27,6 +27,9 @@ public:
   bool HandleKey(const TKeyboardKey& key, int released, int repeat);
   // The window records each key event's state here before and after the dispatch.
   void RecordKeyState(const TKeyboardKey& key, int released);
+  // Whether the recorded state holds the key down: what the window's key events said, not a
+  // poll of the keyboard. False for codes outside 0 to 136.
+  bool IsKeyHeld(int32_t keyCode) const;
   void OnWindowActivated();
   void OnWindowDeactivated();
   // The per-frame poll: repeats and the consistency check.
