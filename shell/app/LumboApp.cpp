@@ -21,6 +21,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
+#include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 
 #include <atomic>
 
@@ -70,6 +71,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
   return {
       // Entries come with the editors that own the tables, in the order above.
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
+      {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
   };
 }
 
