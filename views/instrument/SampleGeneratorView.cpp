@@ -6,9 +6,9 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
-#include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/browser/FileListView.h"
 #include "views/files/FileHandler.h"
+#include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -45,15 +45,16 @@ TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song)
     : mpSong(song), mpWaveView(new TSampleWaveView()) {
   InsertChild(mpWaveView.Get(), 0);
   if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged,
-                                                         TObservable::kDeliverDirect);
+    mpSong->SelectedSampleChangedObservable().AddNotifier(
+        this, &TSampleWaveformPageView::OnSelectedSampleChanged, TObservable::kDeliverDirect);
     mpWaveView->ShowSample(mpSong->GetSelectedSample());
   }
 }
 
 TSampleWaveformPageView::~TSampleWaveformPageView() {
   if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged);
+    mpSong->SelectedSampleChangedObservable().RemoveNotifier(
+        this, &TSampleWaveformPageView::OnSelectedSampleChanged);
   }
 }
 
@@ -77,9 +78,9 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
       mpEffectsPage(new TSampleEffectsPageView()) {
   InsertChild(mpPages.Get(), 0);
   mpKeyzonePage->InsertChild(mpKeyzoneMap.Get(), 0);
-  for (TView* page : {mpKeyzonePage.Get(), static_cast<TView*>(mpWaveformPage.Get()),
-                      static_cast<TView*>(mpModulationPage.Get()),
-                      static_cast<TView*>(mpEffectsPage.Get())}) {
+  for (TView* page :
+       {mpKeyzonePage.Get(), static_cast<TView*>(mpWaveformPage.Get()),
+        static_cast<TView*>(mpModulationPage.Get()), static_cast<TView*>(mpEffectsPage.Get())}) {
     mpPages->InsertView(page, -1);
   }
   mpPages->ShowView(mpWaveformPage.Get());
@@ -121,19 +122,27 @@ int TSampleGeneratorView::CurrentPageIndex() const {
 
 TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
   switch (CurrentPageIndex()) {
-    case kWaveformPage: return &mpWaveformPage->WaveView();
+    case kWaveformPage:
+      return &mpWaveformPage->WaveView();
     // The modulation matrix and the effects mixer take the focus once those pages hold them.
     case kModulationPage:
-    case kEffectsPage: return nullptr;
-    default: return mpKeyzoneMap.Get();
+    case kEffectsPage:
+      return nullptr;
+    default:
+      return mpKeyzoneMap.Get();
   }
 }
 
 void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) const {
   switch (CurrentPageIndex()) {
-    case kKeyzonePage: views.push_back(mpKeyzoneMap.Get()); break;
-    case kWaveformPage: views.push_back(&mpWaveformPage->WaveView()); break;
-    default: break;
+    case kKeyzonePage:
+      views.push_back(mpKeyzoneMap.Get());
+      break;
+    case kWaveformPage:
+      views.push_back(&mpWaveformPage->WaveView());
+      break;
+    default:
+      break;
   }
 }
 

@@ -68,7 +68,8 @@ protected:
   TPtr<TViewClass> PlaceView(TViewClass* view, const TRectT<int>& rect) {
     TPtr<TViewClass> held(view);
     if (mFrame->Width() < rect.mX + rect.mWidth || mFrame->Height() < rect.mY + rect.mHeight) {
-      mFrame->SetSize(std::max(mFrame->Width(), rect.mX + rect.mWidth), std::max(mFrame->Height(), rect.mY + rect.mHeight));
+      mFrame->SetSize(std::max(mFrame->Width(), rect.mX + rect.mWidth),
+                      std::max(mFrame->Height(), rect.mY + rect.mHeight));
     }
     view->SetSize(rect.mWidth, rect.mHeight);
     Place(view, rect.mX, rect.mY);
@@ -91,8 +92,8 @@ protected:
   TSampleSplitMapping& Mapping(int sample) const { return Generator().GetSample(sample)->Mapping(); }
   TZoneSnapshot Zone(int sample) const {
     const TSampleSplitMapping& mapping = Mapping(sample);
-    return {mapping.mLayer.Value(),         mapping.mBaseNote.Value(),      mapping.mNoteStart.Value(),
-            mapping.mNoteEnd.Value(),       mapping.mVelocityStart.Value(), mapping.mVelocityEnd.Value()};
+    return {mapping.mLayer.Value(),   mapping.mBaseNote.Value(),      mapping.mNoteStart.Value(),
+            mapping.mNoteEnd.Value(), mapping.mVelocityStart.Value(), mapping.mVelocityEnd.Value()};
   }
   std::vector<TZoneSnapshot> Zones() const {
     std::vector<TZoneSnapshot> zones;

@@ -105,8 +105,9 @@ TEST_F(SampleSplitMapViewTest, GeneratorsLayOutTheSamplesInOneUndoStepOrRefuseWi
 
   FillSamples(121);
   ExpectGeneration(mPage->DistributeButton(), "");
-  EXPECT_EQ(StatusTexts(2), (std::vector<std::string>{"Failed to create mappings: Up to 120 samples can be mapped "
-                                                      "this way, but the instrument has 121 samples."}));
+  EXPECT_EQ(StatusTexts(2),
+            (std::vector<std::string>{"Failed to create mappings: Up to 120 samples can be mapped "
+                                      "this way, but the instrument has 121 samples."}));
 
   // The drum kit: 84 samples fill 36 .. 119, one more is refused with the limit.
   SetDrumKit(36, false, false);
@@ -119,7 +120,8 @@ TEST_F(SampleSplitMapViewTest, GeneratorsLayOutTheSamplesInOneUndoStepOrRefuseWi
   ExpectGeneration(mPage->DrumKitButton(), "");
   ASSERT_EQ(StatusTexts(2).size(), 1u);
   EXPECT_EQ(StatusTexts(2)[0].substr(0, StatusTexts(2)[0].find('\n')),
-            "Failed to create a drum-kit: Up to 84 samples can be mapped with the current drum-kit settings, but the "
+            "Failed to create a drum-kit: Up to 84 samples can be mapped with the current drum-kit settings, "
+            "but the "
             "instrument has 85 samples.");
 
   // White keys only moves a black start key up; the first octave spans 12 notes and costs 11.
@@ -151,7 +153,9 @@ TEST_F(SampleSplitMapViewTest, TheNoteOffLayerAndASlicedInstrumentDisableTheirGe
   RegisterSampleKeyzonesKeyBindings(bindings);
   FillSamples(3);
   mPage->TakeFocus();
-  const auto press = [this](int code, int modifiers) { return mFrame->OnKeyDown(TKeyboardKey(code, modifiers), 0, 0); };
+  const auto press = [this](int code, int modifiers) {
+    return mFrame->OnKeyDown(TKeyboardKey(code, modifiers), 0, 0);
+  };
   const auto enabled = [this] {
     return std::vector<bool>{mPage->DrumKitButton().IsEnabled(), mPage->DrumKitOptionsButton().IsEnabled(),
                              mPage->DrumKitStartNoteBox().IsEnabled(), mPage->DistributeButton().IsEnabled(),
@@ -292,7 +296,8 @@ class SampleSplitMapViewDrawingTest : public SampleSplitMapViewTest {};
 TEST_F(SampleSplitMapViewDrawingTest, AKeyzonePageWithADrumKitOfTwelveSamples) {
   FillSamples(12);
   for (int index = 0; index < 12; ++index) {
-    Generator().GetSample(index)->mName = TString((u"Drum " + std::u16string(1, char16_t(u'A' + index))).c_str());
+    Generator().GetSample(index)->mName =
+        TString((u"Drum " + std::u16string(1, char16_t(u'A' + index))).c_str());
   }
   Click(mPage->DrumKitButton());
   ASSERT_EQ(UndoName(), "Generate Drumkit Sample Map");

@@ -16,7 +16,9 @@ class TKeyboardBindings;
 
 void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings);
 
-// The actions of the "Generate" topic.
+// The actions of the "Generate" and "Edit" topics.
 void DrumKitMapKeyAction(uint32_t kind, bool isRepeat);
 void DistributedRangeMapKeyAction(uint32_t kind, bool isRepeat);
 void LayeredMapKeyAction(uint32_t kind, bool isRepeat);
+void SelectAllMappingsKeyAction(uint32_t kind, bool isRepeat);
+void DeleteSelectedMappingsKeyAction(uint32_t kind, bool isRepeat);

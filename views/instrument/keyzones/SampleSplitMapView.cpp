@@ -64,7 +64,8 @@ TView* NewSpacer(int size) {
 
 TString Text(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-TButton* NewTextButton(const char16_t* caption, const char16_t* tooltip, TKeyBindingAction::TFunction action) {
+TButton* NewTextButton(const char16_t* caption, const char16_t* tooltip,
+                       TKeyBindingAction::TFunction action) {
   auto* button = new TButton();
   button->SetText(Text(caption));
   button->SetTooltip(Text(tooltip));
@@ -89,13 +90,16 @@ int NearestPixel(double value) { return TPixelTimeConverter::RoundHalfAway(value
 
 TSampleSplitmapNoteRulerView::TSampleSplitmapNoteRulerView(TNotePixelTimeConverter* converter, int position,
                                                            TLinkedViewValue<int>* baseNote)
-    : TRulerView(converter, position == 1 ? kBottomTicks : kTopTicks), mPosition(position), mpBaseNote(baseNote) {}
+    : TRulerView(converter, position == 1 ? kBottomTicks : kTopTicks),
+      mPosition(position),
+      mpBaseNote(baseNote) {}
 
 TSampleSplitmapNoteRulerView::~TSampleSplitmapNoteRulerView() = default;
 
 bool TSampleSplitmapNoteRulerView::OnLeftButtonDown(int x, int, int) {
-  const int note = std::clamp(static_cast<int>(std::trunc((x - AbsolutePosition().mX) * Converter().mTimePerPixel)), 0,
-                              TNotePixelTimeConverter::kRange - 1);
+  const int note =
+      std::clamp(static_cast<int>(std::trunc((x - AbsolutePosition().mX) * Converter().mTimePerPixel)), 0,
+                 TNotePixelTimeConverter::kRange - 1);
   if (mpBaseNote) {
     mpBaseNote->SetValue(note);
   }
@@ -154,7 +158,9 @@ void TSampleSplitMapContentView::OnResized() {
   mpBottomRuler->Invalidate();
 }
 
-TPointT<int> TSampleSplitMapContentView::MaximumSize() const { return {kMaximumWidth, GetViewportRect().mHeight}; }
+TPointT<int> TSampleSplitMapContentView::MaximumSize() const {
+  return {kMaximumWidth, GetViewportRect().mHeight};
+}
 
 TPointT<int> TSampleSplitMapContentView::ConstrainSize(const TPointT<int>& requested) const {
   return {requested.mX, GetViewportRect().mHeight};
@@ -193,20 +199,22 @@ TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song)
   Append(*this, mpMainColumn.Get());
 
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TSampleSplitMapView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
+        this, &TSampleSplitMapView::OnSelectedInstrumentChanged);
   }
   Attach();
   RefreshNotSliced();
 }
 
 TSampleSplitMapView::~TSampleSplitMapView() {
+  mpContent->Container().DetachFromPage();
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(this,
-                                                                 &TSampleSplitMapView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
+        this, &TSampleSplitMapView::OnSelectedInstrumentChanged);
   }
   if (TInstrumentSampleGenerator* generator = mpGenerator.Get()) {
-    generator->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(this,
-                                                                            &TSampleSplitMapView::OnSampleListChanged);
+    generator->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
+        this, &TSampleSplitMapView::OnSampleListChanged);
     generator->HasSampleDataObservable().RemoveNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
   }
   for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
@@ -226,8 +234,9 @@ void TSampleSplitMapView::BuildHeader() {
                                           {this, &TSampleSplitMapView::SetShownLayer});
   mpLayerChooser = new TSwitchButtonField<int>(layer, 2, false);
   mpLayerChooser->SetButtonTexts({Text(u"Note-On Layer"), Text(u"Note-Off Layer")});
-  mpLayerChooser->SetTooltip(Text(u"Select if keyzones for Note-On (key press) or Note-Off (key release) inputs "
-                                  u"should be shown."));
+  mpLayerChooser->SetTooltip(
+      Text(u"Select if keyzones for Note-On (key press) or Note-Off (key release) inputs "
+           u"should be shown."));
   FixSize(*mpLayerChooser, kLayerChooserWidth, kControlHeight);
   Append(*layerRow, mpLayerChooser.Get());
   FitToContent(*layerRow);
@@ -285,9 +294,9 @@ void TSampleSplitMapView::BuildHeader() {
     Append(*generators, NewSpacer(8));
   };
   appendDivider();
-  mpDistributeButton = NewTextButton(u"Distribute",
-                                     u"Create a separate zone per sample, spread on the entire keyboard.",
-                                     &DistributedRangeMapKeyAction);
+  mpDistributeButton =
+      NewTextButton(u"Distribute", u"Create a separate zone per sample, spread on the entire keyboard.",
+                    &DistributedRangeMapKeyAction);
   mpDistributeButton->SetEnableCondition(wholeMapEditable);
   Append(*generators, mpDistributeButton.Get());
   appendDivider();
@@ -310,8 +319,8 @@ void TSampleSplitMapView::BuildMapRow() {
   mpMapRow->SetMargins(kMapRowMargin, kMapRowMargin, kMapRowMargin, kMapRowMargin);
   mpLeftVelocityRuler = new TRulerView(mpVelocities.Get(), TRulerView::kRightTicks);
   mpRightVelocityRuler = new TRulerView(mpVelocities.Get(), TRulerView::kLeftTicks);
-  mpScroller = new TScrollerView(TScrollerView::kZoomableBar, TScrollerView::kAlwaysShownBar, TScrollerView::kPlainBar,
-                                 TScrollerView::kNoBar);
+  mpScroller = new TScrollerView(TScrollerView::kZoomableBar, TScrollerView::kAlwaysShownBar,
+                                 TScrollerView::kPlainBar, TScrollerView::kNoBar);
   mpScroller->SetBackgroundStyle(0);
   // The page zooms with the wheel: the scroller must pass it on.
   mpScroller->mWheelScrolls = false;
@@ -365,9 +374,8 @@ bool TSampleSplitMapView::Zoom(int x, int y, float factor) {
   mpContent->ZoomHorizontally(factor);
   const double after = noteAt(*mpContent);
   const double notesWide = double(mpContent->Width()) / double(TNotePixelTimeConverter::kRange);
-  mpScroller->SetHorizontalPosition(static_cast<int>(std::trunc((before - after) * notesWide)) -
-                                        mpContent->Position().mX,
-                                    false);
+  mpScroller->SetHorizontalPosition(
+      static_cast<int>(std::trunc((before - after) * notesWide)) - mpContent->Position().mX, false);
   return true;
 }
 
@@ -390,13 +398,13 @@ void TSampleSplitMapView::GenerateDrumKitMap() {
   const int capacity = TSampleSplitMap::DrumkitCapacity(start, whiteKeys, firstOctave);
   const int count = generator->GetSampleCount();
   if (capacity < count) {
-    ShowStatusMessage(
-        FormatWithStrings2(
-            Text(u"Failed to create a drum-kit: Up to %s samples can be mapped with the current drum-kit settings, "
-                 u"but the instrument has %s samples.\n\nTry choosing a lower base-note in the drum kit settings or "
-                 u"remove some samples to be able to use a drum-kit mapping."),
-            IntToString(capacity), IntToString(count)),
-        2);
+    ShowStatusMessage(FormatWithStrings2(Text(u"Failed to create a drum-kit: Up to %s samples can be mapped "
+                                              u"with the current drum-kit settings, "
+                                              u"but the instrument has %s samples.\n\nTry choosing a lower "
+                                              u"base-note in the drum kit settings or "
+                                              u"remove some samples to be able to use a drum-kit mapping."),
+                                         IntToString(capacity), IntToString(count)),
+                      2);
     return;
   }
   const TManeuverScope step(mpSong.Get());
@@ -410,10 +418,11 @@ void TSampleSplitMapView::GenerateDistributedRangeMap() {
   }
   const int count = generator->GetSampleCount();
   if (count > kDistributeLimit) {
-    ShowStatusMessage(FormatWithStrings2(Text(u"Failed to create mappings: Up to %s samples can be mapped this way, "
-                                              u"but the instrument has %s samples."),
-                                         IntToString(kDistributeLimit), IntToString(count)),
-                      2);
+    ShowStatusMessage(
+        FormatWithStrings2(Text(u"Failed to create mappings: Up to %s samples can be mapped this way, "
+                                u"but the instrument has %s samples."),
+                           IntToString(kDistributeLimit), IntToString(count)),
+        2);
     return;
   }
   const TManeuverScope step(mpSong.Get());
@@ -427,6 +436,14 @@ void TSampleSplitMapView::GenerateLayeredMap() {
   }
   const TManeuverScope step(mpSong.Get());
   generator->SplitMap().GenerateLayeredMap();
+}
+
+void TSampleSplitMapView::SelectAllMappings() { mpContent->Container().SelectAllMappings(); }
+
+void TSampleSplitMapView::DeleteSelectedMappings() { mpContent->Container().DeleteSelectedMappings(); }
+
+void TSampleSplitMapView::SelectNeighbourMapping(int direction) {
+  mpContent->Container().SelectNeighbourMapping(direction);
 }
 
 std::vector<TPtr<TMenuEntry>> TSampleSplitMapView::DrumKitOptionEntries() const {
@@ -443,7 +460,8 @@ std::vector<TPtr<TMenuEntry>> TSampleSplitMapView::DrumKitOptionEntries() const 
       return prefs && (prefs->*member).Value();
     };
   };
-  TPtr<TMenuEntry> white = TMenuEntry::Named(u"Use White Keys Only", toggle(&TPlayerPrefs::mGenerateDrumKitWhiteKeysOnly));
+  TPtr<TMenuEntry> white =
+      TMenuEntry::Named(u"Use White Keys Only", toggle(&TPlayerPrefs::mGenerateDrumKitWhiteKeysOnly));
   white->SetCheckedQuery(ticked(&TPlayerPrefs::mGenerateDrumKitWhiteKeysOnly));
   TPtr<TMenuEntry> octave = TMenuEntry::Named(u"First Octave for Transposing",
                                               toggle(&TPlayerPrefs::mGenerateDrumKitFirstOctaveTranspose));
@@ -460,7 +478,8 @@ void TSampleSplitMapView::OpenDrumKitOptions() {
 // ---- layer and watched generator
 
 void TSampleSplitMapView::SetShownLayer(int layer) {
-  if (layer == TInstrumentTypes::kSampleSplitNoteOnLayer || layer == TInstrumentTypes::kSampleSplitNoteOffLayer) {
+  if (layer == TInstrumentTypes::kSampleSplitNoteOnLayer ||
+      layer == TInstrumentTypes::kSampleSplitNoteOffLayer) {
     mShownLayer.SetEnumValue(static_cast<TInstrumentTypes::TSampleSplitNoteLayer>(layer));
   }
 }
@@ -493,7 +512,8 @@ void TSampleSplitMapView::Attach() {
     return;
   }
   if (TInstrumentSampleGenerator* old = mpGenerator.Get()) {
-    old->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(this, &TSampleSplitMapView::OnSampleListChanged);
+    old->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
+        this, &TSampleSplitMapView::OnSampleListChanged);
     old->HasSampleDataObservable().RemoveNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
   }
   for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
@@ -504,8 +524,8 @@ void TSampleSplitMapView::Attach() {
   mWatchedSamples.clear();
   mpGenerator = generator;
   if (generator) {
-    generator->Samples().GetAddedRemovedOrSwappedObservable().AddNotifier(this,
-                                                                         &TSampleSplitMapView::OnSampleListChanged);
+    generator->Samples().GetAddedRemovedOrSwappedObservable().AddNotifier(
+        this, &TSampleSplitMapView::OnSampleListChanged);
     // Slices need sample data to count: the flag also follows it.
     generator->HasSampleDataObservable().AddNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
     OnSampleListChanged(nullptr, TObservable::kDidChange);
@@ -521,8 +541,9 @@ void TSampleSplitMapView::OnSampleListChanged(TObservable*, int code) {
   if (const TInstrumentSampleGenerator* generator = mpGenerator.Get()) {
     for (int index = 0; index < generator->GetSampleCount(); ++index) {
       TSample* sample = generator->GetSample(index);
-      const bool known = std::any_of(mWatchedSamples.begin(), mWatchedSamples.end(),
-                                     [sample](const TWeakPtr<TSample>& entry) { return entry.Get() == sample; });
+      const bool known =
+          std::any_of(mWatchedSamples.begin(), mWatchedSamples.end(),
+                      [sample](const TWeakPtr<TSample>& entry) { return entry.Get() == sample; });
       if (!known) {
         WatchSample(*sample, true);
       }

@@ -61,7 +61,8 @@ class TValueBox;
 class TSampleSplitmapNoteRulerView : public TRulerView {
 public:
   // Position 1: above the map (ticks towards it, at the bottom); 0: below it.
-  TSampleSplitmapNoteRulerView(TNotePixelTimeConverter* converter, int position, TLinkedViewValue<int>* baseNote);
+  TSampleSplitmapNoteRulerView(TNotePixelTimeConverter* converter, int position,
+                               TLinkedViewValue<int>* baseNote);
   ~TSampleSplitmapNoteRulerView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
@@ -136,6 +137,10 @@ public:
   void GenerateDrumKitMap();
   void GenerateDistributedRangeMap();
   void GenerateLayeredMap();
+  // Forwarded to the zone editor.
+  void SelectAllMappings();
+  void DeleteSelectedMappings();
+  void SelectNeighbourMapping(int direction);
 
   // ---- what the zone editor and the properties strip read
   TObservableBaseType<bool>& NotSlicedObservable() { return mNotSliced; }
@@ -179,7 +184,8 @@ private:
   TWeakPtr<TInstrumentSampleGenerator> mpGenerator;
   std::vector<TWeakPtr<TSample>> mWatchedSamples;
   TObservableBaseType<bool> mNotSliced{false};
-  TObservableEnum<TInstrumentTypes::TSampleSplitNoteLayer> mShownLayer{TInstrumentTypes::kSampleSplitNoteOnLayer};
+  TObservableEnum<TInstrumentTypes::TSampleSplitNoteLayer> mShownLayer{
+      TInstrumentTypes::kSampleSplitNoteOnLayer};
   TPtr<TButton> mpOptionsButton;
   TPtr<TDynamicRowLayoutView> mpMapRow;
   TPtr<TRulerView> mpLeftVelocityRuler;
