@@ -10,6 +10,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/support/GoldenImage.h"
@@ -447,6 +448,56 @@ TEST_F(SampleSplitMapContainerViewTest, PlayingNotesAreAskedOncePerPassAndMarkOn
   gPlayingNotes.clear();
   Editor().OnUpdate();
   EXPECT_EQ(Editor().PlayingVelocities()[60], -1);
+}
+
+TEST_F(SampleSplitMapContainerViewTest, BandsAndDragsScrollTheMapNearTheViewportsEnds) {
+  // A first frame brings the timers' clock to the fake one.
+  TickGuiTimers(0);
+  MakeZones({{0, 3, 0, 127}, {40, 45, 0, 127}});
+  TScrollerView& scroller = mPage->Scroller();
+  const TRectT<int> viewport = scroller.GetViewportRect();
+  for (int step = 0; step < 8; ++step) {
+    Wheel(viewport.mX + 1, viewport.mY + 10, kMouseWheelUp);
+  }
+  scroller.SetHorizontalPosition(0, false);
+  ASSERT_GT(Editor().Width(), viewport.mWidth * 2);
+
+  // A band dragged to within 8 pixels of the right end scrolls by 50 pixels every 100 ms.
+  const TPointT<int> empty{viewport.mX + 100, viewport.mY + 100};
+  Press(empty.mX, empty.mY);
+  Drag(viewport.mX + viewport.mWidth - 4, empty.mY);
+  ASSERT_TRUE(Editor().IsRubberBandActive());
+  TickGuiTimers(100);
+  EXPECT_EQ(scroller.HorizontalPosition(), 50);
+  TickGuiTimers(99);
+  EXPECT_EQ(scroller.HorizontalPosition(), 50);
+  TickGuiTimers(1);
+  EXPECT_EQ(scroller.HorizontalPosition(), 100);
+  // The band keeps its start on the content while it scrolls.
+  EXPECT_EQ(Editor().RubberBandRect().mX, empty.mX - 100);
+  Release(viewport.mX + viewport.mWidth - 4, empty.mY);
+  TickGuiTimers(100);
+  EXPECT_EQ(scroller.HorizontalPosition(), 100) << "the timer stops with the band";
+
+  // A zone dragged to the left end follows the scrolling back.
+  scroller.SetHorizontalPosition(Editor().Width() / 3 - 200, false);
+  const int scrolled = scroller.HorizontalPosition();
+  ClickAt(Middle(1));
+  ASSERT_EQ(ActiveSample(), 1);
+  const TPointT<int> zone = Middle(1);
+  const std::pair<int, int> before = Notes(1);
+  Press(zone.mX, zone.mY);
+  Drag(zone.mX - 5, zone.mY);
+  Drag(viewport.mX + 2, zone.mY);
+  const std::pair<int, int> dragged = Notes(1);
+  EXPECT_LT(dragged.first, before.first);
+  TickGuiTimers(100);
+  EXPECT_EQ(scroller.HorizontalPosition(), scrolled - 50);
+  EXPECT_LT(Notes(1).first, dragged.first) << "the drag ran again with the scrolled content";
+  Release(viewport.mX + 2, zone.mY);
+  EXPECT_EQ(UndoSteps(), 1);
+  mSong->Undo();
+  EXPECT_EQ(Notes(1), before);
 }
 
 class SampleSplitMapContainerViewDrawingTest : public SampleSplitMapContainerViewTest {};
