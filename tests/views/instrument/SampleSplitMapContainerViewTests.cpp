@@ -500,6 +500,33 @@ TEST_F(SampleSplitMapContainerViewTest, BandsAndDragsScrollTheMapNearTheViewport
   EXPECT_EQ(Notes(1), before);
 }
 
+TEST_F(SampleSplitMapContainerViewTest, ANoteRulerClickSetsTheBaseNoteOfEverySelectedZone) {
+  MakeZones({{0, 9, 0, 127}, {20, 29, 0, 127}, {40, 49, 0, 127}});
+  ClickAt(Middle(0));
+  ClickAt(Middle(2), kMouseControl);
+  TSampleSplitmapNoteRulerView& ruler = mPage->ContentView().TopRuler();
+  const TRectT<int> top = ruler.AbsoluteRect();
+  ClickAt({NoteX(60) + 2, top.mY + top.mHeight / 2});
+  EXPECT_EQ(Mapping(0).mBaseNote.Value(), 60) << "also outside the zone's range";
+  EXPECT_EQ(Mapping(1).mBaseNote.Value(), 20);
+  EXPECT_EQ(Mapping(2).mBaseNote.Value(), 60);
+  // The marker covers the active zone's base note column below the ruler's middle.
+  mFrame->RefreshLinkedValues();
+  const TRectT<int> marker = ruler.BaseNoteMarkerRect();
+  EXPECT_EQ(marker.mX, NoteX(60) + 1);
+  EXPECT_EQ(marker.mWidth, kEditorWidth / 120 - 1);
+  EXPECT_EQ(marker.mY, top.mY + top.mHeight / 2 + 2);
+  const TRectT<int> bottom = mPage->ContentView().BottomRuler().BaseNoteMarkerRect();
+  EXPECT_EQ(bottom.mY, mPage->ContentView().BottomRuler().AbsolutePosition().mY);
+
+  // Sliced instruments keep their base notes.
+  Slice();
+  ClickAt(CentreOf(*Editor().MappingViews()[0]));
+  const int base = Editor().ActiveMapping()->mBaseNote.Value();
+  ClickAt({NoteX(base == 90 ? 91 : 90) + 2, top.mY + top.mHeight / 2});
+  EXPECT_EQ(Editor().ActiveMapping()->mBaseNote.Value(), base);
+}
+
 class SampleSplitMapContainerViewDrawingTest : public SampleSplitMapContainerViewTest {};
 
 TEST_F(SampleSplitMapContainerViewDrawingTest, FourZonesOneActiveTwoSelectedAndAPlayingNote) {
