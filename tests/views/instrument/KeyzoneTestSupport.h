@@ -30,11 +30,13 @@
 using TZoneSnapshot = std::tuple<int, int, int, int, int, int>;
 
 inline void RecordKeyzoneStatus(void* context, const TString& text, int severity) {
-  static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(Utf8(text), severity);
+  static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(text.ToStdString(TString::kEncodingUtf8), severity);
 }
 
 class KeyzoneViewTest : public ValueWidgetTest {
 protected:
+  static std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
   void SetUp() override {
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);

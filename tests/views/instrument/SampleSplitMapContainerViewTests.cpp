@@ -46,7 +46,7 @@ bool EscapeHeld() { return gEscapeAfter >= 0 && gEscapeAfter-- == 0; }
 
 // Reads every file but those named "broken…", which it refuses with a reason.
 bool FakeSampleRead(TSampleLoadJob& job) {
-  if (Utf8(job.mFileName).rfind("broken", 0) == 0) {
+  if (job.mFileName.ToStdString(TString::kEncodingUtf8).rfind("broken", 0) == 0) {
     ShowStatusMessage(TString(u"The file is truncated."), 2);
     return false;
   }

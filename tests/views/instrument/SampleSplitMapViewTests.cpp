@@ -5,6 +5,7 @@
 
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 
+#include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/widgets/buttons/Button.h"
