@@ -34,4 +34,7 @@ enum EViewsGlobalStorageSlot : int {
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),
+  // The keyzone page the key bindings reach, and the one current before it.
+  kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
+  kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),
 };

@@ -38,7 +38,7 @@ int TLumboEditorFrameContent::MinimumWidth() const { return mpFrame->MinimumWidt
 
 TFocusRootView* TLumboEditorFrameContent::CurrentFocusView() {
   if (mpFrame->SampleGeneratorView().IsVisible()) {
-    return mpFrame->SampleGeneratorView().PageFocusView();
+    return mpFrame->SampleGeneratorView().CurrentPageFocusView();
   }
   return mpFrame->PhraseGeneratorView().FocusTargetView();
 }

@@ -25,6 +25,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,11 @@ TEST_F(LumboEditorFrameViewTest, TheTabSwitchShowsTheEditorsOfEachTab) {
   EXPECT_TRUE(mEditor->SampleGeneratorView().IsVisible());
   EXPECT_TRUE(mEditor->SampleNavigator().IsVisible());
   EXPECT_FALSE(mEditor->MidiGeneratorView().IsVisible());
-  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kWaveformPage);
+  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPageIndex(), TSampleGeneratorView::kWaveformPage);
   EXPECT_EQ(mEditor->PresetChooserSwitch().CurrentView(), &mEditor->PresetChooser(2));
 
   ClickTab(TLumboEditorFrameView::kEffectsTab);
-  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kEffectsPage);
+  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPageIndex(), TSampleGeneratorView::kEffectsPage);
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kEffectsTab);
 }
 
@@ -362,7 +363,7 @@ TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
     TPtr<TLumboEditorFrameView> foreign(new TLumboEditorFrameView(nullptr, {&shown, &width}, nullptr));
     EXPECT_EQ(TLumboEditorFrameView::Instance(), foreign.Get());
     ShowKeyzoneEditorTab();
-    EXPECT_EQ(foreign->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kKeyzonePage);
+    EXPECT_EQ(foreign->SampleGeneratorView().CurrentPageIndex(), TSampleGeneratorView::kKeyzonePage);
     EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
     foreign = nullptr;
     ForgetGuiInputState();
@@ -374,8 +375,10 @@ TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
 TEST_F(LumboEditorFrameViewTest, FocusCyclesThroughTheNavigatorList) {
   std::vector<TFocusRootView*> views;
   mEditor->CollectFocusViews(views);
-  ASSERT_EQ(views.size(), 1u);
+  // The navigator's list, then the shown sample page's own cycle: the wave view.
+  ASSERT_EQ(views.size(), 2u);
   EXPECT_EQ(views[0], mEditor->SampleNavigator().ListView());
+  EXPECT_EQ(views[1], &mEditor->SampleGeneratorView().WaveView());
   ClickTab(TLumboEditorFrameView::kMidiTab);
   mEditor->CollectFocusViews(views);
   EXPECT_TRUE(views.empty());

@@ -458,7 +458,7 @@ int TLumboEditorFrameView::CurrentTab() const {
 }
 
 int TLumboEditorFrameView::SamplePageTab() const {
-  switch (mpSampleGeneratorView->CurrentPage()) {
+  switch (mpSampleGeneratorView->CurrentPageIndex()) {
     case TSampleGeneratorView::kWaveformPage: return kWaveformTab;
     case TSampleGeneratorView::kModulationPage: return kModulationTab;
     case TSampleGeneratorView::kEffectsPage: return kEffectsTab;
@@ -508,20 +508,20 @@ void TLumboEditorFrameView::ShowSampleEditorPage(void (TSampleGeneratorView::*sh
 }
 
 void TLumboEditorFrameView::ShowKeyzoneEditorUnfocused() {
-  ShowSampleEditorPage(&TSampleGeneratorView::ShowKeyzonePage);
+  ShowSampleEditorPage(&TSampleGeneratorView::ShowKeyzonesPage);
   HideVisibleEnvelopeEditor();
 }
 
 void TLumboEditorFrameView::ShowKeyzoneEditor() {
   ShowKeyzoneEditorUnfocused();
-  if (TFocusRootView* focus = mpSampleGeneratorView->PageFocusView()) {
+  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
   }
 }
 
 void TLumboEditorFrameView::ShowWaveformEditor() {
-  ShowSampleEditorPage(&TSampleGeneratorView::ShowWaveformPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->PageFocusView()) {
+  ShowSampleEditorPage(&TSampleGeneratorView::ShowSampleEditorPage);
+  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
   }
   HideVisibleEnvelopeEditor();
@@ -529,7 +529,7 @@ void TLumboEditorFrameView::ShowWaveformEditor() {
 
 void TLumboEditorFrameView::ShowModulationEditor() {
   ShowSampleEditorPage(&TSampleGeneratorView::ShowModulationPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->PageFocusView()) {
+  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
   }
   PlaceVisibleEnvelopeEditor();
@@ -537,7 +537,7 @@ void TLumboEditorFrameView::ShowModulationEditor() {
 
 void TLumboEditorFrameView::ShowEffectsEditor() {
   ShowSampleEditorPage(&TSampleGeneratorView::ShowEffectsPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->PageFocusView()) {
+  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
   }
   PlaceVisibleEnvelopeEditor();
@@ -631,7 +631,7 @@ void TLumboEditorFrameView::UpdateGeneratorLayout(bool focus) {
   mpSampleGeneratorView->SetVisible(visible && tab != kMidiTab);
   mpMidiGeneratorView->SetVisible(visible && tab == kMidiTab);
   mpDividerAbovePhrases->SetVisible(visible);
-  if (TFocusRootView* target = focus ? mpSampleGeneratorView->PageFocusView() : nullptr) {
+  if (TFocusRootView* target = focus ? mpSampleGeneratorView->CurrentPageFocusView() : nullptr) {
     target->TakeFocus();
   }
 }
@@ -748,7 +748,7 @@ void TLumboEditorFrameView::CollectFocusViews(std::vector<TFocusRootView*>& view
     views.push_back(mpSampleNavigator->ListView());
   }
   if (mpSampleGeneratorView->IsVisible()) {
-    mpSampleGeneratorView->PageFocusViews(views);
+    mpSampleGeneratorView->FocusCycleViews(views);
   } else if (!mpMidiGeneratorView->IsVisible() && mpPhraseGeneratorView->IsVisible()) {
     mpPhraseGeneratorView->FocusableViews(views);
   }

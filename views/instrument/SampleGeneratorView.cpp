@@ -1,10 +1,16 @@
 #include "views/instrument/SampleGeneratorView.h"
 
+#include "base/files/Path.h"
+#include "gui/core/DragContent.h"
 #include "gui/widgets/statics/SwitchableView.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
+#include "views/browser/FileListView.h"
+#include "views/files/FileHandler.h"
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 namespace {
@@ -39,15 +45,16 @@ TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song)
     : mpSong(song), mpWaveView(new TSampleWaveView()) {
   InsertChild(mpWaveView.Get(), 0);
   if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged,
-                                                         TObservable::kDeliverDirect);
+    mpSong->SelectedSampleChangedObservable().AddNotifier(
+        this, &TSampleWaveformPageView::OnSelectedSampleChanged, TObservable::kDeliverDirect);
     mpWaveView->ShowSample(mpSong->GetSelectedSample());
   }
 }
 
 TSampleWaveformPageView::~TSampleWaveformPageView() {
   if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged);
+    mpSong->SelectedSampleChangedObservable().RemoveNotifier(
+        this, &TSampleWaveformPageView::OnSelectedSampleChanged);
   }
 }
 
@@ -64,14 +71,16 @@ void TSampleWaveformPageView::OnSelectedSampleChanged(TObservable*, int code) {
 TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
     : mpSong(song),
       mpPages(new TSwitchableView()),
-      mpKeyzonePage(new TInstrumentEditorPlaceholderView(TString(u"Keyzones"))),
+      mpKeyzonePage(new TView()),
+      mpKeyzoneMap(new TSampleSplitMapView(song)),
       mpWaveformPage(new TSampleWaveformPageView(song)),
       mpModulationPage(new TSampleModulationPageView()),
       mpEffectsPage(new TSampleEffectsPageView()) {
   InsertChild(mpPages.Get(), 0);
-  for (TView* page : {mpKeyzonePage.Get(), static_cast<TView*>(mpWaveformPage.Get()),
-                      static_cast<TView*>(mpModulationPage.Get()),
-                      static_cast<TView*>(mpEffectsPage.Get())}) {
+  mpKeyzonePage->InsertChild(mpKeyzoneMap.Get(), 0);
+  for (TView* page :
+       {mpKeyzonePage.Get(), static_cast<TView*>(mpWaveformPage.Get()),
+        static_cast<TView*>(mpModulationPage.Get()), static_cast<TView*>(mpEffectsPage.Get())}) {
     mpPages->InsertView(page, -1);
   }
   mpPages->ShowView(mpWaveformPage.Get());
@@ -79,7 +88,16 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
 
 TSampleGeneratorView::~TSampleGeneratorView() = default;
 
-void TSampleGeneratorView::OnResized() { FillWith(*this, mpPages.Get()); }
+void TSampleGeneratorView::OnResized() {
+  FillWith(*this, mpPages.Get());
+  // The pages are laid out while hidden too, so that a switch shows them at once.
+  for (int index = kKeyzonePage; index <= kEffectsPage; ++index) {
+    FillWith(*mpPages, PageView(static_cast<TPage>(index)));
+  }
+  FillWith(*mpKeyzonePage, mpKeyzoneMap.Get());
+}
+
+TSampleWaveView& TSampleGeneratorView::WaveView() const { return mpWaveformPage->WaveView(); }
 
 TView* TSampleGeneratorView::PageView(TPage page) const {
   return page == kNoPage ? nullptr : mpPages->ViewAt(static_cast<int>(page));
@@ -92,16 +110,64 @@ void TSampleGeneratorView::ShowPage(TPage page) {
   mpPages->ShowView(PageView(page));
 }
 
-void TSampleGeneratorView::ShowKeyzonePage() { ShowPage(kKeyzonePage); }
-void TSampleGeneratorView::ShowWaveformPage() { ShowPage(kWaveformPage); }
+void TSampleGeneratorView::ShowKeyzonesPage() { ShowPage(kKeyzonePage); }
+void TSampleGeneratorView::ShowSampleEditorPage() { ShowPage(kWaveformPage); }
 void TSampleGeneratorView::ShowModulationPage() { ShowPage(kModulationPage); }
 void TSampleGeneratorView::ShowEffectsPage() { ShowPage(kEffectsPage); }
 
-TSampleGeneratorView::TPage TSampleGeneratorView::CurrentPage() const {
+int TSampleGeneratorView::CurrentPageIndex() const {
   const int index = mpPages->IndexOf(mpPages->CurrentView());
-  return index < 0 ? kNoPage : static_cast<TPage>(index);
+  return index < kKeyzonePage || index > kEffectsPage ? kNoPage : index;
 }
 
-TFocusRootView* TSampleGeneratorView::PageFocusView() const { return nullptr; }
+TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
+  switch (CurrentPageIndex()) {
+    case kWaveformPage:
+      return &mpWaveformPage->WaveView();
+    // The modulation matrix and the effects mixer take the focus once those pages hold them.
+    case kModulationPage:
+    case kEffectsPage:
+      return nullptr;
+    default:
+      return mpKeyzoneMap.Get();
+  }
+}
 
-void TSampleGeneratorView::PageFocusViews(std::vector<TFocusRootView*>& views) const {}
+void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) const {
+  switch (CurrentPageIndex()) {
+    case kKeyzonePage:
+      views.push_back(mpKeyzoneMap.Get());
+      break;
+    case kWaveformPage:
+      views.push_back(&mpWaveformPage->WaveView());
+      break;
+    default:
+      break;
+  }
+}
+
+bool CollectDraggedAudioFiles(const TDragContent* content, std::vector<TString>* paths) {
+  if (paths) {
+    paths->clear();
+  }
+  if (!content || content->ContentType() != TString(u"File")) {
+    return false;
+  }
+  const auto* files = dynamic_cast<const TFileDragContent*>(content);
+  const TFileHandler* handler = TFileHandler::Instance();
+  if (!files || !handler) {
+    return false;
+  }
+  const std::vector<TString> dragged = files->Paths();
+  const TStringDeque patterns = handler->FileExtensions(TFileHandlerHook::kFileKindSample);
+  for (const TString& path : dragged) {
+    if (!MatchesFilePatterns(ExtractFileName(path), patterns)) {
+      continue;
+    }
+    if (!paths) {
+      return true;
+    }
+    paths->push_back(path);
+  }
+  return paths && !paths->empty();
+}

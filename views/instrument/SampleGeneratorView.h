@@ -4,7 +4,10 @@
 // view: keyzones (0), waveform (1), modulation (2) and effects (3). Showing a page also makes the
 // sample generator the instrument's active generator. The modulation page answers which
 // modulation target it shows and which device it brought to front; the effects page the device.
-// It shows the waveform page until told otherwise. GUI thread only.
+// It shows the waveform page until told otherwise.
+//
+// CollectDraggedAudioFiles is the drop test of the sample pages: a "File" drag that carries at
+// least one audio file (by the file handler's audio extensions, case ignored). GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -19,6 +22,9 @@ class TKorvaneSong;
 class TObservable;
 class TSampleWaveView;
 class TSampleNavigatorView;
+class TSampleSplitMapView;
+class TDragContent;
+class TString;
 class TSwitchableView;
 
 // A page that brings a device of its chain to front, with a weak link to the navigator.
@@ -87,17 +93,21 @@ public:
 
   void OnResized() override;
 
-  void ShowKeyzonePage();
-  void ShowWaveformPage();
+  void ShowKeyzonesPage();
+  void ShowSampleEditorPage();
   void ShowModulationPage();
   void ShowEffectsPage();
-  TPage CurrentPage() const;
-  // The view that takes the keyboard focus on the current page, or null.
-  TFocusRootView* PageFocusView() const;
-  // The current page's views that the focus cycles through.
-  void PageFocusViews(std::vector<TFocusRootView*>& views) const;
+  // The current page, kNoPage when none of the four is shown.
+  int CurrentPageIndex() const;
+  // The view that takes the keyboard focus on the current page (the keyzone map when no page is
+  // shown), or null when the page has none.
+  TFocusRootView* CurrentPageFocusView() const;
+  // Appends the current page's views that the focus cycles through, in order.
+  void FocusCycleViews(std::vector<TFocusRootView*>& views) const;
 
   TView* PageView(TPage page) const;
+  TSampleSplitMapView& KeyzoneMapView() const { return *mpKeyzoneMap; }
+  TSampleWaveView& WaveView() const;
   TSampleModulationPageView& ModulationView() const { return *mpModulationPage; }
   TSampleEffectsPageView& EffectsView() const { return *mpEffectsPage; }
 
@@ -107,7 +117,13 @@ private:
   TPtr<TKorvaneSong> mpSong;
   TPtr<TSwitchableView> mpPages;
   TPtr<TView> mpKeyzonePage;
+  TPtr<TSampleSplitMapView> mpKeyzoneMap;
   TPtr<TSampleWaveformPageView> mpWaveformPage;
   TPtr<TSampleModulationPageView> mpModulationPage;
   TPtr<TSampleEffectsPageView> mpEffectsPage;
 };
+
+// Whether the drag carries audio files: only a "File" drag, and only the paths whose names end in
+// an audio file extension of the file handler (case ignored) count. With a list, the list is
+// cleared and gets every counting path in the drag's order.
+bool CollectDraggedAudioFiles(const TDragContent* content, std::vector<TString>* paths = nullptr);

@@ -1,0 +1,132 @@
+#pragma once
+
+// What the keyzone page's tests share: the toolkit's test window with the player preferences,
+// the file handler and a song whose selected instrument the test fills with samples; snapshots
+// of every sample's keyzone, and the status messages shown.
+
+#include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMapping.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/SongModelClasses.h"
+#include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "views/files/FileHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// One keyzone: layer, base note, note start and end, velocity start and end.
+using TZoneSnapshot = std::tuple<int, int, int, int, int, int>;
+
+inline void RecordKeyzoneStatus(void* context, const TString& text, int severity) {
+  static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(text.ToStdString(TString::kEncodingUtf8), severity);
+}
+
+class KeyzoneViewTest : public ValueWidgetTest {
+protected:
+  static std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+  void SetUp() override {
+    ValueWidgetTest::SetUp();
+    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    CopyShippedScrollBarArrows();
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    TFileHandler::CreateInstance()->OnCreated();
+    TFileHandler::SetPluginMode(true);
+    RegisterSongModelClasses();
+    mSong = new TKorvaneSong(4);
+    mSong->InsertTrack(0);
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    mSong->Instruments().AppendNode(instrument.Get());
+    mSong->mSelectedInstrumentIndex = 0;
+    mSong->ClearUndoHistory();
+    SetStatusHandler(&RecordKeyzoneStatus, &mStatus);
+  }
+  void TearDown() override {
+    SetStatusHandler(nullptr, nullptr);
+    for (TView* view : mPlaced) {
+      mFrame->RemoveChild(view);
+    }
+    mPlaced.clear();
+    mSong = nullptr;
+    ReleaseSongModelClasses();
+    TFileHandler::DestroyInstance();
+    TPlayerPrefs::DestroyInstance();
+    mRole.reset();
+    ValueWidgetTest::TearDown();
+  }
+  template <class TViewClass>
+  TPtr<TViewClass> PlaceView(TViewClass* view, const TRectT<int>& rect) {
+    TPtr<TViewClass> held(view);
+    if (mFrame->Width() < rect.mX + rect.mWidth || mFrame->Height() < rect.mY + rect.mHeight) {
+      mFrame->SetSize(std::max(mFrame->Width(), rect.mX + rect.mWidth),
+                      std::max(mFrame->Height(), rect.mY + rect.mHeight));
+    }
+    view->SetSize(rect.mWidth, rect.mHeight);
+    Place(view, rect.mX, rect.mY);
+    mPlaced.push_back(view);
+    return held;
+  }
+
+  TInstrumentSampleGenerator& Generator() const { return mSong->SelectedInstrument()->SampleGenerator(); }
+  // Replaces the samples by `count` new ones, outside any undo step.
+  void FillSamples(int count) {
+    TInstrumentSampleGenerator& generator = Generator();
+    while (generator.GetSampleCount() > 0) {
+      generator.DeleteSample(generator.GetSampleCount() - 1, false, false);
+    }
+    for (int index = 0; index < count; ++index) {
+      generator.InsertSample(index);
+    }
+    mSong->ClearUndoHistory();
+  }
+  TSampleSplitMapping& Mapping(int sample) const { return Generator().GetSample(sample)->Mapping(); }
+  TZoneSnapshot Zone(int sample) const {
+    const TSampleSplitMapping& mapping = Mapping(sample);
+    return {mapping.mLayer.Value(),   mapping.mBaseNote.Value(),      mapping.mNoteStart.Value(),
+            mapping.mNoteEnd.Value(), mapping.mVelocityStart.Value(), mapping.mVelocityEnd.Value()};
+  }
+  std::vector<TZoneSnapshot> Zones() const {
+    std::vector<TZoneSnapshot> zones;
+    for (int index = 0; index < Generator().GetSampleCount(); ++index) {
+      zones.push_back(Zone(index));
+    }
+    return zones;
+  }
+  // The texts of the status messages of the severity, in order.
+  std::vector<std::string> StatusTexts(int severity) const {
+    std::vector<std::string> texts;
+    for (const auto& [text, shown] : mStatus) {
+      if (shown == severity) {
+        texts.push_back(text);
+      }
+    }
+    return texts;
+  }
+  int UndoSteps() const { return mSong->UndoChain().Count(); }
+  std::string UndoName() const { return Utf8(mSong->UndoChain().UndoName()); }
+  // A left click in the middle of the view.
+  void Click(const TView& view, int modifiers = 0) {
+    const TPointT<int> centre = CentreOf(view);
+    Press(centre.mX, centre.mY, modifiers);
+    Release(centre.mX, centre.mY);
+  }
+
+  TPtr<TKorvaneSong> mSong;
+  std::vector<std::pair<std::string, int>> mStatus;
+
+private:
+  std::unique_ptr<TScopedThreadRole> mRole;
+  std::vector<TView*> mPlaced;
+};

@@ -1,0 +1,92 @@
+#include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
+
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "base/text/String.h"
+#include "views/instrument/keyzones/SampleSplitMapView.h"
+
+namespace {
+
+constexpr int kControl = TKeyboardKey::kControlModifier;
+constexpr int kUp = 93;
+constexpr int kDown = 94;
+constexpr int kLeft = 95;
+constexpr int kRight = 96;
+constexpr int kDelete = 102;
+constexpr int kBack = 103;
+constexpr int kLetterA = 11;
+constexpr int kLetterD = 14;
+constexpr int kLetterE = 15;
+constexpr int kLetterL = 22;
+
+// The page an action runs on: none on key release.
+TSampleSplitMapView* ActingPage(uint32_t kind) {
+  return kind != 0 ? nullptr : TSampleSplitMapView::Current();
+}
+
+template <void (TSampleSplitMapView::*Operation)()>
+void PageAction(uint32_t kind, bool) {
+  if (TSampleSplitMapView* page = ActingPage(kind)) {
+    (page->*Operation)();
+  }
+}
+
+template <int Direction>
+void NeighbourAction(uint32_t kind, bool) {
+  if (TSampleSplitMapView* page = ActingPage(kind)) {
+    page->SelectNeighbourMapping(Direction);
+  }
+}
+
+struct TKeyzoneBinding {
+  const char16_t* mTopic;
+  const char16_t* mName;
+  TKeyBindingAction::TFunction mAction;
+  int mKey;
+  int mModifiers;
+  bool mRepeat;
+};
+
+}  // namespace
+
+void DrumKitMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateDrumKitMap>(kind, isRepeat);
+}
+
+void DistributedRangeMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateDistributedRangeMap>(kind, isRepeat);
+}
+
+void LayeredMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateLayeredMap>(kind, isRepeat);
+}
+
+void SelectAllMappingsKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::SelectAllMappings>(kind, isRepeat);
+}
+
+void DeleteSelectedMappingsKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::DeleteSelectedMappings>(kind, isRepeat);
+}
+
+void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings) {
+  const TString category(u"Sample Keyzones");
+  bindings.AddCategory(category, typeid(TSampleSplitMapView));
+  const TKeyzoneBinding table[] = {
+      {u"Navigation", u"Select Previous by Note", &NeighbourAction<2>, kLeft, 0, true},
+      {u"Navigation", u"Select Next by Note", &NeighbourAction<3>, kRight, 0, true},
+      {u"Navigation", u"Select Previous by Velocity", &NeighbourAction<0>, kUp, 0, true},
+      {u"Navigation", u"Select Next by Velocity", &NeighbourAction<1>, kDown, 0, true},
+      {u"Edit", u"Select All", &SelectAllMappingsKeyAction, kLetterA, kControl, false},
+      {u"Edit", u"Delete Selected", &DeleteSelectedMappingsKeyAction, kDelete, 0, false},
+      {u"Edit", u"Delete Selected (2nd)", &DeleteSelectedMappingsKeyAction, kBack, 0, false},
+      {u"Generate", u"Drum Kit Map", &DrumKitMapKeyAction, kLetterD, kControl, false},
+      {u"Generate", u"Distributed Range Map", &DistributedRangeMapKeyAction, kLetterE, kControl, false},
+      {u"Generate", u"Layered Map", &LayeredMapKeyAction, kLetterL, kControl, false},
+  };
+  for (const TKeyzoneBinding& binding : table) {
+    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName),
+                        TKeyBindingAction(binding.mAction), TKeyboardKey(binding.mKey, binding.mModifiers),
+                        binding.mRepeat);
+  }
+}
