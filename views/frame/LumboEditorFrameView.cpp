@@ -546,7 +546,7 @@ void TLumboEditorFrameView::ShowEffectsEditor() {
 void TLumboEditorFrameView::ShowSampleEditorPageUnfocused(int tab) {
   switch (tab) {
     case kWaveformTab:
-      ShowSampleEditorPage(&TSampleGeneratorView::ShowWaveformPage);
+      ShowSampleEditorPage(&TSampleGeneratorView::ShowSampleEditorPage);
       HideVisibleEnvelopeEditor();
       break;
     case kModulationTab:
