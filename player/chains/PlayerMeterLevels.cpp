@@ -1,5 +1,7 @@
 #include "player/chains/PlayerMeterLevels.h"
 
+#include "model/tracks/MeterBlock.h"
+
 #include "dsp/audio/LevelFollowers.h"
 
 namespace {
@@ -40,4 +42,19 @@ void ClearMeterLevels(TPlayerMeterLevels& meters) {
   StepPlayerMeterLevels(meters, [](float* rms, float* fast, float* slow) {
     rms[0] = rms[1] = fast[0] = fast[1] = slow[0] = slow[1] = 0.0f;
   });
+}
+
+bool AreMeterLevelsWatched(const TMeterBlock& block) {
+  return block.mMeterViewCount.load(std::memory_order_relaxed) > 0;
+}
+
+void PublishMeterLevels(const TPlayerMeterLevels& meters, bool muted, TMeterBlock& block) {
+  constexpr auto kRelaxed = std::memory_order_relaxed;
+  block.mRmsLeft.store(meters.mRmsLeft, kRelaxed);
+  block.mRmsRight.store(meters.mRmsRight, kRelaxed);
+  block.mLevelLeft.store(meters.mFastPeakLeft, kRelaxed);
+  block.mLevelRight.store(meters.mFastPeakRight, kRelaxed);
+  block.mPeakLeft.store(meters.mSlowPeakLeft, kRelaxed);
+  block.mPeakRight.store(meters.mSlowPeakRight, kRelaxed);
+  block.mMuted.store(muted ? 1 : 0, kRelaxed);
 }

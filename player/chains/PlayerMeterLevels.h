@@ -6,6 +6,8 @@
 
 #include "player/common/RelaxedAtomic.h"
 
+struct TMeterBlock;
+
 struct TPlayerMeterLevels {
   TRelaxedAtomic<float> mRmsLeft;
   TRelaxedAtomic<float> mRmsRight;
@@ -22,3 +24,8 @@ void FollowMeterLevels(TPlayerMeterLevels& meters, const float* left, const floa
 void DecayMeterLevels(TPlayerMeterLevels& meters, int frames, float sampleRate);
 // Every value 0.
 void ClearMeterLevels(TPlayerMeterLevels& meters);
+// Whether a meter view of the document's block is shown; the levels are followed only then.
+bool AreMeterLevelsWatched(const TMeterBlock& block);
+// The levels go to the document's block that the meter views read: the RMS, the fast peak as the
+// level and the slow peak as the held peak, with the muted state. Allocates nothing.
+void PublishMeterLevels(const TPlayerMeterLevels& meters, bool muted, TMeterBlock& block);

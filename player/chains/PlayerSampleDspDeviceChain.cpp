@@ -267,6 +267,16 @@ float TPlayerSampleDspDeviceChain::MeterSampleRate() const {
 
 void TPlayerSampleDspDeviceChain::UpdateMeters(const float* left, const float* right, int frames) {
   FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
+  PublishMeters();
 }
 
-void TPlayerSampleDspDeviceChain::DecayMeters(int frames) { DecayMeterLevels(mMeters, frames, MeterSampleRate()); }
+void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
+  DecayMeterLevels(mMeters, frames, MeterSampleRate());
+  PublishMeters();
+}
+
+void TPlayerSampleDspDeviceChain::PublishMeters() {
+  if (mpSampleChainDocument && AreMeterLevelsWatched(mpSampleChainDocument->MeterBlock())) {
+    PublishMeterLevels(mMeters, SomeSendDeviceMutesTheChain(), mpSampleChainDocument->MeterBlock());
+  }
+}

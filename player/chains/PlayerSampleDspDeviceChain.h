@@ -70,6 +70,8 @@ private:
   bool RouteOutput(float* left, float* right, int frames);
   bool SomeSendDeviceMutesTheChain() const;
   float MeterSampleRate() const;
+  // The levels into the document chain's meter block while a meter view shows it.
+  void PublishMeters();
   void RecomputeLatencies();
   void WatchDevice(TDspDevice* device);
   void UnwatchDevice(TDspDevice* device);

@@ -517,16 +517,22 @@ bool TPlayerTrack::HasPendingMemberInputs() const {
 float TPlayerTrack::MeterSampleRate() const { return static_cast<float>(mSampleRate > 0 ? mSampleRate : 44100); }
 
 void TPlayerTrack::UpdateMeters(const float* left, const float* right, int frames, bool flag) {
-  if (mMeterWatchers <= 0) {
+  TMeterBlock& block = mpDocument->MeterBlock();
+  if (!AreMeterLevelsWatched(block)) {
     return;
   }
   FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
   mMeterFlag = flag;
+  PublishMeterLevels(mMeters, flag, block);
 }
 
 void TPlayerTrack::DecayMeters(int frames, bool flag) {
   DecayMeterLevels(mMeters, frames, MeterSampleRate());
   mMeterFlag = flag;
+  TMeterBlock& block = mpDocument->MeterBlock();
+  if (AreMeterLevelsWatched(block)) {
+    PublishMeterLevels(mMeters, flag, block);
+  }
 }
 
 // ---- the song's and the engine's calls

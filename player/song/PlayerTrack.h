@@ -166,12 +166,12 @@ public:
   void ForEachSoundingInstrument(TVisit&& visit) const;
   // The mixer device holds inputs routed into the track that it has not drained.
   bool HasPendingMemberInputs() const;
-  // The meters, fed only while views watch them (mMeterWatchers above 0).
+  // The meters, fed only while meter views of the document's meter block are shown, and
+  // published into that block with the flag as its muted state.
   void UpdateMeters(const float* left, const float* right, int frames, bool flag);
   void DecayMeters(int frames, bool flag);
   const TPlayerMeterLevels& MeterLevels() const { return mMeters; }
   bool MeterFlag() const { return mMeterFlag; }
-  TRelaxedAtomic<int> mMeterWatchers{0};
 
   // ---- the song's and the engine's calls
   void StopVoices();

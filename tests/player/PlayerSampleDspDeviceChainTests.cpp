@@ -1,5 +1,6 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/tracks/MeterBlock.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
@@ -187,6 +188,41 @@ TEST_F(PlayerSampleDspDeviceChainTest, SilentTailsDecayTheSixMetersAndAddNothing
     EXPECT_LT(decayed[i], loud[i]);
     EXPECT_GT(decayed[i], 0.0f);
   }
+}
+
+TEST_F(PlayerSampleDspDeviceChainTest, LevelsReachTheDocumentsMeterBlockOnlyWhileAMeterViewShowsIt) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  TMeterBlock& chainBlock = document->MeterBlock();
+  TPlayerTrack& track = *engine.PlayerSong().Track(0);
+  TMeterBlock& trackBlock = track.Document().MeterBlock();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const auto run = [&] {
+    TDspDeviceTestBlock voice(kSampleChainTestFrames, 1000.0f);
+    chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+    TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+    chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+    TDspDeviceTestBlock signal(kSampleChainTestFrames, 2000.0f);
+    track.UpdateMeters(signal.mLeft.data(), signal.mRight.data(), kSampleChainTestFrames, true);
+  };
+  run();
+  EXPECT_EQ(chainBlock.mLevelLeft.load(), 0.0f) << "no meter view, nothing published";
+  EXPECT_EQ(trackBlock.mLevelLeft.load(), 0.0f);
+  EXPECT_EQ(track.MeterLevels().mFastPeakLeft, 0.0f) << "an unwatched track follows nothing";
+
+  chainBlock.mMeterViewCount = 1;
+  trackBlock.mMeterViewCount = 1;
+  run();
+  EXPECT_EQ(chainBlock.mLevelLeft.load(), float(chain->MeterLevels().mFastPeakLeft));
+  EXPECT_EQ(chainBlock.mPeakRight.load(), float(chain->MeterLevels().mSlowPeakRight));
+  EXPECT_EQ(chainBlock.mRmsLeft.load(), float(chain->MeterLevels().mRmsLeft));
+  EXPECT_GT(chainBlock.mLevelLeft.load(), 900.0f);
+  EXPECT_GT(trackBlock.mLevelRight.load(), 1900.0f);
+  EXPECT_EQ(trackBlock.mMuted.load(), 1) << "the mixer's flag";
+  track.DecayMeters(kSampleChainTestFrames, false);
+  EXPECT_LT(trackBlock.mLevelRight.load(), float(track.MeterLevels().mFastPeakRight) + 1.0f);
+  EXPECT_EQ(trackBlock.mMuted.load(), 0);
 }
 
 TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
