@@ -34,6 +34,9 @@ enum EViewsGlobalStorageSlot : int {
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),
+  // The progress dialog that runs, and the one that ran before it (views/browser/ProgressDialog.h).
+  kGlobalStorageSlotProgressDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 38),
+  kGlobalStorageSlotProgressDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 39),
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),

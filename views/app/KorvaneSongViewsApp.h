@@ -8,6 +8,7 @@
 //
 // GUI thread.
 
+#include "base/files/Directory.h"
 #include "scripting/app/ScriptingToolApplication.h"
 
 class TKorvaneSongViewsApp : public TScriptingToolApplication {
@@ -24,3 +25,15 @@ public:
   // A document became the current one.
   virtual void OnDocumentSet(TDocumentRoot* document) = 0;
 };
+
+// False, with the error status "Cannot save into directory '%s'. …", when the folder is the
+// plug-in module's folder or lies below it: an update of the product overwrites it. Folders
+// compare by their normalised path components, case-sensitive, so a sibling that shares a
+// prefix of the module folder's name is allowed. The document writers ask before writing.
+bool CheckSaveDirectory(const TDirectory& folder);
+// Against the folder of the module at `moduleFolder` (what CheckSaveDirectory uses).
+bool CheckSaveDirectoryAgainst(const TDirectory& folder, const TDirectory& moduleFolder);
+// A name that can be used as a file name: tabs as two spaces, trimmed, "Unnamed" for nothing,
+// forbidden characters as "_", then characters above code 126 as "X" when still not valid,
+// else "XXX". The writers name the member files of documents with it.
+TString MakeSafeFileName(const TString& name);

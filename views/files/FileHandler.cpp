@@ -20,6 +20,7 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
+#include "views/app/KorvaneSongViewsApp.h"
 #include "views/files/FileHandlerCommands.h"
 #include "views/files/SampleReading.h"
 
@@ -290,6 +291,10 @@ bool TFileHandler::SaveInstrument(const TDirectory& folder, const TString& fileN
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = TKorvaneSong::Instance();
   if (!song || !song->SelectedInstrument()) {
+    return false;
+  }
+  // An update of the product would overwrite what is saved beside it.
+  if (!CheckSaveDirectory(folder)) {
     return false;
   }
   // The instrument file's own saver: the document and every sample's data.
