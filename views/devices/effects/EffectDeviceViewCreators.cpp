@@ -6,8 +6,18 @@
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Filter3Device.h"
+#include "model/devices/filters/FilterDistortionDevice.h"
+#include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/FlangerDevice.h"
+#include "model/devices/modulation/PhaserDevice.h"
+#include "model/devices/modulation/RingModDevice.h"
 #include "views/devices/effects/Filter1DeviceView.h"
 #include "views/devices/effects/Filter2DeviceView.h"
+#include "views/devices/effects/Filter3DeviceView.h"
+#include "views/devices/effects/FilterDistortionDeviceView.h"
+#include "views/devices/effects/ModulationDeviceViews.h"
+#include "views/devices/effects/RingModDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
 
 namespace {
@@ -34,4 +44,10 @@ void BindEffectDeviceViews() {
   Bind(u"TReverbDevice", &NewEffectView<TReverbDevice, TReverbDeviceView>);
   Bind(u"TFilter1Device", &NewEffectView<TFilter1Device, TFilter1DeviceView>);
   Bind(u"TFilter2Device", &NewEffectView<TFilter2Device, TFilter2DeviceView>);
+  Bind(u"TFilter3Device", &NewEffectView<TFilter3Device, TFilter3DeviceView>);
+  Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
+  Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
+  Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
+  Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
+  Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
 }

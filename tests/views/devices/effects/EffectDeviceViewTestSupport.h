@@ -4,12 +4,17 @@
 // (so that its edits are undo steps), its view placed in the frame, the arrow icons, and the
 // check that a click on a control changes its value as one undo step that undo takes back.
 
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceKinds.h"
+#include "devices/native/NativeDeviceTable.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/FilterDeviceViewFactory.h"
 
 #include <functional>
 #include <string>
@@ -83,6 +88,13 @@ protected:
     return lit;
   }
 
+  // The list window's click on an entry of the menu.
+  void UserChoose(TPopUpMenu& menu, int index, bool right = false) {
+    LetTimePass();
+    const TManeuverScope choice(mSong.Get());
+    menu.Choose(index, right ? 1 : 0);
+  }
+
   // A click on each button that is not lit sets the value it stands for as one undo step,
   // and undo brings the value back. `value` reads what the buttons edit; `prepare` runs before
   // each click.
@@ -130,6 +142,19 @@ protected:
     for (TFilterDeviceSlider* slider : sliders) {
       ExpectSliderEditsOneUndoStep(*slider);
     }
+  }
+
+  // The kind of the document class makes the view class for a device of its own class.
+  template <class TViewClass, class TDevice>
+  void ExpectKindMakesView(const char16_t* className) {
+    ASSERT_TRUE(BindNativeDeviceKinds());
+    BindGenericNativeDeviceViews();
+    const TNativeDeviceCreators* kind = NativeDeviceBinding(NativeDeviceRowIndexOf(TString(className)));
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(kind->mCreateView, nullptr);
+    const TPtr<TReferenceCountable> view(kind->mCreateView(&NewEffect<TDevice>()));
+    EXPECT_NE(dynamic_cast<TViewClass*>(view.Get()), nullptr) << DeviceViewUtf8(TString(className));
+    UnbindNativeDevices();
   }
 
   // The view drawn alone, compared with its golden image.
