@@ -1,5 +1,6 @@
 #include "views/devices/effects/EffectDeviceViewBuild.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -57,6 +58,8 @@ void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column) {
   column.SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
   view.AddToContent(&column);
 }
+
+TString EffectText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control, TConstValue<TString>* text) {
   const TPtr<TView> labelled(new TViewPair(parameter->DisplayName().Value(), control, kEffectRowLabelWidth));

@@ -37,6 +37,9 @@ inline constexpr int kEffectWrapLengthShort = 90;
 inline constexpr int kEffectSwitchFieldWidth = 164;
 inline constexpr int kEffectRowLabelWidth = 60;
 inline constexpr int kEffectRowHeight = 18;
+// The one-button switch that flips its value, and its size in the rows.
+inline constexpr int kEffectToggleStyle = 5;
+inline constexpr int kEffectToggleSize = 18;
 // The compact controls of the panels beside the slider columns.
 inline constexpr int kEffectMiniSliderWidth = 83;
 inline constexpr int kEffectPanelBackgroundStyle = 11;
@@ -55,6 +58,8 @@ TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter
                                                int size = kEffectIndicatorSize);
 // Into the view's content view at (0, 26); call it after the frame is built.
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column);
+// The text as the views show it, product placeholders expanded.
+TString EffectText(const char16_t* text);
 // A top row: the parameter's name as a 60-wide label, the control, the parameter's automation
 // indicator and, when a text is given, the text in 60 x 18 after it.
 TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control,

@@ -2,8 +2,12 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
+#include "model/devices/delay_reverb/StutterDevice.h"
+#include "model/devices/distortion/DistortionDevice.h"
+#include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
@@ -12,12 +16,16 @@
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingModDevice.h"
+#include "views/devices/effects/DelayDeviceView.h"
+#include "views/devices/effects/DistortionDeviceView.h"
 #include "views/devices/effects/Filter1DeviceView.h"
 #include "views/devices/effects/Filter2DeviceView.h"
 #include "views/devices/effects/Filter3DeviceView.h"
 #include "views/devices/effects/FilterDistortionDeviceView.h"
+#include "views/devices/effects/LofiDeviceView.h"
 #include "views/devices/effects/ModulationDeviceViews.h"
 #include "views/devices/effects/RingModDeviceView.h"
+#include "views/devices/effects/StutterDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
 
 namespace {
@@ -50,4 +58,8 @@ void BindEffectDeviceViews() {
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
   Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
+  Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
+  Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
+  Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
+  Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
 }

@@ -9,17 +9,10 @@
 #include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/effects/FilterDeviceSwitchButtonField.h"
 
-namespace {
-
-// One button that changes its look.
-constexpr int kToggleStyle = 5;
-
-}  // namespace
-
 TFilterDistortionDeviceView::TFilterDistortionDeviceView(TFilterDistortionDevice* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
 
-  mOversampleToggle = new TSwitchButton<bool>(&device->mOversample, kToggleStyle);
+  mOversampleToggle = new TSwitchButton<bool>(&device->mOversample, kEffectToggleStyle);
   const TString caption = ExpandProductPlaceholders(TString(u"8x"));
   mOversampleToggle->SetOnText(caption);
   mOversampleToggle->SetOffText(caption);

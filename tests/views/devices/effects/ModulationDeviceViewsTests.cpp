@@ -25,38 +25,8 @@ TFilterDeviceSliderAutoLabel* AutoLabelOf(TView& column) {
   return column.ChildCount() > 0 ? dynamic_cast<TFilterDeviceSliderAutoLabel*>(column.ChildAt(0)) : nullptr;
 }
 
-// The mini sliders under the view, in tree order.
-void CollectMiniSliders(TView& view, std::vector<TFilterDeviceMiniSlider*>& sliders) {
-  if (auto* slider = dynamic_cast<TFilterDeviceMiniSlider*>(&view)) {
-    sliders.push_back(slider);
-  }
-  for (int i = 0; i < view.ChildCount(); ++i) {
-    CollectMiniSliders(*view.ChildAt(i), sliders);
-  }
-}
-
 class FilteredModulationTest : public ModulationDeviceViewsTest {
 protected:
-  // A click a quarter from the end away from the value moves each mini slider as one undo step.
-  void ExpectEveryMiniSliderEditsOneUndoStep(TView& panel, int expectedCount) {
-    std::vector<TFilterDeviceMiniSlider*> sliders;
-    CollectMiniSliders(panel, sliders);
-    EXPECT_EQ(int(sliders.size()), expectedCount);
-    for (TFilterDeviceMiniSlider* slider : sliders) {
-      TFilterDeviceParameter& parameter = *slider->Parameter();
-      SCOPED_TRACE(Text(parameter.DisplayName().Value()));
-      mSong->ClearUndoHistory();
-      const float before = parameter.mValue.Value();
-      const TRange<float> range = parameter.ValueRange();
-      const bool towardsMax = before < (range.Min() + range.Max()) / 2;
-      const TRectT<int> bar = slider->AbsoluteRect();
-      UserPress(towardsMax ? bar.mX + bar.mWidth * 7 / 8 : bar.mX + bar.mWidth / 8, bar.mY + bar.mHeight / 2);
-      UserRelease();
-      EXPECT_NE(parameter.mValue.Value(), before);
-      ExpectUndoRestores(parameter, before);
-    }
-  }
-
   template <class TViewClass, class TDevice>
   void ExpectTheMenuHasTwentyTypesAndAChangeReplacesTheFilterColumns() {
     TDevice& device = NewEffect<TDevice>();
@@ -171,16 +141,8 @@ TEST_F(FilteredModulationTest, ThePhaserStepsStagesByOneEverywhereAndKeepsTheDef
   EXPECT_EQ(view.Header()->Width(), view.ContentWidth() - 90);
   EXPECT_EQ(view.Panel()->Position(), TPointT<int>(view.SliderColumn()->Width(), 22));
 
-  const float before = device.Stages().mValue.Value();
-  mSong->ClearUndoHistory();
-  const TPointT<int> at = CentreOf(*view.StagesBox());
-  UserPress(at.mX, at.mY);
-  UserDrag(at.mX, at.mY - 40);
-  UserRelease();
-  const float after = device.Stages().mValue.Value();
-  EXPECT_GT(after, before);
+  const float after = ExpectValueBoxDragEditsOneUndoStep(*view.StagesBox(), device.Stages());
   EXPECT_EQ(after, std::round(after)) << "whole stages";
-  ExpectUndoRestores(device.Stages(), before);
 
   ExpectEverySliderEditsOneUndoStep(*view.SliderColumn(), 5);
   ExpectEveryMiniSliderEditsOneUndoStep(*view.Panel(), 1);
