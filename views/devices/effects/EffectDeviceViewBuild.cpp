@@ -1,6 +1,11 @@
 #include "views/devices/effects/EffectDeviceViewBuild.h"
 
+#include "base/text/Placeholders.h"
+#include "base/text/String.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
@@ -10,6 +15,11 @@ namespace {
 constexpr int kColumnSideMargin = 4;
 constexpr int kWrappedColumnGap = 4;
 constexpr int kIndicatorMargin = 2;
+constexpr int kAutoLabelWidth = 64;
+constexpr int kMiniSliderHeight = 14;
+// The label row and the slider row overlap; the slider's rack reaches past its indicator.
+constexpr int kMiniSliderRowOverlap = -2;
+constexpr int kMiniSliderRackMargin = -2;
 
 }  // namespace
 
@@ -47,4 +57,46 @@ TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column) {
   column.SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
   view.AddToContent(&column);
+}
+
+TString EffectText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control, TConstValue<TString>* text) {
+  const TPtr<TView> labelled(new TViewPair(parameter->DisplayName().Value(), control, kEffectRowLabelWidth));
+  TPtr<TView> row(new TViewPair(labelled.Get(), NewEffectAutomationIndicator(parameter).Get(), 0));
+  if (!text) {
+    return row;
+  }
+  const TPtr<TTextView> textView(new TTextView(text, 1, 0));
+  textView->SetSize(kEffectRowLabelWidth, kEffectRowHeight);
+  return TPtr<TView>(new TViewPair(row.Get(), textView.Get(), 0));
+}
+
+TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parameter, int sliderWidth) {
+  TPtr<TColumnRack> column = new TColumnRack();
+  column->SetMargins(0, 0, 0, 0);
+  column->SetSpacing(0, kMiniSliderRowOverlap);
+  const TPtr<TFilterDeviceSliderAutoLabel> label(new TFilterDeviceSliderAutoLabel(parameter));
+  label->SetSize(kAutoLabelWidth, kEffectRowHeight);
+  column->InsertChild(label.Get(), column->ChildCount());
+
+  const TPtr<TColumnRack> sliderRack(new TColumnRack());
+  sliderRack->SetMargins(kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin);
+  sliderRack->SetSpacing(0, 0);
+  const TPtr<TFilterDeviceMiniSlider> slider(new TFilterDeviceMiniSlider(parameter));
+  slider->SetSize(sliderWidth, kMiniSliderHeight);
+  const TPtr<TViewPair> pair(
+      new TViewPair(slider.Get(), NewEffectAutomationIndicator(parameter, kEffectMiniSliderIndicatorSize).Get(), 0));
+  sliderRack->InsertChild(pair.Get(), sliderRack->ChildCount());
+  column->InsertChild(sliderRack.Get(), column->ChildCount());
+  column->LayoutChildren();
+  return column;
+}
+
+TPtr<TColumnRack> NewEffectControlPanel(int left, int right, int top, int bottom) {
+  TPtr<TColumnRack> panel = new TColumnRack();
+  panel->SetBackgroundStyle(kEffectPanelBackgroundStyle);
+  panel->SetMargins(left, right, top, bottom);
+  panel->SetSpacing(0, 0);
+  return panel;
 }

@@ -22,6 +22,10 @@ class TColumnRack;
 class TFilterDeviceParameter;
 class TFilterDeviceSlider;
 class TFilterDeviceView;
+class TString;
+class TView;
+template <class T>
+class TConstValue;
 
 // Where the slider column sits in the content view: below the header line.
 inline constexpr int kEffectSliderColumnX = 0;
@@ -29,6 +33,16 @@ inline constexpr int kEffectSliderColumnY = 26;
 // With 18-high rows both hold five rows in one column.
 inline constexpr int kEffectWrapLengthFiveRows = 98;
 inline constexpr int kEffectWrapLengthShort = 90;
+// The width of the choose-one fields in the top rows, and of their label and text.
+inline constexpr int kEffectSwitchFieldWidth = 164;
+inline constexpr int kEffectRowLabelWidth = 60;
+inline constexpr int kEffectRowHeight = 18;
+// The one-button switch that flips its value, and its size in the rows.
+inline constexpr int kEffectToggleStyle = 5;
+inline constexpr int kEffectToggleSize = 18;
+// The compact controls of the panels beside the slider columns.
+inline constexpr int kEffectMiniSliderWidth = 83;
+inline constexpr int kEffectPanelBackgroundStyle = 11;
 // The indicator beside a switch, a menu or a value box, and beside a mini slider.
 inline constexpr int kEffectIndicatorSize = 12;
 inline constexpr int kEffectMiniSliderIndicatorSize = 14;
@@ -44,3 +58,15 @@ TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter
                                                int size = kEffectIndicatorSize);
 // Into the view's content view at (0, 26); call it after the frame is built.
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column);
+// The text as the views show it, product placeholders expanded.
+TString EffectText(const char16_t* text);
+// A top row: the parameter's name as a 60-wide label, the control, the parameter's automation
+// indicator and, when a text is given, the text in 60 x 18 after it.
+TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control,
+                                  TConstValue<TString>* text = nullptr);
+// The compact control of a panel: the auto-labelled name (64 x 18) above the mini slider
+// (sliderWidth x 14) with its 14 x 14 indicator, the two rows overlapping by 2.
+TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parameter,
+                                                  int sliderWidth = kEffectMiniSliderWidth);
+// The framed panel of compact controls, one below the other.
+TPtr<TColumnRack> NewEffectControlPanel(int left, int right, int top, int bottom);

@@ -2,12 +2,30 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
+#include "model/devices/delay_reverb/StutterDevice.h"
+#include "model/devices/distortion/DistortionDevice.h"
+#include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Filter3Device.h"
+#include "model/devices/filters/FilterDistortionDevice.h"
+#include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/FlangerDevice.h"
+#include "model/devices/modulation/PhaserDevice.h"
+#include "model/devices/modulation/RingModDevice.h"
+#include "views/devices/effects/DelayDeviceView.h"
+#include "views/devices/effects/DistortionDeviceView.h"
 #include "views/devices/effects/Filter1DeviceView.h"
 #include "views/devices/effects/Filter2DeviceView.h"
+#include "views/devices/effects/Filter3DeviceView.h"
+#include "views/devices/effects/FilterDistortionDeviceView.h"
+#include "views/devices/effects/LofiDeviceView.h"
+#include "views/devices/effects/ModulationDeviceViews.h"
+#include "views/devices/effects/RingModDeviceView.h"
+#include "views/devices/effects/StutterDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
 
 namespace {
@@ -34,4 +52,14 @@ void BindEffectDeviceViews() {
   Bind(u"TReverbDevice", &NewEffectView<TReverbDevice, TReverbDeviceView>);
   Bind(u"TFilter1Device", &NewEffectView<TFilter1Device, TFilter1DeviceView>);
   Bind(u"TFilter2Device", &NewEffectView<TFilter2Device, TFilter2DeviceView>);
+  Bind(u"TFilter3Device", &NewEffectView<TFilter3Device, TFilter3DeviceView>);
+  Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
+  Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
+  Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
+  Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
+  Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
+  Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
+  Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
+  Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
+  Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
 }

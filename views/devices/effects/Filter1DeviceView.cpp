@@ -1,5 +1,6 @@
 #include "views/devices/effects/Filter1DeviceView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
 #include "gui/widgets/LinkedViewValue.h"

@@ -4,12 +4,17 @@
 // (so that its edits are undo steps), its view placed in the frame, the arrow icons, and the
 // check that a click on a control changes its value as one undo step that undo takes back.
 
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceKinds.h"
+#include "devices/native/NativeDeviceTable.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/FilterDeviceViewFactory.h"
 
 #include <functional>
 #include <string>
@@ -29,6 +34,23 @@ inline std::vector<TFilterDeviceSlider*> SlidersIn(TView& root) {
   std::vector<TFilterDeviceSlider*> sliders;
   CollectSliders(root, sliders);
   return sliders;
+}
+
+// The views of the class under the view, in tree order.
+template <class TViewClass>
+void CollectViewsOf(TView& view, std::vector<TViewClass*>& found) {
+  if (auto* own = dynamic_cast<TViewClass*>(&view)) {
+    found.push_back(own);
+  }
+  for (int i = 0; i < view.ChildCount(); ++i) {
+    CollectViewsOf(*view.ChildAt(i), found);
+  }
+}
+template <class TViewClass>
+std::vector<TViewClass*> ViewsOf(TView& root) {
+  std::vector<TViewClass*> found;
+  CollectViewsOf(root, found);
+  return found;
 }
 
 class EffectDeviceViewTest : public DeviceParameterWidgetTest {
@@ -83,6 +105,13 @@ protected:
     return lit;
   }
 
+  // The list window's click on an entry of the menu.
+  void UserChoose(TPopUpMenu& menu, int index, bool right = false) {
+    LetTimePass();
+    const TManeuverScope choice(mSong.Get());
+    menu.Choose(index, right ? 1 : 0);
+  }
+
   // A click on each button that is not lit sets the value it stands for as one undo step,
   // and undo brings the value back. `value` reads what the buttons edit; `prepare` runs before
   // each click.
@@ -108,21 +137,50 @@ protected:
       EXPECT_FALSE(mSong->CanUndo()) << "one step";
     }
   }
-  // A click on the bar a quarter of its length from the end away from the value moves it as
-  // one undo step.
-  void ExpectSliderEditsOneUndoStep(TFilterDeviceSlider& slider) {
-    TFilterDeviceParameter& parameter = *slider.Parameter();
+  // A click on the bar `eighths` eighths of its length from the end away from the value moves
+  // the parameter as one undo step.
+  void ExpectBarClickEditsOneUndoStep(const TView& bar, TFilterDeviceParameter& parameter, int eighths) {
     SCOPED_TRACE(Text(parameter.DisplayName().Value()));
     mSong->ClearUndoHistory();
     const float before = parameter.mValue.Value();
     const TRange<float> range = parameter.ValueRange();
     const bool towardsMax = before < (range.Min() + range.Max()) / 2;
-    const TRectT<int> bar = slider.Slider()->AbsoluteRect();
-    UserPress(towardsMax ? bar.mX + bar.mWidth * 3 / 4 : bar.mX + bar.mWidth / 4, bar.mY + bar.mHeight / 2);
+    const TRectT<int> rect = bar.AbsoluteRect();
+    const int offset = rect.mWidth * eighths / 8;
+    UserPress(towardsMax ? rect.mX + rect.mWidth - offset : rect.mX + offset, rect.mY + rect.mHeight / 2);
     UserRelease();
     EXPECT_NE(parameter.mValue.Value(), before);
     ExpectUndoRestores(parameter, before);
   }
+  void ExpectSliderEditsOneUndoStep(TFilterDeviceSlider& slider) {
+    ExpectBarClickEditsOneUndoStep(*slider.Slider(), *slider.Parameter(), 2);
+  }
+  // Mini sliders are short: nearer the end.
+  void ExpectMiniSliderEditsOneUndoStep(TFilterDeviceMiniSlider& slider) {
+    ExpectBarClickEditsOneUndoStep(slider, *slider.Parameter(), 1);
+  }
+  void ExpectEveryMiniSliderEditsOneUndoStep(TView& root, int expectedCount) {
+    const std::vector<TFilterDeviceMiniSlider*> sliders = ViewsOf<TFilterDeviceMiniSlider>(root);
+    EXPECT_EQ(int(sliders.size()), expectedCount);
+    for (TFilterDeviceMiniSlider* slider : sliders) {
+      ExpectMiniSliderEditsOneUndoStep(*slider);
+    }
+  }
+  // A drag upwards on the box raises its value as one undo step; the raised value is returned.
+  float ExpectValueBoxDragEditsOneUndoStep(TView& box, TFilterDeviceParameter& parameter) {
+    SCOPED_TRACE(Text(parameter.DisplayName().Value()));
+    mSong->ClearUndoHistory();
+    const float before = parameter.mValue.Value();
+    const TPointT<int> at = CentreOf(box);
+    UserPress(at.mX, at.mY);
+    UserDrag(at.mX, at.mY - 40);
+    UserRelease();
+    const float after = parameter.mValue.Value();
+    EXPECT_GT(after, before);
+    ExpectUndoRestores(parameter, before);
+    return after;
+  }
+
   // Every slider of the view (in its racks) passes the check above.
   void ExpectEverySliderEditsOneUndoStep(TView& root, int expectedCount) {
     const std::vector<TFilterDeviceSlider*> sliders = SlidersIn(root);
@@ -130,6 +188,19 @@ protected:
     for (TFilterDeviceSlider* slider : sliders) {
       ExpectSliderEditsOneUndoStep(*slider);
     }
+  }
+
+  // The kind of the document class makes the view class for a device of its own class.
+  template <class TViewClass, class TDevice>
+  void ExpectKindMakesView(const char16_t* className) {
+    ASSERT_TRUE(BindNativeDeviceKinds());
+    BindGenericNativeDeviceViews();
+    const TNativeDeviceCreators* kind = NativeDeviceBinding(NativeDeviceRowIndexOf(TString(className)));
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(kind->mCreateView, nullptr);
+    const TPtr<TReferenceCountable> view(kind->mCreateView(&NewEffect<TDevice>()));
+    EXPECT_NE(dynamic_cast<TViewClass*>(view.Get()), nullptr) << DeviceViewUtf8(TString(className));
+    UnbindNativeDevices();
   }
 
   // The view drawn alone, compared with its golden image.
