@@ -1,6 +1,7 @@
 #include "views/prefs/KeyboardConfigsView.h"
 
 #include "app/application/Application.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "base/desktop/FileDialogs.h"
@@ -10,6 +11,7 @@
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
@@ -110,7 +112,7 @@ protected:
     DialogTest::SetUp();
     TBaseViewsPrefs::CreateInstance();
     TKeyboardBindings::ForgetStylesheetCheck();
-    for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "Node_Collapsed", "Node_Expanded",
+    for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "SwitchOff", "Node_Collapsed", "Node_Expanded",
                              "KeyAlt_Pc", "KeyShift_Pc", "KeyCommand_Pc", "KeyMeta_Pc", "PrefsKeyboard"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
     }
@@ -492,4 +494,28 @@ TEST_F(KeyboardConfigsViewTest, ResetAsksAndOnlyYesRestoresTheDefaults) {
   EXPECT_EQ(mPane->SelectedBinding(), nullptr);
   mPane->List().ExpandWholeTree();
   EXPECT_EQ(RowTexts().size(), 18u) << "the list shows the new set";
+}
+
+TEST_F(KeyboardConfigsViewTest, TheGlobalOptionsEditTheirPreferencesAndFitThePane) {
+  TGraphPortPrefs& port = *TGraphPortPrefs::Instance();
+  ASSERT_NE(mPane->CapsLockWorkaroundOption(), nullptr);
+  const bool capsLock = port.mCapsLockKeyWorkaround.Value();
+  Click(*mPane->CapsLockWorkaroundOption());
+  EXPECT_EQ(port.mCapsLockKeyWorkaround.Value(), !capsLock);
+  const bool wheel = port.mApplyMouseWheelAcceleration.Value();
+  Click(*mPane->WheelAccelerationOption());
+  EXPECT_EQ(port.mApplyMouseWheelAcceleration.Value(), !wheel);
+
+  auto& modifiers = static_cast<TSwitchButton<bool>&>(*mPane->RightModifiersOption());
+  Click(*modifiers.OnButton());
+  EXPECT_TRUE(port.mUseRightSideModifiersAsMappableKeys.Value());
+  Click(*modifiers.OffButton());
+  EXPECT_FALSE(port.mUseRightSideModifiersAsMappableKeys.Value());
+  EXPECT_EQ(Utf8(modifiers.OnButton()->Text()), "Assignable keys");
+
+  for (int i = 0; i < mPane->ChildCount(); ++i) {
+    const TView& child = *mPane->ChildAt(i);
+    EXPECT_LE(child.Position().mY + child.Size().mY, TPreferencePaneView::kHeight);
+    EXPECT_LE(child.Position().mX + child.Size().mX, TPreferencePaneView::kWidth);
+  }
 }

@@ -1,6 +1,7 @@
 #include "views/prefs/KeyboardConfigsView.h"
 
 #include "app/application/Application.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/PianoKeys.h"
@@ -15,11 +16,16 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/values/Range.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
+#include "gui/widgets/values/ValueBox.h"
 
 #include <algorithm>
 
@@ -37,6 +43,12 @@ constexpr int kKeysStatusHeight = 32;
 constexpr int kKeysStatusStyle = 3;
 constexpr int kKeysListFrameStyle = 1;
 constexpr int kKeysLearnFieldStyle = 2;
+constexpr int kKeysCheckBoxStyle = 2;
+constexpr int kKeysOptionLabelWidth = 150;
+constexpr int kKeysModifierSwitchWidth = 180;
+constexpr int kKeysRateBoxWidth = 62;
+constexpr int kKeysMinimumRate = 5;
+constexpr int kKeysMaximumRate = 500;
 // The key hint of a binding row ends this far before the row's right end.
 constexpr int kKeysHintRightGap = 4;
 
@@ -337,6 +349,66 @@ void TKeyboardConfigsView::Build() {
   mpStatus->SetPosition(0, y);
   mpStatus->SetSize(kKeysStatusWidth, kKeysStatusHeight);
   InsertChild(mpStatus.Get(), ChildCount());
+  BuildOptions(y + kKeysStatusHeight + 4);
+}
+
+void TKeyboardConfigsView::BuildOptions(int top) {
+  int y = top;
+  const auto caption = [&](const char16_t* text) {
+    AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, KeysText(text), 2);
+    y += kKeysLabelHeight + 2;
+  };
+  const auto checkBox = [&](TObservableBaseType<bool>& value, const char16_t* label, const char16_t* tooltip) {
+    TPtr<TSwitchButton<bool>> box = new TSwitchButton<bool>(&value, kKeysCheckBoxStyle);
+    box->SetSize(kRowHeight, kRowHeight);
+    TPtr<TView> pair = new TSwitchButtonViewPair<bool>(box.Get(), KeysText(label), -1);
+    pair->SetPosition(0, y);
+    pair->SetTooltip(KeysText(tooltip));
+    InsertChild(pair.Get(), ChildCount());
+    y += kRowHeight + 4;
+    return pair;
+  };
+  const auto rate = [&](TObservableBaseType<int>& value, const char16_t* label) {
+    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, KeysText(label));
+    TPtr<TValueBox<int>> box = new TValueBox<int>(&value, TRange<int>(kKeysMinimumRate, kKeysMaximumRate));
+    box->SetPosition(kKeysOptionLabelWidth, y);
+    box->SetSize(kKeysRateBoxWidth, kRowHeight);
+    InsertChild(box.Get(), ChildCount());
+    AddTextView({kKeysOptionLabelWidth + kKeysRateBoxWidth + 4, y}, {24, kRowHeight}, KeysText(u"ms"));
+    y += kRowHeight + 4;
+  };
+
+  TGraphPortPrefs* port = TGraphPortPrefs::Instance();
+  TBaseViewsPrefs* views = TBaseViewsPrefs::Instance();
+  caption(u"Global Keyboard Options");
+  if (port) {
+    mpCapsLockOption = checkBox(port->mCapsLockKeyWorkaround, u"Double Caps Lock workaround",
+                                u"Try enabling this option if your Caps Lock key requires two presses to work or if "
+                                u"it enters two Note Offs instead of one.");
+    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, KeysText(u"Use right-side modifiers as"));
+    TPtr<TSwitchButton<bool>> modifiers = new TSwitchButton<bool>(&port->mUseRightSideModifiersAsMappableKeys, 0);
+    modifiers->SetTexts(KeysText(u"Assignable keys"), KeysText(u"Modifiers only"));
+    modifiers->SetPosition(kKeysOptionLabelWidth, y);
+    modifiers->SetSize(kKeysModifierSwitchWidth, kRowHeight);
+    modifiers->SetTooltip(
+        KeysText(u"Set whether the right Control/Shift/Alt buttons should be used as mappable keys or modifiers."));
+    InsertChild(modifiers.Get(), ChildCount());
+    mpRightModifiersOption = modifiers.Get();
+    y += kRowHeight + 4;
+  }
+  if (views) {
+    caption(u"Keyboard Repeat Rate");
+    rate(views->mKeyboardRepeatRate, u"Repeat rate");
+  }
+  caption(u"Mouse Wheel / Click Repeat Rates");
+  if (port) {
+    mpWheelOption = checkBox(port->mApplyMouseWheelAcceleration, u"Enable mouse wheel acceleration",
+                             u"Enable this option to handle mouse wheel operations more sensitively.");
+  }
+  if (views) {
+    rate(views->mLeftMouseButtonRepeatRate, u"Left click repeat rate");
+    rate(views->mRightMouseButtonRepeatRate, u"Right click repeat rate");
+  }
 }
 
 void TKeyboardConfigsView::RefreshChooserEntries() {

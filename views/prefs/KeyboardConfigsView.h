@@ -10,6 +10,8 @@
 //   Assign:  refused keys warn; otherwise every binding the conflict search finds loses the key
 //            first, then the selected binding takes it
 //
+// Below them the global keyboard and mouse options, bound straight to their preferences.
+//
 // The pane edits the live document of the main window (keys take effect at once and reach
 // "KeyBindings.xml" when the window's bindings are saved) and holds only weak pointers into it,
 // so a reset or an import that replaces the bindings leaves it without a selection.
@@ -175,9 +177,15 @@ public:
   const TString& StatusText() const;
   TString CurrentAssignmentText() const;
   TPopUpMenu& CategoryChooser() const { return *mpCategoryChooser; }
+  // The global keyboard and mouse options' controls (null without their preferences).
+  TView* CapsLockWorkaroundOption() const { return mpCapsLockOption.Get(); }
+  TView* RightModifiersOption() const { return mpRightModifiersOption.Get(); }
+  TView* WheelAccelerationOption() const { return mpWheelOption.Get(); }
 
 private:
   void Build();
+  // The option groups below the status, from the row at top down to the pane's height.
+  void BuildOptions(int top);
   void OnLearnKeyChanged(TObservable* sender, int code);
   void OnBindingsReplaced(TObservable* sender, int code);
   void SetStatusText(const TString& text);
@@ -199,4 +207,7 @@ private:
   TPtr<TKeyboardLearnField> mpLearnField;
   TPtr<TBackgroundView> mpStatus;
   TPtr<TPopUpMenu> mpCategoryChooser;
+  TPtr<TView> mpCapsLockOption;
+  TPtr<TView> mpRightModifiersOption;
+  TPtr<TView> mpWheelOption;
 };
