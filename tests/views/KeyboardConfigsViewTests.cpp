@@ -519,3 +519,26 @@ TEST_F(KeyboardConfigsViewTest, TheGlobalOptionsEditTheirPreferencesAndFitThePan
     EXPECT_LE(child.Position().mX + child.Size().mX, TPreferencePaneView::kWidth);
   }
 }
+
+TEST_F(KeyboardConfigsViewTest, ABindingRowShowsItsKeyAtTheRightEndOfTheRow) {
+  TKeyBinding& undo = Binding(u"Global", u"Edit", u"Undo");
+  const int row = RowOf(undo);
+  ASSERT_GE(row, 0);
+  const TRectT<int> rect = RowRectOf(row);
+  const auto inkNearTheEnd = [&] {
+    TPtr<TSurface> surface = Canvas(400, 500);
+    mPane->List().Draw(*surface);
+    const int right = mPane->List().AbsolutePosition().mX + mPane->List().RowAreaWidth();
+    const TColor ground = PixelAt(*surface, right - 2, rect.mY + rect.mHeight / 2);
+    int ink = 0;
+    for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
+      for (int x = right - 60; x < right - 4; ++x) {
+        ink += PixelAt(*surface, x, y) == ground ? 0 : 1;
+      }
+    }
+    return ink;
+  };
+  EXPECT_GT(inkNearTheEnd(), 0) << "Control + Z";
+  undo.mKey.Assign(TKeyboardKey());
+  EXPECT_EQ(inkNearTheEnd(), 0) << "no key, no hint";
+}
