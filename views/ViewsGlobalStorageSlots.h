@@ -40,4 +40,7 @@ enum EViewsGlobalStorageSlot : int {
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),
+  // The preferences dialog: the open one and the one open before it.
+  kGlobalStorageSlotPreferencesDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
+  kGlobalStorageSlotPreferencesDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),
 };

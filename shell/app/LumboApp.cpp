@@ -23,6 +23,11 @@
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
+#include "views/prefs/FileConfigsView.h"
+#include "views/prefs/GuiConfigsView.h"
+#include "views/prefs/KeyboardConfigsView.h"
+#include "views/prefs/PreferencesDialog.h"
+#include "views/prefs/ThemeConfigsView.h"
 
 #include <atomic>
 
@@ -97,6 +102,18 @@ void TLumboApp::RegisterKeyBindings() {
   }
   // Once, after all tables: conflicts are decided by the complete set.
   bindings->ResolveConflicts();
+}
+
+void TLumboApp::ShowPreferences() {
+  if (TPreferencesDialog* open = TPreferencesDialog::Instance(); open && open->HasNativeWindow()) {
+    open->Reshow();
+    return;
+  }
+  const TPreferencesDialog::TPanes panes{new TKeyboardConfigsView(), new TLumboFileConfigsView(),
+                                         new TLumboGuiConfigsView(), new TThemeConfigsView()};
+  TApplicationPreferences* prefs = TApplicationPreferences::Instance();
+  // The parent window keeps the dialog while it is open.
+  new TPreferencesDialog(panes, dynamic_cast<TLumboPrefs*>(prefs), ConfigFilePath());
 }
 
 void TLumboApp::OnIdle() {

@@ -51,6 +51,10 @@ public:
   // each editor table of mKeyBindingTables in order, and last the one validation pass.
   void RegisterKeyBindings() override;
   void OnIdle() override;
+  // Raises the open preferences dialog; else builds the panes Keys, Files, GUI and Theme and a
+  // dialog that writes the product's preferences to "Config.xml" in the user settings folder
+  // when it closes.
+  void ShowPreferences() override;
 
   // LumboEditorKeyBindingTables at construction.
   std::vector<TLumboKeyBindingTable> mKeyBindingTables = LumboEditorKeyBindingTables();

@@ -1,5 +1,6 @@
 #include "views/frame/LumboGlobalPropertiesView.h"
 
+#include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
@@ -395,6 +396,27 @@ TEST_F(LumboGlobalPropertiesViewTest, TheEditorToggleRequestsAndTheKnobsFollowTh
   for (const TPtr<TInstrumentMacroKnobView>& knob : mBar->MacroKnobs()) {
     EXPECT_TRUE(knob->IsEditorHidden());
   }
+}
+
+namespace {
+
+class TPreferencesCountingApplication : public TApplication {
+public:
+  void ShowPreferences() override { ++mShown; }
+  int mShown = 0;
+};
+
+}  // namespace
+
+TEST_F(LumboGlobalPropertiesViewTest, ThePreferencesButtonAsksTheApplicationUnlessAHookTakesIt) {
+  const TPtr<TPreferencesCountingApplication> application(new TPreferencesCountingApplication());
+  Click(mBar->PreferencesButton());
+  EXPECT_EQ(application->mShown, 1);
+  int hooked = 0;
+  mBar->mHooks.mOpenPreferences = [&hooked] { ++hooked; };
+  Click(mBar->PreferencesButton());
+  EXPECT_EQ(hooked, 1);
+  EXPECT_EQ(application->mShown, 1);
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, AFailedScalaReadChangesNothingAndAGoodOneEndsMts) {

@@ -1,5 +1,6 @@
 #include "views/frame/LumboGlobalPropertiesView.h"
 
+#include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/bitmaps/Bitmap.h"
@@ -490,6 +491,8 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildButtonColumn() {
   mpPreferencesButton->mLeftReleaseAction = [this] {
     if (mHooks.mOpenPreferences) {
       mHooks.mOpenPreferences();
+    } else if (TApplication* application = GetApplication()) {
+      application->ShowPreferences();
     }
   };
   Append(*column, mpPreferencesButton.Get());

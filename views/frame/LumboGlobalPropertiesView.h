@@ -55,6 +55,7 @@ struct TLumboGlobalPropertiesHooks {
   TWeakPtr<TObservableBaseType<bool>> mAutomaticallyCheckForUpdates;
   // Starts the update check as a user request.
   std::function<void()> mCheckForUpdates;
+  // Opens the preferences (none: the application's show-preferences operation).
   std::function<void()> mOpenPreferences;
 };
 
