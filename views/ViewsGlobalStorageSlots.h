@@ -34,4 +34,7 @@ enum EViewsGlobalStorageSlot : int {
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),
+  // The sample editor page the key bindings reach, and the one current before it.
+  kGlobalStorageSlotSampleEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
+  kGlobalStorageSlotSampleEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),
 };
