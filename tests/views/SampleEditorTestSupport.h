@@ -1,7 +1,7 @@
 #pragma once
 
 // What the tests of the sample editor's views share: the skin with the context menu's pictures,
-// the song model's classes, the player and sample editor preferences (snapping off) and the
+// the page's icons, the song model's classes, the player and sample editor preferences (snapping off) and the
 // fake stopwatch clock, and a song whose first instrument has one selected, empty sample.
 
 #include "base/threads/Clock.h"
@@ -17,11 +17,18 @@
 #include "tests/model/SongTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
+#include <filesystem>
+#include <string>
+
 class SampleEditorViewsTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
     CopyShippedContextMenuPictures(mResources);
+    for (const char* name : {"SampleEd_ViewAll.bmp", "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
     TSkin::CreateInstance();
     RegisterSongTestClasses();
     TFilterDeviceFactory::CreateInstance()->OnCreated();

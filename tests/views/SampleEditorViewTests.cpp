@@ -29,6 +29,7 @@
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/prefs/SampleEditorPrefs.h"
@@ -608,6 +609,23 @@ TEST_F(SampleEditorViewTest, ViewAllButtonShowsTheWholeSampleWhenZoomedInEitherW
   EXPECT_EQ(Sample().mVZoomFactor.Value(), 1.0f);
   mFrame->RefreshLinkedValues();
   EXPECT_FALSE(button.IsEnabled());
+}
+
+TEST_F(SampleEditorViewTest, PageWithAStereoSampleSelectionLoopAndMarkers) {
+  MakeSample(10000, 2, 16);
+  Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(6000), false);
+  Sample().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  Sample().mLoopStart = 1000u;
+  Sample().mLoopEnd = 9000u;
+  Sample().SetDisplayRange(500, 9500);
+  Sample().SetSelectionRange(2000, 4000);
+  Sample().SetVZoomFactor(0.75f);
+  mFrame->RefreshLinkedValues();
+  EXPECT_NE(mPage->ViewAllButton().RaisedBitmap(), nullptr) << "the skin's icon";
+
+  const TPtr<TSurface> surface = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/SampleEditorPage");
 }
 
 TEST_F(SampleEditorViewTest, CommandsWithoutAPageOrOnReleaseDoNothing) {
