@@ -35,6 +35,7 @@
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleProcessor.h"
+#include "views/sample_editor/SampleStates.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -301,6 +302,25 @@ TEST_F(SampleEditorViewTest, VerticalZoomStopsAtATenthAndNeverExceedsOne) {
   }
   EXPECT_EQ(Sample().mVZoomFactor.Value(), 1.0f);
   EXPECT_FALSE(mPage->ZoomOutVerticalButton().IsEnabled());
+}
+
+TEST_F(SampleEditorViewTest, ViewCommandsRecordNothingAndProcessingIsOneStep) {
+  Press(u"Zoom In");
+  Press(u"Zoom In Vertical");
+  Press(u"Select All");
+  EXPECT_EQ(Steps(), 0) << "the shown range, zoom and selection are no steps of their own";
+
+  RegisterSampleEditorRestorableStates();
+  Sample().SetSelectionRange(100, 200);
+  const float first = Sample().ChannelData(0)[100];
+  const float last = Sample().ChannelData(0)[199];
+  Press(u"Reverse");
+  EXPECT_EQ(Sample().ChannelData(0)[100], last);
+  EXPECT_EQ(Sample().ChannelData(0)[199], first);
+  EXPECT_EQ(Steps(), 1);
+  EXPECT_EQ(SongUtf8(mSong->UndoChain().UndoName()), "Reverse Sample");
+  mSong->Undo();
+  EXPECT_EQ(Sample().ChannelData(0)[100], first);
 }
 
 TEST_F(SampleEditorViewTest, LoopCommandsFollowTheSelectionOrTheDisplayAsOneUndoStep) {
