@@ -16,6 +16,7 @@
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
