@@ -648,6 +648,50 @@ TEST_F(SampleEditorViewTest, PageWithAStereoSampleSelectionLoopAndMarkers) {
   ExpectSurfaceMatchesGoldenImage(*surface, "views/SampleEditorPage");
 }
 
+TEST_F(SampleEditorViewTest, ScrollBarMovesAndWidensTheShownRange) {
+  mFrame->RefreshLinkedValues();
+  TZoomableScrollBar& bar = mPage->ScrollBar();
+  EXPECT_TRUE(bar.IsEnabled());
+  Sample().SetDisplayRange(1000, 3000);
+  mFrame->RefreshLinkedValues();
+  EXPECT_EQ(bar.ScrollPosition(), 1000);
+  EXPECT_EQ(bar.VisibleSize(), 2000);
+  EXPECT_EQ(bar.TotalSize(), 10000);
+  const int step = bar.mStep;
+  bar.SetScrollPosition(4000);
+  EXPECT_EQ(Sample().mDisplayStart.Value(), 4000);
+  bar.SetVisibleSize(4000);
+  EXPECT_EQ(Sample().mDisplayLength.Value(), 4000);
+  mFrame->RefreshLinkedValues();
+  EXPECT_EQ(bar.mStep, 2 * step) << "twice the frames per pixel";
+
+  Sample().Clear();
+  mFrame->RefreshLinkedValues();
+  EXPECT_FALSE(bar.IsEnabled());
+  EXPECT_EQ(bar.TotalSize(), 1);
+}
+
+TEST_F(SampleEditorViewTest, DetectBeatsPutsMarkersOnTheOnsets) {
+  // Four decaying bursts of noise-like tone, 11025 frames apart.
+  MakeSample(44100, 1, 16);
+  float* data = Sample().ChannelData(0);
+  for (int frame = 0; frame < 44100; ++frame) {
+    const int offset = frame % 11025;
+    data[frame] = offset < 2000 ? std::round(float(20000.0 * std::exp(-offset / 300.0) *
+                                                   std::sin(0.7 * frame + 0.3 * std::sin(0.05 * frame))))
+                                : 0.0f;
+  }
+  Sample().RebuildOverview();
+  Press(u"Detect Beats");
+  const TSampleSliceMarkerList& markers = Sample().SliceMarkers();
+  ASSERT_GE(markers.Count(), 3);
+  for (int index = 0; index < markers.Count(); ++index) {
+    const int position = int(markers.At(index)->mSamplePosition.Value());
+    const int nearest = (position + 5512) / 11025 * 11025;
+    EXPECT_LT(std::abs(position - nearest), 600) << position;
+  }
+}
+
 TEST_F(SampleEditorViewTest, CommandsWithoutAPageOrOnReleaseDoNothing) {
   Sample().SetDisplayRange(0, 10000);
   FindSampleEditorCommand(TString(u"Zoom In"))(1, false);
