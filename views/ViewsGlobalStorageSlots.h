@@ -43,4 +43,7 @@ enum EViewsGlobalStorageSlot : int {
   // The preferences dialog: the open one and the one open before it.
   kGlobalStorageSlotPreferencesDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
   kGlobalStorageSlotPreferencesDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),
+  // The sample editor page the key bindings reach, and the one current before it.
+  kGlobalStorageSlotSampleEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 26),
+  kGlobalStorageSlotSampleEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 27),
 };

@@ -21,6 +21,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -40,29 +41,16 @@ constexpr int kWaveWidth = 1012;
 constexpr int kWaveTop = 30;
 constexpr int kWaveHeight = 120;
 
-class SampleMarkerViewsTest : public SkinTest {
+class SampleMarkerViewsTest : public SampleEditorViewsTest {
 protected:
   void SetUp() override {
-    SkinTest::SetUp();
-    CopyShippedContextMenuPictures(mResources);
-    TSkin::CreateInstance();
-    RegisterSongTestClasses();
-    TFilterDeviceFactory::CreateInstance()->OnCreated();
-    TPlayerPrefs::CreateInstance()->OnCreated();
-    TSampleEditorPrefs::CreateInstance()->OnCreated();
-    TSampleEditorPrefs::Instance()->mSnappingEnabled = false;
-    TFakeStopwatchClock::sMilliseconds = 1000;
-    SetStopwatchClock(&TFakeStopwatchClock::kClock);
+    SampleEditorViewsTest::SetUp();
     SetMessageBoxHandler([this](TString& pressed, int, const TString& text, const TString& caption,
                                 const std::vector<TString>&, const TString&) {
       mBoxes.push_back(SongUtf8(caption) + ": " + SongUtf8(text));
       pressed = TString(mAnswer.c_str());
     });
-    mSong = new TKorvaneSong(4);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    instrument->SampleGenerator().InsertSample(0);
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->SelectSample(0);
+    mSong = WithSelectedSample(new TKorvaneSong(4));
     mFrame = new TMainFrameView();
     mFrame->SetSize(kWaveWidth, kWaveTop + kWaveHeight + 30);
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
@@ -87,13 +75,7 @@ protected:
     mFrame = nullptr;
     mSong = nullptr;
     SetMessageBoxHandler(nullptr);
-    ForgetGuiInputState();
-    SetStopwatchClock(nullptr);
-    TSampleEditorPrefs::DestroyInstance();
-    TPlayerPrefs::DestroyInstance();
-    TFilterDeviceFactory::DestroyInstance();
-    ReleaseSongModelClasses();
-    SkinTest::TearDown();
+    SampleEditorViewsTest::TearDown();
   }
 
   TSample& Sample(int index = 0) const { return *mSong->Instruments().At(0)->SampleGenerator().GetSample(index); }

@@ -17,6 +17,7 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "views/instrument/SampleGeneratorView.h"
+#include "views/sample_editor/SampleEditorView.h"
 
 #include <gtest/gtest.h>
 
@@ -410,10 +411,12 @@ TEST_F(SampleWaveViewDrawingTest, TheWaveformPageShowsTheSongsSelectedSample) {
   mSong->Instruments().At(0)->SampleGenerator().InsertSample(1);
   MakeSample(4000, 1, Wander);
   mSong->SelectSample(0);
+  CopyShippedScrollBarArrows();
   const TPtr<TSampleWaveformPageView> page = new TSampleWaveformPageView(mSong.Get());
   page->SetSize(300, 100);
   EXPECT_EQ(page->WaveView().ShownSample(), &Sample(0));
-  EXPECT_EQ(page->WaveView().Width(), 300);
+  EXPECT_EQ(page->Editor().Width(), 300) << "the editor page fills the page";
+  EXPECT_EQ(&page->WaveView(), &page->Editor().WaveView());
   mSong->SelectSample(1);
   EXPECT_EQ(page->WaveView().ShownSample(), &Sample(1));
 }

@@ -11,6 +11,7 @@
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
+#include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 namespace {
@@ -41,30 +42,15 @@ TSampleModulationPageView::TSampleModulationPageView() : TSampleDevicePageView(T
 
 TSampleEffectsPageView::TSampleEffectsPageView() : TSampleDevicePageView(TString(u"Effects")) {}
 
-TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song)
-    : mpSong(song), mpWaveView(new TSampleWaveView()) {
-  InsertChild(mpWaveView.Get(), 0);
-  if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().AddNotifier(
-        this, &TSampleWaveformPageView::OnSelectedSampleChanged, TObservable::kDeliverDirect);
-    mpWaveView->ShowSample(mpSong->GetSelectedSample());
-  }
+TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song) : mpEditor(new TSampleEditorView(song)) {
+  InsertChild(mpEditor.Get(), 0);
 }
 
-TSampleWaveformPageView::~TSampleWaveformPageView() {
-  if (mpSong) {
-    mpSong->SelectedSampleChangedObservable().RemoveNotifier(
-        this, &TSampleWaveformPageView::OnSelectedSampleChanged);
-  }
-}
+TSampleWaveformPageView::~TSampleWaveformPageView() = default;
 
-void TSampleWaveformPageView::OnResized() { FillWith(*this, mpWaveView.Get()); }
+void TSampleWaveformPageView::OnResized() { FillWith(*this, mpEditor.Get()); }
 
-void TSampleWaveformPageView::OnSelectedSampleChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpWaveView->ShowSample(mpSong->GetSelectedSample());
-  }
-}
+TSampleWaveView& TSampleWaveformPageView::WaveView() const { return mpEditor->WaveView(); }
 
 // ---- TSampleGeneratorView
 

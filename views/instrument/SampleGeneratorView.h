@@ -20,6 +20,7 @@ class TFilterDevice;
 class TFocusRootView;
 class TKorvaneSong;
 class TObservable;
+class TSampleEditorView;
 class TSampleWaveView;
 class TSampleNavigatorView;
 class TSampleSplitMapView;
@@ -61,21 +62,19 @@ public:
   TSampleEffectsPageView();
 };
 
-// The waveform page: the song's selected sample in a wave view over the whole page, followed
-// as the selection changes.
+// The waveform page: the sample editor page over the whole page; it follows the song's
+// selected sample itself.
 class TSampleWaveformPageView : public TView {
 public:
   explicit TSampleWaveformPageView(TKorvaneSong* song);
   ~TSampleWaveformPageView() override;
   void OnResized() override;
 
-  TSampleWaveView& WaveView() const { return *mpWaveView; }
+  TSampleEditorView& Editor() const { return *mpEditor; }
+  TSampleWaveView& WaveView() const;
 
 private:
-  void OnSelectedSampleChanged(TObservable* sender, int code);
-
-  TPtr<TKorvaneSong> mpSong;
-  TPtr<TSampleWaveView> mpWaveView;
+  TPtr<TSampleEditorView> mpEditor;
 };
 
 class TSampleGeneratorView : public TView {

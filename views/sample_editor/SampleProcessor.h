@@ -93,6 +93,9 @@ public:
   // (the out-of-memory status shown) when the buffer could not be had.
   bool CreateNewSample(TSample& sample, unsigned frames, unsigned channels, int bits, int rate);
 
+  // The audio clipboard, which holds the sample clipboard, has content.
+  static bool SampleClipboardHasContent();
+
   // ---- steps of the flow
   // Without a proper selection the whole sample and both channels; paste and insert silence
   // keep a cursor.
@@ -178,7 +181,6 @@ private:
   static bool UndoInSampleEditor();
   // The audio clipboard; null without clipboards.
   static TClipboard* SampleClipboard();
-  static bool SampleClipboardHasContent();
   static bool HasSelectionOrCursor(const TSample& sample);
   static bool HasProperSelection(const TSample& sample);
   // A snapshot of the frames the operation changes, with the view state as it is now.

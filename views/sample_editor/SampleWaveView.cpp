@@ -154,6 +154,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
   mSliceMarkerViews->DetachFromSample();
   mSample = sample;
   mCursorFrame = -1;
+  mSelectionAnchor = -1;
   mPlayPositions.clear();
   if (mSample) {
     mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged,
@@ -560,6 +561,20 @@ void TSampleWaveView::ScrollBy(int steps, bool widen) {
     const int newEnd = static_cast<int>(std::clamp<int64_t>(int64_t(newStart) + length - step, 0, frames));
     sample.SetDisplayRange(newStart, newEnd);
   }
+}
+
+bool TSampleWaveView::OnRightButtonDown(int x, int y, int) {
+  mRightPress = {x, y};
+  return static_cast<bool>(mContextMenuRequest);
+}
+
+bool TSampleWaveView::OnRightButtonUp(int x, int y, int) {
+  if (!mContextMenuRequest || std::abs(x - mRightPress.mX) >= 2 || std::abs(y - mRightPress.mY) >= 2) {
+    return false;
+  }
+  const auto request = mContextMenuRequest;
+  request({x, y});
+  return true;
 }
 
 void TSampleWaveView::ShowWholeSample() {

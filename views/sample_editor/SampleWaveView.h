@@ -67,6 +67,7 @@ public:
   TSnapSettings SnapSettings() const;
   // Bit 0 (Shift) of the modifiers passed down the view tree.
   void SetShiftHeld(bool held);
+  bool IsShiftHeld() const { return mShiftHeld; }
 
   // ---- queries
   bool HasSampleData() const;
@@ -76,6 +77,17 @@ public:
   TIntRange SelectionRange() const;
   bool IsZoomedIn() const;
   int CursorFrame() const { return mCursorFrame; }
+  void SetCursorFrame(int frame) { mCursorFrame = frame; }
+  // Where a keyboard selection began ("Begin Selection"); -1 when none is pending.
+  int SelectionAnchor() const { return mSelectionAnchor; }
+  void SetSelectionAnchor(int frame) { mSelectionAnchor = frame; }
+  // While set, display changes do not redraw by themselves: a command that changes the
+  // display range in several steps redraws once at its end. Answers the previous setting.
+  bool SetRefreshGuard(bool guard) {
+    const bool previous = mRefreshGuard;
+    mRefreshGuard = guard;
+    return previous;
+  }
 
   double FramesPerPixel() const;
   int FrameToX(int frame) const;
@@ -98,6 +110,12 @@ public:
   // the snap mode is "Markers"; with Shift held the other point moves by the same distance.
   void SetLoopStartFromPixel(int x);
   void SetLoopEndFromPixel(int x);
+
+  // ---- context menu: a right click that did not move asks the owner (the editor page) to
+  // show its menu at the window point.
+  std::function<void(const TPointT<int>& point)> mContextMenuRequest;
+  bool OnRightButtonDown(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
 
   // ---- commands
   void SelectVisibleRange(int channel);
@@ -177,6 +195,8 @@ private:
   // of the same one.
   TPtr<TReferenceCountable> mShownBuffer;
   int mCursorFrame = -1;
+  int mSelectionAnchor = -1;
+  TPointT<int> mRightPress{-100, -100};
   bool mMovingStart = false;
   bool mShiftHeld = false;
   bool mKeyboardExtensionStarted = false;

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the tests of the sample editor's views share: the skin with the context menu's pictures,
+// the page's icons, the song model's classes, the player and sample editor preferences (snapping off) and the
+// fake stopwatch clock, and a song whose first instrument has one selected, empty sample.
+
+#include "base/threads/Clock.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/Skin.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
+#include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/SongTestSupport.h"
+#include "views/prefs/SampleEditorPrefs.h"
+
+#include <filesystem>
+#include <string>
+
+class SampleEditorViewsTest : public SkinTest {
+protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    CopyShippedContextMenuPictures(mResources);
+    for (const char* name : {"SampleEd_ViewAll.bmp", "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
+    TSkin::CreateInstance();
+    RegisterSongTestClasses();
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    TSampleEditorPrefs::CreateInstance()->OnCreated();
+    TSampleEditorPrefs::Instance()->mSnappingEnabled = false;
+    TFakeStopwatchClock::sMilliseconds = 1000;
+    SetStopwatchClock(&TFakeStopwatchClock::kClock);
+  }
+  // After the test's own views and song are gone.
+  void TearDown() override {
+    ForgetGuiInputState();
+    SetStopwatchClock(nullptr);
+    TSampleEditorPrefs::DestroyInstance();
+    TPlayerPrefs::DestroyInstance();
+    TFilterDeviceFactory::DestroyInstance();
+    ReleaseSongModelClasses();
+    SkinTest::TearDown();
+  }
+
+  // The song, with an instrument of one sample appended and that sample selected.
+  static TKorvaneSong* WithSelectedSample(TKorvaneSong* song) {
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    instrument->SampleGenerator().InsertSample(0);
+    song->Instruments().AppendNode(instrument.Get());
+    song->SelectSample(0);
+    return song;
+  }
+};

@@ -1,0 +1,910 @@
+#include "views/sample_editor/SampleEditorView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/files/Path.h"
+#include "document/DocumentRoot.h"
+#include "formats/documents/InstrumentFiles.h"
+#include "gui/core/DragContent.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/Sample.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/LumboSong.h"
+#include "views/browser/FileListView.h"
+#include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/OnsetSampleSlicer.h"
+#include "views/sample_editor/SampleMarkerViews.h"
+#include "views/sample_editor/SampleProcessor.h"
+#include "views/sample_editor/SampleTimeRuler.h"
+#include "views/sample_editor/SampleWaveView.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+// Named, so that its short names stay apart from those of the files a unity build joins.
+namespace sample_editor_view {
+
+using TPage = TSampleEditorView;
+using TProcessor = TSampleProcessor;
+
+constexpr uint32_t kPressed = 0;
+constexpr int kWholeChannels = 2;
+constexpr float kVerticalZoomStep = 1.333f;
+constexpr float kVerticalZoomFloor = 0.1f;
+constexpr int kMinimumZoomLength = 4;
+
+// ---- the named commands
+
+// Each command is one undo step of the song (a view-state change records nothing).
+template <class TFunction>
+void RunOnPage(uint32_t kind, TFunction function) {
+  if (kind != kPressed) {
+    return;
+  }
+  if (TPage* view = TPage::Instance()) {
+    const TPtr<TPage> keep(view);
+    const TManeuverScope step(view->GetSong());
+    function(*view);
+  }
+}
+
+template <void (TPage::*Operation)()>
+void PageCommand(uint32_t kind, bool) {
+  RunOnPage(kind, [](TPage& view) { (view.*Operation)(); });
+}
+
+template <int Move>
+void MoveCommand(uint32_t kind, bool isRepeat) {
+  RunOnPage(kind, [isRepeat](TPage& view) { view.MoveCursor(Move, isRepeat); });
+}
+
+template <int Move>
+void BigMoveCommand(uint32_t kind, bool isRepeat) {
+  RunOnPage(kind, [isRepeat](TPage& view) { view.MoveCursorBigStep(Move, isRepeat); });
+}
+
+template <int Kind>
+void ProcessCommand(uint32_t kind, bool) {
+  RunOnPage(kind, [](TPage& view) { view.Process(Kind); });
+}
+
+struct TProcessCommand {
+  const char16_t* mName;
+  TKeyBindingFunction mFunction;
+  int mKind;
+};
+
+std::vector<TSampleEditorCommand> BuildCommands() {
+  std::vector<TSampleEditorCommand> commands{
+      {u"Move Cursor Left", &MoveCommand<TPage::kMoveLeft>},
+      {u"Move Cursor Right", &MoveCommand<TPage::kMoveRight>},
+      {u"Move Cursor Up", &MoveCommand<TPage::kMoveUp>},
+      {u"Move Cursor Down", &MoveCommand<TPage::kMoveDown>},
+      {u"Move Cursor Left Big Step", &BigMoveCommand<TPage::kMoveLeft>},
+      {u"Move Cursor Right Big Step", &BigMoveCommand<TPage::kMoveRight>},
+      {u"Move Cursor to Sample Start", &MoveCommand<TPage::kMoveSampleStart>},
+      {u"Move Cursor to Sample End", &MoveCommand<TPage::kMoveSampleEnd>},
+      {u"Move Cursor to Visible Start", &MoveCommand<TPage::kMoveVisibleStart>},
+      {u"Move Cursor to Visible End", &MoveCommand<TPage::kMoveVisibleEnd>},
+      {u"Move Cursor to Visible Start and Select", &MoveCommand<TPage::kMoveVisibleStart>},
+      {u"Move Cursor to Visible End and Select", &MoveCommand<TPage::kMoveVisibleEnd>},
+      {u"Zoom In", &PageCommand<&TPage::ZoomIn>},
+      {u"Zoom Out", &PageCommand<&TPage::ZoomOut>},
+      {u"Zoom In Vertical", &PageCommand<&TPage::ZoomInVertical>},
+      {u"Zoom Out Vertical", &PageCommand<&TPage::ZoomOutVertical>},
+      {u"Zoom Selection", &PageCommand<&TPage::ZoomToSelection>},
+      {u"Zoom Out Full", &PageCommand<&TPage::ShowWholeSample>},
+      {u"Select All", &PageCommand<&TPage::SelectAll>},
+      {u"Unselect All", &PageCommand<&TPage::UnselectAll>},
+      {u"Select Loop", &PageCommand<&TPage::SelectLoop>},
+      {u"Select Current Slice", &PageCommand<&TPage::SelectCurrentSlice>},
+      {u"Begin Selection", &PageCommand<&TPage::BeginSelection>},
+      {u"End Selection", &PageCommand<&TPage::EndSelection>},
+      {u"Select All Slice Markers", &PageCommand<&TPage::SelectAllSliceMarkers>},
+      {u"Delete", &PageCommand<&TPage::Delete>},
+      {u"2nd Delete", &PageCommand<&TPage::Delete>},
+      {u"Set Loop Start/Range", &PageCommand<&TPage::SetLoopStartOrRange>},
+      {u"Set Loop End/Range", &PageCommand<&TPage::SetLoopEndOrRange>},
+      {u"Load Sample", &PageCommand<&TPage::LoadSample>},
+      {u"Save Sample As", &PageCommand<&TPage::SaveSampleAs>},
+      {u"Add Slice Marker", &PageCommand<&TPage::AddSliceMarker>},
+      {u"Delete Slice Marker", &PageCommand<&TPage::DeleteSelectedSliceMarkers>},
+      {u"Delete All Slice Markers", &PageCommand<&TPage::DeleteAllSliceMarkers>},
+      {u"Detect Beats", &PageCommand<&TPage::DetectBeats>},
+      {u"Toggle Slice Tool", &PageCommand<&TPage::ToggleSliceTool>},
+  };
+  // The processing commands; a kind whose operation is not there yet offers no command.
+  const TProcessCommand processing[] = {
+      {u"Cut", &ProcessCommand<TProcessor::kCut>, TProcessor::kCut},
+      {u"Copy", &ProcessCommand<TProcessor::kCopy>, TProcessor::kCopy},
+      {u"Paste", &ProcessCommand<TProcessor::kPaste>, TProcessor::kPaste},
+      {u"Trim", &ProcessCommand<TProcessor::kTrim>, TProcessor::kTrim},
+      {u"Copy Into New Sample", &ProcessCommand<TProcessor::kCopyIntoNewSample>, TProcessor::kCopyIntoNewSample},
+      {u"Copy Into New Instrument", &ProcessCommand<TProcessor::kCopyIntoNewInstrument>,
+       TProcessor::kCopyIntoNewInstrument},
+      {u"Reverse", &ProcessCommand<TProcessor::kReverse>, TProcessor::kReverse},
+      {u"XReverse", &ProcessCommand<TProcessor::kCrossReverse>, TProcessor::kCrossReverse},
+      {u"Cross Fade", &ProcessCommand<TProcessor::kCrossFade>, TProcessor::kCrossFade},
+      {u"Cross Fade Loop", &ProcessCommand<TProcessor::kCrossFadeLoop>, TProcessor::kCrossFadeLoop},
+      {u"Normalize Volume", &ProcessCommand<TProcessor::kNormalize>, TProcessor::kNormalize},
+      {u"DC Adjust", &ProcessCommand<TProcessor::kDcAdjust>, TProcessor::kDcAdjust},
+      {u"Fade In", &ProcessCommand<TProcessor::kFadeIn>, TProcessor::kFadeIn},
+      {u"Fade In Log", &ProcessCommand<TProcessor::kFadeInLogarithmic>, TProcessor::kFadeInLogarithmic},
+      {u"Fade Out", &ProcessCommand<TProcessor::kFadeOut>, TProcessor::kFadeOut},
+      {u"Fade Out Log", &ProcessCommand<TProcessor::kFadeOutLogarithmic>, TProcessor::kFadeOutLogarithmic},
+      {u"Smooth", &ProcessCommand<TProcessor::kSmooth>, TProcessor::kSmooth},
+      {u"Process DSP FX", &ProcessCommand<TProcessor::kProcessDeviceChain>, TProcessor::kProcessDeviceChain},
+      {u"Mute", &ProcessCommand<TProcessor::kMute>, TProcessor::kMute},
+      {u"Invert Phase", &ProcessCommand<TProcessor::kInvert>, TProcessor::kInvert},
+      {u"Swap Stereo Channels", &ProcessCommand<TProcessor::kSwapStereoChannels>, TProcessor::kSwapStereoChannels},
+  };
+  for (const TProcessCommand& command : processing) {
+    if (TProcessor::Operation(command.mKind).mRun) {
+      commands.push_back({command.mName, command.mFunction});
+    }
+  }
+  return commands;
+}
+
+// ---- building the page
+
+TBitmap* PageBitmap(const char16_t* path) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->RecolorableBitmapInSlot(typeid(TSampleEditorView).name(), TString(path), 0);
+  } catch (const TReadableException&) {
+    return nullptr;
+  }
+}
+
+TPtr<TButton> NewIconButton(const char16_t* icon, const char16_t* tooltip, int width, const char16_t* command) {
+  TPtr<TButton> button(new TButton());
+  if (TBitmap* bitmap = PageBitmap(icon)) {
+    button->SetBitmaps(bitmap, bitmap, true);
+  }
+  button->SetSize(width, TPage::kScrollBarHeight);
+  button->SetLengthPolicies(new TFixedLength(width), new TFixedLength(TPage::kScrollBarHeight));
+  button->SetTooltip(TString(tooltip));
+  button->SetAction(FindSampleEditorCommand(TString(command)));
+  return button;
+}
+
+void FixHeight(::TView& view, int height) {
+  view.SetSize(std::max(1, view.Width()), height);
+  view.SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(height));
+}
+
+const TStringDeque& DropPatternsOf(int kind, TStringDeque& storage) {
+  storage = FileHandlerExtensions(kind);
+  return storage;
+}
+
+}  // namespace sample_editor_view
+}  // namespace
+
+using namespace sample_editor_view;
+
+// ---- the named commands ---------------------------------------------------------------------------
+
+const std::vector<TSampleEditorCommand>& SampleEditorCommands() {
+  static const std::vector<TSampleEditorCommand> commands = BuildCommands();
+  return commands;
+}
+
+TKeyBindingFunction FindSampleEditorCommand(const TString& name) {
+  for (const TSampleEditorCommand& command : SampleEditorCommands()) {
+    if (name == TString(command.mName)) {
+      return command.mFunction;
+    }
+  }
+  return nullptr;
+}
+
+bool SampleClipboardHasData() { return TSampleProcessor::SampleClipboardHasContent(); }
+
+// ---- construction ---------------------------------------------------------------------------------
+
+TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
+  TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
+  mWaveView = new TSampleWaveView(song);
+  mWaveView->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+  const TWeakPtr<TSampleEditorView> self(this);
+  mWaveView->mContextMenuRequest = [self](const TPointT<int>& point) {
+    if (TSampleEditorView* view = self.Get()) {
+      view->ShowContextMenu(point);
+    }
+  };
+  mUpperRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mUpperRulerFormat : nullptr, true);
+  FixHeight(*mUpperRuler, kRulerHeight);
+  mLowerRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mLowerRulerFormat : nullptr, false);
+  FixHeight(*mLowerRuler, kRulerHeight);
+
+  mWaveColumn = new TDynamicColumnLayoutView();
+  mWaveColumn->SetBackgroundStyle(2);
+  mWaveColumn->SetMargins(4, 4, 4, 4);
+  mWaveColumn->InsertChild(mUpperRuler.Get(), 0);
+  mWaveColumn->InsertChild(mWaveView.Get(), 1);
+  mWaveColumn->InsertChild(mLowerRuler.Get(), 2);
+  mWaveColumn->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+
+  auto* position = new TLinkedViewValue<int>(this, {this, &TSampleEditorView::DisplayStart},
+                                             {this, &TSampleEditorView::SetDisplayStart});
+  mVisibleLength = new TLinkedViewValue<int>(this, {this, &TSampleEditorView::DisplayLength},
+                                             {this, &TSampleEditorView::SetDisplayLength});
+  auto* total = new TConstLinkedViewValue<int>(this, {this, &TSampleEditorView::TotalLength});
+  mScrollBar = new TZoomableScrollBar(position, mVisibleLength, total);
+  FixHeight(*mScrollBar, kScrollBarHeight);
+  mScrollBar->SetEnableCondition([self] {
+    const TSampleEditorView* view = self.Get();
+    return view && view->HasData();
+  });
+
+  mViewAllButton = NewIconButton(u"Icons/SampleEd_ViewAll.bmp", u"View the whole sample.", 20, u"Zoom Out Full");
+  mViewAllButton->SetEnableCondition([self] {
+    const TSampleEditorView* view = self.Get();
+    return view && view->HasData() &&
+           (view->mWaveView->IsZoomedIn() || view->SelectedSample()->mVZoomFactor.Value() != 1.0f);
+  });
+  mZoomInVerticalButton =
+      NewIconButton(u"Icons/SampleEd_VZoomIn.bmp", u"Zoom In Vertical.", 22, u"Zoom In Vertical");
+  mZoomInVerticalButton->mAutoRepeat = true;
+  mZoomInVerticalButton->SetEnableCondition([self] {
+    const TSampleEditorView* view = self.Get();
+    return view && view->HasData();
+  });
+  mZoomOutVerticalButton =
+      NewIconButton(u"Icons/SampleEd_VZoomOut.bmp", u"Zoom Out Vertical.", 22, u"Zoom Out Vertical");
+  mZoomOutVerticalButton->mAutoRepeat = true;
+  mZoomOutVerticalButton->SetEnableCondition([self] {
+    const TSampleEditorView* view = self.Get();
+    return view && view->HasData() && view->SelectedSample()->mVZoomFactor.Value() < 1.0f;
+  });
+  mButtonRow = new TDynamicRowLayoutView();
+  mButtonRow->InsertChild(mViewAllButton.Get(), 0);
+  ::TView* divider = mButtonRow->AddBackgroundView({0, 0}, {3, kScrollBarHeight}, 22);
+  divider->SetLengthPolicies(new TFixedLength(3), new TFixedLength(kScrollBarHeight));
+  mButtonRow->InsertChild(mZoomInVerticalButton.Get(), mButtonRow->ChildCount());
+  mButtonRow->InsertChild(mZoomOutVerticalButton.Get(), mButtonRow->ChildCount());
+  const TPointT<int> buttons = mButtonRow->ContentSize();
+  mButtonRow->SetSize(buttons.mX, buttons.mY);
+  mButtonRow->SetLengthPolicies(new TFixedLength(buttons.mX), new TFixedLength(kScrollBarHeight));
+
+  mScrollRow = new TDynamicRowLayoutView();
+  mScrollRow->SetBackgroundStyle(2);
+  mScrollRow->SetMargins(2, 2, 2, 2);
+  mScrollRow->InsertChild(mScrollBar.Get(), 0);
+  mScrollRow->InsertChild(mButtonRow.Get(), 1);
+  FixHeight(*mScrollRow, mScrollRow->ContentSize().mY);
+
+  mControlBar = new TDynamicRowLayoutView();
+  FixHeight(*mControlBar, kControlBarHeight);
+  mToolsRow = new TDynamicRowLayoutView();
+  FixHeight(*mToolsRow, kToolsRowHeight);
+
+  mPageColumn = new TDynamicColumnLayoutView();
+  mPageColumn->SetBackgroundStyle(6);
+  mPageColumn->SetMargins(6, 6, 6, 6);
+  mPageColumn->SetSpacing(2);
+  mPageColumn->InsertChild(mControlBar.Get(), 0);
+  mPageColumn->InsertChild(mWaveColumn.Get(), 1);
+  mPageColumn->InsertChild(mScrollRow.Get(), 2);
+  mPageColumn->InsertChild(mToolsRow.Get(), 3);
+  InsertChild(mPageColumn.Get(), 0);
+  const TPointT<int> content = mPageColumn->ContentSize();
+  SetSize(content.mX, content.mY);
+
+  mSampleProcessor = new TSampleProcessor(mWaveView.Get(), song);
+  if (song) {
+    song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorView::OnSelectedSampleChanged,
+                                                        TObservable::kDeliverDirect);
+    mShownSample = song->GetSelectedSample();
+  }
+  mVisibleLength->AddNotifier(this, &TSampleEditorView::OnVisibleLengthChanged, TObservable::kDeliverDirect);
+  UpdateScrollStep();
+}
+
+TSampleEditorView::~TSampleEditorView() {
+  if (mVisibleLength) {
+    mVisibleLength->RemoveNotifier(this, &TSampleEditorView::OnVisibleLengthChanged);
+  }
+  if (TKorvaneSong* song = mSong.Get()) {
+    song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleEditorView::OnSelectedSampleChanged);
+  }
+  mWaveView->mContextMenuRequest = nullptr;
+}
+
+// ---- layout and following the selection -----------------------------------------------------------
+
+void TSampleEditorView::OnResized() {
+  mPageColumn->SetPosition(0, 0);
+  mPageColumn->SetSize(Width(), Height());
+  UpdateScrollStep();
+}
+
+void TSampleEditorView::UpdateScrollStep() {
+  mScrollBar->mStep = std::max(1, static_cast<int>(mWaveView->FramesPerPixel() * 32));
+}
+
+void TSampleEditorView::OnVisibleLengthChanged(TObservable*, int code) {
+  if (code == 3) {
+    UpdateScrollStep();
+  }
+}
+
+// The rulers follow the selected sample themselves; the page only remembers which one they show.
+void TSampleEditorView::OnSelectedSampleChanged(TObservable*, int code) {
+  if (code == 3) {
+    const TKorvaneSong* song = mSong.Get();
+    mShownSample = song ? song->GetSelectedSample() : nullptr;
+    UpdateScrollStep();
+  }
+}
+
+TSample* TSampleEditorView::SelectedSample() const {
+  const TKorvaneSong* song = mSong.Get();
+  return song ? song->GetSelectedSample() : nullptr;
+}
+
+bool TSampleEditorView::HasData() const { return mWaveView->HasSampleData(); }
+
+bool TSampleEditorView::IsAlias() const { return HasData() && SelectedSample()->IsAlias(); }
+
+bool TSampleEditorView::HasSelection() const { return mWaveView->HasSelectionOrCursor(); }
+
+int TSampleEditorView::DisplayStart() const {
+  const TSample* sample = SelectedSample();
+  return sample ? sample->mDisplayStart.Value() : 0;
+}
+
+void TSampleEditorView::SetDisplayStart(int start) {
+  SetDisplayMember(&TSample::mDisplayStart, &TSample::SetDisplayStart, start);
+}
+
+void TSampleEditorView::SetDisplayMember(TObservableBaseType<int> TSample::*member, void (TSample::*setter)(int),
+                                         int value) {
+  TSample* sample = SelectedSample();
+  if (sample && sample->FrameCount() > 0 && value != (sample->*member).Value()) {
+    (sample->*setter)(value);
+    mWaveView->RefreshAll();
+  }
+}
+
+int TSampleEditorView::DisplayLength() const {
+  const TSample* sample = SelectedSample();
+  return sample ? sample->mDisplayLength.Value() : 1;
+}
+
+void TSampleEditorView::SetDisplayLength(int length) {
+  SetDisplayMember(&TSample::mDisplayLength, &TSample::SetDisplayLength, length);
+}
+
+int TSampleEditorView::TotalLength() const {
+  const TSample* sample = SelectedSample();
+  return sample && sample->FrameCount() > 0 ? static_cast<int>(std::min<int64_t>(sample->FrameCount(), INT32_MAX))
+                                            : 1;
+}
+
+// ---- mouse -----------------------------------------------------------------------------------------
+
+bool TSampleEditorView::OnLeftButtonDown(int x, int y, int modifiers) {
+  const TRectT<int> page = AbsoluteRect();
+  const TRectT<int> wave = mWaveView->AbsoluteRect();
+  const bool besideWave = x >= page.mX && x < page.mX + page.mWidth && y >= wave.mY && y < wave.mY + wave.mHeight &&
+                          (x < wave.mX || x >= wave.mX + wave.mWidth);
+  if (!besideWave || !mWaveView->WantsMouseCapture(x, y, modifiers)) {
+    return false;
+  }
+  StartMouseCapture(mWaveView.Get(), x, y, modifiers);
+  mWaveView->OnLeftButtonDown(x, y, modifiers);
+  return true;
+}
+
+bool TSampleEditorView::OnWheelUp(int x, int y, int modifiers) { return mWaveView->OnWheelUp(x, y, modifiers); }
+
+bool TSampleEditorView::OnWheelDown(int x, int y, int modifiers) { return mWaveView->OnWheelDown(x, y, modifiers); }
+
+bool TSampleEditorView::OnWheelLeft(int x, int y, int modifiers) { return mWaveView->OnWheelLeft(x, y, modifiers); }
+
+bool TSampleEditorView::OnWheelRight(int x, int y, int modifiers) {
+  return mWaveView->OnWheelRight(x, y, modifiers);
+}
+
+// ---- cursor and selection ----------------------------------------------------------------------------
+
+void TSampleEditorView::MoveCursor(int kind, bool isRepeat) {
+  if (!HasData()) {
+    return;
+  }
+  if (kind != kMoveUp && kind != kMoveDown) {
+    mWaveView->MoveCursor(kind, isRepeat, mWaveView->FramesPerPixel());
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  if (!HasSelection() || sample.ChannelCount() != 2) {
+    return;
+  }
+  const int channel = sample.mSelectedChannel.Value();
+  if (kind == kMoveUp && channel != 0) {
+    sample.SetSelectedChannel(channel == kWholeChannels ? 0 : kWholeChannels);
+  } else if (kind == kMoveDown && channel != 1) {
+    sample.SetSelectedChannel(channel == kWholeChannels ? 1 : kWholeChannels);
+  }
+  if (!mWaveView->IsShiftHeld()) {
+    const int cursor = mWaveView->CursorFrame() != -1 ? mWaveView->CursorFrame() : sample.mSelectionRangeStart.Value();
+    sample.SetSelectionRange(cursor, cursor);
+  }
+}
+
+void TSampleEditorView::MoveCursorBigStep(int kind, bool isRepeat) {
+  if (HasData()) {
+    mWaveView->MoveCursor(kind, isRepeat, mWaveView->FramesPerPixel() * mWaveView->Width() / 10.0);
+  }
+}
+
+void TSampleEditorView::SelectAll() { mWaveView->SelectVisibleRange(kWholeChannels); }
+
+void TSampleEditorView::UnselectAll() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  sample.SetSelectionRange(-1, -1);
+  sample.SetSelectedChannel(kWholeChannels);
+  mWaveView->SetCursorFrame(-1);
+}
+
+void TSampleEditorView::SelectLoop() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  if (sample.mLoopMode.Value() == TAudioTypes::kLoopModeOff) {
+    return;
+  }
+  const int start = static_cast<int>(sample.mLoopStart.Value());
+  sample.SetSelectionRange(start, static_cast<int>(sample.mLoopEnd.Value()));
+  sample.SetSelectedChannel(kWholeChannels);
+  mWaveView->SetCursorFrame(start);
+}
+
+void TSampleEditorView::SelectCurrentSlice() {
+  if (HasData() && mWaveView->HasCursorOnly()) {
+    mWaveView->SelectRegionAt(mWaveView->FrameToX(mWaveView->SelectionRange().Min()), kWholeChannels);
+  }
+}
+
+void TSampleEditorView::BeginSelection() {
+  const int cursor = mWaveView->CursorFrame();
+  if (!HasData() || cursor == -1) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  mWaveView->SetSelectionAnchor(cursor);
+  sample.SetSelectionRange(cursor, cursor);
+  sample.SetSelectedChannel(sample.mSelectedChannel.Value());
+}
+
+void TSampleEditorView::EndSelection() {
+  const int cursor = mWaveView->CursorFrame();
+  const int anchor = mWaveView->SelectionAnchor();
+  if (!HasData() || cursor == -1 || anchor == -1) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  sample.SetSelectionRange(std::min(anchor, cursor), std::max(anchor, cursor));
+  sample.SetSelectedChannel(sample.mSelectedChannel.Value());
+  mWaveView->SetSelectionAnchor(-1);
+}
+
+// ---- zoom --------------------------------------------------------------------------------------------
+
+void TSampleEditorView::ZoomIn() {
+  if (HasSelection()) {
+    ZoomInAtCursor();
+  } else {
+    ZoomInHalf();
+  }
+}
+
+void TSampleEditorView::ZoomOut() {
+  if (HasSelection()) {
+    ZoomOutAtCursor();
+  } else {
+    ZoomOutDouble();
+  }
+}
+
+// The middle of the selection, so that a selection far into the sample stays in view.
+int TSampleEditorView::ZoomCentre() const {
+  if (mWaveView->CursorFrame() != -1 || !HasSelection()) {
+    return mWaveView->CursorFrame();
+  }
+  const TIntRange selection = mWaveView->SelectionRange();
+  return selection.Min() + (selection.Max() - selection.Min()) / 2;
+}
+
+void TSampleEditorView::ZoomInAtCursor() { ZoomAtCursor(true); }
+
+void TSampleEditorView::ZoomOutAtCursor() { ZoomAtCursor(false); }
+
+void TSampleEditorView::ZoomAtCursor(bool zoomIn) {
+  if (!HasData()) {
+    return;
+  }
+  const int cursor = ZoomCentre();
+  if (cursor == -1) {
+    return;
+  }
+  mWaveView->SetCursorFrame(cursor);
+  TSample& sample = *SelectedSample();
+  const bool guard = mWaveView->SetRefreshGuard(true);
+  const int oldLength = sample.mDisplayLength.Value();
+  if (zoomIn) {
+    const int length = std::max(kMinimumZoomLength, static_cast<int>(static_cast<float>(oldLength) / 1.25f));
+    sample.SetDisplayRange(0, length);
+    sample.SetDisplayStart(cursor - length / 2);
+  } else {
+    const int64_t wanted = static_cast<int64_t>(static_cast<double>(oldLength) * 1.25);
+    sample.SetDisplayRange(0, static_cast<int>(std::clamp<int64_t>(wanted, kMinimumZoomLength, INT32_MAX)));
+    sample.SetDisplayStart(cursor - sample.mDisplayLength.Value() / 2);
+  }
+  mWaveView->RefreshAll();
+  mWaveView->SetRefreshGuard(guard);
+}
+
+void TSampleEditorView::ZoomInHalf() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  const int half = sample.mDisplayLength.Value() / 2;
+  const int start = sample.mDisplayStart.Value() + half / 2;
+  sample.SetDisplayRange(start, start + half);
+}
+
+void TSampleEditorView::ZoomOutDouble() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  const int64_t length = sample.mDisplayLength.Value();
+  const int64_t start = int64_t(sample.mDisplayStart.Value()) - length;
+  const auto clampToInt = [](int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+  sample.SetDisplayRange(clampToInt(start), clampToInt(start + 2 * length));
+}
+
+void TSampleEditorView::ZoomInVertical() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  const float factor = sample.mVZoomFactor.Value();
+  if (factor > kVerticalZoomFloor) {
+    sample.SetVZoomFactor(std::min(factor / kVerticalZoomStep, 1.0f));
+  }
+}
+
+void TSampleEditorView::ZoomOutVertical() {
+  if (HasData()) {
+    TSample& sample = *SelectedSample();
+    sample.SetVZoomFactor(std::min(sample.mVZoomFactor.Value() * kVerticalZoomStep, 1.0f));
+  }
+}
+
+void TSampleEditorView::ZoomToSelection() {
+  if (HasData() && HasSelection()) {
+    const TIntRange selection = mWaveView->SelectionRange();
+    SelectedSample()->SetDisplayRange(selection.Min(), std::max(selection.Max(), selection.Min() + 1));
+  }
+}
+
+void TSampleEditorView::ShowWholeSample() { mWaveView->ShowWholeSample(); }
+
+// ---- editing -----------------------------------------------------------------------------------------
+
+void TSampleEditorView::Delete() {
+  if (mWaveView->SliceMarkerViews().HasSelectedMarkers()) {
+    DeleteSelectedSliceMarkers();
+  } else if (HasData() && mWaveView->HasProperSelection()) {
+    mSampleProcessor->ProcessSample(TSampleProcessor::kDeleteSelection);
+  }
+}
+
+void TSampleEditorView::Process(int kind) {
+  if (!HasData() || !TSampleProcessor::Operation(kind).mRun) {
+    return;
+  }
+  if (kind == TSampleProcessor::kTrim && !mWaveView->HasProperSelection()) {
+    return;
+  }
+  mSampleProcessor->ProcessSample(kind);
+}
+
+void TSampleEditorView::SetLoopStartOrRange() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  const bool range = mWaveView->HasProperSelection();
+  const TIntRange selection = mWaveView->SelectionRange();
+  if (range) {
+    sample.mLoopStart = static_cast<unsigned>(selection.Min());
+    sample.mLoopEnd = static_cast<unsigned>(selection.Max());
+  } else if (HasSelection()) {
+    sample.mLoopStart = static_cast<unsigned>(selection.Min());
+  } else {
+    sample.mLoopStart = static_cast<unsigned>(sample.mDisplayStart.Value());
+  }
+  if (sample.mLoopMode.Value() == TAudioTypes::kLoopModeOff) {
+    sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+    if (range) {
+      sample.mLoopEnd = static_cast<unsigned>(selection.Max());
+    }
+  }
+  if (sample.mLoopEnd.Value() < sample.mLoopStart.Value()) {
+    sample.mLoopEnd = static_cast<unsigned>(range ? selection.Max()
+                                                  : sample.mDisplayStart.Value() + sample.mDisplayLength.Value());
+  }
+  sample.ClampLoopRange();
+}
+
+void TSampleEditorView::SetLoopEndOrRange() {
+  if (!HasData()) {
+    return;
+  }
+  TSample& sample = *SelectedSample();
+  const bool range = mWaveView->HasProperSelection();
+  const TIntRange selection = mWaveView->SelectionRange();
+  if (range) {
+    sample.mLoopStart = static_cast<unsigned>(selection.Min());
+    sample.mLoopEnd = static_cast<unsigned>(selection.Max());
+  } else if (HasSelection()) {
+    sample.mLoopEnd = static_cast<unsigned>(selection.Min());
+  } else {
+    sample.mLoopEnd = static_cast<unsigned>(std::max(0, sample.mDisplayStart.Value() + sample.mDisplayLength.Value() - 1));
+  }
+  if (sample.mLoopMode.Value() == TAudioTypes::kLoopModeOff) {
+    sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+    if (range) {
+      sample.mLoopStart = static_cast<unsigned>(selection.Min());
+    }
+  }
+  if (sample.mLoopEnd.Value() < sample.mLoopStart.Value()) {
+    sample.mLoopStart = static_cast<unsigned>(range ? selection.Min() : sample.mDisplayStart.Value());
+  }
+  sample.ClampLoopRange();
+}
+
+// ---- slices ------------------------------------------------------------------------------------------
+
+void TSampleEditorView::AddSliceMarker() {
+  const TSample* sample = SelectedSample();
+  if (!sample || sample->IsAlias() || !HasData() || !mWaveView->HasCursorOnly()) {
+    return;
+  }
+  const int x = mWaveView->FrameToX(mWaveView->SelectionRange().Min());
+  mWaveView->SliceMarkerViews().AddMarkerAt(x + mWaveView->AbsolutePosition().mX);
+}
+
+void TSampleEditorView::SelectAllSliceMarkers() { mWaveView->SliceMarkerViews().SelectAll(); }
+
+void TSampleEditorView::DeleteSelectedSliceMarkers() { mWaveView->SliceMarkerViews().DeleteSelectedMarkers(); }
+
+void TSampleEditorView::DeleteAllSliceMarkers() { mWaveView->SliceMarkerViews().DeleteAllMarkers(); }
+
+void TSampleEditorView::DetectBeats() {
+  const TSample* sample = SelectedSample();
+  if (!sample || sample->IsAlias() || !HasData()) {
+    return;
+  }
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  if (!markers.ConfirmClearOtherSamples()) {
+    return;
+  }
+  if (const TPtr<TSample> shown = markers.AttachedSample()) {
+    const TPtr<TOnsetSampleSlicer> slicer(new TOnsetSampleSlicer());
+    slicer->SliceSample(*shown);
+  }
+}
+
+void TSampleEditorView::ToggleSliceTool() {
+  const TSample* sample = SelectedSample();
+  if (sample && !sample->IsAlias()) {
+    mSliceTool = !mSliceTool.Value();
+  }
+}
+
+// ---- files -------------------------------------------------------------------------------------------
+
+void TSampleEditorView::LoadSample() {
+  const TString path = ShowOpenFileDialog(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
+                                          TString(), TString(u"Load a Sample"));
+  if (!path.IsEmpty()) {
+    LoadPath(path);
+  }
+}
+
+void TSampleEditorView::LoadPath(const TString& path) {
+  LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), -1, 0, true, true);
+}
+
+TStringDeque TSampleEditorView::SavePatterns(const TSample& sample) {
+  TStringDeque patterns;
+  patterns.push_back(TString(u"*.wav"));
+  const int rate = sample.SampleRate();
+  const int bits = sample.BitsPerSample();
+  if (rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24)) {
+    patterns.push_back(TString(u"*.flac"));
+  }
+  return patterns;
+}
+
+void TSampleEditorView::SaveSampleAs() {
+  TSample* sample = SelectedSample();
+  TKorvaneSong* song = mSong.Get();
+  if (!song || !sample || sample->FrameCount() <= 0) {
+    return;
+  }
+  const TString name = sample->mName.Value().IsEmpty() ? TString(u"Untitled") : sample->mName.Value();
+  const TString path = ShowSaveFileDialog(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."));
+  if (!path.IsEmpty()) {
+    SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
+  }
+}
+
+bool TSampleEditorView::IsLoadableDrop(const std::vector<TString>& paths) {
+  if (paths.size() != 1) {
+    return false;
+  }
+  const TString name = ExtractFileName(paths.front());
+  TStringDeque patterns;
+  return MatchesFilePatterns(name, DropPatternsOf(TFileHandlerHook::kFileKindSample, patterns)) ||
+         MatchesFilePatterns(name, DropPatternsOf(TFileHandlerHook::kFileKindInstrument, patterns));
+}
+
+bool TSampleEditorView::AcceptsDrop(int, int, TDragContent* content, int) {
+  const auto* files = dynamic_cast<const TFileDragContent*>(content);
+  return files && files->ContentType() == TString(u"File") && IsLoadableDrop(files->Paths());
+}
+
+void TSampleEditorView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  if (AcceptsDrop(x, y, content, operation)) {
+    LoadPath(static_cast<const TFileDragContent*>(content)->Paths().front());
+  }
+}
+
+// ---- context menu ------------------------------------------------------------------------------------
+
+void TSampleEditorView::ShowContextMenu(const TPointT<int>& point) {
+  new TContextMenu(this, TString(u"Sample Editor"), ContextMenuEntries(), point, false);
+}
+
+TMenuEntry::TEntries TSampleEditorView::ContextMenuEntries() {
+  const TWeakPtr<TSampleEditorView> self(this);
+  // The conditions read the page afresh whenever the menu asks.
+  using TCondition = bool (*)(const TSampleEditorView&);
+  const auto entry = [self](TMenuEntry::TEntries& entries, const char16_t* text, const char16_t* command,
+                            TCondition condition, bool beginsGroup = false) {
+    const TKeyBindingFunction function = FindSampleEditorCommand(TString(command));
+    TPtr<TMenuEntry> item = function ? TPtr<TMenuEntry>(new TMenuEntry(function)) : TMenuEntry::Named(text, nullptr);
+    item->mName = TString(text);
+    item->mBeginsGroup = beginsGroup;
+    item->SetEnabledQuery([self, condition, function] {
+      const TSampleEditorView* view = self.Get();
+      return function && view && condition(*view);
+    });
+    entries.push_back(item);
+  };
+  const auto subMenu = [self](TMenuEntry::TEntries& entries, const char16_t* text, const TMenuEntry::TEntries& items,
+                              TCondition condition) {
+    TPtr<TMenuEntry> menu(new TMenuEntry(items));
+    menu->mName = TString(text);
+    menu->mBeginsGroup = true;
+    menu->SetEnabledQuery([self, condition] {
+      const TSampleEditorView* view = self.Get();
+      return view && condition(*view);
+    });
+    entries.push_back(menu);
+  };
+  static constexpr TCondition data = [](const TSampleEditorView& v) { return v.HasData(); };
+  static constexpr TCondition editable = [](const TSampleEditorView& v) { return v.HasData() && !v.IsAlias(); };
+  static constexpr TCondition notAlias = [](const TSampleEditorView& v) { return !v.IsAlias(); };
+  static constexpr TCondition stereoEditable = [](const TSampleEditorView& v) {
+    return v.HasData() && !v.IsAlias() && v.SelectedSample()->ChannelCount() == 2;
+  };
+  static constexpr TCondition proper = [](const TSampleEditorView& v) {
+    return v.HasData() && v.mWaveView->HasProperSelection();
+  };
+  static constexpr TCondition properEditable = [](const TSampleEditorView& v) {
+    return v.HasData() && v.mWaveView->HasProperSelection() && !v.IsAlias();
+  };
+  static constexpr TCondition clip = [](const TSampleEditorView& v) { return SampleClipboardHasData() && !v.IsAlias(); };
+  static constexpr TCondition clipData = [](const TSampleEditorView& v) {
+    return SampleClipboardHasData() && v.HasData() && !v.IsAlias();
+  };
+  static constexpr TCondition zoomed = [](const TSampleEditorView& v) {
+    return v.HasData() && v.mWaveView->IsZoomedIn();
+  };
+
+  TMenuEntry::TEntries entries;
+  entry(entries, u"Cut", u"Cut", properEditable);
+  entry(entries, u"Copy", u"Copy", proper);
+  entry(entries, u"Paste", u"Paste", clip);
+  entry(entries, u"Mix Paste...", u"Mix Paste", clipData);
+  entry(entries, u"Insert Silence...", u"Insert Silence", editable, true);
+  entry(entries, u"Delete", u"Delete", [](const TSampleEditorView& v) {
+    return (v.HasData() && v.mWaveView->HasProperSelection() && !v.IsAlias()) ||
+           v.mWaveView->SliceMarkerViews().HasSelectedMarkers();
+  });
+  entry(entries, u"Trim", u"Trim", properEditable);
+  entry(entries, u"Copy Into New Sample", u"Copy Into New Sample", editable, true);
+  if (!dynamic_cast<const TLumboSong*>(mSong.Get())) {
+    entry(entries, u"Copy Into New Instrument", u"Copy Into New Instrument", data);
+  }
+  entry(entries, u"Load Sample...", u"Load Sample", notAlias, true);
+  entry(entries, u"Save Sample...", u"Save Sample As", data);
+  entry(entries, HasData() ? u"Adjust Sample Format..." : u"Create Sample...", u"Create or Adjust Type", notAlias,
+        true);
+  entry(entries, u"Select All", u"Select All", data, true);
+  entry(entries, u"Select Loop", u"Select Loop", [](const TSampleEditorView& v) {
+    return v.HasData() && v.SelectedSample()->mLoopMode.Value() != TAudioTypes::kLoopModeOff;
+  });
+  entry(entries, u"Select Current Slice", u"Select Current Slice", [](const TSampleEditorView& v) {
+    return v.HasData() && v.mWaveView->HasCursorOnly() && v.SelectedSample()->IsSliced();
+  });
+
+  TMenuEntry::TEntries process;
+  entry(process, u"Adjust Volume...", u"Adjust Volume", editable);
+  entry(process, u"Maximize Volume", u"Normalize Volume", editable);
+  entry(process, u"Silence Selection", u"Mute", editable);
+  entry(process, u"Fade In Linear", u"Fade In", editable, true);
+  entry(process, u"Fade In Logarithmic", u"Fade In Log", editable);
+  entry(process, u"Fade Out Linear", u"Fade Out", editable);
+  entry(process, u"Fade Out Logarithmic", u"Fade Out Log", editable);
+  entry(process, u"Cross Fade", u"Cross Fade", editable);
+  entry(process, u"Reverse", u"Reverse", editable, true);
+  entry(process, u"Cross Reverse", u"XReverse", stereoEditable);
+  entry(process, u"Adjust DC Offset", u"DC Adjust", editable);
+  entry(process, u"Invert Phase", u"Invert Phase", editable);
+  entry(process, u"Swap Stereo Channels", u"Swap Stereo Channels", stereoEditable);
+  entry(process, u"Process DSP FX", u"Process DSP FX", editable, true);
+  entry(process, u"Smooth / Interpolate", u"Smooth", editable);
+  entry(process, u"Cross Fade Loop", u"Cross Fade Loop", editable, true);
+  entry(process, u"Set Loop Start", u"Set Loop Start/Range", data);
+  entry(process, u"Set Loop End", u"Set Loop End/Range", data);
+  subMenu(entries, u"Process", process, editable);
+
+  TMenuEntry::TEntries slices;
+  entry(slices, u"Add Marker", u"Add Slice Marker", [](const TSampleEditorView& v) {
+    return v.HasData() && v.mWaveView->HasCursorOnly() && !v.IsAlias();
+  });
+  mWaveView->SliceMarkerViews().AddMenuEntries(slices);
+  subMenu(entries, u"Slices", slices, data);
+
+  TMenuEntry::TEntries zoom;
+  entry(zoom, u"Show All", u"Zoom Out Full", zoomed);
+  entry(zoom, u"Zoom to Selection", u"Zoom Selection", proper);
+  entry(zoom, u"Zoom In", u"Zoom In", data);
+  entry(zoom, u"Zoom Out", u"Zoom Out", zoomed);
+  entry(zoom, u"Zoom In Vertical", u"Zoom In Vertical", data);
+  entry(zoom, u"Zoom Out Vertical", u"Zoom Out Vertical", [](const TSampleEditorView& v) {
+    return v.HasData() && v.SelectedSample()->mVZoomFactor.Value() < 1.0f;
+  });
+  subMenu(entries, u"Zoom", zoom, data);
+  return entries;
+}
