@@ -43,7 +43,7 @@ constexpr uint32_t kPressed = 0;
 constexpr int kWholeChannels = 2;
 constexpr float kVerticalZoomStep = 1.333f;
 constexpr float kVerticalZoomFloor = 0.1f;
-constexpr int kMinimumZoomLength = 4;
+constexpr int kEditorMinimumZoomLength = 4;
 
 // ---- the named commands
 
@@ -555,12 +555,12 @@ void TSampleEditorView::ZoomAtCursor(bool zoomIn) {
   const bool guard = mWaveView->SetRefreshGuard(true);
   const int oldLength = sample.mDisplayLength.Value();
   if (zoomIn) {
-    const int length = std::max(kMinimumZoomLength, static_cast<int>(static_cast<float>(oldLength) / 1.25f));
+    const int length = std::max(kEditorMinimumZoomLength, static_cast<int>(static_cast<float>(oldLength) / 1.25f));
     sample.SetDisplayRange(0, length);
     sample.SetDisplayStart(cursor - length / 2);
   } else {
     const int64_t wanted = static_cast<int64_t>(static_cast<double>(oldLength) * 1.25);
-    sample.SetDisplayRange(0, static_cast<int>(std::clamp<int64_t>(wanted, kMinimumZoomLength, INT32_MAX)));
+    sample.SetDisplayRange(0, static_cast<int>(std::clamp<int64_t>(wanted, kEditorMinimumZoomLength, INT32_MAX)));
     sample.SetDisplayStart(cursor - sample.mDisplayLength.Value() / 2);
   }
   mWaveView->RefreshAll();
