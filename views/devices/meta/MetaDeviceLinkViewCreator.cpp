@@ -1,8 +1,5 @@
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 
-#include "app/graphics/bitmaps/Bitmap.h"
-#include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -30,6 +27,7 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/ParameterEditHook.h"
 #include "views/devices/meta/MetaDeviceView.h"
+#include "views/devices/meta/MetaDeviceViewBuild.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <cmath>
@@ -39,16 +37,11 @@ namespace {
 constexpr int kIndicatorVerticalMargin = 2;
 constexpr int kSpacerSize = 4;
 constexpr int kLinearMeterMode = 4;
-constexpr const char16_t* kScalingIcons[] = {u"Icons/Vel_LogFast.bmp", u"Icons/Vel_LogSlow.bmp",
-                                             u"Icons/Vel_Linear.bmp", u"Icons/Vel_ExpSlow.bmp",
-                                             u"Icons/Vel_ExpFast.bmp"};
-
-TString Shown(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 // A stepped value as an index: anything below 0 is "none".
 int AsIndex(float value) { return value < 0.0f ? -1 : static_cast<int>(value + 0.5f); }
 
-TString NotAvailable(const TString& name) { return name + Shown(u" (N/A)"); }
+TString NotAvailable(const TString& name) { return name + MetaText(u" (N/A)"); }
 
 TString DeviceMenuName(TFilterDevice& device) {
   const TString& custom = device.mCustomDeviceName.Value();
@@ -182,7 +175,7 @@ std::vector<TChoosableChain> ChoosableChains(const TFilterDevice* device,
         for (int i = 0; i < holder->ChainCount(); ++i) {
           TSubChainDeviceChain& layer = holder->Chain(i);
           const TString& name = layer.mChainName.Value();
-          chains.push_back({&layer, nullptr, name.IsEmpty() ? Shown(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
+          chains.push_back({&layer, nullptr, name.IsEmpty() ? MetaText(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
         }
       }
       break;
@@ -259,7 +252,7 @@ void TMetaDeviceLinkViewCreator::InsertChoosers(TRowRack& row, int chooserWidth,
 TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
   TPtr<TRowRack> row = NewPlainRow();
   BuildChoosers(kChooserWidth);
-  TPtr<TTextView> caption = new TTextView(Shown(u"Dest."), 1, 1, 0);
+  TPtr<TTextView> caption = new TTextView(MetaText(u"Dest."), 1, 1, 0);
   caption->SetSize(kCaptionWidth, kChooserHeight);
   Append(*row, caption.Get());
   InsertChoosers(*row, kChooserWidth, false);
@@ -268,21 +261,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
 }
 
 TPtr<TPopUpMenu> TMetaDeviceLinkViewCreator::NewScalingChooser() {
-  TPtr<TPopUpMenu> chooser = new TPopUpMenu(&mLink->mScaling);
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    std::vector<TPtr<TBitmap>> icons;
-    try {
-      for (const char16_t* icon : kScalingIcons) {
-        icons.emplace_back(cache->GetRecolorableBitmap<TMetaDeviceLinkViewCreator, 0>(TString(icon)));
-      }
-      chooser->SetBitmapItems(icons);
-    } catch (const TReadableException&) {
-      // A skin without the icons keeps the value names as entries.
-    }
-  }
-  chooser->SetTooltip(Shown(u"Configure the output scaling."));
-  chooser->SetSize(kScalingChooserWidth, kChooserHeight);
-  return chooser;
+  return ::NewScalingChooser(*mLink, kScalingChooserWidth, u"Configure the output scaling.");
 }
 
 TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
@@ -290,19 +269,10 @@ TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
   column->SetUniformMargin(0);
   column->SetSpacing(0, 0);
   Append(*column, CreateDestinationRow().Get());
-  const auto newSlider = [this, &column](TFilterDeviceParameter& parameter, const char16_t* label) {
-    TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
-    // The range widgets keep their own names whatever the link's parameters are called.
-    slider->SetFixedLabel(true);
-    slider->SetLabelText(Shown(label));
-    slider->UpdateLabelTooltip();
-    Append(*column, slider.Get());
-    return slider;
-  };
-  mMinSlider = newSlider(mLink->Min(), u"Dest. Min");
-  mMaxSlider = newSlider(mLink->Max(), u"Dest. Max");
+  mMinSlider = AppendLabelledSlider(*column, mLink->Min(), u"Dest. Min");
+  mMaxSlider = AppendLabelledSlider(*column, mLink->Max(), u"Dest. Max");
   mScalingChooser = NewScalingChooser();
-  Append(*column, TPtr<TViewPair>(new TViewPair(Shown(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
+  Append(*column, TPtr<TViewPair>(new TViewPair(MetaText(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
   return column;
 }
 
@@ -312,7 +282,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
   const TMetaDevice* device = Device();
   const bool single = mLinkIndex == 0 && device && device->LinkCount() == 1;
   const TString text =
-      single ? Shown(u"Dest.") : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
+      single ? MetaText(u"Dest.") : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
   TPtr<TTextView> caption = new TTextView(text, 1, 1, 0);
   caption->SetSize(kCompactCaptionWidth, kChooserHeight);
   Append(*row, caption.Get());
@@ -368,16 +338,16 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
   const bool onlyLater = DrivesOnlyLaterChains();
   const int own = device ? OwnChainIndex(device) : -1;
   if (family == TChainFamily::kFixed) {
-    entries = {Shown(u"Current Chain")};
-    shortTexts = {Shown(u"Cur")};
+    entries = {MetaText(u"Current Chain")};
+    shortTexts = {MetaText(u"Cur")};
   } else if (family != TChainFamily::kNone) {
     const std::vector<TChoosableChain> chains = ChoosableChains(device, family);
     if (family == TChainFamily::kTracks) {
-      entries.push_back(Shown(u"Current Track"));
-      shortTexts.push_back(Shown(u"CT"));
+      entries.push_back(MetaText(u"Current Track"));
+      shortTexts.push_back(MetaText(u"CT"));
     } else {
-      entries.push_back(Shown(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
-      shortTexts.push_back(Shown(u"Cur"));
+      entries.push_back(MetaText(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
+      shortTexts.push_back(MetaText(u"Cur"));
     }
     int sendNumber = 1;
     for (int i = 0; i < static_cast<int>(chains.size()); ++i) {
@@ -385,14 +355,14 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
       const bool isSend = chain.mTrack && chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindSend;
       if (onlyLater && i < own) {
         entries.push_back(NotAvailable(chain.mName));
-        shortTexts.push_back(Shown(u"N/A"));
+        shortTexts.push_back(MetaText(u"N/A"));
       } else if (!chain.mTrack) {
         entries.push_back(chain.mName);
         shortTexts.push_back(FormatInt(i + 1, TString(u"%02d")));
       } else {
         TString number;
         if (chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindMaster) {
-          number = Shown(u"Mst");
+          number = MetaText(u"Mst");
         } else if (isSend) {
           number = FormatInt(sendNumber, TString(u"S%01d"));
         } else {
@@ -407,7 +377,7 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
     }
   }
   mTrackChooser->SetItems(entries, shortTexts);
-  mTrackChooser->SetPlaceholderText(Shown(u"NA"));
+  mTrackChooser->SetPlaceholderText(MetaText(u"NA"));
 }
 
 void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
@@ -415,7 +385,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     return;
   }
   ++mRebuildCounts.mEffect;
-  std::vector<TString> entries = {Shown(u"None")};
+  std::vector<TString> entries = {MetaText(u"None")};
   const TMetaDevice* device = Device();
   const TFilterDeviceContainer* own = OwnChain();
   const TFilterDeviceContainer* chain = own ? mLink->GetDestinationChain() : nullptr;
@@ -438,7 +408,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     }
   }
   mEffectChooser->SetItems(entries);
-  const TString none = Shown(u"None");
+  const TString none = MetaText(u"None");
   if (mEffectChooser->PlaceholderText() != none) {
     mEffectChooser->SetPlaceholderText(none);
     mEffectChooser->Invalidate();
@@ -450,7 +420,7 @@ void TMetaDeviceLinkViewCreator::RebuildParameterMenu() {
     return;
   }
   ++mRebuildCounts.mParameter;
-  std::vector<TString> entries = {Shown(u"None")};
+  std::vector<TString> entries = {MetaText(u"None")};
   if (IsInChain()) {
     if (const TFilterDevice* destination = mLink->GetDestinationDevice()) {
       for (int j = 0; j < destination->ParameterCount(); ++j) {
@@ -489,8 +459,8 @@ void TMetaDeviceLinkViewCreator::ChooseTrackEntry(int entry) {
   }
   const int chains = family == TChainFamily::kFixed ? 0 : static_cast<int>(ChoosableChains(Device(), family).size());
   const int track = entry - 1;
-  // An unavailable chain is stored as chosen; it only resolves to no destination.
-  if (track >= chains) {
+  // What is processed before a device that drives only later ones cannot be chosen.
+  if (track >= chains || (track >= 0 && DrivesOnlyLaterChains() && track < OwnChainIndex(Device()))) {
     return;
   }
   mLink->Parameter().mValue.SetValue(-1.0f);
@@ -515,9 +485,15 @@ void TMetaDeviceLinkViewCreator::ChooseEffectEntry(int entry) {
   if (effect >= 0) {
     const TFilterDeviceContainer* own = OwnChain();
     const TFilterDeviceContainer* chain = own ? mLink->GetDestinationChain() : nullptr;
-    // As with chains, an unavailable device is stored and resolves to nothing.
     if (!chain || effect >= chain->DeviceCount()) {
       return;
+    }
+    if (DrivesOnlyLaterChains()) {
+      const bool earlierInOwnChain = mLink->AddressesOwnChain() && effect < own->IndexOfDevice(Device());
+      const bool earlierChain = !mLink->AddressesOwnChain() && !(OwnChainIndex(Device()) < mLink->TrackValue());
+      if (earlierInOwnChain || earlierChain) {
+        return;
+      }
     }
   }
   mLink->Parameter().mValue.SetValue(-1.0f);

@@ -69,11 +69,11 @@ TEST_F(MetaDeviceViewsTest, TheTrackMenuNumbersTracksNamesMasterAndSendsAndMarks
   EXPECT_EQ(Texts(creator.TrackChooser()->BoxTexts()), (TNames{"CT", "N/A", "N/A", "03", "04", "05", "Mst", "S1", "S2"}));
   EXPECT_EQ(creator.TrackChooser()->CurrentValue(), 0) << "the current track";
 
-  // An unavailable track is stored but resolves to nothing: the effect menu holds only None.
+  // An unavailable track cannot be chosen.
   ChooseIn(*creator.TrackChooser(), 1);
-  EXPECT_EQ(follower.Link(0).Track().mValue.Value(), 0.0f);
-  EXPECT_EQ(EffectEntries(creator), (TNames{"None"}));
-  EXPECT_EQ(creator.EffectChooser()->CurrentValue(), 0);
+  EXPECT_EQ(follower.Link(0).Track().mValue.Value(), -1.0f);
+  EXPECT_EQ(creator.TrackChooser()->CurrentValue(), 0);
+  EXPECT_FALSE(mSong->CanUndo());
 
   // A later track lists its devices plainly.
   ChooseIn(*creator.TrackChooser(), 4);
@@ -96,6 +96,13 @@ TEST_F(MetaDeviceViewsTest, AFollowerInItsOwnChainMarksTheDevicesBeforeIt) {
   EXPECT_EQ(entries[4], Text(follower.GetDisplayName()));
   EXPECT_EQ(entries[5], "C");
   EXPECT_EQ(entries[6], "D");
+
+  // The devices before it cannot be chosen, the ones after it can.
+  ChooseIn(*view.Creator().EffectChooser(), 2);
+  EXPECT_EQ(follower.Link(0).Effect().mValue.Value(), -1.0f);
+  ChooseIn(*view.Creator().EffectChooser(), 6);
+  EXPECT_EQ(follower.Link(0).Effect().mValue.Value(), 5.0f);
+  EXPECT_EQ(view.Creator().EffectChooser()->CurrentValue(), 6);
 }
 
 TEST_F(MetaDeviceViewsTest, AnyOtherMetaDeviceListsEveryDeviceAndTrackPlainly) {
