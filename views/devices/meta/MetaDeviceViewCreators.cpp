@@ -3,8 +3,10 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/meta/KeyTrackingDevice.h"
+#include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
+#include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
 
@@ -28,6 +30,7 @@ void BindMeta(const char16_t* className, TNativeDeviceViewCreator creator) {
 }  // namespace
 
 void BindMetaDeviceViews() {
+  BindMeta(u"TLfoDevice", &NewMetaView<TLfoDevice, TLfoDeviceView>);
   BindMeta(u"TKeyTrackingDevice", &NewMetaView<TKeyTrackingDevice, TKeyTrackingDeviceView>);
   BindMeta(u"TVelocityDevice", &NewMetaView<TVelocityDevice, TVelocityDeviceView>);
   BindMeta(u"TSignalFollowerDevice", &NewMetaView<TSignalFollowerDevice, TSignalFollowerDeviceView>);
