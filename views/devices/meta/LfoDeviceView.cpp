@@ -22,6 +22,7 @@
 #include "model/song/KorvaneSong.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/MidiMappingFrame.h"
 #include "views/devices/ParameterEditHook.h"
 #include "views/devices/effects/FilterDeviceSwitchButtonField.h"
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
@@ -85,6 +86,24 @@ TPtr<TFilterDeviceSlider> AppendLfoSlider(TRackView& rack, TFilterDeviceParamete
 
 }  // namespace
 
+// ---- TLfoTypeSwitchField
+
+TLfoTypeSwitchField::TLfoTypeSwitchField(TFilterDeviceParameter* parameter, const std::vector<TString>& texts)
+    : TSwitchButtonField<float>(&parameter->mValue, TFilterDeviceSwitchButtonField::ButtonCountFor(*parameter), true),
+      mParameter(parameter) {
+  for (size_t i = 0; i < texts.size() && int(i) < ButtonCount(); ++i) {
+    SetButtonText(int(i), texts[i]);
+  }
+  mChangeNotification = TDelegate<void(int)>(this, &TLfoTypeSwitchField::OnSelected);
+  SetMappingFrame(new TMidiMappingFrame(parameter));
+}
+
+TLfoTypeSwitchField::~TLfoTypeSwitchField() = default;
+
+void TLfoTypeSwitchField::OnSelected(int flag) { NotifyParameterEditHook({mParameter.Get()}, flag == kRightClick); }
+
+// ---- TLfoDeviceView
+
 TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   // 1. The main column.
   mMainColumn = NewMetaMainColumn();
@@ -104,7 +123,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   mResetButton->mRightClickAction = [this] { OnResetRightClicked(); };
   Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->ResetParameter(), 2).Get(), mResetButton.Get(), 0)).Get());
   AppendSpacer(*controls, 18, 4);
-  mTypeSwitch = new TFilterDeviceSwitchButtonField(
+  mTypeSwitch = new TLfoTypeSwitchField(
       &device->Type(), {MetaText(u"Sin"), MetaText(u"Saw"), MetaText(u"Pulse"), MetaText(u"Random"), MetaText(u"Custom")});
   mTypeSwitch->SetSpacing(1);
   mTypeSwitch->SetSize(kResetWidth, kTypeSwitchHeight);

@@ -15,6 +15,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "gui/widgets/values/SwitchButtonField.h"
 #include "views/devices/meta/MetaDeviceView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 
@@ -24,10 +25,25 @@ class TButton;
 class TButtonField;
 class TColumnRack;
 class TFilterDeviceSlider;
-class TFilterDeviceSwitchButtonField;
+class TFilterDeviceParameter;
 class TLfoDevice;
 class TObservable;
 class TRowRack;
+
+// The waveform switch: the Type parameter's values as a column of buttons, reported to the
+// parameter-edit hook and mappable like every device switch field.
+class TLfoTypeSwitchField : public TSwitchButtonField<float> {
+public:
+  TLfoTypeSwitchField(TFilterDeviceParameter* parameter, const std::vector<TString>& texts);
+  ~TLfoTypeSwitchField() override;
+
+  TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
+
+private:
+  void OnSelected(int flag);
+
+  TPtr<TFilterDeviceParameter> mParameter;
+};
 
 class TLfoDeviceView : public TMetaDeviceView {
 public:
@@ -61,7 +77,7 @@ public:
   TButtonField* PresetsOneToThree() const { return mPresets13.Get(); }
   TButtonField* PresetsFourToSix() const { return mPresets46.Get(); }
   TButton* ResetButton() const { return mResetButton.Get(); }
-  TFilterDeviceSwitchButtonField* TypeSwitch() const { return mTypeSwitch.Get(); }
+  TLfoTypeSwitchField* TypeSwitch() const { return mTypeSwitch.Get(); }
   TButton* PresetButton(int slot) const;
   TView* ExternalEditorSwitch() const { return mExternalEditorSwitch.Get(); }
   // The icon file a slot shows.
@@ -88,6 +104,6 @@ private:
   TPtr<TFilterDeviceSlider> mFrequencySlider;
   TPtr<TFilterDeviceSlider> mOffsetSlider;
   TPtr<TButton> mResetButton;
-  TPtr<TFilterDeviceSwitchButtonField> mTypeSwitch;
+  TPtr<TLfoTypeSwitchField> mTypeSwitch;
   TPtr<TView> mExternalEditorSwitch;
 };

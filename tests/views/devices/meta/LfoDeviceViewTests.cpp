@@ -18,6 +18,7 @@
 #include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/EnvelopeGraphView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,15 @@ public:
 private:
   void OnChanged(TObservable*, int code) { mRequests += code == 3 ? 1 : 0; }
 };
+
+void CollectGraphs(TView& view, std::vector<TEnvelopeGraphView*>& graphs) {
+  if (auto* graph = dynamic_cast<TEnvelopeGraphView*>(&view)) {
+    graphs.push_back(graph);
+  }
+  for (int i = 0; i < view.ChildCount(); ++i) {
+    CollectGraphs(*view.ChildAt(i), graphs);
+  }
+}
 
 class LfoDeviceViewTest : public MetaDeviceViewTest {
 protected:
@@ -242,6 +252,32 @@ TEST_F(LfoDeviceViewTest, TheRegistryBuildsTheLfoView) {
   const TPtr<TReferenceCountable> view(kind->mCreateView(&NewLfo("Wobble")));
   EXPECT_NE(dynamic_cast<TLfoDeviceView*>(view.Get()), nullptr);
   UnbindNativeDevices();
+}
+
+TEST_F(LfoDeviceViewTest, LooksInCustomModeWithThePhaseMarker) {
+  TLfoDevice& lfo = NewLfo("Wobble");
+  SetType(lfo, 4.0f);
+  TEnvelope& envelope = lfo.CustomEnvelope();
+  envelope.mLength.SetValue(16);
+  envelope.AddPoint(0, 0.0f);
+  envelope.AddPoint(8, 1.0f);
+  envelope.AddPoint(15, 0.25f);
+  lfo.SetDisplayedPhase(90.0f);
+  mSong->ClearUndoHistory();
+  TLfoDeviceView& view = ShowView<TLfoDeviceView>(lfo);
+  // The graphs poll the marker on their timer.
+  std::vector<TEnvelopeGraphView*> graphs;
+  CollectGraphs(*view.EnvelopeView(), graphs);
+  ASSERT_FALSE(graphs.empty());
+  for (TEnvelopeGraphView* graph : graphs) {
+    graph->OnTimerTick();
+  }
+  ASSERT_EQ(graphs[0]->mPlayMarkers.size(), 1u);
+  EXPECT_NEAR(graphs[0]->mPlayMarkers[0].mTime, 3.75f, 1e-5f);
+  view.SetPosition(0, 0);
+  const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
+  mFrame->DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/meta/LfoCustomView");
 }
 
 }  // namespace
