@@ -389,7 +389,7 @@ void TLfoDeviceView::SetExternalEditorOpen(bool open) {
 void TLfoDeviceView::OnTicksPerLineChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange && mFrequencySlider) {
     // The frequency text is written in lines of the song's ticks.
-    mFrequencySlider->Invalidate();
+    RefreshSliderValueText(*mFrequencySlider);
   }
 }
 

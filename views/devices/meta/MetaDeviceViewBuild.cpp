@@ -7,6 +7,7 @@
 #include "base/text/Placeholders.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/values/Sliders.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/MetaDeviceLink.h"
@@ -79,6 +80,11 @@ TPtr<TFilterDeviceSlider> AppendLabelledSlider(TRackView& rack, TFilterDevicePar
   TPtr<TFilterDeviceSlider> slider = NewLabelledSlider(parameter, label);
   rack.InsertChild(slider.Get(), rack.ChildCount());
   return slider;
+}
+
+void RefreshSliderValueText(TFilterDeviceSlider& slider) {
+  // The device slider writes its text on every change of the bar's shown value.
+  slider.Slider()->mShownValue.Notify(TObservable::kDidChange);
 }
 
 TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char16_t* tooltip) {

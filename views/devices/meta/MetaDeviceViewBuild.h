@@ -49,6 +49,9 @@ void AppendMetaDestinationRow(TRackView& rack, TMetaDeviceLinkViewCreator& creat
 TPtr<TFilterDeviceSlider> NewLabelledSlider(TFilterDeviceParameter& parameter, const char16_t* label);
 TPtr<TFilterDeviceSlider> AppendLabelledSlider(TRackView& rack, TFilterDeviceParameter& parameter,
                                                const char16_t* label);
+// The slider writes its value text again, through its converter as it is now: the link's
+// range converters keep their identity when they are pointed at another destination.
+void RefreshSliderValueText(TFilterDeviceSlider& slider);
 // The chooser of the link's scaling with the five curve icons as its entries (the value names
 // when the skin lacks them).
 TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char16_t* tooltip);

@@ -166,8 +166,8 @@ TSignalFollowerDeviceView::~TSignalFollowerDeviceView() {
 void TSignalFollowerDeviceView::OnDestinationChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     // Dest. Off keeps its own units.
-    mDestMinSlider->Invalidate();
-    mDestMaxSlider->Invalidate();
+    RefreshSliderValueText(*mDestMinSlider);
+    RefreshSliderValueText(*mDestMaxSlider);
   }
 }
 

@@ -95,10 +95,8 @@ void CompleteSidePanel(TMetaDeviceView& view, TRowRack& side, TColumnRack& range
 }
 
 void RefreshDestinationTexts(TFilterDeviceSlider& minimum, TFilterDeviceSlider& maximum) {
-  // The proxies keep their identity when they are pointed at another destination: the texts
-  // are drawn again from them.
-  minimum.Invalidate();
-  maximum.Invalidate();
+  RefreshSliderValueText(minimum);
+  RefreshSliderValueText(maximum);
 }
 
 void RebuildAllMenus(TMetaDeviceView& view) {

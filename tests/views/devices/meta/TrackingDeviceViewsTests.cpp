@@ -20,6 +20,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
 
@@ -160,6 +161,28 @@ TEST_F(TrackingDeviceViewsTest, TheLookaheadFollowsDelayCompensationInEveryOpenF
   EXPECT_TRUE(one->LookaheadBox()->IsEnabled());
   EXPECT_TRUE(two->LookaheadBox()->IsEnabled());
   EXPECT_EQ(Text(one->LookaheadBox()->ValueConverter()->ValueToString(12.5f, {0.0f, 100.0f})).rfind("12.500", 0), 0u);
+}
+
+TEST_F(TrackingDeviceViewsTest, ADestinationChangeRewritesTheRangeTextsButNotDestOff) {
+  TWidgetTestDevice& target = NewDevice({{u"Cutoff", TFilterDeviceParameter::kRamped, 20, 20000, 1000}});
+  Parameter(0).SetValueConverter(new TValueConverter<float>(TRange<float>(20.0f, 20000.0f), TString(u"Hz"), TString(),
+                                                            TString(u"%.1f"), TString(u"%g")));
+  TSignalFollowerDevice& device = InsertMeta<TSignalFollowerDevice>(Chain(), 1);
+  TSignalFollowerDeviceView& view = ShowView<TSignalFollowerDeviceView>(device);
+  const auto shown = [](TFilterDeviceSlider& slider) { return Text(slider.ValueView()->Text()); };
+  const std::string minimum = shown(*view.DestMinSlider());
+  const std::string offset = shown(*view.DestOffSlider());
+  TMetaDeviceLinkViewCreator& creator = *view.LinkViewCreators()[0];
+  ChooseIn(*creator.EffectChooser(), Chain().IndexOfDevice(&target) + 1);
+  creator.ParameterChooser()->mBeforeOpenAction();
+  ChooseIn(*creator.ParameterChooser(), 2);
+  ASSERT_EQ(device.Link(0).GetDestinationParameter(), &Parameter(0));
+  TFilterDeviceParameter& min = device.Link(0).Min();
+  EXPECT_NE(shown(*view.DestMinSlider()), minimum);
+  EXPECT_EQ(shown(*view.DestMinSlider()),
+            Text(min.ValueConverter()->ValueToString(min.mValue.Value(), min.ValueRange())));
+  EXPECT_EQ(shown(*view.DestOffSlider()), offset);
+  EXPECT_EQ(device.Link(0).Min().mValue.Value(), 0.0f) << "the value stays";
 }
 
 TEST_F(TrackingDeviceViewsTest, ExactlyOneInputChannelButtonIsOnAndAClickSwitches) {
