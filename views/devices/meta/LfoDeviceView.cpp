@@ -30,7 +30,9 @@
 #include "views/devices/meta/MetaDeviceViewBuild.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 #include "views/devices/meta/MetaDeviceView.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
