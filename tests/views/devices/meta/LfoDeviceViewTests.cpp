@@ -153,6 +153,22 @@ TEST_F(LfoDeviceViewTest, TheExtEditorSwitchTakesTheEditorOverFromAnotherDevice)
   EXPECT_FALSE(IsExternalEnvelopeEditorOpen());
 }
 
+TEST_F(LfoDeviceViewTest, SelectingACustomLfoTakesTheOpenEditorOver) {
+  TLfoDevice& wobble = NewLfo("Wobble");
+  TLfoDevice& other = NewLfo("Other");
+  SetType(wobble, 4.0f);
+  SetType(other, 0.0f);
+  ViewOf(wobble);
+  TLfoDeviceView& theirs = ViewOf(other);
+  theirs.SetExternalEditorOpen(true);
+  ASSERT_TRUE(IsExternalEnvelopeEditorShowing(&other.CustomEnvelope()));
+  other.mIsSelected.SetValue(true);
+  EXPECT_TRUE(IsExternalEnvelopeEditorShowing(&other.CustomEnvelope())) << "not Custom: nothing changes";
+  wobble.mIsSelected.SetValue(true);
+  EXPECT_TRUE(IsExternalEnvelopeEditorShowing(&wobble.CustomEnvelope()));
+  EXPECT_EQ(Text(ExternalEnvelopeEditorTitle()), "Wobble > Custom LFO Envelope");
+}
+
 TEST_F(LfoDeviceViewTest, ThePhaseMarkerFollowsTheLengthAndTheAdjustedLength) {
   TLfoDevice& lfo = NewLfo("Wobble");
   SetType(lfo, 4.0f);
