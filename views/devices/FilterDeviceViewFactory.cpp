@@ -7,6 +7,7 @@
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
 #include "views/devices/effects/EffectDeviceViewCreators.h"
+#include "views/devices/meta/MetaDeviceViewCreators.h"
 
 namespace {
 
@@ -88,4 +89,5 @@ void BindGenericNativeDeviceViews() {
     });
   }
   BindEffectDeviceViews();
+  BindMetaDeviceViews();
 }

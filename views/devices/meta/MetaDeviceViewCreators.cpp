@@ -1,0 +1,37 @@
+#include "views/devices/meta/MetaDeviceViewCreators.h"
+
+#include "devices/native/NativeDeviceBindings.h"
+#include "devices/native/NativeDeviceTable.h"
+#include "model/devices/meta/KeyTrackingDevice.h"
+#include "model/devices/meta/LfoDevice.h"
+#include "model/devices/meta/SignalFollowerDevice.h"
+#include "model/devices/meta/VelocityDevice.h"
+#include "views/devices/meta/LfoDeviceView.h"
+#include "views/devices/meta/SignalFollowerDeviceView.h"
+#include "views/devices/meta/TrackingDeviceViews.h"
+
+namespace {
+
+// The registry hands the first reference to the factory's caller; a device of another class
+// gets no view.
+template <class TDevice, class TDeviceView>
+TReferenceCountable* NewMetaView(TFilterDevice* device) {
+  auto* own = dynamic_cast<TDevice*>(device);
+  return own ? new TDeviceView(own) : nullptr;
+}
+
+void BindMeta(const char16_t* className, TNativeDeviceViewCreator creator) {
+  const int row = NativeDeviceRowIndexOf(TString(className));
+  if (row >= 0) {
+    BindNativeDeviceView(row + 1, creator);
+  }
+}
+
+}  // namespace
+
+void BindMetaDeviceViews() {
+  BindMeta(u"TLfoDevice", &NewMetaView<TLfoDevice, TLfoDeviceView>);
+  BindMeta(u"TKeyTrackingDevice", &NewMetaView<TKeyTrackingDevice, TKeyTrackingDeviceView>);
+  BindMeta(u"TVelocityDevice", &NewMetaView<TVelocityDevice, TVelocityDeviceView>);
+  BindMeta(u"TSignalFollowerDevice", &NewMetaView<TSignalFollowerDevice, TSignalFollowerDeviceView>);
+}

@@ -1,0 +1,180 @@
+#include "views/devices/meta/SignalFollowerDeviceView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "base/text/NumberFormatting.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "model/devices/MetaDeviceLink.h"
+#include "model/devices/meta/SignalFollowerDevice.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/envelope_editor/ParameterAutomationView.h"
+
+namespace {
+
+constexpr int kAutoLabelWidth = 60;
+constexpr int kRowHeight = 18;
+constexpr int kMiniSliderWidth = 80;
+constexpr int kMiniSliderHeight = 14;
+constexpr int kFollowerIndicatorSize = 14;
+constexpr int kColumnOverlap = -3;
+constexpr int kWideWidth = 94;
+constexpr float kMaximumLookahead = 100.0f;
+
+void AppendInto(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
+
+TPtr<TRowRack> NewTightRow(int gap = 0) {
+  TPtr<TRowRack> row = new TRowRack();
+  row->SetUniformMargin(0);
+  row->SetSpacing(gap, 0);
+  return row;
+}
+
+TPtr<TColumnRack> NewOverlappingColumn() {
+  TPtr<TColumnRack> column = new TColumnRack();
+  column->SetUniformMargin(0);
+  column->SetSpacing(0, kColumnOverlap);
+  return column;
+}
+
+TPtr<TView> NewAutoLabel(TFilterDeviceParameter& parameter) {
+  TPtr<TView> label = new TFilterDeviceSliderAutoLabel(&parameter);
+  label->SetSize(kAutoLabelWidth, kRowHeight);
+  return label;
+}
+
+// The mini slider and the automation indicator of the parameter.
+TPtr<TRowRack> NewMiniSliderRow(TFilterDeviceParameter& parameter) {
+  TPtr<TRowRack> row = NewTightRow();
+  const TPtr<TFilterDeviceMiniSlider> slider = new TFilterDeviceMiniSlider(&parameter);
+  slider->SetSize(kMiniSliderWidth, kMiniSliderHeight);
+  AppendInto(*row, slider.Get());
+  const TPtr<TView> indicator = CreateParameterAutomationView(&parameter);
+  indicator->SetSize(kFollowerIndicatorSize, kFollowerIndicatorSize);
+  AppendInto(*row, indicator.Get());
+  return row;
+}
+
+void AppendParameterBlock(TRackView& rack, TFilterDeviceParameter& parameter) {
+  AppendInto(rack, NewAutoLabel(parameter).Get());
+  AppendInto(rack, NewMiniSliderRow(parameter).Get());
+}
+
+TBitmap* LoadFollowerIcon(const char16_t* path) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->GetRecolorableBitmap<TSignalFollowerDeviceView, 0>(TString(path));
+  } catch (const TReadableException&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* device) : TMetaDeviceView(device) {
+  TMetaDeviceLink& link = device->Link(0);
+  const TPtr<TColumnRack> main = NewMetaMainColumn();
+  AppendMetaDestinationRow(*main, *LinkViewCreators()[0]);
+  mDestMinSlider = AppendLabelledSlider(*main, link.Min(), u"Dest. Min");
+  mDestMaxSlider = AppendLabelledSlider(*main, link.Max(), u"Dest. Max");
+  mDestOffSlider = AppendLabelledSlider(*main, device->DestOffset(), u"Dest. Off");
+
+  const TPtr<TRowRack> side = NewMetaSidePanel(4);
+  const TPtr<TRowRack> parameters = NewTightRow(8);
+
+  const TPtr<TColumnRack> envelope = NewOverlappingColumn();
+  AppendParameterBlock(*envelope, device->Attack());
+  AppendParameterBlock(*envelope, device->Release());
+  AppendSpacer(*envelope, 6, 6);
+  AppendParameterBlock(*envelope, device->Sensitivity());
+  AppendSpacer(*envelope, 6, 8);
+  const TPtr<TPopUpMenu> scaling = NewScalingChooser(link, 48, u"Configure the input scaling.");
+  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(MetaText(u"Scaling"), scaling.Get(), 46)).Get());
+  AppendInto(*parameters, envelope.Get());
+
+  const TPtr<TColumnRack> filters = NewOverlappingColumn();
+  const TPtr<TRowRack> top = NewTightRow();
+  AppendInto(*top, NewAutoLabel(device->LowPass()).Get());
+  mListenSwitch = new TSwitchButton<bool>(&device->mListenToInput, 5);
+  if (TBitmap* prehear = LoadFollowerIcon(u"Icons/Prehear.bmp")) {
+    mListenSwitch->SetButtonBitmaps(prehear, prehear, true);
+  }
+  mListenSwitch->SetTooltip(MetaText(u"Enable this option to only listen to the filtered input."));
+  mListenSwitch->SetSize(kRowHeight, kRowHeight);
+  AppendInto(*top, mListenSwitch.Get());
+  AppendInto(*filters, top.Get());
+  AppendInto(*filters, NewMiniSliderRow(device->LowPass()).Get());
+  AppendParameterBlock(*filters, device->HighPass());
+  AppendSpacer(*filters, 4, 7);
+  mInputModeField = new TSwitchButtonField<int>(&device->mInputMode);
+  const char16_t* modeTips[] = {u"Only use the left channel as input.", u"Only use the right channel as input.",
+                                u"Use the left and right channels as input."};
+  for (int i = 0; i < mInputModeField->ButtonCount() && i < 3; ++i) {
+    mInputModeField->SetButtonToolTip(i, MetaText(modeTips[i]));
+  }
+  mInputModeField->SetSize(kWideWidth, 16);
+  AppendInto(*filters, mInputModeField.Get());
+  AppendSpacer(*filters, 4, 6);
+  const TPtr<TView> caption = new TView();
+  caption->SetSize(kWideWidth, 14);
+  caption->AddTextView({0, 0}, {kWideWidth, 14}, MetaText(u"Lookahead"), 1, 0);
+  AppendInto(*filters, caption.Get());
+  AppendSpacer(*filters, 1, 6);
+  mLookaheadBox = new TValueBox<float>(&device->mLookAhead, TRange<float>(0.0f, kMaximumLookahead));
+  const TPtr<TValueConverter<float>> milliseconds = new TValueConverter<float>(
+      TRange<float>(0.0f, kMaximumLookahead), TString(u"ms"), TString(), DefaultFloatDisplayFormat(),
+      DefaultFloatScanFormat());
+  mLookaheadBox->SetValueConverter(milliseconds.Get());
+  mLookaheadBox->SetSize(kWideWidth, kRowHeight);
+  mLookaheadBox->SetTooltip(MetaText(
+      u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce latency and PDC must be "
+      u"enabled."));
+  AppendInto(*filters, mLookaheadBox.Get());
+  AppendInto(*parameters, filters.Get());
+
+  AppendInto(*side, parameters.Get());
+  AppendInto(*side, CreateLinkMeterRow().Get());
+  PlaceMetaPanels(*this, *main, *side);
+
+  link.ConvertersChangedObservable().AddNotifier(this, &TSignalFollowerDeviceView::OnDestinationChanged);
+  if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
+    prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSignalFollowerDeviceView::OnDelayCompensationChanged);
+  }
+  RebuildAllTrackMenus();
+  RebuildAllEffectMenus();
+  RebuildAllParameterMenus();
+}
+
+TSignalFollowerDeviceView::~TSignalFollowerDeviceView() {
+  mDestMinSlider = nullptr;
+  mDestMaxSlider = nullptr;
+  mDestOffSlider = nullptr;
+  mLookaheadBox = nullptr;
+}
+
+void TSignalFollowerDeviceView::OnDestinationChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    // Dest. Off keeps its own units.
+    RefreshSliderValueText(*mDestMinSlider);
+    RefreshSliderValueText(*mDestMaxSlider);
+  }
+}
+
+void TSignalFollowerDeviceView::OnDelayCompensationChanged(TObservable*, int code) {
+  if (code != 0 && code != TObservable::kDidChange) {
+    return;
+  }
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  mLookaheadBox->SetEnabled(prefs && prefs->mPluginDelayCompensationIsOn.Value());
+}
