@@ -21,6 +21,7 @@
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
+#include "views/app/KorvaneSongViewsApp.h"
 #include "views/browser/FileListView.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/OnsetSampleSlicer.h"
@@ -762,7 +763,8 @@ void TSampleEditorView::SaveSampleAs() {
   }
   const TString name = sample->mName.Value().IsEmpty() ? TString(u"Untitled") : sample->mName.Value();
   const TString path = ShowSaveFileDialog(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."));
-  if (!path.IsEmpty()) {
+  // Nothing is saved beside the plug-in, where an update would overwrite it.
+  if (!path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
     SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
   }
 }
