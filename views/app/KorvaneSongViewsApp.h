@@ -9,7 +9,11 @@
 // GUI thread.
 
 #include "base/files/Directory.h"
+#include "model/song/ContentLibraries.h"
 #include "scripting/app/ScriptingToolApplication.h"
+
+#include <atomic>
+#include <vector>
 
 class TKorvaneSongViewsApp : public TScriptingToolApplication {
 public:
@@ -24,6 +28,26 @@ public:
   void OnIdle() override {}
   // A document became the current one.
   virtual void OnDocumentSet(TDocumentRoot* document) = 0;
+
+  // ---- dropped and opened files
+  // True when a path is of one of the file handler's ten kinds or a content library bundle.
+  bool CanOpenFiles(const TStringDeque& paths) const override;
+  // Installs the library bundles among the paths behind a progress dialog ("Installing Content
+  // Library"), asking before one replaces an installed library; without bundles, hands the
+  // files to the disk browser. Cancel in that question abandons the whole drop.
+  void OpenFiles(const TStringDeque& paths) override;
+  // The install task of the progress dialog (its codes): public for tests.
+  void RunInstallTask(int code);
+  float InstallProgress() const;
+  TString InstallStatusText() const;
+
+private:
+  std::vector<TString> mPendingLibraries;
+  std::atomic<int> mInstallIndex{-1};
+  TString mInstallError;
+  TString mInstallReport;
+  // This instance's progress and cancel: two instances installing at once never meet.
+  TContentLibraryInstallState mInstallState;
 };
 
 // False, with the error status "Cannot save into directory '%s'. …", when the folder is the
