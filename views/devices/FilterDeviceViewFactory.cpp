@@ -7,6 +7,7 @@
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
 #include "views/devices/effects/EffectDeviceViewCreators.h"
+#include "views/modulation/ModulationDeviceViewCreators.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TPtr<TFilterDeviceView> TFilterDeviceViewFactory::CreateView(TFilterDevice* devi
 
 void RegisterFilterDeviceViewFactory() {
   TFilterDeviceViewFactory::CreateInstance()->OnCreated();
+  RegisterModulationDeviceViews();
   SetNativeDeviceViewCreatorsHook(&HandNativeViewCreators);
 }
 
