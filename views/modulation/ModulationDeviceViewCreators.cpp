@@ -7,9 +7,11 @@
 #include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
+#include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/modulation/ParameterModulationDeviceViews.h"
+#include "views/modulation/SampleStepperModulationDeviceView.h"
 
 #include <typeinfo>
 
@@ -39,7 +41,8 @@ TPtr<TFilterDeviceView> NewModulationDeviceView(TFilterDevice* device) {
       TryView<TSampleFaderModulationDevice, TSampleFaderModulationDeviceView>(device, view) ||
       TryView<TSampleAutoAmpModulationDevice, TSampleAutoAmpModulationDeviceView>(device, view) ||
       TryView<TSampleAhdsrModulationDevice, TSampleAhdsrModulationDeviceView>(device, view) ||
-      TryView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>(device, view);
+      TryView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>(device, view) ||
+      TryView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>(device, view);
   return view;
 }
 
