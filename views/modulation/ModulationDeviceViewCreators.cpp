@@ -2,6 +2,7 @@
 
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/modulation/SampleAutoAmpModulationDevice.h"
+#include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleFaderModulationDevice.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
 #include "model/modulation/SampleLfoModulationDevice.h"
@@ -11,6 +12,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/modulation/ParameterModulationDeviceViews.h"
+#include "views/modulation/SampleEnvelopeModulationDeviceView.h"
 #include "views/modulation/SampleStepperModulationDeviceView.h"
 
 #include <typeinfo>
@@ -42,7 +44,8 @@ TPtr<TFilterDeviceView> NewModulationDeviceView(TFilterDevice* device) {
       TryView<TSampleAutoAmpModulationDevice, TSampleAutoAmpModulationDeviceView>(device, view) ||
       TryView<TSampleAhdsrModulationDevice, TSampleAhdsrModulationDeviceView>(device, view) ||
       TryView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>(device, view) ||
-      TryView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>(device, view);
+      TryView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>(device, view) ||
+      TryView<TSampleEnvelopeModulationDevice, TSampleEnvelopeModulationDeviceView>(device, view);
   return view;
 }
 
