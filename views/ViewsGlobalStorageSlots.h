@@ -34,4 +34,7 @@ enum EViewsGlobalStorageSlot : int {
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),
+  // Whether this instance's user already agreed to upgrade legacy modulation devices
+  // (views/modulation/SampleCompatibilityModulationDeviceView.h).
+  kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
 };

@@ -2,6 +2,7 @@
 
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/modulation/SampleAutoAmpModulationDevice.h"
+#include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleFaderModulationDevice.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
@@ -12,6 +13,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/modulation/ParameterModulationDeviceViews.h"
+#include "views/modulation/SampleCompatibilityModulationDeviceView.h"
 #include "views/modulation/SampleEnvelopeModulationDeviceView.h"
 #include "views/modulation/SampleStepperModulationDeviceView.h"
 
@@ -45,7 +47,8 @@ TPtr<TFilterDeviceView> NewModulationDeviceView(TFilterDevice* device) {
       TryView<TSampleAhdsrModulationDevice, TSampleAhdsrModulationDeviceView>(device, view) ||
       TryView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>(device, view) ||
       TryView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>(device, view) ||
-      TryView<TSampleEnvelopeModulationDevice, TSampleEnvelopeModulationDeviceView>(device, view);
+      TryView<TSampleEnvelopeModulationDevice, TSampleEnvelopeModulationDeviceView>(device, view) ||
+      TryView<TSampleCompatibilityModulationDevice, TSampleCompatibilityModulationDeviceView>(device, view);
   return view;
 }
 

@@ -238,6 +238,8 @@ TEST_F(EnvelopeDeviceViewTest, TheEnvelopeViewLooksAsBeforeInMillisecondsAndInBe
     ExpectSurfaceMatchesGoldenImage(*canvas, "views/modulation/envelope_device_view_ms");
   }
   device.SetTempoSynced(true);
+  // The converted length follows the tempo of whichever song is current: fix it.
+  device.Envelope().mLength = 384;
   view.RefreshLinkedValues();
   view.Toolbar()->RefreshLinkedValues();
   const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
