@@ -4,6 +4,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadRole.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "model/modulation/ModulationExternalEditorHooks.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
@@ -76,6 +77,17 @@ void TModulationExternalEditorLink::SetShown(bool shown) {
   mExternalView->CopySettingsFrom(*embedded);
   mExternalView->mTitle = Title();
   place->ShowEditor(mExternalView.Get());
+}
+
+TPtr<TSwitchButton<bool>> TModulationExternalEditorLink::NewSwitch(TValue<bool>* shown, int width) {
+  constexpr int kSwitchStyle = 5;
+  constexpr int kSwitchHeight = 18;
+  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(shown, kSwitchStyle);
+  const TString text = ExpandProductPlaceholders(TString(u"Ext. Editor"));
+  button->SetTexts(text, text);
+  button->SetTooltip(ExpandProductPlaceholders(TString(u"Open/close the external envelope editor.")));
+  button->SetSize(width, kSwitchHeight);
+  return button;
 }
 
 TString TModulationExternalEditorLink::Title() const { return TitleFor(*mDevice, mKindWord); }

@@ -22,6 +22,10 @@
 class TEnvelopeView;
 class TModulationExternalEditorHooks;
 class TSampleModulationDevice;
+template <class T>
+class TSwitchButton;
+template <class T>
+class TValue;
 
 class TModulationExternalEditorLink : public TObserver {
 public:
@@ -36,6 +40,8 @@ public:
   // "<set name>" or "Set <position + 1 as %02X>", then " > <target> <kind word>".
   TString Title() const;
   static TString TitleFor(const TSampleModulationDevice& device, const char16_t* kindWord);
+  // The "Ext. Editor" switch of the views, on the owner's linked shown state.
+  static TPtr<TSwitchButton<bool>> NewSwitch(TValue<bool>* shown, int width);
 
   TEnvelopeView* ExternalView() const { return mExternalView.Get(); }
 

@@ -240,10 +240,7 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   auto* shown = new TLinkedViewValue<bool>(
       this, TDelegate<bool()>(this, &TSampleCompatibilityModulationDeviceView::ExternalEditorShown),
       TDelegate<void(bool)>(this, &TSampleCompatibilityModulationDeviceView::SetExternalEditorShown));
-  mExternalSwitch = new TSwitchButton<bool>(shown, kSwitchStyle);
-  mExternalSwitch->SetTexts(LegacyText(u"Ext. Editor"), LegacyText(u"Ext. Editor"));
-  mExternalSwitch->SetTooltip(LegacyText(u"Open/close the external envelope editor."));
-  mExternalSwitch->SetSize(kLegacySwitchWidth, kLegacyRowHeight);
+  mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kLegacySwitchWidth);
   side->InsertChild(mExternalSwitch.Get(), side->ChildCount());
   mLoopMenu = new TPopUpMenu(&device->mEnvelopeLoopMode);
   mLoopMenu->mSeparatorAfterFirst = true;

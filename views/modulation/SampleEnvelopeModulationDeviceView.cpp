@@ -116,10 +116,7 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   auto* shown = new TLinkedViewValue<bool>(
       this, TDelegate<bool()>(this, &TSampleEnvelopeModulationDeviceView::ExternalEditorShown),
       TDelegate<void(bool)>(this, &TSampleEnvelopeModulationDeviceView::SetExternalEditorShown));
-  mExternalSwitch = new TSwitchButton<bool>(shown, kSwitchStyle);
-  mExternalSwitch->SetTexts(EnvelopeText(u"Ext. Editor"), EnvelopeText(u"Ext. Editor"));
-  mExternalSwitch->SetTooltip(EnvelopeText(u"Open/close the external envelope editor."));
-  mExternalSwitch->SetSize(kExternalSwitchWidth, kEnvelopeRowHeight);
+  mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kExternalSwitchWidth);
   side->InsertChild(mExternalSwitch.Get(), side->ChildCount());
 
   mLoopMenu = new TPopUpMenu(&device->mLoopMode);

@@ -85,10 +85,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   auto* shown = new TLinkedViewValue<bool>(
       this, TDelegate<bool()>(this, &TSampleStepperModulationDeviceView::ExternalEditorShown),
       TDelegate<void(bool)>(this, &TSampleStepperModulationDeviceView::SetExternalEditorShown));
-  mExternalSwitch = new TSwitchButton<bool>(shown, kSwitchStyle);
-  mExternalSwitch->SetTexts(StepperText(u"Ext. Editor"), StepperText(u"Ext. Editor"));
-  mExternalSwitch->SetTooltip(StepperText(u"Open/close the external envelope editor."));
-  mExternalSwitch->SetSize(kSwitchWidth, kRowHeight);
+  mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kSwitchWidth);
   side->InsertChild(mExternalSwitch.Get(), side->ChildCount());
 
   const TPtr<TTextView> stepLabel = new TTextView(StepperText(u"Step:"), 1, 0, 0);

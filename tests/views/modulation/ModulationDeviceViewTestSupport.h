@@ -5,6 +5,7 @@
 // target (so that their edits are undo steps of the song), the frame icons and the pictures
 // the modulation views load.
 
+#include "base/threads/ThreadCommunicator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
@@ -38,6 +39,8 @@ protected:
       }
     }
     mPlaced.clear();
+    // The hides that views posted as they went run while the toolkit is still up.
+    TThreadCommunicator::Instance()->ProcessAllCommands();
     mSet = nullptr;
     EffectDeviceViewTest::TearDown();
   }

@@ -36,13 +36,6 @@ protected:
     });
   }
   void TearDown() override {
-    for (const TPtr<TView>& view : mPlaced) {
-      if (view->Parent()) {
-        view->Parent()->RemoveChild(view.Get());
-      }
-    }
-    mPlaced.clear();
-    TThreadCommunicator::Instance()->ProcessAllCommands();
     SetMessageBoxHandler(nullptr);
     if (TModulationUpgradeConfirmation::Instance()) {
       TModulationUpgradeConfirmation::DestroyInstance();

@@ -39,13 +39,6 @@ protected:
     TExternalEnvelopeView::SetEmbeddedEditor(mPlace.Get());
   }
   void TearDown() override {
-    for (const TPtr<TView>& view : mPlaced) {
-      if (view->Parent()) {
-        view->Parent()->RemoveChild(view.Get());
-      }
-    }
-    mPlaced.clear();
-    TThreadCommunicator::Instance()->ProcessAllCommands();
     TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
     mPlace = nullptr;
     TInstrumentEditorPrefs::DestroyInstance();
