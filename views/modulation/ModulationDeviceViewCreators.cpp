@@ -21,35 +21,43 @@
 
 namespace {
 
+using TViewMaker = TPtr<TFilterDeviceView> (*)(TFilterDevice* device);
+
 // Only the exact kind: a class derived from a kind is not that kind.
 template <class TDevice, class TDeviceView>
-bool TryView(TFilterDevice* device, TPtr<TFilterDeviceView>& view) {
-  if (view || typeid(*device) != typeid(TDevice)) {
-    return false;
+TPtr<TFilterDeviceView> MakeView(TFilterDevice* device) {
+  if (typeid(*device) != typeid(TDevice)) {
+    return TPtr<TFilterDeviceView>();
   }
-  view = new TDeviceView(static_cast<TDevice*>(device));
-  return true;
+  return TPtr<TFilterDeviceView>(new TDeviceView(static_cast<TDevice*>(device)));
 }
+
+constexpr TViewMaker kViewMakers[] = {
+    &MakeView<TSampleOperandModulationDevice, TSampleOperandModulationDeviceView>,
+    &MakeView<TSampleVelocityTrackingModulationDevice, TSampleVelocityTrackingModulationDeviceView>,
+    &MakeView<TSampleKeyTrackingModulationDevice, TSampleKeyTrackingModulationDeviceView>,
+    &MakeView<TSampleLfoModulationDevice, TSampleLfoModulationDeviceView>,
+    &MakeView<TSampleFaderModulationDevice, TSampleFaderModulationDeviceView>,
+    &MakeView<TSampleAutoAmpModulationDevice, TSampleAutoAmpModulationDeviceView>,
+    &MakeView<TSampleAhdsrModulationDevice, TSampleAhdsrModulationDeviceView>,
+    &MakeView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>,
+    &MakeView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>,
+    &MakeView<TSampleEnvelopeModulationDevice, TSampleEnvelopeModulationDeviceView>,
+    &MakeView<TSampleCompatibilityModulationDevice, TSampleCompatibilityModulationDeviceView>,
+};
 
 }  // namespace
 
 TPtr<TFilterDeviceView> NewModulationDeviceView(TFilterDevice* device) {
-  TPtr<TFilterDeviceView> view;
   if (!dynamic_cast<TSampleModulationDevice*>(device)) {
-    return view;
+    return TPtr<TFilterDeviceView>();
   }
-  TryView<TSampleOperandModulationDevice, TSampleOperandModulationDeviceView>(device, view) ||
-      TryView<TSampleVelocityTrackingModulationDevice, TSampleVelocityTrackingModulationDeviceView>(device, view) ||
-      TryView<TSampleKeyTrackingModulationDevice, TSampleKeyTrackingModulationDeviceView>(device, view) ||
-      TryView<TSampleLfoModulationDevice, TSampleLfoModulationDeviceView>(device, view) ||
-      TryView<TSampleFaderModulationDevice, TSampleFaderModulationDeviceView>(device, view) ||
-      TryView<TSampleAutoAmpModulationDevice, TSampleAutoAmpModulationDeviceView>(device, view) ||
-      TryView<TSampleAhdsrModulationDevice, TSampleAhdsrModulationDeviceView>(device, view) ||
-      TryView<TSampleMixerModulationDevice, TSampleMixerModulationDeviceView>(device, view) ||
-      TryView<TSampleStepperModulationDevice, TSampleStepperModulationDeviceView>(device, view) ||
-      TryView<TSampleEnvelopeModulationDevice, TSampleEnvelopeModulationDeviceView>(device, view) ||
-      TryView<TSampleCompatibilityModulationDevice, TSampleCompatibilityModulationDeviceView>(device, view);
-  return view;
+  for (const TViewMaker make : kViewMakers) {
+    if (TPtr<TFilterDeviceView> view = make(device)) {
+      return view;
+    }
+  }
+  return TPtr<TFilterDeviceView>();
 }
 
 void RegisterModulationDeviceViews() {

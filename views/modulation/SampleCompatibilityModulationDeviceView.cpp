@@ -307,11 +307,11 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   AddToContent(right.Get());
 
   mExternalEditor = new TModulationExternalEditorLink(device, mEditorHooks, mEnvelopeView.Get(), u"Envelope");
-  device->Envelope().mLength.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnStateChanged);
-  device->mEnvelopeIsActive.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnStateChanged);
-  device->mEnvelopeLoopMode.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnStateChanged);
-  device->mEnvelopeSustainIsActive.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnStateChanged);
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnStateChanged);
+  device->Envelope().mLength.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged);
+  device->mEnvelopeIsActive.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged);
+  device->mEnvelopeLoopMode.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged);
+  device->mEnvelopeSustainIsActive.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged);
+  device->IsActiveParameter()->mValue.AddNotifier(this, &TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged);
   UpdateGrid();
   UpdateEnabledStates();
 }
@@ -457,7 +457,7 @@ float TSampleCompatibilityModulationDeviceView::Lfo1Value() { return mDevice->Mo
 
 float TSampleCompatibilityModulationDeviceView::FollowerValue() { return mDevice->MonitorTap(2).Read(); }
 
-void TSampleCompatibilityModulationDeviceView::OnStateChanged(TObservable* sender, int code) {
+void TSampleCompatibilityModulationDeviceView::OnDeviceStateChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }

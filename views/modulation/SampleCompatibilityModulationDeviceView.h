@@ -122,7 +122,7 @@ private:
   float AverageLfoValue();
   float Lfo1Value();
   float FollowerValue();
-  void OnStateChanged(TObservable* sender, int code);
+  void OnDeviceStateChanged(TObservable* sender, int code);
 
   TPtr<TSampleCompatibilityModulationDevice> mDevice;
   TModulationExternalEditorHooks mEditorHooks;
