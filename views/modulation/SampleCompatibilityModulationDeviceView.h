@@ -31,6 +31,8 @@ template <class T>
 class TSlider;
 template <class T>
 class TValueBox;
+template <class T>
+class TValueConverter;
 
 // The instance's answer to the upgrade question, once it was OK.
 class TModulationUpgradeConfirmation : public TSingleton<TModulationUpgradeConfirmation> {
