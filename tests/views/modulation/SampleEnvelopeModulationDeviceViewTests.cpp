@@ -1,7 +1,7 @@
 // The envelope modulation view: texts and snap modes that follow the time base, the release
-// only at Volume, the steps points snap to, the bypassed device's controls and markers,
-// presets that keep the polarity, the external editor's title, and its looks in milliseconds
-// and in beats.
+// only at Volume, the steps points snap to, point and marker drags, the bypassed device's
+// controls and markers, presets that keep the polarity, the external editor's title, and its
+// looks in milliseconds and in beats.
 
 #include "views/modulation/SampleEnvelopeModulationDeviceView.h"
 
@@ -15,11 +15,14 @@
 #include "model/song/GlobalSongData.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 #include "views/modulation/ModulationDeviceViewCreators.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -147,6 +150,55 @@ TEST_F(EnvelopeDeviceViewTest, EmbeddedEditorPointsSnapToStepsOfTheLength) {
   EXPECT_EQ(point.mTime, 768);
   EXPECT_FLOAT_EQ(point.mValue, 0.5f);
   view->ExternalEditor()->SetShown(false);
+}
+
+TEST_F(EnvelopeDeviceViewTest, DraggedPointsAndMarkersEditTheDeviceAsOneUndoStep) {
+  auto& device = NewModulation<TSampleEnvelopeModulationDevice>();
+  device.SetTempoSynced(false);
+  device.Envelope().mLength = 2000;
+  device.mSustainIsActive = true;
+  device.mSustainPos = 200;
+  mSong->ClearUndoHistory();
+  auto& view = ShowView<TSampleEnvelopeModulationDeviceView>(device);
+  TEnvelopeGraphView& graph = *view.EnvelopeEditor()->GraphAt(0);
+  const auto xOf = [&](double time) { return graph.TimeOrigin() + int(std::lround(time / graph.TimePerPixel())); };
+
+  // The sustain marker's square, dragged right.
+  TEnvelopeViewMarker& sustain = *view.Marker(2);
+  ASSERT_TRUE(sustain.IsActive());
+  const int markerY = sustain.AbsoluteRect().mY + 3;
+  UserPress(sustain.LineX() + 2, markerY);
+  UserDrag(xOf(900), markerY);
+  UserRelease();
+  EXPECT_GT(device.mSustainPos.Value(), 200);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(device.mSustainPos.Value(), 200);
+
+  // A point dragged in the embedded editor lands on a 10 ms step.
+  ASSERT_GT(device.Envelope().PointCount(), 1);
+  const TEnvelopePoint point = device.Envelope().PointAt(1);
+  std::vector<int> before;
+  for (int i = 0; i < device.Envelope().PointCount(); ++i) {
+    before.push_back(device.Envelope().PointAt(i).mTime);
+  }
+  mSong->ClearUndoHistory();
+  UserPress(xOf(point.mTime), graph.ValueToPixel(point.mValue));
+  UserDrag(xOf(point.mTime + 137), graph.ValueToPixel(point.mValue));
+  UserRelease();
+  std::vector<int> after;
+  for (int i = 0; i < device.Envelope().PointCount(); ++i) {
+    after.push_back(device.Envelope().PointAt(i).mTime);
+  }
+  EXPECT_NE(after, before);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (std::find(before.begin(), before.end(), after[i]) == before.end()) {
+      EXPECT_EQ(after[i] % 10, 0) << "the moved point";
+    }
+  }
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(device.Envelope().PointAt(1).mTime, point.mTime);
 }
 
 TEST_F(EnvelopeDeviceViewTest, ABypassedDeviceDisablesItsControlsAndMarkersButNotTheExternalEditor) {
