@@ -283,8 +283,15 @@ TEST_F(EnvelopeDeviceViewTest, TheEnvelopeViewLooksAsBeforeInMillisecondsAndInBe
     ExpectSurfaceMatchesGoldenImage(*canvas, "views/modulation/envelope_device_view_ms");
   }
   device.SetTempoSynced(true);
-  // The converted length follows the tempo of whichever song is current: fix it.
+  // The converted times follow the tempo of whichever song is current: fix them.
   device.Envelope().mLength = 384;
+  const TPtr<TEnvelope> fixed = new TEnvelope();
+  fixed->mLength = 384;
+  fixed->AddPoints(std::deque<TEnvelopePoint>{{0, 0.0f}, {64, 1.0f}, {128, 0.5f}, {383, 0.5f}});
+  device.Envelope().AssignPoints(*fixed);
+  device.mSustainPos = 256;
+  device.mLoopStart = 0;
+  device.mLoopEnd = 300;
   view.RefreshLinkedValues();
   view.Toolbar()->RefreshLinkedValues();
   const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
