@@ -46,4 +46,7 @@ enum EViewsGlobalStorageSlot : int {
   // The sample editor page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 26),
   kGlobalStorageSlotSampleEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 27),
+  // Whether this instance's user already agreed to upgrade legacy modulation devices
+  // (views/modulation/SampleCompatibilityModulationDeviceView.h).
+  kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
 };

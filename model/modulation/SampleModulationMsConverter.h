@@ -10,6 +10,14 @@
 
 #include <atomic>
 
+// What every time converter of the modulation devices shares: the text of a time in
+// milliseconds ("9.5 ms", "120 ms", "1.500 s", "12.00 s", seconds from 1000 ms on) with
+// whether it came out in seconds, and the milliseconds of a typed text (a trailing "ms" or "s"
+// in any case, else seconds when `bareNumbersInSeconds`), false without a number.
+TString ModulationTimeText(float milliseconds, bool& inSeconds);
+bool ParseModulationTimeText(float& milliseconds, const TString& text, const TString& parseFormat,
+                             bool bareNumbersInSeconds);
+
 class TSampleModulationMsConverter : public TExponentialValueConverter<float> {
 public:
   explicit TSampleModulationMsConverter(const TRange<float>& displayRange);
