@@ -34,6 +34,11 @@ enum EViewsGlobalStorageSlot : int {
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),
+  // The open instrument and song comments dialogs, and the ones open before them.
+  kGlobalStorageSlotInstrumentCommentsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
+  kGlobalStorageSlotInstrumentCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),
+  kGlobalStorageSlotSongCommentsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 32),
+  kGlobalStorageSlotSongCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 33),
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),
