@@ -76,12 +76,14 @@ TEST_F(IdenticonViewsTest, TheBinsCoverAllButTwoLinesAtTheCoarsestStep) {
     float mLinesPerBin;
   };
   const TCase cases[] = {
-      {64, 64, 1.0f}, {100, 64, 1.5625f}, {16, 100, 0.16f}, {256, 64, 4.0f}, {130, 64, 2.0f}, {1, 300, 0.0001f},
+      {64, 64, 1.0f},  {100, 64, 1.5625f}, {16, 100, 0.16f},
+      {256, 64, 4.0f}, {130, 64, 2.0f},    {1, 300, 0.0001f},
   };
   // A single line leaves at most two uncovered at the first step already: the smallest bin.
   for (const TCase& entry : cases) {
     SCOPED_TRACE(testing::Message() << entry.mLines << " lines on " << entry.mPixels << " pixels");
-    EXPECT_NEAR(TTrackIdenticonView::ChooseLinesPerBin(entry.mLines, entry.mPixels), entry.mLinesPerBin, 1e-6);
+    EXPECT_NEAR(TTrackIdenticonView::ChooseLinesPerBin(entry.mLines, entry.mPixels), entry.mLinesPerBin,
+                1e-6);
   }
   // In the view, along its time axis less the margins.
   Note(0, 0);

@@ -192,7 +192,8 @@ TEST_F(SampleFileDialogsTest, AFailedWriteSaysWhyAndLeavesNoFileAndTheModuleFold
   const std::vector<TRecordedStatus> refused = TakeStatusMessages();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].mSeverity, 2);
-  EXPECT_EQ(refused[0].mText.rfind("Cannot save into directory '" + module + "'.", 0), 0u) << refused[0].mText;
+  EXPECT_EQ(refused[0].mText.rfind("Cannot save into directory '" + module + "'.", 0), 0u)
+      << refused[0].mText;
   EXPECT_FALSE(std::filesystem::exists(module + "Refused.wav"));
 }
 

@@ -19,7 +19,8 @@ protected:
   void SetUp() override {
     DeviceViewTest::SetUp();
     for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
+                   [](int x, int y) { return x == y ? 255 : 0; });
     }
   }
   void TearDown() override {
@@ -35,7 +36,8 @@ protected:
       mSong->InsertTrack(mSong->GetSequencerTrackCount());
     }
     for (int i = 0; i < count; ++i) {
-      mSong->Tracks().At(i)->mName = TString((u"T" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26))).c_str());
+      mSong->Tracks().At(i)->mName =
+          TString((u"T" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26))).c_str());
     }
   }
   TTrackPopUpMenu& ShowMenu() {

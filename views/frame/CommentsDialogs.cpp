@@ -39,7 +39,9 @@ constexpr int kInstrumentWidthInSpaces = 30;
 constexpr int kSongWidthInSpaces = 72;
 constexpr int kWidthExtra = 23;
 
-int MinimumWidth(int spaces) { return spaces * StaticTextWidth(TString(u" "), kCommentsFontRole) + kWidthExtra; }
+int MinimumWidth(int spaces) {
+  return spaces * StaticTextWidth(TString(u" "), kCommentsFontRole) + kWidthExtra;
+}
 
 TPtr<TSizePolicy> StretchingWidth(int minimum, int height) {
   return new TSizePolicy(new TDynamicLength(minimum, -1), new TFixedLength(height));
@@ -60,7 +62,8 @@ TPtr<TView> Spacer(int size) {
   return spacer;
 }
 
-TPtr<TMultilineTextField> NewCommentsField(TMultilineTextField::TTextList& lines, int minimumWidth, int height) {
+TPtr<TMultilineTextField> NewCommentsField(TMultilineTextField::TTextList& lines, int minimumWidth,
+                                           int height) {
   TPtr<TMultilineTextField> field = new TMultilineTextField(lines);
   field->SetFontRole(kCommentsFontRole);
   field->SetCursor(kTextCursorShape);
@@ -76,8 +79,8 @@ TPtr<TMultilineTextField> NewCommentsField(TMultilineTextField::TTextList& lines
 TPtr<TView> ShowAfterLoading(TObservableBaseType<bool>& flag, TPtr<TSwitchButton<bool>>& button) {
   button = new TSwitchButton<bool>(&flag, kSwitchStyle);
   button->SetSize(kSwitchSize, kSwitchSize);
-  return new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(TString(u"Show comments after loading")),
-                                         -1);
+  return new TSwitchButtonViewPair<bool>(
+      button.Get(), ExpandProductPlaceholders(TString(u"Show comments after loading")), -1);
 }
 
 TPtr<TDynamicColumnLayoutView> Column() {
@@ -111,9 +114,10 @@ TInstrumentCommentsDialogView::TInstrumentCommentsDialogView(TKorvaneInstrument*
   }
   TInstrumentGlobalProperties& properties = mInstrument->GlobalProperties();
   Append(mLayout.Get(), Label(u"Name").Get());
-  mNameField = new TTextField(new TLinkedViewValue<TString>(this, {this, &TInstrumentCommentsDialogView::InstrumentName},
-                                                            {this, &TInstrumentCommentsDialogView::SetInstrumentName}),
-                              kFieldBackgroundStyle);
+  mNameField = new TTextField(
+      new TLinkedViewValue<TString>(this, {this, &TInstrumentCommentsDialogView::InstrumentName},
+                                    {this, &TInstrumentCommentsDialogView::SetInstrumentName}),
+      kFieldBackgroundStyle);
   mNameField->SetSizePolicy(StretchingWidth(minimumWidth, kFieldHeight).Get());
   Append(mLayout.Get(), mNameField.Get());
   Append(mLayout.Get(), Spacer(4).Get());
@@ -182,7 +186,8 @@ void ShowContent(TDialog& dialog, TContent* content, const char16_t* title) {
   TDialogBackgroundView* background = dialog.Frame()->Background();
   background->InsertChild(content, 0);
   background->SetContentView(content);
-  const TPointT<int> size = dialog.Frame()->LayoutForContent(ExpandProductPlaceholders(TString(title)), content->Size());
+  const TPointT<int> size =
+      dialog.Frame()->LayoutForContent(ExpandProductPlaceholders(TString(title)), content->Size());
   dialog.ShowCentered(size, false);
 }
 
@@ -201,7 +206,9 @@ void ReleaseContent(TDialog& dialog, TPtr<TContent>& content) {
   content = nullptr;
 }
 
-TKorvaneInstrument* SelectedInstrumentOf(TKorvaneSong* song) { return song ? song->SelectedInstrument() : nullptr; }
+TKorvaneInstrument* SelectedInstrumentOf(TKorvaneSong* song) {
+  return song ? song->SelectedInstrument() : nullptr;
+}
 
 }  // namespace
 
@@ -210,14 +217,15 @@ TInstrumentCommentsDialog::TInstrumentCommentsDialog(TKorvaneSong* song)
   mContentView = new TInstrumentCommentsDialogView(SelectedInstrumentOf(song));
   ShowContent(*this, mContentView.Get(), u"Instrument Info");
   if (song) {
-    song->SelectedInstrumentChangedObservable().AddNotifier(this, &TInstrumentCommentsDialog::OnSelectedInstrumentChanged);
+    song->SelectedInstrumentChangedObservable().AddNotifier(
+        this, &TInstrumentCommentsDialog::OnSelectedInstrumentChanged);
   }
 }
 
 TInstrumentCommentsDialog::~TInstrumentCommentsDialog() {
   if (TKorvaneSong* song = mSong.Get()) {
-    song->SelectedInstrumentChangedObservable().RemoveNotifier(this,
-                                                               &TInstrumentCommentsDialog::OnSelectedInstrumentChanged);
+    song->SelectedInstrumentChangedObservable().RemoveNotifier(
+        this, &TInstrumentCommentsDialog::OnSelectedInstrumentChanged);
   }
 }
 

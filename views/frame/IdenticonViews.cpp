@@ -67,7 +67,9 @@ TColor TTrackIdenticonView::ScaledColor(const TColor& colour, float factor) {
 
 TColor TTrackIdenticonView::Blend(const TColor& empty, const TColor& full, float weight) {
   const int a = static_cast<int>(weight * 256.0f);
-  const auto mix = [a](int32_t from, int32_t to) { return std::clamp((a * from + (256 - a) * to) >> 8, 0, 255); };
+  const auto mix = [a](int32_t from, int32_t to) {
+    return std::clamp((a * from + (256 - a) * to) >> 8, 0, 255);
+  };
   return TColor(mix(empty.mRed, full.mRed), mix(empty.mGreen, full.mGreen), mix(empty.mBlue, full.mBlue));
 }
 
@@ -79,7 +81,8 @@ TTrackIdenticonView::TTrackIdenticonView(TInstrumentPhrase* phrase) : mPhrase(ph
     mPhrase->mPlaybackMode.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
     mPhrase->mNumberOfLines.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
     mPhrase->mVisibleNoteColumns.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->ScriptDevice().ContentChangedObservable().AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
+    mPhrase->ScriptDevice().ContentChangedObservable().AddNotifier(this,
+                                                                   &TTrackIdenticonView::OnPhraseChanged);
   }
   Update();
 }
@@ -90,7 +93,8 @@ TTrackIdenticonView::~TTrackIdenticonView() {
     mPhrase->mPlaybackMode.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
     mPhrase->mNumberOfLines.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
     mPhrase->mVisibleNoteColumns.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->ScriptDevice().ContentChangedObservable().RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
+    mPhrase->ScriptDevice().ContentChangedObservable().RemoveNotifier(this,
+                                                                      &TTrackIdenticonView::OnPhraseChanged);
   }
 }
 

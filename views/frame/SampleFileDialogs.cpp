@@ -13,8 +13,9 @@ void LoadSampleWithDialog() {
   if (!handler) {
     return;
   }
-  const TString path = ShowOpenFileDialog(handler->FileExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
-                                          TString(), ExpandProductPlaceholders(TString(u"Load a Sample")));
+  const TString path =
+      ShowOpenFileDialog(handler->FileExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
+                         ExpandProductPlaceholders(TString(u"Load a Sample")));
   if (path.IsEmpty()) {
     return;
   }
@@ -29,9 +30,9 @@ void SaveSampleWithDialog() {
   if (!sample) {
     return;
   }
-  const TString path = ShowSaveFileDialog(SampleSaveDialogPatterns(*sample), TDirectory(),
-                                          SampleSaveDialogName(*sample),
-                                          ExpandProductPlaceholders(TString(u"Save Sample As...")));
+  const TString path =
+      ShowSaveFileDialog(SampleSaveDialogPatterns(*sample), TDirectory(), SampleSaveDialogName(*sample),
+                         ExpandProductPlaceholders(TString(u"Save Sample As...")));
   if (path.IsEmpty()) {
     return;
   }

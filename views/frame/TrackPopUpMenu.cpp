@@ -22,9 +22,7 @@ TString NumberedEntry(const char* format, int number, const TString& name) {
 }  // namespace
 
 TTrackPopUpMenu::TTrackPopUpMenu(TObservableBaseType<int>* trackValue, TKorvaneSong* song)
-    : mTrackValue(trackValue),
-      mFirstEntryText(ExpandProductPlaceholders(TString(u"Current"))),
-      mSong(song) {
+    : mTrackValue(trackValue), mFirstEntryText(ExpandProductPlaceholders(TString(u"Current"))), mSong(song) {
   // The index is a member, made only after the base: bound here.
   SetValue(&mMenuIndex);
   mMenuIndex.AddNotifier(this, &TTrackPopUpMenu::OnMenuIndexChanged);
@@ -99,7 +97,8 @@ void TTrackPopUpMenu::RebuildEntries() {
 
 void TTrackPopUpMenu::OnTrackValueChanged(TObservable* sender, int code) {
   const TObservableBaseType<int>* trackValue = mTrackValue.Get();
-  if ((code != TObservable::kNotifierAttached && code != TObservable::kDidChange) || !trackValue || mSyncing) {
+  if ((code != TObservable::kNotifierAttached && code != TObservable::kDidChange) || !trackValue ||
+      mSyncing) {
     return;
   }
   mSyncing = true;
@@ -128,8 +127,9 @@ void TTrackPopUpMenu::WatchTrackName(TSequencerTrack* track) {
 }
 
 void TTrackPopUpMenu::UnwatchTrackName(TSequencerTrack* track) {
-  const auto watched = std::find_if(mWatchedTracks.begin(), mWatchedTracks.end(),
-                                    [track](const TWeakPtr<TSequencerTrack>& entry) { return entry.Get() == track; });
+  const auto watched =
+      std::find_if(mWatchedTracks.begin(), mWatchedTracks.end(),
+                   [track](const TWeakPtr<TSequencerTrack>& entry) { return entry.Get() == track; });
   if (!track || watched == mWatchedTracks.end()) {
     return;
   }
