@@ -231,6 +231,12 @@ TEST_F(CommentsDialogsTest, TypedTextGoesIntoTheDocumentsLinesAtOnce) {
   Edit(*song->ContentView()->ArtistField(), u"Ada");
   EXPECT_EQ(Text(mSong->GlobalSongData().mSongName.Value()), "Night");
   EXPECT_EQ(Text(mSong->GlobalSongData().mArtist.Value()), "Ada");
+  // Without a document the views stay empty.
+  const TPtr<TSongCommentsDialogView> nothing = new TSongCommentsDialogView(nullptr);
+  EXPECT_EQ(nothing->CommentsField(), nullptr);
+  const TPtr<TInstrumentCommentsDialogView> noInstrument = new TInstrumentCommentsDialogView(nullptr);
+  EXPECT_EQ(noInstrument->NameField(), nullptr);
+  EXPECT_GT(noInstrument->Width(), 0);
   // A second request while it is open opens nothing.
   const int windows = mSystem.mCreated;
   mFrame->ShowSongComments(*mSong);

@@ -156,6 +156,11 @@ void TInstrumentCommentsDialogView::SetInstrumentName(TString name) {
 TSongCommentsDialogView::TSongCommentsDialogView(TKorvaneSong* song) : mSong(song) {
   const int minimumWidth = MinimumWidth(kSongWidthInSpaces);
   mLayout = Column();
+  if (!mSong) {
+    Append(mLayout.Get(), Spacer(minimumWidth).Get());
+    Finish(this, mLayout.Get());
+    return;
+  }
   TGlobalSongData& data = mSong->GlobalSongData();
   TPtr<TDynamicRowLayoutView> row = new TDynamicRowLayoutView();
   row->SetSpacing(kSpacing);

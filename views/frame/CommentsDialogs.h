@@ -60,6 +60,7 @@ private:
 
 class TSongCommentsDialogView : public TView {
 public:
+  // Null shows an empty view.
   explicit TSongCommentsDialogView(TKorvaneSong* song);
   ~TSongCommentsDialogView() override;
 
