@@ -37,6 +37,11 @@ enum EViewsGlobalStorageSlot : int {
   // The progress dialog that runs, and the one that ran before it (views/browser/ProgressDialog.h).
   kGlobalStorageSlotProgressDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 38),
   kGlobalStorageSlotProgressDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 39),
+  // The open instrument and song comments dialogs, and the ones open before them.
+  kGlobalStorageSlotInstrumentCommentsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 11),
+  kGlobalStorageSlotInstrumentCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 12),
+  kGlobalStorageSlotSongCommentsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 13),
+  kGlobalStorageSlotSongCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 14),
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),

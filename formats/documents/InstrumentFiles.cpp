@@ -3,6 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
+#include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
@@ -220,10 +221,23 @@ bool SaveSelectedSampleToFile(TKorvaneSong& song, const TDirectory& folder, cons
   path += RemoveMatchingFileExtension(fileName, FileKindPatterns(TFileHandlerHook::kFileKindSample));
   path += asFlac ? u".flac" : u".wav";
   ShowStatusMessage(FormatWithString(TString(u"Writing the sample file '%s'..."), path), 0);
+  // Written beside the target and renamed over it when complete, so that a failed write
+  // leaves neither a partial file nor a damaged older one.
+  const TString replacement = ReplacementFilePath(path);
+  const TString written = replacement.IsEmpty() ? path : replacement;
   try {
-    sample->SaveToFile(path, asFlac, true);
+    sample->SaveToFile(written, asFlac, true);
   } catch (const TReadableException& exception) {
-    ShowStatusMessage(exception.Message(), 2);
+    TString message = exception.Message();
+    if (!replacement.IsEmpty()) {
+      TFile(replacement).Delete();
+      message.ReplaceAll(replacement, path);
+    }
+    ShowStatusMessage(message, 2);
+    return false;
+  }
+  if (!replacement.IsEmpty() && !CommitReplacementFile(replacement, path)) {
+    ShowStatusMessage(FormatWithString(TString(u"Failed to write file '%s'!"), path), 2);
     return false;
   }
   ShowStatusMessage(FormatWithString(TString(u"Successfully saved '%s'."), path), 0);

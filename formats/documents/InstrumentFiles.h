@@ -46,5 +46,6 @@ void InstallLoadedInstrument(TKorvaneSong& song, const TPtr<TKorvaneInstrument>&
                              const TDirectory& folder, const TString& fileName);
 
 // Writes the song's selected sample as ".flac" when the name ends with ".flac" and the sample
-// can be FLAC, else as ".wav"; false without a selected sample.
+// can be FLAC, else as ".wav"; false without a selected sample. The file is replaced whole or
+// not at all: a failed write reports the writer's text and leaves what was there.
 bool SaveSelectedSampleToFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);

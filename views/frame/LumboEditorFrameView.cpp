@@ -26,6 +26,7 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/frame/CommentsDialogs.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/instrument/InstrumentEditorTabHooks.h"
@@ -33,6 +34,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
 
@@ -171,6 +173,9 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   TInstrumentEditorTabHooks::sShowWaveform = &ShowWaveformOfCurrentFrame;
   TInstrumentEditorTabHooks::sShowModulation = &ShowModulationOfCurrentFrame;
   TInstrumentEditorTabHooks::sShowEffects = &ShowEffectsOfCurrentFrame;
+  if (const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
+    mpCommentsFrame = std::make_unique<TCommentsEditorFrame>(*prefs);
+  }
 
   const TLumboPhraseGeneratorView::TRevealParameter reveal(this, &TLumboEditorFrameView::RevealParameter);
   mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal);

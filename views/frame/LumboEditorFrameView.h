@@ -29,9 +29,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TBackgroundView;
+class TCommentsEditorFrame;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
 class TFilterDeviceParameter;
@@ -225,4 +227,6 @@ private:
   // The preferences may go before the frame (the editor releases them first).
   TWeakPtr<TObservableBaseType<bool>> mpEditorIsVisible;
   TWeakPtr<TObservableBaseType<int>> mpSampleNavigatorWidth;
+  // Answers the document files while the frame lives: the comments dialogs after a load.
+  std::unique_ptr<TCommentsEditorFrame> mpCommentsFrame;
 };

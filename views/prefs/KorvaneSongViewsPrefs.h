@@ -73,6 +73,8 @@ public:
   TRawSampleImportPrefs& RawImportPrefs() const { return *mpRawImportPrefs; }
   TDeviceChainImportPrefs& DeviceChainImportPrefs() const { return *mpDeviceChainImportPrefs; }
   TMidiImportPrefs& MidiImportPrefs() const { return *mpMidiImportPrefs; }
+  // The document files' own editor frame, which a frame of the GUI takes over for its life.
+  TSongViewsEditorFrame* EditorFrame() const { return mpEditorFrame.get(); }
   TDocumentList<TEnvelope>& TrackEnvelopePresets() const { return *mpTrackEnvelopePresets; }
 
   // "GUI"

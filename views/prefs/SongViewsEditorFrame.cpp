@@ -14,7 +14,24 @@ TSongViewsEditorFrame::TSongViewsEditorFrame(const TKorvaneSongViewsPrefs& prefs
   }
 }
 
-TSongViewsEditorFrame::~TSongViewsEditorFrame() { Unregister(this); }
+TSongViewsEditorFrame::TSongViewsEditorFrame(const TKorvaneSongViewsPrefs& prefs, TTakeSlotOver)
+    : mPrefs(prefs), mTookSlotOver(true) {
+  Register(this);
+}
+
+TSongViewsEditorFrame::~TSongViewsEditorFrame() {
+  if (Instance() != this) {
+    return;
+  }
+  Unregister(this);
+  // The preferences' frame lives exactly as long as the preferences: asked for again here, it
+  // is never one that is gone.
+  const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  TSongViewsEditorFrame* own = prefs ? prefs->EditorFrame() : nullptr;
+  if (mTookSlotOver && own && own != this) {
+    Register(own);
+  }
+}
 
 bool TSongViewsEditorFrame::ValidateDocumentsOnLoad() const { return mPrefs.mValidateDocumentsOnLoad.Value(); }
 

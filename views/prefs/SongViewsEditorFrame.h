@@ -27,6 +27,13 @@ public:
   void ShowInstrumentComments(TKorvaneSong& song) override {}
   TBackupPreferences BackupPreferences() const override;
 
+protected:
+  // The frame of the GUI: takes the slot over from whoever holds it, and at its end hands it
+  // back to the preferences' own frame while the preferences still live.
+  struct TTakeSlotOver {};
+  TSongViewsEditorFrame(const TKorvaneSongViewsPrefs& prefs, TTakeSlotOver);
+
 private:
   const TKorvaneSongViewsPrefs& mPrefs;
+  bool mTookSlotOver = false;
 };
