@@ -38,7 +38,7 @@ constexpr float kActiveThreshold = 0.5f;
 
 TString EnvelopeText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-int RoundHalfAway(double value) { return int(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
+int EnvelopeRoundHalfAway(double value) { return int(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
 
 int EngineVersion() {
   const TKorvaneSong* song = TKorvaneSong::Instance();
@@ -235,12 +235,12 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
     if (prefs && prefs->mModulationEnvelopeSnapXEnabled.Value()) {
       switch (int(prefs->mModulationEnvelopeSnapXMode.Value())) {
         case 0:
-          point.mTime = RoundHalfAway(mEnvelopeView->SnapTime(point.mTime));
+          point.mTime = EnvelopeRoundHalfAway(mEnvelopeView->SnapTime(point.mTime));
           break;
         case 1: {
           const TKorvaneSong* song = TKorvaneSong::Instance();
           const int linesPerBeat = song ? std::max(1, song->GlobalSongData().mLinesPerBeat.Value()) : 4;
-          step = RoundHalfAway(double(kTicksPerBeat) / double(linesPerBeat));
+          step = EnvelopeRoundHalfAway(double(kTicksPerBeat) / double(linesPerBeat));
           break;
         }
         default:
@@ -250,7 +250,7 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
     }
     if (prefs && prefs->mModulationEnvelopeSnapYEnabled.Value()) {
       const int divisions = std::max(1, prefs->mModulationEnvelopeSnapYDivisions.Value());
-      point.mValue = std::clamp(float(RoundHalfAway(double(point.mValue) * divisions)) / float(divisions), 0.0f, 1.0f);
+      point.mValue = std::clamp(float(EnvelopeRoundHalfAway(double(point.mValue) * divisions)) / float(divisions), 0.0f, 1.0f);
     }
   } else if (mDevice->mTempoSynced.Value()) {
     step = length >= 4096 ? 16 : length < 1024 ? 4 : 8;
@@ -259,7 +259,7 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
   }
   step = std::max(step, envelope.TimeQuantum());
   if (step > 1) {
-    const int snapped = RoundHalfAway(double(point.mTime) / double(step)) * step;
+    const int snapped = EnvelopeRoundHalfAway(double(point.mTime) / double(step)) * step;
     point.mTime = std::clamp(snapped, 0, std::max(0, length - 1));
   }
 }
