@@ -21,6 +21,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
+#include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 
 #include <atomic>
@@ -72,6 +73,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       // Entries come with the editors that own the tables, in the order above.
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
+      {u"DSP Chain", &RegisterDeviceChainKeyBindings},
   };
 }
 

@@ -342,7 +342,8 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mGlobalComplete) << "the editor tables follow Global and its groups";
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
-            (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"), TString(u"Probe")}));
+            (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
+                          TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
