@@ -2,6 +2,7 @@
 // dimmed rows, rodudi presets), what survives a rebuild, and the star, activation and drag
 // driven with synthetic mouse events.
 
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
@@ -341,8 +342,35 @@ TEST_F(FilterDeviceListViewTest, ARowDraggedOntoALinkedChainInsertsItsDeviceAndT
   ASSERT_EQ(Chain().DeviceCount(), 6);
   EXPECT_NE(dynamic_cast<TPanelTestDevice*>(Chain().GetDevice(3)), nullptr) << "after the selected device";
   EXPECT_EQ(Chain().SelectedDeviceIndex(), 3);
+
+  // Tab goes back and forth between the two, unless the focus is locked to the middle frame.
+  chain->FocusDeviceList();
+  EXPECT_TRUE(list.HasFocus());
+  TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.SetValue(false);
+  EXPECT_TRUE(list.HandleRawKey(TKeyboardKey(92, 0), 0, 0));
+  EXPECT_TRUE(chain->HasFocus());
+  chain->FocusDeviceList();
+  TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.SetValue(true);
+  list.HandleRawKey(TKeyboardKey(92, 0), 0, 0);
+  EXPECT_FALSE(chain->HasFocus());
   mFrame->RemoveChild(chain.Get());
   ReleaseFilterDeviceViewFactory();
+}
+
+TEST_F(FilterDeviceListViewTest, ANewTopLevelGroupStartsCollapsedOnARepopulateUnlessItIsTheFavorites) {
+  ShowList();
+  TFilterDeviceFactory& factory = *TFilterDeviceFactory::Instance();
+  TDeviceDescription added = Kind("Audio/Effects/AU", "X", u"Xenon");
+  factory.RegisterDevices({added}, TString(u"Audio/Effects/AU"));
+  EXPECT_NE(RowOf("    Xenon"), -1) << "a full replace opens new groups";
+  // One description changes: the root repopulates, and a group it makes now stays shut.
+  TDeviceDescription moved = Kind("Audio/Effects/LADSPA", "Y", u"Yttrium");
+  mList->Root()->mDescriptions.insert(moved);
+  mList->Root()->Populate();
+  mList->RebuildRows();
+  EXPECT_NE(RowOf("  LADSPA"), -1);
+  EXPECT_EQ(RowOf("    Yttrium"), -1);
+  EXPECT_NE(RowOf("    Xenon"), -1) << "the reused group keeps its state";
 }
 
 TEST_F(FilterDeviceListViewTest, GoldenTreeWithFavoriteDimmedRowAndOpenRodudiLibrary) {
