@@ -360,6 +360,13 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
     key.pop_back();
   }
   EXPECT_EQ(key, "Alt + B");
+  std::string chainKey = XmllintOutput(
+      {"--xpath",
+       "string(//Category[Identifier='DSP Chain']//KeyBinding[Binding='Combine Devices into Rodudi']/Key)", path});
+  if (!chainKey.empty() && chainKey.back() == '\n') {
+    chainKey.pop_back();
+  }
+  EXPECT_EQ(chainKey, "Shift + Alt + D");
 }
 
 // The phrase editor's table in registration order, as the application builds it with every
