@@ -182,24 +182,34 @@ TEST_F(FilterDeviceHeaderViewTest, ThePresetMenuNestsFoldersUnderTheLibraryAndDi
   EXPECT_FLOAT_EQ(Gain(), 0.9f);
 }
 
-TEST_F(FilterDeviceHeaderViewTest, ARenameThatLeavesThePresetFolderIsRefused) {
+TEST_F(FilterDeviceHeaderViewTest, ARenameOrSaveThatLeavesThePresetFolderIsRefused) {
   mDevice->mUser = {{GetUserLibraryName(), TString(u"Mine"), TString(u"/nowhere/Mine.xkdp")}};
   mDevice->SetSelectedPreset(TString(u"Mine"), GetUserLibraryName());
   Show(*mDevice);
   SetTextQuestionAnswerer(&TRenameAnswer::Answer);
   for (const char16_t* name : {u"../Escaped", u"/tmp/Escaped", u"Sub/../../Escaped"}) {
     TRenameAnswer::sText = TString(name);
-    TMenuEntry* rename = nullptr;
-    for (const TPtr<TMenuEntry>& entry : OpenPresetMenu()) {
-      if (DeviceViewUtf8(entry->mName) == "Rename...") {
-        rename = entry.Get();
+    for (const char* caption : {"Rename...", "Save As..."}) {
+      TMenuEntry* entry = nullptr;
+      for (const TPtr<TMenuEntry>& each : OpenPresetMenu()) {
+        if (DeviceViewUtf8(each->mName) == caption) {
+          entry = each.Get();
+        }
       }
+      ASSERT_NE(entry, nullptr);
+      ASSERT_TRUE(entry->IsEnabled());
+      entry->Invoke();
+      EXPECT_EQ(DeviceViewUtf8(mDevice->GetSelectedPresetName()), "Mine") << caption << DeviceViewUtf8(TString(name));
     }
-    ASSERT_NE(rename, nullptr);
-    ASSERT_TRUE(rename->IsEnabled());
-    rename->Invoke();
-    EXPECT_EQ(DeviceViewUtf8(mDevice->GetSelectedPresetName()), "Mine") << DeviceViewUtf8(TString(name));
   }
+  // A subfolder inside the preset folder is fine.
+  TRenameAnswer::sText = TString(u"Sub/Fine");
+  for (const TPtr<TMenuEntry>& each : OpenPresetMenu()) {
+    if (DeviceViewUtf8(each->mName) == "Save As...") {
+      each->Invoke();
+    }
+  }
+  EXPECT_EQ(DeviceViewUtf8(mDevice->GetSelectedPresetName()), "Sub/Fine");
 }
 
 TEST_F(FilterDeviceHeaderViewTest, ADoubleClickOnTheTitleEditsTheNameAndAnEmptyNameShowsTheDefault) {
