@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // A panel whose preset lists the test gives: "Init", then the factory presets, then the user
@@ -24,6 +26,9 @@ class TPresetListTestDevice : public TPanelTestDevice {
 public:
   const std::vector<TPresetInfo>& FactoryPresets() override { return mFactory; }
   const std::vector<TPresetInfo>& UserPresets() override { return mUser; }
+  // The test's own folder, never the user's.
+  TDirectory PresetFolderName() const override { return mFolder; }
+  TDirectory mFolder;
   std::vector<TPresetInfo> mFactory{{TString(u"Bundled Content"), TString(u"Init"), TString()}};
   std::vector<TPresetInfo> mUser;
 };
@@ -68,6 +73,9 @@ protected:
     RegisterDocumentClass<TPresetListTestDevice>(TString(u"TPresetListTestDevice"));
     mDevice = new TPresetListTestDevice();
     mDevice->mCustomDeviceName = TString(u"P");
+    mFolder = std::filesystem::temp_directory_path() / ("lumbo_header_presets_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mFolder);
+    mDevice->mFolder = TDirectory(TString((mFolder.string() + "/").c_str()));
     Chain().InsertDevice(mDevice.Get(), 1, true);
     mSong->ClearUndoHistory();
   }
@@ -75,6 +83,7 @@ protected:
     SetTextQuestionAnswerer(nullptr);
     TRenameAnswer::sText = TString();
     mDevice = nullptr;
+    std::filesystem::remove_all(mFolder);
     DeviceParameterWidgetTest::TearDown();
   }
 
@@ -92,6 +101,7 @@ protected:
   }
 
   TPtr<TPresetListTestDevice> mDevice;
+  std::filesystem::path mFolder;
 };
 
 TEST_F(FilterDeviceHeaderViewTest, CompareAKeepsTheLastStoredSnapshotAndRecallsItInOneStep) {
@@ -210,6 +220,7 @@ TEST_F(FilterDeviceHeaderViewTest, ARenameOrSaveThatLeavesThePresetFolderIsRefus
     }
   }
   EXPECT_EQ(DeviceViewUtf8(mDevice->GetSelectedPresetName()), "Sub/Fine");
+  EXPECT_TRUE(std::filesystem::exists(mFolder / "Sub" / "Fine.xkdp")) << "inside the preset folder";
 }
 
 TEST_F(FilterDeviceHeaderViewTest, ADoubleClickOnTheTitleEditsTheNameAndAnEmptyNameShowsTheDefault) {
