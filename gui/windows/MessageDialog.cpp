@@ -215,6 +215,7 @@ TFocusRootView* TGetStringDialog::InitialFocusView() { return mTextField.Get(); 
 
 void TGetStringDialog::Accept() {
   mResult = mValue.Value();
+  mAccepted = true;
   RequestClose();
 }
 
@@ -226,6 +227,7 @@ bool TGetStringDialog::HandleFieldKey(const TKeyboardKey& key, int released, int
   if (key.KeyCode() == kMessageKeyReturn) {
     mTextField->EndEditing();
     mResult = mValue.Value();
+    mAccepted = true;
     RequestClose();
     return true;
   }
@@ -253,9 +255,31 @@ TString GetStringFromUser(TWindow* parent, const TString& prompt, const TString&
   return dialog->Result();
 }
 
+namespace {
+
+TTextQuestionAnswerer gTextQuestionAnswerer = nullptr;
+
+}  // namespace
+
 TString AskForText(const TString& title, const TString& defaultText) {
-  return GetStringFromUser(DefaultParentWindow(), TString(), title, defaultText, false);
+  TString answer;
+  return AskForText(title, defaultText, answer) ? answer : TString();
 }
+
+bool AskForText(const TString& title, const TString& defaultText, TString& answer) {
+  if (gTextQuestionAnswerer) {
+    return gTextQuestionAnswerer(title, defaultText, answer);
+  }
+  TPtr<TGetStringDialog> dialog = new TGetStringDialog(DefaultParentWindow(), TString(), title, defaultText, false);
+  dialog->RunModal();
+  if (!dialog->WasAccepted()) {
+    return false;
+  }
+  answer = dialog->Result();
+  return true;
+}
+
+void SetTextQuestionAnswerer(TTextQuestionAnswerer answerer) { gTextQuestionAnswerer = answerer; }
 
 // ---- the instance's message box
 

@@ -62,6 +62,8 @@ public:
   TFocusRootView* InitialFocusView() override;
 
   const TString& Result() const { return mResult; }
+  // The text was accepted (Return or OK), also when it is empty; false after a cancel.
+  bool WasAccepted() const { return mAccepted; }
   TTextField* TextField() const { return mTextField.Get(); }
   TObservableBaseType<TString>& Value() { return mValue; }
   // The value's text becomes the result; the dialog closes.
@@ -73,6 +75,7 @@ private:
   TPtr<TTextField> mTextField;
   TObservableBaseType<TString> mValue;
   TString mResult;
+  bool mAccepted = false;
 };
 
 // Builds, runs and releases a message dialog; the title of the button chosen, or "Cancel".
@@ -83,6 +86,13 @@ TString GetStringFromUser(TWindow* parent, const TString& prompt, const TString&
                           const TString& defaultText, bool numericOnly);
 // GetStringFromUser over DefaultParentWindow, without a prompt message.
 TString AskForText(const TString& title, const TString& defaultText);
+// The same, telling a cancel from an empty text: true with the accepted text (which may be
+// empty) in the answer, false when cancelled (the answer is left alone).
+bool AskForText(const TString& title, const TString& defaultText, TString& answer);
+// What answers the text questions of AskForText in place of the dialog (tests, scripted
+// runs); null restores the dialog. It answers as AskForText does.
+using TTextQuestionAnswerer = bool (*)(const TString& title, const TString& defaultText, TString& answer);
+void SetTextQuestionAnswerer(TTextQuestionAnswerer answerer);
 
 // Whether a message box asked for now may show a dialog (Class comment).
 bool CanShowToolkitMessageDialog();

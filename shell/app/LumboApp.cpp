@@ -21,6 +21,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
+#include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
@@ -79,6 +80,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
+      {u"DSP Chain", &RegisterDeviceChainKeyBindings},
   };
 }
 

@@ -343,7 +343,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
-                          TString(u"Sample Keyzones"), TString(u"Probe")}));
+                          TString(u"Sample Keyzones"), TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
@@ -360,6 +360,13 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
     key.pop_back();
   }
   EXPECT_EQ(key, "Alt + B");
+  std::string chainKey = XmllintOutput(
+      {"--xpath",
+       "string(//Category[Identifier='DSP Chain']//KeyBinding[Binding='Combine Devices into Rodudi']/Key)", path});
+  if (!chainKey.empty() && chainKey.back() == '\n') {
+    chainKey.pop_back();
+  }
+  EXPECT_EQ(chainKey, "Shift + Alt + D");
 }
 
 // The phrase editor's table in registration order, as the application builds it with every

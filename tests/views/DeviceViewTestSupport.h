@@ -4,7 +4,7 @@
 // track whose chain holds its mixer and four panel test devices labelled "A" to "D" by their
 // custom names (a kind the device factory knows, so that the chain takes pasted copies), a test
 // view over a device (a slider on its "Gain" in the content, its context menus captured instead
-// of opened), the frame icons and the instance's mapping frame statics.
+// of opened), the frame and header icons and the instance's mapping frame statics.
 
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/DeviceDocumentTypes.h"
@@ -99,8 +99,13 @@ public:
     FAIL() << "no entry " << name;
   }
 
+  void OpenPresetMenu(TView*, const TPointT<int>&, const TContextMenuEntries& entries) override {
+    mPresetMenus.push_back(entries);
+  }
+
   TPtr<TSlider<float>> mSlider;
   std::vector<TContextMenuEntries> mMenus;
+  std::vector<TContextMenuEntries> mPresetMenus;
 
 protected:
   void OpenContextMenu(const TPointT<int>&, const TContextMenuEntries& entries) override {
@@ -129,7 +134,8 @@ protected:
   void SetUp() override {
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-    for (const char* name : {"ExitSmall", "MinimizeSmall", "MaximizeSmall", "SwitchOn", "SwitchOff"}) {
+    for (const char* name : {"ExitSmall", "MinimizeSmall", "MaximizeSmall", "SwitchOn", "SwitchOff", "PresetA",
+                             "PresetB", "InactivePresetA", "InactivePresetB"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
     }
     TPlayerPrefs::CreateInstance()->OnCreated();

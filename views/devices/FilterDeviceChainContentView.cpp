@@ -2,12 +2,22 @@
 
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/text/Placeholders.h"
+#include "app/application/MenuEntry.h"
+#include "base/files/Path.h"
 #include "document/DocumentListEvents.h"
+#include "document/DocumentRoot.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/MainFrameView.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/hooks/ApplicationClipboard.h"
+#include "views/browser/FileListView.h"
+#include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/devices/FilterDeviceChainView.h"
+#include "views/devices/FilterDeviceDragContents.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 
@@ -51,10 +61,347 @@ TFilterDeviceChainContentView::~TFilterDeviceChainContentView() {
   }
 }
 
+namespace {
+
+bool IsDeviceContent(const TDragContent* content) {
+  return content && (content->ContentType() == TExistingFilterDeviceDragContent::ContentTypeName() ||
+                     content->ContentType() == TNewFilterDeviceDragContent::ContentTypeName());
+}
+
+TFilterDevice* PayloadDevice(TDragContent* content) {
+  if (auto* existing = dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+    return existing->Device();
+  }
+  if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
+    return created->Device();
+  }
+  return nullptr;
+}
+
+bool IsHiddenInTree(const TView& view) {
+  for (const TView* each = &view; each; each = each->Parent()) {
+    if (!each->IsVisible()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AnyMatches(const std::vector<TString>& paths, const TStringDeque& patterns) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&patterns](const TString& path) { return MatchesFilePatterns(path, patterns); });
+}
+
+}  // namespace
+
 void TFilterDeviceChainContentView::ShowContextMenu(TFilterDeviceView* deviceView, const TPointT<int>& point) {
   if (deviceView) {
     deviceView->ShowContextMenu(point, ChainMenuEntries());
   }
+}
+
+// ---- the chain's menu
+
+TView* TFilterDeviceChainContentView::DeviceViewAt(const TPointT<int>& point) const {
+  const auto startsBefore = [&point](const TView& view) {
+    const TRectT<int> rect = view.AbsoluteRect();
+    return view.IsVisible() && rect.mX <= point.mX && rect.mY <= point.mY;
+  };
+  if (mPostView && startsBefore(*mPostView)) {
+    return mPostView.Get();
+  }
+  for (auto it = mDeviceViews.rbegin(); it != mDeviceViews.rend(); ++it) {
+    TFilterDeviceView& view = **it;
+    if (mChain && mChain->IsMixerDevice(view.Device())) {
+      continue;
+    }
+    if (startsBefore(view)) {
+      return &view;
+    }
+  }
+  return nullptr;
+}
+
+void TFilterDeviceChainContentView::CollectFavoriteEntries() {
+  mFavoriteEntries.clear();
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory || !mChainViewPointer || !mChainViewPointer->DeviceList()) {
+    return;
+  }
+  for (const TDeviceDescription& description : factory->GetDevices(mChainViewPointer->DeviceListPath())) {
+    if (description.mIsFavorite) {
+      mFavoriteEntries.push_back({description.mFavoriteDisplayName, description, {}});
+    }
+    for (const TDeviceKey& preset : description.mFavoritePresets) {
+      mFavoriteEntries.push_back({description.mShortDisplayName + TString(u" > ") + preset.mFirst, description,
+                                  {preset.mFirst, preset.mSecond}});
+    }
+  }
+}
+
+TContextMenuEntries TFilterDeviceChainContentView::ChainMenuEntries() {
+  TContextMenuEntries entries;
+  if (!mChain) {
+    return entries;
+  }
+  CollectFavoriteEntries();
+  if (!mFavoriteEntries.empty()) {
+    TContextMenuEntries favorites;
+    const TWeakPtr<TFilterDeviceChainContentView> weakThis(this);
+    for (size_t i = 0; i < mFavoriteEntries.size(); ++i) {
+      const int position = static_cast<int>(i);
+      TPtr<TMenuEntry> entry(new TMenuEntry([weakThis, position] {
+        if (TFilterDeviceChainContentView* content = weakThis.Get()) {
+          content->InsertFavoriteDevice(position);
+        }
+      }));
+      entry->mName = ExpandProductPlaceholders(mFavoriteEntries[i].mText);
+      favorites.push_back(entry);
+    }
+    TPtr<TMenuEntry> add(new TMenuEntry(TMenuEntry::GroupByPath(favorites, TString(u":"))));
+    add->mName = ExpandProductPlaceholders(TString(u"Add Favorites"));
+    add->mBeginsGroup = true;
+    entries.push_back(add);
+  }
+  const bool hasDevices = !mChain->IsEmpty();
+  const TApplicationClipboard* chainClipboard = mChain->ChainClipboard();
+  const bool canPaste = chainClipboard && chainClipboard->HasContent();
+  TContextMenuEntries chainEntries{
+      DeviceChainMenuEntry(u"Cut", u"Cut Device Chain", false, hasDevices),
+      DeviceChainMenuEntry(u"Copy", u"Copy Device Chain", false, hasDevices),
+      DeviceChainMenuEntry(u"Paste", u"Paste Device Chain", false, canPaste),
+      DeviceChainMenuEntry(u"Append", u"Append Device Chain", false, canPaste),
+      DeviceChainMenuEntry(u"Delete", u"Delete Device Chain", false, hasDevices),
+  };
+  if (mChain->CanCombineIntoRodudi()) {
+    chainEntries.push_back(DeviceChainMenuEntry(u"Combine into Rodudi", u"Combine Devices into Rodudi", true,
+                                                hasDevices));
+  }
+  chainEntries.push_back(DeviceChainMenuEntry(u"Load...", u"Load DSP Chain", true, true));
+  chainEntries.push_back(DeviceChainMenuEntry(u"Save As...", u"Save DSP Chain", false, hasDevices));
+  TPtr<TMenuEntry> chainMenu(new TMenuEntry(chainEntries));
+  chainMenu->mName = ExpandProductPlaceholders(mTitle);
+  chainMenu->mBeginsGroup = true;
+  entries.push_back(chainMenu);
+  return entries;
+}
+
+void TFilterDeviceChainContentView::ShowContextMenu(const TPointT<int>& point) {
+  if (!mChain) {
+    return;
+  }
+  const TPtr<TFilterDeviceChainContentView> keep(this);
+  if (TView* view = DeviceViewAt(point)) {
+    // The post view stands for the mixer.
+    if (auto* deviceView = dynamic_cast<TFilterDeviceView*>(view); deviceView && view != mPostView.Get()) {
+      mChain->SelectDevice(deviceView->Device());
+    } else if (mChain->HasMixerDevice()) {
+      mChain->SelectDevice(mChain->GetDevice(0));
+    }
+  }
+  TContextMenuEntries entries = ChainMenuEntries();
+  const int selected = mChain->SelectedDeviceIndex();
+  if (selected != -1) {
+    if (TFilterDeviceView* view = FindDeviceView(mChain->GetDevice(selected))) {
+      view->ShowContextMenu(point, entries);
+      return;
+    }
+  }
+  const TApplicationClipboard* deviceClipboard = mChain->DeviceClipboard();
+  entries.insert(entries.begin(), DeviceChainMenuEntry(u"Paste", u"Paste Device", false,
+                                                       deviceClipboard && deviceClipboard->HasContent()));
+  entries.push_back(DeviceChainMenuEntry(u"Minimize All", u"Minimize All", true, true));
+  entries.push_back(DeviceChainMenuEntry(u"Maximize All", u"Maximize All", false, true));
+  if (mChainViewPointer) {
+    mChainViewPointer->OpenContextMenu(this, ExpandProductPlaceholders(mTitle), point, entries);
+  }
+}
+
+void TFilterDeviceChainContentView::InsertFavoriteDevice(int position) {
+  if (!mChain || position < 0 || position >= static_cast<int>(mFavoriteEntries.size())) {
+    return;
+  }
+  const TFavoriteEntry entry = mFavoriteEntries[static_cast<size_t>(position)];
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  const TPtr<TFilterDevice> device =
+      factory ? factory->CreateDevice(entry.mDescription.mDevicePath, entry.mDescription.mDeviceName, false)
+              : TPtr<TFilterDevice>();
+  if (!device || !mChain->AcceptsDevice(device.Get())) {
+    return;
+  }
+  const TManeuverScope step(mChain->GetDocumentRoot());
+  if (!entry.mPreset.IsEmpty()) {
+    device->ApplyPresetByName(entry.mPreset.mPresetName, entry.mPreset.mLibraryName);
+  }
+  const int selected = mChain->SelectedDeviceIndex();
+  mChain->InsertDevice(device.Get(), selected == -1 ? mChain->DeviceCount() : selected + 1, true);
+  mChain->SelectDevice(device.Get());
+  ScrollDeviceIntoView(device.Get(), false);
+}
+
+bool TFilterDeviceChainContentView::OnRightButtonUp(int x, int y, int modifiers) {
+  if ((modifiers & kMouseAutoRepeat) || !mChain) {
+    return false;
+  }
+  // Over a device view the view opens the menu itself.
+  for (const TPtr<TFilterDeviceView>& view : mDeviceViews) {
+    if (view->IsVisible() && view->AbsoluteRect().ContainsPoint({x, y})) {
+      return false;
+    }
+  }
+  ShowContextMenu(TPointT<int>{x, y});
+  return true;
+}
+
+// ---- drops
+
+TFilterDeviceChainContentView* TFilterDeviceChainContentView::InnermostChainContentAt(TView* view,
+                                                                                     const TPointT<int>& point) {
+  if (!view || !view->IsVisible() || !view->AbsoluteRect().ContainsPoint(point)) {
+    return nullptr;
+  }
+  for (int i = view->ChildCount() - 1; i >= 0; --i) {
+    if (TFilterDeviceChainContentView* inner = InnermostChainContentAt(view->ChildAt(i), point)) {
+      return inner;
+    }
+  }
+  return dynamic_cast<TFilterDeviceChainContentView*>(view);
+}
+
+std::pair<int, bool> TFilterDeviceChainContentView::DropPositionAt(int x, int y) const {
+  if (!ContainsPoint(x, y) || !mChain) {
+    return {-1, false};
+  }
+  const int xc = Scroller() ? ContentXAt(x) : x - AbsolutePosition().mX;
+  const int count = mChain->DeviceCount();
+  int index = count;
+  bool nested = false;
+  for (int j = 0; j < static_cast<int>(mDeviceViews.size()); ++j) {
+    TFilterDeviceView& view = *mDeviceViews[static_cast<size_t>(j)];
+    if (IsHiddenInTree(view)) {
+      continue;
+    }
+    index = j;
+    const int left = view.Position().mX;
+    if (xc > left + view.Width()) {
+      index = j + 1;
+      continue;
+    }
+    const TFilterDeviceChainContentView* innermost =
+        InnermostChainContentAt(const_cast<TFilterDeviceChainContentView*>(this), {x, y});
+    if (innermost == this || !innermost) {
+      index = xc >= left + view.Width() / 2 ? j + 1 : j;
+      break;
+    }
+    nested = true;
+  }
+  const int first = mChain->HasMixerDevice() ? 1 : 0;
+  return {std::clamp(index, first, std::max(first, count)), nested};
+}
+
+TStringDeque TFilterDeviceChainContentView::DevicePresetPatterns() const {
+  TFilterDevice* first = mChain && mChain->HasMixerDevice() ? mChain->GetDevice(0) : nullptr;
+  return first ? first->PresetFileExtensions() : TStringDeque();
+}
+
+bool TFilterDeviceChainContentView::AcceptsDrop(int x, int y, TDragContent* content, int) {
+  if (!mChain || !content) {
+    return false;
+  }
+  const auto [index, nested] = DropPositionAt(x, y);
+  if (index == -1 || nested) {
+    return false;
+  }
+  if (IsDeviceContent(content)) {
+    const TFilterDevice* device = PayloadDevice(content);
+    return device && mChain->AcceptsDevice(device);
+  }
+  if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
+    TStringDeque patterns = mChain->PresetFileExtensions();
+    const TStringDeque devicePatterns = DevicePresetPatterns();
+    patterns.insert(patterns.end(), devicePatterns.begin(), devicePatterns.end());
+    return AnyMatches(files->Paths(), patterns);
+  }
+  return false;
+}
+
+void TFilterDeviceChainContentView::UpdateDropPosition(const std::pair<int, bool>& position) {
+  if (position.first == mDropIndex && position.second == mDropInNestedChain) {
+    return;
+  }
+  SetDropIndex(position.first, position.second);
+  Relayout(true);
+}
+
+void TFilterDeviceChainContentView::ClearDropPosition() {
+  SetDropIndex(-1, false);
+  Relayout(true);
+}
+
+void TFilterDeviceChainContentView::OnDragEnter(int, int, TDragContent*) {
+  mDragOver = true;
+  Invalidate();
+}
+
+void TFilterDeviceChainContentView::OnDragMove(int x, int y, TDragContent* content) {
+  bool show = IsDeviceContent(content);
+  if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
+    // Chain files replace the whole chain: no insertion bar for them.
+    show = mChain && mChain->HasMixerDevice() && AnyMatches(files->Paths(), DevicePresetPatterns());
+  }
+  mLastDragContent = content;
+  if (show) {
+    UpdateDropPosition(DropPositionAt(x, y));
+  } else {
+    ClearDropPosition();
+  }
+}
+
+void TFilterDeviceChainContentView::OnDragLeave(int, int, TDragContent*) {
+  mDragOver = false;
+  ClearDropPosition();
+  Invalidate();
+}
+
+void TFilterDeviceChainContentView::OnDragEnded(TDragContent*) {
+  mDragOver = false;
+  ClearDropPosition();
+}
+
+void TFilterDeviceChainContentView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  const TPtr<TFilterDeviceChainContentView> keep(this);
+  const int index = DropPositionAt(x, y).first;
+  TFilterDeviceChainView* chainView = mChainView.Get();
+  if (chainView && content && index >= 0) {
+    if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
+      if (created->Device()) {
+        chainView->InsertNewDevice(created->Device(), created->DeviceInfo(), index);
+      }
+    } else if (auto* existing = dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+      if (existing->Device()) {
+        chainView->MoveOrCopyDevice(existing->Device(), index, operation);
+      }
+    } else if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
+      const TManeuverScope step(mChain->GetDocumentRoot());
+      const TStringDeque chainPatterns = mChain->PresetFileExtensions();
+      const auto chainFile = std::find_if(files->Paths().begin(), files->Paths().end(), [&](const TString& path) {
+        return MatchesFilePatterns(path, chainPatterns);
+      });
+      if (chainFile != files->Paths().end()) {
+        mChain->LoadPresetFile(*chainFile);
+      } else {
+        const TStringDeque devicePatterns = DevicePresetPatterns();
+        // Each at the same index: the devices stand in reverse drop order.
+        for (const TString& path : files->Paths()) {
+          if (MatchesFilePatterns(path, devicePatterns)) {
+            mChain->InsertDeviceFromPresetFile(path, index);
+          }
+        }
+      }
+    }
+  }
+  mDragOver = false;
+  ClearDropPosition();
 }
 
 TFilterDeviceChainContentView* TFilterDeviceChainContentView::Enclosing(const TView* view) {
@@ -325,11 +672,23 @@ void TFilterDeviceChainContentView::Draw(TSurface& port) {
 }
 
 void TFilterDeviceChainContentView::OnTimerTick() {
-  // Runs for the content's whole life; only a drag over the row gives it work.
-  if (!mDragOver) {
+  // Runs for the content's whole life; only a device dragged over the row gives it work.
+  TDragContent* content = CurrentDragContent();
+  if (!content || !IsDragAndDropRunning() || content != mLastDragContent.Get() || !IsDeviceContent(content) ||
+      !mChain || IsInsideDeviceChain(mChain.Get()) || IsHiddenInTree(*this) ||
+      !dynamic_cast<TMainFrameView*>(RootView())) {
     return;
   }
-  // The automatic scrolling of drags lands with the row's drag and drop.
+  const TPointT<int> mouse = MouseWindowPosition();
+  const TRectT<int> viewport = GetViewportRect();
+  if (mouse.mX < viewport.mX + kDragScrollEdge && CanScrollHorizontally(-kDragScrollStep)) {
+    ScrollHorizontallyBy(-kDragScrollStep);
+  } else if (mouse.mX > viewport.mX + viewport.mWidth - kDragScrollEdge && CanScrollHorizontally(kDragScrollStep)) {
+    ScrollHorizontallyBy(kDragScrollStep);
+  } else {
+    return;
+  }
+  UpdateDropPosition(DropPositionAt(mouse.mX, mouse.mY));
 }
 
 // ---- settings

@@ -10,10 +10,19 @@
 //
 // The wheel scrolls the row by 64 pixels, except over a multi-line text field of a device that
 // has the focus or its own scroll bar. Variants (inner chains of splitting devices, the sample
-// chains) override the slots. GUI thread only.
+// chains) override the slots.
+//
+// The commands below are the actions of the "DSP Chain" key bindings
+// (FilterDeviceChainKeyBindings.h), of the chain's context menu and of drops into the row; each
+// is one undoable operation of the chain or device document, and each does nothing without
+// the device it needs. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
 #include "gui/core/FocusRootView.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "model/devices/DeviceDescription.h"
 
 class TFilterDevice;
 class TFilterDeviceChainContentView;
@@ -37,8 +46,60 @@ public:
   // Called by the content after every layout.
   virtual void OnContentResized();
 
+  // The drops of the row (FilterDeviceChainContentView.h): a new device from the device list,
+  // applied its preset first, inserted and selected; an existing device moved within the chain
+  // or from another one (one undo step for both chains), or copied with operation 1.
+  virtual void InsertNewDevice(TFilterDevice* device, const TDevicePresetRef& preset, int index);
+  virtual void MoveOrCopyDevice(TFilterDevice* device, int index, int operation);
+  // Opens the chain's own menu (no device selected); tests capture it instead.
+  virtual void OpenContextMenu(TView* owner, const TString& title, const TPointT<int>& point,
+                               const TContextMenuEntries& entries);
+
   // The mixer's view (and the view after the devices) go for good.
   void HideMixerDevice();
+
+  // ---- the device list the chain inserts favourites from and Tab focuses; its device path
+  // names the kinds it lists.
+  void SetDeviceList(TFocusRootView* list, const TString& devicePath);
+  TFocusRootView* DeviceList() const { return mDeviceList.Get(); }
+  const TString& DeviceListPath() const { return mDeviceListPath; }
+
+  // ---- commands
+  // The chain view commands act on: the focused chain view of the topmost dialog's (else the
+  // main window's) frame, unless a menu entry runs; else the innermost chain view under that
+  // frame's mouse position. Null when there is none.
+  static TFilterDeviceChainView* FindTargetChainView();
+  // The innermost chain view under the window point, children last-first before the view.
+  static TFilterDeviceChainView* FindChainViewAt(TView* view, const TPointT<int>& point);
+
+  TFilterDevice* SelectedDevice() const;
+  void FocusDeviceList();
+  void SelectPreviousDevice();
+  void SelectNextDevice();
+  void SelectFirstDevice();
+  void SelectLastDevice();
+  void MaximizeSelectedDevice();
+  void MinimizeSelectedDevice();
+  void MaximizeAllDevices();
+  void MinimizeAllDevices();
+  void DeleteChain();
+  void CopyChain();
+  void PasteChain();
+  void AppendChain();
+  void CombineIntoRodudi();
+  void LoadChainPreset();
+  void SaveChainPreset();
+  void DeleteSelectedDevice();
+  void CopySelectedDevice();
+  void CutSelectedDevice();
+  void PasteDevice();
+  void PasteSelectedDeviceSettings();
+  void InitSelectedDeviceSettings();
+  void RenameSelectedDevice();
+  void MoveSelectedDeviceLeft();
+  void MoveSelectedDeviceRight();
+  void ToggleSelectedDeviceActive();
+  void ToggleSelectedDeviceEditor();
 
   TScrollerView* Scroller() const { return mScroller.Get(); }
   TFilterDeviceChainContentView* Content() const { return mContent.Get(); }
@@ -46,10 +107,14 @@ public:
 
 private:
   bool OnWheel(int x, int y, int modifiers, bool up);
+  void SetAllMaximized(bool maximized);
+  void ScrollSelectedDeviceIntoView();
   // The multi-line text field of a device view under the point (window coordinates), or null.
   TMultilineTextField* FindMultilineTextFieldAt(int x, int y) const;
 
   TPtr<TScrollerView> mScroller;
   TPtr<TFilterDeviceChainContentView> mContent;
   TPtr<TFilterDeviceContainer> mChain;
+  TWeakPtr<TFocusRootView> mDeviceList;
+  TString mDeviceListPath;
 };

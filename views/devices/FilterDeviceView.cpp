@@ -461,8 +461,9 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
         true));
     entries.push_back(TMenuEntry::Named(u"Rename", [device] {
       const TString current = device->GetDisplayName();
-      const TString answer = AskForText(Expanded(u"Rename Device"), current);
-      if (!answer.IsEmpty() && !(answer == current)) {
+      // A cancel keeps the name; an accepted empty one shows the device's own name again.
+      TString answer;
+      if (AskForText(Expanded(u"Rename Device"), current, answer) && !(answer == current)) {
         const TManeuverScope step(device->GetDocumentRoot());
         device->mCustomDeviceName = answer;
       }
@@ -501,6 +502,11 @@ void TFilterDeviceView::OpenContextMenu(const TPointT<int>& point, const TContex
   new TContextMenu(this, mMenuName, entries, point, true);
 }
 
+void TFilterDeviceView::OpenPresetMenu(TView* header, const TPointT<int>& point, const TContextMenuEntries& entries) {
+  // The menu window lives until it closes.
+  new TContextMenu(header, mMenuName + TString(u" Header"), entries, point, true);
+}
+
 // ---- toolkit
 
 bool TFilterDeviceView::WantsMouseCapture(int x, int y, int) {
@@ -534,7 +540,13 @@ bool TFilterDeviceView::OnMouseDrag(int x, int y, int modifiers) {
   return true;
 }
 
-bool TFilterDeviceView::OnLeftDoubleClick(int x, int y, int) {
+bool TFilterDeviceView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  // The press on the header's free area made this view the capture: the title's rename comes
+  // from here.
+  if (mHeader && !IsMinimized() && mHeader->AbsoluteRect().ContainsPoint({x, y}) &&
+      mHeader->OnLeftDoubleClick(x, y, modifiers)) {
+    return true;
+  }
   if (HasControlAt(*this, x, y)) {
     return false;
   }

@@ -119,6 +119,10 @@ public:
   const TString& MenuName() const { return mMenuName; }
   void SetMenuName(const TString& name) { mMenuName = name; }
 
+  // Opens the header's preset menu, named by the menu name followed by " Header"; a view that
+  // shows its menus elsewhere replaces it.
+  virtual void OpenPresetMenu(TView* header, const TPointT<int>& point, const TContextMenuEntries& entries);
+
 protected:
   // Opens the built menu; a view that shows its menu elsewhere replaces it.
   virtual void OpenContextMenu(const TPointT<int>& point, const TContextMenuEntries& entries);

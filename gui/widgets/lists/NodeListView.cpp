@@ -425,8 +425,10 @@ void TNodeListView::DrawRowText(TSurface& port, int rowTop, int row, const TColo
     return;
   }
   const int font = mFoldersInFont2 && node->HasChildren() ? 2 : mFontRole;
-  TColor colour = backColour;
-  colour.Blend(textColour, node->TextWeight());
+  // The weight is the text colour's share: 1 draws the text colour, lower values fade it
+  // towards the background.
+  TColor colour = textColour;
+  colour.Blend(backColour, node->TextWeight());
   DrawNodeText(port, {x, rowTop}, width, row, colour, backColour, font);
 }
 

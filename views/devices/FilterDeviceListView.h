@@ -1,0 +1,177 @@
+#pragma once
+
+// TFilterDeviceListView: the browser of insertable devices beside a device chain: a tree of
+// the device kinds below one device path (native devices, rodudis, splitters and their presets,
+// the hosted plug-ins of each format, the user's favourites), kept current by the device
+// factory. Every row whose kind supports favourites carries a star that toggles the favourite;
+// activating a device row calls the owner's handler, and dragging one onto a chain view carries
+// a new device with the row's preset ("NewFilterDevice", FilterDeviceDragContents.h).
+//
+//   TPtr<TFilterDeviceListView> list = new TFilterDeviceListView(TString(u"Audio/Effects"),
+//                                                                &prefs->mShortNames, &prefs->mShowHidden);
+//   list->mActivationHandler = [chain](const TFilterDeviceListView::TDeviceSelection& chosen) { ... };
+//   chainView->SetDeviceList(list.Get(), list->Path());
+//
+// Sets of descriptions and group keys order by UTF-16 code unit; what is shown orders
+// naturally ("Dev 2" before "Dev 10"). Groups are found again by name on every rebuild, so the
+// groups the user opened stay open. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "document/ObservableValue.h"
+#include "gui/widgets/NodeListViewNode.h"
+#include "gui/widgets/lists/NodeListView.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "model/devices/DeviceDescription.h"
+
+#include <functional>
+#include <set>
+#include <vector>
+
+class TObservable;
+class TRecolorableBitmap;
+
+class TFilterDeviceListView : public TNodeListView {
+public:
+  struct TDescriptionLess {
+    bool operator()(const TDeviceDescription& a, const TDeviceDescription& b) const;
+  };
+  using TDescriptionSet = std::set<TDeviceDescription, TDescriptionLess>;
+  using TFilter = std::function<bool(const TDeviceDescription& description)>;
+
+  // What the activation handler gets: the row's favourite flag, its kind and its preset.
+  struct TDeviceSelection {
+    bool mFavoriteRow = false;
+    TDeviceDescription mDescription;
+    TDevicePresetRef mPreset;
+  };
+  using TActivationHandler = std::function<void(const TDeviceSelection& selection)>;
+
+  static constexpr float kHiddenTextWeight = 0.65f;
+  static constexpr int kStarMargin = 4;
+
+  class TRootNode;
+  class TGroupNode;
+
+  // One device row, or one preset row.
+  class TDeviceInfoNode : public TNodeListViewNode {
+  public:
+    TDeviceInfoNode(const TDeviceDescription& description, const TString& displayText, bool favoriteRow,
+                    const TDevicePresetRef& preset);
+    TString DisplayText() const override { return mDisplayText; }
+    float TextWeight() const override;
+    bool IsPresetRow() const { return !mPreset.IsEmpty(); }
+
+    TDeviceDescription mDescription;
+    bool mFavoriteRow = false;
+    TString mDisplayText;
+    TDevicePresetRef mPreset;
+  };
+
+  // One library of a device's presets, or one folder inside it.
+  class TPresetGroupNode : public TNodeListViewNode {
+  public:
+    TPresetGroupNode(const TString& name, const TDeviceDescription& description, const TString& folder, bool flat,
+                     std::vector<TDevicePresetRef> presets);
+    bool HasChildren() const override { return !mPresets.empty(); }
+    void Populate() override;
+
+    TDeviceDescription mDescription;
+    // The folder below the library, '/'-separated; empty at library level.
+    TString mFolder;
+    bool mFlat = false;
+    std::vector<TDevicePresetRef> mPresets;
+  };
+
+  class TGroupNode : public TNodeListViewNode {
+  public:
+    TGroupNode(const TString& name, const TString& groupPath, TDescriptionSet descriptions, bool shortNames,
+               bool showHidden, bool inFavorites, bool presetGroup);
+    bool HasChildren() const override { return !mDescriptions.empty(); }
+    void Populate() override;
+    TString DisplayText() const override { return mDisplayText; }
+
+    TString mDisplayText;
+    TString mGroupPath;
+    TDescriptionSet mDescriptions;
+    bool mShortNames = false;
+    bool mShowHidden = false;
+    bool mInFavorites = false;
+    bool mPresetGroup = false;
+
+  private:
+    void PopulatePresets(std::vector<TPtr<TNodeListViewNode>>& remembered);
+  };
+
+  class TRootNode : public TNodeListViewNode {
+  public:
+    TRootNode(const TString& path, TDescriptionSet descriptions, TFilter filter, bool shortNames, bool showHidden);
+    void Populate() override;
+
+    TString mPath;
+    TDescriptionSet mDescriptions;
+    TFilter mFilter;
+    bool mShortNames = false;
+    bool mShowHidden = false;
+  };
+
+  // Either value may be null: then the list shows full names and hides hidden devices, and
+  // its menu offers no switch for them.
+  TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
+                        TObservableBaseType<bool>* showHidden);
+  ~TFilterDeviceListView() override;
+
+  // ---- toolkit
+  bool HandleRawKey(const TKeyboardKey& key, int released, int repeat) override;
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnMouseMove(int x, int y, int modifiers) override;
+  void OnMouseLeave(int x, int y, int modifiers) override;
+  void OnRowActivated(int row, int modifiers) override;
+  bool CanDragRows(const std::vector<int>& rows) override;
+  TPtr<TDragContent> CreateDragContent(const std::vector<int>& rows) override;
+  void DrawNodeText(TSurface& port, const TPointT<int>& position, int width, int row, const TColor& colour,
+                    const TColor& backColour, int fontRole) override;
+
+  // ---- the owner's settings
+  void SetDescriptionFilter(TFilter filter);
+  void SetLinkedChainView(TFocusRootView* view) { mLinkedChainView = view; }
+  const TString& Path() const { return mPath; }
+  TRootNode* Root() const { return mRoot.Get(); }
+  int HoveredStarRow() const { return mHoveredStarRow; }
+
+  // ---- organising (the favourite star and the display switches of the menu)
+  void ToggleFavorite(const TDeviceInfoNode& row);
+  TContextMenuEntries ContextMenuEntries();
+  void ShowContextMenu(const TPointT<int>& point);
+
+  TActivationHandler mActivationHandler;
+  TString mMenuName;
+
+private:
+  static void OnDescriptionsChanged(void* context, const std::vector<TDeviceDescription>& descriptions);
+  static void OnDescriptionChanged(void* context, const TDeviceDescription& description);
+  void ReplaceDescriptions(const std::vector<TDeviceDescription>& descriptions);
+  void ReplaceDescription(const TDeviceDescription& description);
+  void OnSwitchChanged(TObservable* sender, int code);
+  // Repopulates the root with the switches' values and rebuilds the rows.
+  void Repopulate();
+  bool HasStar(const TNodeListViewNode* node) const;
+  int StarWidth() const;
+  // The point lies in the star column of the row area.
+  bool IsInStarColumn(int x, int y) const;
+  TDeviceInfoNode* InfoNodeOfRow(int row) const;
+
+  TPtr<TRecolorableBitmap> mStar;
+  TPtr<TRootNode> mRoot;
+  TString mPath;
+  TFilter mFilter;
+  TWeakPtr<TFocusRootView> mLinkedChainView;
+  TObservableBaseType<bool>* mShortNames = nullptr;
+  TObservableBaseType<bool>* mShowHidden = nullptr;
+  int mHoveredStarRow = -1;
+  int mStarPressRow = -1;
+};
