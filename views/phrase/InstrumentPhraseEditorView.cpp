@@ -143,6 +143,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
 }
 
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
+  mHeader->DetachEditor();
   if (TKorvaneInstrument* instrument = mBoundInstrument.Get()) {
     instrument->PhraseGenerator().Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TInstrumentPhraseEditorView::OnPhraseListChanged);
@@ -276,6 +277,7 @@ void TInstrumentPhraseEditorView::BindPhrase() {
 
 void TInstrumentPhraseEditorView::Rebind() {
   mContentView->RebindPhrase();
+  mHeader->Reattach();
   const TKorvaneInstrument* instrument = mBoundInstrument.Get();
   mCreateButton->SetVisible(!instrument || instrument->PhraseGenerator().Phrases().Count() == 0);
   OnResized();

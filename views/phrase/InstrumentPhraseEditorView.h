@@ -182,6 +182,7 @@ public:
   TScrollerView& Scroller() const { return *mScroller; }
   TScrollBar& LineScrollBar() const { return *mScrollBar; }
   TInstrumentPhraseEditorPropertiesView& Properties() const { return *mProperties; }
+  TInstrumentPhraseEditorHeaderView& Header() const { return *mHeader; }
 
 private:
   // Mark kinds of the flexible marks, and their line ranges.
