@@ -43,7 +43,7 @@ public:
                                         int grabY);
   ~TInstrumentPhraseSelectionDragContent() override;
 
-  const TPatternClipboard::TBlockBuffer& Block() const { return *mBlock; }
+  TPatternClipboard::TBlockBuffer& Block() const { return *mBlock; }
   TInstrumentPhrase* SourcePhrase() const { return mSourcePhrase.Get(); }
   bool IsWholeWidth() const { return mWholeWidth; }
   int GrabX() const { return mGrabX; }

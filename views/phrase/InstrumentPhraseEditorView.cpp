@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int kMaxLines = 512;
+constexpr int kTimerMilliseconds = 40;
 constexpr int kKeymapLowNote = 48;
 constexpr int kKeymapHighNote = 59;
 const TColor kEditModeBorder{180, 30, 0};
@@ -140,6 +141,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
       this, &TInstrumentPhraseEditorView::OnInstrumentsChanged, TObservable::kDeliverDirect);
   BindInstrument();
   BuildLengthConverter();
+  StartTimer(kTimerMilliseconds);
 }
 
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
@@ -480,6 +482,10 @@ void TInstrumentPhraseEditorView::DrawOverlay(TSurface& port) {
                       view.mY + (view.mHeight - font->TextHeight(port, text)) / 2},
                      text, colours ? colours->mMain_Font.Value() : TColor());
     }
+  }
+  if (gridShown) {
+    DrawSelectionDropTarget(port);
+    DrawColumnDropMarker(port);
   }
   TFocusRootView::DrawOverlay(port);
 }
