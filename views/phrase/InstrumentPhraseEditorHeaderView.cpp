@@ -349,9 +349,7 @@ TRecolorableBitmapView* TInstrumentPhraseEditorHeaderView::NewButton(TBitmap* bi
 // Read from the song, as the editor reads it: the editor is still being built while the header
 // is.
 TInstrumentPhrase* TInstrumentPhraseEditorHeaderView::Phrase() const {
-  const TKorvaneSong* song = mSong.Get();
-  const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
-  return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
+  return TInstrumentPhraseEditorView::ShownPhraseOf(mSong.Get());
 }
 
 TString TInstrumentPhraseEditorHeaderView::NameText() const {

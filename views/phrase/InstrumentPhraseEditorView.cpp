@@ -107,7 +107,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
       u"computer keyboard is used for note playback only."));
   InsertChild(mEditBox.Get(), ChildCount());
 
-  mLeftLineNumbers = new TInstrumentPhraseEditorLineNumbers();
+  mLeftLineNumbers = new TInstrumentPhraseEditorLineNumbers(this, mMasterFont, song);
   InsertChild(mLeftLineNumbers.Get(), ChildCount());
   mScroller = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kAutoHideBar, TScrollerView::kPlainBar,
                                 TScrollerView::kNoBar);
@@ -116,7 +116,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScroller->SetContentView(mContentScroller.Get());
   mContentView->SetScroller(mScroller.Get());
   InsertChild(mScroller.Get(), ChildCount());
-  mRightLineNumbers = new TInstrumentPhraseEditorLineNumbers();
+  mRightLineNumbers = new TInstrumentPhraseEditorLineNumbers(this, mMasterFont, song);
   InsertChild(mRightLineNumbers.Get(), ChildCount());
 
   auto* position = new TLinkedViewValue<int>(this, {this, &TInstrumentPhraseEditorView::CurrentLine},
@@ -146,6 +146,8 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
 
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
   mHeader->DetachEditor();
+  mLeftLineNumbers->DetachEditor();
+  mRightLineNumbers->DetachEditor();
   if (TKorvaneInstrument* instrument = mBoundInstrument.Get()) {
     instrument->PhraseGenerator().Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TInstrumentPhraseEditorView::OnPhraseListChanged);
@@ -170,8 +172,9 @@ TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
 
 // ---- the phrase
 
-TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const {
-  const TKorvaneSong* song = mSong.Get();
+TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const { return ShownPhraseOf(mSong.Get()); }
+
+TInstrumentPhrase* TInstrumentPhraseEditorView::ShownPhraseOf(const TKorvaneSong* song) {
   const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
   return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
 }
@@ -280,6 +283,8 @@ void TInstrumentPhraseEditorView::BindPhrase() {
 void TInstrumentPhraseEditorView::Rebind() {
   mContentView->RebindPhrase();
   mHeader->Reattach();
+  mLeftLineNumbers->Reattach();
+  mRightLineNumbers->Reattach();
   const TKorvaneInstrument* instrument = mBoundInstrument.Get();
   mCreateButton->SetVisible(!instrument || instrument->PhraseGenerator().Phrases().Count() == 0);
   OnResized();

@@ -92,6 +92,8 @@ public:
   // ---- the phrase
   TInstrumentPhraseEditor& GetPhraseEditor() const { return *mPhraseEditor; }
   TInstrumentPhrase* GetPhrase() const;
+  // The selected phrase of the song's selected instrument, as the editor shows it.
+  static TInstrumentPhrase* ShownPhraseOf(const TKorvaneSong* song);
   int CurrentLine() const;
   // Mode 0 wraps, 1 clamps, any other stores the line as it is; nothing without a phrase.
   void SetCurrentLine(int line, int mode);
@@ -234,6 +236,8 @@ public:
   TScrollBar& LineScrollBar() const { return *mScrollBar; }
   TInstrumentPhraseEditorPropertiesView& Properties() const { return *mProperties; }
   TInstrumentPhraseEditorHeaderView& Header() const { return *mHeader; }
+  TInstrumentPhraseEditorLineNumbers& LeftLineNumbers() const { return *mLeftLineNumbers; }
+  TInstrumentPhraseEditorLineNumbers& RightLineNumbers() const { return *mRightLineNumbers; }
 
 private:
   // Mark kinds of the flexible marks, and their line ranges.
