@@ -78,10 +78,16 @@ TInstrumentPhraseColumnHeaderView::TInstrumentPhraseColumnHeaderView(TInstrument
     auto* title =
         new TConstLinkedViewValue<TString>(this, {this, &TInstrumentPhraseColumnHeaderView::TitleText});
     title->AddNotifier(this, &TInstrumentPhraseColumnHeaderView::OnTitleChanged, TObservable::kDeliverDirect);
+    mTitle = title;
   }
 }
 
-TInstrumentPhraseColumnHeaderView::~TInstrumentPhraseColumnHeaderView() = default;
+TInstrumentPhraseColumnHeaderView::~TInstrumentPhraseColumnHeaderView() {
+  // The linked value dies with the view base, after this part of the box.
+  if (mTitle) {
+    mTitle->RemoveNotifier(this, &TInstrumentPhraseColumnHeaderView::OnTitleChanged);
+  }
+}
 
 TInstrumentPhrase* TInstrumentPhraseColumnHeaderView::Phrase() const {
   const auto* header = dynamic_cast<const TInstrumentPhraseEditorHeaderView*>(Parent());

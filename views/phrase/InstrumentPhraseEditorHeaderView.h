@@ -75,6 +75,7 @@ private:
   TPtr<TTextField> mRetiredField;
   TWeakPtr<TInstrumentPhraseEditorView> mEditor;
   bool mDragHighlight = false;
+  TObservable* mTitle = nullptr;
 };
 
 // A note column's mute button.

@@ -53,12 +53,17 @@ TInstrumentPhraseEditorLineNumbers::TInstrumentPhraseEditorLineNumbers(TInstrume
   for (TObservable* value :
        {static_cast<TObservable*>(shown), static_cast<TObservable*>(start), static_cast<TObservable*>(end)}) {
     value->AddNotifier(this, &TSelf::OnRedraw, TObservable::kDeliverDirect);
+    mWatchedValues.push_back(value);
   }
   // The editor attaches the view once it is built (Reattach).
   SetSize(PreferredWidth(), Height());
 }
 
 TInstrumentPhraseEditorLineNumbers::~TInstrumentPhraseEditorLineNumbers() {
+  // The linked values die with the view base, after this part of the view.
+  for (TObservable* value : mWatchedValues) {
+    value->RemoveNotifier(this, &TInstrumentPhraseEditorLineNumbers::OnRedraw);
+  }
   ObservePhrase(mAttachedPhrase.Get(), false);
   ObservePreferences(false);
   if (TKorvaneSong* song = mSong.Get()) {

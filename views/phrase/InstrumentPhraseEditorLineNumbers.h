@@ -13,6 +13,7 @@
 #include "gui/core/View.h"
 
 #include <array>
+#include <vector>
 
 class TInstrumentPhrase;
 class TInstrumentPhraseEditorView;
@@ -64,4 +65,5 @@ private:
   TPtr<TPatternFont> mFont;
   TWeakPtr<TInstrumentPhrase> mAttachedPhrase;
   TWeakPtr<TKorvaneSong> mSong;
+  std::vector<TObservable*> mWatchedValues;
 };

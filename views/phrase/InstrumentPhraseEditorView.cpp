@@ -126,7 +126,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScrollBar = new TScrollBar(position, page, total, 1, 0);
   InsertChild(mScrollBar.Get(), ChildCount());
 
-  mProperties = new TInstrumentPhraseEditorPropertiesView();
+  mProperties = new TInstrumentPhraseEditorPropertiesView(song, this, mMasterFont);
   InsertChild(mProperties.Get(), ChildCount());
 
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
@@ -147,6 +147,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
   mHeader->DetachEditor();
   mLeftLineNumbers->DetachEditor();
+  mProperties->DetachEditor();
   mRightLineNumbers->DetachEditor();
   if (TKorvaneInstrument* instrument = mBoundInstrument.Get()) {
     instrument->PhraseGenerator().Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
@@ -284,6 +285,7 @@ void TInstrumentPhraseEditorView::Rebind() {
   mContentView->RebindPhrase();
   mHeader->Reattach();
   mLeftLineNumbers->Reattach();
+  mProperties->Reattach();
   mRightLineNumbers->Reattach();
   const TKorvaneInstrument* instrument = mBoundInstrument.Get();
   mCreateButton->SetVisible(!instrument || instrument->PhraseGenerator().Phrases().Count() == 0);

@@ -28,8 +28,8 @@ protected:
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     CopyShippedScrollBarArrows();
-    CopyShippedIcons(
-        {"MinusSmall.bmp", "PlusSmall.bmp", "Transport_NoteColumnPlay.bmp", "Transport_NoteColumnOff.bmp"});
+    CopyShippedIcons({"MinusSmall.bmp", "PlusSmall.bmp", "Transport_NoteColumnPlay.bmp",
+                      "Transport_NoteColumnOff.bmp", "SwitchOn.bmp", "SwitchOff.bmp"});
     TPlayerPrefs::CreateInstance()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
