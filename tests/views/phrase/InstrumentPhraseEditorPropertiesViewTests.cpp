@@ -4,6 +4,7 @@
 
 #include "views/phrase/InstrumentPhraseEditorPropertiesView.h"
 
+#include "app/platform/headless/HeadlessSurface.h"
 #include "document/DocumentRoot.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -11,6 +12,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/pattern/PatternLine.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 
@@ -174,6 +176,35 @@ TEST_F(PhrasePropertiesTest, SlidersAndChoosersEditTheLineUnderTheCursorInOneUnd
   mSong->Undo();
   mSong->Undo();
   EXPECT_EQ(Cell().mNote, 48);
+}
+
+TEST_F(PhrasePropertiesTest, ThePanelMatchesItsGoldenImagesForBothKindsOfColumn) {
+  TPatternLineNoteColumn cell;
+  cell.mNote = 50;
+  cell.mVolume = MakeCharacterPair('6', '0');
+  SetCell(cell);
+  const struct {
+    bool mEffectColumn;
+    const char* mName;
+  } cases[] = {{false, "views/PhraseEditorPropertiesNoteColumn"},
+               {true, "views/PhraseEditorPropertiesEffectColumn"}};
+  for (const auto& c : cases) {
+    if (c.mEffectColumn) {
+      Phrase().SetCursorInEffectColumn(0, 0);
+    } else {
+      Phrase().SetCursorInNoteColumn(0, 2);
+    }
+    mFrame->RefreshLinkedValues();
+    const TRectT<int> rect = Panel().AbsoluteRect();
+    const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*full);
+    const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+    surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+    ExpectSurfaceMatchesGoldenImage(
+        *surface, c.mName,
+        "the panel with D-4 at volume 60 in the cursor's note column, the cursor on the "
+        "volume part or in the effect column, in the skin's faces (DejaVu)");
+  }
 }
 
 }  // namespace
