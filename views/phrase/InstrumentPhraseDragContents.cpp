@@ -1,5 +1,6 @@
 #include "views/phrase/InstrumentPhraseDragContents.h"
 
+#include "gui/core/GuiEventTarget.h"
 #include "model/phrase/InstrumentPhrase.h"
 
 const char16_t* const TInstrumentPhraseColumnDragContent::kContentType = u"InstrumentPhraseColumn";

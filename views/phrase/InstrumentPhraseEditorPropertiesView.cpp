@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseEditorPropertiesView.h"
 
 #include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/Shell.h"
@@ -79,9 +80,10 @@ bool IsPlainValue(TCharacterPair value) {
   return value == TPatternLineNoteColumn::kEmptyVolPan || ParseHexByteMnemonic(value) <= kPlainValueLimit;
 }
 
-TString Formatted(const char* format, int value, const char* rest = "") {
-  char text[64];
-  std::snprintf(text, sizeof(text), format, value, rest);
+// "%02X: " of the index.
+TString IndexPrefix(int index) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02X: ", index);
   return TString(text, TString::kEncodingUtf8);
 }
 
@@ -166,7 +168,7 @@ std::vector<TString> TInstrumentPhraseEditorPropertiesView::SampleChooserEntries
   if (HasSamples(samples)) {
     const int count = std::min(samples.Samples().Count(), kMaxSampleEntries);
     for (int i = 0; i < count; ++i) {
-      entries.push_back(Formatted("%02X: ", i) + samples.Samples().At(i)->mName.Value());
+      entries.push_back(IndexPrefix(i) + samples.Samples().At(i)->mName.Value());
     }
   } else if (PlaysChannels(instrument)) {
     entries.push_back(TString(u"00: Default"));
