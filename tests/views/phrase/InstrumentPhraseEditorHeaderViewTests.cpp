@@ -203,7 +203,8 @@ TEST_F(PhraseHeaderTest, WithoutAPhraseTheHeaderIsEmptyAndInert) {
 
   TInstrumentPhrase& phrase = AddPhrase(8);
   EXPECT_GT(header.Width(), 0) << "the selected phrase attaches the header";
-  EXPECT_TRUE(header.BeginNameEditing());
+  editor->RenamePhrase();
+  EXPECT_TRUE(header.NameField().IsEditing()) << "\"Rename Phrase\" edits the name field";
   Type(header.NameField(), u"Lead");
   EXPECT_EQ(phrase.mName.Value(), TString(u"Lead"));
 }
