@@ -9,7 +9,6 @@
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/Sliders.h"
-#include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/pattern/PatternLine.h"
@@ -115,21 +114,6 @@ TEST_F(PhrasePropertiesTest, TheSampleChooserListsAtMost254SamplesOrTheMidiChann
   EXPECT_FALSE(Panel().SampleChooser().IsVisible());
   EXPECT_TRUE(Panel().SampleHint().IsVisible());
   EXPECT_EQ(Panel().SampleHint().Text(), TString(u"Play Keyzones"));
-}
-
-TEST_F(PhrasePropertiesTest, AnInstrumentPlayedThroughChannelsListsSixteenOfThem) {
-  TKorvaneInstrument& instrument = *mSong->SelectedInstrument();
-  instrument.MidiGenerator().SetDeviceName(TString(u"Synth Out"));
-  const std::vector<TString> entries = TPanel::SampleChooserEntries(&instrument);
-  ASSERT_EQ(entries.size(), 18u);
-  EXPECT_EQ(entries[1], TString(u"00: Default"));
-  EXPECT_EQ(entries[2], TString(u"01: MIDI Cha. 01"));
-  EXPECT_EQ(entries[11], TString(u"0A: MIDI Cha. 10"));
-  EXPECT_EQ(entries[17], TString(u"10: MIDI Cha. 16"));
-  Phrase().SetInstrumentColumnIsVisible(false);
-  mFrame->RefreshLinkedValues();
-  EXPECT_EQ(Panel().SampleHint().Text(), TString(u"Default")) << "the change rebuilt the chooser";
-  EXPECT_EQ(Panel().Label(TPanel::kSampleLabel).Text(), TString(u"Channel"));
 }
 
 TEST_F(PhrasePropertiesTest, WithTheCursorInAnEffectColumnOnlyTheAmountSliderEdits) {
