@@ -76,6 +76,9 @@ public:
   int NotePartWidthPx() const { return ToViewUnits(NotePartWidth()); }
   int SampleEffectHalfWidthPx() const { return ToViewUnits(SampleEffectHalfWidth()); }
   int EffectColumnWidthPx() const { return ToViewUnits(EffectColumnWidth()); }
+  int ValuePartWidthPx() const { return ToViewUnits(ValuePartWidth()); }
+  // Where the column starts, from the grid's left edge.
+  int ColumnLeftPx(int column) const { return column <= 0 ? 0 : ToViewUnits(ColumnsWidth(0, column) + 6); }
 
   // ---- rows: H and the taller cursor row, in view units
   int RowHeight() const;

@@ -1,13 +1,69 @@
 #pragma once
 
-// The line numbers on either side of the phrase editor's grid: here its least form, a plain
-// margin the editor lays out; the numbers and the row selection fill it in place.
+// The line numbers on either side of the phrase editor's grid: the same window of lines the
+// grid shows around its centre row, three digits each (hexadecimal or decimal after the
+// pattern editor preference, a leading zero left blank), beat rows and the rows of a shown
+// loop range in their own colour sets. Everything is drawn as cell copies of the view's own
+// pattern font, with no text rendering per frame.
 //
 // GUI thread only.
 
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
+
+#include <array>
+#include <vector>
+
+class TInstrumentPhrase;
+class TInstrumentPhraseEditorView;
+class TInstrumentPhraseTriggerOptions;
+class TKorvaneSong;
+class TObservable;
+class TPatternFont;
+class TPatternMasterFont;
 
 class TInstrumentPhraseEditorLineNumbers : public TView {
 public:
-  TInstrumentPhraseEditorLineNumbers() = default;
+  static constexpr int kBlankDigit = -1;
+
+  TInstrumentPhraseEditorLineNumbers(TInstrumentPhraseEditorView* editor,
+                                     const TPtr<TPatternMasterFont>& master, TKorvaneSong* song);
+  ~TInstrumentPhraseEditorLineNumbers() override;
+
+  void Draw(TSurface& port) override;
+  void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
+
+  // The three glyphs of the line's number; a leading zero is kBlankDigit.
+  static std::array<int, 3> DigitGlyphs(int line, bool hex);
+  // The pattern font's colour set of a row other than the centre row.
+  int ColourSetOfLine(int line) const;
+  // The loop range of the shown trigger options, when it does not cover the whole phrase.
+  bool IsLoopShown() const;
+  // round(3 × the master font's character advance).
+  int PreferredWidth() const;
+  // Re-attaches to the editor's phrase when it changed, and takes the preferred width.
+  void Reattach();
+  void DetachEditor() { mEditor = nullptr; }
+  TPatternFont& Font() const { return *mFont; }
+
+private:
+  TInstrumentPhrase* Phrase() const;
+  const TInstrumentPhraseTriggerOptions* ShownTriggerOptions() const;
+  int LoopStart() const;
+  int LoopEnd() const;
+  int LoopShownValue() const { return IsLoopShown() ? 1 : 0; }
+  void DrawRow(TSurface& port, int line, int y, int rowHeight);
+  void DrawDigits(TSurface& port, int line, int y, int set, bool tall);
+  void ObservePhrase(TInstrumentPhrase* phrase, bool observe);
+  void ObservePreferences(bool observe);
+  void OnRedraw(TObservable* sender, int code);
+  void OnFontChanged(TObservable* sender, int code);
+  void OnSelectedPhraseChanged(TObservable* sender, int code);
+
+  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
+  TPtr<TPatternFont> mFont;
+  TWeakPtr<TInstrumentPhrase> mAttachedPhrase;
+  TWeakPtr<TKorvaneSong> mSong;
+  std::vector<TObservable*> mWatchedValues;
 };

@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int kMaxLines = 512;
+constexpr int kTimerMilliseconds = 40;
 constexpr int kKeymapLowNote = 48;
 constexpr int kKeymapHighNote = 59;
 const TColor kEditModeBorder{180, 30, 0};
@@ -106,7 +107,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
       u"computer keyboard is used for note playback only."));
   InsertChild(mEditBox.Get(), ChildCount());
 
-  mLeftLineNumbers = new TInstrumentPhraseEditorLineNumbers();
+  mLeftLineNumbers = new TInstrumentPhraseEditorLineNumbers(this, mMasterFont, song);
   InsertChild(mLeftLineNumbers.Get(), ChildCount());
   mScroller = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kAutoHideBar, TScrollerView::kPlainBar,
                                 TScrollerView::kNoBar);
@@ -115,7 +116,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScroller->SetContentView(mContentScroller.Get());
   mContentView->SetScroller(mScroller.Get());
   InsertChild(mScroller.Get(), ChildCount());
-  mRightLineNumbers = new TInstrumentPhraseEditorLineNumbers();
+  mRightLineNumbers = new TInstrumentPhraseEditorLineNumbers(this, mMasterFont, song);
   InsertChild(mRightLineNumbers.Get(), ChildCount());
 
   auto* position = new TLinkedViewValue<int>(this, {this, &TInstrumentPhraseEditorView::CurrentLine},
@@ -125,7 +126,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScrollBar = new TScrollBar(position, page, total, 1, 0);
   InsertChild(mScrollBar.Get(), ChildCount());
 
-  mProperties = new TInstrumentPhraseEditorPropertiesView();
+  mProperties = new TInstrumentPhraseEditorPropertiesView(song, this, mMasterFont);
   InsertChild(mProperties.Get(), ChildCount());
 
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
@@ -140,9 +141,14 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
       this, &TInstrumentPhraseEditorView::OnInstrumentsChanged, TObservable::kDeliverDirect);
   BindInstrument();
   BuildLengthConverter();
+  StartTimer(kTimerMilliseconds);
 }
 
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
+  mHeader->DetachEditor();
+  mLeftLineNumbers->DetachEditor();
+  mProperties->DetachEditor();
+  mRightLineNumbers->DetachEditor();
   if (TKorvaneInstrument* instrument = mBoundInstrument.Get()) {
     instrument->PhraseGenerator().Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TInstrumentPhraseEditorView::OnPhraseListChanged);
@@ -167,8 +173,9 @@ TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
 
 // ---- the phrase
 
-TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const {
-  const TKorvaneSong* song = mSong.Get();
+TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const { return ShownPhraseOf(mSong.Get()); }
+
+TInstrumentPhrase* TInstrumentPhraseEditorView::ShownPhraseOf(const TKorvaneSong* song) {
   const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
   return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
 }
@@ -276,6 +283,10 @@ void TInstrumentPhraseEditorView::BindPhrase() {
 
 void TInstrumentPhraseEditorView::Rebind() {
   mContentView->RebindPhrase();
+  mHeader->Reattach();
+  mLeftLineNumbers->Reattach();
+  mProperties->Reattach();
+  mRightLineNumbers->Reattach();
   const TKorvaneInstrument* instrument = mBoundInstrument.Get();
   mCreateButton->SetVisible(!instrument || instrument->PhraseGenerator().Phrases().Count() == 0);
   OnResized();
@@ -478,6 +489,10 @@ void TInstrumentPhraseEditorView::DrawOverlay(TSurface& port) {
                       view.mY + (view.mHeight - font->TextHeight(port, text)) / 2},
                      text, colours ? colours->mMain_Font.Value() : TColor());
     }
+  }
+  if (gridShown) {
+    DrawSelectionDropTarget(port);
+    DrawColumnDropMarker(port);
   }
   TFocusRootView::DrawOverlay(port);
 }

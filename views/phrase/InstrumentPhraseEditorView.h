@@ -26,6 +26,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 template <class T>
 class TValueBox;
@@ -40,7 +41,9 @@ class TInstrumentPhraseEditorEditOnOffBoxView;
 class TInstrumentPhraseEditorHeaderView;
 class TInstrumentPhraseEditorLineNumbers;
 class TInstrumentPhraseEditorPropertiesView;
+class TDragContent;
 class TKeyboardKey;
+class TMenuEntry;
 class TInstrumentPhrasePreviewStartCounter;
 class TKorvaneInstrument;
 class TKorvaneSong;
@@ -69,10 +72,28 @@ public:
   void DrawOverlay(TSurface& port) override;
   void OnResized() override;
   bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  // ---- mouse selection, drag and drop (PhraseEditorMouse.cpp)
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  bool OnMouseDrag(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
+  bool OnLeftDoubleClick(int x, int y, int modifiers) override;
+  bool OnRightButtonDown(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  void OnCaptureStarted(int x, int y, int modifiers) override;
+  void OnCaptureReleased(int x, int y, int modifiers) override;
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragMove(int x, int y, TDragContent* content) override;
+  void OnDragLeave(int x, int y, TDragContent* content) override;
+  void OnDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragCompleted(TDragContent* content, int operation) override;
+  void OnDragEnded(TDragContent* content) override;
+  void OnTimerTick() override;
 
   // ---- the phrase
   TInstrumentPhraseEditor& GetPhraseEditor() const { return *mPhraseEditor; }
   TInstrumentPhrase* GetPhrase() const;
+  // The selected phrase of the song's selected instrument, as the editor shows it.
+  static TInstrumentPhrase* ShownPhraseOf(const TKorvaneSong* song);
   int CurrentLine() const;
   // Mode 0 wraps, 1 clamps, any other stores the line as it is; nothing without a phrase.
   void SetCurrentLine(int line, int mode);
@@ -81,6 +102,38 @@ public:
   // "Create Phrase": Alt (the event's modifier state) makes a script phrase outside Keymap.
   void CreatePhrase(bool alt);
   bool IsPointInGrid(int x, int y) const;
+
+  // ---- hit tests, in window coordinates
+  // The line under y; the number of lines below the last one.
+  int RowAtY(int y) const;
+  // Note columns first, then effect columns; 0 left of the grid, the last column right of it.
+  int ColumnAtX(int x) const;
+  bool IsInNoteColumns(int x) const;
+  int NoteColumnAtX(int x) const;
+  int NoteSubColumnAtX(int x) const;
+  int EffectColumnAtX(int x) const;
+  int EffectSubColumnAtX(int x) const;
+  // The column under x always, the line only with moveLine or in edit mode.
+  void MoveCursorToPoint(int x, int y, bool moveLine);
+  // The cell under the point: {column, first sub-column of the part under it}.
+  std::array<int, 2> CellAtX(int x) const;
+  bool IsPointInSelection(int x, int y) const;
+  void SelectToPoint(int x, int y, bool extend, bool fine);
+  TDragContent* CreateSelectionDragContent(int x, int y);
+  // Where the dragged selection would land; unset without a phrase.
+  TPatternSelection DropTargetRange(int x, int y) const;
+  int ColumnDropIndex(int x) const;
+  void AutoScroll(int x, int y);
+  void DrawSelectionDropTarget(TSurface& port);
+  void DrawColumnDropMarker(TSurface& port);
+  // 0 idle, 1 press pending, 2 whole rows, 3 grid.
+  int MouseSelectionMode() const { return mMouseSelectionMode; }
+  const TPatternSelection& DropHighlight() const { return mDropHighlight; }
+  int CurrentColumnDropIndex() const { return mColumnDropIndex; }
+
+  // ---- context menu (PhraseEditorContextMenu.cpp)
+  std::vector<TPtr<TMenuEntry>> ContextMenuEntries() const;
+  void OpenContextMenu(int x, int y);
   // The pending-start counter of this instance's previews, read by the phrase page.
   const TPtr<TInstrumentPhrasePreviewStartCounter>& PreviewStartCounter() const { return mPreviewStarts; }
 
@@ -182,6 +235,9 @@ public:
   TScrollerView& Scroller() const { return *mScroller; }
   TScrollBar& LineScrollBar() const { return *mScrollBar; }
   TInstrumentPhraseEditorPropertiesView& Properties() const { return *mProperties; }
+  TInstrumentPhraseEditorHeaderView& Header() const { return *mHeader; }
+  TInstrumentPhraseEditorLineNumbers& LeftLineNumbers() const { return *mLeftLineNumbers; }
+  TInstrumentPhraseEditorLineNumbers& RightLineNumbers() const { return *mRightLineNumbers; }
 
 private:
   // Mark kinds of the flexible marks, and their line ranges.
@@ -213,6 +269,15 @@ private:
   void JumpColumn(int direction);
   bool IsShownPhrasePlaying() const;
   void EndValueChain();
+  // The mouse: a mouse selection is running; the drop feedback ends.
+  bool IsMouseSelectionRunning() const { return mMouseSelectionMode != 0; }
+  void ClearDropFeedback();
+  void DropSelection(TDragContent* content, bool copy, int x, int y);
+  void DropColumn(TDragContent* content, int x);
+  TPatternSelection DropTargetRangeFor(const TDragContent* content, int x, int y) const;
+  int ColumnDropIndexFor(const TDragContent* content, int x) const;
+  // The top of the line when all rows had the row height, from line 0 (the grab offsets).
+  int LineTopInRows(int line) const;
 
   bool IsGridShown() const;
   // The vertical scroll bar's links: the line clamped, the rows below the cursor row, and the
@@ -270,4 +335,12 @@ private:
   int mKeyboardAnchorLine = 0;
   int mKeyboardAnchorColumn = 0;
   int mKeyboardAnchorSubColumn = 0;
+  // The mouse.
+  int mMouseSelectionMode = 0;
+  TPatternSelection mPressSelection;
+  bool mSelectionClearedByDoubleClick = false;
+  bool mDragCompleted = false;
+  TPatternSelection mDropHighlight;
+  int mColumnDropIndex = -1;
+  int mAutoScrollTicks = 0;
 };

@@ -629,3 +629,17 @@ TPatternSubColumnMask GetPhraseEditMask() {
 }
 
 void RegisterPhraseEditorKeyBindings(TKeyboardBindings& bindings) { phrase_editor_keys::Register(bindings); }
+
+TPhraseEditorActionFunction PhraseEditorBindingFunction(const char16_t* topic, const char16_t* name) {
+  using namespace phrase_editor_keys;
+  const TString wantedTopic(topic);
+  const TString wantedName(name);
+  for (const std::vector<TPhraseEditorBinding>& rows : {NavigationAndEditingRows(), SelectionAndOperationRows()}) {
+    for (const TPhraseEditorBinding& row : rows) {
+      if (TString(row.mTopic) == wantedTopic && TString(row.mName) == wantedName) {
+        return row.mAction;
+      }
+    }
+  }
+  return nullptr;
+}

@@ -13,11 +13,18 @@
 
 #include "model/pattern/PatternSelection.h"
 
+#include <cstdint>
+
 class TInstrumentPhraseEditor;
 class TInstrumentPhraseEditorView;
 class TKeyboardBindings;
 
 void RegisterPhraseEditorKeyBindings(TKeyboardBindings& bindings);
+
+// The action of the "Phrase Editor" binding of the topic and name (exact texts), for menus and
+// hints that run or show the same command; null for none.
+using TPhraseEditorActionFunction = void (*)(uint32_t kind, bool isRepeat);
+TPhraseEditorActionFunction PhraseEditorBindingFunction(const char16_t* topic, const char16_t* name);
 
 // ---- the targets, shared with the other phrase tables
 // The plug-in instance's phrase editor view; null without one.

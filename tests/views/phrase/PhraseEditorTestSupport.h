@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 class PhraseEditorViewTest : public ValueWidgetTest {
 protected:
@@ -25,6 +28,8 @@ protected:
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     CopyShippedScrollBarArrows();
+    CopyShippedIcons({"MinusSmall.bmp", "PlusSmall.bmp", "Transport_NoteColumnPlay.bmp",
+                      "Transport_NoteColumnOff.bmp", "SwitchOn.bmp", "SwitchOff.bmp"});
     TPlayerPrefs::CreateInstance()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
@@ -55,6 +60,15 @@ protected:
     Place(view, rect.mX, rect.mY);
     mPlaced.push_back(view);
     return held;
+  }
+  // Shipped skin icons into the test's skin.
+  void CopyShippedIcons(std::initializer_list<const char*> names) {
+    const std::filesystem::path target = mResources + "Skin/Icons";
+    std::filesystem::create_directories(target);
+    for (const char* name : names) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 target / name, std::filesystem::copy_options::overwrite_existing);
+    }
   }
   TKorvaneSong& Song() const { return *mSong; }
   TInstrumentPhraseGenerator& Generator() const { return mSong->SelectedInstrument()->PhraseGenerator(); }

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the phrase editor drags: a column title box of the header ("InstrumentPhraseColumn",
+// dropped on the editor to move the column) and a block of the line grid
+// ("InstrumentPhraseSelection", moved or copied within or between phrases). Neither carries a
+// drag image. The phrases are held weakly: a phrase deleted during the drag reads as null.
+//
+// GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "gui/core/DragContent.h"
+#include "model/pattern/PatternClipboard.h"
+
+class TInstrumentPhrase;
+
+class TInstrumentPhraseColumnDragContent : public TDragContent {
+public:
+  static const char16_t* const kContentType;
+
+  TInstrumentPhraseColumnDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase, int columnIndex,
+                                     int isNoteColumn);
+  ~TInstrumentPhraseColumnDragContent() override;
+
+  bool AllowsCopy() const override { return false; }
+
+  TInstrumentPhrase* Phrase() const { return mPhrase.Get(); }
+  int ColumnIndex() const { return mColumnIndex; }
+  int IsNoteColumn() const { return mIsNoteColumn; }
+
+private:
+  TWeakPtr<TInstrumentPhrase> mPhrase;
+  int mIsNoteColumn = 1;
+  int mColumnIndex = 0;
+};
+
+class TInstrumentPhraseSelectionDragContent : public TDragContent {
+public:
+  static const char16_t* const kContentType;
+
+  TInstrumentPhraseSelectionDragContent(TGuiEventTarget* source, TInstrumentPhrase* sourcePhrase,
+                                        TPatternClipboard::TBlockBuffer* block, bool wholeWidth, int grabX,
+                                        int grabY);
+  ~TInstrumentPhraseSelectionDragContent() override;
+
+  TPatternClipboard::TBlockBuffer& Block() const { return *mBlock; }
+  TInstrumentPhrase* SourcePhrase() const { return mSourcePhrase.Get(); }
+  bool IsWholeWidth() const { return mWholeWidth; }
+  int GrabX() const { return mGrabX; }
+  int GrabY() const { return mGrabY; }
+
+private:
+  TPtr<TPatternClipboard::TBlockBuffer> mBlock;
+  TWeakPtr<TInstrumentPhrase> mSourcePhrase;
+  bool mWholeWidth = false;
+  int mGrabX = 0;
+  int mGrabY = 0;
+};
