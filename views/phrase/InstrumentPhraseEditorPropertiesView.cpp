@@ -34,13 +34,16 @@
 #include <cmath>
 #include <cstdio>
 
+#ifndef LUMBO_PHRASE_FX_REFERENCE_URL
+#define LUMBO_PHRASE_FX_REFERENCE_URL ""
+#endif
+
 namespace {
 namespace phrase_properties {
 
-// Where "Show Full Phrase FX Reference..." leads: the product's own reference of the
-// pattern effect commands.
-constexpr const char16_t* kPhraseFxReferenceAddress =
-    u"https://www.korvane.com/lumbo/manual/pattern-effect-commands";
+// Where "Show Full Phrase FX Reference..." leads: the maker's online reference of the pattern
+// effect commands, a build setting; without one the entry is disabled.
+constexpr const char* kPhraseFxReferenceAddress = LUMBO_PHRASE_FX_REFERENCE_URL;
 
 constexpr int kRowHeight = 18;
 constexpr int kSliderWidth = 72;
@@ -675,9 +678,10 @@ void TInstrumentPhraseEditorPropertiesView::OpenFxMenu(int index) {
     const TPtr<TMenuEntry> commands = noteColumn ? fx->SampleCommandsMenu() : fx->EffectColumnCommandsMenu();
     entries = commands->mSubEntries;
   }
+  const bool hasReference = kPhraseFxReferenceAddress[0] != '\0';
   TPtr<TMenuEntry> reference = TMenuEntry::Named(
-      u"Show Full Phrase FX Reference...", [] { OpenUrlInBrowser(TString(kPhraseFxReferenceAddress)); },
-      true);
+      u"Show Full Phrase FX Reference...", [] { OpenUrlInBrowser(TString(kPhraseFxReferenceAddress)); }, true,
+      hasReference);
   entries.push_back(reference);
   const TRectT<int> button = mFxButtons[size_t(index)]->AbsoluteRect();
   new TContextMenu(this, TString(), entries, {button.mX, button.mY + button.mHeight}, false);
