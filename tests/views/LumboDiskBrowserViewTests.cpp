@@ -46,6 +46,7 @@
 
 #include <array>
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -205,6 +206,15 @@ protected:
       std::this_thread::yield();
     }
     TThreadCommunicator::Instance()->ProcessAllCommands();
+  }
+  // Runs what other threads post until the condition holds, for at most ten seconds.
+  template <class TCondition>
+  static void WaitForPostedCommandsUntil(TCondition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      TThreadCommunicator::Instance()->ProcessAllCommands();
+      std::this_thread::yield();
+    }
   }
   void ClickCentreOf(const TView& view, bool right = false) {
     const TPointT<int> at = CentreOf(view);
@@ -404,6 +414,8 @@ TEST_F(LumboDiskBrowserViewTest, OneSampleLoadsIntoTheSelectedSampleAndShowsTheW
   WaitForReads();
   EXPECT_EQ(Generator().Samples().Count(), 1);
   EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 2000);
+  // The read thread tells of its success just after its count went down.
+  WaitForPostedCommandsUntil([this] { return mEditor->CurrentTab() == TLumboEditorFrameView::kWaveformTab; });
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
 }
 
@@ -426,6 +438,7 @@ TEST_F(LumboDiskBrowserViewTest, SeveralSamplesBecomeADrumKitAfterTheSelectedSam
   }
   EXPECT_EQ(zones[1].first, zones[0].second + 1) << "one key after the other, as a drum kit";
   EXPECT_EQ(zones[2].first, zones[1].second + 1);
+  WaitForPostedCommandsUntil([this] { return mEditor->CurrentTab() == TLumboEditorFrameView::kKeyzonesTab; });
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kKeyzonesTab);
 
   const int added = mSong->UndoChain().Count() - steps;
