@@ -174,7 +174,9 @@ TEST_F(CommentsDialogsTest, TwoLoadsThatAskForCommentsOpenOneDialog) {
 TEST_F(CommentsDialogsTest, TheInstrumentDialogFollowsTheSelectionAtTheSameSize) {
   Instrument(1).GlobalProperties().mComments.Append(TString(u"Low end"));
   TPtr<TInstrumentCommentsDialog> dialog = new TInstrumentCommentsDialog(mSong.Get());
-  TInstrumentCommentsDialogView* first = dialog->ContentView();
+  // Held, so that the view made for the next instrument cannot take its address.
+  const TPtr<TInstrumentCommentsDialogView> held = dialog->ContentView();
+  TInstrumentCommentsDialogView* first = held.Get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Instrument(), &Instrument(0));
   EXPECT_EQ(Text(first->NameField()->Text()), "Lead");
