@@ -2,20 +2,14 @@
 // (every line drawn from atlas cells) against the update after one edited line, and the blit
 // of a visible area of 40 rows from the blocks against a plain memcpy of the same pixels.
 
-#include "app/graphics/fonts/FontEngine.h"
 #include "app/platform/headless/HeadlessGraphPort.h"
-#include "base/core/WeakPtr.h"
-#include "base/folders/KnownFolders.h"
-#include "base/threads/ThreadRole.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
+#include "bench/views/ViewBenchToolkit.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "tests/views/pattern/TestPatternLineRenderer.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -29,15 +23,7 @@ constexpr int kVisibleRows = 40;
 // columns (every part shown) and two effect columns, a note on every second line.
 class TRendererBench {
 public:
-  TRendererBench() : mRole(kThreadRoleGui) {
-    mMadeRegistry = !WeakReferenceRegistryExists();
-    if (mMadeRegistry) {
-      CreateWeakReferenceRegistry();
-    }
-    ::setenv(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources", 1);
-    TSkinColors::CreateInstance()->OnCreated();
-    InitFontEngine();
-    TSkin::CreateInstance();
+  TRendererBench() {
     TGraphPort::CreateInstanceOf<THeadlessGraphPort>()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
     mPhrase = new TInstrumentPhrase();
@@ -67,19 +53,13 @@ public:
     mPhrase = nullptr;
     TPatternEditorPrefs::DestroyInstance();
     TGraphPort::DestroyInstance();
-    TSingleton<TSkin>::DestroyInstance();
-    TSingleton<TFontEngine>::DestroyInstance();
-    TSkinColors::DestroyInstance();
-    if (mMadeRegistry) {
-      DeleteWeakReferenceRegistry();
-    }
   }
 
   int RowHeight() const { return mRenderer->Font()->MasterFont()->CellHeight(); }
   int Width() const { return mRenderer->TotalWidth(); }
 
-  TScopedThreadRole mRole;
-  bool mMadeRegistry = false;
+  // First made, last gone.
+  TViewBenchToolkit mToolkit;
   TPtr<TInstrumentPhrase> mPhrase;
   TPtr<TTestPatternLineRenderer> mRenderer;
 };

@@ -1,14 +1,9 @@
 // The phrase line grid's full redraw of a 64-row visible area (cached rows copied from the
 // renderer's blocks, the cursor row drawn anew) against a memset of the same pixels.
 
-#include "app/graphics/fonts/FontEngine.h"
 #include "app/platform/headless/HeadlessGraphPort.h"
-#include "base/core/WeakPtr.h"
-#include "base/folders/KnownFolders.h"
-#include "base/threads/ThreadRole.h"
 #include "bench/model/ModelBenchFramework.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
+#include "bench/views/ViewBenchToolkit.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -33,16 +28,7 @@ constexpr int kGridLines = 64;
 // and a grid as high as 64 rows around the cursor row in the middle of the phrase.
 class TGridBench {
 public:
-  TGridBench() : mRole(kThreadRoleGui) {
-    StartModelBenchFramework();
-    mMadeRegistry = !WeakReferenceRegistryExists();
-    if (mMadeRegistry) {
-      CreateWeakReferenceRegistry();
-    }
-    ::setenv(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources", 1);
-    TSkinColors::CreateInstance()->OnCreated();
-    InitFontEngine();
-    TSkin::CreateInstance();
+  TGridBench() {
     TGraphPort::CreateInstanceOf<THeadlessGraphPort>()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
     TPlayerPrefs::CreateInstance()->OnCreated();
@@ -81,16 +67,14 @@ public:
     TPlayerPrefs::DestroyInstance();
     TPatternEditorPrefs::DestroyInstance();
     TGraphPort::DestroyInstance();
-    TSingleton<TSkin>::DestroyInstance();
-    TSingleton<TFontEngine>::DestroyInstance();
-    TSkinColors::DestroyInstance();
-    if (mMadeRegistry) {
-      DeleteWeakReferenceRegistry();
-    }
   }
 
-  TScopedThreadRole mRole;
-  bool mMadeRegistry = false;
+  // The model's framework first (it makes the weak-reference registry for the process), then
+  // the toolkit; both outlive the views.
+  struct TFrameworkStarted {
+    TFrameworkStarted() { StartModelBenchFramework(); }
+  } mFramework;
+  TViewBenchToolkit mToolkit;
   TPtr<TKorvaneSong> mSong;
   TPtr<TInstrumentPhraseEditorContentView> mGrid;
   TPtr<TSurface> mTarget;
