@@ -229,6 +229,10 @@ TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
   TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
   TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
   document->mRoutingIndex = 1;
+  // A meter view shows the chain and its track, so the levels are published too.
+  document->MeterBlock().mMeterViewCount = 1;
+  TPlayerTrack& track = *engine.PlayerSong().Track(0);
+  track.Document().MeterBlock().mMeterViewCount = 1;
   TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
   const TScopedThreadRole audio(kThreadRoleAudio);
   TDspDeviceTestBlock voice(kSampleChainTestFrames, 0.25f);
@@ -242,10 +246,13 @@ TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
       chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
       Mixer(engine, 1).DrainInputs(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
       chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+      track.UpdateMeters(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames, false);
+      track.DecayMeters(kSampleChainTestFrames, false);
     }
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_GT(own.mLeft[0], 0.0f);
+  EXPECT_GT(document->MeterBlock().mLevelLeft.load(), 0.0f) << "the levels were published";
 }
 
 }  // namespace
