@@ -17,15 +17,21 @@
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
+//   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
+//       source onto the open editor loads into the instrument; Control+Z takes it out again
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/EditorTestHostSupport.h"
+#include "tests/support/XdndSource.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -455,11 +461,127 @@ void EditorScaled(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+
+// A second of a 440 Hz sine, 16-bit mono at 48 kHz, as a plain RIFF file.
+void WriteSineWave(const std::string& path) {
+  constexpr uint32_t kRate = 48000;
+  std::vector<uint8_t> bytes;
+  const auto put = [&bytes](uint32_t value, int size) {
+    for (int at = 0; at < size; ++at) {
+      bytes.push_back(static_cast<uint8_t>(value >> (8 * at)));
+    }
+  };
+  const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+  tag("RIFF");
+  put(36 + kRate * 2, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(kRate, 4);
+  put(kRate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(kRate * 2, 4);
+  for (uint32_t frame = 0; frame < kRate; ++frame) {
+    const double value = std::sin(2.0 * 3.14159265358979 * 440.0 * frame / kRate) * 16000.0;
+    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(value))), 2);
+  }
+  WriteFile(path, bytes);
+}
+
+// The instance's "Instrument.xml", as its bank chunk holds it.
+std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
+  if (size <= 0 || !data) {
+    return std::string();
+  }
+  const std::string path = WriteFile(
+      home + "/chunk.xkvi", std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+  int status = 0;
+  return CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
+}
+
+// Idles the editor until the condition holds, for at most the time a loaded machine needs.
+bool IdleUntil(AEffect* effect, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) {
+      return true;
+    }
+    Idle(effect, 5);
+  }
+  return condition();
+}
+
+void EditorDrop(TVstMain main, const std::string& home) {
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
+  if (!host.IsReady()) {
+    return;
+  }
+  gEditorHost = &host;
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "an instance is made");
+  if (!effect) {
+    return;
+  }
+  const std::string wave = home + "/Dropped Sine.wav";
+  WriteSineWave(wave);
+  const auto holdsTheSample = [&] {
+    return ChunkInstrumentXml(effect, home).find("Dropped Sine") != std::string::npos;
+  };
+  Check(!holdsTheSample(), "a new instance holds no sample of that name");
+  Check(OpenEditor(effect, host), "the editor opens in the host's window");
+  Idle(effect, 10);
+  // The full editor, which takes the keys.
+  if (host.SizeOf(EditorWindow(host)).mWidth < 1080) {
+    ClickCompactToggle(effect, host);
+  }
+  const TEditorHostDisplay::TSize size = host.SizeOf(EditorWindow(host));
+  Check(size.mWidth >= 1080, "the full editor is shown");
+
+  // The source drags on a thread of its own while the host idles the editor, as a file manager
+  // would drag over a running host.
+  char* display = std::getenv("DISPLAY");
+  TXdndSource source(display ? display : "");
+  auto drag = std::async(std::launch::async, [&] {
+    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"},
+                       "file://" + std::regex_replace(wave, std::regex(" "), "%20") + "\r\n", true);
+  });
+  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    Idle(effect, 1, 5);
+  }
+  const TXdndSource::TResult result = drag.get();
+  Check(result.mFoundTarget, "the host's top-level window takes the drag for the editor");
+  Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
+  Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
+  Check(IdleUntil(effect, holdsTheSample), "the dropped file is loaded into the instrument");
+
+  // Control+Z typed with the pointer over the editor while the host keeps the focus: the
+  // editor selects the keys, so they reach it.
+  Display* x = host.XDisplay();
+  XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
+  const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+  const KeyCode z = XKeysymToKeycode(x, XK_z);
+  XTestFakeKeyEvent(x, control, True, 0);
+  XTestFakeKeyEvent(x, z, True, 0);
+  XTestFakeKeyEvent(x, z, False, 0);
+  XTestFakeKeyEvent(x, control, False, 0);
+  XSync(x, False);
+  Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
+  Dispatch(effect, effEditClose);
+  Close(effect);
+  gEditorHost = nullptr;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -485,6 +607,8 @@ int main(int argc, char** argv) {
     Editor(main, home);
   } else if (scenario == "editor-scaled") {
     EditorScaled(main, home);
+  } else if (scenario == "editor-drop") {
+    EditorDrop(main, home);
   } else if (scenario == "play" && argc == 5) {
     Play(main, argv[4]);
   } else if (scenario == "full-disk" && argc == 5) {
