@@ -479,10 +479,11 @@ void TPatternLineRenderer::DrawCenterBarLine(TSurface& target, const TPointT<int
 
 void TPatternLineRenderer::DrawSelectionBackground(TSurface& target, const TPatternLineContainer& container,
                                                    const TPatternSelection& selection, const TPointT<int>& position,
-                                                   int height, int line, bool collapsed, const TColor& colour) {
+                                                   int height, int line, bool collapsed, const TColor& colour,
+                                                   float opacity) {
   if (collapsed) {
     if (IsInSelection(selection, line, -1, -1)) {
-      target.FillRect({position.mX, position.mY, CellAdvance(), height}, colour, 1.0f);
+      target.FillRect({position.mX, position.mY, CellAdvance(), height}, colour, opacity);
     }
     return;
   }
@@ -531,7 +532,7 @@ void TPatternLineRenderer::DrawSelectionBackground(TSurface& target, const TPatt
       start -= startPart == 0 && !firstOfLine ? 3 : 0;
       end += endPart == 1 && !lastEffectColumn ? 3 : 0;
     }
-    target.FillRect({start, position.mY, end - start, height}, colour, 1.0f);
+    target.FillRect({start, position.mY, end - start, height}, colour, opacity);
   };
   const int noteColumns = container.VisibleNoteColumns();
   const int effectColumns = container.VisibleEffectColumns();

@@ -93,7 +93,7 @@ public:
                          int cursorPosition, bool focus);
   void DrawSelectionBackground(TSurface& target, const TPatternLineContainer& container,
                                const TPatternSelection& selection, const TPointT<int>& position, int height, int line,
-                               bool collapsed, const TColor& colour);
+                               bool collapsed, const TColor& colour, float opacity = 1.0f);
 
   // ---- colours and selection
   int ColourSetOf(int line, bool playLine, bool selected, bool dimmed, bool focus) const;

@@ -507,8 +507,6 @@ void TInstrumentPhraseEditorContentView::OnPhraseLineChanged(void* receiver, TPa
 void TInstrumentPhraseEditorContentView::DrawSelectionRange(TSurface& port, const TPatternSelection& range,
                                                             int firstLine, int lastLine, const TColor& colour,
                                                             float opacity) {
-  // The renderer's selection background has an opacity of its own.
-  (void)opacity;
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (!phrase || !range.IsSet()) {
     return;
@@ -518,7 +516,7 @@ void TInstrumentPhraseEditorContentView::DrawSelectionRange(TSurface& port, cons
     if (line >= range.mFirstRow && line <= range.mLastRow) {
       const int height = line == phrase->mCurrentLine.Value() ? CursorRowHeight() : RowHeight();
       mRenderer->DrawSelectionBackground(port, *phrase, range, {area.mX + 3, area.mY + RowTop(line)}, height, line,
-                                         false, colour);
+                                         false, colour, opacity);
     }
   }
 }

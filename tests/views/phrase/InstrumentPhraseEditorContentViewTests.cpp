@@ -157,3 +157,24 @@ TEST_F(PhraseGridTest, DrawingCopiesTheCachedRowsAndDrawsOnlyTheCursorRowAnew) {
   }
   EXPECT_TRUE(differs) << "line 12's row shows the new note";
 }
+
+TEST_F(PhraseGridTest, ASelectionRangeIsDrawnAtItsOpacity) {
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  phrase.SetVisibleNoteColumns(1);
+  phrase.SetVisibleEffectColumns(0);
+  const TPtr<TInstrumentPhraseEditorContentView> grid = MakeGrid();
+  TPatternSelection range;
+  range.SelectColumnRows(phrase, 0, 0, 0, 3);
+  ASSERT_TRUE(range.IsSet());
+  const TRectT<int> area = grid->AbsoluteRect();
+  const int x = area.mX + 3 + grid->NotePartWidth() / 2;
+  const int y = area.mY + grid->RowsAbove() * grid->RowHeight() + grid->CursorRowHeight() + grid->RowHeight() / 2;
+  for (const auto& [opacity, expected] : {std::pair{1.0f, 200}, std::pair{0.4f, 80}}) {
+    const TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(mFrame->Width(), mFrame->Height());
+    surface->Fill(TColor(0, 0, 0));
+    grid->DrawSelectionRange(*surface, range, 0, 3, TColor(200, 100, 0), opacity);
+    const TColor pixel = PixelAt(*surface, x, y);
+    EXPECT_NEAR(pixel.mRed, expected, 2) << opacity;
+    EXPECT_NEAR(pixel.mGreen, expected / 2, 2) << opacity;
+  }
+}

@@ -5,6 +5,7 @@
 
 #include "views/phrase/InstrumentPhraseEditorView.h"
 
+#include "app/platform/headless/HeadlessSurface.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
@@ -12,6 +13,7 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorEditOnOffBoxView.h"
@@ -28,6 +30,16 @@ protected:
   static TPointT<int> Centre(const TView& view) {
     const TRectT<int> rect = view.AbsoluteRect();
     return {rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2};
+  }
+  // The editor's own rectangle of the drawn frame.
+  TPtr<TSurface> DrawEditor(const TInstrumentPhraseEditorView& editor) {
+    mFrame->RefreshLinkedValues();
+    const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*full);
+    const TRectT<int> rect = editor.AbsoluteRect();
+    const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+    surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+    return surface;
   }
   void Click(const TView& view, int releaseModifiers = 0) {
     const TPointT<int> at = Centre(view);
@@ -208,4 +220,25 @@ TEST_F(PhraseEditorTest, TheCursorColumnStaysInViewAndFollowsTheScroll) {
   scroller.SetHorizontalPosition(position, false);
   ASSERT_EQ(scroller.HorizontalPosition(), position);
   EXPECT_EQ(phrase.CursorNoteColumn(), 3);
+}
+
+TEST_F(PhraseEditorTest, TheEditorMatchesItsGoldenImagesWithAPhraseInEditModeAndWithNoneSelected) {
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  phrase.SetVisibleNoteColumns(2);
+  phrase.SetVisibleEffectColumns(1);
+  for (const auto& [line, note] : {std::pair{0, 48}, std::pair{4, 52}, std::pair{8, 55}, std::pair{12, 60}}) {
+    TPatternLine row = phrase.GetLine(line);
+    row.SetNoteColumnNote(line % 8 == 0 ? 0 : 1, note);
+    phrase.SetLine(line, row, true);
+  }
+  phrase.mCurrentLine = 4;
+  const TPtr<TInstrumentPhraseEditorView> editor = MakeEditor(420, 300);
+  EditMode().SetValue(true);
+  ExpectSurfaceMatchesGoldenImage(*DrawEditor(*editor), "views/PhraseEditorEditMode",
+                                  "a 16-line phrase with four notes in two note columns and one effect column, "
+                                  "the cursor on line 4, edit mode on (red border), in the skin's faces (DejaVu)");
+  EditMode().SetValue(false);
+  Generator().SelectPhrase(-1);
+  ExpectSurfaceMatchesGoldenImage(*DrawEditor(*editor), "views/PhraseEditorNoneSelected",
+                                  "phrases present but none selected: the notice alone");
 }
