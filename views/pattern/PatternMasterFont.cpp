@@ -96,9 +96,12 @@ void TPatternMasterFont::ReloadFonts() {
 }
 
 void TPatternMasterFont::OnGraphPortPrefsChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
+  if (code == 3) {
+    FollowUiScale();
   }
+}
+
+void TPatternMasterFont::FollowUiScale() {
   if (RatiosDiffer(CurrentUiScale(), mScale)) {
     ReloadFonts();
   }

@@ -54,6 +54,9 @@ public:
 
   // Makes the four fonts anew for the current UI scale and measures them.
   void ReloadFonts();
+  // Reloads the fonts when the UI scale is no longer the one they were made for, then tells
+  // the views (a change of kind 3).
+  void FollowUiScale();
 
 private:
   void OnGraphPortPrefsChanged(TObservable* sender, int code);

@@ -21,6 +21,7 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
@@ -375,6 +376,32 @@ void TInstrumentPhraseEditorView::OnResized() {
 
 bool TInstrumentPhraseEditorView::ContainsFocusPoint(int x, int y, int modifiers) const {
   return !mScriptEditor->IsVisible() && TFocusRootView::ContainsFocusPoint(x, y, modifiers);
+}
+
+// Notes typed or played while the editor holds the keyboard are entered into the phrase, so the
+// live input must know; a hidden editor holds nothing.
+void TInstrumentPhraseEditorView::OnVisibilityChanged() {
+  TFocusRootView::OnVisibilityChanged();
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
+  }
+}
+
+void TInstrumentPhraseEditorView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
+  }
+}
+
+void TInstrumentPhraseEditorView::OnSkinChanged() {
+  TFocusRootView::OnSkinChanged();
+  mMasterFont->FollowUiScale();
+}
+
+void TInstrumentPhraseEditorView::OnFontsChanged() {
+  TFocusRootView::OnFontsChanged();
+  mMasterFont->FollowUiScale();
 }
 
 // ---- mouse

@@ -72,6 +72,10 @@ public:
   void DrawOverlay(TSurface& port) override;
   void OnResized() override;
   bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  void OnVisibilityChanged() override;
+  void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
+  void OnSkinChanged() override;
+  void OnFontsChanged() override;
   // ---- mouse selection, drag and drop (PhraseEditorMouse.cpp)
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
   bool OnMouseDrag(int x, int y, int modifiers) override;

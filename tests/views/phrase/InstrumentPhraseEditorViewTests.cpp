@@ -13,6 +13,7 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
@@ -241,4 +242,31 @@ TEST_F(PhraseEditorTest, TheEditorMatchesItsGoldenImagesWithAPhraseInEditModeAnd
   Generator().SelectPhrase(-1);
   ExpectSurfaceMatchesGoldenImage(*DrawEditor(*editor), "views/PhraseEditorNoneSelected",
                                   "phrases present but none selected: the notice alone");
+}
+
+TEST_F(PhraseEditorTest, TheLiveNoteInputKnowsWhetherTheShownEditorHoldsTheKeyboard) {
+  ASSERT_EQ(TNoteOnOffInputHandler::Instance(), nullptr);
+  TNoteOnOffInputHandler::CreateInstance()->OnCreated();
+  TNoteOnOffInputHandler& input = *TNoteOnOffInputHandler::Instance();
+  AddPhrase(16);
+  const TPtr<TInstrumentPhraseEditorView> editor = MakeEditor();
+  EXPECT_FALSE(input.mPhraseEditorFocused);
+  editor->TakeFocus();
+  EXPECT_TRUE(input.mPhraseEditorFocused);
+  editor->SetVisible(false);
+  EXPECT_FALSE(input.mPhraseEditorFocused) << "a hidden editor holds no keys";
+  editor->SetVisible(true);
+  editor->TakeFocus();
+  EXPECT_TRUE(input.mPhraseEditorFocused);
+  // Another editor takes the keyboard and gives it back.
+  const TPtr<TInstrumentPhraseEditorView> other = MakeEditor(200, 100);
+  other->TakeFocus();
+  EXPECT_FALSE(editor->HasFocus());
+  EXPECT_TRUE(input.mPhraseEditorFocused);
+  other->ReleaseFocus();
+  EXPECT_TRUE(editor->HasFocus());
+  EXPECT_TRUE(input.mPhraseEditorFocused);
+  editor->SetFocus(false);
+  EXPECT_FALSE(input.mPhraseEditorFocused) << "nobody holds the keyboard";
+  TNoteOnOffInputHandler::DestroyInstance();
 }
