@@ -239,6 +239,7 @@ void TInstrumentPhraseEditorContentView::Draw(TSurface& port) {
   const int lines = phrase->NumberOfLines();
   const int current = phrase->mCurrentLine.Value();
   const bool focus = IsInFocusChain();
+  const TInstrumentPhraseRenderer::TFrame frame(*mRenderer);
   if (mRenderer->NeedsUpdate()) {
     mRenderer->Update(mRowsAbove + mRowsBelow);
   }

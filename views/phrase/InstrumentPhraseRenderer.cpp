@@ -16,10 +16,33 @@ TInstrumentPhrase* TInstrumentPhraseRenderer::Phrase() const {
   return owner ? owner->ShownPhrase() : nullptr;
 }
 
-bool TInstrumentPhraseRenderer::IsNoteColumnMuted(int column) const {
+TInstrumentPhraseRenderer::TFrame::TFrame(TInstrumentPhraseRenderer& renderer) : mRenderer(renderer) {
+  TSnapshot& snapshot = mRenderer.mSnapshot;
+  snapshot.mHighlightStep = mRenderer.ReadHighlightStep();
+  for (int column = 0; column < TInstrumentPhrase::kMaxNoteColumns; ++column) {
+    snapshot.mMuted[static_cast<size_t>(column)] = mRenderer.ReadNoteColumnMuted(column);
+  }
+  snapshot.mTaken = true;
+}
+
+TInstrumentPhraseRenderer::TFrame::~TFrame() { mRenderer.mSnapshot.mTaken = false; }
+
+bool TInstrumentPhraseRenderer::ReadNoteColumnMuted(int column) const {
   const TInstrumentPhrase* phrase = Phrase();
   return phrase && column >= 0 && column < TInstrumentPhrase::kMaxNoteColumns &&
          phrase->NoteColumnState(column) != TSequencerTrackTypes::kTrackStateActive;
+}
+
+int TInstrumentPhraseRenderer::ReadHighlightStep() const {
+  const TInstrumentPhrase* phrase = Phrase();
+  return phrase ? phrase->mLinesPerBeat.Value() : 4;
+}
+
+bool TInstrumentPhraseRenderer::IsNoteColumnMuted(int column) const {
+  if (!mSnapshot.mTaken) {
+    return ReadNoteColumnMuted(column);
+  }
+  return column >= 0 && column < TInstrumentPhrase::kMaxNoteColumns && mSnapshot.mMuted[static_cast<size_t>(column)];
 }
 
 bool TInstrumentPhraseRenderer::HasFocus() const {
@@ -28,8 +51,7 @@ bool TInstrumentPhraseRenderer::HasFocus() const {
 }
 
 int TInstrumentPhraseRenderer::HighlightStep() const {
-  const TInstrumentPhrase* phrase = Phrase();
-  return phrase ? phrase->mLinesPerBeat.Value() : 4;
+  return mSnapshot.mTaken ? mSnapshot.mHighlightStep : ReadHighlightStep();
 }
 
 TPatternSelection TInstrumentPhraseRenderer::Selection() const {

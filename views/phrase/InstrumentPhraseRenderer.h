@@ -8,9 +8,11 @@
 // GUI thread only.
 
 #include "base/core/WeakPtr.h"
+#include "model/phrase/InstrumentPhrase.h"
 #include "views/pattern/PatternLineRenderer.h"
 
-class TInstrumentPhrase;
+#include <array>
+
 class TInstrumentPhraseEditorContentView;
 
 class TInstrumentPhraseRenderer : public TPatternLineRenderer {
@@ -37,8 +39,31 @@ public:
   int EffectColumnWidth() const override { return SampleEffectPartWidth(); }
   int EffectHalfWidth() const override { return SampleEffectHalfWidth(); }
 
+  // A frame's drawing asks the same questions for every row: while the frame lives, the mutes
+  // and the highlight step are the ones the phrase had when it began. Outside a frame the
+  // answers read the phrase itself.
+  class TFrame {
+  public:
+    explicit TFrame(TInstrumentPhraseRenderer& renderer);
+    ~TFrame();
+    TFrame(const TFrame&) = delete;
+    TFrame& operator=(const TFrame&) = delete;
+
+  private:
+    TInstrumentPhraseRenderer& mRenderer;
+  };
+
 private:
   TInstrumentPhrase* Phrase() const;
+  bool ReadNoteColumnMuted(int column) const;
+  int ReadHighlightStep() const;
+
+  struct TSnapshot {
+    bool mTaken = false;
+    int mHighlightStep = 4;
+    std::array<bool, TInstrumentPhrase::kMaxNoteColumns> mMuted{};
+  };
 
   TWeakPtr<TInstrumentPhraseEditorContentView> mOwner;
+  TSnapshot mSnapshot;
 };

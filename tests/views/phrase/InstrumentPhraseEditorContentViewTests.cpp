@@ -131,6 +131,22 @@ TEST_F(PhraseGridTest, TheRendererAnswersMutesAndTheHighlightStepOfThePhrase) {
             grid->Renderer().ColourSetOf(0, false, false, false, true));
 }
 
+TEST_F(PhraseGridTest, AFrameAnswersFromThePhraseAsItWasWhenTheFrameBegan) {
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  const TPtr<TInstrumentPhraseEditorContentView> grid = MakeGrid();
+  TInstrumentPhraseRenderer& renderer = grid->Renderer();
+  {
+    const TInstrumentPhraseRenderer::TFrame frame(renderer);
+    phrase.mLinesPerBeat = 3;
+    phrase.ToggleNoteColumnMute(1);
+    EXPECT_EQ(renderer.HighlightStep(), 4);
+    EXPECT_FALSE(renderer.IsNoteColumnMuted(1));
+    EXPECT_FALSE(renderer.IsNoteColumnMuted(TInstrumentPhrase::kMaxNoteColumns)) << "outside the columns";
+  }
+  EXPECT_EQ(renderer.HighlightStep(), 3) << "the next frame sees the change";
+  EXPECT_TRUE(renderer.IsNoteColumnMuted(1));
+}
+
 TEST_F(PhraseGridTest, DrawingCopiesTheCachedRowsAndDrawsOnlyTheCursorRowAnew) {
   TInstrumentPhrase& phrase = AddPhrase(64);
   const TPtr<TInstrumentPhraseEditorContentView> grid = MakeGrid();
