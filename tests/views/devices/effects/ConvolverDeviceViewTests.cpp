@@ -126,10 +126,10 @@ protected:
   TPtr<TView> mDragSource = new TView();
 };
 
-const std::string kMissingText = "The file '%s' does no longer exist or can not be accessed. Loading failed.";
+const std::string kConvolverMissingText = "The file '%s' does no longer exist or can not be accessed. Loading failed.";
 
-std::string MissingMessage(const std::string& path) {
-  std::string text = kMissingText;
+std::string ConvolverMissingMessage(const std::string& path) {
+  std::string text = kConvolverMissingText;
   text.replace(text.find("%s"), 2, path);
   return "2 " + text;
 }
@@ -228,8 +228,8 @@ TEST_F(ConvolverDeviceViewTest, MissingAndBrokenFilesKeepTheOldImpulse) {
     std::string mMessageStart;
   };
   const TCase cases[] = {
-      {"missing", missing, MissingMessage(missing)},
-      {"a folder", mFolder, MissingMessage(mFolder)},
+      {"missing", missing, ConvolverMissingMessage(missing)},
+      {"a folder", mFolder, ConvolverMissingMessage(mFolder)},
       {"not audio", broken, "2 The given file is either not a valid audio sample file or failed to load: '"},
   };
   for (const TCase& test : cases) {
@@ -250,7 +250,7 @@ TEST_F(ConvolverDeviceViewTest, MissingAndBrokenFilesKeepTheOldImpulse) {
   mStatus.clear();
   LetTimePass();
   UserClick(*view.ReloadButton());
-  EXPECT_EQ(mStatus, (std::vector<std::string>{MissingMessage(first)}));
+  EXPECT_EQ(mStatus, (std::vector<std::string>{ConvolverMissingMessage(first)}));
   EXPECT_EQ(LeftBytes(device), before);
   view.UpdateReloadButton();
   EXPECT_FALSE(view.ReloadButton()->IsEnabled());
@@ -336,7 +336,7 @@ TEST_F(ConvolverDeviceViewTest, OneReadableAudioFileDropsAndLoadsAsOneUndoStep) 
     const TManeuverScope step(mSong.Get());
     view.OnDrop(0, 0, content.Get(), kDragCopy);
   }
-  EXPECT_EQ(mStatus, (std::vector<std::string>{MissingMessage(gone)}));
+  EXPECT_EQ(mStatus, (std::vector<std::string>{ConvolverMissingMessage(gone)}));
   EXPECT_EQ(LeftBytes(device), before);
 }
 
