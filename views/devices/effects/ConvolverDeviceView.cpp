@@ -13,6 +13,7 @@
 #include "base/text/TextOrdering.h"
 #include "base/values/Color.h"
 #include "base/values/Range.h"
+#include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
 #include "formats/audio/AudioFile.h"
 #include "gui/core/DragContent.h"
@@ -277,7 +278,9 @@ void TConvolverDeviceView::LoadImpulseFile(const TString& path) {
   }
   const TString normalised = ConvolverViewNormalisedFilePath(path);
   if (ConvolverViewIsRegularFile(normalised)) {
-    // The device reports its own failures.
+    // Drops and dialogs may come outside a gesture: the load is one undo step either way. The
+    // device reports its own failures.
+    const TManeuverScope step(device->GetDocumentRoot());
     device->LoadImpulseFile(normalised);
     return;
   }

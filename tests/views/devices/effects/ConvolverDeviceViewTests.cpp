@@ -78,10 +78,9 @@ protected:
   static std::vector<uint8_t> LeftBytes(const TConvolverDevice& device) {
     return {device.ImpulseDataLeft().Data(), device.ImpulseDataLeft().Data() + device.ImpulseDataLeft().Size()};
   }
-  // The view's road, as one user action.
+  // The view's road, as one user action (the view opens its own undo step).
   void UserLoad(TConvolverDeviceView& view, const std::string& path) {
     LetTimePass();
-    const TManeuverScope step(mSong.Get());
     view.LoadImpulseFile(Path(path));
     // The toolkit's update pass re-reads the enable conditions.
     mFrame->RefreshLinkedValues();
@@ -109,7 +108,7 @@ protected:
       return false;
     }
     LetTimePass();
-    const TManeuverScope step(mSong.Get());
+    // As the mouse routing drops: outside any gesture.
     view.OnDrop(at.mX, at.mY, content.Get(), kDragCopy);
     return true;
   }
@@ -332,10 +331,7 @@ TEST_F(ConvolverDeviceViewTest, OneReadableAudioFileDropsAndLoadsAsOneUndoStep) 
   EXPECT_TRUE(view.AcceptsDrop(0, 0, content.Get(), kDragCopy));
   std::filesystem::remove(gone);
   mStatus.clear();
-  {
-    const TManeuverScope step(mSong.Get());
-    view.OnDrop(0, 0, content.Get(), kDragCopy);
-  }
+  view.OnDrop(0, 0, content.Get(), kDragCopy);
   EXPECT_EQ(mStatus, (std::vector<std::string>{ConvolverMissingMessage(gone)}));
   EXPECT_EQ(LeftBytes(device), before);
 }
