@@ -258,6 +258,77 @@ TEST_F(SwitchButtonTest, AnItemHeldOverAButtonForHalfASecondSelectsIt) {
   EXPECT_FALSE(field->AcceptsDrop(0, 0, content.Get(), kDragCopy));
 }
 
+// ---- the bool field
+
+TEST_F(SwitchButtonTest, TheBoolFieldHasTwoAdjacentButtonsAndAlwaysOneSelected) {
+  TPtr<TSwitchButtonField<bool>> field = Place(new TSwitchButtonField<bool>(&mBool), 10, 10);
+  ASSERT_EQ(field->ButtonCount(), 2);
+  EXPECT_EQ(field->ButtonAt(0)->Text(), TString(u"1"));
+  EXPECT_EQ(field->ButtonAt(1)->Text(), TString(u"2"));
+  EXPECT_EQ(field->Spacing(), 0);
+  field->SetSize(86, 18);
+  // Neighbours share their borders.
+  EXPECT_EQ(field->ButtonAt(0)->Position().mX + field->ButtonAt(0)->Width() - 2, field->ButtonAt(1)->Position().mX);
+  EXPECT_EQ(field->ButtonAt(0)->BaseState(), 0);
+  EXPECT_EQ(field->ButtonAt(1)->BaseState(), 1);
+
+  // Changes from elsewhere (undo, presets) move the selection.
+  mBool.SetValue(true);
+  EXPECT_EQ(field->ButtonAt(0)->BaseState(), 1);
+  EXPECT_EQ(field->ButtonAt(1)->BaseState(), 0);
+  mBool.SetValue(false);
+  EXPECT_EQ(field->ButtonAt(0)->BaseState(), 0);
+  EXPECT_EQ(field->ButtonAt(1)->BaseState(), 1);
+}
+
+TEST_F(SwitchButtonTest, BoolFieldClicksSetTheValueAndCallBackEvenOnTheSelectedButton) {
+  TPtr<TSwitchButtonField<bool>> field = Place(new TSwitchButtonField<bool>(&mBool), 10, 10);
+  field->ButtonAt(0)->SetText(TString(u"Mono"));
+  field->ButtonAt(1)->SetText(TString(u"Stereo"));
+  field->SetSize(86, 18);
+  field->mChangeNotification = TDelegate<void(int)>(&mRecorder, &TValueWidgetRecorder::OnStep);
+
+  Click(*field->ButtonAt(0));
+  EXPECT_FALSE(mBool.Value());
+  EXPECT_EQ(mRecorder.mSteps, (std::vector<int>{0})) << "the selected button still calls back";
+
+  Click(*field->ButtonAt(1), true);
+  EXPECT_TRUE(mBool.Value());
+  EXPECT_EQ(field->ButtonAt(1)->BaseState(), 0);
+  EXPECT_EQ(mRecorder.mSteps, (std::vector<int>{0, 1})) << "a right click calls back with flag 1";
+}
+
+TEST_F(SwitchButtonTest, ADragHeldOverTheBoolFieldsSecondButtonSetsTrueEveryHalfSecond) {
+  TPtr<TSwitchButtonField<bool>> field = Place(new TSwitchButtonField<bool>(&mBool), 10, 10);
+  field->SetSize(86, 18);
+  field->mAcceptsDrops = true;
+  field->mChangeNotification = TDelegate<void(int)>(&mRecorder, &TValueWidgetRecorder::OnStep);
+  TPtr<TView> source = new TView();
+  TPtr<TDragContent> content = new TSwitchTestDragContent(source.Get());
+  const TPointT<int> over = CentreOf(*field->ButtonAt(1));
+  // The dispatcher's stopwatch starts over on the test's clock.
+  Tick(0);
+  field->OnDragEnter(over.mX, over.mY, content.Get());
+  Tick(400);
+  Tick(100);
+  EXPECT_FALSE(mBool.Value()) << "500 ms is not more than 500 ms";
+  Tick(100);
+  EXPECT_TRUE(mBool.Value());
+  EXPECT_EQ(mRecorder.mSteps.size(), 1u);
+  Tick(400);
+  EXPECT_EQ(mRecorder.mSteps.size(), 1u);
+  Tick(200);
+  EXPECT_EQ(mRecorder.mSteps.size(), 2u) << "again after the next half second";
+
+  const TPointT<int> first = CentreOf(*field->ButtonAt(0));
+  field->OnDragMove(first.mX, first.mY, content.Get());
+  field->OnDrop(first.mX, first.mY, content.Get(), kDragCopy);
+  EXPECT_FALSE(mBool.Value());
+  EXPECT_EQ(field->ButtonAt(0)->BaseState(), 0);
+  field->OnDrop(first.mX, first.mY, content.Get(), kDragCopy);
+  EXPECT_EQ(mRecorder.mSteps.size(), 3u) << "no drop without a hovering drag";
+}
+
 TEST_F(SwitchButtonTest, TheHoveredButtonWearsTheHighlightFrame) {
   TPtr<TSwitchButtonField<int>> field = Place(new TSwitchButtonField<int>(&mInt, 3, false), 2, 2);
   field->mAcceptsDrops = true;

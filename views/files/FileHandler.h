@@ -236,3 +236,7 @@ private:
   TPtr<TApplicationEventListener> mpEventListener;
   TObservableBang mSampleLoadSucceeded;
 };
+
+// True when the path runs through a song or instrument file: a ".xkvs" or ".xkvi" part
+// (ignoring case) followed by '/' that names an existing file.
+bool IsPathInsideDocumentFile(const TString& path);

@@ -452,7 +452,9 @@ bool TFileHandler::IsPlainSampleFile(const TString& fileName) const {
   return DetectSampleFileType(fileName) == 0;
 }
 
-bool TFileHandler::IsPathInsideDocumentArchive(const TString& path) const { return !ArchivePrefixOf(path).IsEmpty(); }
+bool IsPathInsideDocumentFile(const TString& path) { return !ArchivePrefixOf(path).IsEmpty(); }
+
+bool TFileHandler::IsPathInsideDocumentArchive(const TString& path) const { return IsPathInsideDocumentFile(path); }
 
 TString TFileHandler::DocumentArchiveOfPath(const TString& path) const {
   const TString prefix = ArchivePrefixOf(path);

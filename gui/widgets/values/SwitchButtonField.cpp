@@ -22,6 +22,17 @@ TSwitchButtonField<T>::TSwitchButtonField(TValue<T>* value, int count, bool vert
 }
 
 template <class T>
+TSwitchButtonField<T>::TSwitchButtonField(TValue<bool>* value)
+  requires std::is_same_v<T, bool>
+    : TButtonField(2, false) {
+  // Explicit instantiation compiles the body for every T; only the bool field gets here.
+  if constexpr (std::is_same_v<T, bool>) {
+    Bind(value);
+  }
+  SetSpacing(0);
+}
+
+template <class T>
 TSwitchButtonField<T>::TSwitchButtonField(TObservableEnumBase* value)
     : TButtonField(value ? int(value->GetValueNames().size()) : 0, false) {
   if (value) {

@@ -4,6 +4,9 @@
 // one whose index is the value shows pressed (floats round half up: 1.5 presses button 2); a
 // value outside the indices leaves all raised. A click on button i sets the value to i.
 //
+// The bool field has two buttons, 0 for false and 1 for true, and exactly one of them is
+// always pressed; its buttons share their borders (spacing 0).
+//
 // It is also a drop target (when mAcceptsDrops is set): a dragged item held over a button for
 // more than half a second selects that button, as a drop on it does; while an item hovers, the
 // button under it wears the skin's highlight frame.
@@ -35,6 +38,9 @@ public:
   // A row with the enumeration's value names as texts, bound to the enumeration (int fields;
   // the others get the texts but no value).
   explicit TSwitchButtonField(TObservableEnumBase* value);
+  // Two adjacent buttons, labelled "1" and "2" until the owner names them.
+  explicit TSwitchButtonField(TValue<bool>* value)
+    requires std::is_same_v<T, bool>;
   ~TSwitchButtonField() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;

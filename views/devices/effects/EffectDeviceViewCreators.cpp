@@ -2,6 +2,7 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
@@ -16,6 +17,7 @@
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingModDevice.h"
+#include "views/devices/effects/ConvolverDeviceView.h"
 #include "views/devices/effects/DelayDeviceView.h"
 #include "views/devices/effects/DistortionDeviceView.h"
 #include "views/devices/effects/Filter1DeviceView.h"
@@ -62,4 +64,5 @@ void BindEffectDeviceViews() {
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
+  Bind(u"TConvolverDevice", &NewEffectView<TConvolverDevice, TConvolverDeviceView>);
 }
