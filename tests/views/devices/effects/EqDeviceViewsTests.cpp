@@ -10,6 +10,7 @@
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/graphs/GraphTestSupport.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
@@ -22,7 +23,7 @@ class EqDeviceViewsTest : public EffectDeviceViewTest {
 protected:
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
-    WriteGreyBmp("Skin/Icons/Options.bmp", 12, 12, [](int x, int y) { return (x + y) % 4 == 0 ? 255 : 0; });
+    CopyShippedGraphIcons(mResources);
     mFrame->SetSize(1200, 300);
   }
   static int RacksWidth(const TEqBandsDeviceView& view) {

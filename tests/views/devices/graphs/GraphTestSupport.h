@@ -9,7 +9,17 @@
 #include "views/devices/graphs/FilterResponseView.h"
 #include "views/devices/graphs/RelativeDrag.h"
 
+#include <filesystem>
+#include <string>
 #include <vector>
+
+// The graphs' shipped options icon, into the skin of the resource folder.
+inline void CopyShippedGraphIcons(const std::string& resources) {
+  const std::filesystem::path target = resources + "Skin/Icons";
+  std::filesystem::create_directories(target);
+  std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/Options.bmp", target / "Options.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
+}
 
 class TRecordingDragPointer : public TDragPointer {
 public:
@@ -33,7 +43,7 @@ protected:
 
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
-    WriteGreyBmp("Skin/Icons/Options.bmp", 12, 12, [](int x, int y) { return (x + y) % 4 == 0 ? 255 : 0; });
+    CopyShippedGraphIcons(mResources);
   }
 
   // The graph at (10, 20) in the frame, with the recording pointer.
