@@ -8,7 +8,9 @@ recolourable icon of the skin. Running the script again writes the same file byt
 """
 
 import os
-import struct
+
+# The skin's icon writer (white inside, black elsewhere).
+from generate_phrase_header_icons import write_bmp
 
 SIZE = 18
 # (row of the bar, column of the knob's centre)
@@ -24,21 +26,5 @@ def inside(x, y):
     return False
 
 
-def write_bmp(path, width, height):
-    row = (width * 3 + 3) // 4 * 4
-    pixels = bytearray()
-    for y in range(height - 1, -1, -1):
-        line = bytearray()
-        for x in range(width):
-            value = 255 if inside(x, y) else 0
-            line += bytes((value, value, value))
-        line += bytes(row - len(line))
-        pixels += line
-    header = struct.pack('<2sIHHI', b'BM', 54 + len(pixels), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, 'wb') as out:
-        out.write(header + info + pixels)
-
-
 if __name__ == '__main__':
-    write_bmp(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'Options.bmp'), SIZE, SIZE)
+    write_bmp(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'Options.bmp'), SIZE, SIZE, inside)
