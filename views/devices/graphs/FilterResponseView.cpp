@@ -115,6 +115,11 @@ void TFilterResponseView::OnSourceChanged(TObservable*, int code) {
 
 // ---- geometry
 
+float TFilterResponseView::AxisRange() const {
+  const float range = MaxGain();
+  return range > 0.0f ? range : 1.0f;
+}
+
 TRectT<int> TFilterResponseView::GridRect() const {
   const TRectT<int> rect = AbsoluteRect();
   return {rect.mX + 2, rect.mY + 2, rect.mWidth - 4, rect.mHeight - 4};
@@ -133,7 +138,7 @@ int TFilterResponseView::XOfFrequency(float frequency) const {
 TPointT<int> TFilterResponseView::HandlePosition(int index) const {
   const THandle& handle = mHandles.at(size_t(index));
   const TRectT<int> plot = PlotRect();
-  const double range = MaxGain();
+  const double range = AxisRange();
   const double scale = double(plot.mHeight) / (2.0 * range);
   const int y = plot.mY + plot.mHeight - int(std::trunc((double(handle.mGain->Value()) + range) * scale));
   return {XOfFrequency(handle.mFrequency->Value()), y};
@@ -185,7 +190,7 @@ double TFilterResponseView::ColumnFrequency(int index, int count) {
 std::vector<TPointT<float>> TFilterResponseView::CurvePoints() const {
   std::vector<TPointT<float>> points;
   const TRectT<int> plot = PlotRect();
-  const double range = MaxGain();
+  const double range = AxisRange();
   const double scale = double(plot.mHeight) / (2.0 * range);
   const int count = std::min(int(mResponse.size()), plot.mWidth);
   for (int i = 0; i < count; ++i) {
@@ -221,7 +226,7 @@ void TFilterResponseView::UpdateResponse() {
 void TFilterResponseView::Draw(TSurface& port) {
   const TRectT<int> grid = GridRect();
   const TRectT<int> plot = PlotRect();
-  const float range = MaxGain();
+  const float range = AxisRange();
   TSkin* skin = TSkin::Current();
   if (skin) {
     skin->DrawFlatBox(port, grid, TString(), 0, 0);

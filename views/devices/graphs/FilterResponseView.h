@@ -106,6 +106,8 @@ public:
   // The background grid: G, the view inset by 2; the plot: P, inset by 3 (window coordinates).
   TRectT<int> GridRect() const;
   TRectT<int> PlotRect() const;
+  // R as the axes use it: a range that is not positive (a damaged document) counts as 1 dB.
+  float AxisRange() const;
   // The curve's points for the current response (entries <= 0 leave gaps).
   std::vector<TPointT<float>> CurvePoints() const;
 

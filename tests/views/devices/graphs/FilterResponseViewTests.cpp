@@ -122,6 +122,12 @@ TEST_F(FilterResponseViewTest, TheOptionsMenuResetsAndChecksTheLargestRangeNotAb
   }
   entries[6]->Invoke();
   EXPECT_EQ(graph->mRange, 6.0f);
+  // A range that is not positive draws as 1 dB.
+  graph->mRange = 0.0f;
+  EXPECT_EQ(graph->AxisRange(), 1.0f);
+  const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*canvas);
+  EXPECT_EQ(graph->CurvePoints().front().mY, float(graph->PlotRect().mY + graph->PlotRect().mHeight / 2) - 0.5f);
   entries[0]->Invoke();
   EXPECT_EQ(graph->mResets, 1);
 }
