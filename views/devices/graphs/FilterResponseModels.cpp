@@ -258,11 +258,16 @@ void TMultiBandFilterResponseView::UpdateBandFilter(int band) {
 void TMultiBandFilterResponseView::ComputeResponse(std::span<float> response) {
   std::fill(response.begin(), response.end(), 1.0f);
   const int count = int(response.size());
+  // The column frequencies once for all bands.
+  std::vector<float> frequencies(response.size());
+  for (int k = 0; k < count; ++k) {
+    frequencies[size_t(k)] = float(ColumnFrequency(k, count));
+  }
   for (int band = 0; band < int(mBandFilters.size()); ++band) {
     UpdateBandFilter(band);
     const TMultiBandFilter::TBiquad& filter = *mBandFilters[size_t(band)];
     for (int k = 0; k < count; ++k) {
-      response[size_t(k)] *= filter.Magnitude(float(ColumnFrequency(k, count)));
+      response[size_t(k)] *= filter.Magnitude(frequencies[size_t(k)]);
     }
   }
 }
