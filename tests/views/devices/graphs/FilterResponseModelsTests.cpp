@@ -1,6 +1,7 @@
 // The five response graphs: which values each watches, their magnitudes against the transfer
 // functions of the very coefficients they use (evaluated on the unit circle, as freqz and
-// sosfreqz do), the Mixer EQ's design rate, and the multi-band graph's band set-ups.
+// sosfreqz do, and by SciPy itself on a dump of them), the Mixer EQ's design rate, and the
+// multi-band graph's band set-ups.
 
 #include "views/devices/graphs/FilterResponseModels.h"
 
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -47,8 +50,66 @@ double CascadeMagnitude(const TButterworthFilter<N>& filter, double f) {
   return product;
 }
 
+// One case of the dump that SciPy checks: the sections (a0 = 1) and the graph's points.
+struct TFreqzCase {
+  std::string mName;
+  double mRate = 0.0;
+  std::vector<std::vector<double>> mSections;  // b0 b1 b2 a1 a2
+  std::vector<std::pair<double, double>> mPoints;
+};
+
+void WriteFreqzDump(const std::string& path, const std::vector<TFreqzCase>& cases) {
+  std::ofstream out(path);
+  out.precision(17);
+  for (const TFreqzCase& c : cases) {
+    out << "case " << c.mName << ' ' << c.mRate << '\n';
+    for (const std::vector<double>& section : c.mSections) {
+      out << "section";
+      for (double value : section) {
+        out << ' ' << value;
+      }
+      out << '\n';
+    }
+    for (const auto& [frequency, magnitude] : c.mPoints) {
+      out << "point " << frequency << ' ' << magnitude << '\n';
+    }
+  }
+}
+
+template <int N>
+std::vector<std::vector<double>> CascadeSections(const TButterworthFilter<N>& filter) {
+  std::vector<std::vector<double>> sections;
+  for (int s = 0; s < TButterworthFilter<N>::kSections; ++s) {
+    sections.push_back({filter.mB0[s], filter.mB1[s], filter.mB2[s], filter.mA1[s], filter.mA2[s]});
+  }
+  return sections;
+}
+
 class FilterResponseModelsTest : public GraphTest {
 protected:
+  // The device's Butterworth model of the order, drawn, with its sections.
+  template <int N>
+  TFreqzCase ButterworthCase(TFilter3Device& device, const char* name, const TFilterResponseView& graph) {
+    device.mModel.SetValue(N == 4 ? TFilter3Device::kButterworth4 : TFilter3Device::kButterworth8);
+    Draw();
+    TButterworthFilter<N> filter;
+    if constexpr (N == 4) {
+      device.SetupButterworth4Response(filter);
+    } else {
+      device.SetupButterworth8Response(filter);
+    }
+    return {name, filter.mSampleRate, CascadeSections(filter), PointsOf(graph, 0.49 * filter.mSampleRate)};
+  }
+  // The graph's points at its column frequencies, each limited as the model limits it.
+  static std::vector<std::pair<double, double>> PointsOf(const TFilterResponseView& graph, double limit) {
+    std::vector<std::pair<double, double>> points;
+    const int n = int(graph.Response().size());
+    for (int k = 0; k < n; ++k) {
+      points.emplace_back(std::min(TFilterResponseView::ColumnFrequency(k, n), limit), graph.Response()[size_t(k)]);
+    }
+    return points;
+  }
+
   void Draw() {
     const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
     mFrame->DrawTree(*canvas);
@@ -184,6 +245,46 @@ TEST_F(FilterResponseModelsTest, Filter3ModelsMatchTheirCoefficients) {
   const std::vector<float>& response = graph->Response();
   EXPECT_NEAR(Db(response.front()), 0.0, 1.0);
   EXPECT_LT(Db(response.back()), -24.0);
+}
+
+TEST_F(FilterResponseModelsTest, SciPysSosfreqzOfTheDumpedCoefficientsAgreesWithTheGraphs) {
+  std::vector<TFreqzCase> cases;
+  TEq5Device& eq = NewEffect<TEq5Device>();
+  const float gains[] = {-7.0f, 5.5f, -3.0f, 9.0f, -4.0f};
+  for (int band = 0; band < 5; ++band) {
+    eq.Gain(band).mValue = gains[band];
+  }
+  const TPtr<TMultiBandFilterResponseView> eqGraph(new TMultiBandFilterResponseView(&eq));
+  PlaceGraph(eqGraph.Get(), 206, 90);
+  Draw();
+  TFreqzCase eqCase{"eq5", double(eqGraph->SampleRate()), {}, PointsOf(*eqGraph, 1e9)};
+  for (int band = 0; band < 5; ++band) {
+    const TMultiBandFilter::TBiquad& b = eqGraph->BandFilter(band);
+    eqCase.mSections.push_back({b.mFeedforward0, b.mFeedforward1, b.mFeedforward2, -b.mFeedback1, -b.mFeedback2});
+  }
+  cases.push_back(eqCase);
+
+  TFilter3Device& filter3 = NewEffect<TFilter3Device>();
+  filter3.Frequency().mValue = 0.25f;
+  const TPtr<TFilter3ResponseView> filter3Graph(new TFilter3ResponseView(&filter3));
+  PlaceGraph(filter3Graph.Get(), 206, 90);
+  Draw();
+  TRbjBiquad rbj;
+  filter3.SetupRbjResponse(rbj);
+  cases.push_back({"filter3-rbj-lowpass", rbj.mSampleRate, {{rbj.mB0, rbj.mB1, rbj.mB2, rbj.mA1, rbj.mA2}},
+                   PointsOf(*filter3Graph, 0.45 * rbj.mSampleRate)});
+  cases.push_back(ButterworthCase<4>(filter3, "filter3-butterworth4-lowpass", *filter3Graph));
+  filter3.Type().mValue = float(TFilter3Device::kBandPass);
+  cases.push_back(ButterworthCase<8>(filter3, "filter3-butterworth8-bandpass", *filter3Graph));
+
+  const std::string dump = mResources + "response-graph-coefficients.txt";
+  WriteFreqzDump(dump, cases);
+  if (std::system("/usr/bin/python3 -c 'import scipy.signal' > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-scipy is not installed; the unit-circle checks above cover the same coefficients";
+  }
+  const std::string command =
+      "/usr/bin/python3 " + std::string(LUMBO_TEST_DATA_DIR) + "/views/response-graph-freqz.py '" + dump + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST_F(FilterResponseModelsTest, TheCascadeMagnitudeHoldsAboveNearlyHalfTheRate) {
