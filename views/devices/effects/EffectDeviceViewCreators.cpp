@@ -9,6 +9,8 @@
 #include "model/devices/delay_reverb/StutterDevice.h"
 #include "model/devices/distortion/DistortionDevice.h"
 #include "model/devices/distortion/LofiDevice.h"
+#include "model/devices/eq/Eq10Device.h"
+#include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
@@ -20,6 +22,7 @@
 #include "views/devices/effects/ConvolverDeviceView.h"
 #include "views/devices/effects/DelayDeviceView.h"
 #include "views/devices/effects/DistortionDeviceView.h"
+#include "views/devices/effects/EqDeviceViews.h"
 #include "views/devices/effects/Filter1DeviceView.h"
 #include "views/devices/effects/Filter2DeviceView.h"
 #include "views/devices/effects/Filter3DeviceView.h"
@@ -65,4 +68,6 @@ void BindEffectDeviceViews() {
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
   Bind(u"TConvolverDevice", &NewEffectView<TConvolverDevice, TConvolverDeviceView>);
+  Bind(u"TEq5Device", &NewEffectView<TEq5Device, TEq5DeviceView>);
+  Bind(u"TEq10Device", &NewEffectView<TEq10Device, TEq10DeviceView>);
 }

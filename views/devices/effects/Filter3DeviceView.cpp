@@ -11,6 +11,7 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/graphs/FilterResponseModels.h"
 
 #include <cmath>
 
@@ -62,8 +63,7 @@ TFilter3DeviceView::TFilter3DeviceView(TFilter3Device* device) : TFilterDeviceVi
   mGainSlider = sliders[2];
   mInertiaSlider = sliders[3];
   mMainColumn->InsertChild(mGainSpacer.Get(), mMainColumn->ChildCount());
-  // The response graph's place, kept at its size so the layout does not move when it comes.
-  mResponseView = new TView();
+  mResponseView = new TFilter3ResponseView(device);
   mResponseView->SetSize(kResponseWidth, kResponseHeight);
   mMainColumn->InsertChild(mResponseView.Get(), mMainColumn->ChildCount());
   mMainColumn->LayoutChildren();

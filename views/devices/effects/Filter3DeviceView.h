@@ -16,6 +16,7 @@
 
 class TColumnRack;
 class TFilter3Device;
+class TFilter3ResponseView;
 class TFilterDeviceSlider;
 class TFilterDeviceSwitchButtonField;
 class TPopUpMenu;
@@ -41,7 +42,7 @@ public:
   TFilterDeviceSlider* GainSlider() const { return mGainSlider.Get(); }
   TFilterDeviceSlider* InertiaSlider() const { return mInertiaSlider.Get(); }
   TView* GainSpacer() const { return mGainSpacer.Get(); }
-  TView* ResponseView() const { return mResponseView.Get(); }
+  TFilter3ResponseView* ResponseView() const { return mResponseView.Get(); }
   TPopUpMenu* ModelChooser() const { return mModelChooser.Get(); }
   TView* ModelPair() const { return mModelPair.Get(); }
 
@@ -58,7 +59,7 @@ private:
   TPtr<TFilterDeviceSlider> mQSlider;
   TPtr<TFilterDeviceSlider> mGainSlider;
   TPtr<TFilterDeviceSlider> mInertiaSlider;
-  TPtr<TView> mResponseView;
+  TPtr<TFilter3ResponseView> mResponseView;
   TPtr<TPopUpMenu> mModelChooser;
   TPtr<TView> mModelPair;
 };

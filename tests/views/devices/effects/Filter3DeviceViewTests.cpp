@@ -8,11 +8,19 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/filters/Filter3Device.h"
 #include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/graphs/GraphTestSupport.h"
 #include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/graphs/FilterResponseModels.h"
 
 namespace {
 
-using Filter3DeviceViewTest = EffectDeviceViewTest;
+class Filter3DeviceViewTest : public EffectDeviceViewTest {
+protected:
+  void SetUp() override {
+    EffectDeviceViewTest::SetUp();
+    CopyShippedGraphIcons(mResources);
+  }
+};
 
 // Which of "Q", "Gain" and the spacer show, as "QG", "Q_" (spacer), "_G" or "__".
 std::string Shown(const TFilter3DeviceView& view) {
@@ -36,6 +44,13 @@ TEST_F(Filter3DeviceViewTest, ANewFilter3ShowsLowPassWithQAndWithoutGain) {
   EXPECT_EQ(view.ModelPair()->Position().mX + view.ModelPair()->Width(), view.ContentWidth() - 4);
   EXPECT_EQ(view.ModelPair()->Position().mY, 4);
   EXPECT_EQ(view.ModelChooser()->CurrentValue(), 0);
+  // The graph follows the device's range and model.
+  EXPECT_EQ(view.ResponseView()->MaxGain(), 18.0f);
+  const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*canvas);
+  EXPECT_FALSE(view.ResponseView()->IsDirty());
+  device.mModel.SetValue(TFilter3Device::kButterworth8);
+  EXPECT_TRUE(view.ResponseView()->IsDirty());
 }
 
 TEST_F(Filter3DeviceViewTest, TypeAndModelDecideWhichSlidersShow) {
