@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -44,7 +45,8 @@ protected:
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     CopyShippedScrollBarArrows();
-    CopyShippedSwitchPictures();
+    // The properties strip's switches load the skin's switch pictures.
+    CopyShippedIcons({"SwitchOn.bmp", "SwitchOff.bmp"});
     TPlayerPrefs::CreateInstance()->OnCreated();
     TFileHandler::CreateInstance()->OnCreated();
     TFileHandler::SetPluginMode(true);
@@ -83,11 +85,11 @@ protected:
     return held;
   }
 
-  // The properties strip's switches load the skin's switch pictures.
-  void CopyShippedSwitchPictures() const {
+  // Shipped skin icons into the test's skin.
+  void CopyShippedIcons(std::initializer_list<const char*> names) const {
     const std::filesystem::path target = mResources + "Skin/Icons";
     std::filesystem::create_directories(target);
-    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp"}) {
+    for (const char* name : names) {
       std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name, target / name,
                                  std::filesystem::copy_options::overwrite_existing);
     }
