@@ -9,6 +9,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/Observer.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/support/GoldenImage.h"
@@ -478,6 +479,29 @@ TEST_F(SampleNavigatorListViewTest, RowsWithRangesAPlayingMarkAMuteGroupAndTheSe
 TEST_F(SampleNavigatorListViewTest, AnEmptyListSaysSo) {
   FillSamples(0);
   ExpectSurfaceMatchesGoldenImage(*DrawNavigator(), "views/SampleNavigatorListEmpty");
+}
+
+TEST_F(SampleNavigatorListViewTest, WhileTheFocusIsLockedOnlyAMiddleOrAnAltClickFocusesTheList) {
+  const TPointT<int> inside = CentreOf(List());
+  const struct {
+    bool mLocked;
+    int mModifiers;
+    bool mFocuses;
+  } cases[] = {
+      {true, kMouseLeftHeld, false},
+      {true, kMouseMiddleHeld, true},
+      {true, kMouseMiddleHeld | kMouseControl | kMouseShift, true},
+      {true, kMouseMiddleHeld | kMouseLeftHeld, false},
+      {true, kMouseLeftHeld | kMouseAlt, true},
+      {true, kMouseLeftHeld | kMouseAlt | kMouseControl, false},
+      {false, kMouseLeftHeld, true},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.mModifiers);
+    TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.SetValue(testCase.mLocked);
+    EXPECT_EQ(List().ContainsFocusPoint(inside.mX, inside.mY, testCase.mModifiers), testCase.mFocuses);
+  }
+  EXPECT_FALSE(List().ContainsFocusPoint(inside.mX - 2000, inside.mY, kMouseLeftHeld)) << "outside the list";
 }
 
 }  // namespace
