@@ -32,6 +32,7 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
 #include "views/frame/LumboEditorFrameView.h"
+#include "views/frame/SampleFileDialogs.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
@@ -1281,8 +1282,8 @@ std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
       }
     }, true));
   }
-  entries.push_back(TMenuEntry::Named(u"Load Sample...", [] {}, true));
-  entries.push_back(TMenuEntry::Named(u"Save Sample As...", [] {}, false, oneWithData));
+  entries.push_back(TMenuEntry::Named(u"Load Sample...", &LoadSampleWithDialog, true));
+  entries.push_back(TMenuEntry::Named(u"Save Sample As...", &SaveSampleWithDialog, false, oneWithData));
   entries.push_back(TMenuEntry::Named(u"Save All Samples As...", on(&TSampleNavigatorListView::SaveAllSamplesIntoFolder),
                                       false, samplesWithData > 1));
   return entries;
