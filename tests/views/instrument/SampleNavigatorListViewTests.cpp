@@ -11,6 +11,9 @@
 #include "document/Observer.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
@@ -502,6 +505,72 @@ TEST_F(SampleNavigatorListViewTest, WhileTheFocusIsLockedOnlyAMiddleOrAnAltClick
     EXPECT_EQ(List().ContainsFocusPoint(inside.mX, inside.mY, testCase.mModifiers), testCase.mFocuses);
   }
   EXPECT_FALSE(List().ContainsFocusPoint(inside.mX - 2000, inside.mY, kMouseLeftHeld)) << "outside the list";
+}
+
+TEST_F(SampleNavigatorListViewTest, ThePhraseEditorsInstrumentColumnListsAllSamplesByIndex) {
+  MakeZones({{0, 23}, {24, 47}, {48, 71}});
+  Mapping(1).mLayer.SetValue(TInstrumentTypes::kSampleSplitNoteOffLayer);
+  EXPECT_EQ(List().ItemCount(), 2) << "the Note-On layer's zones";
+  TKorvaneInstrument& instrument = *mSong->SelectedInstrument();
+  TInstrumentPhraseGenerator& phrases = instrument.PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  phrases.GetSelectedPhrase()->mInstrumentColumnIsVisible.SetValue(true);
+  phrases.mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackSelective);
+  instrument.mPhraseEditorVisible.SetValue(true);
+  mFrame->RefreshLinkedValues();
+  ASSERT_TRUE(List().PhraseShowsInstrumentColumn());
+  EXPECT_TRUE(List().ShowsIndexColumn());
+  EXPECT_FALSE(List().ShowsNoteColumn());
+  ASSERT_EQ(List().ItemCount(), 3) << "every sample, whatever its layer";
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(List().RowSampleIndex(row), row);
+  }
+  instrument.mPhraseEditorVisible.SetValue(false);
+  mFrame->RefreshLinkedValues();
+  EXPECT_EQ(List().ItemCount(), 2);
+  EXPECT_FALSE(List().ShowsIndexColumn());
+}
+
+TEST_F(SampleNavigatorListViewTest, TheLayerSwitchAppearsWithNoteOffZonesAndTheMenuMovesSamplesThere) {
+  MakeZones({{0, 23}, {24, 47}});
+  TSwitchButtonField<int>& layers = *List().CreateLayerSwitch();
+  EXPECT_FALSE(layers.IsVisible()) << "no Note-Off zones";
+  mGeneratorView->ShowKeyzonesPage();
+  mFrame->RefreshLinkedValues();
+  ClickRow(List().RowOfSample(Generator().GetSample(1)));
+  std::vector<TPtr<TMenuEntry>> entries = List().ContextMenuEntries();
+  TMenuEntry* move = MenuEntry(entries, "Move to 'Note-Off Layer'");
+  ASSERT_NE(move, nullptr);
+  ASSERT_TRUE(move->IsEnabled());
+  move->Invoke();
+  EXPECT_EQ(Mapping(1).mLayer.Value(), TInstrumentTypes::kSampleSplitNoteOffLayer);
+  EXPECT_EQ(List().ShownLayer(), TInstrumentTypes::kSampleSplitNoteOffLayer) << "the list follows the sample";
+  EXPECT_EQ(List().ItemCount(), 1);
+  EXPECT_EQ(List().RowSampleIndex(0), 1);
+  EXPECT_TRUE(layers.IsVisible());
+  EXPECT_EQ(UndoSteps(), 1);
+
+  // The switch, where the navigator puts it, shows the Note-On layer again.
+  PlaceView(&layers, {640, 310, 160, TSampleNavigatorListView::kLayerSwitchHeight});
+  mFrame->RefreshLinkedValues();
+  const TRectT<int> field = layers.AbsoluteRect();
+  Press(field.mX + field.mWidth / 4, field.mY + field.mHeight / 2);
+  Release(field.mX + field.mWidth / 4, field.mY + field.mHeight / 2);
+  mFrame->RefreshLinkedValues();
+  EXPECT_EQ(mGeneratorView->KeyzoneMapView().ShownLayer(), TInstrumentTypes::kSampleSplitNoteOnLayer);
+  EXPECT_EQ(List().ItemCount(), 1);
+  EXPECT_EQ(List().RowSampleIndex(0), 0);
+  mSong->Undo();
+  EXPECT_EQ(Mapping(1).mLayer.Value(), TInstrumentTypes::kSampleSplitNoteOnLayer);
+}
+
+TEST_F(SampleNavigatorListViewTest, ARowTooNarrowForItsNameGetsItAsTooltip) {
+  FillSamples(2);
+  Generator().GetSample(0)->mName = TString(u"Kick");
+  Generator().GetSample(1)->mName = TString(u"A name far too long to fit into the list's narrow rows at all");
+  EXPECT_EQ(Utf8(List().RowTooltipText(0)), "");
+  EXPECT_EQ(Utf8(List().RowTooltipText(1)), "A name far too long to fit into the list's narrow rows at all");
 }
 
 }  // namespace
