@@ -34,6 +34,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
