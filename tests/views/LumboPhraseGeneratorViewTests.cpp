@@ -182,6 +182,18 @@ TEST_F(LumboPhraseGeneratorViewTest, LayoutFollowsPhrasesEditorVisibilityAndPhra
   EXPECT_EQ(mPage->CompactHeight(), height);
 }
 
+TEST_F(LumboPhraseGeneratorViewTest, WithoutASongThePageIsEmpty) {
+  const TPtr<TLumboPhraseGeneratorView> page(new TLumboPhraseGeneratorView(nullptr, {}));
+  EXPECT_EQ(page->CompactHeight(), 0);
+  EXPECT_EQ(page->FocusTargetView(), nullptr);
+  std::vector<TFocusRootView*> views;
+  page->FocusableViews(views);
+  EXPECT_TRUE(views.empty());
+  page->SetSize(300, 200);
+  page->UpdateLayout();
+  EXPECT_TRUE(page->KeyLabels().empty());
+}
+
 TEST_F(LumboPhraseGeneratorViewTest, VelocityBoxShowsDashesWhileDisabledAndHexWhenOn) {
   TPlayerPrefs& prefs = *TPlayerPrefs::Instance();
   prefs.mComputerKeyboardVelocityEnabled = false;

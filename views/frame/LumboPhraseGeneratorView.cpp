@@ -164,6 +164,10 @@ ECommandClass PhrasePageEffectClass(char c) { return EffectCommandClass(MakeChar
 TLumboPhraseGeneratorView::TLumboPhraseGeneratorView(TKorvaneSong* song, TRevealParameter revealParameter,
                                                      TObservableBaseType<bool>* editorIsVisible)
     : mpSong(song), mRevealParameter(revealParameter), mpEditorIsVisible(editorIsVisible) {
+  // A frame without a document (a bare editor window) has no phrases to show: an empty page.
+  if (!song) {
+    return;
+  }
   mpPageColumn = new TDynamicColumnLayoutView();
   mpPageColumn->SetBackgroundStyle(0);
   mpPageColumn->SetMargins(kPhrasePageMargin, kPhrasePageMargin, kPhrasePageMargin, kPhrasePageMargin);
@@ -198,6 +202,9 @@ TLumboPhraseGeneratorView::TLumboPhraseGeneratorView(TKorvaneSong* song, TReveal
 }
 
 TLumboPhraseGeneratorView::~TLumboPhraseGeneratorView() {
+  if (!mpGrid) {
+    return;
+  }
   mpGrid->ResizeObservable().RemoveNotifier(this, &TLumboPhraseGeneratorView::OnGridResized);
 }
 
@@ -551,6 +558,9 @@ int TLumboPhraseGeneratorView::KeyLabelKind() const {
 // ---- layout
 
 int TLumboPhraseGeneratorView::CompactHeight() const {
+  if (!mpBottomStrip) {
+    return 0;
+  }
   return mpBottomStrip->ContentSize().mY + 2 * kPhrasePageMargin;
 }
 
@@ -562,6 +572,9 @@ bool TLumboPhraseGeneratorView::IsMapFocusable() const {
 }
 
 void TLumboPhraseGeneratorView::UpdateLayout() {
+  if (!mpPageColumn) {
+    return;
+  }
   const int compactHeight = CompactHeight();
   const bool editorVisible = EditorIsVisible();
   const bool editorShown = IsPhraseEditorShown();
@@ -616,7 +629,8 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
     mpMapScroller->SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(a));
   }
   // The strip is as high as the map area needs.
-  mpMapColumn->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible(mpMapColumn->ContentSize().mY));
+  const TPointT<int> mapArea = mpMapColumn->ContentSize();
+  mpMapColumn->SetLengthPolicies(PhrasePageFlexible(mapArea.mX), PhrasePageFlexible(mapArea.mY));
   mpBottomStrip->SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(mpBottomStrip->ContentSize().mY));
   if (CompactHeight() != compactHeight) {
     mCompactHeightChanged.Notify(3);
@@ -624,6 +638,9 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
 }
 
 void TLumboPhraseGeneratorView::UpdateScaleHighlights() {
+  if (!mpComputerKeyboard) {
+    return;
+  }
   const TKorvaneInstrument* instrument = Instrument();
   TNoteScale scale;
   if (instrument) {
@@ -638,6 +655,9 @@ void TLumboPhraseGeneratorView::UpdateScaleHighlights() {
 
 std::vector<TComputerKeyboardView::TKeyLabel> TLumboPhraseGeneratorView::KeyLabels() const {
   std::vector<TPhrasePageKeyLabel> labels;
+  if (!mpPhraseEditor) {
+    return labels;
+  }
   switch (KeyLabelKind()) {
     case kPhrasePageHexDigits:
     case kPhrasePageEffectColumnHexDigits: PhrasePageAddDigits(labels, true); break;
@@ -659,6 +679,9 @@ std::vector<TComputerKeyboardView::TKeyLabel> TLumboPhraseGeneratorView::KeyLabe
 }
 
 void TLumboPhraseGeneratorView::UpdateKeyLabels() {
+  if (!mpComputerKeyboard) {
+    return;
+  }
   const std::vector<TPhrasePageKeyLabel> labels = KeyLabels();
   if (labels.empty()) {
     for (const TPtr<TComputerKeyboardView::TKeyView>& key : mpComputerKeyboard->Keys()) {
@@ -726,6 +749,9 @@ void TLumboPhraseGeneratorView::EnterKey(int keyCode) {
 // ---- focus
 
 TFocusRootView* TLumboPhraseGeneratorView::FocusTargetView() const {
+  if (!mpPhraseEditor) {
+    return nullptr;
+  }
   if (IsPhraseEditorShown()) {
     return mpPhraseEditor->ScriptEditor().IsVisible() ? nullptr : mpPhraseEditor.Get();
   }
@@ -739,6 +765,9 @@ TFocusRootView* TLumboPhraseGeneratorView::FocusTargetView() const {
 }
 
 void TLumboPhraseGeneratorView::FocusableViews(std::vector<TFocusRootView*>& views) const {
+  if (!mpPhraseEditor) {
+    return;
+  }
   // The script editor has no text field of its own yet, so a shown script contributes nothing.
   if (IsPhraseEditorShown() && !mpPhraseEditor->ScriptEditor().IsVisible()) {
     views.push_back(mpPhraseEditor.Get());
@@ -758,7 +787,11 @@ void TLumboPhraseGeneratorView::FocusableViews(std::vector<TFocusRootView*>& vie
 
 // ---- view operations
 
-void TLumboPhraseGeneratorView::OnResized() { mpPageColumn->SetSize(Width(), Height()); }
+void TLumboPhraseGeneratorView::OnResized() {
+  if (mpPageColumn) {
+    mpPageColumn->SetSize(Width(), Height());
+  }
+}
 
 void TLumboPhraseGeneratorView::OnSkinChanged() { UpdateKeyLabels(); }
 
