@@ -40,6 +40,7 @@
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
