@@ -22,6 +22,7 @@
 #include "views/frame/PianoView.h"
 #include "views/instrument/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
+#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
@@ -236,6 +237,22 @@ TEST_F(LumboPhraseGeneratorViewTest, KeymapClickSetsThePlaybackModeInOneUndoStep
   Update();
   EXPECT_EQ(Generator().mPlaybackMode.Value(), TInstrumentTypes::kPhrasePlaybackSelective);
   EXPECT_FALSE(mPage->MapContent().MapView().IsVisible());
+}
+
+TEST_F(LumboPhraseGeneratorViewTest, PlayStartsThePreviewOfTheSelectedPhraseAndShowsItPending) {
+  Build();
+  EXPECT_FALSE(mPage->PlayButton().IsEnabled()) << "no phrase to preview";
+  AddPhrase(16);
+  Update();
+  ASSERT_TRUE(mPage->PlayButton().IsEnabled());
+  EXPECT_FALSE(mPage->PlayButton().IsOn());
+  const TPtr<TInstrumentPhrasePreviewStartCounter> starts = mPage->PhraseEditor().PreviewStartCounter();
+  ClickAt(mPage->PlayButton(), 11, 11);
+  EXPECT_EQ(starts->Pending(), 1) << "one start posted to the audio thread";
+  Update();
+  EXPECT_TRUE(mPage->PlayButton().IsOn()) << "a pending start reads as playing";
+  ClickAt(mPage->PlayButton(), 11, 11);
+  EXPECT_EQ(starts->Pending(), 2) << "a click on a playing preview starts it again";
 }
 
 TEST_F(LumboPhraseGeneratorViewTest, KeyLabelsFollowTheCursorPartAndEditMode) {

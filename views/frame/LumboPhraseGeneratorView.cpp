@@ -422,6 +422,9 @@ void TLumboPhraseGeneratorView::InstallWatchers() {
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::IsEditModeOn}))
       ->AddNotifier(this, &TLumboPhraseGeneratorView::OnKeyLabelConditionChanged);
   mpVelocityEnabledValue->AddNotifier(this, &TLumboPhraseGeneratorView::OnVelocityEnabledChanged);
+  (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::HasSelectedPhrase}))
+      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnSelectedPhraseChanged);
+  mpPlayButton->SetEnabled(HasSelectedPhrase());
 }
 
 // ---- the model
@@ -828,6 +831,12 @@ void TLumboPhraseGeneratorView::OnScaleChanged(TObservable*, int code) {
 void TLumboPhraseGeneratorView::OnKeyLabelConditionChanged(TObservable*, int code) {
   if (code == 3) {
     UpdateKeyLabels();
+  }
+}
+
+void TLumboPhraseGeneratorView::OnSelectedPhraseChanged(TObservable*, int code) {
+  if (code == 3) {
+    mpPlayButton->SetEnabled(HasSelectedPhrase());
   }
 }
 

@@ -145,6 +145,7 @@ private:
   void OnScaleChanged(TObservable* sender, int code);
   void OnKeyLabelConditionChanged(TObservable* sender, int code);
   void OnVelocityEnabledChanged(TObservable* sender, int code);
+  void OnSelectedPhraseChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
   TRevealParameter mRevealParameter;
