@@ -34,6 +34,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/LumboSong.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "tests/base/ThreadSystemFixture.h"

@@ -19,6 +19,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "document/Observable.h"
+#include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "views/frame/ComputerKeyboardView.h"
 
