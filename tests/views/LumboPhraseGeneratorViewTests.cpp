@@ -265,7 +265,7 @@ TEST_F(LumboPhraseGeneratorViewTest, KeyLabelsFollowTheCursorPartAndEditMode) {
   phrase.SetCursorInNoteColumn(0, phrase.NoteColumnPartStart(TPatternLineContainer::kPartVolume));
   Update();
   const std::vector<TComputerKeyboardView::TKeyLabel> labels = mPage->KeyLabels();
-  EXPECT_EQ(labels.size(), 10 + TPatternEditorFxMenu::VolumeCommandList().size());
+  EXPECT_EQ(labels.size(), 10u + 10u) << "ten digits and ten volume commands";
   EXPECT_EQ(OverriddenKeys(), int(mPage->ComputerKeyboard().Keys().size()) -
                                   int(std::count_if(mPage->ComputerKeyboard().Keys().begin(),
                                                     mPage->ComputerKeyboard().Keys().end(),
@@ -282,7 +282,11 @@ TEST_F(LumboPhraseGeneratorViewTest, KeyLabelsFollowTheCursorPartAndEditMode) {
   EXPECT_EQ(mPage->KeyLabels().size(), 16u);
   phrase.SetCursorInEffectColumn(0, 0);
   Update();
-  EXPECT_EQ(mPage->KeyLabels().size(), TPatternEditorFxMenu::SampleCommandList().size());
+  EXPECT_EQ(mPage->KeyLabels().size(), 18u) << "the eighteen effect commands";
+  phrase.SetPanningColumnIsVisible(true);
+  phrase.SetCursorInNoteColumn(0, phrase.NoteColumnPartStart(TPatternLineContainer::kPartPanning));
+  Update();
+  EXPECT_EQ(mPage->KeyLabels().size(), 10u + 12u) << "ten digits and twelve panning commands";
 
   EditMode() = false;
   Update();
