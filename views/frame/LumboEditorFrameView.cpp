@@ -179,7 +179,7 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   }
 
   const TLumboPhraseGeneratorView::TRevealParameter reveal(this, &TLumboEditorFrameView::RevealParameter);
-  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal);
+  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible);
   mpMidiGeneratorView = new TMidiGeneratorView(song);
   mpMidiGeneratorView->SetVisible(false);
   mpMidiSidePane = new TMidiGeneratorSidepaneView(mpMidiGeneratorView.Get(), song);
