@@ -175,6 +175,9 @@ TEST_F(SampleWaveViewMouseTest, AStillRightClickOpensTheMenuAndARightDragExtends
   Send(x + 1, MidY() + 1, kMouseRightUp, 0);
   EXPECT_EQ(OpenContextMenuCount(), menus + 1) << "one pixel of jitter is still a click";
   CloseContextMenus();
+  Send(x, MidY(), kMouseRightDown, kMouseRightHeld);
+  Send(x, MidY() - 3, kMouseRightUp, 0);
+  EXPECT_EQ(OpenContextMenuCount(), menus + 1) << "three pixels are a move";
 
   Sample().SetSelectionRange(1000, 2000);
   Send(X(2500), MidY(), kMouseRightDown, kMouseRightHeld);

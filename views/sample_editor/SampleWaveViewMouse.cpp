@@ -360,7 +360,7 @@ bool TSampleWaveView::OnRightButtonUp(int x, int y, int modifiers) {
     return OnLeftButtonUp(x, y, modifiers);
   }
   const TPointT<int> press = CapturePoint();
-  if (std::abs(x - press.mX) < kWaveMouseClickJitter && std::abs(y - press.mY) < kWaveMouseClickJitter) {
+  if (std::abs(x - press.mX) <= kWaveMouseClickJitter && std::abs(y - press.mY) <= kWaveMouseClickJitter) {
     mSwallowPress = true;
     if (mContextMenuRequest) {
       const auto request = mContextMenuRequest;
