@@ -8,9 +8,12 @@
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/MainFrameView.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -24,6 +27,19 @@
 #include <vector>
 
 namespace {
+
+// What a middle click previews.
+class TWaveMouseTestEngine : public TFakePlayerEngine {
+public:
+  bool PlayingSampleInfo(int, int, TPlayingSampleInfo& info) const override {
+    info.mFrames = 10000;
+    return true;
+  }
+  void TriggerSamplePreview(int, int, int, int, int, float, float, int startFrame, bool, bool) override {
+    mStarts.push_back(startFrame);
+  }
+  std::vector<int> mStarts;
+};
 
 constexpr int kWaveMousePageWidth = 1040;
 constexpr int kWaveMousePageHeight = 240;
@@ -281,6 +297,30 @@ TEST_F(SampleWaveViewMouseTest, ADrawStrokeIsOneUndoStepAndRightToLeftDrawsTheSa
   EXPECT_FALSE(Wave().IsDrawing()) << "the capture's end ends the stroke";
   mSong->Undo();
   EXPECT_EQ(Data(), silence) << "one step again";
+}
+
+TEST_F(SampleWaveViewMouseTest, TheSliceToolAddsMarkersUnlessShiftSelects) {
+  mPage->ToggleSliceTool();
+  Press(X(3000), MidY());
+  Drag(X(3500), MidY());
+  Release(X(3500), MidY());
+  ASSERT_EQ(Sample().SliceMarkers().Count(), 1);
+  EXPECT_EQ(int(Sample().SliceMarkers().At(0)->mSamplePosition.Value()), F(3000));
+  EXPECT_EQ(Selection(), std::make_pair(-1, -1)) << "the drag selects nothing";
+  Press(X(6000), MidY(), kMouseShift);
+  Drag(X(7000), MidY(), kMouseShift);
+  Release(X(7000), MidY(), kMouseShift);
+  EXPECT_EQ(Sample().SliceMarkers().Count(), 1);
+  EXPECT_EQ(Selection(), std::make_pair(F(6000), F(7000))) << "with Shift a press starts a selection";
+}
+
+TEST_F(SampleWaveViewMouseTest, AMiddleClickSetsTheCursorAndPlaysFromThere) {
+  const auto engine = std::make_unique<TWaveMouseTestEngine>();
+  Send(X(4000), MidY(), kMouseMiddleDown, kMouseMiddleHeld);
+  Send(X(4000), MidY(), kMouseMiddleUp, 0);
+  EXPECT_EQ(Selection(), std::make_pair(F(4000), F(4000)));
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(engine->mStarts, std::vector<int>{F(4000)});
 }
 
 TEST_F(SampleWaveViewMouseTest, TheCursorShowsTheToolOrASelectionEdge) {
