@@ -3,6 +3,7 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
+#include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
@@ -24,6 +25,7 @@
 #include "views/devices/effects/FilterDistortionDeviceView.h"
 #include "views/devices/effects/LofiDeviceView.h"
 #include "views/devices/effects/ModulationDeviceViews.h"
+#include "views/devices/effects/MultitapDeviceView.h"
 #include "views/devices/effects/RingModDeviceView.h"
 #include "views/devices/effects/StutterDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
@@ -62,4 +64,5 @@ void BindEffectDeviceViews() {
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
+  Bind(u"TMultitapDevice", &NewEffectView<TMultitapDevice, TMultitapDeviceView>);
 }
