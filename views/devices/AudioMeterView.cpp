@@ -406,14 +406,40 @@ void TAudioMeterView::DrawBar(TSurface& port, int channel, int inner, int level,
     }
     return colour;
   };
-  for (int i = 0; i < along; ++i) {
-    bool filled;
+  // Only the pixels inside the clip are drawn: an update pass invalidates short stretches.
+  const TRectT<int> clip = port.ClipRect();
+  int from = 0;
+  int to = along;
+  if (horizontal) {
+    from = std::max(from, clip.mX - bar.mX);
+    to = std::min(to, clip.mX + clip.mWidth - bar.mX);
+  } else {
+    from = std::max(from, bar.mY + bar.mHeight - (clip.mY + clip.mHeight));
+    to = std::min(to, bar.mY + bar.mHeight - clip.mY);
+  }
+  const auto filledAt = [&](int i) {
     if (mStyle == 1) {
-      filled = lit < half ? (i >= lit && i < half) : (i >= half && i < lit);
-    } else {
-      filled = (i < lit) != mReversed;
+      return lit < half ? (i >= lit && i < half) : (i >= half && i < lit);
     }
-    line(i, filled ? gradientAt(i) : background);
+    return (i < lit) != mReversed;
+  };
+  for (int i = from; i < to;) {
+    if (filledAt(i)) {
+      line(i, gradientAt(i));
+      ++i;
+      continue;
+    }
+    // The background in one rectangle per run.
+    int end = i + 1;
+    while (end < to && !filledAt(end)) {
+      ++end;
+    }
+    if (horizontal) {
+      port.FillRect({bar.mX + i, bar.mY, end - i, across}, background, 1.0f);
+    } else {
+      port.FillRect({bar.mX, bar.mY + bar.mHeight - end, across, end - i}, background, 1.0f);
+    }
+    i = end;
   }
   if (mStyle == 1) {
     for (int i = half - kAudioMeterCentreLine / 2; i < half + kAudioMeterCentreLine / 2; ++i) {

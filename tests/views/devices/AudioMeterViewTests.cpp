@@ -9,6 +9,7 @@
 #include "app/application/MenuEntry.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
+#include "gui/skin/SkinColors.h"
 #include "model/tracks/MeterBlock.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -242,6 +243,51 @@ TEST_F(AudioMeterViewTest, ADisabledMeterDrawsNothingNotEvenTheClipSquare) {
   const TPtr<TSurface> disabled = Canvas(400, 300);
   meter.Draw(*disabled);
   EXPECT_EQ(pixels(*disabled), pixels(*blank));
+}
+
+TEST_F(AudioMeterViewTest, TheBarIsLitUpToTheLevelDimmedBeyondTheInnerValueAndCrossedByTheHold) {
+  TAudioMeterView& meter = NewMeter(120, 12);
+  mLevels.mValues[TAudioMeterLevels::kInner] = {8192.0f, 8192.0f};
+  mLevels.mValues[TAudioMeterLevels::kLevel] = {32768.0f, 16384.0f};
+  mLevels.mValues[TAudioMeterLevels::kHold] = {-1.0f, 20000.0f};
+  mLevels.mClip = true;
+  meter.OnUpdate();
+  const auto& lengths = meter.Lengths();
+  ASSERT_GT(lengths[TAudioMeterView::kLevelSecond], lengths[TAudioMeterView::kInnerSecond] + 4);
+  ASSERT_GT(lengths[TAudioMeterView::kHoldSecond], lengths[TAudioMeterView::kLevelSecond] + 2);
+  const TSkinColors& colours = *TSkinColors::Instance();
+  const TColor background = colours.mVuMeter_Back_Normal.Value();
+  const auto draw = [&] {
+    TPtr<TSurface> canvas = Canvas(400, 300);
+    meter.Draw(*canvas);
+    return canvas;
+  };
+  // Pixel i along the second bar, in the middle of its thickness.
+  const TRectT<int> bar = meter.BarRect(1);
+  const auto at = [&](TSurface& surface, int i) { return surface.GetPixel({20 + bar.mX + i, 30 + bar.mY + 1}); };
+  const TPtr<TSurface> plain = draw();
+  const int inner = lengths[TAudioMeterView::kInnerSecond];
+  const int level = lengths[TAudioMeterView::kLevelSecond];
+  const int hold = lengths[TAudioMeterView::kHoldSecond];
+  EXPECT_NE(at(*plain, 1), background);
+  EXPECT_NE(at(*plain, level - 1), background);
+  EXPECT_EQ(at(*plain, level + 1), background);
+  EXPECT_EQ(at(*plain, hold - 1), colours.mVuMeter_Peak.Value());
+  EXPECT_EQ(at(*plain, hold + 1), background);
+  EXPECT_EQ(plain->GetPixel({20 + 114, 30 + 6}), colours.mVuMeter_Back_Clipped.Value()) << "the clip square";
+
+  // Beyond the inner value the lit part is dimmer than the same place without one.
+  mLevels.mValues[TAudioMeterLevels::kInner] = {-1.0f, -1.0f};
+  meter.OnUpdate();
+  const TPtr<TSurface> undimmed = draw();
+  EXPECT_EQ(at(*plain, inner / 2), at(*undimmed, inner / 2));
+  EXPECT_NE(at(*plain, (inner + level) / 2), at(*undimmed, (inner + level) / 2));
+
+  // Reversed: the gradient fills the part beyond the level.
+  meter.SetReversed(true);
+  const TPtr<TSurface> reversed = draw();
+  EXPECT_EQ(at(*reversed, 1), background);
+  EXPECT_NE(at(*reversed, level + 1), background);
 }
 
 TEST_F(AudioMeterViewTest, TheModeMenuWritesTheOwnersModeAndEveryMeterOfItFollows) {
