@@ -153,6 +153,16 @@ int TAudioMeterView::PositionToLength(float position, int barLength) {
   return (int(lit) / 2) * 2;
 }
 
+TColor TAudioMeterView::BarBackgroundColor() {
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!colours) {
+    return TColor();
+  }
+  TColor background = colours->mBody_Back.Value();
+  background.Blend(colours->mMain_Back.Value(), 0.5f);
+  return background;
+}
+
 void TAudioMeterView::SetMeterMode(int mode, float top) {
   if (mode == mMode && top == mTop) {
     return;
@@ -381,7 +391,7 @@ void TAudioMeterView::DrawBar(TSurface& port, int channel, int inner, int level,
   const bool horizontal = IsHorizontal();
   const int along = horizontal ? bar.mWidth : bar.mHeight;
   const int across = horizontal ? bar.mHeight : bar.mWidth;
-  const TColor background = colours->mVuMeter_Back_Normal.Value();
+  const TColor background = BarBackgroundColor();
   const TColor dimming = colours->mMain_Back.Value();
   const double scale = AudioMeterUiScale();
   const int innerIndex = inner >= 0 ? int(std::lround(double(inner) * scale)) : -1;

@@ -99,6 +99,8 @@ public:
   static float AmplitudePosition(float amplitude, const TMeterScale& range);
   // The lit pixels of a bar `barLength` long at the position: rounded, then down to even.
   static int PositionToLength(float position, int barLength);
+  // The unlit part of a bar: the skin's body background halfway to its main background.
+  static TColor BarBackgroundColor();
 
   // ---- settings
   void SetMeterMode(int mode, float top);

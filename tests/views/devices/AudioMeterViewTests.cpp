@@ -250,7 +250,7 @@ TEST_F(AudioMeterViewTest, TheBarIsLitUpToTheLevelDimmedBeyondTheInnerValueAndCr
   ASSERT_GT(lengths[TAudioMeterView::kLevelSecond], lengths[TAudioMeterView::kInnerSecond] + 4);
   ASSERT_GT(lengths[TAudioMeterView::kHoldSecond], lengths[TAudioMeterView::kLevelSecond] + 2);
   const TSkinColors& colours = *TSkinColors::Instance();
-  const TColor background = colours.mVuMeter_Back_Normal.Value();
+  const TColor background = TAudioMeterView::BarBackgroundColor();
   const auto draw = [&] {
     TPtr<TSurface> canvas = Canvas(400, 300);
     meter.Draw(*canvas);

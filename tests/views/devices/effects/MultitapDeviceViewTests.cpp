@@ -153,6 +153,7 @@ TEST_F(MultitapDeviceViewTest, TheTapSelectorShowsOneTapWithoutARebuild) {
   EXPECT_EQ(ShownTap(), 2);
   EXPECT_EQ(LitButton(selector), 2);
   EXPECT_EQ(VisibleLabels(*mView->TapSliderColumn(2)), kFreeLabels);
+  EXPECT_EQ(mView->TapPanel(2)->Position(), (TPointT<int>{0, 0})) << "the shown panel at the column's top";
   TMultitapMiniSliderRack* input = RackOf(*mView->TapPanel(2), Tap(2, kMultitapPreviousTapInput));
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(Text(input->Slider()->Caption()), "Input Tap 2");
@@ -323,6 +324,16 @@ TEST_F(MultitapDeviceViewTest, MiniSlidersNameThemselvesByTheirCaption) {
   const TPtr<TMultitapMiniSlider> plain(new TMultitapMiniSlider(&parameter));
   EXPECT_EQ(Text(plain->TooltipText()), Text(parameter.DisplayName().Value()) + " - " + Text(parameter.AudioValueString()));
   ExpectMiniSliderEditsOneUndoStep(*frequency->Slider());
+}
+
+TEST_F(MultitapDeviceViewTest, Looks) {
+  ExpectViewMatchesGoldenImage(*mView, "MultitapViewFolded");
+  mView->ShowPanel();
+  UserClick(*mView->TapSelector()->ButtonAt(1));
+  Tap(1, kMultitapFilterType).mValue.SetValue(2.0f);
+  mDevice->SetTapLevel(1, 16384.0f);
+  mView->Meter(1)->OnUpdate();
+  ExpectViewMatchesGoldenImage(*mView, "MultitapViewTapTwoUnfolded");
 }
 
 TEST_F(MultitapDeviceViewTest, TheKindMakesTheView) {
