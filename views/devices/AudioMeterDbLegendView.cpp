@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kDbLegendTable[] = {3.0f, 0.0f, -3.0f, -6.0f, -9.0f, -12.0f, -18.0f, -24.0f, -36.0f, -48.0f,
-                                    -72.0f, -96.0f};
+constexpr float kDbLegendTable[] = {3.0f,   0.0f,   -3.0f,  -6.0f,  -9.0f,  -12.0f,
+                                    -18.0f, -24.0f, -36.0f, -48.0f, -72.0f, -96.0f};
 constexpr int kDbLegendTableSize = int(std::size(kDbLegendTable));
 constexpr float kDbLegendSilentDb = -100.0f;
 constexpr int kDbLegendTickLength = 3;
@@ -43,7 +43,8 @@ void TAudioMeterDbLegendView::SetMeterLength(int length) {
   }
 }
 
-std::vector<TAudioMeterDbLegendView::TScaleEntry> TAudioMeterDbLegendView::ComputeScaleEntries(int lineHeight) const {
+std::vector<TAudioMeterDbLegendView::TScaleEntry> TAudioMeterDbLegendView::ComputeScaleEntries(
+    int lineHeight) const {
   const bool ownHeight = mMeterLength < 0;
   const int length = ownHeight ? Height() : mMeterLength;
   const int travel = length - 1;
@@ -101,7 +102,8 @@ void TAudioMeterDbLegendView::Draw(TSurface& port) {
   for (int i = 0; i < int(entries.size()); ++i) {
     const TScaleEntry& entry = entries[size_t(i)];
     const int tickY = (entry.mY / 2) * 2;
-    port.DrawHorizontalLine({own.mX + Width() - kDbLegendTickInset, own.mY + tickY}, kDbLegendTickLength, tick, 1.0f);
+    port.DrawHorizontalLine({own.mX + Width() - kDbLegendTickInset, own.mY + tickY}, kDbLegendTickLength,
+                            tick, 1.0f);
     const TString label = EntryLabel(entry.mDb);
     TRectT<int> rect = LabelRect(i, entry.mY, port.TextHeight(label, kFontRoleStandard));
     rect.mX += own.mX;

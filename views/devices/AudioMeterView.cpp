@@ -23,8 +23,8 @@ constexpr float kAudioMeterSilentDb = -200.0f;
 constexpr float kAudioMeterClipFrameLighten = 1.25f;
 constexpr float kAudioMeterMarkerDotRadius = 2.0f;
 constexpr int kAudioMeterCentreLine = 2;
-constexpr const char16_t* kAudioMeterModeNames[] = {u"Disabled", u"-24dB To 0dB", u"-48dB To 0dB", u"-96dB To 0dB",
-                                                    u"Linear"};
+constexpr const char16_t* kAudioMeterModeNames[] = {u"Disabled", u"-24dB To 0dB", u"-48dB To 0dB",
+                                                    u"-96dB To 0dB", u"Linear"};
 
 double AudioMeterUiScale() {
   TGraphPort* port = TGraphPort::Instance();
@@ -112,8 +112,11 @@ void TAudioMeterLevelSource::Read(TView* owner, TAudioMeterLevels& levels) const
 
 TAudioMeterView::TAudioMeterView(TAudioMeterLevelSource levelSource, TMarkerSource markerSource,
                                  TClickCallback clickCallback, TView* owner, TModeValue* modeValue)
-    : mpOwner(owner), mLevelSource(std::move(levelSource)), mMarkerSource(std::move(markerSource)),
-      mClickCallback(std::move(clickCallback)), mModeValue(modeValue) {
+    : mpOwner(owner),
+      mLevelSource(std::move(levelSource)),
+      mMarkerSource(std::move(markerSource)),
+      mClickCallback(std::move(clickCallback)),
+      mModeValue(modeValue) {
   mClipView = new TView();
   mClipView->SetTooltip(ExpandProductPlaceholders(TString(u"Clipping indicator. Click to reset.")));
   InsertChild(mClipView.Get(), ChildCount());
@@ -468,7 +471,8 @@ void TAudioMeterView::Draw(TSurface& port) {
   if (!colours || mMode == TAudioTypes::kMeterModeDisabled || IsUnsized()) {
     return;
   }
-  const TColorTable& gradient = mGradients[size_t(mColorOnClip && mClipping ? 2 : std::clamp(mColorScheme, 0, 1))];
+  const TColorTable& gradient =
+      mGradients[size_t(mColorOnClip && mClipping ? 2 : std::clamp(mColorScheme, 0, 1))];
   for (int channel = 0; channel < 2; ++channel) {
     if ((channel == 0 && mChannels == 1) || (channel == 1 && mChannels == 0)) {
       continue;
@@ -496,7 +500,8 @@ void TAudioMeterView::Draw(TSurface& port) {
     TRectT<int> square = ClipSquareRect();
     square.mX += own.mX;
     square.mY += own.mY;
-    const TColor fill = mClipping ? colours->mVuMeter_Back_Clipped.Value() : colours->mVuMeter_Back_Normal.Value();
+    const TColor fill =
+        mClipping ? colours->mVuMeter_Back_Clipped.Value() : colours->mVuMeter_Back_Normal.Value();
     port.FillRect(square, fill, 1.0f);
     port.DrawRect(square, fill * kAudioMeterClipFrameLighten, 1.0f);
   }

@@ -87,8 +87,8 @@ public:
   };
   static constexpr int kMarkerStrip = 4;
 
-  TAudioMeterView(TAudioMeterLevelSource levelSource, TMarkerSource markerSource, TClickCallback clickCallback,
-                  TView* owner, TModeValue* modeValue = nullptr);
+  TAudioMeterView(TAudioMeterLevelSource levelSource, TMarkerSource markerSource,
+                  TClickCallback clickCallback, TView* owner, TModeValue* modeValue = nullptr);
   ~TAudioMeterView() override;
 
   // ---- level to length

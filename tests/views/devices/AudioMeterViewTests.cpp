@@ -2,8 +2,8 @@
 // values, the stretch each change invalidates, the disabled meter that draws nothing, the mode
 // menu that writes the owner's stored mode, the click callback and the legend's entries.
 
-#include "views/devices/AudioMeterView.h"
 #include "views/devices/AudioMeterDbLegendView.h"
+#include "views/devices/AudioMeterView.h"
 
 #include "app/application/MenuEntry.h"
 #include "document/ObservableEnum.h"
@@ -35,17 +35,19 @@ protected:
   // A meter of kind 2 reading mLevels, placed at (20, y).
   TAudioMeterView& NewMeter(int width, int height, TAudioMeterView::TModeValue* mode = nullptr, int y = 30) {
     const TPtr<TAudioMeterView> meter(new TAudioMeterView(
-        TAudioMeterLevelSource::InnerLevelsAndHolds(
-            [this](TView* owner, float& innerL, float& innerR, float& levelL, float& levelR, float& holdL,
-                   float& holdR, bool& clip) {
-              mOwnersSeen.push_back(owner);
-              const auto& v = mLevels.mValues;
-              innerL = v[0][0], innerR = v[0][1], levelL = v[1][0], levelR = v[1][1];
-              holdL = v[2][0], holdR = v[2][1], clip = mLevels.mClip;
-            }),
+        TAudioMeterLevelSource::InnerLevelsAndHolds([this](TView* owner, float& innerL, float& innerR,
+                                                           float& levelL, float& levelR, float& holdL,
+                                                           float& holdR, bool& clip) {
+          mOwnersSeen.push_back(owner);
+          const auto& v = mLevels.mValues;
+          innerL = v[0][0], innerR = v[0][1], levelL = v[1][0], levelR = v[1][1];
+          holdL = v[2][0], holdR = v[2][1], clip = mLevels.mClip;
+        }),
         [this](TView*, float& value) { value = mMarker; },
-        [this](TView* owner, int x, int y, int) { mClicks.push_back({owner == mFrame.Get(), x, y}); }, mFrame.Get(),
-        mode));
+        [this](TView* owner, int x, int y, int) {
+          mClicks.push_back({owner == mFrame.Get(), x, y});
+        },
+        mFrame.Get(), mode));
     meter->SetSize(width, height);
     return Put(meter.Get(), 20, y);
   }
@@ -64,7 +66,8 @@ protected:
 };
 
 TMeterScale RangeOfMode(int mode) {
-  TAudioMeterView meter(TAudioMeterLevelSource::Levels([](TView*, float&, float&, bool&) {}), {}, {}, nullptr);
+  TAudioMeterView meter(TAudioMeterLevelSource::Levels([](TView*, float&, float&, bool&) {}), {}, {},
+                        nullptr);
   meter.SetMeterMode(mode, 0.0f);
   return meter.Range();
 }
@@ -77,7 +80,8 @@ TEST(AudioMeterScale, LevelsBecomeEvenLengthsOnEveryRange) {
     const TMeterScale range = RangeOfMode(mode);
     EXPECT_EQ(TAudioMeterView::AmplitudeToDb(32768.0f), 0.0f);
     EXPECT_EQ(TAudioMeterView::AmplitudePosition(32768.0f, range), 1.0f);
-    EXPECT_EQ(TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(32768.0f, range), 100), 100);
+    EXPECT_EQ(TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(32768.0f, range), 100),
+              100);
     EXPECT_EQ(TAudioMeterView::AmplitudePosition(0.0f, range), 0.0f);
   }
   EXPECT_EQ(RangeOfMode(1), (TMeterScale{-24.0f, 0.0f, 1}));
@@ -85,7 +89,8 @@ TEST(AudioMeterScale, LevelsBecomeEvenLengthsOnEveryRange) {
   EXPECT_EQ(RangeOfMode(0), (TMeterScale{-200.0f, 0.0f, 0}));
   EXPECT_EQ(RangeOfMode(7), (TMeterScale{-24.0f, 0.0f, 1})) << "unknown modes take -24 dB";
 
-  EXPECT_NEAR(TAudioMeterView::AmplitudePosition(16384.0f, RangeOfMode(2)), 1.0 - std::sqrt(6.0206 / 48.0), 1e-3);
+  EXPECT_NEAR(TAudioMeterView::AmplitudePosition(16384.0f, RangeOfMode(2)), 1.0 - std::sqrt(6.0206 / 48.0),
+              1e-3);
   EXPECT_NEAR(TAudioMeterView::AmplitudePosition(16384.0f, RangeOfMode(2)), 0.646, 1e-3);
   // Half the amplitude is half a linear bar: 50.5 rounds to 51, then down to even.
   const float linearHalf = TAudioMeterView::AmplitudePosition(16384.0f, RangeOfMode(4));
@@ -128,7 +133,8 @@ TEST_F(AudioMeterViewTest, EachPassStoresTheLengthsAndTheAbsentPairRules) {
   mMarker = 32768.0f;
   meter.OnUpdate();
   EXPECT_EQ(mOwnersSeen, std::vector<TView*>{mFrame.Get()}) << "the owner reaches the source";
-  const int half = TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(16384.0f, meter.Range()), 120);
+  const int half =
+      TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(16384.0f, meter.Range()), 120);
   const int quarter =
       TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(8192.0f, meter.Range()), 120);
   EXPECT_EQ(meter.Lengths(), (std::array<int, 7>{-1, -1, 120, half, 0, quarter, 120}))
@@ -139,7 +145,10 @@ TEST_F(AudioMeterViewTest, EachPassStoresTheLengthsAndTheAbsentPairRules) {
     float mRight;
     int mLeftLength;
     int mRightLength;
-  } cases[] = {{-1.0f, -1.0f, -1, -1}, {-5.0f, 0.0f, 0, 0}, {kNaN, kNaN, -1, -1}, {kNaN, 32768.0f, 0, 120},
+  } cases[] = {{-1.0f, -1.0f, -1, -1},
+               {-5.0f, 0.0f, 0, 0},
+               {kNaN, kNaN, -1, -1},
+               {kNaN, 32768.0f, 0, 120},
                {32768.0f * 1e-13f, 32768.0f, 0, 120}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mLeft) + " / " + std::to_string(c.mRight));
@@ -191,7 +200,8 @@ TEST_F(AudioMeterViewTest, OnlyTheStretchBetweenTheOldAndTheNewLengthIsInvalidat
   meter.OnUpdate();
   mFrame->PaintDirtyRects(*canvas);
   mLevels.mValues[TAudioMeterLevels::kHold] = {16384.0f, 0.0f};
-  const int hold = TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(16384.0f, meter.Range()), 108);
+  const int hold =
+      TAudioMeterView::PositionToLength(TAudioMeterView::AmplitudePosition(16384.0f, meter.Range()), 108);
   meter.OnUpdate();
   std::vector<TRectT<int>> holds = mFrame->DirtyRects();
   TMainFrameView::MergeDirtyRects(holds);
@@ -258,7 +268,9 @@ TEST_F(AudioMeterViewTest, TheBarIsLitUpToTheLevelDimmedBeyondTheInnerValueAndCr
   };
   // Pixel i along the second bar, in the middle of its thickness.
   const TRectT<int> bar = meter.BarRect(1);
-  const auto at = [&](TSurface& surface, int i) { return surface.GetPixel({20 + bar.mX + i, 30 + bar.mY + 1}); };
+  const auto at = [&](TSurface& surface, int i) {
+    return surface.GetPixel({20 + bar.mX + i, 30 + bar.mY + 1});
+  };
   const TPtr<TSurface> plain = draw();
   const int inner = lengths[TAudioMeterView::kInnerSecond];
   const int level = lengths[TAudioMeterView::kLevelSecond];
@@ -303,9 +315,11 @@ TEST_F(AudioMeterViewTest, TheModeMenuWritesTheOwnersModeAndEveryMeterOfItFollow
   const std::vector<TPtr<TMenuEntry>> entries = first.ModeMenuEntries();
   std::vector<std::string> names;
   for (const TPtr<TMenuEntry>& entry : entries) {
-    names.push_back(DeviceViewUtf8(entry->mName) + (entry->mIsChecked ? "*" : "") + (entry->mBeginsGroup ? "|" : ""));
+    names.push_back(DeviceViewUtf8(entry->mName) + (entry->mIsChecked ? "*" : "") +
+                    (entry->mBeginsGroup ? "|" : ""));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Disabled", "-24dB To 0dB*|", "-48dB To 0dB", "-96dB To 0dB", "Linear"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Disabled", "-24dB To 0dB*|", "-48dB To 0dB", "-96dB To 0dB",
+                                             "Linear"}));
   entries[3]->Invoke();
   EXPECT_EQ(stored.Value(), 3);
   EXPECT_EQ(first.MeterMode(), 3);
@@ -313,8 +327,8 @@ TEST_F(AudioMeterViewTest, TheModeMenuWritesTheOwnersModeAndEveryMeterOfItFollow
   EXPECT_EQ(second.Range(), (TMeterScale{-96.0f, 0.0f, 1}));
 
   // Without a mode value the menu sets the meter's own mode.
-  const TPtr<TAudioMeterView> alone(
-      new TAudioMeterView(TAudioMeterLevelSource::Levels([](TView*, float&, float&, bool&) {}), {}, {}, nullptr));
+  const TPtr<TAudioMeterView> alone(new TAudioMeterView(
+      TAudioMeterLevelSource::Levels([](TView*, float&, float&, bool&) {}), {}, {}, nullptr));
   alone->ModeMenuEntries()[4]->Invoke();
   EXPECT_EQ(alone->MeterMode(), 4);
   EXPECT_EQ(alone->Range(), (TMeterScale{-200.0f, 0.0f, 0}));

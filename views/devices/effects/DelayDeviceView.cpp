@@ -168,9 +168,13 @@ TDelayDeviceView::~TDelayDeviceView() {
 
 TDelayDevice* TDelayDeviceView::Delay() const { return static_cast<TDelayDevice*>(Device()); }
 
-void TDelayDeviceView::SetLeftDelayFromSyncTime() { WriteDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs); }
+void TDelayDeviceView::SetLeftDelayFromSyncTime() {
+  WriteDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs);
+}
 
-void TDelayDeviceView::SetRightDelayFromSyncTime() { WriteDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs); }
+void TDelayDeviceView::SetRightDelayFromSyncTime() {
+  WriteDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs);
+}
 
 void TDelayDeviceView::OnLineSyncChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {

@@ -57,7 +57,8 @@ TPtr<TColumnRack> MultitapIndicatorColumn(TFilterDeviceParameter* parameter) {
   return NewEffectAutomationIndicator(parameter, kEffectMiniSliderIndicatorSize);
 }
 
-TPtr<TView> MultitapSwitchWithIndicator(TFilterDeviceParameter* parameter, const TString& tooltip = TString()) {
+TPtr<TView> MultitapSwitchWithIndicator(TFilterDeviceParameter* parameter,
+                                        const TString& tooltip = TString()) {
   const TPtr<TFilterDeviceSwitchButton> toggle(new TFilterDeviceSwitchButton(parameter, kEffectToggleStyle));
   toggle->SetSize(kEffectToggleSize, kEffectToggleSize);
   if (!tooltip.IsEmpty()) {
@@ -92,7 +93,8 @@ TBitmap* MultitapIcon(const char16_t* file) {
 
 // ---- TMultitapMiniSlider
 
-TMultitapMiniSlider::TMultitapMiniSlider(TFilterDeviceParameter* parameter) : TFilterDeviceMiniSlider(parameter) {}
+TMultitapMiniSlider::TMultitapMiniSlider(TFilterDeviceParameter* parameter)
+    : TFilterDeviceMiniSlider(parameter) {}
 
 TMultitapMiniSlider::~TMultitapMiniSlider() = default;
 
@@ -110,8 +112,8 @@ TMultitapMiniSliderRack::TMultitapMiniSliderRack(TFilterDeviceParameter* paramet
   mCaptionLabel->SetSize(kMultitapCaptionSize.mX, kMultitapCaptionSize.mY);
   MultitapAppend(*this, mCaptionLabel.Get());
   const TPtr<TColumnRack> sliderRack(new TColumnRack());
-  sliderRack->SetMargins(kMultitapMiniSliderRackMargin, kMultitapMiniSliderRackMargin, kMultitapMiniSliderRackMargin,
-                         kMultitapMiniSliderRackMargin);
+  sliderRack->SetMargins(kMultitapMiniSliderRackMargin, kMultitapMiniSliderRackMargin,
+                         kMultitapMiniSliderRackMargin, kMultitapMiniSliderRackMargin);
   sliderRack->SetSpacing(0, 0);
   mSlider = new TMultitapMiniSlider(parameter);
   mSlider->SetSize(kMultitapMiniSliderSize.mX, kMultitapMiniSliderSize.mY);
@@ -147,7 +149,8 @@ TMultitapDeviceView::TMultitapDeviceView(TMultitapDevice* device) : TFilterDevic
   device->mVisibleTap.AddNotifier(this, &TMultitapDeviceView::OnVisibleTapChanged);
   device->mVisiblePanel.AddNotifier(this, &TMultitapDeviceView::OnPanelVisibilityChanged);
   for (int tap = 0; tap < kTapCount; ++tap) {
-    device->TapParameter(tap, kMultitapLineSync).mValue.AddNotifier(this, &TMultitapDeviceView::OnLineSyncChanged);
+    device->TapParameter(tap, kMultitapLineSync)
+        .mValue.AddNotifier(this, &TMultitapDeviceView::OnLineSyncChanged);
   }
   ApplyPanelVisibility();
 }
@@ -242,9 +245,10 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
 
   // Sync and input routing.
   const TPtr<TColumnRack> first = MultitapPlainColumn();
-  MultitapAppend(*first, TPtr<TView>(new TViewPair(EffectText(u"Line Sync"),
-                                                   MultitapSwitchWithIndicator(parameter(kMultitapLineSync)).Get(), -1))
-                             .Get());
+  MultitapAppend(
+      *first, TPtr<TView>(new TViewPair(EffectText(u"Line Sync"),
+                                        MultitapSwitchWithIndicator(parameter(kMultitapLineSync)).Get(), -1))
+                  .Get());
   const struct {
     TMultitapKey mKey;
     TPtr<TButton>* mButton;
@@ -286,8 +290,8 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
 
   // The filter.
   const TPtr<TColumnRack> second = MultitapPlainColumn();
-  MultitapAppend(*second, MultitapMenuWithIndicator(parameter(kMultitapFilterType), GetMultitapFilterTypeNames(),
-                                                    EffectText(u"Filter Type."))
+  MultitapAppend(*second, MultitapMenuWithIndicator(parameter(kMultitapFilterType),
+                                                    GetMultitapFilterTypeNames(), EffectText(u"Filter Type."))
                               .Get());
   MultitapAppend(*second, miniRack(kMultitapFilterFreq, EffectText(u"Filter Freq.")).Get());
   mFilterQRacks[size_t(tap)] = miniRack(kMultitapFilterResonance, EffectText(u"Filter Q"));
@@ -315,8 +319,9 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
   const TPtr<TView> pingPong = MultitapSwitchWithIndicator(
       parameter(kMultitapInvertFeedback),
       EffectText(u"Enable the inversion of the feedback signal on Left and Right channels."));
-  MultitapAppend(*third,
-                 TPtr<TView>(new TViewPair(EffectText(u"Ping Pong"), pingPong.Get(), kMultitapPingPongLabelWidth)).Get());
+  MultitapAppend(*third, TPtr<TView>(new TViewPair(EffectText(u"Ping Pong"), pingPong.Get(),
+                                                   kMultitapPingPongLabelWidth))
+                             .Get());
   third->LayoutChildren();
   MultitapAppend(*panel, third.Get());
   panel->LayoutChildren();
@@ -340,7 +345,8 @@ void TMultitapDeviceView::BuildHeaderControls() {
   AddToContent(mPanicButton.Get());
   x += kMultitapPanicSize;
 
-  const TPtr<TFilterDeviceSwitchButton> muteDry(new TFilterDeviceSwitchButton(&device.MuteDrySignal(), kEffectToggleStyle));
+  const TPtr<TFilterDeviceSwitchButton> muteDry(
+      new TFilterDeviceSwitchButton(&device.MuteDrySignal(), kEffectToggleStyle));
   muteDry->SetTooltip(EffectText(u"Mute dry signal."));
   muteDry->SetPosition(x, kMultitapHeaderTop);
   muteDry->SetSize(kMultitapMuteSize, kMultitapMuteSize);
@@ -384,8 +390,8 @@ void TMultitapDeviceView::BuildHeaderControls() {
   mMeterRow->SetPosition(selectorWidth + kMultitapHeaderLeft + kMultitapMeterRowGap, kMultitapHeaderTop);
   AddToContent(mMeterRow.Get());
 
-  mPanelColumn->SetPosition(mMeterRow->Width() + selectorWidth + kMultitapHeaderLeft + kMultitapPanelColumnGap,
-                            kMultitapHeaderTop);
+  mPanelColumn->SetPosition(
+      mMeterRow->Width() + selectorWidth + kMultitapHeaderLeft + kMultitapPanelColumnGap, kMultitapHeaderTop);
   AddToContent(mPanelColumn.Get());
 }
 

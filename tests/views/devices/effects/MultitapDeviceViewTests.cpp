@@ -173,7 +173,8 @@ TEST_F(MultitapDeviceViewTest, TheTapSelectorShowsOneTapWithoutARebuild) {
 
 TEST_F(MultitapDeviceViewTest, ATapsLineSyncSwapsOnlyItsOwnControls) {
   mView->ShowPanel();
-  TFilterDeviceSwitchButton* lineSync = ControlOf<TFilterDeviceSwitchButton>(*mView->TapPanel(0), Tap(0, kMultitapLineSync));
+  TFilterDeviceSwitchButton* lineSync =
+      ControlOf<TFilterDeviceSwitchButton>(*mView->TapPanel(0), Tap(0, kMultitapLineSync));
   ASSERT_NE(lineSync, nullptr);
   mSong->ClearUndoHistory();
   UserClick(*lineSync);
@@ -209,13 +210,16 @@ TEST(MultitapSetRule, RoundsTheLinesAndClampsToFiveSeconds) {
     double mRate;
     std::optional<float> mMs;
   } cases[] = {
-      {3.0f, 5512.5, 44100.0, 375.0f},     {2.5f, 5512.5, 44100.0, 375.0f},     {0.0f, 5512.5, 44100.0, 1.0f},
-      {39.0f, 5512.5, 44100.0, 4875.0f},   {41.0f, 5512.5, 44100.0, 5000.0f},   {255.0f, 5512.5, 44100.0, 5000.0f},
-      {3.0f, 5512.5, 0.0, std::nullopt},   {3.0f, kNaN, 44100.0, std::nullopt}, {kNaN, 5512.5, 44100.0, std::nullopt},
+      {3.0f, 5512.5, 44100.0, 375.0f},       {2.5f, 5512.5, 44100.0, 375.0f},
+      {0.0f, 5512.5, 44100.0, 1.0f},         {39.0f, 5512.5, 44100.0, 4875.0f},
+      {41.0f, 5512.5, 44100.0, 5000.0f},     {255.0f, 5512.5, 44100.0, 5000.0f},
+      {3.0f, 5512.5, 0.0, std::nullopt},     {3.0f, kNaN, 44100.0, std::nullopt},
+      {kNaN, 5512.5, 44100.0, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mLines) + " lines, " + std::to_string(c.mRate) + " Hz");
-    EXPECT_EQ(DelayMillisecondsForSyncTime(c.mLines, {c.mRate, c.mSamplesPerLine}, TMultitapDeviceView::kMaximumDelayMs),
+    EXPECT_EQ(DelayMillisecondsForSyncTime(c.mLines, {c.mRate, c.mSamplesPerLine},
+                                           TMultitapDeviceView::kMaximumDelayMs),
               c.mMs);
   }
 }
@@ -248,10 +252,12 @@ TEST_F(MultitapDeviceViewTest, SetWritesTheTapsDelayAsOneUndoStepAndNothingWitho
 
 TEST_F(MultitapDeviceViewTest, TheQRackFollowsTheFilterTypeWithTheDevicesConverter) {
   mView->ShowPanel();
-  TFilterDevicePopUpMenu* type = ControlOf<TFilterDevicePopUpMenu>(*mView->TapPanel(0), Tap(0, kMultitapFilterType));
+  TFilterDevicePopUpMenu* type =
+      ControlOf<TFilterDevicePopUpMenu>(*mView->TapPanel(0), Tap(0, kMultitapFilterType));
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(Text(type->Tooltip()), "Filter Type.");
-  TFilterDevicePopUpMenu* mode = ControlOf<TFilterDevicePopUpMenu>(*mView->TapPanel(0), Tap(0, kMultitapFilterMode));
+  TFilterDevicePopUpMenu* mode =
+      ControlOf<TFilterDevicePopUpMenu>(*mView->TapPanel(0), Tap(0, kMultitapFilterMode));
   ASSERT_NE(mode, nullptr);
   std::vector<std::string> modes;
   for (const TString& item : mode->Entries()) {
@@ -322,7 +328,8 @@ TEST_F(MultitapDeviceViewTest, MiniSlidersNameThemselvesByTheirCaption) {
   EXPECT_EQ(Text(frequency->CaptionLabel()->ShownText()).rfind("Filter Freq.", 0), 0u);
 
   const TPtr<TMultitapMiniSlider> plain(new TMultitapMiniSlider(&parameter));
-  EXPECT_EQ(Text(plain->TooltipText()), Text(parameter.DisplayName().Value()) + " - " + Text(parameter.AudioValueString()));
+  EXPECT_EQ(Text(plain->TooltipText()),
+            Text(parameter.DisplayName().Value()) + " - " + Text(parameter.AudioValueString()));
   ExpectMiniSliderEditsOneUndoStep(*frequency->Slider());
 }
 
