@@ -223,6 +223,28 @@ TEST_F(AudioMeterViewTest, OnlyTheStretchBetweenTheOldAndTheNewLengthIsInvalidat
   EXPECT_TRUE(mFrame->DirtyRects().empty());
 }
 
+TEST_F(AudioMeterViewTest, AVerticalBarIsLitFromTheBottomAndInvalidatesItsStretchThere) {
+  TAudioMeterView& meter = NewMeter(8, 116);
+  meter.SetChannels(0);
+  meter.HideClipIndicator();
+  EXPECT_FALSE(meter.IsHorizontal());
+  EXPECT_EQ(meter.BarRect(0), (TRectT<int>{2, 0, 6, 116}));
+  SetLevels(0.0f, 0.0f);
+  meter.OnUpdate();
+  const TPtr<TSurface> canvas = Canvas(400, 300);
+  mFrame->PaintDirtyRects(*canvas);
+  SetLevels(32768.0f, 0.0f);
+  meter.OnUpdate();
+  ASSERT_EQ(mFrame->DirtyRects().size(), 1u);
+  EXPECT_EQ(mFrame->DirtyRects()[0], (TRectT<int>{22, 30, 6, 116}));
+  mFrame->PaintDirtyRects(*canvas);
+  SetLevels(16384.0f, 0.0f);
+  meter.OnUpdate();
+  const int lit = meter.Lengths()[TAudioMeterView::kLevelFirst];
+  ASSERT_EQ(mFrame->DirtyRects().size(), 1u);
+  EXPECT_EQ(mFrame->DirtyRects()[0], (TRectT<int>{22, 30, 6, 116 - lit})) << "from the old top down to the new";
+}
+
 TEST_F(AudioMeterViewTest, ADisabledMeterDrawsNothingNotEvenTheClipSquare) {
   TAudioMeterView& meter = NewMeter(120, 12);
   SetLevels(32768.0f, 32768.0f);
