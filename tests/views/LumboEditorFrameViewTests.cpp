@@ -51,7 +51,9 @@ protected:
     char pattern[] = "/tmp/lumbo-frame-XXXXXX";
     mTemporaryFolder = ::mkdtemp(pattern);
     TSystemGlobals::Instance()->mTemporaryFolderPath = TString((mTemporaryFolder + "/").c_str());
-    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff"}) {
+    // The last four for the modulation page's device list.
+    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff", "KeyAlt_Pc", "Node_Collapsed",
+                             "Node_Expanded", "Node_Star"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
     }
     TPlayerPrefs::CreateInstance()->OnCreated();
