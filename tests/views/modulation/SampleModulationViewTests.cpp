@@ -473,4 +473,29 @@ TEST_F(SampleModulationViewTest, ThePageWithAVolumeChainOfThreeDevicesLooksAsBef
   ExpectSurfaceMatchesGoldenImage(*canvas, "views/modulation/modulation_page_volume_chain");
 }
 
+std::string FilterBankItem(const TFilterBankPopUpMenu& menu, int index) {
+  return menu.ItemTexts().at(static_cast<size_t>(index)).ToStdString(TString::kEncodingUtf8);
+}
+
+TEST_F(SampleModulationViewTest, TheFilterChooserShowsEachGenerationsListAndTheFirstItemText) {
+  TObservableBaseType<int> type{20};
+  const TPtr<TFilterBankPopUpMenu> menu(new TFilterBankPopUpMenu(&type));
+  ASSERT_EQ(menu->ItemTexts().size(), 22u);
+  EXPECT_EQ(FilterBankItem(*menu, 21), "AM Pulse");
+  menu->SetGeneration(1);
+  ASSERT_EQ(menu->ItemTexts().size(), 21u) << "no AM Pulse";
+  EXPECT_EQ(FilterBankItem(*menu, 20), "AMod");
+  menu->SetGeneration(2);
+  EXPECT_EQ(FilterBankItem(*menu, 20), "RingMod");
+  EXPECT_EQ(FilterBankItem(*menu, 0), "None");
+  menu->SetFirstItemText(TString(u"No Filter"));
+  EXPECT_EQ(FilterBankItem(*menu, 0), "No Filter");
+  menu->SetGeneration(7);
+  EXPECT_EQ(menu->ItemTexts().size(), 22u) << "any other generation is the third";
+  EXPECT_EQ(FilterBankItem(*menu, 0), "No Filter");
+
+  menu->Choose(5, 0);
+  EXPECT_EQ(type.Value(), 5);
+}
+
 }  // namespace
