@@ -31,6 +31,7 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 

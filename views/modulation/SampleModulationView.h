@@ -25,6 +25,8 @@
 #include "views/devices/FilterDeviceChainView.h"
 
 #include <array>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class TButton;
