@@ -9,6 +9,9 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/modulation/SampleLfoModulationDevice.h"
+#include "model/modulation/SampleMixerModulationDevice.h"
+#include "model/phrase/SampleModulationSet.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
@@ -25,6 +28,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +339,28 @@ TEST_F(LumboEditorFrameViewTest, RevealingAPhraseScriptParameterSelectsThePhrase
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
   mEditor->RevealParameter(nullptr);
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
+}
+
+TEST_F(LumboEditorFrameViewTest, RevealingAModulationParameterShowsItsTargetOnTheModulationPage) {
+  TInstrumentSampleGenerator& samples = Instrument().SampleGenerator();
+  if (samples.GetModulationSetCount() == 0) {
+    samples.InsertModulationSet(0);
+  }
+  TSampleModulationSet& set = *samples.ModulationSets().At(0);
+  ASSERT_NE(set.GetMixerDevice(), nullptr);
+  const TPtr<TSampleLfoModulationDevice> lfo(new TSampleLfoModulationDevice());
+  set.InsertDeviceAtTarget(lfo.Get(), TInstrumentTypes::kModulationTargetPitch);
+  ClickTab(TLumboEditorFrameView::kKeyzonesTab);
+  TSampleModulationView& page = mEditor->SampleGeneratorView().ModulationView().ModulationView();
+
+  mEditor->RevealParameter(&set.GetMixerDevice()->Resonance());
+  Update();
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kModulationTab);
+  EXPECT_EQ(page.CurrentTarget().Value(), TInstrumentTypes::kModulationTargetResonance);
+  mEditor->RevealParameter(lfo->ParameterAt(lfo->ParameterCount() - 1));
+  Update();
+  EXPECT_EQ(page.CurrentTarget().Value(), TInstrumentTypes::kModulationTargetPitch);
+  EXPECT_EQ(set.GetDevice(set.SelectedDeviceIndex()), lfo.Get());
 }
 
 TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
