@@ -473,6 +473,57 @@ TEST_F(SampleModulationViewTest, ThePageWithAVolumeChainOfThreeDevicesLooksAsBef
   ExpectSurfaceMatchesGoldenImage(*canvas, "views/modulation/modulation_page_volume_chain");
 }
 
+TEST_F(SampleModulationViewTest, SetViewsFollowTheSongsInstrumentsAndTheSelection) {
+  TSampleModulationView& page = ShowPage();
+  const auto instrumentsOfViews = [&page] {
+    std::vector<TKorvaneInstrument*> instruments;
+    for (const TPtr<TSampleModulationSetView>& view : page.SetViews()) {
+      instruments.push_back(view->Instrument());
+    }
+    return instruments;
+  };
+  const auto songInstruments = [this] {
+    std::vector<TKorvaneInstrument*> instruments;
+    for (int i = 0; i < mSong->Instruments().Count(); ++i) {
+      instruments.push_back(mSong->Instruments().At(i));
+    }
+    return instruments;
+  };
+  EXPECT_EQ(instrumentsOfViews(), songInstruments());
+  EXPECT_EQ(page.SetSwitcher()->CurrentView(), page.SetViewOf(mInstrument));
+
+  const TPtr<TKorvaneInstrument> added(new TKorvaneInstrument());
+  mSong->Instruments().InsertNode(added.Get(), 0);
+  EXPECT_EQ(instrumentsOfViews(), songInstruments());
+  EXPECT_EQ(page.SetSwitcher()->ViewAt(0), page.SetViewOf(added.Get()));
+  mSong->Instruments().SwapElements(0, mSong->Instruments().Count() - 1);
+  EXPECT_EQ(instrumentsOfViews(), songInstruments());
+  EXPECT_EQ(page.SetSwitcher()->IndexOf(page.SetViewOf(added.Get())), mSong->Instruments().Count() - 1);
+
+  // Selecting the new instrument shows its set view; it has no set, so the main row hides.
+  added->SampleGenerator().ModulationSets().Clear();
+  SelectInstrument(*added);
+  UpdatePass();
+  EXPECT_EQ(page.SetSwitcher()->CurrentView(), page.SetViewOf(added.Get()));
+  EXPECT_EQ(page.SetViewOf(added.Get())->ChainView(), nullptr);
+  EXPECT_FALSE(page.MainRow()->IsVisible());
+  // A set of its own gives it sliders and a chain that the list inserts into.
+  const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
+  set->InsertDevice(new TSampleMixerModulationDevice(), 0, true);
+  added->SampleGenerator().ModulationSets().AppendNode(set.Get());
+  added->SampleGenerator().SelectModulationSet(0);
+  UpdatePass();
+  EXPECT_TRUE(page.MainRow()->IsVisible());
+  ASSERT_NE(page.SetViewOf(added.Get())->ChainView(), nullptr);
+  page.InsertDeviceFromList(Kind(u"Stepper"));
+  EXPECT_EQ(Devices(*set), (TNames{"Stepper@0"}));
+
+  const int index = mSong->Instruments().IndexOf(added.Get());
+  mSong->Instruments().RemoveAt(index);
+  EXPECT_EQ(instrumentsOfViews(), songInstruments());
+  EXPECT_EQ(page.SetViewOf(added.Get()), nullptr);
+}
+
 std::string FilterBankItem(const TFilterBankPopUpMenu& menu, int index) {
   return menu.ItemTexts().at(static_cast<size_t>(index)).ToStdString(TString::kEncodingUtf8);
 }
