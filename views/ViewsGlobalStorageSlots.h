@@ -54,4 +54,6 @@ enum EViewsGlobalStorageSlot : int {
   // Whether this instance's user already agreed to upgrade legacy modulation devices
   // (views/modulation/SampleCompatibilityModulationDeviceView.h).
   kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
+  // The registrar of the modulation device kinds (views/modulation/SampleModulationDeviceFactory.h).
+  kGlobalStorageSlotSampleModulationDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 35),
 };

@@ -30,6 +30,7 @@ public:
 
   int Orientation() const { return mOrientation; }
   int Style() const { return mStyle; }
+  void SetStyle(int style) { mStyle = style; }
 
   // Width of the drawn part across the bar, centred; -1 draws the whole bar.
   int mThickness = -1;

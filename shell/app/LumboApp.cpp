@@ -24,6 +24,7 @@
 #include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/envelope_editor/AutomationKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
@@ -63,7 +64,8 @@ bool TLumboApp::Initialize(const TStringDeque& arguments) {
   if (!TKorvaneSongViewsApp::Initialize(arguments)) {
     return false;
   }
-  // The sample modulation device kinds come with the modulation editors.
+  // The modulation kinds, then the native devices.
+  TSampleModulationDeviceFactory::RegisterDeviceKinds();
   if (TKorvaneTrackDspsFactory* natives = TKorvaneTrackDspsFactory::Instance()) {
     natives->RegisterNativeDevices();
   }

@@ -55,6 +55,7 @@
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/frame/MixerDeviceViews.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -230,7 +231,7 @@ const TApiStep kApiStartSteps[] = {
     {"sample editor restorable states", nullptr},
     {"instrument editor preferences", &ApiCreate<TInstrumentEditorPrefs>},
     {"render-to-instrument options", &ApiCreateRenderToInstrumentOptions},
-    {"sample modulation device factory", nullptr},
+    {"sample modulation device factory", &ApiCreate<TSampleModulationDeviceFactory>},
     {"plug-in device factory", nullptr},
     {"song mixer device factory", nullptr},
     {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
@@ -259,7 +260,7 @@ const TApiStep kApiFinalizeSteps[] = {
      }},
     {"render-to-disk options", [] { RenderToDiskOptionsHolder() = nullptr; }},
     {"scripting engines", &UnregisterScriptingEngineFactory},
-    {"sample modulation device factory", nullptr},
+    {"sample modulation device factory", &ApiRelease<TSampleModulationDeviceFactory>},
     {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
     {"sample editor preferences", &ApiRelease<TSampleEditorPrefs>},

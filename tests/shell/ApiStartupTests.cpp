@@ -18,6 +18,7 @@
 #include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "tests/base/EnvironmentSupport.h"
@@ -83,6 +84,7 @@ std::vector<bool> ApiStartupSlots() {
           TAudioPluginHost::Instance() != nullptr,
           TFilterDeviceViewFactory::Instance() != nullptr,
           TMidiMappingFrameStatics::Instance() != nullptr,
+          TSampleModulationDeviceFactory::Instance() != nullptr,
           NativeDeviceViewCreatorsHook() != nullptr};
 }
 
@@ -135,6 +137,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "sample editor preferences",
                                       "instrument editor preferences",
                                       "render-to-instrument options",
+                                      "sample modulation device factory",
                                       "song views preferences",
                                       "file handler",
                                       "import option dialogs",
@@ -153,6 +156,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "preferences",
                                       "render-to-disk options",
                                       "scripting engines",
+                                      "sample modulation device factory",
                                       "render-to-instrument options",
                                       "instrument editor preferences",
                                       "sample editor preferences",

@@ -9,12 +9,18 @@
 #include "tests/support/StringPrinting.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/document/XmllintSupport.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "base/text/TypeNames.h"
+#include "model/devices/FilterDevice.h"
+#include "views/devices/FilterDeviceViewFactory.h"
 #include "views/browser/LumboDiskBrowserView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <thread>
 #include <typeindex>
 #include <typeinfo>
@@ -139,6 +145,22 @@ TEST_F(LumboAppTest, WithTheSkinItStartsWelcomingTheUser) {
     registered = registered || text == u"Registering native DSP effects...";
   }
   EXPECT_TRUE(registered);
+  // The modulation kinds are there, offered and viewed.
+  std::vector<std::string> shown;
+  for (const TDeviceDescription& kind : TFilterDeviceFactory::Instance()->GetDevices(TString(u"Modulation"))) {
+    if (kind.mVisibility == TDeviceDescription::kVisible) {
+      shown.push_back(Utf8(kind.mDeviceName));
+    }
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Operand", "Key Tracking", "Velocity Tracking", "AHDSR", "Envelope",
+                                             "Stepper", "LFO", "Fader"}));
+  const TPtr<TFilterDevice> follower =
+      TFilterDeviceFactory::Instance()->CreateDevice(TString(u"Modulation"), TString(u"Follower"), false);
+  ASSERT_NE(follower, nullptr);
+  const std::deque<TFilterDeviceViewFactory::TEntry>& views = TFilterDeviceViewFactory::Instance()->NamedCreators();
+  EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&follower](const TFilterDeviceViewFactory::TEntry& entry) {
+    return entry.mClassName == ClassNameOf(follower.Get());
+  }));
   EXPECT_EQ(app.CrashMessageMode(), 1);
   EXPECT_FALSE(app.ShowsPreReleaseNotice());
   EXPECT_EQ(Utf8(app.ProductFullName()), "Korvane Lumbo");

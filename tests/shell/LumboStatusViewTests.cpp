@@ -297,8 +297,9 @@ TEST_F(LumboStatusViewTest, AViewLeavesAHandlerThatReplacedItInstalled) {
 }
 
 TEST_F(LumboStatusViewTest, TheEditorContentCarriesTheBarAlongTheEditorsBottom) {
-  // The pictures of the frame's lists, toggles and value boxes.
-  for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "SwitchOff"}) {
+  // The pictures of the frame's lists, toggles and value boxes, and of the modulation page's list.
+  for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "SwitchOff",
+                           "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
     WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
   }
   TObservableBaseType<bool> shown{true};

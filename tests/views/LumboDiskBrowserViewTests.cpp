@@ -136,7 +136,7 @@ protected:
     for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "SwitchOff",
                              "Node_Collapsed", "Node_Expanded", "Folder_closed", "Browser_AudioFile",
                              "Browser_Upwards", "Browser_Search", "Browser_PrehearOn", "Browser_PrehearOff",
-                             "Browser_ShowAllFiles", "Browser_KorvaneInstrumentFile"}) {
+                             "Browser_ShowAllFiles", "Browser_KorvaneInstrumentFile", "Node_Star", "KeyAlt_Pc"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
     }
     TPlayerPrefs::CreateInstance()->OnCreated();

@@ -9,6 +9,9 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/modulation/SampleLfoModulationDevice.h"
+#include "model/modulation/SampleMixerModulationDevice.h"
+#include "model/phrase/SampleModulationSet.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
@@ -26,6 +29,7 @@
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +56,9 @@ protected:
     char pattern[] = "/tmp/lumbo-frame-XXXXXX";
     mTemporaryFolder = ::mkdtemp(pattern);
     TSystemGlobals::Instance()->mTemporaryFolderPath = TString((mTemporaryFolder + "/").c_str());
-    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff"}) {
+    // The last four for the modulation page's device list.
+    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff", "KeyAlt_Pc", "Node_Collapsed",
+                             "Node_Expanded", "Node_Star"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
     }
     TPlayerPrefs::CreateInstance()->OnCreated();
@@ -336,6 +342,28 @@ TEST_F(LumboEditorFrameViewTest, RevealingAPhraseScriptParameterSelectsThePhrase
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
   mEditor->RevealParameter(nullptr);
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
+}
+
+TEST_F(LumboEditorFrameViewTest, RevealingAModulationParameterShowsItsTargetOnTheModulationPage) {
+  TInstrumentSampleGenerator& samples = Instrument().SampleGenerator();
+  if (samples.GetModulationSetCount() == 0) {
+    samples.InsertModulationSet(0);
+  }
+  TSampleModulationSet& set = *samples.ModulationSets().At(0);
+  ASSERT_NE(set.GetMixerDevice(), nullptr);
+  const TPtr<TSampleLfoModulationDevice> lfo(new TSampleLfoModulationDevice());
+  set.InsertDeviceAtTarget(lfo.Get(), TInstrumentTypes::kModulationTargetPitch);
+  ClickTab(TLumboEditorFrameView::kKeyzonesTab);
+  TSampleModulationView& page = mEditor->SampleGeneratorView().ModulationView().ModulationView();
+
+  mEditor->RevealParameter(&set.GetMixerDevice()->Resonance());
+  Update();
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kModulationTab);
+  EXPECT_EQ(page.CurrentTarget().Value(), TInstrumentTypes::kModulationTargetResonance);
+  mEditor->RevealParameter(lfo->ParameterAt(lfo->ParameterCount() - 1));
+  Update();
+  EXPECT_EQ(page.CurrentTarget().Value(), TInstrumentTypes::kModulationTargetPitch);
+  EXPECT_EQ(set.GetDevice(set.SelectedDeviceIndex()), lfo.Get());
 }
 
 TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {

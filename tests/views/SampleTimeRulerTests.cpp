@@ -249,7 +249,9 @@ TEST_F(SampleEditorTimeViewTest, SwitchingTheUpperRulerThroughItsMenuLeavesTheLo
 
 TEST_F(SampleEditorTimeViewTest, ATempoChangeRedrawsTheBeatRuler) {
   ClearDirty();
-  mSong->GlobalSongData().mBeatsPerMin = 90.0f;
+  // New songs draw their tempo at random: a change it must be.
+  TObservableBaseType<float>& tempo = mSong->GlobalSongData().mBeatsPerMin;
+  tempo = tempo.Value() == 90.0f ? 95.0f : 90.0f;
   bool lowerDirty = false;
   for (const TRectT<int>& rect : mFrame->DirtyRects()) {
     lowerDirty = lowerDirty || rect.mY >= 50;

@@ -8,7 +8,6 @@
 #include "views/devices/DefaultFilterDeviceView.h"
 #include "views/devices/effects/EffectDeviceViewCreators.h"
 #include "views/devices/meta/MetaDeviceViewCreators.h"
-#include "views/modulation/ModulationDeviceViewCreators.h"
 
 namespace {
 
@@ -72,7 +71,6 @@ TPtr<TFilterDeviceView> TFilterDeviceViewFactory::CreateView(TFilterDevice* devi
 
 void RegisterFilterDeviceViewFactory() {
   TFilterDeviceViewFactory::CreateInstance()->OnCreated();
-  RegisterModulationDeviceViews();
   SetNativeDeviceViewCreatorsHook(&HandNativeViewCreators);
 }
 

@@ -33,6 +33,7 @@
 #include "views/instrument/InstrumentPresetChooserViews.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -768,22 +769,9 @@ void TLumboEditorFrameView::RevealParameter(TFilterDeviceParameter* parameter) {
   }
   TInstrumentSampleGenerator& samples = instrument->SampleGenerator();
   if (TFilterDeviceContainer* chain = TFilterDevice::GetOwningDeviceContainer(device)) {
-    if (auto* set = dynamic_cast<TSampleModulationSet*>(chain)) {
-      samples.SelectModulationSet(samples.IndexOfModulationSet(set));
-      set->SelectDevice(device);
+    if (dynamic_cast<TSampleModulationSet*>(chain)) {
       ShowModulationEditor();
-      TSampleModulationPageView& view = mpSampleGeneratorView->ModulationView();
-      if (TSampleMixerModulationDevice* mixer = set->GetMixerDevice(); mixer && mixer == device) {
-        const TFilterDeviceParameter* targets[] = {&mixer->Volume(), &mixer->Panning(), &mixer->Pitch(),
-                                                   &mixer->Cutoff(), &mixer->Resonance(), &mixer->Drive()};
-        for (int i = 0; i < 6; ++i) {
-          if (targets[i] == parameter) {
-            view.SetShownTargetIndex(i);
-          }
-        }
-      } else {
-        view.ShowDevice(device);
-      }
+      mpSampleGeneratorView->ModulationView().ModulationView().ShowParameterInEditor(parameter);
     } else if (auto* effects = dynamic_cast<TSampleFilterDeviceChain*>(chain)) {
       samples.SelectDeviceChain(samples.IndexOfDeviceChain(effects));
       effects->SelectDevice(device);

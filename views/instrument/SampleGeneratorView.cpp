@@ -11,6 +11,7 @@
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -38,7 +39,20 @@ void TSampleDevicePageView::OnResized() { FillWith(*this, mpContent.Get()); }
 
 void TSampleDevicePageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
 
-TSampleModulationPageView::TSampleModulationPageView() : TSampleDevicePageView(TString(u"Modulation")) {}
+TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song)
+    : mpModulationView(new TSampleModulationView(song)) {
+  InsertChild(mpModulationView.Get(), 0);
+}
+
+TSampleModulationPageView::~TSampleModulationPageView() = default;
+
+void TSampleModulationPageView::OnResized() { FillWith(*this, mpModulationView.Get()); }
+
+void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
+
+int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationView->CurrentTarget().Value(); }
+
+void TSampleModulationPageView::SetShownTargetIndex(int target) { mpModulationView->CurrentTarget().SetValue(target); }
 
 TSampleEffectsPageView::TSampleEffectsPageView() : TSampleDevicePageView(TString(u"Effects")) {}
 
@@ -60,7 +74,7 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
       mpKeyzonePage(new TView()),
       mpKeyzoneMap(new TSampleSplitMapView(song)),
       mpWaveformPage(new TSampleWaveformPageView(song)),
-      mpModulationPage(new TSampleModulationPageView()),
+      mpModulationPage(new TSampleModulationPageView(song)),
       mpEffectsPage(new TSampleEffectsPageView()) {
   InsertChild(mpPages.Get(), 0);
   mpKeyzonePage->InsertChild(mpKeyzoneMap.Get(), 0);
@@ -126,6 +140,11 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
       break;
     case kWaveformPage:
       views.push_back(&mpWaveformPage->WaveView());
+      break;
+    case kModulationPage:
+      for (TFocusRootView* view : mpModulationPage->ModulationView().GetFocusViews()) {
+        views.push_back(view);
+      }
       break;
     default:
       break;

@@ -24,6 +24,7 @@ class TSampleEditorView;
 class TSampleWaveView;
 class TSampleNavigatorView;
 class TSampleSplitMapView;
+class TSampleModulationView;
 class TDragContent;
 class TString;
 class TSwitchableView;
@@ -45,16 +46,23 @@ private:
   TFilterDevice* mpShownDevice = nullptr;
 };
 
-// The modulation page also shows one of the six modulation targets.
-class TSampleModulationPageView : public TSampleDevicePageView {
+// The modulation page: the page view of the selected modulation set (the row with the
+// modulation matrix and the preview goes above it).
+class TSampleModulationPageView : public TView {
 public:
-  TSampleModulationPageView();
+  explicit TSampleModulationPageView(TKorvaneSong* song);
+  ~TSampleModulationPageView() override;
+  void OnResized() override;
 
-  int ShownTargetIndex() const { return mShownTarget; }
-  void SetShownTargetIndex(int target) { mShownTarget = target; }
+  TSampleModulationView& ModulationView() const { return *mpModulationView; }
+  void SetNavigator(TSampleNavigatorView* navigator);
+  // The page's current target, -1 for none.
+  int ShownTargetIndex() const;
+  void SetShownTargetIndex(int target);
 
 private:
-  int mShownTarget = 0;
+  TPtr<TSampleModulationView> mpModulationView;
+  TWeakPtr<TSampleNavigatorView> mpNavigator;
 };
 
 class TSampleEffectsPageView : public TSampleDevicePageView {

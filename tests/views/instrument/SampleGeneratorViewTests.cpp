@@ -18,6 +18,11 @@ class SampleGeneratorViewTest : public KeyzoneViewTest {
 protected:
   void SetUp() override {
     KeyzoneViewTest::SetUp();
+    // The modulation page: its device list, target buttons and the Mixer's view.
+    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star", "SwitchOn", "SwitchOff",
+                             "Modulation_Bipolar", "Modulation_Sync"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+    }
     mView = PlaceView(new TSampleGeneratorView(mSong.Get()), {0, 0, 800, 400});
   }
   void TearDown() override {

@@ -16,7 +16,7 @@
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
-#include "views/modulation/ModulationDeviceViewCreators.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/SampleModulationMeterView.h"
 
 namespace {

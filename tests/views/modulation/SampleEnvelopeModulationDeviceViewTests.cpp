@@ -18,7 +18,7 @@
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
-#include "views/modulation/ModulationDeviceViewCreators.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 

@@ -12,7 +12,7 @@
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/DefaultFilterDeviceView.h"
-#include "views/modulation/ModulationDeviceViewCreators.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/ParameterModulationDeviceViews.h"
 
 namespace {
@@ -129,6 +129,7 @@ TEST_F(SampleModulationDeviceViewTest, TheMixerHasNoHeaderNoOperatorsButBothSwit
 
 TEST_F(SampleModulationDeviceViewTest, TheFactoryMakesTheKindsViews) {
   RegisterFilterDeviceViewFactory();
+  TSampleModulationDeviceFactory::RegisterDeviceKinds();
   TFilterDeviceViewFactory& factory = *TFilterDeviceViewFactory::Instance();
   TSampleLfoModulationDevice& lfo = NewModulation<TSampleLfoModulationDevice>();
   TSampleOperandModulationDevice& operand = NewModulation<TSampleOperandModulationDevice>();

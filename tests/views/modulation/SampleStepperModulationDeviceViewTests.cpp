@@ -17,7 +17,7 @@
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
-#include "views/modulation/ModulationDeviceViewCreators.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
 
 namespace {
