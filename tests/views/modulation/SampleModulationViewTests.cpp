@@ -3,6 +3,7 @@
 // (with the upgrade question of legacy sets), the initial-value sliders and the page's look.
 
 #include "views/modulation/SampleModulationView.h"
+#include "document/UndoChain.h"
 
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
