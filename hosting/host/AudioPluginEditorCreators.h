@@ -6,6 +6,7 @@
 // none of its own. Process-wide; installed before plug-ins are instantiated, null removes.
 
 class TAudioPluginEditor;
+class TRemoteAudioPlugin;
 class TVstPlug;
 class TVst3Plug;
 
@@ -17,3 +18,8 @@ void InstallVstEditorCreator(TVstEditorCreator creator);
 TVstEditorCreator InstalledVstEditorCreator();
 void InstallVst3EditorCreator(TVst3EditorCreator creator);
 TVst3EditorCreator InstalledVst3EditorCreator();
+
+// The editor of a plug-in that runs in the plug-in server (it forwards to the server).
+using TRemoteEditorCreator = TAudioPluginEditor* (*)(TRemoteAudioPlugin& plugin);
+void InstallRemoteEditorCreator(TRemoteEditorCreator creator);
+TRemoteEditorCreator InstalledRemoteEditorCreator();
