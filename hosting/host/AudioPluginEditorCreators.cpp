@@ -7,6 +7,7 @@ namespace {
 std::atomic<TVstEditorCreator> gVstEditorCreator{nullptr};
 std::atomic<TVst3EditorCreator> gVst3EditorCreator{nullptr};
 std::atomic<TRemoteEditorCreator> gRemoteEditorCreator{nullptr};
+std::atomic<TGenericEditorCreator> gGenericEditorCreator{nullptr};
 
 }  // namespace
 
@@ -21,3 +22,7 @@ TVst3EditorCreator InstalledVst3EditorCreator() { return gVst3EditorCreator.load
 void InstallRemoteEditorCreator(TRemoteEditorCreator creator) { gRemoteEditorCreator.store(creator); }
 
 TRemoteEditorCreator InstalledRemoteEditorCreator() { return gRemoteEditorCreator.load(); }
+
+void InstallGenericEditorCreator(TGenericEditorCreator creator) { gGenericEditorCreator.store(creator); }
+
+TGenericEditorCreator InstalledGenericEditorCreator() { return gGenericEditorCreator.load(); }

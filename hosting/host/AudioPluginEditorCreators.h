@@ -5,6 +5,7 @@
 // stand-in (TVstPlugEditor, TVst3PlugEditor), which embeds into a window given to it and makes
 // none of its own. Process-wide; installed before plug-ins are instantiated, null removes.
 
+class TAudioPlugin;
 class TAudioPluginEditor;
 class TRemoteAudioPlugin;
 class TVstPlug;
@@ -23,3 +24,8 @@ TVst3EditorCreator InstalledVst3EditorCreator();
 using TRemoteEditorCreator = TAudioPluginEditor* (*)(TRemoteAudioPlugin& plugin);
 void InstallRemoteEditorCreator(TRemoteEditorCreator creator);
 TRemoteEditorCreator InstalledRemoteEditorCreator();
+
+// The editor of a VST2 or VST3 plug-in that has no editor of its own (the views' slider editor).
+using TGenericEditorCreator = TAudioPluginEditor* (*)(TAudioPlugin& plugin);
+void InstallGenericEditorCreator(TGenericEditorCreator creator);
+TGenericEditorCreator InstalledGenericEditorCreator();

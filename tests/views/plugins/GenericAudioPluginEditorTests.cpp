@@ -10,10 +10,13 @@
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/Sliders.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,21 @@ TEST_F(GenericAudioPluginEditorTest, RandomMovesEachParameterATenthTowardsTheSha
     EXPECT_NEAR(plugin->ParameterValue(i), golden[i], 1e-6f) << "passed to the plug-in";
   }
   EXPECT_NE(TAudioPlugin::RandomState(), 1u) << "the state is shared and moves on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GenericAudioPluginEditorTest, PluginsWithoutAnEditorOfTheirOwnGetTheSliderEditor) {
+  InstallThirdPartyPluginEditorCreators();
+  const TGenericEditorCreator creator = InstalledGenericEditorCreator();
+  ASSERT_NE(creator, nullptr);
+  const TPtr<TGenericTestPlugin> plugin(new TGenericTestPlugin(2));
+  const std::unique_ptr<TAudioPluginEditor> editor(creator(*plugin));
+  EXPECT_NE(dynamic_cast<TGenericAudioPluginEditor*>(editor.get()), nullptr);
+  RemoveThirdPartyPluginEditorCreators();
+  EXPECT_EQ(InstalledGenericEditorCreator(), nullptr);
 }
 
 }  // namespace
