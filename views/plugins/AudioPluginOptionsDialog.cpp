@@ -15,6 +15,7 @@
 #include "gui/windows/chrome/WindowChrome.h"
 #include "gui/windows/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
+#include "hosting/remote/RemoteAudioPlugin.h"
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/AudioPluginDeviceCommands.h"
@@ -118,7 +119,9 @@ void ApplyStaticBuffers(TAudioPluginDevice& device, bool on) {
   if (plugin) {
     plugin->SetNeedsStaticProcessingBuffer(on);
   }
-  const bool staticBuffers = on || (plugin && plugin->IsBridged());
+  // A plug-in in the server process always takes blocks of one size.
+  const bool staticBuffers =
+      on || (plugin && (plugin->IsBridged() || dynamic_cast<const TRemoteAudioPlugin*>(plugin) != nullptr));
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->PostCommand(kThreadRoleAudio,
                               new TAudioPluginDeviceChangeStaticProcessingCommand(&device, staticBuffers));
