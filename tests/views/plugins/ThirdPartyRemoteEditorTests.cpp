@@ -81,6 +81,22 @@ TEST_F(ThirdPartyRemoteEditorTest, OnlyAWindowIdTheCheckAcceptsIsUsedAndAForgedO
   editor.OpenStateObservable().RemoveNotifier(&log, &TRemoteEditorOpenLog::OnChanged);
 }
 
+TEST_F(ThirdPartyRemoteEditorTest, ACheckedWindowIsRegisteredForKeysWhileItIsOpen) {
+  TWinKeyboardHandler::CreateInstance();
+  {
+    TThirdPartyRemoteEditor editor(mPlugin.Get());
+    editor.OnEditorOpened(0x3a00007u);
+    EXPECT_TRUE(editor.IsRegisteredForKeys()) << "keyboard access is off: the application reads the keys";
+    editor.OnEditorClosed({0, 0});
+    EXPECT_FALSE(editor.IsRegisteredForKeys());
+    // A forged id after a good one takes the registration away.
+    editor.OnEditorOpened(0x3a00007u);
+    editor.OnEditorOpened(0x5c00001u);
+    EXPECT_FALSE(editor.IsRegisteredForKeys());
+  }
+  TWinKeyboardHandler::DestroyInstance();
+}
+
 TEST_F(ThirdPartyRemoteEditorTest, WithoutACheckNoIdIsUsed) {
   InstallForeignWindowCheck(nullptr);
   TThirdPartyRemoteEditor editor(mPlugin.Get());
