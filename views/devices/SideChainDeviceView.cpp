@@ -3,7 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
-#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"

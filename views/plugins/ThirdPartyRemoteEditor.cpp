@@ -4,7 +4,6 @@
 #include "app/windows/MainWindowHolder.h"
 #include "app/windows/Window.h"
 #include "base/log/LogEntry.h"
-#include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/remote/RemoteAudioPlugin.h"

@@ -14,6 +14,7 @@
 #include "app/windows/WinKeyboardHandler.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"
+#include "document/ObservableValue.h"
 #include "document/Observer.h"
 #include "model/devices/AudioPluginEditor.h"
 
