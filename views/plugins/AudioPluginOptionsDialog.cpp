@@ -348,6 +348,14 @@ TAudioPluginOptionsDialog::TAudioPluginOptionsDialog(const TDeviceDescription& d
 
 TAudioPluginOptionsDialog::~TAudioPluginOptionsDialog() = default;
 
+TAudioPluginOptionsDialog* TAudioPluginOptionsDialog::ShowFor(const TDeviceDescription& description,
+                                                              TFilterDeviceView* ownerView) {
+  if (TAudioPluginOptionsDialog* open = Instance(); open && open->HasNativeWindow()) {
+    open->DestroyNativeWindow();
+  }
+  return new TAudioPluginOptionsDialog(description, ownerView);
+}
+
 void TAudioPluginOptionsDialog::OnClosed() {
   TDialog::OnClosed();
   mOwnerView = nullptr;

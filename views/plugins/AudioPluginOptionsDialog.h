@@ -118,6 +118,8 @@ public:
 
   // Shows itself centred under the default parent window.
   TAudioPluginOptionsDialog(const TDeviceDescription& description, TFilterDeviceView* ownerView);
+  // The instance has at most one: an open one closes first.
+  static TAudioPluginOptionsDialog* ShowFor(const TDeviceDescription& description, TFilterDeviceView* ownerView);
   ~TAudioPluginOptionsDialog() override;
 
   void OnClosed() override;

@@ -212,9 +212,12 @@ TEST_F(AudioPluginOptionsTest, TheDialogShowsTheEntryWithoutTheWindowsOnlySectio
   Click(*dialog, *view.AutoSuspendSwitch());
   EXPECT_FALSE(StoredRow().mEnableAutoSuspending);
 
-  dialog->DestroyNativeWindow();
+  // A second one closes the first.
+  TAudioPluginOptionsDialog* second = TAudioPluginOptionsDialog::ShowFor(mDescription, nullptr);
+  EXPECT_FALSE(dialog->HasNativeWindow());
+  EXPECT_EQ(TAudioPluginOptionsDialog::Instance(), second);
+  second->DestroyNativeWindow();
   PumpRole(kThreadRoleGui);
-  EXPECT_EQ(TAudioPluginOptionsDialog::Instance(), nullptr);
 }
 
 TEST_F(AudioPluginOptionsTest, NamesAndVisibilityAreStoredLiterallyAndTheListsFollow) {
