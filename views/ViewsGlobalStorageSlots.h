@@ -20,6 +20,9 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
   // The disk browsers' stored presets and folders (views/browser/DiskBrowserPreferences.h).
   kGlobalStorageSlotDiskBrowserPreferences = GlobalStorageSlot(kGlobalStorageLayerViews, 10),
+  // The hosted plug-ins' options dialog: the open one and the one open before it.
+  kGlobalStorageSlotAudioPluginOptionsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 19),
+  kGlobalStorageSlotAudioPluginOptionsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 22),
   // The sample recorder dialog: the open one and the one open before it.
   kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),

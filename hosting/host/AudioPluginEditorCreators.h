@@ -5,7 +5,9 @@
 // stand-in (TVstPlugEditor, TVst3PlugEditor), which embeds into a window given to it and makes
 // none of its own. Process-wide; installed before plug-ins are instantiated, null removes.
 
+class TAudioPlugin;
 class TAudioPluginEditor;
+class TRemoteAudioPlugin;
 class TVstPlug;
 class TVst3Plug;
 
@@ -17,3 +19,13 @@ void InstallVstEditorCreator(TVstEditorCreator creator);
 TVstEditorCreator InstalledVstEditorCreator();
 void InstallVst3EditorCreator(TVst3EditorCreator creator);
 TVst3EditorCreator InstalledVst3EditorCreator();
+
+// The editor of a plug-in that runs in the plug-in server (it forwards to the server).
+using TRemoteEditorCreator = TAudioPluginEditor* (*)(TRemoteAudioPlugin& plugin);
+void InstallRemoteEditorCreator(TRemoteEditorCreator creator);
+TRemoteEditorCreator InstalledRemoteEditorCreator();
+
+// The editor of a VST2 or VST3 plug-in that has no editor of its own (the views' slider editor).
+using TGenericEditorCreator = TAudioPluginEditor* (*)(TAudioPlugin& plugin);
+void InstallGenericEditorCreator(TGenericEditorCreator creator);
+TGenericEditorCreator InstalledGenericEditorCreator();

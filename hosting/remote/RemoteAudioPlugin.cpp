@@ -16,7 +16,9 @@
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/remote/RemoteAudioPluginProcessWatchDog.h"
+#include "model/devices/AudioPluginEditor.h"
 #include "hosting/remote/RemotePluginProtocol.h"
 
 #include <fcntl.h>
@@ -482,6 +484,9 @@ void TRemoteAudioPlugin::BuildBusCache() {
 }
 
 void TRemoteAudioPlugin::Release() {
+  // The editor speaks to the server: it goes before the connection.
+  mEditorEventHandler = nullptr;
+  mEditor.reset();
   const bool wasBusy = mBusy.exchange(true);
   RapLog(u"Releasing '%s'...", mName.IsEmpty() ? PluginPath() : mName);
   mReleaseBounded.store(true);
@@ -762,7 +767,19 @@ void TRemoteAudioPlugin::HandleServerEvent(const TEventMessage& message) {
     case EServerEvent::kWakeUp: WakeUpRequestObservable().Notify(3); break;
     case EServerEvent::kGestureBegin: BeginParameterGesture(arguments.Int32(8)); break;
     case EServerEvent::kGestureEnd: EndParameterGesture(arguments.Int32(8)); break;
-    default: break;  // the editor events belong to the remote editor window
+    case EServerEvent::kEditorOpened:
+      mEditorOpen = true;
+      if (mEditorEventHandler) {
+        mEditorEventHandler(true, static_cast<uint32_t>(arguments.Int32(8)), TPointT<int>{0, 0});
+      }
+      break;
+    case EServerEvent::kEditorClosed:
+      mEditorOpen = false;
+      if (mEditorEventHandler) {
+        mEditorEventHandler(false, 0, TPointT<int>{arguments.Int32(8), arguments.Int32(12)});
+      }
+      break;
+    default: break;
   }
 }
 
@@ -1130,6 +1147,40 @@ bool TRemoteAudioPlugin::SaveBank(const TString& path) {
 }
 TString TRemoteAudioPlugin::LogInfo() const { return AskText(ERequest::kLogInfo, 8); }
 void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) { SendBool(ERequest::kEditorKeyboardAccess, value); }
+
+TAudioPluginEditor* TRemoteAudioPlugin::Editor() const {
+  if (!mEditor && mHasEditor) {
+    if (const TRemoteEditorCreator creator = InstalledRemoteEditorCreator()) {
+      mEditor.reset(creator(*const_cast<TRemoteAudioPlugin*>(this)));
+    }
+  }
+  return mEditor.get();
+}
+
+void TRemoteAudioPlugin::SendOpenEditor(int x, int y, uint32_t parentWindow) {
+  TRequestScope scope(this, ERequest::kOpenEditor);
+  scope.Request().SetInt32(8, x);
+  scope.Request().SetInt32(12, y);
+  scope.Request().SetInt32(16, static_cast<int32_t>(parentWindow));
+  scope.Send();
+}
+
+void TRemoteAudioPlugin::SendCloseEditor() { Send(ERequest::kCloseEditor); }
+
+TPointT<int> TRemoteAudioPlugin::AskEditorPosition() const {
+  TRequestScope scope(this, ERequest::kEditorPosition);
+  if (!scope.Send()) {
+    return {0, 0};
+  }
+  return {scope.Request().Int32(8), scope.Request().Int32(12)};
+}
+
+void TRemoteAudioPlugin::SendMoveEditor(int x, int y) {
+  TRequestScope scope(this, ERequest::kMoveEditor);
+  scope.Request().SetInt32(8, x);
+  scope.Request().SetInt32(12, y);
+  scope.Send();
+}
 
 void TRemoteAudioPlugin::OnChannelInfoChanged() {
   const TAudioPluginChannelInfo& info = ChannelInfo();

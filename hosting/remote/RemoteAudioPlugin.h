@@ -25,9 +25,12 @@
 
 #include "model/devices/AudioPlugin.h"
 
+#include "base/values/Point.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -129,6 +132,22 @@ public:
   void Idle() override;
   TString LogInfo() const;
   void SendEditorKeyboardAccess(bool value);
+
+  // ---- the plug-in's own editor, which the server opens in its process
+  // Null when the plug-in has no editor or no remote editor maker is installed
+  // (AudioPluginEditorCreators.h); made on the first call.
+  TAudioPluginEditor* Editor() const override;
+  // Requests 124, 125, 131 and 133 over the caller's channel; nothing while not connected. The
+  // parent is an X11 window id (32 bits).
+  void SendOpenEditor(int x, int y, uint32_t parentWindow);
+  void SendCloseEditor();
+  // (0, 0) while not connected.
+  TPointT<int> AskEditorPosition() const;
+  void SendMoveEditor(int x, int y);
+  // The server's editor events: opened (with the window id of the plug-in's editor window) and
+  // closed (with the window's last position). On the GUI role; null drops them.
+  using TEditorEventHandler = std::function<void(bool opened, uint32_t window, const TPointT<int>& position)>;
+  void SetEditorEventHandler(TEditorEventHandler handler) { mEditorEventHandler = std::move(handler); }
 
   // ---- the exchange
   // Carries out one exchange for the request already written into the caller's channel
@@ -239,6 +258,8 @@ private:
   float mLastIdleMilliseconds = -1000.0f;
   int mIdleRequests = 0;
   bool mEditorOpen = false;
+  mutable std::unique_ptr<TAudioPluginEditor> mEditor;
+  TEditorEventHandler mEditorEventHandler;
   std::vector<uint8_t> mStateBuffer;
   int mPluginType = 1;
 };

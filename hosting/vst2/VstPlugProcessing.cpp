@@ -114,6 +114,10 @@ void TVstPlug::CreateEditor() {
     } else {
       mEditor = std::make_unique<TVstPlugEditor>(*this);
     }
+  } else if (!mEditor) {
+    if (const TGenericEditorCreator generic = InstalledGenericEditorCreator()) {
+      mEditor.reset(generic(*this));
+    }
   }
 }
 

@@ -223,6 +223,9 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
     delete mEditor;
     const TVst3EditorCreator creator = InstalledVst3EditorCreator();
     mEditor = creator != nullptr ? creator(*this) : new TVst3PlugEditor(*this);
+  } else if (const TGenericEditorCreator generic = InstalledGenericEditorCreator()) {
+    delete mEditor;
+    mEditor = generic(*this);
   }
   SetProcessing(true);
   return true;

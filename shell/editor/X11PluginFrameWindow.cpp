@@ -1,16 +1,20 @@
 #include "shell/editor/X11PluginFrameWindow.h"
 
+#include "app/windows/Window.h"
+#include "app/windows/WindowImpl.h"
 #include "base/log/LogEntry.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "base/text/Formatting.h"
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
+#include "views/plugins/ThirdPartyRemoteEditor.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -302,9 +306,35 @@ void TX11PluginFrameWindow::ObserveEvent(const XEvent& event) {
   }
 }
 
+namespace {
+
+// The id a plug-in server sent must name an existing window of another client: ids of our own
+// windows (the application's and the plug-in frames') are refused, and a window that does not
+// exist (XGetWindowAttributes fails under the error trap) as well.
+bool X11ForeignWindowExists(uint32_t id) {
+  auto* system = dynamic_cast<TX11WindowSystem*>(InstalledNativeWindowSystem());
+  if (system == nullptr || id == 0) {
+    return false;
+  }
+  for (const TWindow* window : TWindow::AllWindows()) {
+    if (window->NativeWindow() && window->NativeWindow()->HasHandle() && window->NativeWindow()->Handle() == id) {
+      return false;
+    }
+  }
+  Display* display = system->XDisplay();
+  TX11WindowSystem::TErrorTrap trap(display);
+  XWindowAttributes attributes;
+  const Status status = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
+  return trap.Finish() == 0 && status != 0;
+}
+
+}  // namespace
+
 void InstallX11PluginFrameWindows() {
   InstallPluginFrameWindowFactory([]() -> std::unique_ptr<TPluginFrameWindow> {
     return std::make_unique<TX11PluginFrameWindow>();
   });
   InstallThirdPartyPluginEditorCreators();
+  InstallForeignWindowCheck(&X11ForeignWindowExists);
+  InstallThirdPartyRemoteEditorCreator();
 }

@@ -52,6 +52,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/plugins/PluginFrameWindow.h"
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
+#include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/frame/MixerDeviceViews.h"
@@ -278,6 +279,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"plug-in host",
      [] {
        RemoveThirdPartyPluginEditorCreators();
+       RemoveThirdPartyRemoteEditorCreator();
+       InstallForeignWindowCheck(nullptr);
        InstallPluginFrameWindowFactory(nullptr);
        ApiRelease<TAudioPluginHost>();
      }},

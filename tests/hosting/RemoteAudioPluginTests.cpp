@@ -548,6 +548,42 @@ TEST_F(RemoteAudioPluginPeerTest, AServerThatDoesNotAnswerTheReleaseIsGivenUpAft
   EXPECT_EQ(::kill(server, 0), -1) << "killed and reaped";
 }
 
+TEST_F(RemoteAudioPluginPeerTest, TheEditorRequestsCarryTheirFieldsAndTheServersEditorEventsArrive) {
+  TScopedVariable mode("LUMBO_PEER_MODE", "editor");
+  const fs::path logPath = mSandbox.Native("editor requests.txt");
+  TScopedVariable log("LUMBO_PEER_LOG", logPath.c_str());
+  TScopedVariable window("LUMBO_PEER_WINDOW", "4026531841");
+  TPtr<TRemoteAudioPlugin> plugin = Open("peer-plugin.so");
+  ASSERT_TRUE(plugin);
+  std::vector<std::string> events;
+  plugin->SetEditorEventHandler([&events](bool opened, uint32_t id, const TPointT<int>& position) {
+    events.push_back(opened ? "opened " + std::to_string(id)
+                            : "closed " + std::to_string(position.mX) + " " + std::to_string(position.mY));
+  });
+  {
+    const TScopedThreadRole gui(kThreadRoleGui);
+    plugin->SendOpenEditor(-1, 250, 0xF0000001u);
+    plugin->SendEditorKeyboardAccess(true);
+    EXPECT_EQ(plugin->AskEditorPosition(), (TPointT<int>{640, 480}));
+    plugin->SendMoveEditor(12, -3);
+    plugin->SendCloseEditor();
+    PumpGui();
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"opened 4026531841", "closed 321 123"}));
+  std::ifstream file(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"124 3 -1 250 4026531841", "129 3 1", "131 3", "133 3 12 -3", "125 3"}));
+  plugin->Close();
+
+  // Without a server nothing is sent and positions read (0, 0).
+  const TPtr<TRemoteAudioPlugin> unconnected(new TRemoteAudioPlugin(TAudioPlugin::kVST));
+  unconnected->SendOpenEditor(1, 2, 3);
+  EXPECT_EQ(unconnected->AskEditorPosition(), (TPointT<int>{0, 0}));
+}
+
 TEST_F(RemoteAudioPluginPeerTest, TheServersForcedStereoBusesReachTheInstance) {
   for (const bool forced : {false, true}) {
     TScopedVariable mode("LUMBO_PEER_MODE", forced ? "forced-stereo" : "plain");

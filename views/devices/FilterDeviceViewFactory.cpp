@@ -6,6 +6,7 @@
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
+#include "views/devices/SideChainDeviceView.h"
 #include "views/devices/effects/EffectDeviceViewCreators.h"
 #include "views/devices/meta/MetaDeviceViewCreators.h"
 
@@ -90,4 +91,5 @@ void BindGenericNativeDeviceViews() {
   }
   BindEffectDeviceViews();
   BindMetaDeviceViews();
+  BindSideChainDeviceView();
 }

@@ -1,6 +1,7 @@
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
 
 #include "hosting/host/AudioPluginEditorCreators.h"
+#include "views/plugins/GenericAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyVst3Editor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
 
@@ -8,9 +9,12 @@ void InstallThirdPartyPluginEditorCreators() {
   InstallVstEditorCreator([](TVstPlug& plug) -> TAudioPluginEditor* { return TThirdPartyVstEditor::CreateFor(plug); });
   InstallVst3EditorCreator(
       [](TVst3Plug& plug) -> TAudioPluginEditor* { return TThirdPartyVst3Editor::CreateFor(plug); });
+  InstallGenericEditorCreator(
+      [](TAudioPlugin& plugin) -> TAudioPluginEditor* { return new TGenericAudioPluginEditor(&plugin); });
 }
 
 void RemoveThirdPartyPluginEditorCreators() {
   InstallVstEditorCreator(nullptr);
   InstallVst3EditorCreator(nullptr);
+  InstallGenericEditorCreator(nullptr);
 }

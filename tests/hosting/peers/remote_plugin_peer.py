@@ -8,6 +8,9 @@ replies that a well-behaved server would not send (chosen by $LUMBO_PEER_MODE):
   bad-counts      the create reply announces negative parameter and program counts
   forced-stereo   the create reply says the plug-in must be driven with plain stereo buses
   hang-release    the release of the instance (request 19) is never answered
+  editor          the editor requests (124, 125, 129, 131, 133) are written, field by field,
+                  to $LUMBO_PEER_LOG; opening reports the window $LUMBO_PEER_WINDOW, closing the
+                  position (321, 123), and the position asked is (640, 480)
 
 Events are the library's process events: a 64-byte shared object in /dev/shm whose first
 32-bit word is 1 while signalled and whose second is the magic 0x454E564B; waiting and waking
@@ -133,6 +136,29 @@ def main():
                     time.sleep(1)
             elif code == 98:
                 set_text(main_block, 8, os.environ.get("LUMBO_PEER_STATE_PATH", "") if mode == "outside-state" else "")
+            elif mode == "editor" and code in (124, 125, 129, 131, 133):
+                fields = [code, int32(main_block, 4)]
+                if code in (124, 133):
+                    fields += [int32(main_block, 8), int32(main_block, 12)]
+                if code == 124:
+                    fields.append(struct.unpack_from("<I", main_block, 16)[0])
+                if code == 129:
+                    fields.append(main_block[8])
+                with open(os.environ["LUMBO_PEER_LOG"], "a") as log:
+                    log.write(" ".join(str(field) for field in fields) + "\n")
+                if code == 131:
+                    set_int32(main_block, 8, 640)
+                    set_int32(main_block, 12, 480)
+                if code in (124, 125) and events:
+                    message = struct.pack("<ii", 20 if code == 124 else 22, 3)
+                    if code == 124:
+                        message += struct.pack("<I", int(os.environ.get("LUMBO_PEER_WINDOW", "0")))
+                    else:
+                        message += struct.pack("<ii", 321, 123)
+                    event_block = open_block(os.path.join(folder, "events"))
+                    event_block[0:len(message)] = message
+                    events[0].signal()
+                    events[1].wait(5000)
             elif code == 6:
                 main_wait.signal()
                 return 0

@@ -1,0 +1,152 @@
+#include "views/plugins/ThirdPartyRemoteEditor.h"
+
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "app/windows/MainWindowHolder.h"
+#include "app/windows/Window.h"
+#include "base/log/LogEntry.h"
+#include "base/threads/ThreadManager.h"
+#include "hosting/host/AudioPluginEditorCreators.h"
+#include "hosting/remote/RemoteAudioPlugin.h"
+
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::atomic<TForeignWindowCheck> gRemoteEditorWindowCheck{nullptr};
+
+TAudioPluginEditor* NewThirdPartyRemoteEditor(TRemoteAudioPlugin& plugin) { return new TThirdPartyRemoteEditor(&plugin); }
+
+}  // namespace
+
+void InstallForeignWindowCheck(TForeignWindowCheck check) { gRemoteEditorWindowCheck.store(check); }
+
+TForeignWindowCheck InstalledForeignWindowCheck() { return gRemoteEditorWindowCheck.load(); }
+
+void InstallThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(&NewThirdPartyRemoteEditor); }
+
+void RemoveThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(nullptr); }
+
+TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteAudioPlugin* plugin)
+    : TObserver(kThreadRoleGui), mPlugin(plugin) {
+  if (plugin) {
+    plugin->SetEditorEventHandler([this](bool opened, uint32_t window, const TPointT<int>& position) {
+      opened ? OnEditorOpened(window) : OnEditorClosed(position);
+    });
+  }
+  if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
+    prefs->mEnableExternEditorKeyboardAccess.AddNotifier(this, &TThirdPartyRemoteEditor::OnKeyboardAccessChanged);
+    mObservingPrefs = true;
+  }
+}
+
+TThirdPartyRemoteEditor::~TThirdPartyRemoteEditor() {
+  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+    plugin->SetEditorEventHandler(nullptr);
+  }
+  if (mObservingPrefs) {
+    if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
+      prefs->mEnableExternEditorKeyboardAccess.RemoveNotifier(this, &TThirdPartyRemoteEditor::OnKeyboardAccessChanged);
+    }
+  }
+  mWindow = 0;
+  UpdateKeyboardRegistration();
+}
+
+bool TThirdPartyRemoteEditor::KeyboardAccess() {
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  return prefs && prefs->mEnableExternEditorKeyboardAccess.Value();
+}
+
+void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWindow) {
+  TRemoteAudioPlugin* plugin = mPlugin.Get();
+  if (!plugin) {
+    return;
+  }
+  // Parents are X11 window ids, which are 32 bits wide: the cut to the request's field keeps them.
+  const auto parent = reinterpret_cast<uintptr_t>(parentWindow);
+  assert(parent <= UINT32_MAX);
+  const TPointT<int> placed = position.mX == -1 && position.mY == -1 ? mStoredPosition : position;
+  plugin->SendOpenEditor(placed.mX, placed.mY, static_cast<uint32_t>(parent));
+  plugin->SendEditorKeyboardAccess(KeyboardAccess());
+}
+
+void TThirdPartyRemoteEditor::Close() {
+  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+    plugin->SendCloseEditor();
+  }
+}
+
+TPointT<int> TThirdPartyRemoteEditor::WindowPosition() const {
+  const TRemoteAudioPlugin* plugin = mPlugin.Get();
+  return plugin ? plugin->AskEditorPosition() : TPointT<int>{0, 0};
+}
+
+void TThirdPartyRemoteEditor::SetWindowPosition(int x, int y) {
+  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+    plugin->SendMoveEditor(x, y);
+  }
+}
+
+void TThirdPartyRemoteEditor::OnEditorOpened(uint32_t window) {
+  const TForeignWindowCheck check = InstalledForeignWindowCheck();
+  if (window != 0 && check && check(window)) {
+    mWindow = window;
+  } else {
+    mWindow = 0;
+    WriteLogEntry(TString("RemoteAudioPlugin"),
+                  TString(u"Ignored the editor window id ") + TString(std::to_string(window).c_str()) +
+                      TString(u" the plug-in server sent: it names no window of another program."));
+  }
+  if (!mOpen) {
+    OpenStateObservable().Notify(TObservable::kWillChange);
+    mOpen = true;
+    OpenStateObservable().Notify(TObservable::kDidChange);
+  }
+  UpdateKeyboardRegistration();
+}
+
+void TThirdPartyRemoteEditor::OnEditorClosed(const TPointT<int>& position) {
+  mWindow = 0;
+  mStoredPosition = position;
+  if (mStoredPositionValue) {
+    mStoredPositionValue->SetValue(position);
+  }
+  UpdateKeyboardRegistration();
+  if (mOpen) {
+    OpenStateObservable().Notify(TObservable::kWillChange);
+    mOpen = false;
+    OpenStateObservable().Notify(TObservable::kDidChange);
+  }
+}
+
+void TThirdPartyRemoteEditor::OnKeyboardAccessChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (TRemoteAudioPlugin* plugin = mPlugin.Get(); plugin && mOpen) {
+    plugin->SendEditorKeyboardAccess(KeyboardAccess());
+  }
+  UpdateKeyboardRegistration();
+}
+
+void TThirdPartyRemoteEditor::UpdateKeyboardRegistration() {
+  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
+  const bool wanted = mWindow != 0 && !KeyboardAccess();
+  if (mRegistered && (!wanted || mRegistered->mFocusHandle != mWindow)) {
+    if (handler) {
+      handler->RemoveWindow(*mRegistered);
+    }
+    mRegistered.reset();
+  }
+  if (wanted && !mRegistered && handler) {
+    TWinKeyboardHandler::TWindowEntry entry;
+    const TMainWindowHolder* holder = TMainWindowHolder::Current();
+    entry.mWindow = holder ? holder->HeldMainWindow() : nullptr;
+    entry.mFocusHandle = mWindow;
+    handler->AddWindow(entry);
+    mRegistered = entry;
+  }
+}
