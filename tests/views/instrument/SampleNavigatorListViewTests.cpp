@@ -70,8 +70,9 @@ class SampleNavigatorListViewTest : public KeyzoneViewTest {
 protected:
   void SetUp() override {
     KeyzoneViewTest::SetUp();
-    // The list's search field has a clear button.
-    CopyShippedIcons({"Clear.bmp"});
+    // The list's search field has a clear button; the modulation page's device list its tree
+    // pictures.
+    CopyShippedIcons({"Clear.bmp", "Node_Collapsed.bmp", "Node_Expanded.bmp", "Node_Star.bmp"});
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     TNoteOnOffInputHandler::CreateInstance();
     gNavigatorPlaying.clear();
