@@ -6,6 +6,7 @@
 #include "views/frame/LumboPhraseGeneratorView.h"
 
 #include "app/keyboard/KeyCodes.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
@@ -24,6 +25,7 @@
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
@@ -253,6 +255,29 @@ TEST_F(LumboPhraseGeneratorViewTest, PlayStartsThePreviewOfTheSelectedPhraseAndS
   EXPECT_TRUE(mPage->PlayButton().IsOn()) << "a pending start reads as playing";
   ClickAt(mPage->PlayButton(), 11, 11);
   EXPECT_EQ(starts->Pending(), 2) << "a click on a playing preview starts it again";
+}
+
+TEST_F(LumboPhraseGeneratorViewTest, StopRunsTheStopPhraseBindingAndBothTooltipsNameTheirKeys) {
+  RegisterPhraseEditorKeyBindings(*mWindow->KeyBindings());
+  Build();
+  AddPhrase(16);
+  Update();
+  TKeyBinding* stop = mWindow->KeyBindings()->FindCategory(TString(u"Phrase Editor"))
+                          ->FindBinding(TString(u"Playback"), TString(u"Stop Phrase"));
+  ASSERT_NE(stop, nullptr);
+  int stops = 0;
+  stop->mAction = TKeyBindingAction(this, [&stops](uint32_t kind, bool) { stops += kind == 0 ? 1 : 0; });
+  ClickAt(mPage->StopButton(), 11, 11);
+  EXPECT_EQ(stops, 1) << "the button is the binding's action, run as a press";
+
+  EXPECT_EQ(mPage->StopButton().ResolveTooltipText(), TString(u"Stop phrase preview playback."))
+      << "the action has no key by default";
+  stop->mKey = TKeyboardKey(72, 0);  // F1
+  EXPECT_EQ(mPage->StopButton().ResolveTooltipText(),
+            TString(u"Stop phrase preview playback. (") + stop->mKey.ToString() + TString(u")"))
+      << "a key given later shows at once";
+  EXPECT_EQ(mPage->PlayButton().ResolveTooltipText(), TString(u"Start playing the selected phrase to preview it."))
+      << "no global table in this window";
 }
 
 TEST_F(LumboPhraseGeneratorViewTest, KeyLabelsFollowTheCursorPartAndEditMode) {

@@ -27,6 +27,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "views/app/KeyBindingHints.h"
 #include "views/frame/PianoView.h"
 #include "views/instrument/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
@@ -355,14 +356,25 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
   if (TBitmap* icon = PhrasePageIcon(u"Icons/Transport_Play.bmp")) {
     mpPlayButton->SetButtonBitmaps(icon, icon, true);
   }
-  mpPlayButton->SetTooltip(TString(u"Start playing the selected phrase to preview it."));
+  mpPlayButton->SetTooltipProvider([button = mpPlayButton.Get()] {
+    return TooltipWithBindingKey(*button, TString(u"Start playing the selected phrase to preview it."),
+                                 TString(u"Global"), TString(u"Playback"), TString(u"Play/Stop"));
+  });
   mpPlayButton->mClickNotification = {this, &TLumboPhraseGeneratorView::OnPlayClicked};
   mpStopButton = new TButton();
   if (TBitmap* icon = PhrasePageIcon(u"Icons/Transport_Stop.bmp")) {
     mpStopButton->SetBitmaps(icon, icon, true);
   }
-  mpStopButton->SetTooltip(TString(u"Stop phrase preview playback."));
-  mpStopButton->mLeftClickAction = [this]() { mpPhraseEditor->StopPhrase(); };
+  mpStopButton->SetTooltipProvider([button = mpStopButton.Get()] {
+    return TooltipWithBindingKey(*button, TString(u"Stop phrase preview playback."), TString(u"Phrase Editor"),
+                                 TString(u"Playback"), TString(u"Stop Phrase"));
+  });
+  // The button is the "Stop Phrase" action: a window without the table still stops the preview.
+  mpStopButton->mLeftClickAction = [this]() {
+    if (!RunKeyBindingAction(*this, TString(u"Phrase Editor"), TString(u"Playback"), TString(u"Stop Phrase"))) {
+      mpPhraseEditor->StopPhrase();
+    }
+  };
   auto* sync = new TLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::PlaybackSync},
                                           {this, &TLumboPhraseGeneratorView::SetPlaybackSync});
   mpSyncSwitch = new TSwitchButton<bool>(sync, 5);

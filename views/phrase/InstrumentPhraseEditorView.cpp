@@ -21,6 +21,7 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "views/app/KeyBindingHints.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"
@@ -103,9 +104,16 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   InsertChild(mLengthBox.Get(), ChildCount());
 
   mEditBox = new TInstrumentPhraseEditorEditOnOffBoxView(song);
-  mEditBox->SetTooltip(TString(
-      u"When enabled, notes and FX can be entered into the phrase via the computer keyboard. When disabled, the "
-      u"computer keyboard is used for note playback only."));
+  {
+    const TInstrumentPhraseEditorEditOnOffBoxView* box = mEditBox.Get();
+    mEditBox->SetTooltipProvider([box] {
+      return TooltipWithBindingKey(
+          *box,
+          TString(u"When enabled, notes and FX can be entered into the phrase via the computer keyboard. When "
+                  u"disabled, the computer keyboard is used for note playback only."),
+          TString(u"Phrase Editor"), TString(u"Record"), TString(u"Toggle Edit Mode"));
+    });
+  }
   InsertChild(mEditBox.Get(), ChildCount());
 
   mLeftLineNumbers = new TInstrumentPhraseEditorLineNumbers(this, mMasterFont, song);

@@ -10,6 +10,7 @@
 #include "document/UndoChain.h"
 #include "tests/model/ClipboardTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
+#include "views/phrase/InstrumentPhraseEditorEditOnOffBoxView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 
@@ -363,4 +364,15 @@ TEST_F(PhraseEditorKeyBindingsTest, AMalformedClipboardBlockLeavesThePhrase) {
   EXPECT_TRUE(Xml() == before);
   ASSERT_FALSE(mStatus.empty());
   EXPECT_GE(mStatus.back().mSeverity, 1) << mStatus.back().mText;
+}
+
+TEST_F(PhraseEditorKeyBindingsTest, TheEditBoxTooltipNamesTheToggleEditModeKey) {
+  AddPhrase(16);
+  const TKeyboardKey key = mBindings->KeyOf(TString(u"Phrase Editor"), TString(u"Record"), TString(u"Toggle Edit Mode"));
+  ASSERT_NE(key.KeyCode(), -1);
+  const TString tooltip = Editor().EditBox().ResolveTooltipText();
+  const TString suffix = TString(u" (") + key.ToString() + TString(u")");
+  ASSERT_GT(tooltip.Length(), suffix.Length());
+  EXPECT_EQ(tooltip.SubString(tooltip.Length() - suffix.Length()), suffix);
+  EXPECT_EQ(tooltip.SubString(0, 13), TString(u"When enabled,"));
 }
