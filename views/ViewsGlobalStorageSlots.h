@@ -54,4 +54,6 @@ enum EViewsGlobalStorageSlot : int {
   // Whether this instance's user already agreed to upgrade legacy modulation devices
   // (views/modulation/SampleCompatibilityModulationDeviceView.h).
   kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
+  // The device list pop-up's lists and the open pop-up (views/devices/FilterDeviceListPopup.h).
+  kGlobalStorageSlotFilterDeviceListPopupCache = GlobalStorageSlot(kGlobalStorageLayerViews, 48),
 };

@@ -48,6 +48,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
+#include "views/devices/FilterDeviceListPopup.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/plugins/PluginFrameWindow.h"
@@ -214,6 +215,9 @@ const TApiStep kApiStartSteps[] = {
        SetPluginHostingEnabled(false);
        ApiCreate<TAudioPluginHost>();
        InstallX11PluginFrameWindows();
+       // The device list pop-up's lists watch the host's preferences: made after them, they
+       // go before them.
+       RegisterFilterDeviceListPopupCache();
      }},
     {"remote plug-in watchdog", nullptr},
     {"player preferences", [] { CreatePlayerPrefs(); }},
@@ -276,6 +280,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"remote plug-in watchdog", nullptr},
     {"plug-in host",
      [] {
+       ReleaseFilterDeviceListPopupCache();
        RemoveThirdPartyPluginEditorCreators();
        InstallPluginFrameWindowFactory(nullptr);
        ApiRelease<TAudioPluginHost>();

@@ -9,10 +9,13 @@
 #include "base/text/TextOrdering.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/DefaultDragImage.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
+#include "views/devices/FilterDeviceListPopup.h"
 #include "views/devices/FilterDeviceDragContents.h"
 
 #include <algorithm>
@@ -29,6 +32,13 @@ constexpr char16_t kSplitters[] = u"Splitters";
 constexpr char16_t kBridgedSuffix[] = u" (\u279C)";
 constexpr int kTabKey = 92;
 constexpr int kRowHeight = 14;
+constexpr int kMoreButtonBackgroundStyle = 25;
+// Where the pop-up's content lies in its window (its own chrome: a 1-pixel outline and the
+// 22-pixel caption), so that the content covers the list.
+constexpr int kPopupContentLeft = 1;
+constexpr int kPopupContentTop = 23;
+constexpr int kPopupFrameWidth = 2;
+constexpr int kPopupFrameHeight = 24;
 
 struct TCodeUnitLess {
   bool operator()(const TString& a, const TString& b) const { return CompareStrings(a, b) < 0; }
@@ -396,7 +406,7 @@ void TFilterDeviceListView::TRootNode::Populate() {
 // ---- the view
 
 TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
-                                             TObservableBaseType<bool>* showHidden)
+                                             TObservableBaseType<bool>* showHidden, bool withMoreButton)
     : mMenuName(device_list::Expanded(u"Device Chain List")),
       mPath(path),
       mShortNames(shortNames),
@@ -416,6 +426,21 @@ TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBas
   }
   if (mShowHidden) {
     mShowHidden->AddNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
+  }
+  if (withMoreButton) {
+    mMoreButtonBackground = new TBackgroundView(device_list::kMoreButtonBackgroundStyle);
+    mMoreButtonBackground->SetSize(38, 17);
+    mMoreButton = new TButton();
+    mMoreButton->SetText(device_list::Expanded(u"More"));
+    mMoreButton->SetSize(38, 16);
+    const TWeakPtr<TFilterDeviceListView> weakThis(this);
+    mMoreButton->mLeftClickAction = [weakThis] {
+      if (TFilterDeviceListView* list = weakThis.Get()) {
+        list->OpenPopup();
+      }
+    };
+    mMoreButtonBackground->InsertChild(mMoreButton.Get(), 0);
+    SetSearchPrefixView(mMoreButtonBackground.Get());
   }
 }
 
@@ -611,10 +636,18 @@ void TFilterDeviceListView::OnRowActivated(int row, int modifiers) {
     TNodeListView::OnRowActivated(row, modifiers);
     return;
   }
-  if (mActivationHandler) {
-    // The handler may rebuild the list: it gets copies.
-    const TActivationHandler handler = mActivationHandler;
-    handler({info->mFavoriteRow, info->mDescription, info->mPreset});
+  if (!mActivationHandler) {
+    return;
+  }
+  // The handler may rebuild the list: it gets copies.
+  const TActivationHandler handler = mActivationHandler;
+  const TPtr<TFilterDeviceListView> keep(this);
+  handler({info->mFavoriteRow, info->mDescription, info->mPreset});
+  // A device chosen in the pop-up closes it; the small list then shows the choice.
+  if (TFilterDeviceListPopup* popup = TFilterDeviceListPopup::Instance(); popup && popup->List() == this) {
+    DetachFromInput();
+    const TPtr<TWindow> keepPopup(popup);
+    popup->RequestClose();
   }
 }
 
@@ -873,9 +906,7 @@ bool TFilterDeviceListView::CanRenameSelection() const {
   return factory && SelectedRows().size() == 1 && device_list::IsRenamableRow(NodeOfRow(SelectedRows().front()), *factory);
 }
 
-void TFilterDeviceListView::ScrollFirstRowBy(int firstRow, int delta) {
-  ScrollToRow(std::max(0, std::min(firstRow + delta, ItemCount() - VisibleRowCount())));
-}
+void TFilterDeviceListView::ScrollFirstRowBy(int firstRow, int delta) { SetFirstRow(firstRow + delta); }
 
 void TFilterDeviceListView::ToggleFavorite() {
   using namespace device_list;
@@ -1259,4 +1290,25 @@ void TFilterDeviceListView::ShowContextMenu(const TPointT<int>& point) { OpenCon
 void TFilterDeviceListView::OpenContextMenu(const TPointT<int>& point, const TContextMenuEntries& entries) {
   // The menu window lives until it closes.
   new TContextMenu(this, mMenuName, entries, point, true);
+}
+
+// ---- the pop-up
+
+void TFilterDeviceListView::OpenPopup() {
+  using namespace device_list;
+  TWindow* window = Window();
+  if (!window) {
+    return;
+  }
+  // A second click starts over from this list's current state.
+  if (TFilterDeviceListPopup* open = TFilterDeviceListPopup::Instance(); open && open->HasNativeWindow()) {
+    const TPtr<TWindow> keep(open);
+    open->DestroyNativeWindow();
+  }
+  const TRectT<int> area = AbsoluteRect();
+  const TPointT<int> origin = window->WindowToScreen({area.mX - 4, area.mY - 4});
+  const TRectT<int> rect{origin.mX - kPopupContentLeft, origin.mY - kPopupContentTop,
+                         std::max(180, area.mWidth) + 8 + kPopupFrameWidth, area.mHeight + 8 + kPopupFrameHeight};
+  // The window lives as its parent's child until it closes.
+  new TFilterDeviceListPopup(rect, window, this);
 }

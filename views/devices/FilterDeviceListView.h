@@ -29,6 +29,8 @@
 #include <set>
 #include <vector>
 
+class TBackgroundView;
+class TButton;
 class TObservable;
 class TRecolorableBitmap;
 
@@ -117,9 +119,10 @@ public:
   };
 
   // Either value may be null: then the list shows full names and hides hidden devices, and
-  // its menu offers no switch for them.
+  // its menu offers no switch for them. With the "More" button beside the filter field, the
+  // list opens its larger pop-up copy (FilterDeviceListPopup.h).
   TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
-                        TObservableBaseType<bool>* showHidden);
+                        TObservableBaseType<bool>* showHidden, bool withMoreButton = false);
   ~TFilterDeviceListView() override;
 
   // ---- toolkit
@@ -140,6 +143,10 @@ public:
   void SetDescriptionFilter(TFilter filter);
   void SetLinkedChainView(TFocusRootView* view) { mLinkedChainView = view; }
   const TString& Path() const { return mPath; }
+  const TFilter& DescriptionFilter() const { return mFilter; }
+  TObservableBaseType<bool>* ShortNamesValue() const { return mShortNames; }
+  TObservableBaseType<bool>* ShowHiddenValue() const { return mShowHidden; }
+  TButton* MoreButton() const { return mMoreButton.Get(); }
   TRootNode* Root() const { return mRoot.Get(); }
   int HoveredStarRow() const { return mHoveredStarRow; }
 
@@ -168,6 +175,9 @@ public:
   // empty parts dropped, joined by ": " (" A :  B", "A::B" and "A: B " all give "A: B").
   static TString NormalizedGroupName(const TString& name);
 
+  // Closes the open pop-up of the instance, then opens one over this list.
+  void OpenPopup();
+
   TActivationHandler mActivationHandler;
   TString mMenuName;
 
@@ -188,6 +198,8 @@ private:
   void ScrollFirstRowBy(int firstRow, int delta);
 
   TPtr<TRecolorableBitmap> mStar;
+  TPtr<TBackgroundView> mMoreButtonBackground;
+  TPtr<TButton> mMoreButton;
   TPtr<TRootNode> mRoot;
   TString mPath;
   TFilter mFilter;

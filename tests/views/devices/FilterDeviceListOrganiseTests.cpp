@@ -47,16 +47,6 @@ void RecordOrganiseStatus(void* context, const TString& text, int severity) {
   static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(DeviceViewUtf8(text), severity);
 }
 
-TDeviceDescription OrganiseKind(const char* path, const char* identifier, const char* display) {
-  TDeviceDescription kind;
-  kind.mDevicePath = TString(path);
-  kind.mDeviceName = TString(identifier);
-  kind.mDisplayName = TString(display);
-  kind.mShortDisplayName = kind.mDisplayName;
-  kind.mFavoriteDisplayName = kind.mDisplayName;
-  return kind;
-}
-
 // The list's menus are captured instead of opened.
 class TCapturingDeviceList : public TFilterDeviceListView {
 public:
@@ -98,17 +88,17 @@ protected:
                                            const TDeviceKey&) {
       return Handle("favorite " + DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-") + DeviceViewUtf8(name));
     });
-    TDeviceDescription favorite = OrganiseKind("Audio/Effects/Native", "Fav", "Fav Filter");
+    TDeviceDescription favorite = DeviceListKind("Audio/Effects/Native", "Fav", "Fav Filter");
     favorite.mIsFavorite = true;
-    TDeviceDescription rodudis = OrganiseKind("Audio/Effects/Native", "Rodudi", "Rodudis");
+    TDeviceDescription rodudis = DeviceListKind("Audio/Effects/Native", "Rodudi", "Rodudis");
     rodudis.mOwnerKeys = {{TString(u"Init"), TString(u"Bundled Content")}, {TString(u"Small"), TString(u"Lib X")}};
-    factory.RegisterDevices({favorite, OrganiseKind("Audio/Effects/Native", "Plain", "Plain Filter"), rodudis},
+    factory.RegisterDevices({favorite, DeviceListKind("Audio/Effects/Native", "Plain", "Plain Filter"), rodudis},
                             native);
-    factory.RegisterDevices({OrganiseKind("Audio/Effects/VST", "VST: Alpha", "Alpha"),
-                             OrganiseKind("Audio/Effects/VST", "VST: Beta", "Beta"),
-                             OrganiseKind("Audio/Effects/VST", "VST: Gamma", "Tools: Gamma")},
+    factory.RegisterDevices({DeviceListKind("Audio/Effects/VST", "VST: Alpha", "Alpha"),
+                             DeviceListKind("Audio/Effects/VST", "VST: Beta", "Beta"),
+                             DeviceListKind("Audio/Effects/VST", "VST: Gamma", "Tools: Gamma")},
                             vst);
-    factory.RegisterDevices({OrganiseKind("Audio/Effects/Other", "Odd", "Odd One")}, TString(u"Audio/Effects/Other"));
+    factory.RegisterDevices({DeviceListKind("Audio/Effects/Other", "Odd", "Odd One")}, TString(u"Audio/Effects/Other"));
   }
   void TearDown() override {
     if (mList) {

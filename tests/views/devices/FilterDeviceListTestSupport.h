@@ -1,14 +1,27 @@
 #pragma once
 
-// What the device list tests share: the rows as indented texts and finding one of them.
+// What the device list tests share: plain device kinds, the rows as indented texts and
+// finding one of them.
 
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/lists/NodeListView.h"
+#include "model/devices/DeviceDescription.h"
 #include "tests/views/DeviceViewTestSupport.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// A device kind whose three names are the display name.
+inline TDeviceDescription DeviceListKind(const char* path, const char* identifier, const char* display) {
+  TDeviceDescription kind;
+  kind.mDevicePath = TString(path);
+  kind.mDeviceName = TString(identifier);
+  kind.mDisplayName = TString(display);
+  kind.mShortDisplayName = kind.mDisplayName;
+  kind.mFavoriteDisplayName = kind.mDisplayName;
+  return kind;
+}
 
 // Every row, indented by depth; "~" marks a dimmed one.
 inline std::vector<std::string> DeviceListRows(const TNodeListView& list) {
