@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int kListPopupRowHeight = 14;
-// The style of the thin lines between the tool bar's button groups.
-constexpr int kListPopupDividerStyle = 2;
 
 struct TListPopupButtonSpec {
   const char16_t* mBitmap;
@@ -213,7 +212,7 @@ void TFilterDeviceListPopup::BuildContent(const TPointT<int>& size) {
     // Rename stands apart, and so does the favourite.
     if (index == kRenameButton || index == kUngroupButton) {
       mContent->AddBackgroundView({left + kMargin, toolBarTop + kMargin}, {1, kButtonSize - 2 * kMargin},
-                                  kListPopupDividerStyle);
+                                  kBackgroundStyleDarkFill);
       left += 3 * kMargin + 1;
     }
   }

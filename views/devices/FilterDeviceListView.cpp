@@ -9,6 +9,7 @@
 #include "base/text/TextOrdering.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/DefaultDragImage.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -32,7 +33,6 @@ constexpr char16_t kSplitters[] = u"Splitters";
 constexpr char16_t kBridgedSuffix[] = u" (\u279C)";
 constexpr int kTabKey = 92;
 constexpr int kRowHeight = 14;
-constexpr int kMoreButtonBackgroundStyle = 25;
 // Where the pop-up's content lies in its window (its own chrome: a 1-pixel outline and the
 // 22-pixel caption), so that the content covers the list.
 constexpr int kPopupContentLeft = 1;
@@ -428,7 +428,7 @@ TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBas
     mShowHidden->AddNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
   }
   if (withMoreButton) {
-    mMoreButtonBackground = new TBackgroundView(device_list::kMoreButtonBackgroundStyle);
+    mMoreButtonBackground = new TBackgroundView(kBackgroundStyleBottomLine);
     mMoreButtonBackground->SetSize(38, 17);
     mMoreButton = new TButton();
     mMoreButton->SetText(device_list::Expanded(u"More"));

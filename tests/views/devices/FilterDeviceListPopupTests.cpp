@@ -8,6 +8,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "tests/views/devices/FilterDeviceListTestSupport.h"
 #include "views/devices/FilterDeviceListPopup.h"
@@ -250,6 +251,16 @@ TEST_F(FilterDeviceListPopupTest, EachInstanceHasItsOwnListCacheThatGoesWithIt) 
   DestroyGlobalStorage(other);
   EXPECT_EQ(otherList.Get(), nullptr) << "gone with its instance";
   EXPECT_EQ(own->Find(small.Path()), ownList);
+}
+
+TEST_F(FilterDeviceListPopupTest, GoldenPopupWithItsListAndToolBar) {
+  TFilterDeviceListView& small = ShowList("Audio/Effects", 300, 180);
+  small.SetSelectedRows({Row(small, "    Beta")});
+  const TPtr<TFilterDeviceListPopup> popup(&ClickMore());
+  TDialogMainFrameView& frame = *popup->Frame();
+  const TPtr<TSurface> canvas = Canvas(frame.Width(), frame.Height());
+  frame.DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/DeviceListPopup");
 }
 
 }  // namespace
