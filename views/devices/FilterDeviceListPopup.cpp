@@ -148,6 +148,9 @@ TFocusRootView* TFilterDeviceListPopup::InitialFocusView() { return mList.Get();
 void TFilterDeviceListPopup::BringToSourceState() {
   TFilterDeviceListView* list = mList.Get();
   TFilterDeviceListView* source = mSource.Get();
+  // The filter first: setting it repopulates the tree, which the state below then goes onto.
+  list->mActivationHandler = source->mActivationHandler;
+  list->SetDescriptionFilter(source->DescriptionFilter());
   list->SearchText().SetValue(source->SearchText().Value());
   if (list->Root() && source->Root()) {
     TNodeListViewNode::CopyExpansionState(list->Root(), source->Root());
@@ -155,8 +158,6 @@ void TFilterDeviceListPopup::BringToSourceState() {
   list->RebuildRows();
   list->SetSelectedRows(source->SelectedRows());
   list->SetFirstRow(source->FirstRow());
-  list->mActivationHandler = source->mActivationHandler;
-  list->SetDescriptionFilter(source->DescriptionFilter());
 }
 
 void TFilterDeviceListPopup::BuildContent(const TPointT<int>& size) {

@@ -109,6 +109,7 @@ protected:
 
 TEST_F(FilterDeviceListPopupTest, ThePopupStartsInTheListsStateAndHandsItsOwnBackOnClose) {
   TFilterDeviceListView& small = ShowList();
+  small.SetDescriptionFilter([](const TDeviceDescription& kind) { return kind.mDisplayName != u"Gamma"; });
   small.NodeOfRow(Row(small, "  Native"))->SetFolded(true);
   small.RebuildRows();
   small.SetSelectedRows({Row(small, "    Beta")});
@@ -118,6 +119,7 @@ TEST_F(FilterDeviceListPopupTest, ThePopupStartsInTheListsStateAndHandsItsOwnBac
   TFilterDeviceListView& list = *popup->List();
   EXPECT_NE(&list, &small);
   EXPECT_EQ(DeviceListRows(list), DeviceListRows(small));
+  EXPECT_EQ(DeviceListRowOf(list, "    Gamma"), -1) << "the owner's filter too";
   EXPECT_EQ(SelectedTexts(list), TPopupNames{"Beta"});
   EXPECT_TRUE(list.HasFocus());
   EXPECT_EQ(list.RowHeight(), 14);
