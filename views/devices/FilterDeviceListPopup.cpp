@@ -97,7 +97,8 @@ void ReleaseFilterDeviceListPopupCache() {
 
 // ---- the pop-up
 
-TFilterDeviceListPopup::TFilterDeviceListPopup(const TRectT<int>& rect, TWindow* parent, TFilterDeviceListView* source)
+TFilterDeviceListPopup::TFilterDeviceListPopup(const TRectT<int>& rect, TWindow* parent,
+                                               TFilterDeviceListView* source)
     : TDialog(parent, kDialog, TWindowCaption::kCloseButton, true), mSource(source) {
   TFilterDeviceListPopupCache* cache = TFilterDeviceListPopupCache::Instance();
   if (cache) {

@@ -44,14 +44,17 @@ bool AnswerOrganiseQuestion(const TString& title, const TString& defaultText, TS
 }
 
 void RecordOrganiseStatus(void* context, const TString& text, int severity) {
-  static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(DeviceViewUtf8(text), severity);
+  static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(DeviceViewUtf8(text),
+                                                                                severity);
 }
 
 // The list's menus are captured instead of opened.
 class TCapturingDeviceList : public TFilterDeviceListView {
 public:
   using TFilterDeviceListView::TFilterDeviceListView;
-  void OpenContextMenu(const TPointT<int>&, const TContextMenuEntries& entries) override { mMenus.push_back(entries); }
+  void OpenContextMenu(const TPointT<int>&, const TContextMenuEntries& entries) override {
+    mMenus.push_back(entries);
+  }
   std::vector<TContextMenuEntries> mMenus;
 };
 
@@ -60,7 +63,8 @@ protected:
   void SetUp() override {
     DeviceParameterWidgetTest::SetUp();
     for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
+                   [](int x, int y) { return x == y ? 255 : 0; });
     }
     OrganiseQuestions() = TOrganiseQuestions();
     SetTextQuestionAnswerer(&AnswerOrganiseQuestion);
@@ -68,10 +72,11 @@ protected:
     mFrame->SetSize(300, 600);
     TFilterDeviceFactory& factory = *TFilterDeviceFactory::Instance();
     const TString native(u"Audio/Effects/Native");
-    factory.SetFavoriteHandler(native, [this](TDeviceDescription description, bool add, const TString& name,
-                                              const TDeviceKey&) {
-      return Handle("favorite " + DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-") + DeviceViewUtf8(name));
-    });
+    factory.SetFavoriteHandler(
+        native, [this](TDeviceDescription description, bool add, const TString& name, const TDeviceKey&) {
+          return Handle("favorite " + DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-") +
+                        DeviceViewUtf8(name));
+        });
     factory.SetNameHandler(native, [this](TDeviceDescription description, int which, const TString& text) {
       return Handle("name " + DeviceViewUtf8(description.mDeviceName) + " " + std::to_string(which) + " " +
                     DeviceViewUtf8(text));
@@ -84,21 +89,24 @@ protected:
     factory.SetVisibilityHandler(vst, [this](TDeviceDescription description, int state) {
       return Handle("visible " + DeviceViewUtf8(description.mDeviceName) + " " + std::to_string(state));
     });
-    factory.SetFavoriteHandler(vst, [this](TDeviceDescription description, bool add, const TString& name,
-                                           const TDeviceKey&) {
-      return Handle("favorite " + DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-") + DeviceViewUtf8(name));
-    });
+    factory.SetFavoriteHandler(
+        vst, [this](TDeviceDescription description, bool add, const TString& name, const TDeviceKey&) {
+          return Handle("favorite " + DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-") +
+                        DeviceViewUtf8(name));
+        });
     TDeviceDescription favorite = DeviceListKind("Audio/Effects/Native", "Fav", "Fav Filter");
     favorite.mIsFavorite = true;
     TDeviceDescription rodudis = DeviceListKind("Audio/Effects/Native", "Rodudi", "Rodudis");
-    rodudis.mOwnerKeys = {{TString(u"Init"), TString(u"Bundled Content")}, {TString(u"Small"), TString(u"Lib X")}};
-    factory.RegisterDevices({favorite, DeviceListKind("Audio/Effects/Native", "Plain", "Plain Filter"), rodudis},
-                            native);
+    rodudis.mOwnerKeys = {{TString(u"Init"), TString(u"Bundled Content")},
+                          {TString(u"Small"), TString(u"Lib X")}};
+    factory.RegisterDevices(
+        {favorite, DeviceListKind("Audio/Effects/Native", "Plain", "Plain Filter"), rodudis}, native);
     factory.RegisterDevices({DeviceListKind("Audio/Effects/VST", "VST: Alpha", "Alpha"),
                              DeviceListKind("Audio/Effects/VST", "VST: Beta", "Beta"),
                              DeviceListKind("Audio/Effects/VST", "VST: Gamma", "Tools: Gamma")},
                             vst);
-    factory.RegisterDevices({DeviceListKind("Audio/Effects/Other", "Odd", "Odd One")}, TString(u"Audio/Effects/Other"));
+    factory.RegisterDevices({DeviceListKind("Audio/Effects/Other", "Odd", "Odd One")},
+                            TString(u"Audio/Effects/Other"));
   }
   void TearDown() override {
     if (mList) {
@@ -189,9 +197,10 @@ TEST_F(FilterDeviceListOrganiseTest, TheMenuOffersWhatTheSelectionKindAllows) {
   ShowList();
   mList->NodeOfRow(RowOf("    Rodudis"))->Unfold();
   mList->RebuildRows();
-  ASSERT_EQ(Rows(), (TOrganiseNames{"Audio/Effects", "  Favorites", "    Fav Filter", "  Native", "    Rodudis",
-                                    "      Init", "      Lib X", "    Fav Filter", "    Plain Filter", "  Other",
-                                    "    Odd One", "  VST", "    Tools", "      Gamma", "    Alpha", "    Beta"}));
+  ASSERT_EQ(Rows(),
+            (TOrganiseNames{"Audio/Effects", "  Favorites", "    Fav Filter", "  Native", "    Rodudis",
+                            "      Init", "      Lib X", "    Fav Filter", "    Plain Filter", "  Other",
+                            "    Odd One", "  VST", "    Tools", "      Gamma", "    Alpha", "    Beta"}));
   struct TCase {
     std::vector<std::string> mSelection;
     TOrganiseNames mMenu;
@@ -209,11 +218,14 @@ TEST_F(FilterDeviceListOrganiseTest, TheMenuOffersWhatTheSelectionKindAllows) {
       {{"    Odd One"}, WithTreeEntries({"Hide-"})},
       // A hosted plug-in, with and without a group in its name.
       {{"    Alpha"}, WithTreeEntries({"Add to Favorites", "|Add to group", "|Rename...", "Hide"})},
-      {{"      Gamma"}, WithTreeEntries({"Add to Favorites", "|Add to group", "Ungroup", "|Rename...", "Hide"})},
+      {{"      Gamma"},
+       WithTreeEntries({"Add to Favorites", "|Add to group", "Ungroup", "|Rename...", "Hide"})},
       {{"    Alpha", "    Beta"}, WithTreeEntries({"Add to Favorites", "|Add to group", "|Hide Selected"})},
-      {{"    Tools"}, WithTreeEntries({"Add to Favorites", "|Add to group", "Ungroup", "|Rename...", "Hide Selected"})},
+      {{"    Tools"},
+       WithTreeEntries({"Add to Favorites", "|Add to group", "Ungroup", "|Rename...", "Hide Selected"})},
       // In "Favorites" a native device is renamed and grouped through its favourite name.
-      {{"    Fav Filter"}, WithTreeEntries({"Remove from Favorites", "|Add to group", "|Rename...", "Hide-"})},
+      {{"    Fav Filter"},
+       WithTreeEntries({"Remove from Favorites", "|Add to group", "|Rename...", "Hide-"})},
   };
   for (const TCase& one : cases) {
     Select(one.mSelection);
@@ -231,12 +243,13 @@ TEST_F(FilterDeviceListOrganiseTest, TheMenuOffersWhatTheSelectionKindAllows) {
   mShortNames.SetValue(true);
   mShowHidden.SetValue(true);
   Select({"    Alpha"});
-  EXPECT_EQ(RightClickMenu(), (TOrganiseNames{"Add to Favorites", "|Rename...", "Hide", "|Collapse Whole Tree",
-                                              "Expand Whole Tree", "|Show Hidden Devices*", "Show Short Names*"}));
+  EXPECT_EQ(RightClickMenu(),
+            (TOrganiseNames{"Add to Favorites", "|Rename...", "Hide", "|Collapse Whole Tree",
+                            "Expand Whole Tree", "|Show Hidden Devices*", "Show Short Names*"}));
   Select({"    Alpha", "    Beta"});
-  EXPECT_EQ(RightClickMenu(), (TOrganiseNames{"Add to Favorites", "|Hide Selected", "Unhide Selected",
-                                              "|Collapse Whole Tree", "Expand Whole Tree", "|Show Hidden Devices*",
-                                              "Show Short Names*"}));
+  EXPECT_EQ(RightClickMenu(),
+            (TOrganiseNames{"Add to Favorites", "|Hide Selected", "Unhide Selected", "|Collapse Whole Tree",
+                            "Expand Whole Tree", "|Show Hidden Devices*", "Show Short Names*"}));
 }
 
 TEST_F(FilterDeviceListOrganiseTest, GroupingUngroupingAndRenamingAGroupRewriteTheNames) {
@@ -282,12 +295,13 @@ TEST_F(FilterDeviceListOrganiseTest, GroupingUngroupingAndRenamingAGroupRewriteT
 }
 
 TEST_F(FilterDeviceListOrganiseTest, TypedNamesAreNormalisedAndACancelChangesNothing) {
-  const std::pair<const char*, const char*> names[] = {{"A :  B", "A: B"},      {"A::B", "A: B"},
-                                                       {" A: B ", "A: B"},      {"A\t:B", "A: B"},
+  const std::pair<const char*, const char*> names[] = {{"A :  B", "A: B"},           {"A::B", "A: B"},
+                                                       {" A: B ", "A: B"},           {"A\t:B", "A: B"},
                                                        {"It's \"x\"", "It's \"x\""}, {" : ", ""}};
   for (const auto& [typed, stored] : names) {
-    EXPECT_EQ(DeviceViewUtf8(TFilterDeviceListView::NormalizedGroupName(TString(typed, TString::kEncodingUtf8))),
-              stored)
+    EXPECT_EQ(
+        DeviceViewUtf8(TFilterDeviceListView::NormalizedGroupName(TString(typed, TString::kEncodingUtf8))),
+        stored)
         << typed;
   }
   ShowList();

@@ -52,7 +52,9 @@ private:
 class TCacheFixtureHostImpl : public TAudioPluginHostImpl {
 public:
   TCacheFixtureHostImpl() : TAudioPluginHostImpl(TAudioPlugin::kVST) {}
-  TString PluginNameFromPath(const TString& path, TAudioPluginCache*) override { return ExtractFileName(path); }
+  TString PluginNameFromPath(const TString& path, TAudioPluginCache*) override {
+    return ExtractFileName(path);
+  }
   bool NeedsBridge(const TString&, TAudioPluginCache*, std::vector<TString>*) override { return false; }
   bool PluginExists(const TString& path) override { return !path.IsEmpty() && TFile(path).Exists(); }
   TPtr<TAudioPlugin> CreateLocalPlugin() override { return TPtr<TAudioPlugin>(new TCacheFixturePlugin()); }
@@ -80,7 +82,8 @@ protected:
   void SetUp() override {
     DeviceParameterWidgetTest::SetUp();
     for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
+                   [](int x, int y) { return x == y ? 255 : 0; });
     }
     const std::string base = std::filesystem::path(mResources).parent_path().parent_path().string() + "/";
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", (base + "config").c_str());
@@ -160,7 +163,8 @@ TEST_F(FilterDeviceListPluginCacheTest, GroupsAndNamesGoIntoThePluginCacheAsType
   Select({"    Alpha", "    Beta"});
   CacheFixtureAnswers() = {TString(u"G")};
   mList->GroupSelection();
-  EXPECT_EQ(StoredDisplayNames(), (std::map<std::string, std::string>{{"Alpha", "G: Alpha"}, {"Beta", "G: Beta"}}));
+  EXPECT_EQ(StoredDisplayNames(),
+            (std::map<std::string, std::string>{{"Alpha", "G: Alpha"}, {"Beta", "G: Beta"}}));
   const int group = DeviceListRowOf(*mList, "    G");
   ASSERT_GE(group, 0);
   EXPECT_EQ(mList->SelectedRows(), std::vector<int>{group});
@@ -175,14 +179,15 @@ TEST_F(FilterDeviceListPluginCacheTest, GroupsAndNamesGoIntoThePluginCacheAsType
   Select({"    G"});
   CacheFixtureAnswers() = {TString(u"H")};
   mList->RenameSelection();
-  EXPECT_EQ(StoredDisplayNames(), (std::map<std::string, std::string>{{"Alpha", "H: Alpha"}, {"Beta", "H: Beta"}}));
+  EXPECT_EQ(StoredDisplayNames(),
+            (std::map<std::string, std::string>{{"Alpha", "H: Alpha"}, {"Beta", "H: Beta"}}));
 
   const char* typed = "It's \"B\"; DROP TABLE CachedPlugins; --";
   Select({"      Beta"});
   CacheFixtureAnswers() = {TString(typed, TString::kEncodingUtf8)};
   mList->RenameSelection();
-  EXPECT_EQ(StoredDisplayNames(),
-            (std::map<std::string, std::string>{{"Alpha", "H: Alpha"}, {"Beta", std::string("H: ") + typed}}));
+  EXPECT_EQ(StoredDisplayNames(), (std::map<std::string, std::string>{{"Alpha", "H: Alpha"},
+                                                                      {"Beta", std::string("H: ") + typed}}));
 }
 
 }  // namespace

@@ -27,10 +27,11 @@ class FilterDeviceListPopupTest : public DeviceParameterWidgetTest {
 protected:
   void SetUp() override {
     DeviceParameterWidgetTest::SetUp();
-    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star",
-                             "PluginBrowser_Rename", "PluginBrowser_Group", "PluginBrowser_Ungroup",
-                             "PluginBrowser_Favorite"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+    for (const char* name :
+         {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star", "PluginBrowser_Rename",
+          "PluginBrowser_Group", "PluginBrowser_Ungroup", "PluginBrowser_Favorite"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
+                   [](int x, int y) { return x == y ? 255 : 0; });
     }
     InstallNativeWindowSystem(&mSystem);
     RegisterFilterDeviceListPopupCache();
@@ -38,11 +39,11 @@ protected:
     TFilterDeviceFactory& factory = *TFilterDeviceFactory::Instance();
     const TString vst(u"Audio/Effects/VST");
     factory.SetNameHandler(vst, [](TDeviceDescription, int, const TString&) { return true; });
-    factory.SetFavoriteHandler(vst, [this](TDeviceDescription description, bool add, const TString&,
-                                           const TDeviceKey&) {
-      mFavorites.push_back(DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-"));
-      return true;
-    });
+    factory.SetFavoriteHandler(
+        vst, [this](TDeviceDescription description, bool add, const TString&, const TDeviceKey&) {
+          mFavorites.push_back(DeviceViewUtf8(description.mDeviceName) + (add ? "+" : "-"));
+          return true;
+        });
     std::vector<TDeviceDescription> plugins;
     for (const char* name : {"Alpha", "Beta", "Gamma", "Delta", "Tools: Epsilon"}) {
       plugins.push_back(DeviceListKind("Audio/Effects/VST", (std::string("VST: ") + name).c_str(), name));
@@ -50,10 +51,12 @@ protected:
     factory.RegisterDevices(plugins, vst);
     factory.RegisterDevices({DeviceListKind("Audio/Effects/Native", "Plain", "Plain Filter")},
                             TString(u"Audio/Effects/Native"));
-    factory.RegisterDevices({DeviceListKind("Modulation/Sample", "Lfo", "LFO")}, TString(u"Modulation/Sample"));
+    factory.RegisterDevices({DeviceListKind("Modulation/Sample", "Lfo", "LFO")},
+                            TString(u"Modulation/Sample"));
   }
   void TearDown() override {
-    if (TFilterDeviceListPopup* popup = TFilterDeviceListPopup::Instance(); popup && popup->HasNativeWindow()) {
+    if (TFilterDeviceListPopup* popup = TFilterDeviceListPopup::Instance();
+        popup && popup->HasNativeWindow()) {
       popup->DestroyNativeWindow();
     }
     if (mList) {
@@ -173,8 +176,9 @@ TEST_F(FilterDeviceListPopupTest, TheToolBarButtonsFollowTheSelection) {
   using TIndex = TFilterDeviceListPopup::TButtonIndex;
   const auto states = [&popup] {
     std::string text;
-    for (const TIndex index : {TFilterDeviceListPopup::kRenameButton, TFilterDeviceListPopup::kGroupButton,
-                               TFilterDeviceListPopup::kUngroupButton, TFilterDeviceListPopup::kFavoriteButton}) {
+    for (const TIndex index :
+         {TFilterDeviceListPopup::kRenameButton, TFilterDeviceListPopup::kGroupButton,
+          TFilterDeviceListPopup::kUngroupButton, TFilterDeviceListPopup::kFavoriteButton}) {
       text += popup->Button(index)->IsEnabled() ? "1" : "0";
     }
     return text;

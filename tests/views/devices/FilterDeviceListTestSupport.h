@@ -28,8 +28,8 @@ inline std::vector<std::string> DeviceListRows(const TNodeListView& list) {
   std::vector<std::string> rows;
   for (int row = 0; row < list.ItemCount(); ++row) {
     const TNodeListViewNode* node = list.NodeOfRow(row);
-    rows.push_back(std::string(2 * static_cast<size_t>(node->Depth()), ' ') + DeviceViewUtf8(node->DisplayText()) +
-                   (node->TextWeight() < 1.0f ? "~" : ""));
+    rows.push_back(std::string(2 * static_cast<size_t>(node->Depth()), ' ') +
+                   DeviceViewUtf8(node->DisplayText()) + (node->TextWeight() < 1.0f ? "~" : ""));
   }
   return rows;
 }
