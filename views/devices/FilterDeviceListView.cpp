@@ -16,8 +16,8 @@
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
-#include "views/devices/FilterDeviceListPopup.h"
 #include "views/devices/FilterDeviceDragContents.h"
+#include "views/devices/FilterDeviceListPopup.h"
 
 #include <algorithm>
 #include <map>
@@ -721,8 +721,8 @@ TOrganiseTarget TargetOf(const TFilterDeviceListView::TDeviceInfoNode& row) {
 
 bool SameTarget(const TOrganiseTarget& a, const TOrganiseTarget& b) {
   return a.mDescription.mDevicePath == b.mDescription.mDevicePath &&
-         a.mDescription.mDeviceName == b.mDescription.mDeviceName && a.mPreset.mPresetName == b.mPreset.mPresetName &&
-         a.mPreset.mLibraryName == b.mPreset.mLibraryName;
+         a.mDescription.mDeviceName == b.mDescription.mDeviceName &&
+         a.mPreset.mPresetName == b.mPreset.mPresetName && a.mPreset.mLibraryName == b.mPreset.mLibraryName;
 }
 
 bool IsTargetFavorite(const TOrganiseTarget& target) {
@@ -786,8 +786,9 @@ void AddTargetOnce(std::vector<TOrganiseTarget>& targets, const TOrganiseTarget&
 
 // The selected device or preset rows and every one below each selected group the test
 // admits; with once, each row at most once.
-std::vector<TOrganiseTarget> SelectedOrganiseTargets(const TFilterDeviceListView& list, bool once,
-                                                     bool (*admitsGroup)(const TFilterDeviceListView::TGroupNode&)) {
+std::vector<TOrganiseTarget> SelectedOrganiseTargets(
+    const TFilterDeviceListView& list, bool once,
+    bool (*admitsGroup)(const TFilterDeviceListView::TGroupNode&)) {
   std::vector<TOrganiseTarget> targets;
   const auto add = [&targets, once](const TOrganiseTarget& target) {
     if (once) {
@@ -800,7 +801,8 @@ std::vector<TOrganiseTarget> SelectedOrganiseTargets(const TFilterDeviceListView
     TNodeListViewNode* node = list.NodeOfRow(row);
     if (const auto* info = dynamic_cast<const TFilterDeviceListView::TDeviceInfoNode*>(node)) {
       add(TargetOf(*info));
-    } else if (auto* group = dynamic_cast<TFilterDeviceListView::TGroupNode*>(node); group && admitsGroup(*group)) {
+    } else if (auto* group = dynamic_cast<TFilterDeviceListView::TGroupNode*>(node);
+               group && admitsGroup(*group)) {
       std::vector<TOrganiseTarget> below;
       CollectOrganiseTargets(*group, below);
       for (const TOrganiseTarget& target : below) {
@@ -882,8 +884,9 @@ bool TFilterDeviceListView::CanGroupSelection() const {
   if (!factory || SelectedRows().empty() || (mShortNames && mShortNames->Value())) {
     return false;
   }
-  return std::all_of(SelectedRows().begin(), SelectedRows().end(),
-                     [this, factory](int row) { return device_list::IsRenamableRow(NodeOfRow(row), *factory); });
+  return std::all_of(SelectedRows().begin(), SelectedRows().end(), [this, factory](int row) {
+    return device_list::IsRenamableRow(NodeOfRow(row), *factory);
+  });
 }
 
 bool TFilterDeviceListView::CanUngroupSelection() const {
@@ -895,7 +898,8 @@ bool TFilterDeviceListView::CanUngroupSelection() const {
   if (const auto* info = dynamic_cast<const TDeviceInfoNode*>(node)) {
     const TString& path = info->mDescription.mDevicePath;
     // Preset rows too: they ungroup their device.
-    const bool changeable = info->mFavoriteRow || (factory->HasNameHandler(path) && !device_list::IsNativePath(path));
+    const bool changeable =
+        info->mFavoriteRow || (factory->HasNameHandler(path) && !device_list::IsNativePath(path));
     return changeable && device_list::GroupedNameOf(device_list::TargetOf(*info)).FindChar(u':') >= 0;
   }
   return dynamic_cast<const TGroupNode*>(node) && device_list::IsRenamableRow(node, *factory);
@@ -903,7 +907,8 @@ bool TFilterDeviceListView::CanUngroupSelection() const {
 
 bool TFilterDeviceListView::CanRenameSelection() const {
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
-  return factory && SelectedRows().size() == 1 && device_list::IsRenamableRow(NodeOfRow(SelectedRows().front()), *factory);
+  return factory && SelectedRows().size() == 1 &&
+         device_list::IsRenamableRow(NodeOfRow(SelectedRows().front()), *factory);
 }
 
 void TFilterDeviceListView::ScrollFirstRowBy(int firstRow, int delta) { SetFirstRow(firstRow + delta); }
@@ -944,7 +949,8 @@ void TFilterDeviceListView::SetSelectionFavorite(bool add) {
     return;
   }
   const std::vector<TOrganiseTarget> targets = SelectedOrganiseTargets(
-      *this, true, [](const TGroupNode& group) { return dynamic_cast<const TGroupNode*>(group.Parent()) != nullptr; });
+      *this, true,
+      [](const TGroupNode& group) { return dynamic_cast<const TGroupNode*>(group.Parent()) != nullptr; });
   const int rowCount = ItemCount();
   const int firstRow = FirstRow();
   for (const TOrganiseTarget& target : targets) {
@@ -970,7 +976,8 @@ void TFilterDeviceListView::ToggleVisibility() {
   }
   const TDeviceDescription description = row->mDescription;
   const bool hide = description.mVisibility == TDeviceDescription::kVisible;
-  if (!factory->ChangeVisibility(description, hide ? TDeviceDescription::kHidden : TDeviceDescription::kVisible)) {
+  if (!factory->ChangeVisibility(description,
+                                 hide ? TDeviceDescription::kHidden : TDeviceDescription::kVisible)) {
     ShowOrganiseFailure(kVisibilityFailure);
     return;
   }
@@ -1044,7 +1051,8 @@ void TFilterDeviceListView::GroupSelection() {
     }
   }
   // The new group's row: its outermost part at the level of the shallowest selected row.
-  const TString shownGroup = groupName.SubString(0, groupName.FindChar(u':') < 0 ? -1 : groupName.FindChar(u':'));
+  const TString shownGroup =
+      groupName.SubString(0, groupName.FindChar(u':') < 0 ? -1 : groupName.FindChar(u':'));
   const int from = std::max(0, std::min(lastSelected + static_cast<int>(targets.size()), ItemCount() - 1));
   for (int row = from; row >= 0 && row < ItemCount(); --row) {
     const auto* group = dynamic_cast<const TGroupNode*>(NodeOfRow(row));
@@ -1076,7 +1084,8 @@ void TFilterDeviceListView::UngroupSelection() {
     leftOut = group->Depth() - 2;
   }
   for (const TOrganiseTarget& target : targets) {
-    const TString name = NormalizedGroupName(JoinedNameParts(GroupedNameOf(target).SplitAtChar(u':'), leftOut));
+    const TString name =
+        NormalizedGroupName(JoinedNameParts(GroupedNameOf(target).SplitAtChar(u':'), leftOut));
     if (!factory->ChangeName(target.mDescription, GroupedNameKind(target), name)) {
       ShowOrganiseFailure(kUngroupFailure);
       return;
@@ -1183,7 +1192,8 @@ TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
     } else if (auto* group = dynamic_cast<TGroupNode*>(node)) {
       groupSelected = true;
       if (!IsTopLevelGroup(*group)) {
-        visibilityEnabled |= group->mInFavorites || (factory && factory->HasVisibilityHandler(group->mGroupPath));
+        visibilityEnabled |=
+            group->mInFavorites || (factory && factory->HasVisibilityHandler(group->mGroupPath));
         favoriteEnabled |= group->mInFavorites || (factory && factory->HasFavoriteHandler(group->mGroupPath));
       }
       if (group->HasChildren()) {
@@ -1219,25 +1229,29 @@ TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
   bool separate = false;
   if (CanFavoriteSelection()) {
     const bool remove = anyFavorite && !anyNonFavorite;
-    entries.push_back(TMenuEntry::Named(remove ? u"Remove from Favorites" : u"Add to Favorites",
-                                        singleRow ? TMenuEntry::TAction(action(&TFilterDeviceListView::ToggleFavorite))
-                                                  : TMenuEntry::TAction(actionWith(&TFilterDeviceListView::SetSelectionFavorite, !remove)),
-                                        false, favoriteEnabled));
+    entries.push_back(TMenuEntry::Named(
+        remove ? u"Remove from Favorites" : u"Add to Favorites",
+        singleRow ? TMenuEntry::TAction(action(&TFilterDeviceListView::ToggleFavorite))
+                  : TMenuEntry::TAction(actionWith(&TFilterDeviceListView::SetSelectionFavorite, !remove)),
+        false, favoriteEnabled));
     separate = true;
   }
   bool groupEntries = false;
   if (CanGroupSelection()) {
-    entries.push_back(TMenuEntry::Named(u"Add to group", action(&TFilterDeviceListView::GroupSelection), separate));
+    entries.push_back(
+        TMenuEntry::Named(u"Add to group", action(&TFilterDeviceListView::GroupSelection), separate));
     separate = false;
     groupEntries = true;
   }
   if (CanUngroupSelection()) {
-    entries.push_back(TMenuEntry::Named(u"Ungroup", action(&TFilterDeviceListView::UngroupSelection), separate));
+    entries.push_back(
+        TMenuEntry::Named(u"Ungroup", action(&TFilterDeviceListView::UngroupSelection), separate));
     groupEntries = true;
   }
   separate = separate || groupEntries;
   if (CanRenameSelection()) {
-    entries.push_back(TMenuEntry::Named(u"Rename...", action(&TFilterDeviceListView::RenameSelection), separate));
+    entries.push_back(
+        TMenuEntry::Named(u"Rename...", action(&TFilterDeviceListView::RenameSelection), separate));
     separate = false;
   }
   if (singleRow) {
@@ -1246,12 +1260,12 @@ TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
                                         visibilityEnabled));
   } else {
     entries.push_back(TMenuEntry::Named(u"Hide Selected",
-                                        actionWith(&TFilterDeviceListView::SetSelectionVisibility, false), separate,
-                                        visibilityEnabled));
+                                        actionWith(&TFilterDeviceListView::SetSelectionVisibility, false),
+                                        separate, visibilityEnabled));
     if (mShowHidden && mShowHidden->Value()) {
       entries.push_back(TMenuEntry::Named(u"Unhide Selected",
-                                          actionWith(&TFilterDeviceListView::SetSelectionVisibility, true), false,
-                                          visibilityEnabled));
+                                          actionWith(&TFilterDeviceListView::SetSelectionVisibility, true),
+                                          false, visibilityEnabled));
     }
   }
   const auto expand = [weakThis](bool open) {
@@ -1285,7 +1299,9 @@ TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
   return entries;
 }
 
-void TFilterDeviceListView::ShowContextMenu(const TPointT<int>& point) { OpenContextMenu(point, ContextMenuEntries()); }
+void TFilterDeviceListView::ShowContextMenu(const TPointT<int>& point) {
+  OpenContextMenu(point, ContextMenuEntries());
+}
 
 void TFilterDeviceListView::OpenContextMenu(const TPointT<int>& point, const TContextMenuEntries& entries) {
   // The menu window lives until it closes.
@@ -1308,7 +1324,8 @@ void TFilterDeviceListView::OpenPopup() {
   const TRectT<int> area = AbsoluteRect();
   const TPointT<int> origin = window->WindowToScreen({area.mX - 4, area.mY - 4});
   const TRectT<int> rect{origin.mX - kPopupContentLeft, origin.mY - kPopupContentTop,
-                         std::max(180, area.mWidth) + 8 + kPopupFrameWidth, area.mHeight + 8 + kPopupFrameHeight};
+                         std::max(180, area.mWidth) + 8 + kPopupFrameWidth,
+                         area.mHeight + 8 + kPopupFrameHeight};
   // The window lives as its parent's child until it closes.
   new TFilterDeviceListPopup(rect, window, this);
 }
