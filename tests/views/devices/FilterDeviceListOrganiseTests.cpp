@@ -410,6 +410,28 @@ TEST_F(FilterDeviceListOrganiseTest, AFailingHandlerStopsTheActionAndKeepsTheCha
   mList->RenameSelection();
   EXPECT_EQ(mStatus, (std::vector<std::pair<std::string, int>>{
                          {"Failed to rename a device (probably because of a file I/O error)!", 2}}));
+  // The one-row actions: the star's toggle, hiding, ungrouping.
+  const struct {
+    const char* mRow;
+    void (TFilterDeviceListView::*mAction)();
+    const char* mText;
+  } single[] = {
+      {"    Alpha", &TFilterDeviceListView::ToggleFavorite,
+       "Failed to change a device favorite flag (probably because of a file I/O error)!"},
+      {"    Alpha", &TFilterDeviceListView::ToggleVisibility,
+       "Failed to change a device visibility flag (probably because of a file I/O error)!"},
+      {"        Gamma", &TFilterDeviceListView::UngroupSelection,
+       "Failed to ungroup a device (probably because of a file I/O error)!"},
+  };
+  for (const auto& one : single) {
+    mStatus.clear();
+    mCalls.clear();
+    Select({one.mRow});
+    (mList.Get()->*one.mAction)();
+    EXPECT_EQ(mCalls.size(), 1u) << one.mText;
+    EXPECT_EQ(mStatus, (std::vector<std::pair<std::string, int>>{{one.mText, 2}}));
+  }
+  EXPECT_EQ(StoredName("Audio/Effects/VST", "VST: Gamma", 0), "G: Tools: Gamma");
 }
 
 }  // namespace
