@@ -59,4 +59,6 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
   // The registrar of the modulation device kinds (views/modulation/SampleModulationDeviceFactory.h).
   kGlobalStorageSlotSampleModulationDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 35),
+  // The device list pop-up's lists and the open pop-up (views/devices/FilterDeviceListPopup.h).
+  kGlobalStorageSlotFilterDeviceListPopupCache = GlobalStorageSlot(kGlobalStorageLayerViews, 48),
 };

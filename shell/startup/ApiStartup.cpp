@@ -48,6 +48,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
+#include "views/devices/FilterDeviceListPopup.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/plugins/PluginFrameWindow.h"
@@ -216,6 +217,9 @@ const TApiStep kApiStartSteps[] = {
        SetPluginHostingEnabled(false);
        ApiCreate<TAudioPluginHost>();
        InstallX11PluginFrameWindows();
+       // The device list pop-up's lists watch the host's preferences: made after them, they
+       // go before them.
+       RegisterFilterDeviceListPopupCache();
      }},
     {"remote plug-in watchdog", nullptr},
     {"player preferences", [] { CreatePlayerPrefs(); }},
@@ -278,6 +282,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"remote plug-in watchdog", nullptr},
     {"plug-in host",
      [] {
+       ReleaseFilterDeviceListPopupCache();
        RemoveThirdPartyPluginEditorCreators();
        RemoveThirdPartyRemoteEditorCreator();
        InstallForeignWindowCheck(nullptr);

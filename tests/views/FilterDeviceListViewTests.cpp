@@ -6,6 +6,7 @@
 #include "gui/core/GuiInputState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "tests/views/devices/FilterDeviceListTestSupport.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/FilterDeviceChainView.h"
@@ -96,20 +97,8 @@ protected:
     return *mList;
   }
   // Every row, indented by depth; "~" marks a dimmed one.
-  TNames Rows() const {
-    TNames rows;
-    for (int row = 0; row < mList->ItemCount(); ++row) {
-      const TNodeListViewNode* node = mList->NodeOfRow(row);
-      rows.push_back(std::string(2 * static_cast<size_t>(node->Depth()), ' ') + DeviceViewUtf8(node->DisplayText()) +
-                     (node->TextWeight() < 1.0f ? "~" : ""));
-    }
-    return rows;
-  }
-  int RowOf(const std::string& indentedText) const {
-    const TNames rows = Rows();
-    const auto found = std::find(rows.begin(), rows.end(), indentedText);
-    return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
-  }
+  TNames Rows() const { return DeviceListRows(*mList); }
+  int RowOf(const std::string& indentedText) const { return DeviceListRowOf(*mList, indentedText); }
   TNodeListViewNode& NodeAt(const std::string& indentedText) const {
     const int row = RowOf(indentedText);
     EXPECT_GE(row, 0) << indentedText;
@@ -233,9 +222,10 @@ TEST_F(FilterDeviceListViewTest, AStarClickSelectsTheRowAloneAndTogglesItsFavori
   const int dev2 = RowOf("    Dev 2");
   list.SetSelectedRows({dev2});
   ClickAt(StarOf(aaa));
-  EXPECT_EQ(list.SelectedRows(), (std::vector<int>{aaa}));
   EXPECT_EQ(mFavoriteCalls, (TNames{"Aaa/+"}));
-  EXPECT_NE(RowOf("    Aaa"), -1);
+  // The row gained a twin in "Favorites" above it: the selection moved with it.
+  EXPECT_EQ(list.SelectedRows(), (std::vector<int>{aaa + 1}));
+  EXPECT_EQ(DeviceViewUtf8(list.NodeOfRow(aaa + 1)->DisplayText()), "Aaa");
 
   mFavoriteCalls.clear();
   const int row = RowOf("    Dev 2");
@@ -290,11 +280,12 @@ TEST_F(FilterDeviceListViewTest, AListWithoutDisplayValuesOffersNeitherSwitch) {
     }
     return result;
   };
-  EXPECT_EQ(names(ShowList(false).ContextMenuEntries()), (TNames{"Expand All", "Collapse All"}));
+  EXPECT_EQ(names(ShowList(false).ContextMenuEntries()),
+            (TNames{"Unhide", "Collapse Whole Tree", "Expand Whole Tree"}));
   EXPECT_EQ(RowOf("    Zeta Filter~"), -1);
   mFrame->RemoveChild(mList.Get());
   EXPECT_EQ(names(ShowList(true).ContextMenuEntries()),
-            (TNames{"Show Hidden Devices", "Show Short Names", "Expand All", "Collapse All"}));
+            (TNames{"Unhide", "Collapse Whole Tree", "Expand Whole Tree", "Show Hidden Devices", "Show Short Names"}));
 }
 
 TEST_F(FilterDeviceListViewTest, ARowDraggedOntoALinkedChainInsertsItsDeviceAndTheChainOffersTheFavorites) {

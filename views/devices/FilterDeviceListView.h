@@ -29,6 +29,8 @@
 #include <set>
 #include <vector>
 
+class TBackgroundView;
+class TButton;
 class TObservable;
 class TRecolorableBitmap;
 
@@ -117,9 +119,10 @@ public:
   };
 
   // Either value may be null: then the list shows full names and hides hidden devices, and
-  // its menu offers no switch for them.
+  // its menu offers no switch for them. With the "More" button beside the filter field, the
+  // list opens its larger pop-up copy (FilterDeviceListPopup.h).
   TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
-                        TObservableBaseType<bool>* showHidden);
+                        TObservableBaseType<bool>* showHidden, bool withMoreButton = false);
   ~TFilterDeviceListView() override;
 
   // ---- toolkit
@@ -140,13 +143,40 @@ public:
   void SetDescriptionFilter(TFilter filter);
   void SetLinkedChainView(TFocusRootView* view) { mLinkedChainView = view; }
   const TString& Path() const { return mPath; }
+  const TFilter& DescriptionFilter() const { return mFilter; }
+  TObservableBaseType<bool>* ShortNamesValue() const { return mShortNames; }
+  TObservableBaseType<bool>* ShowHiddenValue() const { return mShowHidden; }
+  TButton* MoreButton() const { return mMoreButton.Get(); }
   TRootNode* Root() const { return mRoot.Get(); }
   int HoveredStarRow() const { return mHoveredStarRow; }
 
-  // ---- organising (the favourite star and the display switches of the menu)
-  void ToggleFavorite(const TDeviceInfoNode& row);
+  // ---- organising: every action acts on the selection and reaches the device kinds only
+  // through the device factory's handlers; the tree follows from the factory's notifications.
+  // Multi-row actions stop at the first failing handler and show its error (severity 2);
+  // changes made before it stay.
+  bool CanFavoriteSelection() const;
+  bool CanGroupSelection() const;
+  bool CanUngroupSelection() const;
+  bool CanRenameSelection() const;
+  // The one selected device or preset row (the star selects its row first).
+  void ToggleFavorite();
+  void SetSelectionFavorite(bool add);
+  void ToggleVisibility();
+  void SetSelectionVisibility(bool unhide);
+  void GroupSelection();
+  void UngroupSelection();
+  void RenameSelection();
   TContextMenuEntries ContextMenuEntries();
   void ShowContextMenu(const TPointT<int>& point);
+  // Opens the menu window; tests capture the entries instead.
+  virtual void OpenContextMenu(const TPointT<int>& point, const TContextMenuEntries& entries);
+
+  // A group-prefixed name as it is stored: tabs expanded, parts split at ':' and trimmed,
+  // empty parts dropped, joined by ": " (" A :  B", "A::B" and "A: B " all give "A: B").
+  static TString NormalizedGroupName(const TString& name);
+
+  // Closes the open pop-up of the instance, then opens one over this list.
+  void OpenPopup();
 
   TActivationHandler mActivationHandler;
   TString mMenuName;
@@ -164,8 +194,12 @@ private:
   // The point lies in the star column of the row area.
   bool IsInStarColumn(int x, int y) const;
   TDeviceInfoNode* InfoNodeOfRow(int row) const;
+  // Scrolls to the row plus the change, kept inside the rows.
+  void ScrollFirstRowBy(int firstRow, int delta);
 
   TPtr<TRecolorableBitmap> mStar;
+  TPtr<TBackgroundView> mMoreButtonBackground;
+  TPtr<TButton> mMoreButton;
   TPtr<TRootNode> mRoot;
   TString mPath;
   TFilter mFilter;
