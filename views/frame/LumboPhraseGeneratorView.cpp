@@ -27,6 +27,8 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerSong.h"
 #include "views/app/KeyBindingHints.h"
 #include "views/frame/PianoView.h"
 #include "views/instrument/InstrumentMacroKnobView.h"
@@ -505,10 +507,19 @@ void TLumboPhraseGeneratorView::SetPlaybackSync(bool sync) {
   }
 }
 
+// On while a start waits for the audio thread or the player's preview column plays a phrase on
+// the track that previews take.
 bool TLumboPhraseGeneratorView::IsPreviewPlaying() const {
-  const TInstrumentPhraseGenerator* generator = Generator();
   const TPtr<TInstrumentPhrasePreviewStartCounter>& starts = mpPhraseEditor->PreviewStartCounter();
-  return (starts && starts->Pending() > 0) || (generator && generator->PlayingPhraseIndex() >= 0);
+  if (starts && starts->Pending() > 0) {
+    return true;
+  }
+  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  if (!engine || !engine->HasPlayerSong() || engine->PlayerSong().TrackCount() == 0) {
+    return false;
+  }
+  const TPlayerSong& song = engine->PlayerSong();
+  return song.IsPhrasePreviewPlaying(InstrumentPhrasePreviewTrack(song));
 }
 
 // The click notification starts the preview; the value itself follows the player.
