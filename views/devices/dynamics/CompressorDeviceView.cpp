@@ -1,0 +1,53 @@
+#include "views/devices/dynamics/CompressorDeviceView.h"
+
+#include "gui/widgets/racks/Racks.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/dynamics/CompressorDevice.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/devices/SideChainIndicatorView.h"
+#include "views/devices/dynamics/CompressorMeters.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+
+namespace {
+
+constexpr int kCompressorTitleReserve = 90;
+constexpr int kCompressorIndicatorGap = 2;
+
+}  // namespace
+
+TCompressorDeviceView::TCompressorDeviceView(TCompressorDevice* device) : TFilterDeviceView(device) {
+  mMainColumn = NewCompressorSliderColumn(*device, 1, device->ParameterCount());
+  mSideChainIndicator = new TSideChainIndicatorView(device);
+
+  mMeterRack = new TRowRack();
+  mMeterRack->SetMargins(kCompressorMeterRackMargin, kCompressorMeterRackMargin, kCompressorMeterRackMargin,
+                         kCompressorMeterRackMargin);
+  mMeterRack->SetSpacing(0, 0);
+  mMeterRack->SetBackgroundStyle(kRackBackgroundStyle);
+  mMeterRack->InsertChild(NewCompressorDbLegend(kMeterHeight).Get(), mMeterRack->ChildCount());
+  mInputMeter = NewCompressorLevelMeter(this, device->mInputLevels, kMeterHeight);
+  mGainMeter = NewCompressorGainMeter(this, device->mGainLevel, kMeterHeight);
+  mOutputMeter = NewCompressorLevelMeter(this, device->mOutputLevels, kMeterHeight);
+  for (TAudioMeterView* meter : {mInputMeter.Get(), mGainMeter.Get(), mOutputMeter.Get()}) {
+    mMeterRack->InsertChild(meter, mMeterRack->ChildCount());
+  }
+  mMeterRack->LayoutChildren();
+
+  const int width = mMainColumn->Width();
+  const int meters = mMeterRack->Width();
+  const int indicator = mSideChainIndicator->Width();
+  BuildFrame(width + meters + 4, width - indicator - kCompressorTitleReserve);
+  mSideChainIndicator->SetPosition(width - indicator - kCompressorIndicatorGap, kHeaderY);
+  mMeterRack->SetPosition(width, kHeaderY);
+  PlaceEffectSliderColumn(*this, *mMainColumn);
+  AddToContent(mSideChainIndicator.Get());
+  AddToContent(mMeterRack.Get());
+}
+
+TCompressorDeviceView::~TCompressorDeviceView() = default;
+
+TCompressorDevice* TCompressorDeviceView::Compressor() const { return static_cast<TCompressorDevice*>(Device()); }
+
+float TCompressorDeviceView::InputMarker() const {
+  return CompressorInputMarker(Compressor()->LogThreshold().AudioValue().Value());
+}
