@@ -6,6 +6,7 @@
 #include "app/graphics/fonts/FontEngine.h"
 #include "base/core/WeakPtr.h"
 #include "base/folders/KnownFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"

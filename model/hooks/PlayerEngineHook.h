@@ -96,4 +96,31 @@ public:
   virtual void StopNote(int trackIndex, int noteColumn) {}
   // Whether a note still sounds on the track's note column.
   virtual bool IsNotePlaying(int trackIndex, int noteColumn) const { return false; }
+
+  // ---- what the sample editor's preview asks, on the Audio role (an engine without them plays
+  // no preview)
+  // What timing a sample of the playing song has.
+  struct TPlayingSampleInfo {
+    int64_t mFrames = 0;
+    bool mLooped = false;
+    bool mBeatSynced = false;
+    int mBeatSyncLines = 0;
+    int mFinetune = 0;
+    int mTranspose = 0;
+    double mSampleRate = 44100.0;
+  };
+  // False when the playing song has no such instrument (-2 and -1: its two internal ones) or
+  // sample.
+  virtual bool PlayingSampleInfo(int instrumentIndex, int sampleIndex, TPlayingSampleInfo& info) const { return false; }
+  // The engine samples one pattern line lasts now.
+  virtual double PlayingSamplesPerLine() const { return 0.0; }
+  // The note column that holds the pattern editor's cursor on the track.
+  virtual int PatternEditCursorColumn(int trackIndex) const { return 0; }
+  // Plays one sample from the start frame on the track's note column, at once or queued when
+  // the column's engine offset for the note is positive.
+  virtual void TriggerSamplePreview(int instrumentIndex, int sampleIndex, int trackIndex, int noteColumn, int note,
+                                    float volume, float panning, int startFrame, bool noLoop, bool raw) {}
+  // The note column's notes fade out (cut) or end at once (kill).
+  virtual void CutNotes(int trackIndex, int noteColumn) {}
+  virtual void KillNotes(int trackIndex, int noteColumn) {}
 };

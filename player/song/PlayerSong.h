@@ -336,6 +336,9 @@ public:
   // editor's grid asks once per frame).
   std::vector<int32_t>& AllPhrasePlayPositions(std::vector<int32_t>& out, int instrument, int phrase) const;
   bool IsSamplePlaying(int instrument, int sample) const;
+  // IsSamplePlaying for every sample at once, under one take of the lock: the list's flags
+  // (kept at its size) say which of the instrument's samples sound.
+  std::vector<bool>& PlayingSamplesOfInstrument(std::vector<bool>& sounding, int instrument) const;
   struct TNoteAndVelocity {
     int mNote = -1;
     int mVelocity = -1;

@@ -249,6 +249,23 @@ bool TPlayerSong::IsSamplePlaying(int instrument, int sample) const {
   return false;
 }
 
+std::vector<bool>& TPlayerSong::PlayingSamplesOfInstrument(std::vector<bool>& sounding, int instrument) const {
+  std::fill(sounding.begin(), sounding.end(), false);
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      player->ColumnPlayer(column)->MainVoiceSet().MarkSoundingSamples(instrument, sounding);
+    }
+    const TPlayerTrackDirectSamplePlayer* direct = player ? player->DirectSamplePlayer() : nullptr;
+    for (int column = 0; direct && direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
+         ++column) {
+      direct->Column(column)->MarkSoundingSamples(instrument, sounding);
+    }
+  }
+  return sounding;
+}
+
 bool TPlayerSong::ColumnPlaysInstrument(int track, int column, int instrument) const {
   const TQueryTracksLock lock(mTracksLock);
   const TPlayerTrack* player = QueryTrack(track);

@@ -282,6 +282,9 @@ public:
   // A voice is held or released.
   bool IsSounding() const;
   bool IsSampleSounding(int instrument, int sample) const;
+  // Sets the flag of every sample of the instrument that a voice sounds (flags past the end
+  // are not added: the caller sizes the list).
+  void MarkSoundingSamples(int instrument, std::vector<bool>& sounding) const;
   bool PlaysInstrument(int instrument) const;
   // The note and trigger volume of the first sounding voice of the instrument; false when none.
   bool SoundingNote(int instrument, int* note, float* volume) const;

@@ -78,6 +78,17 @@ bool TPlayerNoteColumn::IsSampleSounding(int instrument, int sample) const {
   return false;
 }
 
+void TPlayerNoteColumn::MarkSoundingSamples(int instrument, std::vector<bool>& sounding) const {
+  for (const TVoiceSnapshot& snapshot : mSnapshots) {
+    const int state = snapshot.mState;
+    if ((state == TVoice::kPlaying || state == TVoice::kReleased || state == TVoice::kReleasedByNewNote) &&
+        snapshot.mInstrument == instrument && snapshot.mSample >= 0 &&
+        size_t(snapshot.mSample) < sounding.size()) {
+      sounding[size_t(snapshot.mSample)] = true;
+    }
+  }
+}
+
 bool TPlayerNoteColumn::PlaysInstrument(int instrument) const {
   return SoundingNote(instrument, nullptr, nullptr);
 }

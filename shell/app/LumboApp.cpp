@@ -22,6 +22,7 @@
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/devices/FilterDeviceChainKeyBindings.h"
+#include "views/envelope_editor/AutomationKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
@@ -80,6 +81,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
+      {u"Automation", &RegisterAutomationKeyBindings},
       {u"DSP Chain", &RegisterDeviceChainKeyBindings},
   };
 }

@@ -75,6 +75,12 @@ TEST_F(PlayerSongQueriesTest, AMidiNoteInOneColumnKeepsTheTrackPlaying) {
   EXPECT_TRUE(song.IsSamplePlaying(0, 0));
   EXPECT_FALSE(song.IsSamplePlaying(0, 1));
   EXPECT_FALSE(song.IsSamplePlaying(2, 0));
+  // The snapshot of every sample agrees with the single queries and keeps the list's size.
+  std::vector<bool> sounding(3, true);
+  EXPECT_EQ(song.PlayingSamplesOfInstrument(sounding, 0), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(song.PlayingSamplesOfInstrument(sounding, 2), (std::vector<bool>{false, false, false}));
+  std::vector<bool> none;
+  EXPECT_TRUE(song.PlayingSamplesOfInstrument(none, 0).empty());
 }
 
 TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase) {

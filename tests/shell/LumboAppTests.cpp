@@ -343,7 +343,8 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
-                          TString(u"Sample Keyzones"), TString(u"DSP Chain"), TString(u"Probe")}));
+                          TString(u"Sample Keyzones"), TString(u"Automation"), TString(u"DSP Chain"),
+                          TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
@@ -367,6 +368,18 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
     chainKey.pop_back();
   }
   EXPECT_EQ(chainKey, "Shift + Alt + D");
+  // The envelope views' defaults are stored with the others, keys and unbound ones alike.
+  const auto automation = [&path](const std::string& expression) {
+    std::string found = XmllintOutput({"--xpath", expression, path});
+    while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) {
+      found.pop_back();
+    }
+    return found;
+  };
+  const std::string automationBindings = "//Category[Identifier='Automation']//KeyBinding";
+  EXPECT_EQ(automation("string(" + automationBindings + "[Binding='Mirror']/Key)"), "Shift + Control + F");
+  EXPECT_EQ(automation("string(" + automationBindings + "[Binding='Shift Values Left']/Key)"), "Shift + Tab");
+  EXPECT_EQ(automation("count(" + automationBindings + ")"), "39");
 }
 
 // The phrase editor's table in registration order, as the application builds it with every

@@ -28,6 +28,13 @@
 #include "tests/app/FakeWindowImpl.h"
 #include "views/frame/DiskBrowserTabBar.h"
 #include "views/frame/LumboEditorFrameView.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/frame/ComputerKeyboardView.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/LumboSong.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "tests/base/ThreadSystemFixture.h"
@@ -500,6 +507,23 @@ protected:
     LumboPluginGuiTest::TearDown();
   }
 
+  // The editor drawn whole at the size, and the rectangle's pixels out of it; null without a
+  // surface.
+  TPtr<TSurface> DrawnPart(const TPointT<int>& size, const TRectT<int>& rect) const {
+    TPtr<TSurface> whole = TGraphPort::Instance()->CreateOffscreenSurface(size, 0, nullptr);
+    TPtr<TSurface> part = TGraphPort::Instance()->CreateOffscreenSurface({rect.mWidth, rect.mHeight}, 0, nullptr);
+    if (!whole || !part) {
+      return nullptr;
+    }
+    mGui->DrawTree(*whole);
+    for (int y = 0; y < rect.mHeight; ++y) {
+      for (int x = 0; x < rect.mWidth; ++x) {
+        part->FillRect({x, y, 1, 1}, whole->GetPixel({rect.mX + x, rect.mY + y}), 1.0f);
+      }
+    }
+    return part;
+  }
+
   std::unique_ptr<TScopedVariable> mNoDisplay;
   TPtr<TLumboPluginDocument> mDocument;
 };
@@ -529,20 +553,41 @@ TEST_F(LumboPluginGuiDrawingTest, TheGlobalPropertiesBarDrawsItsControlRow) {
   const TRectT<int> rect = bar.AbsoluteRect();
   ASSERT_GT(rect.mWidth, 0);
   ASSERT_GT(rect.mHeight, 0);
-  TPtr<TSurface> whole = TGraphPort::Instance()->CreateOffscreenSurface({1080, 600}, 0, nullptr);
-  ASSERT_NE(whole, nullptr);
-  mGui->DrawTree(*whole);
   // The bar's own pixels, out of the whole editor.
-  TPtr<TSurface> surface =
-      TGraphPort::Instance()->CreateOffscreenSurface({rect.mWidth, rect.mHeight}, 0, nullptr);
-  for (int y = 0; y < rect.mHeight; ++y) {
-    for (int x = 0; x < rect.mWidth; ++x) {
-      surface->FillRect({x, y, 1, 1}, whole->GetPixel({rect.mX + x, rect.mY + y}), 1.0f);
-    }
-  }
+  TPtr<TSurface> surface = DrawnPart({1080, 600}, rect);
+  ASSERT_NE(surface, nullptr);
   ExpectSurfaceMatchesGoldenImage(
       *surface, "shell/LumboGlobalPropertiesBar",
       "golden image of the bar for a default instrument, made with DejaVu Sans, the shipped skin and theme");
+}
+
+// The "Phrases" tab of the full editor, for an instrument with two phrases, the first selected.
+TEST_F(LumboPluginGuiDrawingTest, ThePhrasesTabShowsThePhrasePage) {
+  StoreWindowedSize(1500, 700);
+  RegisterSongTestClasses();
+  TFileHandler::CreateInstance()->OnCreated();
+  mDocument = new TLumboPluginDocument();
+  mPrefs->mEditorIsVisible = true;
+  TInstrumentPhraseGenerator& phrases = mDocument->Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.InsertPhrase(1);
+  phrases.SelectPhrase(0);
+  mGui = new TLumboPluginGui(mDocument.Get());
+  mShell = new TFakeEditorShell(mGui.Get());
+  ContentFrame().ShowPhraseEditor();
+  mGui->RefreshLinkedValues();
+  TLumboPhraseGeneratorView& page = ContentFrame().PhraseGeneratorView();
+  ASSERT_TRUE(page.IsVisibleInTree());
+  EXPECT_TRUE(page.PhraseEditor().IsVisibleInTree());
+  EXPECT_TRUE(page.ComputerKeyboard().IsVisibleInTree()) << "a pattern phrase is open";
+  EXPECT_TRUE(page.GridColumnRow().IsVisibleInTree());
+  const TRectT<int> rect = page.AbsoluteRect();
+  ASSERT_GT(rect.mHeight, 300) << "the page fills the editor area";
+  TPtr<TSurface> surface = DrawnPart({1500, 700}, rect);
+  ASSERT_NE(surface, nullptr);
+  ExpectSurfaceMatchesGoldenImage(
+      *surface, "shell/LumboPhraseGeneratorPage",
+      "golden image of the phrase page for two phrases, made with DejaVu Sans, the shipped skin and theme");
 }
 
 }  // namespace

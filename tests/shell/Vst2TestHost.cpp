@@ -337,8 +337,25 @@ void CheckModeGoldenImage(TEditorHostDisplay& host, int width) {
                    width >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
 }
 
+// The "Phrases" and "Waveform" buttons of the full editor's tab row.
+constexpr std::pair<int, int> kPhrasesTabPoint{253, 68};
+constexpr std::pair<int, int> kWaveformTabPoint{397, 68};
+
 void ClickCompactToggle(AEffect* effect, TEditorHostDisplay& host) {
   host.Click(EditorWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
+  Idle(effect, 10);
+}
+
+// In the full editor (known by its width), the "Phrases" tab shows the phrase page in place of
+// the sample editor; then the "Waveform" tab comes back.
+void CheckPhrasesTab(AEffect* effect, TEditorHostDisplay& host, int width) {
+  if (width < 1080) {
+    return;
+  }
+  host.Click(EditorWindow(host), kPhrasesTabPoint.first, kPhrasesTabPoint.second);
+  Idle(effect, 10);
+  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindowPhrases");
+  host.Click(EditorWindow(host), kWaveformTabPoint.first, kWaveformTabPoint.second);
   Idle(effect, 10);
 }
 
@@ -375,6 +392,7 @@ void Editor(TVstMain main, const std::string& home) {
   Check(host.SizeOf(editor) == fullSize, "the editor window has the rectangle's size");
   Idle(effect, 30);
   CheckModeGoldenImage(host, fullSize.mWidth);
+  CheckPhrasesTab(effect, host, fullSize.mWidth);
   ClickCompactToggle(effect, host);
   const TEditorHostDisplay::TSize compactSize = EditorRect(effect);
   Check(gSizeWindowRequests >= 1, "the host is asked to size its window");
@@ -383,6 +401,7 @@ void Editor(TVstMain main, const std::string& home) {
   Check(host.SizeOf(EditorWindow(host)) == compactSize, "the editor window has the compact size");
   Idle(effect, 30);
   CheckModeGoldenImage(host, compactSize.mWidth);
+  CheckPhrasesTab(effect, host, compactSize.mWidth);
 
   // Open twice: closed and reopened, one window.
   Check(OpenEditor(effect, host), "a second open answers 1");

@@ -25,6 +25,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,9 @@ TEST_F(LumboEditorFrameViewTest, CompactModeRemembersTheMidiTab) {
   EXPECT_FALSE(mEditor->MidiGeneratorView().IsVisible());
   EXPECT_TRUE(mEditor->GlobalPropertiesView().IsVisible());
   EXPECT_TRUE(mEditor->PhraseGeneratorView().IsVisible());
-  EXPECT_LT(mEditor->MinimumHeight(), 100) << "only the bar and the collapsed phrase generator remain";
+  EXPECT_LE(mEditor->MinimumHeight(), mEditor->GlobalPropertiesView().ContentHeight() +
+                                          mEditor->PhraseGeneratorView().CompactHeight() + 8)
+      << "only the bar and the collapsed phrase generator remain";
 
   ClickEditorToggle();
   EXPECT_TRUE(mEditorIsVisible.Value());
@@ -360,7 +363,7 @@ TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
     EXPECT_EQ(TLumboEditorFrameView::Instance(), nullptr);
     TObservableBaseType<bool> shown{true};
     TObservableBaseType<int> width{200};
-    TPtr<TLumboEditorFrameView> foreign(new TLumboEditorFrameView(nullptr, {&shown, &width}, nullptr));
+    TPtr<TLumboEditorFrameView> foreign(new TLumboEditorFrameView(mSong.Get(), {&shown, &width}, nullptr));
     EXPECT_EQ(TLumboEditorFrameView::Instance(), foreign.Get());
     ShowKeyzoneEditorTab();
     EXPECT_EQ(foreign->SampleGeneratorView().CurrentPageIndex(), TSampleGeneratorView::kKeyzonePage);

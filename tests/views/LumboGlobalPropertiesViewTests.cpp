@@ -374,17 +374,18 @@ TEST_F(LumboGlobalPropertiesViewTest, TheOutputMeterShowsTheMasterLevelsSinceThe
   ASSERT_NE(master, nullptr);
   auto* mixer = dynamic_cast<TMasterTrackMixerDevice*>(master->FilterDevices().GetDevice(0));
   ASSERT_NE(mixer, nullptr);
-  EXPECT_TRUE(mBar->OutputMeter().IsClipIndicatorHidden());
+  EXPECT_FALSE(mBar->OutputMeter().HasClipIndicator());
   {
     // As the mixer's processor writes them, on the audio side.
     const TScopedThreadRole audio(kThreadRoleAudio);
     mixer->AccumulateLevels(1000.0f, 2000.0f, 0.0f, 0.0f, 44100, 64);
   }
   mBar->OutputMeter().OnUpdate();
-  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][0], 1000.0f);
-  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][1], 2000.0f);
+  const int level = TAudioMeterLevels::kLevel;
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[level][0], 1000.0f);
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[level][1], 2000.0f);
   mBar->OutputMeter().OnUpdate();
-  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[0][0], 0.0f) << "read once";
+  EXPECT_EQ(mBar->OutputMeter().Levels().mValues[level][0], 0.0f) << "read once";
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, TheEditorToggleRequestsAndTheKnobsFollowTheEditor) {

@@ -309,8 +309,14 @@ TEST_F(SampleMarkerViewsTest, ADoubleClickOnTheHeadDeletesAndOneOnTheLineReaches
   Slice({1000, 2000});
   const int x = MarkerViews().ViewAt(0)->AbsoluteRect().mX + 7;
   EXPECT_FALSE(MarkerViews().ViewAt(0)->ContainsPoint(x, kWaveTop + 60)) << "the line takes no mouse";
-  Gesture([&] { mMouse->Send(x, kWaveTop + 60, kMouseLeftDoubleClick, kMouseLeftHeld); });
+  Gesture([&] {
+    mMouse->Send(x, kWaveTop + 60, kMouseLeftDoubleClick, kMouseLeftHeld);
+    mMouse->Send(x, kWaveTop + 60, kMouseLeftUp, 0);
+  });
   EXPECT_EQ(Markers().Count(), 2);
+  // The wave view took it: the visible range is selected.
+  EXPECT_EQ(Sample().mSelectionRangeStart.Value(), Sample().mDisplayStart.Value());
+  EXPECT_EQ(Sample().mSelectionRangeEnd.Value(), Sample().mDisplayStart.Value() + Sample().mDisplayLength.Value());
   Gesture([&] {
     mMouse->Send(x, kWaveTop + 3, kMouseLeftDoubleClick, kMouseLeftHeld);
     mMouse->Send(x, kWaveTop + 3, kMouseLeftUp, 0);

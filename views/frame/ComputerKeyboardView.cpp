@@ -280,6 +280,12 @@ void TComputerKeyboardView::TKeyView::SetOverride(const TKeyLabel& label) {
   Invalidate();
 }
 
+void TComputerKeyboardView::TKeyView::ClearOverride() {
+  mHasOverride = false;
+  mOverride = TKeyLabel();
+  Invalidate();
+}
+
 std::vector<TPointT<float>> TComputerKeyboardView::TKeyView::Polygon() const {
   const TPointT<int>& at = AbsolutePosition();
   std::vector<TPointT<float>> points;

@@ -118,6 +118,8 @@ public:
   void SetDisplayState(int state);
   void SetInactive(bool inactive);
   void SetOverride(const TKeyLabel& label);
+  // Back to playing its note: no label (key code -1, no colour, no text).
+  void ClearOverride();
   // The hexagon relative to the key's own top-left corner.
   const std::array<TPointT<float>, 6>& Corners() const { return mCorners; }
   void SetCorners(const std::array<TPointT<float>, 6>& corners) { mCorners = corners; }

@@ -34,6 +34,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   }
 
   const TLumboPhraseGeneratorView::TRevealParameter reveal(this, &TLumboEditorFrameView::RevealParameter);
-  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal);
+  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible);
   mpMidiGeneratorView = new TMidiGeneratorView(song);
   mpMidiGeneratorView->SetVisible(false);
   mpMidiSidePane = new TMidiGeneratorSidepaneView(mpMidiGeneratorView.Get(), song);

@@ -452,11 +452,14 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildLevelColumn() {
 TPtr<TView> TLumboGlobalPropertiesView::BuildMeterRow() {
   TPtr<TDynamicRowLayoutView> row = NewRow(2);
   row->SetVerticalAlignment(0);
-  const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
-  const int mode = prefs ? int(prefs->mMasterMeterMode.Value()) : int(TAudioTypes::kMeterModeMinus48Db);
-  mpOutputMeter = new TAudioMeterView([this](TAudioMeterLevels& levels) { ReadMasterLevels(levels); },
-                                      [this] { ResetMasterClip(); }, this, mode);
-  mpOutputMeter->SetClipIndicatorHidden(true);
+  // The meter follows the stored master meter mode; without the preferences it keeps -48 dB.
+  TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  mpOutputMeter = new TAudioMeterView(
+      TAudioMeterLevelSource::InnerLevelsAndHolds(
+          [this](TView*, float& innerL, float& innerR, float& levelL, float& levelR, float& holdL, float& holdR,
+                 bool& clip) { ReadMasterLevels(innerL, innerR, levelL, levelR, holdL, holdR, clip); }),
+      {}, [this](TView*, int, int, int) { ResetMasterClip(); }, this, prefs ? &prefs->mMasterMeterMode : nullptr);
+  mpOutputMeter->HideClipIndicator();
   mpOutputMeter->SetSize(kOutputMeterWidth, 2 * kControlHeight + 1);
   mpOutputMeter->SetLengthPolicies(new TFixedLength(kOutputMeterWidth), Flexible());
   auto wrap = [&row](TView* view) {
@@ -754,19 +757,20 @@ TMasterTrackMixerDevice* TLumboGlobalPropertiesView::MasterMixer() const {
   return dynamic_cast<TMasterTrackMixerDevice*>(master->FilterDevices().GetDevice(0));
 }
 
-void TLumboGlobalPropertiesView::ReadMasterLevels(TAudioMeterLevels& levels) {
+void TLumboGlobalPropertiesView::ReadMasterLevels(float& innerL, float& innerR, float& levelL, float& levelR,
+                                                  float& holdL, float& holdR, bool& clip) {
   TMasterTrackMixerDevice* mixer = MasterMixer();
   if (!mixer) {
-    levels = TAudioMeterLevels();
+    innerL = innerR = levelL = levelR = holdL = holdR = 0.0f;
+    clip = false;
     return;
   }
   // Each pass shows the greatest levels since the one before.
   const TTrackMixerLevels maxima = mixer->LevelMaxima();
   mixer->ClearLevelMaxima();
-  for (auto& pair : levels.mValues) {
-    pair = {maxima.mPeakLeft, maxima.mPeakRight};
-  }
-  levels.mClip = mixer->IsClipping();
+  innerL = levelL = holdL = maxima.mPeakLeft;
+  innerR = levelR = holdR = maxima.mPeakRight;
+  clip = mixer->IsClipping();
 }
 
 void TLumboGlobalPropertiesView::ResetMasterClip() {

@@ -42,7 +42,6 @@ class TMenuEntry;
 class TNoteScalePopUpMenu;
 class TPopUpMenu;
 class TRecolorableBitmapView;
-struct TAudioMeterLevels;
 template <class T>
 class TSwitchButton;
 template <class T>
@@ -154,7 +153,8 @@ private:
   int Transpose() const;
   void SetTranspose(int semitones);
 
-  void ReadMasterLevels(TAudioMeterLevels& levels);
+  void ReadMasterLevels(float& innerL, float& innerR, float& levelL, float& levelR, float& holdL, float& holdR,
+                        bool& clip);
   void ResetMasterClip();
 
   void OnMarkerChanged(TObservable* sender, int code);

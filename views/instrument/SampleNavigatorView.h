@@ -1,15 +1,17 @@
 #pragma once
 
 // TSampleNavigatorView: the list of the selected instrument's samples beside the sample editors,
-// made for the sample generator view it drives and the song. GUI thread only.
+// made for the sample generator view it drives and the song. Its auto-select indicator lights
+// whenever the list picked the sample that a played note sounds. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/threads/Clock.h"
 #include "gui/core/View.h"
 
 class TKorvaneSong;
-class TListView;
 class TSampleGeneratorView;
+class TSampleNavigatorListView;
 
 class TSampleNavigatorView : public TView {
 public:
@@ -18,10 +20,19 @@ public:
 
   void OnResized() override;
 
-  TListView* ListView() const { return mpList.Get(); }
+  TSampleNavigatorListView* ListView() const { return mpList.Get(); }
+
+  // The list chose (or kept) a played sample: the indicator lights from now on.
+  void ShowAutoSelectActive();
+  bool IsAutoSelectActive() const { return mAutoSelectActive; }
+  int AutoSelectFlashCount() const { return mAutoSelectFlashes; }
+  float MillisecondsSinceAutoSelect() const { return mAutoSelectStopwatch.ElapsedMilliseconds(); }
 
 private:
   TWeakPtr<TSampleGeneratorView> mpGeneratorView;
   TPtr<TKorvaneSong> mpSong;
-  TPtr<TListView> mpList;
+  TPtr<TSampleNavigatorListView> mpList;
+  TStopwatch mAutoSelectStopwatch;
+  bool mAutoSelectActive = false;
+  int mAutoSelectFlashes = 0;
 };

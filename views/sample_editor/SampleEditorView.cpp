@@ -125,6 +125,10 @@ std::vector<TSampleEditorCommand> BuildCommands() {
       {u"Delete All Slice Markers", &PageCommand<&TPage::DeleteAllSliceMarkers>},
       {u"Detect Beats", &PageCommand<&TPage::DetectBeats>},
       {u"Toggle Slice Tool", &PageCommand<&TPage::ToggleSliceTool>},
+      {u"Play Sample", &PageCommand<&TPage::PlaySample>},
+      {u"Play Selection", &PageCommand<&TPage::PlaySelection>},
+      {u"Stop Playing Selection", &PageCommand<&TPage::StopPlayingSelection>},
+      {u"Play/Stop Selection", &PageCommand<&TPage::PlayStopSelection>},
   };
   // The processing commands; a kind whose operation is not there yet offers no command.
   const TProcessCommand processing[] = {
@@ -230,6 +234,15 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
       view->ShowContextMenu(point);
     }
   };
+  mWaveView->mSliceToolEnabled = [self] {
+    const TSampleEditorView* view = self.Get();
+    return view && view->SliceToolEnabled();
+  };
+  mWaveView->mDrawSegment = [self](int channel, int first, int last, float firstValue, float lastValue) {
+    if (TSampleEditorView* view = self.Get()) {
+      view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);
+    }
+  };
   mUpperRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mUpperRulerFormat : nullptr, true);
   FixHeight(*mUpperRuler, kRulerHeight);
   mLowerRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mLowerRulerFormat : nullptr, false);
@@ -327,6 +340,8 @@ TSampleEditorView::~TSampleEditorView() {
     song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleEditorView::OnSelectedSampleChanged);
   }
   mWaveView->mContextMenuRequest = nullptr;
+  mWaveView->mSliceToolEnabled = nullptr;
+  mWaveView->mDrawSegment = nullptr;
 }
 
 // ---- layout and following the selection -----------------------------------------------------------
@@ -702,6 +717,22 @@ void TSampleEditorView::AddSliceMarker() {
   mWaveView->SliceMarkerViews().AddMarkerAt(x + mWaveView->AbsolutePosition().mX);
 }
 
+// ---- preview playback ----------------------------------------------------------------------------------
+
+void TSampleEditorView::PlaySample() { mWaveView->PostPreviewTrigger(false); }
+
+void TSampleEditorView::PlaySelection() { mWaveView->PreviewSelection(); }
+
+void TSampleEditorView::StopPlayingSelection() { mWaveView->PostPreviewStop(0); }
+
+void TSampleEditorView::PlayStopSelection() {
+  if (mWaveView->IsPreviewPlaying()) {
+    StopPlayingSelection();
+  } else {
+    PlaySelection();
+  }
+}
+
 void TSampleEditorView::SelectAllSliceMarkers() { mWaveView->SliceMarkerViews().SelectAll(); }
 
 void TSampleEditorView::DeleteSelectedSliceMarkers() { mWaveView->SliceMarkerViews().DeleteSelectedMarkers(); }
@@ -727,6 +758,7 @@ void TSampleEditorView::ToggleSliceTool() {
   const TSample* sample = SelectedSample();
   if (sample && !sample->IsAlias()) {
     mSliceTool = !mSliceTool.Value();
+    mWaveView->UpdateCursor();
   }
 }
 

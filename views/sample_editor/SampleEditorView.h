@@ -129,6 +129,12 @@ public:
   // Runs the processor's kind on the selection (the plain processing commands).
   void Process(int kind);
 
+  // ---- preview playback (posted to the Audio role; no data condition, the command checks)
+  void PlaySample();
+  void PlaySelection();
+  void StopPlayingSelection();
+  void PlayStopSelection();
+
   // ---- slices
   void AddSliceMarker();
   // No data condition.

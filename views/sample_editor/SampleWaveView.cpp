@@ -33,7 +33,7 @@ int Round(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song) {
+TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song), mPreview(new TSampleWaveViewPreviewState()) {
   CreateMarkerViews();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectedSampleChanged,
@@ -44,9 +44,15 @@ TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song) {
     prefs->mSampleEditorPrehearSampleSelections.AddNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged,
                                                             TObservable::kDeliverDirect);
   }
+  if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
+    prefs->mDrawToolEnabled.AddNotifier(this, &TSampleWaveView::OnDrawToolChanged, TObservable::kDeliverDirect);
+  }
 }
 
 TSampleWaveView::~TSampleWaveView() {
+  if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
+    prefs->mDrawToolEnabled.RemoveNotifier(this, &TSampleWaveView::OnDrawToolChanged);
+  }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mSampleEditorPrehearSampleSelections.RemoveNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged);
   }
@@ -56,6 +62,7 @@ TSampleWaveView::~TSampleWaveView() {
   // The marker views go with this view's children; the loop handles let go of their linked
   // values before the view deletes them.
   mSliceMarkerViews->DetachFromSample(false);
+  EndStrokeStep();
   ShowSample(nullptr);
   mLoopStartMarker->ForgetPosition();
   mLoopEndMarker->ForgetPosition();
@@ -183,10 +190,22 @@ void TSampleWaveView::AdoptSampleBuffer() {
 }
 
 void TSampleWaveView::SetShiftHeld(bool held) {
-  if (held != mShiftHeld) {
-    mShiftHeld = held;
-    mKeyboardExtensionStarted = false;
+  if (held == mShiftHeld) {
+    return;
   }
+  if (held && mDrawing) {
+    mDrawing = false;
+    mDrawChannel = -1;
+    EndStrokeStep();
+  }
+  mShiftHeld = held;
+  mKeyboardExtensionStarted = false;
+  UpdateCursor();
+}
+
+void TSampleWaveView::OnStateChanged(int state) {
+  TFocusRootView::OnStateChanged(state);
+  SetShiftHeld((state & 0x01) != 0);
 }
 
 // ---- queries -------------------------------------------------------------------------------------
@@ -563,20 +582,6 @@ void TSampleWaveView::ScrollBy(int steps, bool widen) {
   }
 }
 
-bool TSampleWaveView::OnRightButtonDown(int x, int y, int) {
-  mRightPress = {x, y};
-  return static_cast<bool>(mContextMenuRequest);
-}
-
-bool TSampleWaveView::OnRightButtonUp(int x, int y, int) {
-  if (!mContextMenuRequest || std::abs(x - mRightPress.mX) >= 2 || std::abs(y - mRightPress.mY) >= 2) {
-    return false;
-  }
-  const auto request = mContextMenuRequest;
-  request({x, y});
-  return true;
-}
-
 void TSampleWaveView::ShowWholeSample() {
   if (!HasSampleData()) {
     return;
@@ -670,6 +675,12 @@ void TSampleWaveView::OnOverviewChanged(TObservable* sender, int code) {
   }
   const auto toInt = [](int64_t frame) { return static_cast<int>(std::clamp<int64_t>(frame, 0, INT32_MAX - 1)); };
   RefreshRange(toInt(event->FirstFrame()), toInt(event->LastFrame()) + 1);
+}
+
+void TSampleWaveView::OnDrawToolChanged(TObservable*, int code) {
+  if (code == 3) {
+    UpdateCursor();
+  }
 }
 
 void TSampleWaveView::OnPrehearSelectionsChanged(TObservable*, int code) {

@@ -21,6 +21,7 @@
 class TKorvaneSong;
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,6 +33,39 @@ class TSampleSliceMarkerViewList;
 class TSurface;
 template <class T>
 class TLinkedViewValue;
+
+// What the preview commands share with the wave view that posted them: the preview's note
+// place and whether it plays, and the cancel token of the newest scheduled stop. The view and
+// every command of its previews hold it, so a command that outlives the view touches only
+// this state, never the view. Written on the Audio role, read on the GUI thread.
+class TSampleWaveViewPreviewState : public TReferenceCountable {
+public:
+  // Set by a newer stop of the same previews; a cancelled stop does nothing.
+  class TStopToken : public TReferenceCountable {
+  public:
+    void Cancel() { mCancelled.store(true, std::memory_order_release); }
+    bool IsCancelled() const { return mCancelled.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<bool> mCancelled{false};
+  };
+
+  ~TSampleWaveViewPreviewState() override;
+
+  // The token becomes the newest; the previous newest is cancelled (any thread).
+  void MakeNewestStop(TStopToken* token);
+  // The token is no longer waited for: the registry lets go of it when it still is the newest.
+  void ForgetStop(TStopToken* token);
+  bool HasPendingStop() const { return mNewestStop.load(std::memory_order_acquire) != nullptr; }
+
+  std::atomic<bool> mPlaying{false};
+  std::atomic<int32_t> mTrack{0};
+  std::atomic<int32_t> mColumn{0};
+
+private:
+  // Holds one counted reference to the token it points to.
+  std::atomic<TStopToken*> mNewestStop{nullptr};
+};
 
 class TSampleWaveView : public TFocusRootView {
 public:
@@ -65,8 +99,10 @@ public:
   // The editor preferences (snapping off without them), the song's 0S compatibility mode and
   // the engine's lines per beat and tempo (4 and 120 without an engine).
   TSnapSettings SnapSettings() const;
-  // Bit 0 (Shift) of the modifiers passed down the view tree.
+  // Bit 0 (Shift) of the modifiers passed down the view tree. Shift going down ends a running
+  // draw stroke; the mouse cursor follows.
   void SetShiftHeld(bool held);
+  void OnStateChanged(int state) override;
   bool IsShiftHeld() const { return mShiftHeld; }
 
   // ---- queries
@@ -111,11 +147,49 @@ public:
   void SetLoopStartFromPixel(int x);
   void SetLoopEndFromPixel(int x);
 
-  // ---- context menu: a right click that did not move asks the owner (the editor page) to
-  // show its menu at the window point.
+  // ---- what the owner (the editor page) supplies: the context menu at a window point, for a
+  // right click that did not move; the drawing of one segment of a draw stroke into a channel
+  // (first frame, last frame, value at each, ±32768 full scale); the slice tool switch.
   std::function<void(const TPointT<int>& point)> mContextMenuRequest;
+  std::function<void(int channel, int first, int last, float firstValue, float lastValue)> mDrawSegment;
+  std::function<bool()> mSliceToolEnabled;
+
+  // ---- mouse (SampleWaveViewMouse.cpp). Positions are window pixels. A press goes to the
+  // marker views first; the view's own press starts a selection drag, a draw stroke or a slice
+  // tool click, and held buttons send auto-repeated releases that scroll at the edges.
+  enum TMouseCursorShape : int { kCursorDefault = 0, kCursorPencil = 12, kCursorPlaceMarker = 13, kCursorResizeEdge = 21 };
+  bool WantsMouseCapture(int x, int y, int modifiers) override;
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
   bool OnRightButtonDown(int x, int y, int modifiers) override;
+  bool OnMouseDrag(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
   bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnMiddleButtonUp(int x, int y, int modifiers) override;
+  bool OnLeftDoubleClick(int x, int y, int modifiers) override;
+  bool OnWheelUp(int x, int y, int modifiers) override;
+  bool OnWheelDown(int x, int y, int modifiers) override;
+  bool OnWheelLeft(int x, int y, int modifiers) override;
+  bool OnWheelRight(int x, int y, int modifiers) override;
+  bool OnMouseMove(int x, int y, int modifiers) override;
+  void OnCaptureReleased(int x, int y, int modifiers) override;
+  bool DrawAt(int x, int y);
+  bool ExtendSelectionTo(int x, int y);
+  bool DragSelectionTo(int x, int y);
+  void UpdateCursor();
+  bool IsOverSelectionEdge() const;
+  bool IsSelecting() const { return mSelecting; }
+  bool IsDrawing() const { return mDrawing; }
+  bool IsDrawToolOn() const;
+  bool IsSliceToolOn() const;
+
+  // ---- preview (SampleWaveViewPreview.cpp): posts a trigger of the selection (or of the
+  // visible range) to the Audio role.
+  void PreviewSelection();
+  // Whole sample (range off) or the selection; a stop cuts (mode 0) or kills (mode 1).
+  void PostPreviewTrigger(bool range);
+  void PostPreviewStop(int mode);
+  bool IsPreviewPlaying() const { return mPreview->mPlaying.load(std::memory_order_acquire); }
+  const TPtr<TSampleWaveViewPreviewState>& PreviewState() const { return mPreview; }
 
   // ---- commands
   void SelectVisibleRange(int channel);
@@ -174,6 +248,7 @@ private:
   void OnSampleBufferChanged(TObservable* sender, int code);
   void OnOverviewChanged(TObservable* sender, int code);
   void OnPrehearSelectionsChanged(TObservable* sender, int code);
+  void OnDrawToolChanged(TObservable* sender, int code);
   void AdoptSampleBuffer();
   void CreateMarkerViews();
   void LayOutLoopMarkers();
@@ -196,7 +271,24 @@ private:
   TPtr<TReferenceCountable> mShownBuffer;
   int mCursorFrame = -1;
   int mSelectionAnchor = -1;
-  TPointT<int> mRightPress{-100, -100};
+  // ---- gesture state
+  bool IsInside(int x, int y) const;
+  bool HasMovedFromPress(int x) const;
+  int EdgeFrame(int x, bool clampFirst) const;
+  void BeginStrokeStep();
+  void EndStrokeStep();
+  void EndGesture();
+  bool mSelecting = false;
+  bool mDrawing = false;
+  bool mSwallowPress = false;
+  int mPressFrame = 0;
+  int mDrawChannel = -1;
+  int mLastDrawFrame = 0;
+  float mFirstDrawValue = 0.0f;
+  float mLastDrawValue = 0.0f;
+  // This view opened the song's maneuver that spans the running stroke.
+  bool mOwnsStrokeStep = false;
+  TPtr<TSampleWaveViewPreviewState> mPreview;
   bool mMovingStart = false;
   bool mShiftHeld = false;
   bool mKeyboardExtensionStarted = false;

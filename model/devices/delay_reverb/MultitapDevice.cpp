@@ -69,11 +69,8 @@ TValueConverter<float>* NewMultitapFeedbackConverter() {
                                     TString(u"%g"));
 }
 
-TValueConverter<float>* NewMultitapEnumConverter(std::initializer_list<const char16_t*> names) {
-  TStringDeque list;
-  for (const char16_t* name : names) {
-    list.push_back(TString(name));
-  }
+TValueConverter<float>* NewMultitapEnumConverter(const std::vector<TString>& names) {
+  TStringDeque list(names.begin(), names.end());
   return new TEnumValueConverter<float>(list);
 }
 
@@ -123,6 +120,10 @@ int MultitapFilterKindOfType(float type) {
     return 3;
   }
   return rounded >= 1.0f ? 1 : 0;
+}
+
+std::vector<TString> GetMultitapFilterTypeNames() {
+  return {TString(u"Lowpass"), TString(u"Highpass"), TString(u"Bandpass"), TString(u"Notch")};
 }
 
 TMultitapFilterCutoffValueConverter::TMultitapFilterCutoffValueConverter() : TFrequencyValueConverter(0.0f, 22050.0f) {
@@ -190,10 +191,11 @@ TMultitapDevice::TMultitapDevice() : TEffectDevice(DeviceName(), DisplayName(), 
                                                          new TPanValueConverter());
     p[kMultitapFilterMode][tap] = MakeMultitapParameter(
         name(kMultitapFilterMode), 0.0f, 4.0f, 3.0f, TParameter::kQuantized, TParameter::kUnipolar,
-        NewMultitapEnumConverter({u"Off", u"Input", u"Feedback", u"In + Feed", u"Output"}));
+        NewMultitapEnumConverter(
+            {TString(u"Off"), TString(u"Input"), TString(u"Feedback"), TString(u"In + Feed"), TString(u"Output")}));
     p[kMultitapFilterType][tap] = MakeMultitapParameter(
         name(kMultitapFilterType), 0.0f, 3.0f, 0.0f, TParameter::kQuantized, TParameter::kUnipolar,
-        NewMultitapEnumConverter({u"Lowpass", u"Highpass", u"Bandpass", u"Notch"}));
+        NewMultitapEnumConverter(GetMultitapFilterTypeNames()));
     p[kMultitapFilterFreq][tap] =
         MakeMultitapParameter(name(kMultitapFilterFreq), 0.0f, 1.0f, 1.0f, TParameter::kRamped,
                               TParameter::kUnipolar, new TMultitapFilterCutoffValueConverter());

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 class TFilterDeviceParameter;
 class TNonContinuesDeviceParameter;
@@ -58,6 +59,8 @@ enum TMultitapKey : int {
 // Q the filter gets.
 double MultitapFilterResonance(int kind, double value);
 double MultitapFilterResonanceToValue(int kind, double resonance);
+// The names of the " Flt Type" values 0 .. 3: "Lowpass", "Highpass", "Bandpass", "Notch".
+std::vector<TString> GetMultitapFilterTypeNames();
 // The filter kind of a " Flt Type" value: rounded half away from zero, clamped to 0 .. 3.
 int MultitapFilterKindOfType(float type);
 

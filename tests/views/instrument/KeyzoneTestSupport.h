@@ -11,6 +11,8 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -41,6 +45,8 @@ protected:
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     CopyShippedScrollBarArrows();
+    // The properties strip's switches load the skin's switch pictures.
+    CopyShippedIcons({"SwitchOn.bmp", "SwitchOff.bmp"});
     TPlayerPrefs::CreateInstance()->OnCreated();
     TFileHandler::CreateInstance()->OnCreated();
     TFileHandler::SetPluginMode(true);
@@ -79,6 +85,16 @@ protected:
     return held;
   }
 
+  // Shipped skin icons into the test's skin.
+  void CopyShippedIcons(std::initializer_list<const char*> names) const {
+    const std::filesystem::path target = mResources + "Skin/Icons";
+    std::filesystem::create_directories(target);
+    for (const char* name : names) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name, target / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
   TInstrumentSampleGenerator& Generator() const { return mSong->SelectedInstrument()->SampleGenerator(); }
   // Replaces the samples by `count` new ones, outside any undo step.
   void FillSamples(int count) {
@@ -88,6 +104,16 @@ protected:
     }
     for (int index = 0; index < count; ++index) {
       generator.InsertSample(index);
+    }
+    mSong->ClearUndoHistory();
+  }
+  // One sample with data and three slice markers, outside undo: the instrument is sliced.
+  void Slice() {
+    FillSamples(1);
+    TSample& master = *Generator().GetSample(0);
+    master.CreateSampleBuffer(48000, 1, 16, 44100);
+    for (const int position : {0, 12000, 24000}) {
+      master.SliceMarkers().AddMarker(new TSampleSliceMarker(position), false);
     }
     mSong->ClearUndoHistory();
   }

@@ -158,15 +158,6 @@ protected:
     Editor().OnDrop(x, y, drag.Get(), 0);
     return true;
   }
-  void Slice() {
-    FillSamples(1);
-    TSample& master = *Generator().GetSample(0);
-    master.CreateSampleBuffer(48000, 1, 16, 44100);
-    for (const int position : {0, 12000, 24000}) {
-      master.SliceMarkers().AddMarker(new TSampleSliceMarker(position), false);
-    }
-    mSong->ClearUndoHistory();
-  }
 
   TPtr<TSampleSplitMapView> mPage;
   std::string mFolder;

@@ -35,7 +35,6 @@ constexpr int kPanRowsOverlap = -6;
 constexpr int kLeftPanRowTop = 2;
 constexpr int kRightPanRowTop = 3;
 constexpr TPointT<int> kMuteDryPosition{309, 95};
-constexpr int kSyncIndicatorMargin = 2;
 
 constexpr double kMinimumDelayMs = 1.0;
 constexpr double kMaximumDelayMs = 2000.0;
@@ -50,17 +49,6 @@ TPtr<TView> NewLabelledToggle(TFilterDeviceParameter* parameter, const TString& 
   return TPtr<TView>(new TViewPair(withIndicator.Get(), label, -1));
 }
 
-// The sync time's indicator, in the place its "Set" button takes while free.
-TPtr<TView> NewSyncIndicatorRack(TFilterDeviceParameter* parameter) {
-  const TPtr<TColumnRack> rack(new TColumnRack());
-  rack->SetMargins(0, 0, kSyncIndicatorMargin, kSyncIndicatorMargin);
-  rack->SetSpacing(0, 0);
-  const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
-  indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
-  rack->InsertChild(indicator.Get(), rack->ChildCount());
-  return rack;
-}
-
 TPtr<TView> NewPanRow(TFilterDeviceParameter* parameter, int top) {
   const TPtr<TRowRack> row(new TRowRack());
   row->SetMargins(0, 0, top, 0);
@@ -70,13 +58,6 @@ TPtr<TView> NewPanRow(TFilterDeviceParameter* parameter, int top) {
   row->InsertChild(slider.Get(), row->ChildCount());
   row->InsertChild(NewEffectAutomationIndicator(parameter, kEffectMiniSliderIndicatorSize).Get(), row->ChildCount());
   return row;
-}
-
-void SetDelayFromSyncTime(TFilterDeviceParameter& syncTime, TFilterDeviceParameter& delay) {
-  if (const std::optional<float> ms = DelayMillisecondsForSyncTime(syncTime.AudioValue().Value(),
-                                                                   CurrentDelayLineTiming())) {
-    delay.AudioValue().SetValue(*ms);
-  }
 }
 
 }  // namespace
@@ -91,7 +72,15 @@ TDelayLineTiming CurrentDelayLineTiming() {
   return {rate, linesPerMinute > 0.0 ? rate * 60.0 / linesPerMinute : 0.0};
 }
 
-std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDelayLineTiming& timing) {
+void WriteDelayFromSyncTime(TFilterDeviceParameter& syncTime, TFilterDeviceParameter& delay, double maximumMs) {
+  if (const std::optional<float> ms =
+          DelayMillisecondsForSyncTime(syncTime.AudioValue().Value(), CurrentDelayLineTiming(), maximumMs)) {
+    delay.AudioValue().SetValue(*ms);
+  }
+}
+
+std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDelayLineTiming& timing,
+                                                  double maximumMs) {
   // Before the host has set a rate it is 0: the quotient would be inf or NaN, and NaN has no
   // integer to round to.
   if (!IsFinitePositive(timing.mSampleRate) || !IsFinitePositive(timing.mSamplesPerLine) ||
@@ -103,7 +92,7 @@ std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDe
   if (!std::isfinite(ms)) {
     return std::nullopt;
   }
-  return float(std::clamp(ms, kMinimumDelayMs, kMaximumDelayMs));
+  return float(std::clamp(ms, kMinimumDelayMs, std::max(kMinimumDelayMs, maximumMs)));
 }
 
 TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(device) {
@@ -148,7 +137,7 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
     const auto set = side.mSet;
     *side.mSetButton = content.AddTextButton(side.mSetPosition, kSetSize, EffectText(u"Set"), [this, set] { (this->*set)(); },
                                              [] {});
-    *side.mIndicatorRack = NewSyncIndicatorRack(side.mSyncTime);
+    *side.mIndicatorRack = NewEffectSyncIndicatorRack(side.mSyncTime);
     (*side.mIndicatorRack)->SetPosition(side.mIndicatorPosition.mX, side.mIndicatorPosition.mY);
     AddToContent(side.mIndicatorRack->Get());
   }
@@ -179,9 +168,13 @@ TDelayDeviceView::~TDelayDeviceView() {
 
 TDelayDevice* TDelayDeviceView::Delay() const { return static_cast<TDelayDevice*>(Device()); }
 
-void TDelayDeviceView::SetLeftDelayFromSyncTime() { SetDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay()); }
+void TDelayDeviceView::SetLeftDelayFromSyncTime() {
+  WriteDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs);
+}
 
-void TDelayDeviceView::SetRightDelayFromSyncTime() { SetDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay()); }
+void TDelayDeviceView::SetRightDelayFromSyncTime() {
+  WriteDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs);
+}
 
 void TDelayDeviceView::OnLineSyncChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {

@@ -31,9 +31,13 @@ struct TDelayLineTiming {
 };
 // The running engine's timing; zeros without one.
 TDelayLineTiming CurrentDelayLineTiming();
-// The milliseconds "Set" writes for the sync time; none for a timing that is not finite and
-// positive.
-std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDelayLineTiming& timing);
+// The milliseconds "Set" writes for the sync time, clamped to 1 .. maximumMs; none for a timing
+// that is not finite and positive.
+std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDelayLineTiming& timing,
+                                                  double maximumMs = 2000.0);
+// "Set": the sync time's audio value, as milliseconds at the running engine's timing, into the
+// delay's audio value; nothing without a usable timing.
+void WriteDelayFromSyncTime(TFilterDeviceParameter& syncTime, TFilterDeviceParameter& delay, double maximumMs);
 
 class TDelayDeviceView : public TFilterDeviceView {
 public:

@@ -54,6 +54,22 @@ TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter
   return rack;
 }
 
+TPtr<TColumnRack> NewEffectSyncIndicatorRack(TFilterDeviceParameter* parameter) {
+  TPtr<TColumnRack> rack = new TColumnRack();
+  rack->SetMargins(0, 0, kIndicatorMargin, kIndicatorMargin);
+  rack->SetSpacing(0, 0);
+  TPtr<TView> indicator = CreateParameterAutomationView(parameter);
+  indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
+  rack->InsertChild(indicator.Get(), rack->ChildCount());
+  return rack;
+}
+
+TPtr<TView> NewEffectGap(int width, int height) {
+  TPtr<TView> gap = new TView();
+  gap->SetSize(width, height);
+  return gap;
+}
+
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column) {
   column.SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
   view.AddToContent(&column);

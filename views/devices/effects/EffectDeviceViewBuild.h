@@ -56,6 +56,11 @@ std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(TColumnRack& column,
 // The parameter's automation indicator, size × size, in a rack with margin 2 on every side.
 TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter,
                                                int size = kEffectIndicatorSize);
+// The indicator of a sync time in the place its "Set" button takes while free: margins 2 above
+// and below only.
+TPtr<TColumnRack> NewEffectSyncIndicatorRack(TFilterDeviceParameter* parameter);
+// An empty view of that size that keeps a place in a rack.
+TPtr<TView> NewEffectGap(int width, int height);
 // Into the view's content view at (0, 26); call it after the frame is built.
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column);
 // The text as the views show it, product placeholders expanded.

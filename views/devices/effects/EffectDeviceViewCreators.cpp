@@ -4,6 +4,7 @@
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
+#include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
@@ -36,6 +37,7 @@
 #include "views/devices/effects/FilterDistortionDeviceView.h"
 #include "views/devices/effects/LofiDeviceView.h"
 #include "views/devices/effects/ModulationDeviceViews.h"
+#include "views/devices/effects/MultitapDeviceView.h"
 #include "views/devices/effects/RingModDeviceView.h"
 #include "views/devices/effects/StutterDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
@@ -85,4 +87,5 @@ void BindEffectDeviceViews() {
   Bind(u"TConvolverDevice", &NewEffectView<TConvolverDevice, TConvolverDeviceView>);
   Bind(u"TEq5Device", &NewEffectView<TEq5Device, TEq5DeviceView>);
   Bind(u"TEq10Device", &NewEffectView<TEq10Device, TEq10DeviceView>);
+  Bind(u"TMultitapDevice", &NewEffectView<TMultitapDevice, TMultitapDeviceView>);
 }

@@ -32,11 +32,6 @@ constexpr TPointT<int> kStagesBoxSize{64, 18};
 // Whole stages, however the box is dragged or stepped.
 constexpr float kStagesStep = 1.0f;
 
-TPtr<TView> NewGap(const TPointT<int>& size) {
-  TPtr<TView> gap(new TView());
-  gap->SetSize(size.mX, size.mY);
-  return gap;
-}
 
 void Append(TColumnRack& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
@@ -60,7 +55,7 @@ TFilteredModulationDeviceView::TFilteredModulationDeviceView(TFilterDevice* devi
   mPanel = NewEffectControlPanel(margins.mLeft, margins.mRight, margins.mTop, margins.mBottom);
   mPhaseColumn = CreateParameterMiniSliderColumn(parameters.mPhase);
   Append(*mPanel, mPhaseColumn.Get());
-  Append(*mPanel, NewGap(kPhaseGapSize).Get());
+  Append(*mPanel, NewEffectGap(kPhaseGapSize.mX, kPhaseGapSize.mY).Get());
   mFilterTypeMenu = new TFilterDevicePopUpMenu(parameters.mFilterType);
   mFilterTypeMenu->SetItems(FilterTypeEntries());
   mFilterTypeMenu->SetSize(kFilterTypeMenuSize.mX, kFilterTypeMenuSize.mY);
@@ -143,7 +138,7 @@ TPhaserDeviceView::TPhaserDeviceView(TPhaserDevice* device) : TFilterDeviceView(
 
   mPanel = NewEffectControlPanel(2, 2, 4, 4);
   Append(*mPanel, CreateParameterMiniSliderColumn(&device->Phase(), kPhaserPhaseSliderWidth).Get());
-  Append(*mPanel, NewGap(kPhaserGapSize).Get());
+  Append(*mPanel, NewEffectGap(kPhaserGapSize.mX, kPhaserGapSize.mY).Get());
   const TPtr<TColumnRack> stages(new TColumnRack());
   stages->SetMargins(0, 0, 0, 0);
   stages->SetSpacing(0, 0);

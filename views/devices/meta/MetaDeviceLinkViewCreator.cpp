@@ -306,16 +306,14 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
 
 TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::NewMeter(bool output) {
   // The meter holds the link it reads: the view tree may keep it longer than the creator.
-  TAudioMeterView::TLevelSource levels = [source = mLink, output](TAudioMeterLevels& into) {
-    const std::atomic<float>& shown = output ? source->mCurrentOutputValue : source->mCurrentInputValue;
-    const float level = shown.load(std::memory_order_relaxed) * TAudioMeterView::kFullScale;
-    into.mValues[0] = {level, level};
-    into.mValues[1] = {level, level};
-    into.mValues[2] = {-1.0f, -1.0f};
-    into.mClip = false;
-  };
-  TPtr<TAudioMeterView> meter = new TAudioMeterView(std::move(levels), {}, mView.Get(), kLinearMeterMode);
-  meter->SetClipIndicatorHidden(true);
+  TAudioMeterLevelSource levels =
+      TAudioMeterLevelSource::Levels([source = mLink, output](TView*, float& levelL, float& levelR, bool&) {
+        const std::atomic<float>& shown = output ? source->mCurrentOutputValue : source->mCurrentInputValue;
+        levelL = levelR = shown.load(std::memory_order_relaxed) * TAudioMeterView::kFullScale;
+      });
+  TPtr<TAudioMeterView> meter = new TAudioMeterView(std::move(levels), {}, {}, mView.Get());
+  meter->SetMeterMode(kLinearMeterMode, 0.0f);
+  meter->HideClipIndicator();
   meter->SetSize(kMeterWidth, kMeterHeight);
   return meter;
 }

@@ -345,18 +345,21 @@ TEST_F(MetaDeviceViewsTest, LinkMetersShowTheDisplayValuesWithoutAClipLight) {
   auto& input = dynamic_cast<TAudioMeterView&>(*view.mMeters->ChildAt(0));
   auto& output = dynamic_cast<TAudioMeterView&>(*view.mMeters->ChildAt(1));
   EXPECT_EQ(input.Size(), TPointT<int>(8, 108));
-  EXPECT_TRUE(input.IsClipIndicatorHidden());
+  EXPECT_FALSE(input.HasClipIndicator());
   EXPECT_EQ(input.MeterMode(), 4);
 
   mixer.Link(0).mCurrentInputValue.store(1.0f, std::memory_order_relaxed);
   mixer.Link(0).mCurrentOutputValue.store(0.0f, std::memory_order_relaxed);
   input.OnUpdate();
   output.OnUpdate();
-  EXPECT_EQ(input.Levels().mValues[0][0], 32767.0f);
-  EXPECT_EQ(input.Levels().mValues[0][1], 32767.0f);
-  EXPECT_EQ(input.Levels().mValues[2][0], -1.0f) << "no peak";
+  EXPECT_EQ(input.Levels().mValues[TAudioMeterLevels::kLevel][0], 32768.0f);
+  EXPECT_EQ(input.Levels().mValues[TAudioMeterLevels::kLevel][1], 32768.0f);
+  EXPECT_EQ(input.Levels().mValues[TAudioMeterLevels::kHold][0], -1.0f) << "no peak";
   EXPECT_FALSE(input.Levels().mClip);
-  EXPECT_EQ(output.Levels().mValues[0][0], 0.0f);
+  EXPECT_EQ(output.Levels().mValues[TAudioMeterLevels::kLevel][0], 0.0f);
+  // Full scale lights the whole bar but for the rounding down to even.
+  EXPECT_EQ(input.Lengths()[TAudioMeterView::kLevelFirst], 108);
+  EXPECT_EQ(output.Lengths()[TAudioMeterView::kLevelFirst], 0);
 }
 
 }  // namespace

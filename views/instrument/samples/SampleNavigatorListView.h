@@ -1,0 +1,221 @@
+#pragma once
+
+// TSampleNavigatorListView: the list of the selected instrument's samples in the sample
+// navigator. Outside phrase and sliced mode a row is a keyzone of the layer the keyzone page
+// shows, in the keyzone map's order; in phrase mode (the phrase editor shows the instrument
+// column) and on a sliced instrument the rows are all samples in order. Beside the name a row
+// shows, by the sample generator view's page: note and velocity ranges (only once some zone is
+// narrowed, then for every row), the modulation set ("Mod 01") or the effect chain ("FX 01").
+// A small square lights while the row's sample sounds: one snapshot of the playing samples per
+// update pass.
+//
+// The selection is exchanged with the keyzone editor and the song's selected sample: every
+// change passes on once and never comes back (two guard pairs). Notes played on the keyboards
+// select the sample that sounds (auto-select), and the navigator's auto-select button flashes.
+//
+// The list's keys (Insert, Delete, Back, Control with D, X, C, V, A, R) are consumed even
+// when their action is not allowed, so they never reach the pattern editor's bindings.
+// The list holds no document data: every edit goes through the generator's operations, which
+// open their own undo steps. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "gui/widgets/lists/ListView.h"
+
+#include <vector>
+
+class TInstrumentSampleGenerator;
+class TKeyboardKey;
+class TKorvaneInstrument;
+class TKorvaneSong;
+class TMenuEntry;
+class TObservable;
+class TSample;
+class TSampleGeneratorView;
+class TSampleNavigatorView;
+class TSampleSplitMapContainerView;
+class TSampleSplitMapView;
+template <class T>
+class TSwitchButtonField;
+
+class TSampleNavigatorListView : public TListView {
+public:
+  static constexpr int kRowHeight = 14;
+  static constexpr int kLayerSwitchHeight = 18;
+  static constexpr int kLayerSwitchMinimumWidth = 120;
+  static constexpr int kMarkSize = 12;
+  static constexpr int kNameOffset = 18;
+
+  // The flags say which of the instrument's samples sound now (the list is sized by the
+  // caller); false when there is no player to ask. Tests and benchmarks install their own.
+  using TPlayingSamplesQuery = bool (*)(int instrument, std::vector<bool>& sounding);
+  static void SetPlayingSamplesQuery(TPlayingSamplesQuery query);
+  // Whether the sample editor's wave view / the phrase editor has the keyboard focus (auto-select
+  // keeps away from what is edited there); null asks the views. Tests install their own.
+  using TFocusQuery = bool (*)();
+  static void SetWaveViewFocusQuery(TFocusQuery query);
+  static void SetPhraseEditorFocusQuery(TFocusQuery query);
+
+  TSampleNavigatorListView(TSampleGeneratorView* generatorView, TSampleNavigatorView* navigator,
+                           TKorvaneSong* song);
+  ~TSampleNavigatorListView() override;
+
+  // ---- event target and view
+  bool WantsMouseCapture(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnWheelUp(int x, int y, int modifiers) override;
+  bool OnWheelDown(int x, int y, int modifiers) override;
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
+  void OnUpdate() override;
+  void OnAddedToParent() override;
+  void OnFontsChanged() override;
+  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  // ---- list
+  void OnSelectionChanged() override;
+  void OnRowActivated(int row, int modifiers) override;
+  void DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour, const TColor& backColour) override;
+  TString RowTooltipText(int row) const override;
+  void DrawOverRows(TSurface& port) override;
+  bool CanDragRows(const std::vector<int>& rows) override;
+
+  // ---- rows
+  // The row's sample, null outside the rows or when it has gone.
+  TSample* RowSample(int row) const;
+  // The row's sample's index in the generator's samples, -1 for none.
+  int RowSampleIndex(int row) const;
+  // The first row showing the sample, -1 for none.
+  int RowOfSample(const TSample* sample) const;
+  // The current row's sample (the most recently selected row); null without a selection.
+  TSample* CurrentSample() const;
+  int CurrentSampleIndex() const;
+  // The selected rows' sample indices / samples, in selection order.
+  std::vector<int> SelectedSampleIndices() const;
+  std::vector<TSample*> SelectedSamples() const;
+  // Which rows' samples sound, as of the last update pass.
+  const std::vector<bool>& PlayingMarks() const { return mPlayingMarks; }
+
+  // ---- columns (pixels; a width counts only while its column is shown)
+  bool ShowsIndexColumn() const { return mShowIndexColumn; }
+  bool ShowsNoteColumn() const { return mShowNoteColumn; }
+  bool ShowsVelocityColumn() const { return mShowVelocityColumn; }
+  bool ShowsModulationSetColumn() const { return mShowModulationSetColumn; }
+  bool HighlightsModulationSet() const { return mHighlightModulationSet; }
+  bool ShowsDeviceChainColumn() const { return mShowDeviceChainColumn; }
+  bool HighlightsDeviceChain() const { return mHighlightDeviceChain; }
+  // The texts of the row's right-hand columns, in drawing order (empty on the Disabled layer).
+  std::vector<TString> RowColumnTexts(int row) const;
+  // What the row paints as its name.
+  TString RowDisplayName(int row) const;
+
+  // ---- state of the instrument
+  TInstrumentSampleGenerator* Generator() const;
+  TKorvaneInstrument* Instrument() const;
+  int ShownLayer() const;
+  void SetShownLayer(int layer);
+  bool CanEditSampleList() const;
+  bool CanDeleteSelection() const;
+  bool CanPasteSample() const;
+  bool IsPhraseEditorVisible() const;
+  bool PhraseShowsInstrumentColumn() const;
+
+  // ---- edit operations (each opens its undo steps through the generator)
+  void InsertSampleAfterSelection();
+  void DeleteSelectedSamples();
+  void DuplicateSelectedSamples();
+  void MoveSelectedSamplesToOtherLayer();
+  bool CopySelectedSample();
+  bool PasteSample();
+  void SelectAll();
+  // 0 note, 1 velocity, 2 modulation set, 3 effect chain.
+  void SortSamples(int key);
+  void BeginRename();
+  void SaveAllSamplesIntoFolder();
+  // The "Sample Navigator" menu's entries for the current state.
+  std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
+  void ShowContextMenu(const TPointT<int>& point);
+
+  // ---- layout
+  void RebuildRows();
+  void UpdateColumnWidths();
+  void UpdateLayerSwitchVisibility();
+  // Built once; the navigator places it above the list.
+  TSwitchButtonField<int>* CreateLayerSwitch();
+  TSwitchButtonField<int>* LayerSwitch() const { return mpLayerSwitch.Get(); }
+
+  // ---- selection exchange
+  void AttachToSelectedInstrument();
+  void TakeSelectionFromKeyzones();
+  void PushSelectionToKeyzones();
+  void PushCurrentSampleToSong();
+  void SelectSongSelectedSample();
+
+  // ---- auto-select: a note played on the keyboards or by MIDI
+  void OnNotePlayed(int instrument, int note, int velocity, bool noteOn);
+
+private:
+  class TGuard;
+
+  TSampleSplitMapView* KeyzonePage() const;
+  TSampleSplitMapContainerView* ZoneEditor() const;
+  int GeneratorPage() const;
+  bool IsNoteOffLayerInUse() const;
+  bool IsWaveViewFocused() const;
+  bool IsPhraseEditorFocused() const;
+  int ShownRightColumnsWidth() const;
+  void SelectSingleRow(int row);
+  void WatchInstrument(TKorvaneInstrument* instrument, bool watch);
+  void WatchZoneEditor(bool watch);
+  static void NoteTriggered(void* context, int instrument, int note, int velocity, bool on);
+
+  void OnSongSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnSongSelectedSampleChanged(TObservable* sender, int code);
+  void OnZoneEditorChanged(TObservable* sender, int code);
+  void OnZoneEditorSelectionChanging(TObservable* sender, int code);
+  void OnRowsChanged(TObservable* sender, int code);
+  void OnRowsAndSwitchChanged(TObservable* sender, int code);
+  void OnRedrawNeeded(TObservable* sender, int code);
+  void OnModulationSetOfSampleChanged(TObservable* sender, int code);
+  void OnDeviceChainOfSampleChanged(TObservable* sender, int code);
+  void OnModulationSetsChanged(TObservable* sender, int code);
+  void OnDeviceChainsChanged(TObservable* sender, int code);
+
+  TPtr<TKorvaneSong> mpSong;
+  TWeakPtr<TSampleGeneratorView> mpGeneratorView;
+  TWeakPtr<TSampleNavigatorView> mpNavigator;
+  TWeakPtr<TKorvaneInstrument> mpInstrument;
+  TWeakPtr<TSampleSplitMapContainerView> mpWatchedZoneEditor;
+
+  std::vector<TWeakPtr<TSample>> mRowSamples;
+  // The rows' sample indices as of the last rebuild (every change of the sample list rebuilds).
+  std::vector<int> mRowSampleIndices;
+  std::vector<bool> mPlayingMarks;
+  // Scratch of the update pass, kept to spare the allocations.
+  std::vector<bool> mSoundingScratch;
+  std::vector<bool> mMarksScratch;
+
+  bool mShowIndexColumn = false;
+  int mIndexColumnWidth = 80;
+  bool mShowNoteColumn = false;
+  int mNoteColumnWidth = 80;
+  bool mShowVelocityColumn = false;
+  int mVelocityColumnWidth = 80;
+  bool mShowModulationSetColumn = false;
+  bool mHighlightModulationSet = false;
+  int mModulationSetColumnWidth = 80;
+  bool mShowDeviceChainColumn = false;
+  bool mHighlightDeviceChain = false;
+  int mDeviceChainColumnWidth = 80;
+
+  TPtr<TSwitchButtonField<int>> mpLayerSwitch;
+
+  // Against echoes: the keyzone editor's selection being taken in / pushed out, the song's
+  // selected sample likewise.
+  int mKeyzoneIntakeGuard = 0;
+  int mKeyzonePushGuard = 0;
+  int mSongIntakeGuard = 0;
+  int mSongPushGuard = 0;
+  // The zone editor's selection changes nest; the list takes the result once, at the end.
+  int mZoneEditorChangeDepth = 0;
+  bool mZoneEditorChangePending = false;
+};
