@@ -6,6 +6,7 @@
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
+#include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/SideChainIndicatorView.h"
@@ -108,12 +109,7 @@ void TBusCompressorDeviceView::BuildMeterRack(TBusCompressorDevice& device) {
   const TPtr<TView> spacer(new TView());
   spacer->SetSize(kBusCompressorMeterSpacer, kBusCompressorMeterSpacer);
   AppendToBusCompressorRow(*mMeterRack, spacer.Get());
-  AppendToBusCompressorRow(*mMeterRack, NewCompressorDbLegend(kMeterHeight).Get());
-  mInputMeter = NewCompressorLevelMeter(this, device.mInputLevels, kMeterHeight);
-  mGainMeter = NewCompressorGainMeter(this, device.mGainLevel, kMeterHeight);
-  mOutputMeter = NewCompressorLevelMeter(this, device.mOutputLevels, kMeterHeight);
-  for (TAudioMeterView* meter : {mInputMeter.Get(), mGainMeter.Get(), mOutputMeter.Get()}) {
-    AppendToBusCompressorRow(*mMeterRack, meter);
-  }
+  mMeters = AppendCompressorMeters(*mMeterRack, this, device.mInputLevels, device.mGainLevel, device.mOutputLevels,
+                                   [this] { return InputMarker(); }, kMeterHeight);
   mMeterRack->LayoutChildren();
 }

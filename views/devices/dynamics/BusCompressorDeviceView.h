@@ -10,8 +10,8 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "views/devices/FilterDeviceView.h"
+#include "views/devices/dynamics/CompressorMeters.h"
 
-class TAudioMeterView;
 class TBusCompressorDevice;
 class TColumnRack;
 class TCompressorShapeView;
@@ -46,9 +46,7 @@ public:
   TRowRack* KneeCorner() const { return mKneeCorner.Get(); }
   TCompressorShapeView* Shape() const { return mShape.Get(); }
   TSideChainIndicatorView* SideChainIndicator() const { return mSideChainIndicator.Get(); }
-  TAudioMeterView* InputMeter() const { return mInputMeter.Get(); }
-  TAudioMeterView* GainMeter() const { return mGainMeter.Get(); }
-  TAudioMeterView* OutputMeter() const { return mOutputMeter.Get(); }
+  const TCompressorMeters& Meters() const { return mMeters; }
   TTextView* KneeTextView() const { return mKneeText.Get(); }
   TValueDragger<float>* KneeDragger() const { return mKneeDragger.Get(); }
 
@@ -63,9 +61,7 @@ private:
   TPtr<TRowRack> mKneeCorner;
   TPtr<TCompressorShapeView> mShape;
   TPtr<TSideChainIndicatorView> mSideChainIndicator;
-  TPtr<TAudioMeterView> mInputMeter;
-  TPtr<TAudioMeterView> mGainMeter;
-  TPtr<TAudioMeterView> mOutputMeter;
+  TCompressorMeters mMeters;
   TPtr<TTextView> mKneeText;
   TPtr<TValueDragger<float>> mKneeDragger;
 };

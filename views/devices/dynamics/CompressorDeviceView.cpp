@@ -3,6 +3,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/CompressorDevice.h"
+#include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
@@ -24,13 +25,8 @@ TCompressorDeviceView::TCompressorDeviceView(TCompressorDevice* device) : TFilte
                          kCompressorMeterRackMargin);
   mMeterRack->SetSpacing(0, 0);
   mMeterRack->SetBackgroundStyle(kRackBackgroundStyle);
-  mMeterRack->InsertChild(NewCompressorDbLegend(kMeterHeight).Get(), mMeterRack->ChildCount());
-  mInputMeter = NewCompressorLevelMeter(this, device->mInputLevels, kMeterHeight);
-  mGainMeter = NewCompressorGainMeter(this, device->mGainLevel, kMeterHeight);
-  mOutputMeter = NewCompressorLevelMeter(this, device->mOutputLevels, kMeterHeight);
-  for (TAudioMeterView* meter : {mInputMeter.Get(), mGainMeter.Get(), mOutputMeter.Get()}) {
-    mMeterRack->InsertChild(meter, mMeterRack->ChildCount());
-  }
+  mMeters = AppendCompressorMeters(*mMeterRack, this, device->mInputLevels, device->mGainLevel,
+                                   device->mOutputLevels, [this] { return InputMarker(); }, kMeterHeight);
   mMeterRack->LayoutChildren();
 
   const int width = mMainColumn->Width();

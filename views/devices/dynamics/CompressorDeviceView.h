@@ -7,8 +7,8 @@
 
 #include "base/core/Ptr.h"
 #include "views/devices/FilterDeviceView.h"
+#include "views/devices/dynamics/CompressorMeters.h"
 
-class TAudioMeterView;
 class TColumnRack;
 class TCompressorDevice;
 class TRowRack;
@@ -29,9 +29,7 @@ public:
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TRowRack* MeterRack() const { return mMeterRack.Get(); }
   TSideChainIndicatorView* SideChainIndicator() const { return mSideChainIndicator.Get(); }
-  TAudioMeterView* InputMeter() const { return mInputMeter.Get(); }
-  TAudioMeterView* GainMeter() const { return mGainMeter.Get(); }
-  TAudioMeterView* OutputMeter() const { return mOutputMeter.Get(); }
+  const TCompressorMeters& Meters() const { return mMeters; }
 
 private:
   TCompressorDevice* Compressor() const;
@@ -39,7 +37,5 @@ private:
   TPtr<TColumnRack> mMainColumn;
   TPtr<TRowRack> mMeterRack;
   TPtr<TSideChainIndicatorView> mSideChainIndicator;
-  TPtr<TAudioMeterView> mInputMeter;
-  TPtr<TAudioMeterView> mGainMeter;
-  TPtr<TAudioMeterView> mOutputMeter;
+  TCompressorMeters mMeters;
 };

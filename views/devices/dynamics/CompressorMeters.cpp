@@ -1,20 +1,57 @@
 #include "views/devices/dynamics/CompressorMeters.h"
 
 #include "gui/widgets/racks/Racks.h"
-#include "model/AudioTypes.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/MeterLevels.h"
+#include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr float kCompressorMarkerFullScale = 32767.0f;
 constexpr float kCompressorSilentThresholdDb = -200.0f;
+// Channel layouts of the meters: one bar, or a bar a channel.
+constexpr int kCompressorOneBar = 0;
+constexpr int kCompressorTwoBars = 2;
+constexpr int kCompressorGainColorScheme = 1;
+
+TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels,
+                                              TAudioMeterView::TMarkerSource marker, int height) {
+  TPtr<TAudioMeterView> meter = new TAudioMeterView(
+      TAudioMeterLevelSource::InnerLevelsAndHolds(
+          [&levels](TView*, float& innerL, float& innerR, float& levelL, float& levelR, float& holdL, float& holdR,
+                    bool& clip) {
+            ReadCompressorLevels(levels, innerL, innerR, levelL, levelR, holdL, holdR);
+            clip = false;
+          }),
+      std::move(marker), {}, owner);
+  meter->SetSize(kCompressorMeterWidth, height);
+  meter->SetChannels(kCompressorTwoBars);
+  meter->HideClipIndicator();
+  return meter;
+}
+
+TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionLevel& gain, int height) {
+  TPtr<TAudioMeterView> meter = new TAudioMeterView(
+      TAudioMeterLevelSource::Levels([&gain](TView*, float& levelL, float& levelR, bool& clip) {
+        ReadCompressorGain(gain, levelL, levelR);
+        clip = false;
+      }),
+      {}, {}, owner);
+  meter->SetSize(kCompressorMeterWidth, height);
+  meter->SetChannels(kCompressorOneBar);
+  meter->SetColorScheme(kCompressorGainColorScheme);
+  meter->SetReversed(true);
+  meter->HideClipIndicator();
+  return meter;
+}
 
 }  // namespace
 
@@ -28,44 +65,38 @@ float BusCompressorInputMarker(float thresholdDb) {
 
 float CompressorInputMarker(float logThreshold) { return std::exp2(logThreshold); }
 
-void ReadCompressorLevels(const TMeterLevels& levels, TAudioMeterLevels& out) {
-  for (int pair = 0; pair < 3; ++pair) {
-    for (int channel = 0; channel < 2; ++channel) {
-      out.mValues[size_t(pair)][size_t(channel)] = levels.Level(TMeterLevels::TLevel(2 * pair + channel));
-    }
+void ReadCompressorLevels(const TMeterLevels& levels, float& innerL, float& innerR, float& levelL, float& levelR,
+                          float& holdL, float& holdR) {
+  innerL = levels.Level(TMeterLevels::kRmsLeft);
+  innerR = levels.Level(TMeterLevels::kRmsRight);
+  levelL = levels.Level(TMeterLevels::kFastPeakLeft);
+  levelR = levels.Level(TMeterLevels::kFastPeakRight);
+  holdL = levels.Level(TMeterLevels::kHeldPeakLeft);
+  holdR = levels.Level(TMeterLevels::kHeldPeakRight);
+}
+
+void ReadCompressorGain(const TGainReductionLevel& gain, float& levelL, float& levelR) {
+  levelL = gain.Value();
+  levelR = levelL;
+}
+
+TCompressorMeters AppendCompressorMeters(TRowRack& rack, TView* owner, const TMeterLevels& input,
+                                         const TGainReductionLevel& gain, const TMeterLevels& output,
+                                         std::function<float()> marker, int height) {
+  TCompressorMeters meters;
+  meters.mInput = NewCompressorLevelMeter(
+      owner, input, [marker = std::move(marker)](TView*, float& value) { value = marker(); }, height);
+  meters.mGain = NewCompressorGainMeter(owner, gain, height);
+  meters.mOutput = NewCompressorLevelMeter(owner, output, {}, height);
+  meters.mLegend = new TAudioMeterDbLegendView();
+  meters.mLegend->SetSize(kCompressorLegendWidth, height);
+  meters.mLegend->SetRange(meters.mInput->Range());
+  meters.mLegend->SetMeterLength(meters.mInput->BarLength());
+  for (TView* view : {static_cast<TView*>(meters.mLegend.Get()), static_cast<TView*>(meters.mInput.Get()),
+                      static_cast<TView*>(meters.mGain.Get()), static_cast<TView*>(meters.mOutput.Get())}) {
+    rack.InsertChild(view, rack.ChildCount());
   }
-  out.mClip = false;
-}
-
-void ReadCompressorGain(const TGainReductionLevel& gain, TAudioMeterLevels& out) {
-  const float value = gain.Value();
-  out.mValues[0] = {value, value};
-  out.mClip = false;
-}
-
-TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels, int height) {
-  TPtr<TAudioMeterView> meter = new TAudioMeterView(
-      [&levels](TAudioMeterLevels& out) { ReadCompressorLevels(levels, out); }, {}, owner,
-      int(TAudioTypes::kMeterModeMinus48Db));
-  meter->SetClipIndicatorHidden(true);
-  meter->SetSize(kCompressorMeterWidth, height);
-  return meter;
-}
-
-TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionLevel& gain, int height) {
-  TPtr<TAudioMeterView> meter = new TAudioMeterView(
-      [&gain](TAudioMeterLevels& out) { ReadCompressorGain(gain, out); }, {}, owner,
-      int(TAudioTypes::kMeterModeMinus48Db));
-  meter->SetClipIndicatorHidden(true);
-  meter->SetSize(kCompressorMeterWidth, height);
-  return meter;
-}
-
-TPtr<TView> NewCompressorDbLegend(int height) {
-  // Keeps the legend's place in the meter rack; the scale's labels are the legend view's.
-  TPtr<TView> legend = new TView();
-  legend->SetSize(kCompressorLegendWidth, height);
-  return legend;
+  return meters;
 }
 
 TPtr<TColumnRack> NewCompressorSliderColumn(TFilterDevice& device, int first, int end) {

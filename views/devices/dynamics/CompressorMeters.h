@@ -1,26 +1,28 @@
 #pragma once
 
-// What the "Bus Compressor" and "Compressor" views share: their input, gain and output meters,
-// the meters' dB legend, the input meters' threshold marker and the slider column of the
-// device's parameters.
+// What the "Bus Compressor" and "Compressor" views share: their dB legend with the input, gain
+// and output meters, the input meter's threshold marker and the slider column of the device's
+// parameters.
 //
 // The meters read the level fields that the audio side writes into the device once per block
 // (relaxed atomics: no lock, no tearing; a value of another block shows for one refresh only).
-// The input and output meters show the device's three left/right pairs (RMS, fast peak, held
-// peak) on two bars; the gain meter shows the gain level (32768 for no reduction, also before
-// any audio ran) on one bar. None shows a clip square. GUI thread only.
+// The input and output meters show the device's three left/right pairs (RMS as the inner value,
+// fast peak as the level, held peak as the hold) on two bars; the gain meter shows the gain
+// level (32768 for no reduction, also before any audio ran) on one bar, in the alternate
+// colours, growing from the top. None shows a clip square. GUI thread only.
 
 #include "base/core/Ptr.h"
 
 #include <functional>
 
+class TAudioMeterDbLegendView;
 class TAudioMeterView;
 class TColumnRack;
 class TFilterDevice;
 class TGainReductionLevel;
 class TMeterLevels;
+class TRowRack;
 class TView;
-struct TAudioMeterLevels;
 
 inline constexpr int kCompressorMeterWidth = 16;
 inline constexpr int kCompressorLegendWidth = 22;
@@ -33,16 +35,24 @@ float BusCompressorInputMarker(float thresholdDb);
 // The marker level for a threshold given as log2 of an amplitude in the engine's scale: 2^T.
 float CompressorInputMarker(float logThreshold);
 
-// The three pairs of a level meter and the gain pair of the gain meter, the clip flag off.
-void ReadCompressorLevels(const TMeterLevels& levels, TAudioMeterLevels& out);
-void ReadCompressorGain(const TGainReductionLevel& gain, TAudioMeterLevels& out);
+// The three pairs of a level meter, the gain pair of the gain meter; the clip flag stays off.
+void ReadCompressorLevels(const TMeterLevels& levels, float& innerL, float& innerR, float& levelL, float& levelR,
+                          float& holdL, float& holdR);
+void ReadCompressorGain(const TGainReductionLevel& gain, float& levelL, float& levelR);
 
-// The input or output meter of the levels (which must outlive it), `height` high.
-TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels, int height);
-// The gain meter of the level, `height` high.
-TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionLevel& gain, int height);
-// The dB legend beside the meters, `height` high.
-TPtr<TView> NewCompressorDbLegend(int height);
+struct TCompressorMeters {
+  TPtr<TAudioMeterDbLegendView> mLegend;
+  TPtr<TAudioMeterView> mInput;
+  TPtr<TAudioMeterView> mGain;
+  TPtr<TAudioMeterView> mOutput;
+};
+
+// Appends the legend (22 wide) and the input, gain and output meters (16 wide each), all
+// `height` high, to the rack. The device's level fields must outlive the meters; `marker`
+// gives the input meter's marker level.
+TCompressorMeters AppendCompressorMeters(TRowRack& rack, TView* owner, const TMeterLevels& input,
+                                         const TGainReductionLevel& gain, const TMeterLevels& output,
+                                         std::function<float()> marker, int height);
 
 // The slider column of the parameters first .. end - 1 (every row a TFilterDeviceSlider),
 // wrapping after five rows, laid out.

@@ -27,6 +27,7 @@
 #include "base/values/Rect.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "views/devices/graphs/RelativeDrag.h"
 
 #include <span>

@@ -13,17 +13,23 @@
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/MeterLevels.h"
 #include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
 #include "views/devices/graphs/CompressorShapeView.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr int kInner = TAudioMeterLevels::kInner;
+constexpr int kLevel = TAudioMeterLevels::kLevel;
+constexpr int kHold = TAudioMeterLevels::kHold;
 
 class CompressorDeviceViewsTest : public EffectDeviceViewTest {
 protected:
@@ -83,27 +89,60 @@ TEST_F(CompressorDeviceViewsTest, TheInputMarkerIsTheThresholdsLevel) {
 TEST_F(CompressorDeviceViewsTest, MetersReadTheDeviceLevelsAndTheGainIsUnityBeforeAudio) {
   TBusCompressorDevice& device = NewEffect<TBusCompressorDevice>();
   TBusCompressorDeviceView& view = ShowView<TBusCompressorDeviceView>(device);
-  view.GainMeter()->OnUpdate();
-  EXPECT_EQ(view.GainMeter()->Levels().mValues[0][0], 32768.0f);
-  EXPECT_EQ(view.GainMeter()->Levels().mValues[0][1], 32768.0f);
+  const TCompressorMeters& meters = view.Meters();
+  meters.mGain->OnUpdate();
+  EXPECT_EQ(meters.mGain->Levels().mValues[kLevel][0], 32768.0f);
+  EXPECT_EQ(meters.mGain->Levels().mValues[kLevel][1], 32768.0f);
+  EXPECT_EQ(meters.mGain->Lengths()[TAudioMeterView::kLevelFirst], meters.mGain->BarLength()) << "no gain change";
 
   StoreLevels(device.mInputLevels, 100.0f);
   StoreLevels(device.mOutputLevels, 1000.0f);
   device.mGainLevel.Store(16384.0f);
-  for (TAudioMeterView* meter : {view.InputMeter(), view.GainMeter(), view.OutputMeter()}) {
+  for (TAudioMeterView* meter : {meters.mInput.Get(), meters.mGain.Get(), meters.mOutput.Get()}) {
     meter->OnUpdate();
     EXPECT_FALSE(meter->Levels().mClip);
-    EXPECT_TRUE(meter->IsClipIndicatorHidden()) << "no clip square";
-  }
-  const TAudioMeterLevels& input = view.InputMeter()->Levels();
-  EXPECT_EQ(input.mValues[0][0], 100.0f);
-  EXPECT_EQ(input.mValues[0][1], 200.0f);
-  EXPECT_EQ(input.mValues[2][1], 600.0f);
-  EXPECT_EQ(view.OutputMeter()->Levels().mValues[1][0], 3000.0f);
-  EXPECT_EQ(view.GainMeter()->Levels().mValues[0][1], 16384.0f);
-  for (TAudioMeterView* meter : {view.InputMeter(), view.GainMeter(), view.OutputMeter()}) {
+    EXPECT_FALSE(meter->HasClipIndicator());
     EXPECT_EQ(meter->Size(), TPointT<int>(16, 82));
   }
+  const TAudioMeterLevels& input = meters.mInput->Levels();
+  EXPECT_EQ(input.mValues[kInner], (std::array<float, 2>{100.0f, 200.0f})) << "RMS";
+  EXPECT_EQ(input.mValues[kLevel], (std::array<float, 2>{300.0f, 400.0f})) << "fast peak";
+  EXPECT_EQ(input.mValues[kHold], (std::array<float, 2>{500.0f, 600.0f})) << "held peak";
+  EXPECT_EQ(meters.mOutput->Levels().mValues[kLevel][0], 3000.0f);
+  EXPECT_EQ(meters.mGain->Levels().mValues[kLevel][1], 16384.0f);
+
+  EXPECT_EQ(meters.mInput->Channels(), 2);
+  EXPECT_EQ(meters.mOutput->Channels(), 2);
+  EXPECT_EQ(meters.mGain->Channels(), 0);
+  EXPECT_EQ(meters.mGain->ColorScheme(), 1);
+  EXPECT_EQ(meters.mInput->ColorScheme(), 0);
+  EXPECT_EQ(meters.mLegend->Size(), TPointT<int>(22, 82));
+  EXPECT_EQ(meters.mLegend->MeterLength(), meters.mInput->BarLength());
+}
+
+TEST_F(CompressorDeviceViewsTest, TheInputMeterMarksTheThreshold) {
+  TBusCompressorDevice& device = NewEffect<TBusCompressorDevice>();
+  TBusCompressorDeviceView& view = ShowView<TBusCompressorDeviceView>(device);
+  TAudioMeterView& input = *view.Meters().mInput;
+  for (float threshold : {-6.0f, -30.0f}) {
+    SCOPED_TRACE(threshold);
+    device.Threshold().mValue = threshold;
+    input.OnUpdate();
+    const float position = TAudioMeterView::AmplitudePosition(BusCompressorInputMarker(threshold), input.Range());
+    EXPECT_EQ(input.Lengths()[TAudioMeterView::kMarker], TAudioMeterView::PositionToLength(position, input.BarLength()));
+  }
+  EXPECT_GT(input.Lengths()[TAudioMeterView::kMarker], 0);
+  view.Meters().mOutput->OnUpdate();
+  EXPECT_EQ(view.Meters().mOutput->Lengths()[TAudioMeterView::kMarker], -1) << "the output has no marker";
+
+  TCompressorDevice& compressor = NewEffect<TCompressorDevice>();
+  TCompressorDeviceView& compressorView = ShowView<TCompressorDeviceView>(compressor);
+  TAudioMeterView& compressorInput = *compressorView.Meters().mInput;
+  compressor.LogThreshold().mValue = 13.0f;
+  compressorInput.OnUpdate();
+  const float position = TAudioMeterView::AmplitudePosition(8192.0f, compressorInput.Range());
+  EXPECT_EQ(compressorInput.Lengths()[TAudioMeterView::kMarker],
+            TAudioMeterView::PositionToLength(position, compressorInput.BarLength()));
 }
 
 TEST_F(CompressorDeviceViewsTest, TheBusCompressorKneeHasOnlyItsCornerControls) {
@@ -159,9 +198,10 @@ TEST_F(CompressorDeviceViewsTest, TheCompressorMetersReachIntoTheHeaderRow) {
   EXPECT_EQ(view.ContentWidth(), width + meters + 4);
   EXPECT_EQ(view.MeterRack()->Position(), TPointT<int>(width, 4));
   EXPECT_EQ(view.SideChainIndicator()->Position(), TPointT<int>(width - indicator - 2, 4));
-  view.GainMeter()->OnUpdate();
-  EXPECT_EQ(view.GainMeter()->Levels().mValues[0][0], 32768.0f);
-  EXPECT_EQ(view.InputMeter()->Size(), TPointT<int>(16, 108));
+  view.Meters().mGain->OnUpdate();
+  EXPECT_EQ(view.Meters().mGain->Levels().mValues[kLevel][0], 32768.0f);
+  EXPECT_EQ(view.Meters().mInput->Size(), TPointT<int>(16, 108));
+  EXPECT_EQ(view.Meters().mLegend->Size(), TPointT<int>(22, 108));
   ExpectEverySliderEditsOneUndoStep(view, 5);
 }
 
@@ -178,7 +218,7 @@ TEST_F(CompressorDeviceViewsTest, TheBusCompressorPanelLooksAsBefore) {
   StoreLevels(device.mOutputLevels, 2000.0f);
   device.mGainLevel.Store(20000.0f);
   TBusCompressorDeviceView& view = ShowView<TBusCompressorDeviceView>(device);
-  for (TAudioMeterView* meter : {view.InputMeter(), view.GainMeter(), view.OutputMeter()}) {
+  for (TAudioMeterView* meter : {view.Meters().mInput.Get(), view.Meters().mGain.Get(), view.Meters().mOutput.Get()}) {
     meter->OnUpdate();
   }
   view.RefreshLinkedValues();
