@@ -71,7 +71,7 @@ TEST_F(CompressorDeviceViewsTest, TheInputMarkerIsTheThresholdsLevel) {
   EXPECT_NE(BusCompressorInputMarker(-6.0f), float(32767.0 * std::pow(10.0, -0.3))) << "float before the scaling";
   EXPECT_EQ(CompressorInputMarker(0.0f), 1.0f);
   EXPECT_EQ(CompressorInputMarker(15.0f), 32768.0f);
-  EXPECT_EQ(CompressorInputMarker(10.5f), std::exp2(10.5f));
+  EXPECT_EQ(CompressorInputMarker(-1.0f), 0.5f);
 
   // The views read the thresholds' audio values.
   TBusCompressorDevice& bus = NewEffect<TBusCompressorDevice>();
