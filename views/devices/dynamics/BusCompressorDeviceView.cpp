@@ -1,5 +1,6 @@
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -74,7 +75,7 @@ TString TBusCompressorDeviceView::KneeText() const { return KneeParameter().Audi
 void TBusCompressorDeviceView::BuildKneeCorner() {
   TFilterDeviceParameter& knee = KneeParameter();
   mKneeCorner = NewBusCompressorRow(0, 0, 0, 0);
-  const TPtr<TTextView> name(new TTextView(knee.DisplayName().Value(), 1, 1, 0));
+  const TPtr<TTextView> name(new TTextView(ExpandProductPlaceholders(knee.DisplayName().Value()), 1, 1, 0));
   name->SetSize(kKneeLabelWidth, kEffectRowHeight);
   AppendToBusCompressorRow(*mKneeCorner, name.Get());
 
