@@ -178,6 +178,13 @@ TEST_F(FilterModelDeviceViewsTest, ButterworthLowPassGetsQBackFromABandPassClick
   EXPECT_TRUE(view.QSlider()->IsVisible());
   mSong->Undo();
   EXPECT_FALSE(view.QSlider()->IsVisible()) << "undo reaches the rule through the same notifier";
+  // Automation's values count to the nearest type: 1.4 is BandPass, 0.4 LowPass.
+  device.Type().AudioValue().SetValue(1.4f);
+  EXPECT_TRUE(view.QSlider()->IsVisible());
+  device.Type().AudioValue().SetValue(0.4f);
+  EXPECT_FALSE(view.QSlider()->IsVisible());
+  device.Type().AudioValue().SetValue(0.0f);
+  mSong->ClearUndoHistory();
 
   // Two steps back from "Butterworth 4n" wrap round to "Chebyshev 8n", each one undo step.
   UserClick(*view.ModelChooser()->StepButtons()->DecrementArrow());
