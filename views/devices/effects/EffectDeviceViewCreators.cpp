@@ -10,8 +10,13 @@
 #include "model/devices/delay_reverb/StutterDevice.h"
 #include "model/devices/distortion/DistortionDevice.h"
 #include "model/devices/distortion/LofiDevice.h"
+#include "model/devices/dynamics/BusCompressorDevice.h"
+#include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
+#include "model/devices/eq/MixerEqDevice.h"
+#include "model/devices/filters/AnalogFilterDevice.h"
+#include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
@@ -20,6 +25,8 @@
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingModDevice.h"
+#include "views/devices/dynamics/BusCompressorDeviceView.h"
+#include "views/devices/dynamics/CompressorDeviceView.h"
 #include "views/devices/effects/ConvolverDeviceView.h"
 #include "views/devices/effects/DelayDeviceView.h"
 #include "views/devices/effects/DistortionDeviceView.h"
@@ -34,6 +41,9 @@
 #include "views/devices/effects/RingModDeviceView.h"
 #include "views/devices/effects/StutterDeviceView.h"
 #include "views/devices/effects/ReverbDeviceViews.h"
+#include "views/devices/filters/AnalogFilterDeviceView.h"
+#include "views/devices/filters/DigitalFilterDeviceView.h"
+#include "views/devices/filters/MixerEqDeviceView.h"
 
 namespace {
 
@@ -60,6 +70,11 @@ void BindEffectDeviceViews() {
   Bind(u"TFilter1Device", &NewEffectView<TFilter1Device, TFilter1DeviceView>);
   Bind(u"TFilter2Device", &NewEffectView<TFilter2Device, TFilter2DeviceView>);
   Bind(u"TFilter3Device", &NewEffectView<TFilter3Device, TFilter3DeviceView>);
+  Bind(u"TAnalogFilterDevice", &NewEffectView<TAnalogFilterDevice, TAnalogFilterDeviceView>);
+  Bind(u"TDigitalFilterDevice", &NewEffectView<TDigitalFilterDevice, TDigitalFilterDeviceView>);
+  Bind(u"TMixerEqDevice", &NewEffectView<TMixerEqDevice, TMixerEqDeviceView>);
+  Bind(u"TBusCompressorDevice", &NewEffectView<TBusCompressorDevice, TBusCompressorDeviceView>);
+  Bind(u"TCompressorDevice", &NewEffectView<TCompressorDevice, TCompressorDeviceView>);
   Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
   Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);

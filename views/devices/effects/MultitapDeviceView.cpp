@@ -1,5 +1,6 @@
 #include "views/devices/effects/MultitapDeviceView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/String.h"
 #include "dsp/converters/ValueConverter.h"
