@@ -20,6 +20,10 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
   // The disk browsers' stored presets and folders (views/browser/DiskBrowserPreferences.h).
   kGlobalStorageSlotDiskBrowserPreferences = GlobalStorageSlot(kGlobalStorageLayerViews, 10),
+  // The sample processing dialog opened last, and the one open before it
+  // (views/sample_editor/SampleProcessingDialogs.h).
+  kGlobalStorageSlotSampleProcessingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 17),
+  kGlobalStorageSlotSampleProcessingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 18),
   // The sample recorder dialog: the open one and the one open before it.
   kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),
