@@ -468,6 +468,8 @@ void TSampleRecordContentView::OnAudioDeviceChanged(TObservable*, int code) {
 TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* parent)
     : TDialog(parent, kDialog, TWindowCaption::kCloseButton, true), mManager(manager) {
   mManager->SetRecorderOpen(true);
+  // The main window's keyboard handler plays notes and gives Return and Escape back to us.
+  SetForwardsKeysToParent(true);
   mEscapeAction = [this] { CancelOrClose(); };
   mDefaultAction = [this] { ToggleRecording(); };
   mEscapeMnemonic = u'c';
@@ -485,6 +487,22 @@ TSampleRecordDialog::TSampleRecordDialog(TNativeWindowCreator creator)
     : TDialog(nullptr, kDialog, TWindowCaption::kCloseButton, true, creator) {}
 
 TSampleRecordDialog::~TSampleRecordDialog() = default;
+
+bool IsOwnAudioDeviceActive() {
+  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  return devices && devices->AudioDriverType() != -1;
+}
+
+void TSampleRecordDialog::ToggleFor(TRecordManager* manager) {
+  if (TSampleRecordDialog* open = Instance(); open && open->HasNativeWindow()) {
+    open->RequestClose();
+    return;
+  }
+  if (TWindow* parent = DefaultParentWindow(); parent && manager) {
+    // The parent holds the window until it closes.
+    new TSampleRecordDialog(manager, parent);
+  }
+}
 
 void TSampleRecordDialog::ToggleRecording() {
   TRecordManager* manager = mManager.Get();

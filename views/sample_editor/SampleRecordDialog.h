@@ -106,6 +106,10 @@ private:
   bool mObservingDevices = false;
 };
 
+// Whether the active audio device is one of this program's own (not the host-driven one); the
+// recorder's key binding does anything only then.
+bool IsOwnAudioDeviceActive();
+
 class TSampleRecordDialog : public TGloballyAccessible<TSampleRecordDialog>, public TDialog {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleRecordDialog;
@@ -114,6 +118,10 @@ public:
   // Builds the content and shows the window at its stored position, else centred on the parent.
   TSampleRecordDialog(TRecordManager* manager, TWindow* parent);
   ~TSampleRecordDialog() override;
+
+  // The control bar's "Record" button and the recorder's key binding: closes the open
+  // recorder, else opens one for the manager under the default parent window (none without it).
+  static void ToggleFor(TRecordManager* manager);
 
   // Whether the window is open for the keyboard handler.
   virtual bool IsRecorderOpen() const { return IsOpen(); }
