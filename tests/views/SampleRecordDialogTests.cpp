@@ -21,6 +21,7 @@
 #include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
+#include "views/devices/AudioMeterView.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
@@ -233,6 +234,7 @@ TEST_F(SampleRecordDialogTest, TheInputRowShowsOnlyForMoreThanOnePair) {
   EXPECT_EQ(Content().InputChannelMenu()->Entries().size(), 2u);
   EXPECT_EQ(SongUtf8(Content().InputChannelMenu()->Entries()[1]), "In 02 (L/R)");
   EXPECT_GT(Content().Height(), oneRowHeight);
+  EXPECT_EQ(Content().Width(), mDialog->Frame()->Background()->ContentView()->Width());
   // A device that stops leaves no entries.
   mDevices.mAudioDeviceRunning = false;
   mDevices.Change();
@@ -276,6 +278,25 @@ TEST_F(SampleRecordDialogTest, ATakeIsRecordedIntoTheSelectedSampleAsOneUndoStep
   EXPECT_EQ(mSong->UndoChain().Count(), 1);
   mSong->Undo();
   EXPECT_EQ(Sample().FrameCount(), 0);
+}
+
+TEST_F(SampleRecordDialogTest, AClickOnTheMeterClearsTheLevelsAndTheClip) {
+  Open();
+  Manager().SetInputLevel(0, 1000.0f);
+  Manager().SetInputLevel(5, 2000.0f);
+  Manager().SetInputClipped(true);
+  Content().Meter()->OnUpdate();
+  EXPECT_EQ(Content().Meter()->Levels().mValues[2][1], 2000.0f);
+  EXPECT_TRUE(Content().Meter()->Levels().mClip);
+  EXPECT_TRUE(Content().Meter()->OnLeftButtonDown(2, 2, 0));
+  EXPECT_EQ(Manager().InputLevel(0), 0.0f);
+  EXPECT_EQ(Manager().InputLevel(5), 0.0f);
+  EXPECT_FALSE(Manager().InputClipped());
+  // The meter's colours follow the prehear switch.
+  EXPECT_EQ(Content().MeterColorScheme(), 1);
+  PlayerPrefs().mRecordPrehear = true;
+  EXPECT_EQ(Content().MeterColorScheme(), 0);
+  PlayerPrefs().mRecordPrehear = false;
 }
 
 TEST_F(SampleRecordDialogTest, ClosingWhileArmedCancelsTheTakeAndDeletesItsFile) {
