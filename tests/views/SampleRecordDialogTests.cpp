@@ -19,9 +19,11 @@
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/frame/TrackPopUpMenu.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
@@ -278,6 +280,30 @@ TEST_F(SampleRecordDialogTest, ATakeIsRecordedIntoTheSelectedSampleAsOneUndoStep
   EXPECT_EQ(mSong->UndoChain().Count(), 1);
   mSong->Undo();
   EXPECT_EQ(Sample().FrameCount(), 0);
+}
+
+TEST_F(SampleRecordDialogTest, TheFxChainRowAndTheOptionsFollowTheSongsFeatures) {
+  Open();
+  EXPECT_EQ(Content().FxChainMenu(), nullptr) << "the plug-in's song has no tracks";
+  const int plainHeight = Content().Height();
+  MakeSong(4 | TSampleRecordContentView::kTracksAndSlotsFlag);
+  for (const char16_t* name : {u"Guitar", u"Vocals"}) {
+    const TPtr<TSequencerTrack> track(new TSequencerTrack());
+    track->mName = TString(name);
+    mSong->Tracks().InsertNode(track.Get(), mSong->GetSequencerTrackCount());
+  }
+  mSong->SetSelectedTrackIndex(0);
+  Open();
+  ASSERT_NE(Content().FxChainMenu(), nullptr);
+  EXPECT_GT(Content().Height(), plainHeight);
+  EXPECT_EQ(SongUtf8(Content().FxChainMenu()->Entries().front()), "No FX");
+  EXPECT_EQ(SongUtf8(Content().FxChainMenu()->Entries()[2]), "02: Vocals");
+  Content().FxChainMenu()->Choose(2, 0);
+  EXPECT_EQ(Manager().mLinkedTrackIndex.Value(), 1);
+  EXPECT_EQ(mSong->mSelectedTrackIndex.Value(), 1);
+  Content().FxChainMenu()->Choose(0, 0);
+  EXPECT_EQ(Manager().mLinkedTrackIndex.Value(), -1);
+  EXPECT_EQ(mSong->mSelectedTrackIndex.Value(), 1) << "\"No FX\" selects nothing";
 }
 
 TEST_F(SampleRecordDialogTest, AClickOnTheMeterClearsTheLevelsAndTheClip) {

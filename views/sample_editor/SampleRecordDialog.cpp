@@ -22,6 +22,7 @@
 #include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/frame/TrackPopUpMenu.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <algorithm>
@@ -157,6 +158,16 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
   mInputChannelRow = inputRow;
   RecorderAppend(*mRack, inputRow.Get());
 
+  if (tracks) {
+    auto* song = dynamic_cast<TKorvaneSong*>(manager->GetDocumentRoot());
+    mFxChainMenu = new TTrackPopUpMenu(&manager->mLinkedTrackIndex, song);
+    mFxChainMenu->SetFirstEntryText(RecorderText(u"No FX"));
+    mFxChainMenu->SetSize(kRecorderWideWidth, kRecorderRowHeight);
+    mFxChainMenu->SetTooltip(
+        RecorderText(u"Choose the FX device chain which should be applied to the recorded signal."));
+    RecorderAppend(*mRack, mFxChainMenu.Get());
+    manager->mLinkedTrackIndex.AddNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
+  }
   BuildOptions(*mRack, synced, tracks, ownDevice);
   RecorderAppend(*mRack, RecorderSpacer().Get());
   BuildTransport(*mRack);
@@ -184,6 +195,9 @@ TSampleRecordContentView::~TSampleRecordContentView() {
     mManager->mRecorderOpen.RemoveNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
     mManager->mRecording.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
     mManager->mRecordingStarted.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+    if (mFxChainMenu) {
+      mManager->mLinkedTrackIndex.RemoveNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
+    }
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mRecordPrehear.RemoveNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
@@ -441,6 +455,13 @@ void TSampleRecordContentView::OnTakeStateChanged(TObservable*, int code) {
   }
   UpdateCancelButtonText();
   Invalidate();
+}
+
+// A chain chosen in the menu also selects its track.
+void TSampleRecordContentView::OnLinkedTrackChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && mManager && mManager->mLinkedTrackIndex.Value() >= 0) {
+    mManager->SetLinkedTrackIndex(mManager->mLinkedTrackIndex.Value());
+  }
 }
 
 void TSampleRecordContentView::OnPrehearChanged(TObservable*, int code) {

@@ -33,6 +33,7 @@ class TProgressBar;
 class TRecordManager;
 class TSampleRecordDialog;
 class TTextView;
+class TTrackPopUpMenu;
 template <class T>
 class TSwitchButton;
 template <class T>
@@ -68,6 +69,8 @@ public:
 
   TView* InputChannelRow() const { return mInputChannelRow.Get(); }
   TPopUpMenu* InputChannelMenu() const { return mInputChannelMenu.Get(); }
+  // Null without the song's tracks.
+  TTrackPopUpMenu* FxChainMenu() const { return mFxChainMenu.Get(); }
   TAudioMeterView* Meter() const { return mMeter.Get(); }
   TSwitchButton<bool>* StartStopSwitch() const { return mStartStop.Get(); }
   TButton* CancelButton() const { return mCancelButton.Get(); }
@@ -86,6 +89,7 @@ private:
   void OnPrehearChanged(TObservable* sender, int code);
   void OnCompensateLatencyChanged(TObservable* sender, int code);
   void OnAudioDeviceChanged(TObservable* sender, int code);
+  void OnLinkedTrackChanged(TObservable* sender, int code);
   void SetStarted(bool started);
   bool IsStarted() const;
 
@@ -94,6 +98,7 @@ private:
   TPtr<TColumnRack> mRack;
   TPtr<TView> mInputChannelRow;
   TPtr<TPopUpMenu> mInputChannelMenu;
+  TPtr<TTrackPopUpMenu> mFxChainMenu;
   TPtr<TAudioMeterView> mMeter;
   TPtr<TSwitchButton<bool>> mStartStop;
   TPtr<TButton> mCancelButton;
