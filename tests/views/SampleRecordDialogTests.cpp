@@ -13,6 +13,8 @@
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "gui/widgets/values/ValueDragger.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -22,18 +24,19 @@
 #include "model/tracks/SequencerTrack.h"
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
-#include "views/devices/AudioMeterView.h"
-#include "views/frame/TrackPopUpMenu.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/views/SampleProcessorTestSupport.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/frame/TrackPopUpMenu.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,7 @@ public:
   bool HasRecordingInputDevice() const override { return mHasInputDevice; }
   int InputPairCount() const override { return mAudioDeviceOpen ? mInputPairs : 0; }
   int AudioDeviceSampleRate() const override { return 44100; }
+  int AudioDriverType() const override { return mDriverType; }
   // Announces a change as the device layer does.
   void Change() {
     AudioDeviceChangedObservable().Bang();
@@ -56,6 +60,8 @@ public:
 
   bool mHasInputDevice = true;
   int mInputPairs = 1;
+  // The host-driven device's.
+  int mDriverType = -1;
 };
 
 class SampleRecordDialogTest : public DialogTest {
@@ -304,6 +310,27 @@ TEST_F(SampleRecordDialogTest, TheFxChainRowAndTheOptionsFollowTheSongsFeatures)
   Content().FxChainMenu()->Choose(0, 0);
   EXPECT_EQ(Manager().mLinkedTrackIndex.Value(), -1);
   EXPECT_EQ(mSong->mSelectedTrackIndex.Value(), 1) << "\"No FX\" selects nothing";
+}
+
+TEST_F(SampleRecordDialogTest, AnOwnDeviceAddsTheLatencyOptionsWhoseBoxKeepsTypedKeys) {
+  Open();
+  EXPECT_FALSE(IsOwnAudioDeviceActive());
+  EXPECT_EQ(Content().ExtraLatencyBox(), nullptr);
+  EXPECT_TRUE(mDialog->ForwardsKeysToParent());
+  mDevices.mDriverType = 3;
+  EXPECT_TRUE(IsOwnAudioDeviceActive());
+  Open();
+  TValueBox<int>* box = Content().ExtraLatencyBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Range().Max(), 500);
+  EXPECT_TRUE(box->IsEnabled());
+  PlayerPrefs().mRecordCompensateLatency = false;
+  EXPECT_FALSE(box->IsEnabled());
+  PlayerPrefs().mRecordCompensateLatency = true;
+  ASSERT_TRUE(box->IsEnabled());
+  box->Dragger()->StartTyping(2, 2, 0);
+  ASSERT_TRUE(box->Dragger()->IsEditing());
+  EXPECT_FALSE(mDialog->ForwardsKeysToParent());
 }
 
 TEST_F(SampleRecordDialogTest, AClickOnTheMeterClearsTheLevelsAndTheClip) {

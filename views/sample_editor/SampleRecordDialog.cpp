@@ -16,6 +16,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "gui/widgets/values/ValueDragger.h"
 #include "gui/windows/chrome/WindowChrome.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -257,6 +258,8 @@ void TSampleRecordContentView::BuildOptions(TColumnRack& rack, bool synced, bool
     mExtraLatencyBox->SetTooltip(RecorderText(
         u"Specify an extra amount of compensation latency to manually adjust the recorded sample's offset."));
     mExtraLatencyBox->SetEnabled(prefs->mRecordCompensateLatency.Value());
+    mExtraLatencyBox->Dragger()->mEditNotification =
+        TDelegate<void()>(this, &TSampleRecordContentView::UpdateKeyForwarding);
     RecorderAppend(*row, mExtraLatencyBox.Get());
     RecorderAppend(*options, row.Get());
   }
@@ -457,6 +460,13 @@ void TSampleRecordContentView::OnTakeStateChanged(TObservable*, int code) {
   Invalidate();
 }
 
+// The typed number's keys stay in the window; otherwise the main window plays notes with them.
+void TSampleRecordContentView::UpdateKeyForwarding() {
+  if (TSampleRecordDialog* dialog = mDialog.Get(); dialog && mExtraLatencyBox) {
+    dialog->SetForwardsKeysToParent(!mExtraLatencyBox->Dragger()->IsEditing());
+  }
+}
+
 // A chain chosen in the menu also selects its track.
 void TSampleRecordContentView::OnLinkedTrackChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange && mManager && mManager->mLinkedTrackIndex.Value() >= 0) {
@@ -474,6 +484,8 @@ void TSampleRecordContentView::OnCompensateLatencyChanged(TObservable*, int code
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   if (code == TObservable::kDidChange && mExtraLatencyBox && prefs) {
     mExtraLatencyBox->SetEnabled(prefs->mRecordCompensateLatency.Value());
+    mExtraLatencyBox->Dragger()->mEditNotification =
+        TDelegate<void()>(this, &TSampleRecordContentView::UpdateKeyForwarding);
   }
 }
 

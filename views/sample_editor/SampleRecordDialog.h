@@ -90,6 +90,7 @@ private:
   void OnCompensateLatencyChanged(TObservable* sender, int code);
   void OnAudioDeviceChanged(TObservable* sender, int code);
   void OnLinkedTrackChanged(TObservable* sender, int code);
+  void UpdateKeyForwarding();
   void SetStarted(bool started);
   bool IsStarted() const;
 
