@@ -1,5 +1,6 @@
 #include "views/sample_editor/SampleProcessingDialogs.h"
 
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
