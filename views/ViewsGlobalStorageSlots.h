@@ -23,6 +23,10 @@ enum EViewsGlobalStorageSlot : int {
   // The hosted plug-ins' options dialog: the open one and the one open before it.
   kGlobalStorageSlotAudioPluginOptionsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 19),
   kGlobalStorageSlotAudioPluginOptionsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 22),
+  // The sample processing dialog opened last, and the one open before it
+  // (views/sample_editor/SampleProcessingDialogs.h).
+  kGlobalStorageSlotSampleProcessingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 17),
+  kGlobalStorageSlotSampleProcessingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 18),
   // The sample recorder dialog: the open one and the one open before it.
   kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),

@@ -60,7 +60,7 @@ bool KeyboardHandlerRemovesMappings(const TKeyboardKey& key, int released) {
 // While the recorder is open only Return and Escape are its keys; others still play notes.
 bool KeyboardHandlerDrivesRecorder(const TKeyboardKey& key, int released, bool& handled) {
   TSampleRecordDialog* recorder = TSampleRecordDialog::Instance();
-  if (!recorder || !recorder->IsOpen()) {
+  if (!recorder || !recorder->IsRecorderOpen()) {
     return false;
   }
   const TPtr<TSampleRecordDialog> keep = recorder;

@@ -81,7 +81,8 @@ TRecordingNoteInput::TPosted Off(int note) { return {false, note, 2043, 0, 0}; }
 // The open sample recorder, counting what the keys asked of it.
 class TRecorderDouble : public TSampleRecordDialog {
 public:
-  bool IsOpen() const override { return true; }
+  TRecorderDouble() : TSampleRecordDialog(&TWindowWithFakeNative::MakeNative) {}
+  bool IsRecorderOpen() const override { return true; }
   void ToggleRecording() override { ++mToggles; }
   void HandleEscape() override { ++mEscapes; }
   int mToggles = 0;

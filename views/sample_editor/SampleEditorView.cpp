@@ -129,6 +129,10 @@ std::vector<TSampleEditorCommand> BuildCommands() {
       {u"Play Selection", &PageCommand<&TPage::PlaySelection>},
       {u"Stop Playing Selection", &PageCommand<&TPage::StopPlayingSelection>},
       {u"Play/Stop Selection", &PageCommand<&TPage::PlayStopSelection>},
+      {u"Mix Paste", &PageCommand<&TPage::OpenMixPasteDialog>},
+      {u"Adjust Volume", &PageCommand<&TPage::OpenAdjustVolumeDialog>},
+      {u"Insert Silence", &PageCommand<&TPage::InsertSilence>},
+      {u"Create or Adjust Type", &PageCommand<&TPage::CreateOrAdjustSampleType>},
   };
   // The processing commands; a kind whose operation is not there yet offers no command.
   const TProcessCommand processing[] = {

@@ -128,6 +128,15 @@ public:
   void SetLoopEndOrRange();
   // Runs the processor's kind on the selection (the plain processing commands).
   void Process(int kind);
+  // The processing dialogs (SampleProcessingDialogs.cpp), each opened only while none of its
+  // kind is open: mix paste and volume for a sample with data that is no alias (mix paste only
+  // with sample data on the clipboard); insert silence opens its dialog at a cursor and fills
+  // a proper selection with silence at once; the type dialog adjusts a sample with data and
+  // creates one otherwise, never for an alias.
+  void OpenMixPasteDialog();
+  void OpenAdjustVolumeDialog();
+  void InsertSilence();
+  void CreateOrAdjustSampleType();
 
   // ---- preview playback (posted to the Audio role; no data condition, the command checks)
   void PlaySample();

@@ -1,0 +1,577 @@
+#include "views/sample_editor/SampleRecordDialog.h"
+
+#include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
+#include "base/values/Color.h"
+#include "base/values/Range.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/Skin.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/ProgressBar.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "gui/widgets/values/ValueDragger.h"
+#include "gui/windows/chrome/WindowChrome.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/RecordManager.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/frame/TrackPopUpMenu.h"
+#include "views/prefs/SampleEditorPrefs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kRecorderRowHeight = 18;
+constexpr int kRecorderWideWidth = 320;
+constexpr int kRecorderMeterRowWidth = 236;
+constexpr int kRecorderSwitchSize = 18;
+constexpr int kRecorderChannelButtonsWidth = 80;
+constexpr int kRecorderSyncButtonWidth = 60;
+constexpr int kRecorderTransportButtonWidth = 48;
+constexpr int kRecorderStatusWidth = 224;
+constexpr int kRecorderStatusHeight = 36;
+constexpr int kRecorderProgressWidth = 100;
+constexpr int kRecorderProgressHeight = 14;
+constexpr int kRecorderSwitchStyle = 5;
+constexpr int kRecorderMeterMode = 2;
+constexpr float kRecorderBlinkMilliseconds = 1000.0f;
+constexpr TColor kRecorderFrameColour(180, 30, 0);
+
+TString RecorderText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+void RecorderAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+TString RecorderLinesText(const char16_t* format, int lines) {
+  TString text = RecorderText(format);
+  text.ReplaceFirst(TString(u"%s"), IntToString(lines));
+  return text;
+}
+
+TPtr<TView> RecorderSpacer() {
+  TPtr<TView> spacer = new TView();
+  spacer->SetSize(4, 4);
+  return spacer;
+}
+
+TPtr<TView> RecorderSwitchPair(TObservableBaseType<bool>& flag, const char16_t* label, const char16_t* tooltip) {
+  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&flag, kRecorderSwitchStyle);
+  button->SetSize(kRecorderSwitchSize, kRecorderSwitchSize);
+  button->SetTooltip(RecorderText(tooltip));
+  return new TSwitchButtonViewPair<bool>(button.Get(), RecorderText(label), -1);
+}
+
+// The device layer's view of the input: open and running, an input device, its pairs.
+const TAudioAndMidiDevicesHook* RecorderDevices() { return TAudioAndMidiDevicesHook::Instance(); }
+
+bool RecorderDeviceRuns() {
+  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  return devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning();
+}
+
+// The host-driven device's names for its input pairs.
+std::vector<TString> RecorderInputNames(int pairs) {
+  std::vector<TString> names;
+  if (pairs == 1) {
+    names.push_back(RecorderText(u"Input (L/R)"));
+    return names;
+  }
+  for (int pair = 0; pair < pairs; ++pair) {
+    TString name = RecorderText(u"In ") + IntToString(pair + 1, TString(u"%.2d")) + TString(u" (L/R)");
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// ---- the content
+
+TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, TRecordManager* manager)
+    : mDialog(dialog), mManager(manager) {
+  TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  const bool synced = HasSongFlag(kSyncedRecordingFlag);
+  const bool tracks = HasSongFlag(kTracksAndSlotsFlag);
+  const bool ownDevice = devices && devices->AudioDriverType() != -1;
+
+  mRack = new TColumnRack();
+  mRack->SetBackgroundStyle(3);
+  mRack->SetMargins(4, 4, 4, 4);
+  mRack->SetSpacing(0, 0);
+
+  // The meter row.
+  TPtr<TRowRack> meterRow = new TRowRack();
+  meterRow->SetSpacing(0, 0);
+  if (prefs) {
+    TPtr<TSwitchButton<bool>> prehear = new TSwitchButton<bool>(&prefs->mRecordPrehear, kRecorderSwitchStyle);
+    prehear->SetSize(kRecorderSwitchSize, kRecorderSwitchSize);
+    prehear->SetTooltip(RecorderText(u"When on, route the input signal into the master."));
+    RecorderAppend(*meterRow, prehear.Get());
+  }
+  const TWeakPtr<TRecordManager> weakManager(manager);
+  mMeter = new TAudioMeterView(
+      [weakManager](TAudioMeterLevels& levels) {
+        const TRecordManager* source = weakManager.Get();
+        if (!source) {
+          return;
+        }
+        for (int index = 0; index < TRecordManager::kInputLevelCount; ++index) {
+          levels.mValues[size_t(index / 2)][size_t(index % 2)] = source->InputLevel(index);
+        }
+        levels.mClip = source->InputClipped();
+      },
+      [weakManager] {
+        if (TRecordManager* source = weakManager.Get()) {
+          source->ClearInputLevels();
+        }
+      },
+      this, kRecorderMeterMode);
+  mMeter->SetSize(kRecorderMeterRowWidth - kRecorderSwitchSize, kRecorderRowHeight);
+  RecorderAppend(*meterRow, mMeter.Get());
+  if (prefs) {
+    TPtr<TSwitchButtonField<int>> channels = new TSwitchButtonField<int>(&prefs->mRecordInputChannelMode);
+    channels->SetSize(kRecorderChannelButtonsWidth, kRecorderRowHeight);
+    channels->SetEnableCondition([weakManager] {
+      const TRecordManager* source = weakManager.Get();
+      return source && !source->mRecording.Value();
+    });
+    RecorderAppend(*meterRow, channels.Get());
+  }
+  RecorderAppend(*mRack, meterRow.Get());
+
+  // The input pair.
+  TPtr<TRowRack> inputRow = new TRowRack();
+  mInputChannelMenu = prefs ? new TPopUpMenu(&prefs->mRecordInputChannel) : new TPopUpMenu();
+  mInputChannelMenu->SetShowIncDecButtons(true);
+  mInputChannelMenu->SetSize(kRecorderWideWidth, kRecorderRowHeight);
+  mInputChannelMenu->SetTooltip(RecorderText(u"Choose the record channel."));
+  RecorderAppend(*inputRow, mInputChannelMenu.Get());
+  mInputChannelRow = inputRow;
+  RecorderAppend(*mRack, inputRow.Get());
+
+  if (tracks) {
+    auto* song = dynamic_cast<TKorvaneSong*>(manager->GetDocumentRoot());
+    mFxChainMenu = new TTrackPopUpMenu(&manager->mLinkedTrackIndex, song);
+    mFxChainMenu->SetFirstEntryText(RecorderText(u"No FX"));
+    mFxChainMenu->SetSize(kRecorderWideWidth, kRecorderRowHeight);
+    mFxChainMenu->SetTooltip(
+        RecorderText(u"Choose the FX device chain which should be applied to the recorded signal."));
+    RecorderAppend(*mRack, mFxChainMenu.Get());
+    manager->mLinkedTrackIndex.AddNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
+  }
+  BuildOptions(*mRack, synced, tracks, ownDevice);
+  RecorderAppend(*mRack, RecorderSpacer().Get());
+  BuildTransport(*mRack);
+  RecorderAppend(*this, mRack.Get());
+
+  manager->mRecorderOpen.AddNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
+  manager->mRecording.AddNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+  manager->mRecordingStarted.AddNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+  if (prefs) {
+    prefs->mRecordPrehear.AddNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
+    prefs->mRecordCompensateLatency.AddNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
+  }
+  if (TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance()) {
+    hook->AudioDeviceChangedObservable().AddNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
+    mObservingDevices = true;
+  }
+  UpdateInputChannelList();
+  UpdateCancelButtonText();
+  UpdateMeterColorScheme();
+  mStatusView->SetText(StatusText());
+}
+
+TSampleRecordContentView::~TSampleRecordContentView() {
+  if (mManager) {
+    mManager->mRecorderOpen.RemoveNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
+    mManager->mRecording.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+    mManager->mRecordingStarted.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+    if (mFxChainMenu) {
+      mManager->mLinkedTrackIndex.RemoveNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
+    }
+  }
+  if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
+    prefs->mRecordPrehear.RemoveNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
+    prefs->mRecordCompensateLatency.RemoveNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
+  }
+  if (TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance(); hook && mObservingDevices) {
+    hook->AudioDeviceChangedObservable().RemoveNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
+  }
+}
+
+bool TSampleRecordContentView::HasSongFlag(int flag) const {
+  const auto* song = mManager ? dynamic_cast<const TKorvaneSong*>(mManager->GetDocumentRoot()) : nullptr;
+  return song && (song->SongFlags() & flag) != 0;
+}
+
+void TSampleRecordContentView::BuildOptions(TColumnRack& rack, bool synced, bool tracks, bool ownDevice) {
+  TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (!prefs || (!synced && !tracks && !ownDevice)) {
+    return;
+  }
+  RecorderAppend(rack, RecorderSpacer().Get());
+  TPtr<TColumnRack> options = new TColumnRack();
+  options->SetSpacing(0, 2);
+  const int labelWidth = (kRecorderWideWidth - 2 * kRecorderSyncButtonWidth) / 2;
+  if (synced) {
+    TPtr<TRowRack> row = new TRowRack();
+    TPtr<TTextView> label = new TTextView(RecorderText(u"Sync start & stop"), 1, 0, 0);
+    label->SetSize(labelWidth, kRecorderRowHeight);
+    RecorderAppend(*row, label.Get());
+    TPtr<TSwitchButtonField<int>> mode = new TSwitchButtonField<int>(&prefs->mRecordSyncMode);
+    mode->SetSize(2 * kRecorderSyncButtonWidth, kRecorderRowHeight);
+    RecorderAppend(*row, mode.Get());
+    RecorderAppend(*options, row.Get());
+  }
+  if (tracks) {
+    RecorderAppend(*options, RecorderSwitchPair(prefs->mRecordDry, u"Record dry (monitor FX)",
+                                                u"When set, recording will always record the dry signal (without FX "
+                                                u"applied), but prehearing will process the selected track FX.")
+                                 .Get());
+    RecorderAppend(*options,
+                   RecorderSwitchPair(prefs->mRecordCreateNewInstrument, u"Create a new instrument on each take",
+                                      u"When set, a new unused instrument is used - otherwise the currently "
+                                      u"selected sample slot will be overwritten.")
+                       .Get());
+  }
+  if (ownDevice) {
+    RecorderAppend(*options, RecorderSwitchPair(prefs->mRecordCompensateLatency, u"Compensate input & output latencies",
+                                                u"When set, recording will compensate the devices\ninput/output "
+                                                u"latencies to perfectly sync the recorded\nsample with the playback.")
+                                 .Get());
+    TPtr<TRowRack> row = new TRowRack();
+    TPtr<TTextView> label = new TTextView(RecorderText(u"Extra latency (ms)"), 1, 0, 0);
+    label->SetSize(labelWidth, kRecorderRowHeight);
+    RecorderAppend(*row, label.Get());
+    mExtraLatencyBox = new TValueBox<int>(&prefs->mRecordExtraInputLatency, TRange<int>(0, 500));
+    mExtraLatencyBox->SetSize(2 * kRecorderSyncButtonWidth, kRecorderRowHeight);
+    mExtraLatencyBox->SetTooltip(RecorderText(
+        u"Specify an extra amount of compensation latency to manually adjust the recorded sample's offset."));
+    mExtraLatencyBox->SetEnabled(prefs->mRecordCompensateLatency.Value());
+    mExtraLatencyBox->Dragger()->mEditNotification =
+        TDelegate<void()>(this, &TSampleRecordContentView::UpdateKeyForwarding);
+    RecorderAppend(*row, mExtraLatencyBox.Get());
+    RecorderAppend(*options, row.Get());
+  }
+  RecorderAppend(rack, options.Get());
+}
+
+void TSampleRecordContentView::BuildTransport(TColumnRack& rack) {
+  TPtr<TRowRack> row = new TRowRack();
+  row->SetBackgroundStyle(6);
+  row->SetMargins(4, 4, 4, 4);
+  row->SetSpacing(4, 0);
+  auto* started = new TLinkedViewValue<bool>(this, {this, &TSampleRecordContentView::IsStarted},
+                                             {this, &TSampleRecordContentView::SetStarted});
+  mStartStop = new TSwitchButton<bool>(started, kRecorderSwitchStyle);
+  mStartStop->SetTexts(RecorderText(u"Stop"), RecorderText(u"Start"));
+  mStartStop->SetSize(kRecorderTransportButtonWidth, kRecorderStatusHeight);
+  mStartStop->SetTooltip(RecorderText(u"Start/stop recording."));
+  const TWeakPtr<TSampleRecordContentView> self(this);
+  mStartStop->SetEnableCondition([self] {
+    const TSampleRecordContentView* view = self.Get();
+    return view && view->CanStartOrStop();
+  });
+  RecorderAppend(*row, mStartStop.Get());
+
+  mStatusView = new TTextView(TString(), 1, 1, 0);
+  mStatusView->SetSize(kRecorderStatusWidth, kRecorderStatusHeight);
+  mProgressBar = new TProgressBar();
+  mProgressBar->SetSize(kRecorderProgressWidth, kRecorderProgressHeight);
+  mProgressBar->SetPosition((kRecorderStatusWidth - kRecorderProgressWidth) / 2,
+                            kRecorderStatusHeight - kRecorderProgressHeight);
+  mProgressBar->SetVisible(false);
+  RecorderAppend(*mStatusView, mProgressBar.Get());
+  RecorderAppend(*row, mStatusView.Get());
+
+  mCancelButton = row->AddTextButton(
+      {0, 0}, {kRecorderTransportButtonWidth, kRecorderRowHeight}, RecorderText(u"Done"),
+      [self] {
+        if (TSampleRecordContentView* view = self.Get()) {
+          if (TSampleRecordDialog* dialog = view->mDialog.Get()) {
+            dialog->CancelOrClose();
+          }
+        }
+      },
+      nullptr);
+  mCancelButton->SetTooltip(RecorderText(u"Cancel the currently started recording, or close the recording panel."));
+  RecorderAppend(rack, row.Get());
+}
+
+bool TSampleRecordContentView::IsStarted() const { return mManager && mManager->mRecordingStarted.Value(); }
+
+void TSampleRecordContentView::SetStarted(bool started) {
+  if (!mManager || started == mManager->mRecordingStarted.Value()) {
+    return;
+  }
+  if (started) {
+    mManager->StartRecording();
+  } else {
+    mManager->StopRecording();
+  }
+}
+
+// A device that is open but not running records nothing, though the record manager would start.
+bool TSampleRecordContentView::CanStartOrStop() const {
+  return mManager && RecorderDeviceRuns() && mManager->CanToggleRecording();
+}
+
+TString TSampleRecordContentView::StatusText() const {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  const bool patternSync = HasSongFlag(kSyncedRecordingFlag) && prefs &&
+                           prefs->mRecordSyncMode.Value() == TRecordManager::kQuantizationModePattern;
+  const bool armed = mManager && mManager->mRecordingStarted.Value();
+  const bool recording = mManager && mManager->mRecording.Value();
+  const int lines = mManager ? mManager->mLinesUntilStartOrStop.Value() : -1;
+  TString text;
+  if (armed && recording) {
+    const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+    const int rate = std::max(1, devices ? devices->AudioDeviceSampleRate() : 44100);
+    const int seconds = mManager->mRecordedFrames.Value() / rate;
+    text = RecorderText(u"Recording Sample: ") + IntToString(seconds / 3600, TString(u"%02d")) + TString(u":") +
+           IntToString(seconds % 3600 / 60, TString(u"%02d")) + TString(u":") +
+           IntToString(seconds % 60, TString(u"%02d"));
+  } else if (armed) {
+    if (patternSync) {
+      text = lines == -1 ? RecorderText(u"Start the song to begin recording...\n")
+                         : RecorderLinesText(u"Starting in %s lines...\n", lines);
+    } else {
+      text = RecorderText(u"Starting... ");
+    }
+  } else if (recording) {
+    text = patternSync && lines > 0 ? RecorderLinesText(u"Stopping in %s lines...\n", lines)
+                                    : RecorderText(u"Stopping... ");
+  } else {
+    const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+    if (!RecorderDeviceRuns()) {
+      text = RecorderText(u"Recording device is disabled.");
+    } else if (!devices->HasRecordingInputDevice()) {
+      text = RecorderText(u"Select a recording device in the prefs first.");
+    } else if (devices->InputPairCount() > 0) {
+      text = RecorderText(u"Hit start to begin recording...");
+    } else {
+      text = RecorderText(u"Selected recording device has no inputs.");
+    }
+  }
+  if (mProgressBar && mProgressBar->IsVisibleInTree()) {
+    text += TString(u"\n");
+  }
+  return text;
+}
+
+void TSampleRecordContentView::UpdateInputChannelList() {
+  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  std::vector<TString> names;
+  if (RecorderDeviceRuns() && devices->HasRecordingInputDevice()) {
+    mInputChannelMenu->SetPlaceholderText(RecorderText(u"None"));
+    names = RecorderInputNames(devices->InputPairCount());
+  }
+  mInputChannelMenu->SetItems(names);
+  mInputChannelRow->SetVisible(names.size() > 1);
+  FitToRack();
+}
+
+void TSampleRecordContentView::FitToRack() {
+  const TPointT<int> before = Size();
+  const TPointT<int> size = mRack->Size();
+  mRack->SetPosition(0, 0);
+  SetSize(size.mX, size.mY);
+  TSampleRecordDialog* dialog = mDialog.Get();
+  if (dialog && before != size && dialog->Frame() && dialog->Frame()->Background()->ContentView() == this) {
+    dialog->Frame()->FitWindowToContent(size);
+  }
+}
+
+void TSampleRecordContentView::UpdateCancelButtonText() {
+  const bool active = mManager && mManager->IsTakeActive();
+  mCancelButton->SetText(RecorderText(active ? u"Cancel" : u"Done"));
+}
+
+void TSampleRecordContentView::UpdateMeterColorScheme() {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  mMeterColorScheme = prefs && prefs->mRecordPrehear.Value() ? 0 : 1;
+  mMeter->Invalidate();
+}
+
+void TSampleRecordContentView::OnUpdate() {
+  if (IsStarted() && mStopwatch.ElapsedMilliseconds() > kRecorderBlinkMilliseconds) {
+    mStopwatch.Restart();
+    mBlink = !mBlink;
+    Invalidate();
+  }
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (HasSongFlag(kSyncedRecordingFlag) && prefs &&
+      prefs->mRecordSyncMode.Value() == TRecordManager::kQuantizationModePattern) {
+    mProgressBar->SetVisible(true);
+    const int span = mManager->mSyncSpan.Value();
+    const int lines = mManager->mLinesUntilStartOrStop.Value();
+    mProgressBar->mProgress.SetValue(span != 0 && lines > 0 ? 1.0f - float(lines) / float(span) : 0.0f);
+  } else {
+    mProgressBar->SetVisible(false);
+  }
+  const TString status = StatusText();
+  if (!(status == mStatusView->Text())) {
+    mStatusView->SetText(status);
+  }
+}
+
+bool TSampleRecordContentView::ShowsHighlightFrame() const {
+  return mManager && (mManager->mRecording.Value() || (mManager->mRecordingStarted.Value() && mBlink));
+}
+
+void TSampleRecordContentView::DrawOverlay(TSurface& port) {
+  if (!ShowsHighlightFrame()) {
+    return;
+  }
+  if (TSkin* skin = TSkin::Instance()) {
+    skin->DrawHighlightFrame(port, TRectT<int>(0, 0, Width(), Height()), kRecorderFrameColour, kRecorderFrameColour,
+                             2.0f, 1.0f);
+  }
+}
+
+void TSampleRecordContentView::OnPanelShownChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange || !mManager || mManager->mRecorderOpen.Value()) {
+    return;
+  }
+  if (TSampleRecordDialog* dialog = mDialog.Get(); dialog && dialog->HasNativeWindow()) {
+    dialog->RequestClose();
+  }
+}
+
+void TSampleRecordContentView::OnTakeStateChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (IsStarted()) {
+    mStopwatch.Restart();
+    mBlink = true;
+  }
+  UpdateCancelButtonText();
+  Invalidate();
+}
+
+// The typed number's keys stay in the window; otherwise the main window plays notes with them.
+void TSampleRecordContentView::UpdateKeyForwarding() {
+  if (TSampleRecordDialog* dialog = mDialog.Get(); dialog && mExtraLatencyBox) {
+    dialog->SetForwardsKeysToParent(!mExtraLatencyBox->Dragger()->IsEditing());
+  }
+}
+
+// A chain chosen in the menu also selects its track.
+void TSampleRecordContentView::OnLinkedTrackChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && mManager && mManager->mLinkedTrackIndex.Value() >= 0) {
+    mManager->SetLinkedTrackIndex(mManager->mLinkedTrackIndex.Value());
+  }
+}
+
+void TSampleRecordContentView::OnPrehearChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateMeterColorScheme();
+  }
+}
+
+void TSampleRecordContentView::OnCompensateLatencyChanged(TObservable*, int code) {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (code == TObservable::kDidChange && mExtraLatencyBox && prefs) {
+    mExtraLatencyBox->SetEnabled(prefs->mRecordCompensateLatency.Value());
+    mExtraLatencyBox->Dragger()->mEditNotification =
+        TDelegate<void()>(this, &TSampleRecordContentView::UpdateKeyForwarding);
+  }
+}
+
+void TSampleRecordContentView::OnAudioDeviceChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateInputChannelList();
+    UpdateCancelButtonText();
+  }
+}
+
+// ---- the window
+
+TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* parent)
+    : TDialog(parent, kDialog, TWindowCaption::kCloseButton, true), mManager(manager) {
+  mManager->SetRecorderOpen(true);
+  // The main window's keyboard handler plays notes and gives Return and Escape back to us.
+  SetForwardsKeysToParent(true);
+  mEscapeAction = [this] { CancelOrClose(); };
+  mDefaultAction = [this] { ToggleRecording(); };
+  mEscapeMnemonic = u'c';
+  mDefaultMnemonic = u'r';
+  mContentView = new TSampleRecordContentView(this, manager);
+  TDialogBackgroundView* background = Frame()->Background();
+  background->InsertChild(mContentView.Get(), 0);
+  background->SetContentView(mContentView.Get());
+  const TPointT<int> size = Frame()->LayoutForContent(RecorderText(u"Sample Recorder"), mContentView->Size());
+  TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
+  BindWindowMetrics(size, prefs ? &prefs->mRecordDialogPosition : nullptr, nullptr, nullptr);
+}
+
+TSampleRecordDialog::TSampleRecordDialog(TNativeWindowCreator creator)
+    : TDialog(nullptr, kDialog, TWindowCaption::kCloseButton, true, creator) {}
+
+TSampleRecordDialog::~TSampleRecordDialog() = default;
+
+bool IsOwnAudioDeviceActive() {
+  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  return devices && devices->AudioDriverType() != -1;
+}
+
+void TSampleRecordDialog::ToggleFor(TRecordManager* manager) {
+  if (TSampleRecordDialog* open = Instance(); open && open->HasNativeWindow()) {
+    open->RequestClose();
+    return;
+  }
+  if (TWindow* parent = DefaultParentWindow(); parent && manager) {
+    // The parent holds the window until it closes.
+    new TSampleRecordDialog(manager, parent);
+  }
+}
+
+void TSampleRecordDialog::ToggleRecording() {
+  TRecordManager* manager = mManager.Get();
+  if (!manager || !mContentView || !mContentView->CanStartOrStop()) {
+    return;
+  }
+  if (manager->mRecordingStarted.Value()) {
+    manager->StopRecording();
+  } else {
+    manager->StartRecording();
+  }
+}
+
+void TSampleRecordDialog::HandleEscape() {
+  TRecordManager* manager = mManager.Get();
+  if (manager && manager->mRecordingStarted.Value()) {
+    manager->StopRecording();
+  } else {
+    CancelOrClose();
+  }
+}
+
+void TSampleRecordDialog::CancelOrClose() {
+  TRecordManager* manager = mManager.Get();
+  if (manager && manager->IsTakeActive()) {
+    manager->CancelRecording(true);
+  } else {
+    RequestClose();
+  }
+}
+
+void TSampleRecordDialog::OnClosed() {
+  const TPtr<TWindow> keep(this);
+  TDialog::OnClosed();
+  if (TRecordManager* manager = mManager.Get()) {
+    // Cancels an armed or running take and deletes its file.
+    manager->SetRecorderOpen(false);
+  }
+}
