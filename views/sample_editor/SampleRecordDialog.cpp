@@ -119,23 +119,29 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
     RecorderAppend(*meterRow, prehear.Get());
   }
   const TWeakPtr<TRecordManager> weakManager(manager);
+  // The manager keeps the inner values, levels and holds of both channels in that order.
   mMeter = new TAudioMeterView(
-      [weakManager](TAudioMeterLevels& levels) {
+      TAudioMeterLevelSource::InnerLevelsAndHolds([weakManager](TView*, float& innerL, float& innerR, float& levelL,
+                                                                float& levelR, float& holdL, float& holdR,
+                                                                bool& clip) {
         const TRecordManager* source = weakManager.Get();
         if (!source) {
           return;
         }
+        float* values[TRecordManager::kInputLevelCount] = {&innerL, &innerR, &levelL, &levelR, &holdL, &holdR};
         for (int index = 0; index < TRecordManager::kInputLevelCount; ++index) {
-          levels.mValues[size_t(index / 2)][size_t(index % 2)] = source->InputLevel(index);
+          *values[index] = source->InputLevel(index);
         }
-        levels.mClip = source->InputClipped();
-      },
-      [weakManager] {
+        clip = source->InputClipped();
+      }),
+      nullptr,
+      [weakManager](TView*, int, int, int) {
         if (TRecordManager* source = weakManager.Get()) {
           source->ClearInputLevels();
         }
       },
-      this, kRecorderMeterMode);
+      this);
+  mMeter->SetMeterMode(kRecorderMeterMode, 0.0f);
   mMeter->SetSize(kRecorderMeterRowWidth - kRecorderSwitchSize, kRecorderRowHeight);
   RecorderAppend(*meterRow, mMeter.Get());
   if (prefs) {
