@@ -5,14 +5,17 @@
 #include "views/phrase/InstrumentPhraseGridView.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "app/platform/headless/HeadlessSurface.h"
 #include "base/desktop/StatusMessages.h"
 #include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/frame/IdenticonViews.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
@@ -425,4 +428,23 @@ TEST_F(InstrumentPhraseGridViewTest, TheStripsDoubleClickUsesTheHandlerElseShows
   DoubleClick(20, 50);
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(mSong->SelectedInstrument()->mPhraseEditorVisible.Value());
+}
+
+TEST_F(InstrumentPhraseGridViewTest, TheGridMatchesItsGoldenImage) {
+  Generator().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap);
+  TInstrumentPhraseGridView& grid = MakeGrid(10, 160);
+  Generator().SelectPhrase(3);
+  const TPtr<TInstrumentPhraseMapping> mapping(new TInstrumentPhraseMapping());
+  mapping->mPhraseIndex = 6;
+  Generator().PhraseMap().Mappings().AppendNode(mapping.Get());
+  Content().TileAt(5)->SetPlayPositions({0.25f, 0.625f});
+  mFrame->RefreshLinkedValues();
+  const TRectT<int> rect = grid.AbsoluteRect();
+  const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*full);
+  const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+  surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/PhraseGrid",
+                                  "10 phrase tiles in \"Keymap\" mode: 04 selected, 06 playing at two lines, 07 "
+                                  "mapped, empty slots after the last, in the skin's faces (DejaVu)");
 }
