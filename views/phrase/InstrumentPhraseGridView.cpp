@@ -546,11 +546,15 @@ void TInstrumentPhraseGridContentView::RefreshPlayPositions() {
     ++mPositionQueries;
     engine->PlayerSong().InstrumentPhrasePlayPositions(mSnapshot, song->Instruments().IndexOf(instrument));
   }
+  ApplyPlayPositions(mSnapshot);
+}
+
+void TInstrumentPhraseGridContentView::ApplyPlayPositions(const std::vector<std::pair<int, int32_t>>& snapshot) {
   for (size_t index = 0; index < mTiles.size(); ++index) {
     TInstrumentPhraseGridTileView& tile = *mTiles[index];
     std::vector<float> positions;
     const float lines = static_cast<float>(std::max(1, tile.Phrase()->NumberOfLines()));
-    for (const auto& [phrase, line] : mSnapshot) {
+    for (const auto& [phrase, line] : snapshot) {
       if (phrase == static_cast<int>(index)) {
         positions.push_back(static_cast<float>(line) / lines);
       }

@@ -150,8 +150,12 @@ public:
   void LayoutTiles();
   // How often the playing song was asked for positions (once per frame at most).
   int PositionQueryCount() const { return mPositionQueries; }
-  // One frame's play positions for every tile: the timer calls it.
+  // One frame's play positions for every tile, from one query of the playing song: the timer
+  // calls it.
   void RefreshPlayPositions();
+  // Hands each tile the lines of the snapshot that play its phrase, as fractions of the
+  // phrase's length.
+  void ApplyPlayPositions(const std::vector<std::pair<int, int32_t>>& snapshot);
   TInstrumentPhraseGridView* Grid() const { return mGrid.Get(); }
 
 private:

@@ -374,6 +374,31 @@ TEST_F(InstrumentPhraseGridViewTest, PlayBarsComeFromOneQueryAndSkipTheSelectedT
   Content().RefreshPlayPositions();
   EXPECT_TRUE(tile.PlayPositions().empty());
   EXPECT_EQ(Content().PositionQueryCount(), 0);
+  // One snapshot of (phrase, line) pairs feeds every tile.
+  Generator().Phrases().At(2)->SetNumberOfLines(16);
+  Content().ApplyPlayPositions({{2, 4}, {0, 8}, {2, 12}});
+  EXPECT_EQ(Content().TileAt(0)->PlayPositions(), (std::vector<float>{0.25f}));
+  EXPECT_TRUE(Content().TileAt(1)->PlayPositions().empty());
+  EXPECT_EQ(Content().TileAt(2)->PlayPositions(), (std::vector<float>{0.25f, 0.75f}));
+  // The selected tile in "Selective" mode draws no bars (the identicon shows them): its pixels
+  // equal those of the same tile without positions.
+  Generator().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackSelective);
+  Generator().SelectPhrase(2);
+  const auto drawTile = [this] {
+    const TRectT<int> rect = Content().TileAt(2)->AbsoluteRect();
+    const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*full);
+    const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+    surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+    return CaptureSurfaceImage(*surface);
+  };
+  const auto withBars = drawTile();
+  Content().ApplyPlayPositions({});
+  EXPECT_TRUE(drawTile() == withBars);
+  Generator().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap);
+  const auto keymapWithout = drawTile();
+  Content().ApplyPlayPositions({{2, 4}});
+  EXPECT_FALSE(drawTile() == keymapWithout) << "other modes draw the bars of the selected tile";
 }
 
 // ---- the identicon strip
