@@ -6,14 +6,7 @@
 //     drawn
 //   BM_PhraseTileGridMemset126Tiles: the baseline: filling a buffer of the content's size
 
-#include "app/platform/headless/HeadlessGraphPort.h"
-#include "bench/model/ModelBenchFramework.h"
-#include "bench/views/ViewBenchToolkit.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/SongModelClasses.h"
+#include "bench/views/phrase/PhraseBenchSupport.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
 
 #include <benchmark/benchmark.h>
@@ -28,22 +21,10 @@ namespace {
 constexpr int kTileGridBenchPhrases = 126;
 constexpr int kTileGridBenchVoices = 12;
 
-class TTileGridBench {
+class TTileGridBench : public TPhraseBenchSong {
 public:
   TTileGridBench() {
-    TGraphPort::CreateInstanceOf<THeadlessGraphPort>()->OnCreated();
-    TPlayerPrefs::CreateInstance()->OnCreated();
-    // Once per process, as the other song benchmarks register them.
-    static const bool registered = [] {
-      RegisterSongModelClasses();
-      return true;
-    }();
-    (void)registered;
-    mSong = new TKorvaneSong(4);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->mSelectedInstrumentIndex = 0;
-    TInstrumentPhraseGenerator& generator = mSong->SelectedInstrument()->PhraseGenerator();
+    TInstrumentPhraseGenerator& generator = Generator();
     for (int index = 0; index < kTileGridBenchPhrases; ++index) {
       generator.InsertPhrase(index);
     }
@@ -60,18 +41,8 @@ public:
   ~TTileGridBench() {
     mTarget = nullptr;
     mGrid = nullptr;
-    mSong = nullptr;
-    TPlayerPrefs::DestroyInstance();
-    TGraphPort::DestroyInstance();
   }
 
-  // The model's framework first (it makes the weak-reference registry for the process), then
-  // the toolkit; both outlive the views.
-  struct TFrameworkStarted {
-    TFrameworkStarted() { StartModelBenchFramework(); }
-  } mFramework;
-  TViewBenchToolkit mToolkit;
-  TPtr<TKorvaneSong> mSong;
   TPtr<TInstrumentPhraseGridView> mGrid;
   std::vector<std::pair<int, int32_t>> mSnapshot;
   TPtr<TSurface> mTarget;
