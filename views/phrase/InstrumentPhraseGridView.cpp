@@ -641,6 +641,10 @@ bool TInstrumentPhraseGridContentView::OnRightButtonUp(int x, int y, int modifie
 }
 
 void TInstrumentPhraseGridContentView::ShowContextMenu(int x, int y) {
+  new TContextMenu(mGrid.Get(), TString(u"Phrase Grid"), ContextMenuEntries(), {x, y}, true);
+}
+
+TContextMenuEntries TInstrumentPhraseGridContentView::ContextMenuEntries() {
   TInstrumentPhraseGridView* grid = mGrid.Get();
   const bool selected = SelectedTile() != nullptr;
   TWeakPtr<TInstrumentPhraseGridView> weak(grid);
@@ -665,7 +669,7 @@ void TInstrumentPhraseGridContentView::ShowContextMenu(int x, int y) {
                           run(&TInstrumentPhraseGridView::Duplicate)),
       PhraseGridMenuEntry(u"Delete", kPhraseGridKeyDelete, 0, selected, run(&TInstrumentPhraseGridView::Delete)),
   };
-  new TContextMenu(grid, TString(u"Phrase Grid"), entries, {x, y}, true);
+  return entries;
 }
 
 void TInstrumentPhraseGridContentView::SelectRelative(int target) {

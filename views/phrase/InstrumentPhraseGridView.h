@@ -21,6 +21,7 @@
 #include "views/phrase/InstrumentPhraseDragContents.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/Control.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 
 #include <cstdint>
@@ -148,6 +149,9 @@ public:
   TInstrumentPhraseGridTileView* SelectedTile() const;
   void ScrollSelectedTileIntoView();
   void LayoutTiles();
+  // The menu's own entries as they are at this moment (the scripting tools' entries follow
+  // when it opens).
+  TContextMenuEntries ContextMenuEntries();
   // How often the playing song was asked for positions (once per frame at most).
   int PositionQueryCount() const { return mPositionQueries; }
   // One frame's play positions for every tile, from one query of the playing song: the timer

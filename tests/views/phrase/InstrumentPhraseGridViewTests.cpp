@@ -4,6 +4,7 @@
 
 #include "views/phrase/InstrumentPhraseGridView.h"
 
+#include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/platform/headless/HeadlessSurface.h"
 #include "base/desktop/StatusMessages.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -472,4 +474,73 @@ TEST_F(InstrumentPhraseGridViewTest, TheGridMatchesItsGoldenImage) {
   ExpectSurfaceMatchesGoldenImage(*surface, "views/PhraseGrid",
                                   "10 phrase tiles in \"Keymap\" mode: 04 selected, 06 playing at two lines, 07 "
                                   "mapped, empty slots after the last, in the skin's faces (DejaVu)");
+}
+
+TEST_F(InstrumentPhraseGridViewTest, TheMenuOffersTheOperationsOfTheSelectedTile) {
+  MakeGrid(3);
+  const auto enabled = [this] {
+    std::vector<std::string> shown;
+    for (const TPtr<TMenuEntry>& entry : Content().ContextMenuEntries()) {
+      shown.push_back(entry->mName.ToStdString(TString::kEncodingUtf8) + (entry->IsEnabled() ? "+" : "-"));
+    }
+    return shown;
+  };
+  EXPECT_EQ(enabled(), (std::vector<std::string>{"Start/Stop Preview+", "Insert+", "Duplicate+", "Delete+"}));
+  EXPECT_TRUE(Content().ContextMenuEntries()[1]->mBeginsGroup) << "a separator before Insert";
+  Generator().SelectPhrase(-1);
+  EXPECT_EQ(enabled(), (std::vector<std::string>{"Start/Stop Preview-", "Insert+", "Duplicate-", "Delete-"}));
+  // A repeated release while the right button stays held opens nothing and selects nothing.
+  const TPointT<int> at = TileCentre(2);
+  EXPECT_FALSE(Content().OnRightButtonUp(at.mX, at.mY, kMouseAutoRepeat));
+  EXPECT_EQ(Selected(), -1);
+  // The entries act on the grid: Delete removes the selected phrase as one step.
+  Generator().SelectPhrase(2);
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    Content().ContextMenuEntries()[3]->Invoke();
+  }
+  EXPECT_EQ(Generator().Phrases().Count(), 2);
+  EXPECT_EQ(UndoName(), "Delete Phrase");
+}
+
+TEST_F(InstrumentPhraseGridViewTest, TheSelectedTileIsScrolledIntoViewAndTheWheelScrolls) {
+  MakeGrid(30, 120);
+  const int s = Content().TileSize();
+  EXPECT_EQ(Content().Height(), s * 10);
+  EXPECT_EQ(Content().GetScrollPosition().mY, 0);
+  Generator().SelectPhrase(28);
+  const int top = Content().TileAt(28)->Position().mY - Content().GetScrollPosition().mY;
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + s, Content().GetViewportRect().mHeight) << "the selected tile is in view";
+  const int scrolled = Content().GetScrollPosition().mY;
+  const TPointT<int> at = TileCentre(28);
+  Wheel(at.mX, at.mY, kMouseWheelUp);
+  // One step of 22 up, snapped to the scroller's quantum of 22.
+  const int after = Content().GetScrollPosition().mY;
+  EXPECT_LT(after, scrolled);
+  EXPECT_GE(after, scrolled - TInstrumentPhraseGridView::kScrollStep);
+  EXPECT_EQ(after % TInstrumentPhraseGridView::kScrollStep, 0);
+}
+
+TEST_F(InstrumentPhraseGridViewTest, OffModeVeilsTheTiles) {
+  MakeGrid(2);
+  const auto drawGrid = [this] {
+    const TRectT<int> rect = Content().TileAt(1)->AbsoluteRect();
+    const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*full);
+    const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+    surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+    return CaptureSurfaceImage(*surface);
+  };
+  const TGoldenImage shown = drawGrid();
+  Generator().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackOff);
+  const TGoldenImage veiled = drawGrid();
+  ASSERT_EQ(shown.mRgb.size(), veiled.mRgb.size());
+  // The veil pulls every pixel towards the main background: the tile's contrast drops.
+  const auto spread = [](const TGoldenImage& image) {
+    const auto [low, high] = std::minmax_element(image.mRgb.begin(), image.mRgb.end());
+    return int(*high) - int(*low);
+  };
+  EXPECT_LT(spread(veiled), spread(shown));
 }
