@@ -70,6 +70,14 @@ TBitmap* PhraseGridIcon(const char16_t* path) {
   }
 }
 
+void PhraseGridShowLimitMessage() {
+  ShowStatusMessage(
+      FormatWithArguments(
+          TString(u"Sorry, only up to %s phrases are supported per instrument. Please remove a phrase first."),
+          IntToString(TInstrumentPhraseGenerator::kMaxPhrases)),
+      1);
+}
+
 bool PhraseGridIsSelective(const TInstrumentPhraseGenerator* generator) {
   return generator && generator->mPlaybackMode.Value() == TInstrumentTypes::kPhrasePlaybackSelective;
 }
@@ -282,11 +290,7 @@ bool TInstrumentPhraseGridView::RefuseBeyondLimit() const {
   if (!generator || generator->Phrases().Count() < TInstrumentPhraseGenerator::kMaxPhrases) {
     return false;
   }
-  ShowStatusMessage(
-      FormatWithArguments(
-          TString(u"Sorry, only up to %s phrases are supported per instrument. Please remove a phrase first."),
-          IntToString(TInstrumentPhraseGenerator::kMaxPhrases)),
-      1);
+  PhraseGridShowLimitMessage();
   return true;
 }
 
@@ -615,7 +619,12 @@ void TInstrumentPhraseGridContentView::OnDrop(int x, int y, TDragContent* conten
     if (to != index) {
       generator.MovePhrase(index, to);
     }
-  } else if (operation == 1 && !(mGrid.Get() && generator.Phrases().Count() >= TInstrumentPhraseGenerator::kMaxPhrases)) {
+  } else if (operation == 1) {
+    // A copy may not take the instrument beyond its limit, as no other way of adding does.
+    if (generator.Phrases().Count() >= TInstrumentPhraseGenerator::kMaxPhrases) {
+      PhraseGridShowLimitMessage();
+      return;
+    }
     generator.DuplicatePhrase(index, target);
   }
 }

@@ -159,7 +159,7 @@ void TInstrumentPhraseIdenticonView::DrawOverlay(TSurface& port) {
 void TInstrumentPhraseIdenticonView::OnUpdate() {
   TInstrumentPhrase* phrase = mAttachedPhrase.Get();
   TKorvaneSong* song = mSong.Get();
-  if (!mIdenticon || !phrase || !song) {
+  if (!mIdenticon || !phrase || !song || !IsVisibleInTree()) {
     return;
   }
   ++mPositionUpdates;

@@ -544,3 +544,16 @@ TEST_F(InstrumentPhraseGridViewTest, OffModeVeilsTheTiles) {
   };
   EXPECT_LT(spread(veiled), spread(shown));
 }
+
+TEST_F(InstrumentPhraseGridViewTest, ACopyDropAtTheLimitAddsNothing) {
+  MakeGrid(126);
+  const TPtr<TDragContent> content(new TInstrumentPhraseDragContent(mGrid.Get(), Generator().Phrases().At(0), {}));
+  const TPointT<int> at = TileCentre(1);
+  mGridStatus.clear();
+  Content().OnDragEnter(at.mX, at.mY, content.Get());
+  Content().OnDrop(at.mX, at.mY, content.Get(), kDragCopy);
+  EXPECT_EQ(Generator().Phrases().Count(), 126);
+  ASSERT_EQ(mGridStatus.size(), 1u);
+  EXPECT_EQ(mGridStatus[0].mSeverity, 1);
+  EXPECT_FALSE(mSong->CanUndo());
+}
