@@ -5,7 +5,6 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/windows/KeyboardState.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
@@ -70,6 +69,25 @@ TBitmap* PhraseGridIcon(const char16_t* path) {
   }
 }
 
+// The plus button: Alt held at the click (the press's or the release's mouse flags, not the
+// keyboard's state when the action runs) makes a script.
+class TPhraseGridPlusButton : public TButton {
+public:
+  bool OnLeftButtonDown(int x, int y, int modifiers) override {
+    mAltAtPress = (modifiers & kMouseAlt) != 0;
+    return TButton::OnLeftButtonDown(x, y, modifiers);
+  }
+  bool OnLeftButtonUp(int x, int y, int modifiers) override {
+    mAltAtClick = mAltAtPress || (modifiers & kMouseAlt) != 0;
+    return TButton::OnLeftButtonUp(x, y, modifiers);
+  }
+  bool AltAtClick() const { return mAltAtClick; }
+
+private:
+  bool mAltAtPress = false;
+  bool mAltAtClick = false;
+};
+
 void PhraseGridShowLimitMessage() {
   ShowStatusMessage(
       FormatWithArguments(
@@ -120,7 +138,8 @@ TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kin
   mMinus->mLeftClickAction = [this] { Delete(); };
   InsertChild(mMinus.Get(), ChildCount());
 
-  mPlus = new TButton();
+  auto* plus = new TPhraseGridPlusButton();
+  mPlus = plus;
   if (TBitmap* icon = PhraseGridIcon(u"Icons/Plus.bmp")) {
     mPlus->SetBitmaps(icon, icon, true);
   }
@@ -129,7 +148,7 @@ TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kin
   mPlus->SetTooltip(
       TString(u"Create and insert a new phrase\n\nHold down the 'Alt' keyboard key while pressing the button to create "
               u"a phrase script instead of a phrase pattern."));
-  mPlus->mLeftClickAction = [this] { Insert(IsModifierKeyDown(TKeyboardKey::kAltModifier)); };
+  mPlus->mLeftClickAction = [this, plus] { Insert(plus->AltAtClick()); };
   InsertChild(mPlus.Get(), ChildCount());
 
   auto* position = new TLinkedViewValue<int>(this, {this, &TInstrumentPhraseGridView::ScrollPosition},

@@ -192,11 +192,17 @@ TEST_F(InstrumentPhraseGridViewTest, InsertAppendsWithoutSelectionAndInsertsAfte
   EXPECT_EQ(Generator().Phrases().At(3)->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModePattern);
 }
 
-TEST_F(InstrumentPhraseGridViewTest, ThePlusButtonWithAltMakesAScript) {
+TEST_F(InstrumentPhraseGridViewTest, ThePlusButtonWithAltAtTheClickMakesAScript) {
   TInstrumentPhraseGridView& grid = MakeGrid(1);
-  grid.Insert(true);
+  const TRectT<int> plus = grid.PlusButton().AbsoluteRect();
+  Click({plus.mX + 9, plus.mY + 9}, kMouseAlt);
   ASSERT_EQ(Generator().Phrases().Count(), 2);
   EXPECT_EQ(Generator().Phrases().At(1)->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModeScript);
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(UndoName(), "Insert Phrase");
+  Click({plus.mX + 9, plus.mY + 9});
+  ASSERT_EQ(Generator().Phrases().Count(), 3);
+  EXPECT_EQ(Generator().Phrases().At(2)->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModePattern);
 }
 
 TEST_F(InstrumentPhraseGridViewTest, DuplicateAndDeleteAreSingleUndoSteps) {
