@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <utility>
 #include <vector>
 
 class TSampleModulationDevice;
@@ -335,6 +336,11 @@ public:
   // The same for every track that plays phrases, under one take of the lock (the phrase
   // editor's grid asks once per frame).
   std::vector<int32_t>& AllPhrasePlayPositions(std::vector<int32_t>& out, int instrument, int phrase) const;
+  // (phrase index, line) of every note column that plays one of the instrument's phrases, on
+  // every track that plays phrases, under one take of the lock (the phrase grid asks once per
+  // frame for all its tiles). The list is cleared first.
+  std::vector<std::pair<int, int32_t>>& InstrumentPhrasePlayPositions(std::vector<std::pair<int, int32_t>>& out,
+                                                                      int instrument) const;
   bool IsSamplePlaying(int instrument, int sample) const;
   // IsSamplePlaying for every sample at once, under one take of the lock: the list's flags
   // (kept at its size) say which of the instrument's samples sound.

@@ -229,6 +229,23 @@ std::vector<int32_t>& TPlayerSong::AllPhrasePlayPositions(std::vector<int32_t>& 
   return out;
 }
 
+std::vector<std::pair<int, int32_t>>& TPlayerSong::InstrumentPhrasePlayPositions(
+    std::vector<std::pair<int, int32_t>>& out, int instrument) const {
+  out.clear();
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+      const int line = columnPlayer.PhraseLine();
+      if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() >= 0 && line != -1) {
+        out.emplace_back(columnPlayer.PhraseIndex(), line);
+      }
+    }
+  }
+  return out;
+}
+
 bool TPlayerSong::IsSamplePlaying(int instrument, int sample) const {
   const TQueryTracksLock lock(mTracksLock);
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using PlayerSongQueriesTest = PlayerSongRoutingTest;
@@ -122,6 +123,11 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase
   EXPECT_EQ(song.AllPhrasePlayPositions(lines, 2, 0), (std::vector<int32_t>{0, 3, 0}));
   lines.clear();
   EXPECT_TRUE(song.AllPhrasePlayPositions(lines, 2, 1).empty());
+  // Every phrase of the instrument at once, as (phrase, line) pairs in track order.
+  std::vector<std::pair<int, int32_t>> pairs{{9, 9}};
+  EXPECT_EQ(song.InstrumentPhrasePlayPositions(pairs, 2),
+            (std::vector<std::pair<int, int32_t>>{{0, 0}, {0, 3}, {0, 0}}));
+  EXPECT_TRUE(song.InstrumentPhrasePlayPositions(pairs, 0).empty()) << "another instrument, and the list cleared";
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.StopPhrasePreview(0);

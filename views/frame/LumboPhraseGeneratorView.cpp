@@ -30,12 +30,14 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
 #include "views/app/KeyBindingHints.h"
+#include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/PianoView.h"
 #include "views/instrument/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
+#include "views/phrase/InstrumentPhraseIdenticonView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 #include "views/phrase/InstrumentPhraseMapPropertiesView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
@@ -340,6 +342,16 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
   mpGridColumnRow->SetSpacing(4);
   mpGridColumnRow->SetVerticalAlignment(1);
   mpGrid = new TInstrumentPhraseGridView(mpSong.Get(), 0);
+  // Opening the editor from the grid or its identicon brings this page to the front first.
+  mpGrid->Identicon().SetOpenEditorHandler([song = TWeakPtr<TKorvaneSong>(mpSong.Get())] {
+    if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
+      frame->ShowPhraseEditor();
+    }
+    TKorvaneSong* held = song.Get();
+    if (TKorvaneInstrument* instrument = held ? held->SelectedInstrument() : nullptr) {
+      instrument->mPhraseEditorVisible = true;
+    }
+  });
   PhrasePageFixSize(*mpGrid);
   PhrasePageAppend(*mpGridColumnRow, mpGrid.Get());
 

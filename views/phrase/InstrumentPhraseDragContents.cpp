@@ -3,6 +3,8 @@
 #include "gui/core/GuiEventTarget.h"
 #include "model/phrase/InstrumentPhrase.h"
 
+#include <utility>
+
 const char16_t* const TInstrumentPhraseColumnDragContent::kContentType = u"InstrumentPhraseColumn";
 const char16_t* const TInstrumentPhraseSelectionDragContent::kContentType = u"InstrumentPhraseSelection";
 
@@ -27,3 +29,23 @@ TInstrumentPhraseSelectionDragContent::TInstrumentPhraseSelectionDragContent(
       mGrabY(grabY) {}
 
 TInstrumentPhraseSelectionDragContent::~TInstrumentPhraseSelectionDragContent() = default;
+
+const char16_t* const TInstrumentPhraseDragContent::kContentType = u"InstrumentPhrase";
+
+TInstrumentPhraseDragContent::TInstrumentPhraseDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase,
+                                                           std::vector<TDragImage> images)
+    : TDragContent(source, TString(kContentType), std::move(images)) {
+  mPhrases.emplace_back(phrase);
+}
+
+TInstrumentPhraseDragContent::~TInstrumentPhraseDragContent() = default;
+
+std::vector<TInstrumentPhrase*> TInstrumentPhraseDragContent::Phrases() const {
+  std::vector<TInstrumentPhrase*> alive;
+  for (const TWeakPtr<TInstrumentPhrase>& phrase : mPhrases) {
+    if (TInstrumentPhrase* held = phrase.Get()) {
+      alive.push_back(held);
+    }
+  }
+  return alive;
+}

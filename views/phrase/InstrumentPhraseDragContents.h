@@ -1,6 +1,6 @@
 #pragma once
 
-// What the phrase editor drags: a column title box of the header ("InstrumentPhraseColumn",
+// What the phrase editor drags: a tile of the phrase grid ("InstrumentPhrase", see below), a column title box of the header ("InstrumentPhraseColumn",
 // dropped on the editor to move the column) and a block of the line grid
 // ("InstrumentPhraseSelection", moved or copied within or between phrases). Neither carries a
 // drag image. The phrases are held weakly: a phrase deleted during the drag reads as null.
@@ -11,6 +11,10 @@
 #include "base/core/WeakPtr.h"
 #include "gui/core/DragContent.h"
 #include "model/pattern/PatternClipboard.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
 
 class TInstrumentPhrase;
 
@@ -55,4 +59,22 @@ private:
   bool mWholeWidth = false;
   int mGrabX = 0;
   int mGrabY = 0;
+};
+
+// What a tile drags: its phrase ("InstrumentPhrase"), dropped on the grid to move or copy it,
+// or on the phrase key map. The phrases are held weakly: one deleted during the drag reads as
+// null.
+class TInstrumentPhraseDragContent : public TDragContent {
+public:
+  static const char16_t* const kContentType;
+
+  TInstrumentPhraseDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase, std::vector<TDragImage> images);
+  ~TInstrumentPhraseDragContent() override;
+
+  // The phrases still alive.
+  std::vector<TInstrumentPhrase*> Phrases() const;
+  size_t PhraseCount() const { return mPhrases.size(); }
+
+private:
+  std::deque<TWeakPtr<TInstrumentPhrase>> mPhrases;
 };

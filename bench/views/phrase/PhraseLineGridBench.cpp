@@ -1,15 +1,9 @@
 // The phrase line grid's full redraw of a 64-row visible area (cached rows copied from the
 // renderer's blocks, the cursor row drawn anew) against a memset of the same pixels.
 
-#include "app/platform/headless/HeadlessGraphPort.h"
-#include "bench/model/ModelBenchFramework.h"
-#include "bench/views/ViewBenchToolkit.h"
-#include "model/instrument/KorvaneInstrument.h"
+#include "bench/views/phrase/PhraseBenchSupport.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/SongModelClasses.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -26,23 +20,11 @@ constexpr int kGridLines = 64;
 
 // A song whose selected instrument shows a 256-line phrase with a note on every second line,
 // and a grid as high as 64 rows around the cursor row in the middle of the phrase.
-class TGridBench {
+class TGridBench : public TPhraseBenchSong {
 public:
   TGridBench() {
-    TGraphPort::CreateInstanceOf<THeadlessGraphPort>()->OnCreated();
     TPatternEditorPrefs::CreateInstance()->OnCreated();
-    TPlayerPrefs::CreateInstance()->OnCreated();
-    // Once per process, as the other song benchmarks register them.
-    static const bool registered = [] {
-      RegisterSongModelClasses();
-      return true;
-    }();
-    (void)registered;
-    mSong = new TKorvaneSong(4);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->mSelectedInstrumentIndex = 0;
-    TInstrumentPhraseGenerator& generator = mSong->SelectedInstrument()->PhraseGenerator();
+    TInstrumentPhraseGenerator& generator = Generator();
     generator.InsertPhrase(0);
     generator.SelectPhrase(0);
     TInstrumentPhrase& phrase = *generator.GetSelectedPhrase();
@@ -63,19 +45,9 @@ public:
   ~TGridBench() {
     mTarget = nullptr;
     mGrid = nullptr;
-    mSong = nullptr;
-    TPlayerPrefs::DestroyInstance();
     TPatternEditorPrefs::DestroyInstance();
-    TGraphPort::DestroyInstance();
   }
 
-  // The model's framework first (it makes the weak-reference registry for the process), then
-  // the toolkit; both outlive the views.
-  struct TFrameworkStarted {
-    TFrameworkStarted() { StartModelBenchFramework(); }
-  } mFramework;
-  TViewBenchToolkit mToolkit;
-  TPtr<TKorvaneSong> mSong;
   TPtr<TInstrumentPhraseEditorContentView> mGrid;
   TPtr<TSurface> mTarget;
 };

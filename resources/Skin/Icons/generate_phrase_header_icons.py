@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the phrase editor header's small icons (24-bit ".bmp" files of this folder).
+"""Writes the phrase editor header's small icons and the phrase grid's minus and plus button
+icons (24-bit ".bmp" files of this folder).
 
 White shapes on black, as every recolourable icon of the skin: white takes the view's first
 colour and black its second (or the colour key). Running the script again writes the same
@@ -36,6 +37,15 @@ def minus(x, y):
     return y == 3
 
 
+def grid_plus(x, y):
+    # Two strokes 2 wide crossing in the middle of 8 x 8.
+    return 3 <= x <= 4 or 3 <= y <= 4
+
+
+def grid_minus(x, y):
+    return 3 <= y <= 4
+
+
 def play(x, y):
     # A right-pointing triangle, 5 wide and 9 high, in 11 x 9.
     return 3 <= x <= 7 and abs(y - 4) <= 7 - x
@@ -53,6 +63,8 @@ def main():
     write_bmp(os.path.join(folder, 'MinusSmall.bmp'), 7, 7, minus)
     write_bmp(os.path.join(folder, 'Transport_NoteColumnPlay.bmp'), 11, 9, play)
     write_bmp(os.path.join(folder, 'Transport_NoteColumnOff.bmp'), 11, 9, off)
+    write_bmp(os.path.join(folder, 'Plus.bmp'), 8, 8, grid_plus)
+    write_bmp(os.path.join(folder, 'Minus.bmp'), 8, 8, grid_minus)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,187 @@
+#include "views/phrase/InstrumentPhraseIdenticonView.h"
+
+#include "app/application/MenuEntry.h"
+#include "app/graphics/text/TextFitting.h"
+#include "base/values/Color.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerSong.h"
+#include "views/frame/IdenticonViews.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr int kPhraseIdenticonMargin = 2;
+constexpr int kPhraseIdenticonNameInset = 8;
+constexpr int kPhraseIdenticonRepeatedRelease = 0x10;
+
+}  // namespace
+
+TInstrumentPhraseIdenticonView::TInstrumentPhraseIdenticonView(TKorvaneSong* song)
+    : mSong(song), mBackground(new TBackgroundView(2)) {
+  song->SelectedPhraseChangedObservable().AddNotifier(this, &TInstrumentPhraseIdenticonView::OnSelectedPhraseChanged,
+                                                      TObservable::kDeliverDirect);
+  Attach();
+  BuildIdenticon();
+}
+
+TInstrumentPhraseIdenticonView::~TInstrumentPhraseIdenticonView() = default;
+
+// ---- following the selection
+
+void TInstrumentPhraseIdenticonView::OnSelectedPhraseChanged(TObservable*, int code) {
+  if (code != 3) {
+    return;
+  }
+  Attach();
+  BuildIdenticon();
+  Invalidate();
+}
+
+void TInstrumentPhraseIdenticonView::OnNameChanged(TObservable*, int code) {
+  if (code == 3) {
+    Invalidate();
+  }
+}
+
+void TInstrumentPhraseIdenticonView::Attach() {
+  TKorvaneSong* song = mSong.Get();
+  TInstrumentPhrase* selected = song ? song->SelectedPhrase() : nullptr;
+  TInstrumentPhrase* attached = mAttachedPhrase.Get();
+  if (selected == attached) {
+    return;
+  }
+  if (attached) {
+    attached->mName.RemoveNotifier(this, &TInstrumentPhraseIdenticonView::OnNameChanged);
+  }
+  mAttachedPhrase = selected;
+  if (selected) {
+    selected->mName.AddNotifier(this, &TInstrumentPhraseIdenticonView::OnNameChanged, TObservable::kDeliverDirect);
+  }
+}
+
+void TInstrumentPhraseIdenticonView::BuildIdenticon() {
+  if (mIdenticon) {
+    RemoveChild(mIdenticon.Get());
+    mIdenticon = nullptr;
+  }
+  TInstrumentPhrase* phrase = mAttachedPhrase.Get();
+  if (!phrase) {
+    return;
+  }
+  mIdenticon = new TTrackIdenticonView(phrase);
+  InsertChild(mIdenticon.Get(), ChildCount());
+  PlaceIdenticon();
+  ApplySkinColor();
+}
+
+void TInstrumentPhraseIdenticonView::PlaceIdenticon() {
+  if (!mIdenticon) {
+    return;
+  }
+  mIdenticon->SetPosition(kPhraseIdenticonMargin, kPhraseIdenticonMargin);
+  mIdenticon->SetSize(std::max(0, Width() - 2 * kPhraseIdenticonMargin),
+                      std::max(0, Height() - 2 * kPhraseIdenticonMargin));
+}
+
+void TInstrumentPhraseIdenticonView::ApplySkinColor() {
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!mIdenticon || !colours) {
+    return;
+  }
+  const TColor colour = colours->mAutomation_Line_Fill.Value() * 0.65f;
+  if (!(mIdenticon->mBaseColor == colour)) {
+    mIdenticon->mBaseColor = colour;
+    mIdenticon->Invalidate();
+  }
+}
+
+// ---- events
+
+bool TInstrumentPhraseIdenticonView::OnRightButtonUp(int x, int y, int modifiers) {
+  if (modifiers & kPhraseIdenticonRepeatedRelease) {
+    return false;
+  }
+  TPtr<TMenuEntry> open(new TMenuEntry(TMenuEntry::TAction([this] { OpenEditor(); })));
+  open->mName = TString(u"Open Editor");
+  new TContextMenu(this, TString(u"Phrase Identicon"), {open}, {x, y}, false);
+  return true;
+}
+
+bool TInstrumentPhraseIdenticonView::OnLeftDoubleClick(int, int, int) {
+  OpenEditor();
+  return true;
+}
+
+void TInstrumentPhraseIdenticonView::OpenEditor() {
+  if (mOpenEditorHandler) {
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = mOpenEditorHandler;
+    handler();
+    return;
+  }
+  TKorvaneSong* song = mSong.Get();
+  if (TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr) {
+    instrument->mPhraseEditorVisible = true;
+  }
+}
+
+// ---- drawing and updates
+
+void TInstrumentPhraseIdenticonView::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+
+TString TInstrumentPhraseIdenticonView::DisplayedName() const {
+  const TInstrumentPhrase* phrase = mAttachedPhrase.Get();
+  if (!phrase) {
+    return TString();
+  }
+  return AbbreviateTextToWidth(phrase->GetDisplayName(), std::max(0, Height() - kPhraseIdenticonNameInset), 0);
+}
+
+void TInstrumentPhraseIdenticonView::DrawOverlay(TSurface& port) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!mIdenticon || !mAttachedPhrase.Get() || !colours) {
+    return;
+  }
+  const TColor fill = colours->mAutomation_Line_Fill.Value();
+  DrawVerticalTextWithHalo(port, AbsoluteRect(), DisplayedName(), fill * 1.25f, fill * 0.35f);
+}
+
+void TInstrumentPhraseIdenticonView::OnUpdate() {
+  TInstrumentPhrase* phrase = mAttachedPhrase.Get();
+  TKorvaneSong* song = mSong.Get();
+  if (!mIdenticon || !phrase || !song || !IsVisibleInTree()) {
+    return;
+  }
+  ++mPositionUpdates;
+  std::deque<float> positions;
+  const int index = phrase->GetIndex();
+  const TKorvaneInstrument* instrument = FindOwningInstrument(phrase);
+  const int instrumentIndex = instrument ? song->Instruments().IndexOf(instrument) : -1;
+  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  if (index != -1 && instrumentIndex != -1 && engine && engine->HasPlayerSong()) {
+    std::vector<int32_t> lines;
+    engine->PlayerSong().AllPhrasePlayPositions(lines, instrumentIndex, index);
+    const float count = static_cast<float>(std::max(1, phrase->NumberOfLines()));
+    for (const int32_t line : lines) {
+      positions.push_back(static_cast<float>(line) / count);
+    }
+  }
+  if (positions != mIdenticon->mPlayMarkers) {
+    mIdenticon->mPlayMarkers = std::move(positions);
+    mIdenticon->Invalidate();
+  }
+}
+
+void TInstrumentPhraseIdenticonView::OnResized() { PlaceIdenticon(); }
+
+void TInstrumentPhraseIdenticonView::OnSkinChanged() { ApplySkinColor(); }
