@@ -59,4 +59,8 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotModulationUpgradeConfirmation = GlobalStorageSlot(kGlobalStorageLayerViews, 47),
   // The registrar of the modulation device kinds (views/modulation/SampleModulationDeviceFactory.h).
   kGlobalStorageSlotSampleModulationDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 35),
+  // The registrars of the hosted plug-in and the song mixer device kinds
+  // (views/plugins/AudioPluginDeviceFactory.h, views/plugins/KorvaneSongMixerDeviceFactory.h).
+  kGlobalStorageSlotAudioPluginDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 50),
+  kGlobalStorageSlotKorvaneSongMixerDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 51),
 };
