@@ -5,6 +5,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "audio_io/audio/AudioIO.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -188,6 +189,10 @@ TAudioPluginDeviceView::TAudioPluginDeviceView(TAudioPluginDevice* device)
   device->ParameterSetChangedObservable().AddNotifier(this, &TAudioPluginDeviceView::OnParameterSetChanged);
   device->PluginInstanceChangedObservable().AddNotifier(this, &TAudioPluginDeviceView::OnInstanceChanged);
   device->mIsMaximized.AddNotifier(this, &TAudioPluginDeviceView::OnMaximizedStateChanged);
+  // The observer base lets go of the audio device layer with the view.
+  if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TAudioPluginDeviceView::OnAudioSettingsChanged);
+  }
 }
 
 TAudioPluginDeviceView::~TAudioPluginDeviceView() {
@@ -584,7 +589,21 @@ void TAudioPluginDeviceView::OnValuesReloaded(TObservable*, int code) {
   if (Header()) {
     Header()->RefreshPresetName();
   }
-  Invalidate();
+  RefreshSliderTexts();
+}
+
+void TAudioPluginDeviceView::OnAudioSettingsChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RefreshSliderTexts();
+  }
+}
+
+void TAudioPluginDeviceView::RefreshSliderTexts() {
+  for (const TPtr<TView>& widget : mParameterWidgets) {
+    if (auto* slider = dynamic_cast<TFilterDeviceSlider*>(widget.Get())) {
+      slider->RefreshValueText();
+    }
+  }
 }
 
 void TAudioPluginDeviceView::OnEditorOpenStateChanged(TObservable*, int code) {

@@ -145,6 +145,8 @@ private:
   void OnInstanceChanged(TObservable* sender, int code);
   void OnParameterSetChanged(TObservable* sender, int code);
   void OnValuesReloaded(TObservable* sender, int code);
+  void OnAudioSettingsChanged(TObservable* sender, int code);
+  void RefreshSliderTexts();
   void OnEditorOpenStateChanged(TObservable* sender, int code);
   void OnMaximizedStateChanged(TObservable* sender, int code);
 

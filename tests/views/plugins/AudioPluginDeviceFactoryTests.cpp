@@ -204,7 +204,20 @@ TEST_F(AudioPluginDeviceFactoryTest, AMissingPluginIsNamedByKindAndIdPassesTheSi
   }
 
   Chain().InsertDevice(device, Chain().DeviceCount(), true);
-  const TPtr<TFilterDeviceView> view = Views().CreateView(device);
+  // The song keeps the device over a save and a load, still without its plug-in.
+  std::vector<uint8_t> bytes;
+  mSong->SaveToXmlMemory(bytes, 0);
+  const TPtr<TKorvaneSong> loaded(new TKorvaneSong(4));
+  loaded->LoadFromXmlMemory(bytes.data(), bytes.size());
+  TFilterDeviceContainer& loadedChain = loaded->Tracks().At(0)->FilterDevices();
+  ASSERT_EQ(loadedChain.DeviceCount(), Chain().DeviceCount());
+  auto* reloaded = dynamic_cast<TAudioPluginDevice*>(loadedChain.GetDevice(loadedChain.DeviceCount() - 1));
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(Text(reloaded->GetDisplayName()), "VST: Gone Verb");
+  EXPECT_EQ(Text(reloaded->mPluginIdentifier.Value()), "Gone Verb");
+  EXPECT_FALSE(reloaded->HasPluginInstance());
+
+  const TPtr<TFilterDeviceView> view = Views().CreateView(reloaded);
   auto* pluginView = dynamic_cast<TAudioPluginDeviceView*>(view.Get());
   ASSERT_NE(pluginView, nullptr);
   ASSERT_NE(pluginView->NotFoundText(), nullptr);

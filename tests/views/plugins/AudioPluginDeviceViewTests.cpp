@@ -212,6 +212,20 @@ TEST_F(AudioPluginDeviceViewTest, AListParameterMapsValuesToItemsByItsStep) {
   EXPECT_EQ(popup.IndexOfValue(7.0f), 3) << "values past the list choose its last item";
 }
 
+TEST_F(AudioPluginDeviceViewTest, ReloadedValuesRefreshTheSlidersTexts) {
+  const TPtr<TFakeGridPlugin> plugin(new TFakeGridPlugin(2, false));
+  TAudioPluginDevice& device = InsertPlugin(plugin.Get());
+  TAudioPluginDeviceView& view = ShowPlugin(device);
+  const std::vector<TFilterDeviceSlider*> sliders = SlidersIn(view);
+  ASSERT_EQ(sliders.size(), 2u);
+  EXPECT_EQ(Text(sliders[0]->ValueView()->Text()), "0 %");
+  // A preset load changes what the plug-in writes, not the values.
+  plugin->mDisplayUnit = " dB";
+  plugin->ParameterValuesChangedObservable().Notify(3);
+  EXPECT_EQ(Text(sliders[0]->ValueView()->Text()), "0 dB");
+  EXPECT_EQ(Text(sliders[1]->ValueView()->Text()), "0 dB");
+}
+
 TEST_F(AudioPluginDeviceViewTest, AnotherPluginRebuildsTheWholeView) {
   const TPtr<TFakeGridPlugin> first(new TFakeGridPlugin(3, false));
   TAudioPluginDevice& device = InsertPlugin(first.Get());

@@ -72,14 +72,17 @@ public:
       mValues[static_cast<size_t>(index)] = value;
     }
   }
+  bool HasParameterDisplay(int) const override { return true; }
   TString ParameterDisplay(int index, float value) const override {
-    return TString(std::to_string(static_cast<int>(value * 100.0f)).c_str());
+    return TString((std::to_string(static_cast<int>(value * 100.0f)) + mDisplayUnit).c_str());
   }
   TAudioPluginEditor* Editor() const override { return mWithEditor ? &mEditor : nullptr; }
 
   int mCount;
   bool mWithEditor;
   std::vector<float> mValues;
+  // What the plug-in writes behind its values.
+  std::string mDisplayUnit = " %";
   std::map<int, TString> mNames;
   std::map<int, int> mSwitches;
   std::map<int, std::vector<const char*>> mLists;
