@@ -15,6 +15,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/AudioPluginDeviceParameter.h"
@@ -229,10 +230,15 @@ TString TAudioPluginDeviceView::HeaderTitle() const {
     return PlainTitle();
   }
   TString title = AudioPluginTypePrefix(kind) + PlainTitle();
-  // Plug-ins that run in the server process say so; on this platform every plug-in runs with the
-  // host's own word size.
+  // Plug-ins that run in the server process say so, and which word size the server has.
   if (const TAudioPlugin* plugin = Plugin(); plugin && plugin->IsBridged()) {
-    title += TString(u" (\u279C64bit)");
+    bool onlyThirtyTwoBit = false;
+    if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+      if (TAudioPluginHostImpl* backend = host->Backend(kind)) {
+        onlyThirtyTwoBit = backend->NeedsBridge(plugin->PluginPath(), host->PluginCache(kind), nullptr);
+      }
+    }
+    title += onlyThirtyTwoBit ? TString(u" (\u279C32bit)") : TString(u" (\u279C64bit)");
   }
   return title;
 }
