@@ -13,7 +13,7 @@
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "tests/gui/support/DialogTestSupport.h"
-#include "tests/views/plugins/AudioPluginTestSupport.h"
+#include "tests/views/plugins/PluginDeviceViewTestSupport.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/plugins/AudioPluginDeviceView.h"
 #include "views/plugins/AudioPluginOptionsDialog.h"
