@@ -65,4 +65,8 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotSampleModulationDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 35),
   // The device list pop-up's lists and the open pop-up (views/devices/FilterDeviceListPopup.h).
   kGlobalStorageSlotFilterDeviceListPopupCache = GlobalStorageSlot(kGlobalStorageLayerViews, 48),
+  // The registrars of the hosted plug-in and the song mixer device kinds
+  // (views/plugins/AudioPluginDeviceFactory.h, views/plugins/KorvaneSongMixerDeviceFactory.h).
+  kGlobalStorageSlotAudioPluginDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 50),
+  kGlobalStorageSlotKorvaneSongMixerDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 51),
 };

@@ -55,7 +55,7 @@ inline constexpr int kGlobalStorageSlotsOfLayer[kGlobalStorageLayerCount] = {
     8,   // scripting
     16,  // app
     24,  // gui
-    52,  // views
+    56,  // views
     16,  // shell
 };
 

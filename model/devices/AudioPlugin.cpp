@@ -356,6 +356,17 @@ TString TAudioPlugin::TooManyParametersText(int64_t count) {
                             TString(std::to_string(count).c_str()), IntToString(kMaxParameterCount));
 }
 
+TString TAudioPlugin::InfoText() const {
+  const auto number = [](int value) { return IntToString(value); };
+  TString text = FormatWithString(TString(u"Name: '%s'"), PluginName());
+  text += TString(u"\n") + FormatWithString(TString(u"Loaded from: '%s'"), mPluginPath);
+  text += TString(u"\n") + FormatWithString(TString(u"Parameters: %s"), number(ParameterCount()));
+  text += TString(u"\n") + FormatWithStrings2(TString(u"Buses: %s in, %s out"), number(InputBusCount()),
+                                               number(OutputBusCount()));
+  text += TString(u"\n") + FormatWithString(TString(u"Latency: %s samples"), number(Latency()));
+  return text;
+}
+
 void TAudioPlugin::ResizeParameterCache(int count) {
   count = AcceptedParameterCount(count);
   if (count == CachedParameterCount() && (count == 0 || mParameterCache)) {

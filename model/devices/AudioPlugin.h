@@ -232,6 +232,9 @@ public:
   // The name shown to users (vendor and product), and the product's name alone.
   virtual TString DisplayName() const { return PluginName(); }
   virtual TString ProductName() const { return PluginName(); }
+  // What the device's options button tells of the plug-in: its name, where it was loaded from,
+  // its parameter and bus counts and its latency, one per line.
+  TString InfoText() const;
   // The sub identifiers of the plug-ins a container file (IsShell) holds.
   virtual TStringDeque ContainedPlugins() const { return {}; }
   // The plug-in wants Idle on the GUI thread now and then.

@@ -26,6 +26,9 @@ public:
   virtual bool IsBusy() const { return false; }
   // The plug-in asks for another size of its editor window.
   virtual void SetSize(int width, int height) {}
+  // Where its window was when it last closed, so that the device can open it there again;
+  // (-1, -1) before the first close.
+  virtual TPointT<int> ClosedPosition() const { return TPointT<int>{-1, -1}; }
 
 private:
   TObservableBang mOpenStateChanged;

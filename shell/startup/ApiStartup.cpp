@@ -51,12 +51,13 @@
 #include "views/devices/FilterDeviceListPopup.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/plugins/AudioPluginDeviceFactory.h"
+#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
 #include "views/plugins/PluginFrameWindow.h"
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
 #include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
-#include "views/frame/MixerDeviceViews.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -201,12 +202,7 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    // The mixer devices' strips at the ends of the chains come from the same factory.
-    {"device view factory",
-     [] {
-       RegisterFilterDeviceViewFactory();
-       RegisterMixerDeviceViews(*TFilterDeviceViewFactory::Instance());
-     }},
+    {"device view factory", &RegisterFilterDeviceViewFactory},
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
@@ -237,8 +233,9 @@ const TApiStep kApiStartSteps[] = {
     {"instrument editor preferences", &ApiCreate<TInstrumentEditorPrefs>},
     {"render-to-instrument options", &ApiCreateRenderToInstrumentOptions},
     {"sample modulation device factory", &ApiCreate<TSampleModulationDeviceFactory>},
-    {"plug-in device factory", nullptr},
-    {"song mixer device factory", nullptr},
+    {"plug-in device factory", &ApiCreate<TAudioPluginDeviceFactory>},
+    // The mixer devices' strips at the ends of the chains come from the view factory too.
+    {"song mixer device factory", &ApiCreate<TKorvaneSongMixerDeviceFactory>},
     {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
     // With the readers of the foreign formats that the document files provide.
     {"file handler",
@@ -266,6 +263,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"render-to-disk options", [] { RenderToDiskOptionsHolder() = nullptr; }},
     {"scripting engines", &UnregisterScriptingEngineFactory},
     {"sample modulation device factory", &ApiRelease<TSampleModulationDeviceFactory>},
+    {"song mixer device factory", &ApiRelease<TKorvaneSongMixerDeviceFactory>},
+    {"plug-in device factory", &ApiRelease<TAudioPluginDeviceFactory>},
     {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
     {"sample editor preferences", &ApiRelease<TSampleEditorPrefs>},

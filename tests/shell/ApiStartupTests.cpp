@@ -18,6 +18,8 @@
 #include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
+#include "views/plugins/AudioPluginDeviceFactory.h"
+#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
@@ -79,6 +81,8 @@ std::vector<bool> ApiStartupSlots() {
           TInstrumentEditorPrefs::Instance() != nullptr,
           TKorvaneSongViewsPrefs::Instance() != nullptr,
           TFileHandler::Instance() != nullptr,
+          TAudioPluginDeviceFactory::Instance() != nullptr,
+          TKorvaneSongMixerDeviceFactory::Instance() != nullptr,
           TScriptingEngineHook::Instance() != nullptr,
           TAudioPluginHostPrefs::Instance() != nullptr,
           TAudioPluginHost::Instance() != nullptr,
@@ -138,6 +142,8 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "instrument editor preferences",
                                       "render-to-instrument options",
                                       "sample modulation device factory",
+                                      "plug-in device factory",
+                                      "song mixer device factory",
                                       "song views preferences",
                                       "file handler",
                                       "import option dialogs",
@@ -157,6 +163,8 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "render-to-disk options",
                                       "scripting engines",
                                       "sample modulation device factory",
+                                      "song mixer device factory",
+                                      "plug-in device factory",
                                       "render-to-instrument options",
                                       "instrument editor preferences",
                                       "sample editor preferences",

@@ -138,6 +138,26 @@ void TFilterDeviceView::BuildFrame(int width, int headerWidth) {
   ApplyMaximizedState(mDevice->mIsMaximized.Value());
 }
 
+void TFilterDeviceView::ClearFrame() {
+  for (TView* part : {static_cast<TView*>(mFrameBackground.Get()), static_cast<TView*>(mHeader.Get()),
+                      static_cast<TView*>(mMaximizedRow.Get()), static_cast<TView*>(mMinimizedRow.Get()),
+                      static_cast<TView*>(mExtraMinimizedRow.Get()), mContentView.Get()}) {
+    if (part && part->Parent() == this) {
+      RemoveChild(part);
+    }
+  }
+  mFrameBackground = nullptr;
+  mHeader = nullptr;
+  mMoveLeftButton = nullptr;
+  mMoveRightButton = nullptr;
+  mMaximizedRow = nullptr;
+  mMinimizedRow = nullptr;
+  mExtraMinimizedRow = nullptr;
+  mContentView = nullptr;
+  mBypassSwitches.clear();
+  mContentWidth = -1;
+}
+
 void TFilterDeviceView::BuildButtonRows() {
   const auto makeRow = [] {
     TPtr<TRowRack> row = new TRowRack();

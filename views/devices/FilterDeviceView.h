@@ -77,6 +77,9 @@ public:
   // Width W is the content width; header width -1 takes W - 90. Builds the background, the
   // header and both button rows (when HasHeader), the content view, then lays them out.
   void BuildFrame(int width, int headerWidth = -1);
+  // Takes the frame and the content view away again, so that BuildFrame can build them anew
+  // (views whose frame follows a changing device; the left column stays).
+  void ClearFrame();
   void SetContentWidth(int width, int headerWidth = -1);
   void AddToContent(TView* view);
   void ApplyMaximizedState(bool maximized);

@@ -135,6 +135,7 @@ public:
   // Receives the dialog's screen position when it closes (null: none).
   void SetStoredPositionValue(TObservableBaseType<TPointT<int>>* value) { mStoredPositionValue = value; }
   TPointT<int> StoredPosition() const { return mStoredPosition; }
+  TPointT<int> ClosedPosition() const override { return mStoredPosition; }
   TPointT<int> EditorSize() const;
   TGenericAudioPluginEditorDialog* Dialog() const { return mDialog.Get(); }
 

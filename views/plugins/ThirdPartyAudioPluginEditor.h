@@ -58,6 +58,7 @@ public:
   void SetWindowPosition(int x, int y);
   // The position stored at the last close ((-1, -1) before) and the DPI it was stored at.
   TPointT<int> StoredPosition() const { return mStoredPosition; }
+  TPointT<int> ClosedPosition() const override { return mStoredPosition; }
   int StoredPositionDpi() const { return mStoredPositionDpi; }
 
   int Dpi() const { return mDpi; }

@@ -49,6 +49,7 @@ public:
   void SetWindowPosition(int x, int y);
   // The position the server reported at the last close ((-1, -1) before).
   TPointT<int> StoredPosition() const { return mStoredPosition; }
+  TPointT<int> ClosedPosition() const override { return mStoredPosition; }
   void SetStoredPositionValue(TObservableBaseType<TPointT<int>>* value) { mStoredPositionValue = value; }
   // Whether the window is registered with the keyboard handler.
   bool IsRegisteredForKeys() const { return mRegistered.has_value(); }

@@ -81,9 +81,11 @@ public:
   TBackgroundView* ValueView() const { return mValueView.Get(); }
   TValueDragger<T>* ValueEditor() const { return mValueEditor.Get(); }
   bool IsValueTextStale() const { return mValueTextStale; }
+  // Formats the value text again (the converter's text may change without the value: a
+  // plug-in that reloaded its state, another sample rate); only marks it stale while hidden.
+  void RefreshValueText();
 
 private:
-  void RefreshValueText();
   void OnSliderEdited(bool rightButton);
   void OnValueChanged(TObservable* sender, int code);
 
