@@ -34,7 +34,7 @@ protected:
     EffectDeviceViewTest::SetUp();
     for (const char* name : {"Minus", "Plus", "ConnectionOpen", "ConnectionClosed", "Prehear"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
-                   [name](int x, int y) { return (x == 4 || (name[0] != 'M' && y == 4)) ? 255 : 0; });
+                   [name](int x, int y) { return (y == 4 || (name[0] != 'M' && x == 4)) ? 255 : 0; });
     }
     mFrame->SetSize(1800, 300);
     // The inner chains build their device views through the factory.
@@ -418,6 +418,33 @@ TEST_F(RoutingDeviceViewsTest, RevealingAParameterOfTheHiddenChainSelectsThatCha
   EXPECT_EQ(device.mCurrentlyVisibleChain.Value(), 1);
   EXPECT_TRUE(view.ChainViewAt(1)->IsVisible());
   EXPECT_TRUE(hidden->mIsMaximized.Value());
+}
+
+TEST_F(RoutingDeviceViewsTest, DraggingAMacroKnobMovesTheMacroAsOneUndoStep) {
+  TRodudiDevice& device = NewEffect<TRodudiDevice>();
+  TRodudiDeviceView& view = ShowView<TRodudiDeviceView>(device);
+  TSubChainDeviceMacroMappingKnobView& knob = *view.KnobAt(2);
+  EXPECT_EQ(knob.Macro(), &device.Macro(2));
+  EXPECT_EQ(Text(device.Macro(2).DisplayName().Value()), "Macro 3");
+  ExpectValueBoxDragEditsOneUndoStep(*knob.Knob(), device.Macro(2));
+}
+
+TEST_F(RoutingDeviceViewsTest, TheRodudiWithThreeMacrosLooksAsBefore) {
+  TRodudiDevice& device = NewEffect<TRodudiDevice>();
+  {
+    const TManeuverScope step(mSong.Get());
+    device.mNumActiveMacros = 3;
+    device.Macro(1).mValue = device.Macro(1).NormalizedToValue(0.75f);
+  }
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "edit mode on" : "edit mode off");
+    device.mShowDevices.SetValue(editing);
+    TRodudiDeviceView& view = ShowView<TRodudiDeviceView>(device);
+    view.SetPosition(0, 0);
+    const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
+    mFrame->DrawTree(*canvas);
+    ExpectSurfaceMatchesGoldenImage(*canvas, std::string("views/routing/RodudiView") + (editing ? "Editing" : ""));
+  }
 }
 
 TEST_F(RoutingDeviceViewsTest, TheRoutingKindsMakeTheirViews) {
