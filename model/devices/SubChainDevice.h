@@ -67,6 +67,8 @@ public:
   TObservableBaseType<int> mCurrentlyVisibleChain{0};
   TObservableBaseType<int> mMonitorVisibleChain{-1};
   TObservableBaseType<int> mNumActiveMacros{kDefaultActiveMacroCount};
+  // The macro the editor is mapping, -1 for none; an editing state, neither saved nor undone.
+  TObservableBaseType<int> mMappingMacroIndex{-1};
 
 protected:
   // Registers the show-devices flag, the chains (one chain under its element name, several as

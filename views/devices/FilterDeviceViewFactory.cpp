@@ -9,6 +9,7 @@
 #include "views/devices/SideChainDeviceView.h"
 #include "views/devices/effects/EffectDeviceViewCreators.h"
 #include "views/devices/meta/MetaDeviceViewCreators.h"
+#include "views/devices/routing/RoutingDeviceViewCreators.h"
 
 namespace {
 
@@ -91,5 +92,6 @@ void BindGenericNativeDeviceViews() {
   }
   BindEffectDeviceViews();
   BindMetaDeviceViews();
+  BindRoutingDeviceViews();
   BindSideChainDeviceView();
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// TSubChainDeviceMacroMappingKnobView: one macro of a sub-chain device (a Rodudi's, a
+// Splitter's) in the device's editor: its name, its knob and the switch that puts the macro
+// into mapping mode. The switch is on exactly when the owning device view runs the instance's
+// parameter mapping mode and the device's mapping macro index is this macro's; clicking it
+// selects this macro for mapping or ends the mapping. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "gui/core/View.h"
+
+class TButton;
+class TFilterDeviceRotary;
+class TObservable;
+class TSubChainDevice;
+class TSubChainDeviceMacroParameter;
+
+class TSubChainDeviceMacroMappingKnobView : public TView {
+public:
+  static constexpr int kWidth = 52;
+  static constexpr int kHeight = 86;
+  static constexpr int kSwitchSize = 18;
+
+  // The owner is the mapping mode's owner (TMidiMappingFrameStatics::mModeContext).
+  TSubChainDeviceMacroMappingKnobView(TSubChainDevice* device, int macroIndex, const void* owner);
+  ~TSubChainDeviceMacroMappingKnobView() override;
+
+  void SetMapSwitchVisible(bool visible);
+  bool IsMapSwitchOn() const;
+  // Presses or releases the switch after a change of the mapping index or of the mode.
+  void UpdateMapSwitch();
+
+  int MacroIndex() const { return mMacroIndex; }
+  TSubChainDeviceMacroParameter* Macro() const;
+  TFilterDeviceRotary* Knob() const { return mKnob.Get(); }
+  TButton* MapSwitch() const { return mMapSwitch.Get(); }
+
+private:
+  void OnMapSwitchClicked();
+  void OnMappingIndexChanged(TObservable* sender, int code);
+
+  TPtr<TSubChainDevice> mDevice;
+  int mMacroIndex;
+  const void* mOwner;
+  TPtr<TFilterDeviceRotary> mKnob;
+  TPtr<TButton> mMapSwitch;
+};

@@ -1,0 +1,250 @@
+#include "views/devices/routing/SplitterDeviceView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "base/text/String.h"
+#include "base/core/Delegate.h"
+#include "document/DocumentRoot.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/SplitterDevice.h"
+#include "model/devices/SubChainDeviceChain.h"
+#include "views/devices/FilterDeviceDragContents.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/routing/RodudiDeviceView.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSplitterRowHeight = 18;
+constexpr int kSplitterTypeLabelWidth = 60;
+constexpr int kSplitterChoiceWidth = 180;
+constexpr int kSplitterChainLabelWidth = 40;
+constexpr int kSplitterPrehearKind = 5;
+
+void AppendToSplitterRack(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
+
+TPtr<TFilterDeviceSlider> NewSplitterSlider(TFilterDeviceParameter& parameter) {
+  TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
+  slider->SetSliderWidth(TSplitterDeviceView::kSliderWidth);
+  return slider;
+}
+
+}  // namespace
+
+TSplitterDeviceChainView::TSplitterDeviceChainView(TSplitterDeviceView* owner, TFilterDeviceContainer* chain)
+    : TSubChainDeviceChainView(owner, chain) {}
+
+TSplitterDeviceChainView::~TSplitterDeviceChainView() = default;
+
+TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
+    : TSubChainDeviceView(device, u"Enable/disable editing the Splitter:\nEdit mode allows mapping macro buttons and "
+                                  u"its internal devices.") {
+  mSettingsRack = new TColumnRack();
+  mSettingsRack->SetMargins(4, 4, 0, 0);
+  mSettingsRack->SetSpacing(0, 0);
+
+  mTypeMenu = new TPopUpMenu(&device->mType);
+  mTypeMenu->SetShowIncDecButtons(true);
+  mTypeMenu->SetSize(kSplitterChoiceWidth, kSplitterRowHeight);
+  AppendToSplitterRack(*mSettingsRack,
+                       TPtr<TViewPair>(new TViewPair(TString(u"Type"), mTypeMenu.Get(), kSplitterTypeLabelWidth)).Get());
+
+  const TPtr<TRowRack> chainRow = new TRowRack();
+  chainRow->SetUniformMargin(0);
+  chainRow->SetSpacing(0, 0);
+  const TPtr<TView> chainLabel = new TView();
+  chainLabel->SetSize(kSplitterChainLabelWidth, kSplitterRowHeight);
+  chainLabel->AddTextView({0, 0}, {kSplitterChainLabelWidth, kSplitterRowHeight}, TString(u"Chain"), 1, 2, 0);
+  AppendToSplitterRack(*chainRow, chainLabel.Get());
+  // The device monitors a chain by its index: the switch is on while it monitors the shown one.
+  mPrehearSwitch = new TButton();
+  mPrehearSwitch->mStyle = kSplitterPrehearKind;
+  if (TBitmap* prehear = LoadSubChainViewIcon(u"Icons/Prehear.bmp")) {
+    mPrehearSwitch->SetBitmaps(prehear, prehear, true);
+  }
+  mPrehearSwitch->SetSize(kSplitterRowHeight, kSplitterRowHeight);
+  mPrehearSwitch->SetTooltip(TString(u"Enable this option to only listen to the selected sub-chain."));
+  mPrehearSwitch->mLeftClickAction = [this] { OnPrehearClicked(); };
+  AppendToSplitterRack(*chainRow, mPrehearSwitch.Get());
+  const TPtr<TView> gap = new TView();
+  gap->SetSize(2, 1);
+  AppendToSplitterRack(*chainRow, gap.Get());
+  mChainSelector = new TSwitchButtonField<int>(&device->mCurrentlyVisibleChain, 2, false);
+  mChainSelector->mAcceptsDrops = true;
+  mChainSelector->mDropNotification = TDelegate<void(int, int, TDragContent*, int)>(
+      this, &TSplitterDeviceView::OnChainSelectorDrop);
+  mChainSelector->SetSize(kSplitterChoiceWidth, kSplitterRowHeight);
+  AppendToSplitterRack(*chainRow, mChainSelector.Get());
+  AppendToSplitterRack(*mSettingsRack, chainRow.Get());
+
+  mGain1Slider = NewSplitterSlider(device->VolumeChain1());
+  mGain2Slider = NewSplitterSlider(device->VolumeChain2());
+  mFrequencySlider = NewSplitterSlider(device->SplitFrequency());
+  AppendToSplitterRack(*mSettingsRack, mGain1Slider.Get());
+  AppendToSplitterRack(*mSettingsRack, mGain2Slider.Get());
+  AppendToSplitterRack(*mSettingsRack, mFrequencySlider.Get());
+  mSettingsColumn = new TView();
+  mSettingsColumn->InsertChild(mSettingsRack.Get(), 0);
+  mSettingsRack->SetPosition(0, 0);
+  mSettingsColumn->SetSize(kSettingsWidth, kMacroAreaHeight);
+  mSettingsColumn->SetPosition(MacroArea()->Width(), kContentTop);
+
+  for (int i = 0; i < device->ChainCount(); ++i) {
+    const TPtr<TSplitterDeviceChainView> chainView = new TSplitterDeviceChainView(this, &device->Chain(i));
+    chainView->SetPosition(MacroArea()->Width() + kSettingsWidth, 0);
+    mChainViews.push_back(chainView);
+  }
+  ShowSelectedChain();
+
+  const int areaWidth = MacroArea()->Width();
+  const int chainWidth = VisibleChainIndex() >= 0 ? ChainViewAt(VisibleChainIndex())->Width() : 0;
+  if (IsEditing()) {
+    BuildFrame(areaWidth + kSettingsWidth + chainWidth, areaWidth + kSettingsWidth - kHeaderWidthReserve);
+  } else {
+    BuildFrame(areaWidth + kEditOffPadding, areaWidth - kHeaderWidthReserve);
+  }
+  AddToContent(MacroArea());
+  AddToContent(mSettingsColumn.Get());
+  for (const TPtr<TSplitterDeviceChainView>& chainView : mChainViews) {
+    AddToContent(chainView.Get());
+  }
+
+  device->mType.AddNotifier(this, &TSplitterDeviceView::OnTypeChanged);
+  device->mCurrentlyVisibleChain.AddNotifier(this, &TSplitterDeviceView::OnVisibleChainChanged);
+  device->mMonitorVisibleChain.AddNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
+  AttachSubChainNotifiers();
+  UpdateLayout();
+}
+
+// The base ends a mapping mode this view runs.
+TSplitterDeviceView::~TSplitterDeviceView() {
+  TSplitterDevice* device = Splitter();
+  device->mType.RemoveNotifier(this, &TSplitterDeviceView::OnTypeChanged);
+  device->mCurrentlyVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnVisibleChainChanged);
+  device->mMonitorVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
+}
+
+TSplitterDevice* TSplitterDeviceView::Splitter() const { return static_cast<TSplitterDevice*>(SubChainDevice()); }
+
+int TSplitterDeviceView::VisibleChainIndex() const {
+  const int index = Splitter()->mCurrentlyVisibleChain.Value();
+  return index >= 0 && index < ChainViewCount() ? index : -1;
+}
+
+void TSplitterDeviceView::ShowSelectedChain() {
+  const int visible = IsEditing() ? VisibleChainIndex() : -1;
+  for (int i = 0; i < ChainViewCount(); ++i) {
+    ChainViewAt(i)->SetVisible(i == visible);
+  }
+  mSettingsColumn->SetVisible(IsEditing());
+}
+
+void TSplitterDeviceView::UpdateLayout() {
+  if (mChainViews.size() != static_cast<std::size_t>(Splitter()->ChainCount()) || Width() < 1 || Height() < 1) {
+    return;
+  }
+  const int areaWidth = LayoutMacroArea();
+  mSettingsColumn->SetPosition(areaWidth, mSettingsColumn->Position().mY);
+  for (const TPtr<TSplitterDeviceChainView>& chainView : mChainViews) {
+    chainView->SetPosition(areaWidth + mSettingsColumn->Width(), chainView->Position().mY);
+  }
+  const int visible = VisibleChainIndex();
+  if (IsEditing()) {
+    const int chainWidth = visible >= 0 ? ChainViewAt(visible)->Width() : 0;
+    SetContentWidth(areaWidth + mSettingsColumn->Width() + chainWidth,
+                    areaWidth + mSettingsColumn->Width() - kHeaderWidthReserve);
+  } else {
+    SetContentWidth(areaWidth + kEditOffPadding, areaWidth - kHeaderWidthReserve);
+  }
+}
+
+void TSplitterDeviceView::OnEditModeChanged() { ShowSelectedChain(); }
+
+void TSplitterDeviceView::OnTypeChanged(TObservable*, int code) {
+  if (code != 0 && code != TObservable::kDidChange) {
+    return;
+  }
+  switch (Splitter()->mType.EnumValue()) {
+    case TSplitterDevice::kParallel:
+      mFrequencySlider->SetVisible(false);
+      mChainSelector->SetButtonTexts({TString(u"Layer 1"), TString(u"Layer 2")});
+      break;
+    case TSplitterDevice::kMidSide:
+      mFrequencySlider->SetVisible(false);
+      mChainSelector->SetButtonTexts({TString(u"Mid"), TString(u"Side")});
+      break;
+    case TSplitterDevice::kFrequency:
+      mFrequencySlider->SetVisible(true);
+      mChainSelector->SetButtonTexts({TString(u"Low"), TString(u"High")});
+      break;
+  }
+}
+
+void TSplitterDeviceView::OnVisibleChainChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  ShowSelectedChain();
+  TSplitterDevice* device = Splitter();
+  // Prehear follows the shown chain.
+  if (device->mMonitorVisibleChain.Value() >= 0 && device->mMonitorVisibleChain.Value() != VisibleChainIndex()) {
+    device->mMonitorVisibleChain = VisibleChainIndex();
+  }
+  UpdateLayout();
+}
+
+void TSplitterDeviceView::OnMonitorChanged(TObservable*, int code) {
+  if (code == 0 || code == TObservable::kDidChange) {
+    const int monitored = Splitter()->mMonitorVisibleChain.Value();
+    mPrehearSwitch->SetBaseState(monitored >= 0 && monitored == VisibleChainIndex() ? 0 : 1);
+  }
+}
+
+void TSplitterDeviceView::OnPrehearClicked() {
+  TSplitterDevice* device = Splitter();
+  const bool on = device->mMonitorVisibleChain.Value() >= 0;
+  const TManeuverScope step(device->GetDocumentRoot());
+  device->mMonitorVisibleChain = on ? -1 : VisibleChainIndex();
+}
+
+void TSplitterDeviceView::RevealMappedDevice(TFilterDeviceParameter* parameter) {
+  TFilterDevice* device = SubChainParameterOwnerDevice(parameter);
+  if (!device) {
+    return;
+  }
+  for (int i = 0; i < ChainViewCount(); ++i) {
+    TFilterDeviceContainer& chain = Splitter()->Chain(i);
+    if (chain.IndexOfDevice(device) >= 0) {
+      const TManeuverScope step(Splitter()->GetDocumentRoot());
+      Splitter()->mCurrentlyVisibleChain = i;
+      RevealSubChainDevice(*ChainViewAt(i), parameter);
+      return;
+    }
+  }
+}
+
+void TSplitterDeviceView::OnChainSelectorDrop(int, int, TDragContent* content, int operation) {
+  const int visible = VisibleChainIndex();
+  if (visible < 0 || !content) {
+    return;
+  }
+  const TPtr<TSplitterDeviceChainView> chainView = mChainViews[static_cast<std::size_t>(visible)];
+  const int end = Splitter()->Chain(visible).DeviceCount();
+  if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
+    if (created->Device()) {
+      chainView->InsertNewDevice(created->Device(), created->DeviceInfo(), end);
+    }
+  } else if (auto* existing = dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+    if (existing->Device()) {
+      chainView->MoveOrCopyDevice(existing->Device(), end, operation);
+    }
+  }
+}
