@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseGridView.h"
 
 #include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
