@@ -4,9 +4,11 @@
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/LfoDevice.h"
+#include "model/devices/meta/MetaMixerDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
 #include "views/devices/meta/LfoDeviceView.h"
+#include "views/devices/meta/MetaMixerDeviceView.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
 
@@ -33,5 +35,6 @@ void BindMetaDeviceViews() {
   BindMeta(u"TLfoDevice", &NewMetaView<TLfoDevice, TLfoDeviceView>);
   BindMeta(u"TKeyTrackingDevice", &NewMetaView<TKeyTrackingDevice, TKeyTrackingDeviceView>);
   BindMeta(u"TVelocityDevice", &NewMetaView<TVelocityDevice, TVelocityDeviceView>);
+  BindMeta(u"TMetaMixerDevice", &NewMetaView<TMetaMixerDevice, TMetaMixerDeviceView>);
   BindMeta(u"TSignalFollowerDevice", &NewMetaView<TSignalFollowerDevice, TSignalFollowerDeviceView>);
 }
