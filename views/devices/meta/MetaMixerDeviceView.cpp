@@ -47,13 +47,6 @@ TPtr<TRowRack> NewMetaMixerPlainRow() {
   return row;
 }
 
-TPtr<TColumnRack> NewMetaMixerColumn(int left, int right) {
-  TPtr<TColumnRack> column = new TColumnRack();
-  column->SetMargins(left, right, 0, 0);
-  column->SetSpacing(0, 0);
-  return column;
-}
-
 // The blended inner background with its outline.
 void DrawMetaMixerInner(TSurface& port, const TRectT<int>& inner, float backgroundShare) {
   TColor fill = MetaMixerThemeColor(&TSkinColors::mMain_Back);
@@ -164,13 +157,13 @@ void TMetaMixerWeightGraphView::Draw(TSurface& port) {
 
 TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDeviceView(device) {
   TMetaDeviceLinkViewCreator& creator = *LinkViewCreators()[0];
-  const TPtr<TColumnRack> main = NewMetaMixerColumn(4, 4);
+  const TPtr<TColumnRack> main = NewMetaPlainColumn(4, 4);
   AppendSpacer(*main, 1, 9);
   MetaMixerAppend(*main, creator.CreateCompactDestinationRow().Get());
   AppendSpacer(*main, 1, 9);
 
   const TPtr<TRowRack> body = NewMetaMixerPlainRow();
-  const TPtr<TColumnRack> inputs = NewMetaMixerColumn(0, 0);
+  const TPtr<TColumnRack> inputs = NewMetaPlainColumn(0, 0);
   const char16_t* pairTooltips[] = {u"Determines how much of Input A is mixed into the final output.",
                                     u"Determines how much of Input B is mixed into the final output.",
                                     u"Determines how much of Input C is mixed into the final output."};
@@ -212,7 +205,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
   MetaMixerAppend(*main, body.Get());
   main->SetPosition(0, kMetaMainColumnY);
 
-  const TPtr<TColumnRack> right = NewMetaMixerColumn(4, 4);
+  const TPtr<TColumnRack> right = NewMetaPlainColumn(4, 4);
   MetaMixerAppend(*right, creator.CreateOutputMeter().Get());
   right->SetPosition(main->Width(), kMetaMixerRightColumnY);
 
