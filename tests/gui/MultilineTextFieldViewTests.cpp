@@ -641,6 +641,26 @@ TEST_F(MultilineTextFieldViewTest, TheCaretBlinksOnlyWhileFocusedAndTypingShowsI
   field.FocusObservable().RemoveNotifier(&notes, &TFocusNotes::OnNotified);
 }
 
+TEST_F(MultilineTextFieldViewTest, AClickIntoAnotherFieldEndsTheEditOfTheFocusedOne) {
+  TRecordingField& field = MakeField(200, 100, u"abc");
+  const TPtr<TMultilineTextField> other = new TMultilineTextField(mDocument->mLines);
+  other->mReadOnly = false;
+  Place(other.Get(), 10, 150);
+  other->SetSize(200, 60);
+  TFocusNotes notes;
+  field.FocusObservable().AddNotifier(&notes, &TFocusNotes::OnNotified, TObservable::kDeliverDirect);
+  field.TakeFocus();
+  ASSERT_EQ(notes.mCount, 1);
+  Press(100, 180);
+  ReleaseHere();
+  EXPECT_TRUE(other->HasFocus());
+  EXPECT_FALSE(field.IsEditing());
+  EXPECT_EQ(notes.mCount, 2) << "told of the loss";
+  EXPECT_FALSE(field.HasTimer()) << "the caret no longer blinks";
+  field.FocusObservable().RemoveNotifier(&notes, &TFocusNotes::OnNotified);
+  other->Parent()->RemoveChild(other.Get());
+}
+
 TEST_F(MultilineTextFieldViewTest, ADragBeyondTheFieldScrollsOnTheTimer) {
   TRecordingField& field = MakeField(200, 100, nullptr);
   field.SetLines(TStringDeque(30, TString(u"line")));

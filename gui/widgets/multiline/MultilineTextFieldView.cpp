@@ -539,7 +539,9 @@ void TMultilineTextField::SetEditWindowOpener(TEditWindowOpener opener) { EditWi
 
 void TMultilineTextField::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
-  if (previous == this && next != this) {
+  // A click into another focus root hands the focus over directly: this field is then told
+  // with itself as the next one (the frame's saved view), though the focus has gone.
+  if (previous == this && (next != this || !HasFocus())) {
     OnFocusLost();
   } else if (next == this && previous != this) {
     OnFocusGained(previous);

@@ -54,6 +54,13 @@ TPtr<TRowRack> NewMetaSidePanel(int horizontalGap) {
   return panel;
 }
 
+TPtr<TColumnRack> NewMetaPlainColumn(int left, int right) {
+  TPtr<TColumnRack> column = new TColumnRack();
+  column->SetMargins(left, right, 0, 0);
+  column->SetSpacing(0, 0);
+  return column;
+}
+
 void AppendSpacer(TRackView& rack, int width, int height) {
   const TPtr<TView> spacer = new TView();
   spacer->SetSize(width, height);

@@ -41,6 +41,8 @@ TString MetaText(const char16_t* text);
 TPtr<TColumnRack> NewMetaMainColumn();
 // A framed row with margin 2 and the horizontal gap.
 TPtr<TRowRack> NewMetaSidePanel(int horizontalGap);
+// A column without spacing or top and bottom margins, with the side margins given.
+TPtr<TColumnRack> NewMetaPlainColumn(int left, int right);
 // An empty view of the size, appended.
 void AppendSpacer(TRackView& rack, int width, int height);
 // A spacer of 18 x 9, the creator's destination row, another spacer.

@@ -2,11 +2,15 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "model/devices/meta/FormulaMetaDevice.h"
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/LfoDevice.h"
+#include "model/devices/meta/MetaMixerDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
+#include "views/devices/meta/FormulaMetaDeviceView.h"
 #include "views/devices/meta/LfoDeviceView.h"
+#include "views/devices/meta/MetaMixerDeviceView.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
 
@@ -33,5 +37,7 @@ void BindMetaDeviceViews() {
   BindMeta(u"TLfoDevice", &NewMetaView<TLfoDevice, TLfoDeviceView>);
   BindMeta(u"TKeyTrackingDevice", &NewMetaView<TKeyTrackingDevice, TKeyTrackingDeviceView>);
   BindMeta(u"TVelocityDevice", &NewMetaView<TVelocityDevice, TVelocityDeviceView>);
+  BindMeta(u"TFormulaMetaDevice", &NewMetaView<TFormulaMetaDevice, TFormulaMetaDeviceView>);
+  BindMeta(u"TMetaMixerDevice", &NewMetaView<TMetaMixerDevice, TMetaMixerDeviceView>);
   BindMeta(u"TSignalFollowerDevice", &NewMetaView<TSignalFollowerDevice, TSignalFollowerDeviceView>);
 }

@@ -1,0 +1,229 @@
+#include "views/devices/meta/FormulaMetaDeviceView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "document/Observable.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/text/MultilineScriptTextField.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/meta/FormulaMetaDevice.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/meta/FormulaEditingComponents.h"
+#include "views/devices/meta/MetaDeviceLinkViewCreator.h"
+#include "views/devices/meta/MetaDeviceViewBuild.h"
+
+namespace {
+
+constexpr int kFormulaNameFieldStyle = 27;
+constexpr int kFormulaNameFieldWidth = 60;
+constexpr int kFormulaRowHeight = 18;
+constexpr int kFormulaEditorHeight = 98;
+constexpr int kFormulaStatusMargin = 2;
+constexpr int kFormulaStatusSpacing = 2;
+constexpr int kFormulaArrowWidth = 14;
+constexpr int kFormulaArrowHeight = 18;
+constexpr int kFormulaArrowBottom = 122;
+constexpr int kFormulaIndicatorRight = 5;
+constexpr int kFormulaIndicatorY = 7;
+constexpr int kFormulaPanelY = 4;
+constexpr int kFormulaHeaderReserve = 108;
+constexpr int kFormulaFrameExtra = 4;
+
+void FormulaAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
+
+TBitmap* LoadFormulaArrow(const char16_t* path) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->GetRecolorableBitmap<TFormulaMetaDeviceView, 0>(TString(path));
+  } catch (const TReadableException&) {
+    return nullptr;
+  }
+}
+
+TColor FormulaThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
+  const TSkinColors* theme = TSkinColors::Instance();
+  return theme ? (theme->*member).Value() : TColor(0, 0, 0);
+}
+
+}  // namespace
+
+TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMetaDeviceView(device) {
+  TMetaDeviceLinkViewCreator& creator = *LinkViewCreators()[0];
+
+  mInputsColumn = NewMetaPlainColumn(4, 4);
+  const TPtr<TColumnRack> inputs = NewMetaPlainColumn(0, 0);
+  AppendSpacer(*inputs, 9, 9);
+  FormulaAppend(*inputs, creator.CreateDestinationRow().Get());
+  AppendSpacer(*inputs, 9, 9);
+  TObservableBaseType<TString>* names[] = {&device->mInputNameA, &device->mInputNameB, &device->mInputNameC};
+  TFilterDeviceParameter* parameters[] = {&device->InputA(), &device->InputB(), &device->InputC()};
+  for (int i = 0; i < 3; ++i) {
+    const TPtr<TTextField> name = new TTextField(names[i], kFormulaNameFieldStyle);
+    name->SetSize(kFormulaNameFieldWidth, kFormulaRowHeight);
+    mInputNameFields[i] = name.Get();
+    const TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(parameters[i], 0);
+    // The name field stands where the slider's own label would.
+    slider->SetLabelWidth(0);
+    slider->Layout();
+    FormulaAppend(*inputs, TPtr<TViewPair>(new TViewPair(name.Get(), slider.Get(), 0)).Get());
+  }
+  FormulaAppend(*mInputsColumn, inputs.Get());
+
+  mMeterRack = new TRowRack();
+  mMeterRack->SetUniformMargin(2);
+  mMeterRack->SetSpacing(0, 0);
+  FormulaAppend(*mMeterRack, creator.CreateOutputMeter().Get());
+
+  mEditorColumn = NewMetaPlainColumn(0, 0);
+  const TPtr<TColumnRack> editor = NewMetaPlainColumn(0, 0);
+  const TPtr<TRowRack> status = new TRowRack();
+  status->SetMargins(kFormulaStatusMargin, kFormulaStatusMargin, 0, 0);
+  status->SetSpacing(kFormulaStatusSpacing, 0);
+  mStatusText = new TTextView(&device->mShortInfoText, 1, 0);
+  mStatusText->SetSize(kEditorWidth - 2 * kFormulaStatusMargin, kFormulaRowHeight);
+  FormulaAppend(*status, mStatusText.Get());
+  FormulaAppend(*editor, status.Get());
+  const TPtr<TColumnRack> fields = NewMetaPlainColumn(0, 0);
+  mFunctionsField = CreateFunctionsScriptField(*device, std::nullopt, nullptr);
+  mFormulaField = CreateFormulaTextField(*device);
+  const int lineHeight = mFormulaField->RowHeight() - 2;
+  mFunctionsField->SetSize(kEditorWidth, kFormulaEditorHeight - 6 - lineHeight);
+  mFormulaField->SetSize(kEditorWidth, lineHeight + 6);
+  FormulaAppend(*fields, mFunctionsField.Get());
+  FormulaAppend(*fields, mFormulaField.Get());
+  FormulaAppend(*editor, fields.Get());
+  FormulaAppend(*mEditorColumn, editor.Get());
+
+  const int a = mInputsColumn->Width();
+  const int c = mEditorColumn->Width();
+  BuildFrame(c + mMeterRack->Width() + a + kFormulaFrameExtra, a - kFormulaHeaderReserve);
+  mInputsColumn->SetPosition(0, kMetaMainColumnY);
+  mEditorColumn->SetPosition(a + 2, kFormulaPanelY);
+  mMeterRack->SetPosition(c + a, kFormulaPanelY);
+  AddToContent(mInputsColumn.Get());
+  AddToContent(mEditorColumn.Get());
+  AddToContent(mMeterRack.Get());
+
+  mErrorIndicator = CreateFormulaErrorIndicator();
+  if (mErrorIndicator) {
+    TWeakPtr<TFormulaMetaDevice> shown(device);
+    mErrorIndicator->mLeftReleaseAction = [shown] {
+      if (const TFormulaMetaDevice* formula = shown.Get()) {
+        ShowFormulaError(*formula);
+      }
+    };
+    AddToContent(mErrorIndicator.Get());
+  }
+  TBitmap* right = LoadFormulaArrow(u"Icons/ArrowRight.bmp");
+  TBitmap* left = LoadFormulaArrow(u"Icons/ArrowLeft.bmp");
+  mShowEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, right, right,
+                                                     [this] { OnShowEditorClick(); }, nullptr);
+  mShowEditorButton->SetTooltip(MetaText(u"Show the formula editor."));
+  mHideEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, left, left,
+                                                     [this] { OnHideEditorClick(); }, nullptr);
+  mHideEditorButton->SetTooltip(MetaText(u"Hide the formula editor."));
+
+  device->mEditorVisible.AddNotifier(this, &TFormulaMetaDeviceView::OnEditorVisibleChanged);
+  device->mInfoText.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);
+  device->mInfoTextType.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);
+  mFormulaField->FocusObservable().AddNotifier(this, &TFormulaMetaDeviceView::OnFormulaEditingChanged);
+
+  RebuildAllTrackMenus();
+  RebuildAllEffectMenus();
+  RebuildAllParameterMenus();
+  UpdateLayout();
+  ShowInfoState();
+  ColourIndicator();
+}
+
+TFormulaMetaDeviceView::~TFormulaMetaDeviceView() {
+  if (mFormulaField) {
+    mFormulaField->FocusObservable().RemoveNotifier(this, &TFormulaMetaDeviceView::OnFormulaEditingChanged);
+  }
+}
+
+TFormulaMetaDevice* TFormulaMetaDeviceView::FormulaDevice() const { return static_cast<TFormulaMetaDevice*>(MetaDevice()); }
+
+void TFormulaMetaDeviceView::OnSkinChanged() {
+  TMetaDeviceView::OnSkinChanged();
+  ColourIndicator();
+}
+
+void TFormulaMetaDeviceView::ColourIndicator() {
+  if (mErrorIndicator) {
+    mErrorIndicator->SetColors(FormulaThemeColor(&TSkinColors::mBody_Font), FormulaThemeColor(&TSkinColors::mBody_Back));
+  }
+}
+
+void TFormulaMetaDeviceView::UpdateLayout() {
+  const TFormulaMetaDevice* device = FormulaDevice();
+  const bool shown = device && device->mEditorVisible.Value();
+  const int a = mInputsColumn->Width();
+  const int b = mMeterRack->Width();
+  const int c = shown ? mEditorColumn->Width() : kCollapsedEditorWidth;
+  if (mErrorIndicator) {
+    mErrorIndicator->SetPosition(a - mErrorIndicator->Width() - kFormulaIndicatorRight, kFormulaIndicatorY);
+  }
+  for (TButton* arrow : {mShowEditorButton.Get(), mHideEditorButton.Get()}) {
+    arrow->SetPosition(a - arrow->Width() + 3, kFormulaArrowBottom - arrow->Height());
+  }
+  mShowEditorButton->SetVisible(!shown);
+  mHideEditorButton->SetVisible(shown);
+  mEditorColumn->SetVisible(shown);
+  mMeterRack->SetPosition(a + b + c - mMeterRack->Width(), kFormulaPanelY);
+  SetContentWidth(a + b + c + kFormulaFrameExtra, a - kFormulaHeaderReserve);
+}
+
+void TFormulaMetaDeviceView::OnShowEditorClick() {
+  TFormulaMetaDevice* device = FormulaDevice();
+  if (device && !device->mEditorVisible.Value()) {
+    device->mEditorVisible = true;
+  }
+}
+
+void TFormulaMetaDeviceView::OnHideEditorClick() {
+  TFormulaMetaDevice* device = FormulaDevice();
+  if (device && device->mEditorVisible.Value()) {
+    device->mEditorVisible = false;
+  }
+}
+
+void TFormulaMetaDeviceView::OnEditorVisibleChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateLayout();
+  }
+}
+
+void TFormulaMetaDeviceView::ShowInfoState() {
+  const TFormulaMetaDevice* device = FormulaDevice();
+  if (!device) {
+    return;
+  }
+  if (mErrorIndicator) {
+    mErrorIndicator->SetVisible(device->mInfoTextType.Value() == TFormulaMetaDevice::kWarning);
+  }
+  UpdateFormulaErrorMarkers(*device, *mFunctionsField, *mFormulaField);
+}
+
+void TFormulaMetaDeviceView::OnInfoChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    ShowInfoState();
+  }
+}
+
+void TFormulaMetaDeviceView::OnFormulaEditingChanged(TObservable*, int code) {
+  if (TFormulaMetaDevice* device = FormulaDevice()) {
+    FinishFormulaEditing(*device, *mFormulaField, code);
+  }
+}
