@@ -4,6 +4,7 @@
 
 #include "views/instrument/SampleDeviceChainViews.h"
 
+#include "app/graphics/surface/Surface.h"
 #include "document/ObservableValue.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -179,6 +181,61 @@ TEST_F(SampleDeviceChainViewsTest, TheChooserHoversOnlyWhileEnabledAndUncaptured
   EXPECT_FALSE(mAssigned) << "nor assigns";
   Release(57, 67);
   chooser.SetEnableCondition(nullptr);
+}
+
+TEST_F(SampleDeviceChainViewsTest, TheLampGlowsWhenLitAndTheSelectedHeaderIsFramed) {
+  TSampleDeviceChainChooserView& chooser = PlaceChooser();
+  const auto centrePixel = [this, &chooser] {
+    const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*canvas);
+    const TRectT<int> at = chooser.AbsoluteRect();
+    return PixelAt(*canvas, at.mX + at.mWidth / 2, at.mY + at.mHeight / 2);
+  };
+  const TColor unlit = centrePixel();
+  mAssigned = true;
+  mOwner->RefreshLinkedValues();
+  const TColor lit = centrePixel();
+  EXPECT_NE(lit, unlit);
+  chooser.SetEnableCondition([] { return false; });
+  EXPECT_NE(centrePixel(), lit) << "a disabled lit lamp fades towards the body";
+  chooser.SetEnableCondition(nullptr);
+
+  TSampleDeviceChainHeaderView& header = PlaceHeader(true, true);
+  const auto framePixel = [this, &header] {
+    const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*canvas);
+    const TRectT<int> at = header.AbsoluteRect();
+    return PixelAt(*canvas, at.mX + at.mWidth - 8, at.mY + at.mHeight / 2);
+  };
+  const TColor idle = framePixel();
+  mSelected.SetValue(true);
+  EXPECT_NE(framePixel(), idle) << "the selection frame lies under the text";
+}
+
+TEST_F(SampleDeviceChainViewsTest, ValuesThatDieLeaveTheHeaderAndChooserSafe) {
+  auto name = std::make_unique<TObservableBaseType<TString>>(TString(u"Gone"));
+  auto index = std::make_unique<TObservableBaseType<int>>(2);
+  auto selected = std::make_unique<TObservableBaseType<bool>>(true);
+  const TPtr<TSampleDeviceChainHeaderView> header(
+      new TSampleDeviceChainHeaderView(index.get(), name.get(), selected.get()));
+  header->SetSize(160, 18);
+  EXPECT_EQ(ChainViewUtf8(header->HeaderText()), "03: Gone");
+  name.reset();
+  EXPECT_EQ(ChainViewUtf8(header->HeaderText()), "03: None");
+  EXPECT_FALSE(header->OnLeftDoubleClick(5, 5, 0));
+  index.reset();
+  selected.reset();
+  EXPECT_EQ(ChainViewUtf8(header->HeaderText()), "None");
+  EXPECT_FALSE(header->IsSelected());
+
+  TSampleDeviceChainChooserView& chooser = PlaceChooser();
+  mFrame->RemoveChild(mOwner.Get());
+  mOwner = nullptr;
+  EXPECT_EQ(chooser.Value(), nullptr) << "the owner took its linked value along";
+  EXPECT_FALSE(chooser.IsLit());
+  StartMouseCapture(&chooser, 0, 0, 0);
+  EXPECT_TRUE(chooser.OnLeftButtonDown(0, 0, 0));
+  ReleaseMouseCapture(0, 0, 0);
 }
 
 }  // namespace
