@@ -23,16 +23,28 @@ namespace {
 constexpr int kSampleDeviceChainHeaderFontRole = 0;
 constexpr int kSampleDeviceChainHeaderTextInset = 2;
 
-TColor SampleDeviceChainSkinColour(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* colours = TSkinColors::Instance();
-  return colours ? (colours->*member).Value() : TColor();
-}
-
 TPointT<float> SampleDeviceChainChooserCentre(const TRectT<int>& rect) {
   return {float(rect.mX) + float(rect.mWidth) * 0.5f, float(rect.mY) + float(rect.mHeight) * 0.5f};
 }
 
 }  // namespace
+
+TColor SampleDeviceChainSkinColour(TObservableBaseType<TColor> TSkinColors::*member) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  return colours ? (colours->*member).Value() : TColor();
+}
+
+void DrawSampleDeviceChainSelectionFrame(TSurface& port, const TRectT<int>& rect, bool focusActive) {
+  TSkin* skin = TSkin::Current();
+  if (!skin) {
+    return;
+  }
+  if (focusActive) {
+    skin->DrawSelectionBox(port, rect, TString(), 0, 1.0f);
+  } else {
+    skin->DrawStandBySelectionBox(port, rect, TString(), 0, 1.0f);
+  }
+}
 
 // ---- the header
 
@@ -147,14 +159,8 @@ void TSampleDeviceChainHeaderView::Draw(TSurface& port) {
   }
   const bool selected = IsSelected();
   if (selected) {
-    if (TSkin* skin = TSkin::Current()) {
-      const TRectT<int> frame(rect.mX + 1, rect.mY + 1, rect.mWidth - 2, rect.mHeight - 2);
-      if (IsInFocusChain()) {
-        skin->DrawSelectionBox(port, frame, TString(), 0, 1.0f);
-      } else {
-        skin->DrawStandBySelectionBox(port, frame, TString(), 0, 1.0f);
-      }
-    }
+    DrawSampleDeviceChainSelectionFrame(
+        port, TRectT<int>(rect.mX + 1, rect.mY + 1, rect.mWidth - 2, rect.mHeight - 2), IsInFocusChain());
   }
   TGraphPort* graphPort = TGraphPort::Instance();
   const TPtr<TFont> font = graphPort ? graphPort->Font(kSampleDeviceChainHeaderFontRole) : TPtr<TFont>();

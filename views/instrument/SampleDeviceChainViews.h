@@ -19,6 +19,8 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/values/Color.h"
+#include "base/values/Rect.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "gui/widgets/Control.h"
@@ -29,9 +31,18 @@ template <class T>
 class TLinkedViewValue;
 class TObservable;
 class TSurface;
+class TSkinColors;
 class TTextField;
 template <class T>
 class TValue;
+template <class T>
+class TObservableBaseType;
+
+// The skin's rounded selection frame of list rows: in the selection colour while the view has
+// the keyboard focus, else in the stand-by one.
+void DrawSampleDeviceChainSelectionFrame(TSurface& port, const TRectT<int>& rect, bool focusActive);
+// A colour of the current skin (black without skin).
+TColor SampleDeviceChainSkinColour(TObservableBaseType<TColor> TSkinColors::*member);
 
 class TSampleDeviceChainHeaderView : public TControl {
 public:

@@ -1,0 +1,143 @@
+// The set rows' own parts: the target cells (dots for active and inactive devices, the line
+// across filter targets of a set without filter, the frame on the current target, a click
+// that makes its target current) and the set header, which drags its set once the pointer
+// moved past the gesture threshold.
+
+#include "views/modulation/SampleModulationMatrixRowViews.h"
+
+#include "app/graphics/surface/Surface.h"
+#include "document/ObservableValue.h"
+#include "gui/core/GuiInputState.h"
+#include "model/devices/FilterDeviceIsActiveParameter.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/modulation/SampleKeyTrackingModulationDevice.h"
+#include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
+#include "views/devices/FilterDeviceViewFactory.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
+#include "views/modulation/SampleModulationMatrixEdits.h"
+#include "views/modulation/SampleModulationView.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SampleModulationMatrixRowViewsTest : public ModulationDeviceViewTest {
+protected:
+  void SetUp() override {
+    ModulationDeviceViewTest::SetUp();
+    // The pictures the page's own controls load.
+    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
+    }
+    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
+    RegisterFilterDeviceViewFactory();
+    TSampleModulationDeviceFactory::RegisterDeviceKinds();
+    mSong->SetSelectedInstrumentIndex(0);
+    Generator().SelectModulationSet(0);
+    mPage = new TSampleModulationView(mSong.Get());
+  }
+  void TearDown() override {
+    for (const TPtr<TView>& view : mRowParts) {
+      if (view->Parent()) {
+        view->Parent()->RemoveChild(view.Get());
+      }
+    }
+    mRowParts.clear();
+    mPage = nullptr;
+    ReleaseFilterDeviceViewFactory();
+    TKorvaneSongViewsPrefs::DestroyInstance();
+    ModulationDeviceViewTest::TearDown();
+  }
+
+  TInstrumentSampleGenerator& Generator() const { return mSet->OwningInstrument()->SampleGenerator(); }
+  TSampleModulationTargetOverviewView& PlaceCell(int target, int x = 200) {
+    const TPtr<TSampleModulationTargetOverviewView> cell(
+        new TSampleModulationTargetOverviewView(mPage.Get(), &Generator(), mSet.Get(), target));
+    cell->SetPosition(x, 100);
+    mFrame->InsertChild(cell.Get(), mFrame->ChildCount());
+    mRowParts.push_back(cell);
+    return *cell;
+  }
+  TColor CellMiddle(const TSampleModulationTargetOverviewView& cell) {
+    const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*canvas);
+    const TRectT<int> at = cell.AbsoluteRect();
+    return PixelAt(*canvas, at.mX + 3, at.mY + at.mHeight / 2);
+  }
+
+  TPtr<TSampleModulationView> mPage;
+  std::vector<TPtr<TView>> mRowParts;
+};
+
+TEST_F(SampleModulationMatrixRowViewsTest, CellsShowTheDevicesOfTheirTargetAndFilterTargetsWithoutFilter) {
+  mSet->mFilterType = 0;
+  TSampleModulationTargetOverviewView& volume = PlaceCell(TInstrumentTypes::kModulationTargetVolume, 200);
+  TSampleModulationTargetOverviewView& cutoff = PlaceCell(TInstrumentTypes::kModulationTargetCutoff, 240);
+  EXPECT_EQ(cutoff.DeviceState(), TSampleModulationTargetOverviewView::kNoDevices);
+  EXPECT_TRUE(cutoff.IsCrossedOut());
+  EXPECT_FALSE(volume.IsCrossedOut());
+  EXPECT_NE(CellMiddle(cutoff), CellMiddle(volume)) << "the line crosses the cell";
+
+  TSampleKeyTrackingModulationDevice& device =
+      NewModulation<TSampleKeyTrackingModulationDevice>(TInstrumentTypes::kModulationTargetCutoff);
+  EXPECT_EQ(cutoff.DeviceState(), TSampleModulationTargetOverviewView::kActiveDevices);
+  EXPECT_TRUE(cutoff.IsCrossedOut()) << "devices or not, a set without filter cannot use them";
+  EXPECT_EQ(volume.DeviceState(), TSampleModulationTargetOverviewView::kNoDevices);
+  device.IsActiveParameter()->mValue.SetValue(0.0f);
+  EXPECT_EQ(cutoff.DeviceState(), TSampleModulationTargetOverviewView::kInactiveDevices);
+
+  mSet->mFilterType = 1;
+  EXPECT_FALSE(cutoff.IsCrossedOut());
+}
+
+TEST_F(SampleModulationMatrixRowViewsTest, AClickMakesTheCellsTargetCurrentAndFramesIt) {
+  TSampleModulationTargetOverviewView& pitch = PlaceCell(TInstrumentTypes::kModulationTargetPitch);
+  mPage->CurrentTarget().SetEnumValue(TInstrumentTypes::kModulationTargetVolume);
+  EXPECT_FALSE(pitch.IsFramed());
+  const TColor before = CellMiddle(pitch);
+
+  UserClick(pitch);
+  EXPECT_EQ(mPage->CurrentTarget().Value(), TInstrumentTypes::kModulationTargetPitch);
+  EXPECT_TRUE(pitch.IsFramed());
+  EXPECT_NE(CellMiddle(pitch), before) << "the selection frame";
+  EXPECT_FALSE(mSong->CanUndo()) << "the page's target is no edit";
+
+  Generator().SelectModulationSet(-1);
+  EXPECT_FALSE(pitch.IsFramed()) << "only in the selected set's row";
+}
+
+TEST_F(SampleModulationMatrixRowViewsTest, TheSetHeaderDragsItsSetPastTheGestureThreshold) {
+  TObservableBaseType<int> index{0};
+  TObservableBaseType<bool> selected{true};
+  const TPtr<TSampleModulationMatrixSetHeaderView> header(
+      new TSampleModulationMatrixSetHeaderView(mFrame.Get(), &Generator(), &index, &mSet->mName, &selected));
+  header->SetPosition(20, 100);
+  header->SetSize(96, 20);
+  mFrame->InsertChild(header.Get(), mFrame->ChildCount());
+  mRowParts.push_back(header);
+  EXPECT_EQ(header->HeaderText().ToStdString(TString::kEncodingUtf8).substr(0, 4), "01: ");
+
+  Press(30, 110);
+  ASSERT_EQ(MouseCaptureView(), header.Get());
+  Drag(33, 110);
+  EXPECT_EQ(CurrentDragContent(), nullptr) << "3 px is no drag yet";
+  Drag(36, 110);
+  auto* content = dynamic_cast<TSampleModulationSetDragContent*>(CurrentDragContent());
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->Set(), mSet.Get());
+  EXPECT_EQ(content->Source(), mFrame.Get());
+  CancelDragAndDrop();
+
+  const TPtr<TSampleModulationMatrixSetHeaderView> none(
+      new TSampleModulationMatrixSetHeaderView(mFrame.Get(), &Generator(), nullptr, nullptr, &selected));
+  EXPECT_FALSE(none->OnMouseDrag(100, 100, kMouseLeftHeld)) << "the \"None\" row drags nothing";
+  EXPECT_EQ(CurrentDragContent(), nullptr);
+}
+
+}  // namespace
