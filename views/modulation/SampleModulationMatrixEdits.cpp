@@ -64,6 +64,50 @@ bool DuplicateSelectedSet(TInstrumentSampleGenerator& generator) {
   return true;
 }
 
+TSample* ReferenceSample(const TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection) {
+  if (listSelection) {
+    for (TSample* sample : *listSelection) {
+      if (sample && generator.Samples().IndexOf(sample) >= 0) {
+        return sample;
+      }
+    }
+  }
+  return generator.GetSelectedSample();
+}
+
+bool IsReferenceSampleOnSet(const TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection,
+                            int setIndex) {
+  const TSample* sample = ReferenceSample(generator, listSelection);
+  return sample && sample->mModulationSetIndex.Value() == std::max(-1, setIndex);
+}
+
+bool AssignSamplesToSet(TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection,
+                        int setIndex) {
+  std::vector<TSample*> samples;
+  if (listSelection) {
+    for (TSample* sample : *listSelection) {
+      if (sample && generator.Samples().IndexOf(sample) >= 0) {
+        samples.push_back(sample);
+      }
+    }
+  }
+  if (samples.empty()) {
+    // A linked list without selection still shows the selected sample's lamp: a click on a
+    // lit row must act on what it shows rather than do nothing.
+    if (TSample* sample = generator.GetSelectedSample()) {
+      samples.push_back(sample);
+    }
+  }
+  if (samples.empty()) {
+    return false;
+  }
+  const TManeuverScope step(generator.GetDocumentRoot());
+  for (TSample* sample : samples) {
+    sample->mModulationSetIndex = std::max(-1, setIndex);
+  }
+  return true;
+}
+
 bool DropSet(TInstrumentSampleGenerator& generator, TSampleModulationSet& set, int k, bool copy) {
   const int count = generator.GetModulationSetCount();
   const int i = generator.IndexOfModulationSet(&set);

@@ -17,6 +17,7 @@
 
 class TGuiEventTarget;
 class TInstrumentSampleGenerator;
+class TSample;
 class TSampleModulationSet;
 
 // A set dragged by its header in the matrix: copied with Control, never aliased or cloned.
@@ -61,6 +62,19 @@ int InsertNewSet(TInstrumentSampleGenerator& generator);
 // "Delete Set" and "Duplicate Set": nothing without a selected set.
 bool DeleteSelectedSet(TInstrumentSampleGenerator& generator);
 bool DuplicateSelectedSet(TInstrumentSampleGenerator& generator);
+
+// ---- assignment of samples to sets (the rows' lamps). The list selection is the linked
+// sample list's selected samples, or null when the matrix has no linked list.
+// The sample whose set the lamps show: the list selection's first sample, else (no list, or
+// nothing selected in it) the instrument's selected sample; null when there is none.
+TSample* ReferenceSample(const TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection);
+// The reference sample uses the set (-1: the "None" row); false without a reference sample.
+bool IsReferenceSampleOnSet(const TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection,
+                            int setIndex);
+// Every sample of the list selection (the reference sample when the list selects none) takes
+// the set, in one undo step. False when there was no sample to assign.
+bool AssignSamplesToSet(TInstrumentSampleGenerator& generator, const std::vector<TSample*>* listSelection,
+                        int setIndex);
 
 // A drop of the set at insertion index k (0 … set count): a copy duplicates it to k; a move
 // brings it before the set that stood at k (after the last for k = count) by neighbour swaps,

@@ -196,6 +196,39 @@ TEST_F(SampleModulationMatrixEditsTest, DeletingAndDuplicatingNeedASelectedSet) 
   ExpectOneUndoStepBackTo(before);
 }
 
+TEST_F(SampleModulationMatrixEditsTest, TheLampsShowAndAssignTheListSelectionOrTheSelectedSample) {
+  BuildThreeSets();
+  Generator().SelectSample(2);
+  TSample* first = Generator().GetSample(0);
+  TSample* second = Generator().GetSample(1);
+  const std::vector<TSample*> selection{second, first};
+  const std::vector<TSample*> nothing;
+  EXPECT_EQ(matrix::ReferenceSample(Generator(), nullptr), Generator().GetSample(2)) << "no list";
+  EXPECT_EQ(matrix::ReferenceSample(Generator(), &nothing), Generator().GetSample(2)) << "nothing in the list";
+  EXPECT_EQ(matrix::ReferenceSample(Generator(), &selection), second) << "the list's first";
+  EXPECT_TRUE(matrix::IsReferenceSampleOnSet(Generator(), &selection, 1));
+  EXPECT_FALSE(matrix::IsReferenceSampleOnSet(Generator(), &selection, -1));
+
+  const TMatrixState before = State();
+  EXPECT_TRUE(matrix::AssignSamplesToSet(Generator(), &selection, -1));
+  EXPECT_EQ(State().mSamples, std::vector<int>({-1, -1, 2})) << "the whole selection, only it";
+  EXPECT_TRUE(matrix::IsReferenceSampleOnSet(Generator(), &selection, -1)) << "the \"None\" row lights";
+  ExpectOneUndoStepBackTo(before);
+
+  EXPECT_TRUE(matrix::AssignSamplesToSet(Generator(), nullptr, 0));
+  EXPECT_EQ(State().mSamples, std::vector<int>({0, 1, 0})) << "the selected sample alone";
+  ExpectOneUndoStepBackTo(before);
+  EXPECT_TRUE(matrix::AssignSamplesToSet(Generator(), &nothing, 1));
+  EXPECT_EQ(State().mSamples, std::vector<int>({0, 1, 1})) << "what the lamp showed";
+  ExpectOneUndoStepBackTo(before);
+
+  Generator().SelectSample(-1);
+  EXPECT_EQ(matrix::ReferenceSample(Generator(), nullptr), nullptr);
+  EXPECT_FALSE(matrix::IsReferenceSampleOnSet(Generator(), nullptr, -1)) << "no sample: no lamp lit";
+  EXPECT_FALSE(matrix::AssignSamplesToSet(Generator(), nullptr, 1));
+  EXPECT_FALSE(mSong->CanUndo());
+}
+
 TEST_F(SampleModulationMatrixEditsTest, TheDragContentCarriesTheSetWeakly) {
   BuildThreeSets();
   TSampleModulationSet* set = Generator().ModulationSets().At(0);
