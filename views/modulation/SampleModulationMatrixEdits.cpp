@@ -3,11 +3,13 @@
 #include "base/text/String.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
+#include "gui/core/GuiEventTarget.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/phrase/SampleModulationSet.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 TSampleModulationSetDragContent::TSampleModulationSetDragContent(TGuiEventTarget* source, TSampleModulationSet* set)
     : TDragContent(source, TString(kContentType), {}), mSet(set) {}
@@ -182,6 +184,11 @@ int DropInsertionIndex(const std::vector<TRowSpan>& rows, int y) {
     return n - 1;
   }
   return 0;
+}
+
+bool IsContextMenuRelease(const TPointT<int>& press, const TPointT<int>& release, int modifiers) {
+  return (modifiers & kMouseAutoRepeat) == 0 && std::abs(release.mX - press.mX) < 4 &&
+         std::abs(release.mY - press.mY) < 4;
 }
 
 int ScrollPositionShowingRow(int top, int height, int scrollPosition, int viewportHeight, int quantum) {

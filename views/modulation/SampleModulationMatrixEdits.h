@@ -11,6 +11,7 @@
 // GUI thread only.
 
 #include "base/core/WeakPtr.h"
+#include "base/values/Point.h"
 #include "gui/core/DragContent.h"
 
 #include <vector>
@@ -94,6 +95,10 @@ struct TRowSpan {
   int mHeight = 0;
 };
 int DropInsertionIndex(const std::vector<TRowSpan>& rows, int y);
+
+// A right release opens a set row's menu only when it is a real release (no automatic
+// repeat) less than 4 px away from the press on both axes: a right drag is no click.
+bool IsContextMenuRelease(const TPointT<int>& press, const TPointT<int>& release, int modifiers);
 
 // Where the vertical scroll position must go so that the row [top, top + height) shows in a
 // viewport of the height at the scroll position, snapped to the quantum; the position itself

@@ -6,6 +6,7 @@
 #include "views/modulation/SampleModulationMatrixEdits.h"
 
 #include "document/DocumentList.h"
+#include "gui/core/GuiEventTarget.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/phrase/SampleModulationSet.h"
@@ -254,6 +255,17 @@ TEST(SampleModulationMatrixPositionsTest, DropsAndScrollsFollowTheRows) {
     EXPECT_EQ(matrix::DropInsertionIndex(rows, drop.mY), drop.mIndex) << "y " << drop.mY;
   }
   EXPECT_EQ(matrix::DropInsertionIndex({{0, 23}}, 50), 0) << "no sets: index 0";
+
+  const struct {
+    TPointT<int> mRelease;
+    int mModifiers;
+    bool mMenu;
+  } releases[] = {{{10, 10}, 0, true}, {{13, 7}, 0, true}, {{14, 10}, 0, false}, {{10, 6}, 0, false},
+                  {{10, 10}, kMouseAutoRepeat, false}};
+  for (const auto& release : releases) {
+    EXPECT_EQ(matrix::IsContextMenuRelease({10, 10}, release.mRelease, release.mModifiers), release.mMenu)
+        << release.mRelease.mX << "," << release.mRelease.mY << " " << release.mModifiers;
+  }
 
   const struct {
     int mTop;
