@@ -1,10 +1,12 @@
 #include "views/modulation/SampleModulationMatrixRowViews.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDevice.h"
@@ -15,6 +17,8 @@
 #include "model/phrase/SampleModulationSet.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationView.h"
+
+#include <utility>
 
 namespace {
 
@@ -168,5 +172,107 @@ void TSampleModulationTargetOverviewView::Draw(TSurface& port) {
   }
   if (IsCrossedOut()) {
     port.DrawHorizontalLine({r.mX, r.mY + r.mHeight / 2}, r.mWidth + 1, darkened, 1.0f);
+  }
+}
+
+// ---- the row
+
+TSampleModulationMatrixSetView::TSampleModulationMatrixSetView(TView* list, TInstrumentSampleGenerator* generator,
+                                                               TSampleModulationSet* set, TSampleModulationView* page,
+                                                               TListSelection listSelection)
+    : mGenerator(generator), mSet(set), mListSelection(std::move(listSelection)) {
+  using TSelf = TSampleModulationMatrixSetView;
+  auto* assigned = new TLinkedViewValue<bool>(this, {this, &TSelf::IsAssigned}, {this, &TSelf::Assign});
+  mChooser = new TSampleDeviceChainChooserView(assigned);
+  mChooser->SetSize(kChooserWidth, kRowHeight);
+  mChooser->SetEnableCondition([this] { return HasReferenceSample(); });
+  mChooser->SetTooltip(ExpandProductPlaceholders(
+      TString(u"Indicates to which modulation set chain the currently selected sample is assigned to. Click to "
+              u"change the assignment.")));
+  InsertChild(mChooser.Get(), ChildCount());
+
+  auto* selected = new TLinkedViewValue<bool>(this, {this, &TSelf::IsSelected}, {this, &TSelf::Select});
+  if (set) {
+    auto* index = new TConstLinkedViewValue<int>(this, {this, &TSelf::SetIndex});
+    mHeader = new TSampleModulationMatrixSetHeaderView(list, generator, index, &set->mName, selected);
+  } else {
+    mHeader = new TSampleModulationMatrixSetHeaderView(list, generator, nullptr, nullptr, selected);
+  }
+  mHeader->SetSize(kHeaderWidth, kRowHeight);
+  InsertChild(mHeader.Get(), ChildCount());
+
+  if (set) {
+    for (int target = 0; target < sample_modulation_matrix::kTargetCount; ++target) {
+      mCells[size_t(target)] = new TSampleModulationTargetOverviewView(page, generator, set, target);
+      mCells[size_t(target)]->SetTooltip(ExpandProductPlaceholders(
+          TString(u"Indicates if modulation devices are present and activated. Click to change the focus.")));
+      InsertChild(mCells[size_t(target)].Get(), ChildCount());
+    }
+  }
+  const int width = kChooserWidth + kHeaderWidth +
+                    (set ? sample_modulation_matrix::kTargetCount * TSampleModulationTargetOverviewView::kWidth : 0);
+  SetSize(width, kRowHeight + kBottomMargin);
+}
+
+TSampleModulationMatrixSetView::~TSampleModulationMatrixSetView() = default;
+
+int TSampleModulationMatrixSetView::SetIndex() const {
+  return mSet && mGenerator ? mGenerator->IndexOfModulationSet(mSet.Get()) : -1;
+}
+
+std::optional<std::vector<TSample*>> TSampleModulationMatrixSetView::ListSelection() const {
+  return mListSelection ? mListSelection() : std::nullopt;
+}
+
+bool TSampleModulationMatrixSetView::HasReferenceSample() const {
+  if (!mGenerator) {
+    return false;
+  }
+  const std::optional<std::vector<TSample*>> selection = ListSelection();
+  return sample_modulation_matrix::ReferenceSample(*mGenerator, selection ? &*selection : nullptr) != nullptr;
+}
+
+bool TSampleModulationMatrixSetView::IsAssigned() {
+  if (!mGenerator || (mSet && SetIndex() < 0)) {
+    return false;
+  }
+  const std::optional<std::vector<TSample*>> selection = ListSelection();
+  return sample_modulation_matrix::IsReferenceSampleOnSet(*mGenerator, selection ? &*selection : nullptr,
+                                                          SetIndex());
+}
+
+void TSampleModulationMatrixSetView::Assign(bool) {
+  if (!mGenerator || (mSet && SetIndex() < 0)) {
+    return;
+  }
+  const std::optional<std::vector<TSample*>> selection = ListSelection();
+  sample_modulation_matrix::AssignSamplesToSet(*mGenerator, selection ? &*selection : nullptr, SetIndex());
+}
+
+bool TSampleModulationMatrixSetView::IsSelected() {
+  return mGenerator && mGenerator->GetSelectedModulationSetIndex() == SetIndex() && (!mSet || SetIndex() >= 0);
+}
+
+void TSampleModulationMatrixSetView::Select(bool on) {
+  if (on && mGenerator) {
+    mGenerator->SelectModulationSet(SetIndex());
+  }
+}
+
+bool TSampleModulationMatrixSetView::OnLeftButtonDown(int, int, int) {
+  Select(true);
+  RefreshLinkedValues();
+  // Not handled: the header below goes on with renaming and dragging.
+  return false;
+}
+
+void TSampleModulationMatrixSetView::OnResized() {
+  mChooser->SetPosition(0, 0);
+  mHeader->SetPosition(kChooserWidth, 0);
+  for (int target = 0; target < sample_modulation_matrix::kTargetCount; ++target) {
+    if (mCells[size_t(target)]) {
+      mCells[size_t(target)]->SetPosition(
+          kChooserWidth + kHeaderWidth + target * TSampleModulationTargetOverviewView::kWidth, 0);
+    }
   }
 }

@@ -19,8 +19,14 @@
 #include "gui/core/View.h"
 #include "views/instrument/SampleDeviceChainViews.h"
 
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
 class TInstrumentSampleGenerator;
 class TObservable;
+class TSample;
 class TSampleModulationSet;
 class TSampleModulationView;
 class TSurface;
@@ -72,4 +78,50 @@ private:
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TSampleModulationSet> mSet;
   int mTarget = 0;
+};
+
+// One row of the matrix: the lamp that assigns the selected samples to the row's set, the
+// set's header and, for a set, its six target cells. Row 0 of each list is the "None" row
+// (no set). A press selects the row's set and goes on to the header below it (for renaming
+// and dragging). The list selection is what the linked sample list selects, or none when the
+// matrix has no linked list.
+class TSampleModulationMatrixSetView : public TView {
+public:
+  using TListSelection = std::function<std::optional<std::vector<TSample*>>()>;
+
+  static constexpr int kChooserWidth = 18;
+  static constexpr int kHeaderWidth = 96;
+  static constexpr int kRowHeight = 20;
+  // The rows' spacing below them: one row is one vertical scroll step of 23.
+  static constexpr int kBottomMargin = 3;
+
+  TSampleModulationMatrixSetView(TView* list, TInstrumentSampleGenerator* generator, TSampleModulationSet* set,
+                                 TSampleModulationView* page, TListSelection listSelection);
+  ~TSampleModulationMatrixSetView() override;
+
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  void OnResized() override;
+
+  // The row's set's index, -1 for the "None" row or a set that has gone.
+  int SetIndex() const;
+  TSampleModulationSet* Set() const { return mSet.Get(); }
+  TSampleDeviceChainChooserView* Chooser() const { return mChooser.Get(); }
+  TSampleModulationMatrixSetHeaderView* Header() const { return mHeader.Get(); }
+  // Null in the "None" row.
+  TSampleModulationTargetOverviewView* Cell(int target) const { return mCells[size_t(target)].Get(); }
+
+private:
+  bool IsAssigned();
+  void Assign(bool);
+  bool IsSelected();
+  void Select(bool);
+  std::optional<std::vector<TSample*>> ListSelection() const;
+  bool HasReferenceSample() const;
+
+  TPtr<TInstrumentSampleGenerator> mGenerator;
+  TPtr<TSampleModulationSet> mSet;
+  TListSelection mListSelection;
+  TPtr<TSampleDeviceChainChooserView> mChooser;
+  TPtr<TSampleModulationMatrixSetHeaderView> mHeader;
+  std::array<TPtr<TSampleModulationTargetOverviewView>, 6> mCells;
 };

@@ -12,6 +12,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/devices/FilterDeviceViewFactory.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,59 @@ TEST_F(SampleModulationMatrixRowViewsTest, TheSetHeaderDragsItsSetPastTheGesture
       new TSampleModulationMatrixSetHeaderView(mFrame.Get(), &Generator(), nullptr, nullptr, &selected));
   EXPECT_FALSE(none->OnMouseDrag(100, 100, kMouseLeftHeld)) << "the \"None\" row drags nothing";
   EXPECT_EQ(CurrentDragContent(), nullptr);
+}
+
+TEST_F(SampleModulationMatrixRowViewsTest, ARowSelectsItsSetAndItsLampAssignsTheSelectedSamples) {
+  TInstrumentSampleGenerator& generator = Generator();
+  generator.InsertSample(1);
+  generator.SelectSample(0);
+  generator.GetSample(0)->mModulationSetIndex = 0;
+  generator.GetSample(1)->mModulationSetIndex = 0;
+  mSong->ClearUndoHistory();
+  std::optional<std::vector<TSample*>> listSelection;
+  const auto rowFor = [&](TSampleModulationSet* set, int y) {
+    const TPtr<TSampleModulationMatrixSetView> row(new TSampleModulationMatrixSetView(
+        mFrame.Get(), &generator, set, mPage.Get(), [&listSelection] { return listSelection; }));
+    row->SetPosition(10, y);
+    mFrame->InsertChild(row.Get(), mFrame->ChildCount());
+    mRowParts.push_back(row);
+    return row;
+  };
+  const TPtr<TSampleModulationMatrixSetView> none = rowFor(nullptr, 100);
+  const TPtr<TSampleModulationMatrixSetView> first = rowFor(mSet.Get(), 123);
+  EXPECT_EQ(none->Cell(0), nullptr);
+  ASSERT_NE(first->Cell(5), nullptr);
+  EXPECT_EQ(first->Cell(5)->AbsoluteRect().mX, 10 + 18 + 96 + 5 * 28);
+  EXPECT_EQ(first->Size(), TPointT<int>(18 + 96 + 6 * 28, 23));
+  EXPECT_EQ(none->Header()->HeaderText().ToStdString(TString::kEncodingUtf8), "None");
+  EXPECT_TRUE(first->Chooser()->IsLit());
+  EXPECT_FALSE(none->Chooser()->IsLit());
+
+  UserClick(*none->Header());
+  EXPECT_EQ(generator.GetSelectedModulationSetIndex(), -1) << "the \"None\" row selects no set";
+  EXPECT_TRUE(none->Header()->IsSelected());
+  UserClick(*first->Header());
+  EXPECT_EQ(generator.GetSelectedModulationSetIndex(), 0);
+  EXPECT_FALSE(mSong->CanUndo()) << "selecting is no edit";
+
+  listSelection = std::vector<TSample*>{generator.GetSample(1), generator.GetSample(0)};
+  UserClick(*none->Chooser());
+  EXPECT_EQ(generator.GetSample(0)->mModulationSetIndex.Value(), -1);
+  EXPECT_EQ(generator.GetSample(1)->mModulationSetIndex.Value(), -1) << "the whole list selection";
+  none->RefreshLinkedValues();
+  first->RefreshLinkedValues();
+  EXPECT_TRUE(none->Chooser()->IsLit());
+  EXPECT_FALSE(first->Chooser()->IsLit());
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(generator.GetSample(0)->mModulationSetIndex.Value(), 0);
+  EXPECT_EQ(generator.GetSample(1)->mModulationSetIndex.Value(), 0);
+  EXPECT_FALSE(mSong->CanUndo()) << "one step";
+
+  listSelection.reset();
+  generator.SelectSample(-1);
+  first->RefreshLinkedValues();
+  EXPECT_FALSE(first->Chooser()->IsEnabled()) << "no sample to show";
 }
 
 }  // namespace
