@@ -214,7 +214,10 @@ TSampleModulationMatrixSetView::TSampleModulationMatrixSetView(TView* list, TIns
   SetSize(width, kRowHeight + kBottomMargin);
 }
 
-TSampleModulationMatrixSetView::~TSampleModulationMatrixSetView() = default;
+TSampleModulationMatrixSetView::~TSampleModulationMatrixSetView() {
+  // The condition reads this row: a chooser that someone still holds must not call it.
+  mChooser->SetEnableCondition(nullptr);
+}
 
 int TSampleModulationMatrixSetView::SetIndex() const {
   return mSet && mGenerator ? mGenerator->IndexOfModulationSet(mSet.Get()) : -1;

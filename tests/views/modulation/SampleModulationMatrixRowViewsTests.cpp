@@ -74,6 +74,7 @@ protected:
   }
 
   TPtr<TSampleModulationView> mPage;
+  std::optional<std::vector<TSample*>> mListSelection;
   std::vector<TPtr<TView>> mRowParts;
 };
 
@@ -149,10 +150,11 @@ TEST_F(SampleModulationMatrixRowViewsTest, ARowSelectsItsSetAndItsLampAssignsThe
   generator.GetSample(0)->mModulationSetIndex = 0;
   generator.GetSample(1)->mModulationSetIndex = 0;
   mSong->ClearUndoHistory();
-  std::optional<std::vector<TSample*>> listSelection;
+  // The fixture's, so that it outlives the rows until the tear-down removes them.
+  std::optional<std::vector<TSample*>>& listSelection = mListSelection;
   const auto rowFor = [&](TSampleModulationSet* set, int y) {
     const TPtr<TSampleModulationMatrixSetView> row(new TSampleModulationMatrixSetView(
-        mFrame.Get(), &generator, set, mPage.Get(), [&listSelection] { return listSelection; }));
+        mFrame.Get(), &generator, set, mPage.Get(), [this] { return mListSelection; }));
     row->SetPosition(10, y);
     mFrame->InsertChild(row.Get(), mFrame->ChildCount());
     mRowParts.push_back(row);
