@@ -5,8 +5,10 @@
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "document/Serializable.h"
+#include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDevice.h"
@@ -278,4 +280,136 @@ void TSampleModulationMatrixSetView::OnResized() {
           kChooserWidth + kHeaderWidth + target * TSampleModulationTargetOverviewView::kWidth, 0);
     }
   }
+}
+
+// ---- the rows of one instrument
+
+TSampleModulationMatrixSetScrollerView::TSampleModulationMatrixSetScrollerView(
+    TInstrumentSampleGenerator* generator, TSampleModulationView* page,
+    TSampleModulationMatrixSetView::TListSelection listSelection)
+    : TScrollerView(kPlainBar, kNoBar, kPlainBar, kAutoHideBar),
+      mGenerator(generator),
+      mPage(page),
+      mListSelection(std::move(listSelection)),
+      mContent(new TRackContentView(1)) {
+  SetContentView(mContent.Get());
+  SetScrollQuantum(1, kRowStep);
+  RebuildRows();
+  if (mGenerator) {
+    mGenerator->ModulationSets().GetAddedRemovedOrSwappedObservable().AddNotifier(
+        this, &TSampleModulationMatrixSetScrollerView::OnSetListChanged, TObservable::kDeliverDirect);
+  }
+}
+
+TSampleModulationMatrixSetScrollerView::~TSampleModulationMatrixSetScrollerView() {
+  if (mGenerator) {
+    mGenerator->ModulationSets().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
+        this, &TSampleModulationMatrixSetScrollerView::OnSetListChanged);
+  }
+}
+
+void TSampleModulationMatrixSetScrollerView::OnSetListChanged(TObservable*, int code) {
+  if (code > TObservable::kWillChange) {
+    RebuildRows();
+  }
+}
+
+void TSampleModulationMatrixSetScrollerView::RebuildRows() {
+  for (const TPtr<TSampleModulationMatrixSetView>& row : mRows) {
+    mContent->RemoveChild(row.Get());
+  }
+  mRows.clear();
+  if (!mGenerator) {
+    return;
+  }
+  const int count = mGenerator->GetModulationSetCount();
+  for (int i = -1; i < count; ++i) {
+    TSampleModulationSet* set = i < 0 ? nullptr : mGenerator->ModulationSets().At(i);
+    mRows.emplace_back(new TSampleModulationMatrixSetView(this, mGenerator.Get(), set, mPage.Get(), mListSelection));
+    mContent->InsertChild(mRows.back().Get(), mContent->ChildCount());
+  }
+  Invalidate();
+}
+
+TSampleModulationMatrixSetView* TSampleModulationMatrixSetScrollerView::Row(int position) const {
+  return position >= 0 && position < RowCount() ? mRows[size_t(position)].Get() : nullptr;
+}
+
+int TSampleModulationMatrixSetScrollerView::InsertionIndexAt(int y) const {
+  std::vector<sample_modulation_matrix::TRowSpan> spans;
+  for (const TPtr<TSampleModulationMatrixSetView>& row : mRows) {
+    const TRectT<int> at = row->AbsoluteRect();
+    spans.push_back({at.mY, at.mHeight});
+  }
+  return sample_modulation_matrix::DropInsertionIndex(spans, y);
+}
+
+void TSampleModulationMatrixSetScrollerView::SetDropIndex(int index) {
+  if (index != mDropIndex) {
+    mDropIndex = index;
+    Invalidate();
+  }
+}
+
+bool TSampleModulationMatrixSetScrollerView::AcceptsDrop(int, int, TDragContent* content, int) {
+  return content && content->ContentType() == TString(TSampleModulationSetDragContent::kContentType);
+}
+
+void TSampleModulationMatrixSetScrollerView::OnDragMove(int, int y, TDragContent* content) {
+  if (AcceptsDrop(0, y, content, 0)) {
+    SetDropIndex(InsertionIndexAt(y));
+  }
+}
+
+void TSampleModulationMatrixSetScrollerView::OnDragLeave(int, int, TDragContent*) { SetDropIndex(-1); }
+
+void TSampleModulationMatrixSetScrollerView::OnDragEnded(TDragContent*) { SetDropIndex(-1); }
+
+void TSampleModulationMatrixSetScrollerView::OnDrop(int, int y, TDragContent* content, int operation) {
+  auto* setContent = dynamic_cast<TSampleModulationSetDragContent*>(content);
+  const int k = mDropIndex >= 0 ? mDropIndex : InsertionIndexAt(y);
+  SetDropIndex(-1);
+  TSampleModulationSet* set = setContent ? setContent->Set() : nullptr;
+  if (set && mGenerator) {
+    // DropSet ignores a set of another instrument and an index outside the rows.
+    sample_modulation_matrix::DropSet(*mGenerator, *set, k, operation == kDragCopy);
+  }
+}
+
+void TSampleModulationMatrixSetScrollerView::Draw(TSurface& port) {
+  const TColor darkened = SampleDeviceChainSkinColour(&TSkinColors::mBody_Back) * kBrightnessSunken;
+  const int width = Width() - 4;
+  for (int position = 0; position < RowCount(); ++position) {
+    const TRectT<int> at = mRows[size_t(position)]->AbsoluteRect();
+    const int headerEnd = TSampleModulationMatrixSetView::kChooserWidth + TSampleModulationMatrixSetView::kHeaderWidth;
+    port.DrawLine({at.mX + headerEnd, at.mY - 1}, {at.mX + headerEnd, at.mY - 1 + at.mHeight}, darkened, 1.0f);
+    if (position == 0) {
+      const int end = headerEnd + sample_modulation_matrix::kTargetCount * TSampleModulationTargetOverviewView::kWidth;
+      port.DrawLine({at.mX + end, at.mY - 1}, {at.mX + end, at.mY - 1 + at.mHeight}, darkened, 1.0f);
+      port.DrawHorizontalLine({at.mX, at.mY}, width, darkened, 1.0f);
+    } else {
+      for (int j = 0; j < sample_modulation_matrix::kTargetCount; ++j) {
+        const int x = at.mX + headerEnd + TSampleModulationTargetOverviewView::kWidth * (j + 1);
+        port.DrawLine({x, at.mY - 1}, {x, at.mY - 1 + at.mHeight}, darkened, 1.0f);
+      }
+    }
+    port.DrawHorizontalLine({at.mX, at.mY + at.mHeight - 2}, width, darkened, 1.0f);
+  }
+}
+
+void TSampleModulationMatrixSetScrollerView::DrawOverlay(TSurface& port) {
+  const int sets = RowCount() - 1;
+  if (mDropIndex < 0 || mDropIndex > sets || RowCount() == 0) {
+    return;
+  }
+  int y = 0;
+  if (mDropIndex == sets) {
+    const TRectT<int> last = mRows.back()->AbsoluteRect();
+    y = last.mY + last.mHeight - 1;
+  } else {
+    y = mRows[size_t(mDropIndex + 1)]->AbsoluteRect().mY;
+  }
+  const int x = mRows.front()->AbsoluteRect().mX;
+  port.FillRect({x, y - 2, TSampleModulationMatrixSetView::kChooserWidth + TSampleModulationMatrixSetView::kHeaderWidth, 2},
+                SampleDeviceChainSkinColour(&TSkinColors::mSelection_Back) * 0.85f, 1.0f);
 }

@@ -17,6 +17,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
 #include "views/instrument/SampleDeviceChainViews.h"
 
 #include <array>
@@ -25,7 +26,9 @@
 #include <vector>
 
 class TInstrumentSampleGenerator;
+class TDragContent;
 class TObservable;
+class TRackContentView;
 class TSample;
 class TSampleModulationSet;
 class TSampleModulationView;
@@ -124,4 +127,43 @@ private:
   TPtr<TSampleDeviceChainChooserView> mChooser;
   TPtr<TSampleModulationMatrixSetHeaderView> mHeader;
   std::array<TPtr<TSampleModulationTargetOverviewView>, 6> mCells;
+};
+
+// The rows of one instrument's sets, scrolled by whole rows: the "None" row, then one row per
+// set, following the set list. Dragged sets of the same instrument drop between the rows (a
+// marker shows where), moved or, with Control, copied.
+class TSampleModulationMatrixSetScrollerView : public TScrollerView {
+public:
+  static constexpr int kRowStep = TSampleModulationMatrixSetView::kRowHeight + TSampleModulationMatrixSetView::kBottomMargin;
+
+  TSampleModulationMatrixSetScrollerView(TInstrumentSampleGenerator* generator, TSampleModulationView* page,
+                                         TSampleModulationMatrixSetView::TListSelection listSelection);
+  ~TSampleModulationMatrixSetScrollerView() override;
+
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragMove(int x, int y, TDragContent* content) override;
+  void OnDragLeave(int x, int y, TDragContent* content) override;
+  void OnDragEnded(TDragContent* content) override;
+  void Draw(TSurface& port) override;
+  void DrawOverlay(TSurface& port) override;
+
+  int RowCount() const { return int(mRows.size()); }
+  // Row 0 is the "None" row, row i + 1 shows set i.
+  TSampleModulationMatrixSetView* Row(int position) const;
+  // Where a drop would insert (0 … set count), -1 outside a drag.
+  int DropInsertionIndex() const { return mDropIndex; }
+
+private:
+  void RebuildRows();
+  void OnSetListChanged(TObservable* sender, int code);
+  int InsertionIndexAt(int y) const;
+  void SetDropIndex(int index);
+
+  TPtr<TInstrumentSampleGenerator> mGenerator;
+  TWeakPtr<TSampleModulationView> mPage;
+  TSampleModulationMatrixSetView::TListSelection mListSelection;
+  TPtr<TRackContentView> mContent;
+  std::vector<TPtr<TSampleModulationMatrixSetView>> mRows;
+  int mDropIndex = -1;
 };

@@ -197,4 +197,53 @@ TEST_F(SampleModulationMatrixRowViewsTest, ARowSelectsItsSetAndItsLampAssignsThe
   EXPECT_FALSE(first->Chooser()->IsEnabled()) << "no sample to show";
 }
 
+TEST_F(SampleModulationMatrixRowViewsTest, DraggingASetHeaderOntoAnotherRowMovesTheSetInOneStep) {
+  TInstrumentSampleGenerator& generator = Generator();
+  mSet->mName = TString(u"A");
+  generator.InsertModulationSet(1)->mName = TString(u"B");
+  generator.InsertModulationSet(2)->mName = TString(u"C");
+  mSong->ClearUndoHistory();
+  const TPtr<TSampleModulationMatrixSetScrollerView> scroller(
+      new TSampleModulationMatrixSetScrollerView(&generator, mPage.Get(), nullptr));
+  scroller->SetPosition(10, 20);
+  scroller->SetSize(320, 200);
+  mFrame->InsertChild(scroller.Get(), mFrame->ChildCount());
+  mRowParts.push_back(scroller);
+  ASSERT_EQ(scroller->RowCount(), 4);
+  EXPECT_EQ(scroller->Row(0)->Set(), nullptr);
+  const auto names = [&generator] {
+    std::string text;
+    for (int i = 0; i < generator.GetModulationSetCount(); ++i) {
+      text += generator.ModulationSets().At(i)->mName.Value().ToStdString(TString::kEncodingUtf8);
+    }
+    return text;
+  };
+
+  const TRectT<int> from = scroller->Row(1)->Header()->AbsoluteRect();
+  const TRectT<int> onto = scroller->Row(3)->AbsoluteRect();
+  Press(from.mX + 10, from.mY + 10);
+  Drag(from.mX + 10, from.mY + 20);
+  const TPtr<TDragContent> content(CurrentDragContent());
+  ASSERT_NE(dynamic_cast<TSampleModulationSetDragContent*>(content.Get()), nullptr);
+  EXPECT_TRUE(scroller->AcceptsDrop(onto.mX + 10, onto.mY + 6, content.Get(), kDragMove));
+  // The window's drag loop, as it hands the moves and the drop to the target under the pointer.
+  scroller->OnDragMove(onto.mX + 10, onto.mY + 6, content.Get());
+  EXPECT_EQ(scroller->DropInsertionIndex(), 2) << "onto the row of set 2";
+  BeginGesture();
+  scroller->OnDrop(onto.mX + 10, onto.mY + 6, content.Get(), kDragMove);
+  EndGesture();
+  CancelDragAndDrop();
+  EXPECT_EQ(names(), "BAC") << "set 0 dropped onto row 2 stands at 1";
+  EXPECT_EQ(generator.GetSelectedModulationSetIndex(), 1);
+  EXPECT_EQ(scroller->DropInsertionIndex(), -1);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(names(), "ABC");
+  EXPECT_FALSE(mSong->CanUndo()) << "one step";
+  EXPECT_EQ(scroller->Row(1)->Set(), generator.ModulationSets().At(0)) << "the rows follow the list";
+
+  generator.InsertModulationSet(3);
+  EXPECT_EQ(scroller->RowCount(), 5);
+}
+
 }  // namespace
