@@ -27,8 +27,8 @@ constexpr int kRowGap = 4;
 constexpr int kChooserWidth = 60;
 constexpr int kLengthBoxWidth = 52;
 constexpr int kStepBoxWidth = 64;
-constexpr int kSwitchWidth = 70;
-constexpr int kRowHeight = 18;
+constexpr int kStepperSwitchWidth = 70;
+constexpr int kStepperRowHeight = 18;
 constexpr int kStepLabelHeight = 14;
 constexpr int kResetWidth = 50;
 constexpr int kAutomationSize = 14;
@@ -64,13 +64,13 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
                                              TDelegate<void(int)>(this, &TSampleStepperModulationDeviceView::SetPlayMode));
   mInterpolation = new TPopUpMenu(playMode);
   mInterpolation->SetItems({StepperText(u"Points"), StepperText(u"Lines"), StepperText(u"Curves")});
-  mInterpolation->SetSize(kChooserWidth, kRowHeight);
+  mInterpolation->SetSize(kChooserWidth, kStepperRowHeight);
   mInterpolation->SetTooltip(StepperText(u"Set the envelope interpolation type."));
   belowEditor->InsertChild(mInterpolation.Get(), 0);
   auto* length = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TSampleStepperModulationDeviceView::Length),
                                            TDelegate<void(int)>(this, &TSampleStepperModulationDeviceView::SetLength));
   mLengthBox = new TValueBox<int>(length, TRange<int>(1, kMaxSteps), 1);
-  mLengthBox->SetSize(kLengthBoxWidth, kRowHeight);
+  mLengthBox->SetSize(kLengthBoxWidth, kStepperRowHeight);
   const TPtr<TViewPair> lengthPair = new TViewPair(StepperText(u"Length"), mLengthBox.Get(), -1);
   belowEditor->InsertChild(lengthPair.Get(), 1);
   belowEditor->LayoutChildren();
@@ -85,7 +85,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   auto* shown = new TLinkedViewValue<bool>(
       this, TDelegate<bool()>(this, &TSampleStepperModulationDeviceView::ExternalEditorShown),
       TDelegate<void(bool)>(this, &TSampleStepperModulationDeviceView::SetExternalEditorShown));
-  mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kSwitchWidth);
+  mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kStepperSwitchWidth);
   side->InsertChild(mExternalSwitch.Get(), side->ChildCount());
 
   const TPtr<TTextView> stepLabel = new TTextView(StepperText(u"Step:"), 1, 0, 0);
@@ -95,7 +95,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   mStepConverter = new TSpecialValueValueConverter<int>(TRange<int>(kRandomStep, kMaxStepAmount), TString(), TString(),
                                                         kRandomStep, StepperText(u"Rand"), TString(u"%d"), TString(u"%d"));
   mStepBox->SetValueConverter(mStepConverter.Get());
-  mStepBox->SetSize(kStepBoxWidth, kRowHeight);
+  mStepBox->SetSize(kStepBoxWidth, kStepperRowHeight);
   side->InsertChild(mStepBox.Get(), side->ChildCount());
 
   const TPtr<TRowRack> resetRow = new TRowRack();
@@ -103,7 +103,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   resetRow->SetSpacing(0, 2);
   mResetButton = new TButton();
   mResetButton->SetText(StepperText(u"Reset"));
-  mResetButton->SetSize(kResetWidth, kRowHeight);
+  mResetButton->SetSize(kResetWidth, kStepperRowHeight);
   mResetButton->SetTooltip(StepperText(u"Reset current step. Macro map this button to control playback position."));
   mResetButton->SetMappingFrame(new TMidiMappingFrame(&device->Reset()));
   mResetButton->mLeftClickAction = [this] { mDevice->Reset().mValue.SetValue(0.0f); };

@@ -17,6 +17,7 @@
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
@@ -145,6 +146,12 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorView* generat
 }
 
 TSampleNavigatorListView::~TSampleNavigatorListView() {
+  // The rename fields point at the renamed sample's name: they go before the sample is let go.
+  if (mpRenameField) {
+    RemoveChild(mpRenameField.Get());
+  }
+  mpRenameField = nullptr;
+  mpRetiredRenameField = nullptr;
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->RemoveNoteTriggerNotifier(&TSampleNavigatorListView::NoteTriggered, this);
   }
@@ -235,8 +242,6 @@ bool TSampleNavigatorListView::CanDeleteSelection() const {
   const TSample* current = CurrentSample();
   return current && !current->IsAlias();
 }
-
-bool TSampleNavigatorListView::CanPasteSample() const { return CanEditSampleList() && SampleClipboardHasData(); }
 
 bool TSampleNavigatorListView::IsPhraseEditorVisible() const {
   const TKorvaneInstrument* instrument = Instrument();
@@ -954,7 +959,13 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
 
 // ---- keys and mouse
 
-bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) { return IsPointInRowArea(x, y); }
+bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) {
+  // Clicks on a running rename belong to its field.
+  if (mpRenameField && mpRenameField->ContainsPoint(x, y)) {
+    return false;
+  }
+  return IsPointInRowArea(x, y);
+}
 
 bool TSampleNavigatorListView::OnRightButtonUp(int x, int y, int modifiers) {
   if ((modifiers & 0x10) != 0 || !IsPointInRowArea(x, y)) {
@@ -1161,10 +1172,6 @@ void TSampleNavigatorListView::MoveSelectedSamplesToOtherLayer() {
   PushSelectionToKeyzones();
 }
 
-bool TSampleNavigatorListView::CopySelectedSample() { return false; }
-
-bool TSampleNavigatorListView::PasteSample() { return false; }
-
 void TSampleNavigatorListView::SelectAll() {
   if (ItemCount() == 0) {
     return;
@@ -1209,10 +1216,6 @@ void TSampleNavigatorListView::SortSamples(int key) {
       break;
   }
 }
-
-void TSampleNavigatorListView::BeginRename() {}
-
-void TSampleNavigatorListView::SaveAllSamplesIntoFolder() {}
 
 std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
   const TInstrumentSampleGenerator* generator = Generator();
