@@ -67,7 +67,7 @@ protected:
   void SetUp() override {
     KeyzoneViewTest::SetUp();
     // The list's search field has a clear button.
-    CopyShippedIcons({"Clear.bmp"});
+    CopyShippedIcons({"Clear.bmp", "ArrowDown.bmp", "ArrowUp.bmp"});
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     TNoteOnOffInputHandler::CreateInstance();
     gNavigatorPlaying.clear();
@@ -75,7 +75,7 @@ protected:
     gNavigatorPlayerExists = true;
     TSampleNavigatorListView::SetPlayingSamplesQuery(&FakeNavigatorPlayingSamples);
     mGeneratorView = PlaceView(new TSampleGeneratorView(mSong.Get()), {0, 0, 640, 400});
-    mNavigator = PlaceView(new TSampleNavigatorView(mGeneratorView.Get(), mSong.Get()), {640, 0, 260, 300});
+    mNavigator = PlaceView(new TSampleNavigatorView(mGeneratorView.Get(), mSong.Get()), {640, 0, 260, 720});
   }
   void TearDown() override {
     mNavigator = nullptr;
