@@ -285,11 +285,16 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
     menu.SetLengthPolicies(new TDynamicLength(kSamplePropertiesControlWidth, kSamplePropertiesUnlimited),
                            new TFixedLength(kSamplePropertiesHeight));
     TPopUpMenu* raw = &menu;
-    menu.mSelectionAction = [raw](int) {
+    bool* fromList = raw == mpModulationSetChooser.Get() ? &mModulationSetChoiceFromList : &mEffectChainChoiceFromList;
+    // A choice from the open list sets the value before the selection action; the step
+    // buttons run the action first, which ends what the opening allowed.
+    menu.mBeforeOpenAction = [fromList] { *fromList = true; };
+    menu.mSelectionAction = [raw, fromList](int) {
       // Re-choosing the shown entry makes every selected sample use it.
       if (raw->CurrentValue() != raw->EntryCount() - 1) {
         raw->Value()->SetValueAlways(raw->Value()->Value());
       }
+      *fromList = false;
     };
     auto* row = new TDynamicRowLayoutView();
     auto* text = new TTextView(SamplePropertiesText(label), 1, 2, 0);
@@ -745,9 +750,10 @@ void TSamplePropertiesView::ChooseModulationSet(int entry) {
   }
   if (entry == mpModulationSetChooser->EntryCount() - 1) {
     // Only a choice from the open list creates; the step buttons never do.
-    if (!mpModulationSetChooser->IsListOpen()) {
+    if (!mModulationSetChoiceFromList) {
       return;
     }
+    mModulationSetChoiceFromList = false;
     const int count = generator->GetModulationSetCount();
     generator->InsertModulationSet(count);
     if (generator->GetModulationSetCount() == 1) {
@@ -775,9 +781,10 @@ void TSamplePropertiesView::ChooseEffectChain(int entry) {
     return;
   }
   if (entry == mpEffectChainChooser->EntryCount() - 1) {
-    if (!mpEffectChainChooser->IsListOpen()) {
+    if (!mEffectChainChoiceFromList) {
       return;
     }
+    mEffectChainChoiceFromList = false;
     const int count = generator->GetDeviceChainCount();
     generator->InsertDeviceChain(count);
     if (generator->GetDeviceChainCount() == 1) {

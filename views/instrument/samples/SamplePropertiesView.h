@@ -149,6 +149,9 @@ private:
   TPtr<TDynamicColumnLayoutView> mpLowerColumn;
   TPtr<TDynamicColumnLayoutView> mpRootColumn;
   std::vector<std::shared_ptr<void>> mHeld;
+  // The chooser's list was opened and no choice or step has happened since.
+  bool mModulationSetChoiceFromList = false;
+  bool mEffectChainChoiceFromList = false;
 };
 
 // The box's value dragger has its text field open and editing.
