@@ -9,9 +9,12 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "document/ClassNames.h"
 #include "document/DocumentRoot.h"
+#include "document/NamingRules.h"
 #include "model/AudioTypes.h"
 #include "model/hooks/ApplicationClipboard.h"
+#include "model/hooks/ApplicationClipboardHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
@@ -26,11 +29,11 @@ namespace {
 
 constexpr int kNavigatorClipboardErrorSeverity = 2;
 
+// The document type name of samples, which names their clipboard.
+TString NavigatorSampleTypeName() { return DocumentTypeNameFromClassName(StoredClassNameOf<TSample>()); }
+
 // The sample clipboard of the instance; null when none is registered.
-TApplicationClipboard* NavigatorSampleClipboard() {
-  const TPtr<TSample> probe(new TSample());
-  return probe->GetSampleClipboard();
-}
+TApplicationClipboard* NavigatorSampleClipboard() { return FindClipboardOfType(NavigatorSampleTypeName()); }
 
 bool NavigatorSampleClipboardHasData() {
   const TApplicationClipboard* clipboard = NavigatorSampleClipboard();
@@ -51,7 +54,7 @@ bool NavigatorAudioClipboardIsNewer() {
     return false;
   }
   float sampleAge = -1.0f;
-  const TString sampleTypeName = TPtr<TSample>(new TSample())->DocumentTypeName();
+  const TString sampleTypeName = NavigatorSampleTypeName();
   for (const TPtr<TClipboard>& clipboard : clipboards->XmlClipboards()) {
     if (clipboard->Name() == sampleTypeName) {
       sampleAge = clipboard->MillisecondsSinceLastChange();

@@ -32,6 +32,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
+#include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/SampleFileDialogs.h"
 #include "views/instrument/SampleGeneratorView.h"
@@ -77,6 +78,13 @@ TString NavigatorListFormat(const char* format, int value) {
 }
 
 TString NavigatorListNoteName(int note) { return NoteNumberToText(note, TRange<int>(0, kNavigatorListFullNoteHigh), -1); }
+
+// A sample load that runs would land in a sample that moves: it stops first.
+void NavigatorListAbortSampleLoad() {
+  if (TFileHandler* files = TFileHandler::Instance(); files && files->IsLoadingSample()) {
+    files->AbortSampleLoading();
+  }
+}
 
 std::pair<int, int> NavigatorListOrdered(int start, int end) { return {std::min(start, end), std::max(start, end)}; }
 
@@ -1089,6 +1097,7 @@ void TSampleNavigatorListView::InsertSampleAfterSelection() {
   if (!generator || generator->IsSliced()) {
     return;
   }
+  NavigatorListAbortSampleLoad();
   const int row = CursorRow();
   const int index = generator->GetSelectedSampleIndex() + 1;
   const TManeuverScope step(mpSong.Get());
@@ -1102,6 +1111,7 @@ void TSampleNavigatorListView::DeleteSelectedSamples() {
   if (!generator) {
     return;
   }
+  NavigatorListAbortSampleLoad();
   const TManeuverScope step(mpSong.Get());
   if (generator->IsSliced()) {
     generator->ReplaceSample(new TSample(), 0);
@@ -1129,6 +1139,7 @@ void TSampleNavigatorListView::DuplicateSelectedSamples() {
   std::vector<int> indices = SelectedSampleIndices();
   std::sort(indices.begin(), indices.end());
   const int highest = indices.back();
+  NavigatorListAbortSampleLoad();
   const TManeuverScope step(mpSong.Get());
   std::vector<TWeakPtr<TSample>> copies;
   for (size_t k = 0; k < indices.size(); ++k) {
