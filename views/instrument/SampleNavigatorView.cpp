@@ -1,5 +1,6 @@
 #include "views/instrument/SampleNavigatorView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"

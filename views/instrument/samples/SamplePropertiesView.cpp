@@ -1,5 +1,6 @@
 #include "views/instrument/samples/SamplePropertiesView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
