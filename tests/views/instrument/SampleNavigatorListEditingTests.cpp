@@ -310,6 +310,11 @@ TEST_F(SampleNavigatorListEditingTest, RenamingSeveralSamplesNumbersThemOrNamesT
     TTextField& field = *List().RenameField();
     EXPECT_EQ(field.Position().mY, List().RowRect(2 - List().FirstRow()).mY - List().AbsolutePosition().mY);
     EXPECT_EQ(field.Height(), List().RowHeight() + 1);
+    // Clicks on the field go to the field, the rest of the rows to the list.
+    const TPointT<int> onField = CentreOf(field);
+    EXPECT_FALSE(List().WantsMouseCapture(onField.mX, onField.mY, 0));
+    const TRectT<int> firstRow = List().RowRect(0 - List().FirstRow());
+    EXPECT_TRUE(List().WantsMouseCapture(firstRow.mX + 40, firstRow.mY + 2, 0));
     // Return arrives as a key event, which opens the step the field and the batch share.
     mSong->BeginManeuver(nullptr);
     field.SetText(TString(u"x"));
