@@ -161,6 +161,8 @@ void RegisterSongModelClasses() {
   RegisterSongModelClipboardType<TPatternClipboard::TBlockBuffer>();
   RegisterSongModelClipboardType<TSampleModulationDeviceClipboard>();
   RegisterSongModelClipboardType<TSampleModulationSetClipboard>();
+  // Whole samples copied in the sample navigator.
+  RegisterSongModelClipboardType<TSample>();
 
   InitPatternLineMnemonics();
 

@@ -18,6 +18,7 @@
 //   const int frames = counter.AdvanceToNextTick(true, remaining);   // 460, then 459, ...
 
 #include "base/core/ReferenceCountable.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <cstdint>
 
@@ -94,7 +95,8 @@ public:
   double mNominalSamplesPerTick = 0.0;
   double mUnshuffledSamplesPerTick = 0.0;
   double mNominalUnshuffledSamplesPerTick = 0.0;
-  double mSamplesPerLine = 0.0;
+  // Read by the views on the GUI thread while the audio thread writes it.
+  TRelaxedAtomic<double> mSamplesPerLine{0.0};
   double mNominalSamplesPerLine = 0.0;
   double mUnshuffledSamplesPerLine = 0.0;
   double mNominalUnshuffledSamplesPerLine = 0.0;

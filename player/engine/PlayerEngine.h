@@ -517,7 +517,8 @@ private:
   int mSignatureNumerator = 4;
   int mSignatureDenominator = 4;
   float mPendingEffectiveBpm = -1.0f;
-  float mEffectiveBpm = 120.0f;
+  // Read by the views on the GUI thread while the audio thread writes it.
+  TRelaxedAtomic<float> mEffectiveBpm{120.0f};
   float mPendingBpm = -1.0f;
   float mNominalBpm = 120.0f;
   int mPendingTicksPerLine = -1;

@@ -204,7 +204,7 @@ TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTimin
   const double pending = phrasePlayer ? std::max(phrasePlayer->PendingDelaySamples(), 0) : 0.0;
   if (delay > 0) {
     const double samplesPerLine =
-        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine;
+        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine.Load();
     delaySamples = std::trunc(delay * samplesPerLine * 0.00390625) + pending;
   } else {
     delaySamples = pending;

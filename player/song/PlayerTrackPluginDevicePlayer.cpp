@@ -191,7 +191,7 @@ int TPlayerTrackPluginDevicePlayer::ComputeSampleOffset(const TEntry& entry, int
   double delaySamples = phrasePlayer ? std::max(phrasePlayer->PendingDelaySamples(), 0) : 0.0;
   if (delay > 0) {
     const double samplesPerLine =
-        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine;
+        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine.Load();
     delaySamples += std::trunc(delay * samplesPerLine * 0.00390625);
   }
   return latency + static_cast<int>(delaySamples) + position;

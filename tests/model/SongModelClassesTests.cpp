@@ -206,14 +206,14 @@ TEST_F(SongModelClassesTest, EveryClassIsCreatedFromTheTypeNameItIsSavedWith) {
   ExpectEveryClassCreatable();
 }
 
-TEST_F(SongModelClassesTest, TheEightClipboardKindsAreRegisteredInOrder) {
+TEST_F(SongModelClassesTest, TheNineClipboardKindsAreRegisteredInOrder) {
   TMemoryClipboardHook clipboards;
   RegisterSongModelClasses();
   EXPECT_EQ(clipboards.mNames,
             (std::vector<std::string>{"PatternClipboard.PatternSequenceBuffer", "PatternClipboard.PatternMatrixBuffer",
                                       "PatternClipboard.PatternBuffer", "PatternClipboard.TrackBuffer",
                                       "PatternClipboard.ColumnBuffer", "PatternClipboard.BlockBuffer",
-                                      "SampleModulationDeviceClipboard", "SampleModulationSetClipboard"}));
+                                      "SampleModulationDeviceClipboard", "SampleModulationSetClipboard", "Sample"}));
   // A modulation set copy is a kind of its own, apart from chain copies.
   EXPECT_NE(clipboards.Find("SampleModulationSetClipboard"), nullptr);
   EXPECT_EQ(clipboards.Find("FilterDeviceContainerClipboard"), nullptr);

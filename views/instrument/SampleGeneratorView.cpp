@@ -1,5 +1,7 @@
 #include "views/instrument/SampleGeneratorView.h"
 
+#include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "gui/core/DragContent.h"
 #include "gui/widgets/statics/SwitchableView.h"
@@ -148,6 +150,20 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
       break;
     default:
       break;
+  }
+}
+
+bool LoadDroppedAudioFileIntoSelectedSample(const TString& path) {
+  TFileHandler* files = TFileHandler::Instance();
+  if (!files) {
+    return false;
+  }
+  try {
+    return files->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindSample,
+                           TFileHandler::kDefaultOptions, false, false);
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(exception.Message(), 2);
+    return false;
   }
 }
 

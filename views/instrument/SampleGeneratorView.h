@@ -134,3 +134,6 @@ private:
 // an audio file extension of the file handler (case ignored) count. With a list, the list is
 // cleared and gets every counting path in the drag's order.
 bool CollectDraggedAudioFiles(const TDragContent* content, std::vector<TString>* paths = nullptr);
+// Loads a dropped audio file into the song's selected sample, before the next one is inserted;
+// false (after the file handler or this told why) when it did not load.
+bool LoadDroppedAudioFileIntoSelectedSample(const TString& path);

@@ -1,25 +1,319 @@
 #include "views/instrument/SampleNavigatorView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "base/text/Placeholders.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
+#include "views/frame/LumboEditorFrameView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/instrument/samples/SamplePropertiesView.h"
+#include "views/prefs/InstrumentEditorPrefs.h"
+#include "views/sample_editor/SamplePreviewView.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int kNavigatorViewUnlimited = std::numeric_limits<int>::max() / 4;
+constexpr int kNavigatorViewHeaderHeight = 22;
+constexpr int kNavigatorViewButtonSize = 18;
+constexpr int kNavigatorViewEditWidth = 34;
+
+TSampleNavigatorView::TPlayAction gNavigatorViewPlayAction = nullptr;
+
+TString NavigatorViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+void NavigatorViewAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+void NavigatorViewFix(TView& view, int width, int height) {
+  view.SetSize(width, height);
+  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
+}
+
+// Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
+template <int kPicture>
+struct TNavigatorViewPicture {};
+
+template <int kPicture>
+TBitmap* NavigatorViewBitmap(const char16_t* fileName) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->GetRecolorableBitmap<TNavigatorViewPicture<kPicture>, 0>(TString(fileName));
+  } catch (const TReadableException&) {
+    // A skin without the picture leaves the button without one.
+    return nullptr;
+  }
+}
+
+template <int kPicture>
+TButton* NavigatorViewBitmapButton(const char16_t* fileName, const char16_t* tooltip, int shape) {
+  auto* button = new TButton();
+  if (TBitmap* bitmap = NavigatorViewBitmap<kPicture>(fileName)) {
+    button->SetBitmaps(bitmap, bitmap, true);
+  }
+  button->SetTooltip(NavigatorViewText(tooltip));
+  button->mStyle = shape;
+  NavigatorViewFix(*button, kNavigatorViewButtonSize, kNavigatorViewButtonSize);
+  return button;
+}
+
+TButton* NavigatorViewEditButton(const char16_t* tooltip) {
+  auto* button = new TButton();
+  button->SetText(NavigatorViewText(u"Edit"));
+  button->SetTooltip(NavigatorViewText(tooltip));
+  NavigatorViewFix(*button, kNavigatorViewEditWidth, kNavigatorViewButtonSize);
+  return button;
+}
+
+// Width at least the content's, height the content's.
+void NavigatorViewFitHeight(TView& view, const TPointT<int>& content) {
+  view.SetLengthPolicies(new TDynamicLength(content.mX, kNavigatorViewUnlimited), new TFixedLength(content.mY));
+}
+
+}  // namespace
+
+void TSampleNavigatorView::SetPlaySampleAction(TPlayAction action) { gNavigatorViewPlayAction = action; }
 
 TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, TKorvaneSong* song)
     : mpGeneratorView(generatorView), mpSong(song) {
+  using TSelf = TSampleNavigatorView;
   mpList = new TSampleNavigatorListView(generatorView, this, song);
-  InsertChild(mpList.Get(), 0);
+  const TWeakPtr<TSelf> self(this);
+  const auto onList = [self](void (TSampleNavigatorListView::*operation)()) {
+    return [self, operation] {
+      TSelf* view = self.Get();
+      if (view && view->mpList) {
+        (view->mpList.Get()->*operation)();
+      }
+    };
+  };
+  const auto hasCurrent = [this] { return mpList && mpList->CurrentSample() != nullptr; };
+
+  // ---- header
+  auto* header = new TDynamicRowLayoutView();
+  mpDeleteButton = NavigatorViewBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected sample(s).", 3);
+  mpDeleteButton->mLeftClickAction = onList(&TSampleNavigatorListView::DeleteSelectedSamples);
+  mpDeleteButton->SetEnableCondition([this] { return mpList && mpList->CanDeleteSelection(); });
+  mpInsertButton = NavigatorViewBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new sample.", 4);
+  mpInsertButton->mLeftClickAction = onList(&TSampleNavigatorListView::InsertSampleAfterSelection);
+  mpInsertButton->SetEnableCondition([this] { return mpList && mpList->CanEditSampleList(); });
+  auto* buttons = new TDynamicRowLayoutView();
+  buttons->SetSpacing(-2);
+  NavigatorViewAppend(*buttons, mpDeleteButton.Get());
+  NavigatorViewAppend(*buttons, mpInsertButton.Get());
+  buttons->SetLengthPolicies(new TFixedLength(buttons->ContentSize().mX), new TFixedLength(kNavigatorViewButtonSize));
+  NavigatorViewAppend(*header, buttons);
+  auto* title = new TTextView(NavigatorViewText(u"Samples"), 1, 1, 0);
+  title->SetLengthPolicies(new TDynamicLength(title->Width(), kNavigatorViewUnlimited),
+                           new TFixedLength(title->Height()));
+  NavigatorViewAppend(*header, title);
+  TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
+  mpAutoSelectButton = new TSwitchButton<bool>(prefs ? &prefs->mAutoSelectPlayedSample : nullptr, 5);
+  mpAutoSelectButton->SetTooltip(NavigatorViewText(
+      u"When enabled, auto-select samples by playing notes with the virtual piano or external MIDI."));
+  NavigatorViewFix(*mpAutoSelectButton, 22, kNavigatorViewButtonSize);
+  SetAutoSelectBitmap(false);
+  NavigatorViewAppend(*header, mpAutoSelectButton.Get());
+  mpKeyzoneButton = NavigatorViewEditButton(u"Click to open the keyzone editor.");
+  mpKeyzoneButton->mLeftClickAction = [self] {
+    if (TSelf* view = self.Get()) {
+      view->ShowKeyzoneEditor();
+    }
+  };
+  NavigatorViewAppend(*header, mpKeyzoneButton.Get());
+  header->SetLengthPolicies(new TDynamicLength(header->ContentSize().mX, kNavigatorViewUnlimited),
+                            new TFixedLength(kNavigatorViewHeaderHeight));
+
+  // ---- the list with its layer switch
+  auto* listColumn = new TDynamicColumnLayoutView();
+  listColumn->SetSpacing(2);
+  NavigatorViewAppend(*listColumn, mpList->CreateLayerSwitch());
+  auto* listFrame = new TDynamicRowLayoutView();
+  listFrame->SetMargins(3, 3, 3, 3);
+  listFrame->SetBackgroundStyle(2);
+  mpList->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited),
+                            new TDynamicLength(20, kNavigatorViewUnlimited));
+  NavigatorViewAppend(*listFrame, mpList.Get());
+  listFrame->SetLengthPolicies(new TDynamicLength(26, kNavigatorViewUnlimited),
+                               new TDynamicLength(26, kNavigatorViewUnlimited));
+  NavigatorViewAppend(*listColumn, listFrame);
+  listColumn->SetLengthPolicies(new TDynamicLength(26, kNavigatorViewUnlimited),
+                                new TDynamicLength(46, kNavigatorViewUnlimited));
+  auto* navigatorColumn = new TDynamicColumnLayoutView();
+  NavigatorViewAppend(*navigatorColumn, header);
+  NavigatorViewAppend(*navigatorColumn, listColumn);
+  navigatorColumn->SetLengthPolicies(new TDynamicLength(header->ContentSize().mX, kNavigatorViewUnlimited),
+                                     new TDynamicLength(70, kNavigatorViewUnlimited));
+
+  // ---- the lower column
+  mpLowerColumn = new TDynamicColumnLayoutView();
+  auto* playRow = new TDynamicRowLayoutView();
+  mpPlayButton = NavigatorViewBitmapButton<2>(u"Icons/SampleEd_Playsample.bmp",
+                                              u"Preview the selected sample with the sample editor's preview options.",
+                                              0);
+  mpPlayButton->mLeftClickAction = [] {
+    if (gNavigatorViewPlayAction) {
+      gNavigatorViewPlayAction();
+    }
+  };
+  mpPlayButton->SetEnableCondition(hasCurrent);
+  NavigatorViewAppend(*playRow, mpPlayButton.Get());
+  auto* name = new TTextView(new TConstLinkedViewValue<TString>(this, {this, &TSelf::SelectedSampleText}), 1, 0);
+  name->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited), new TFixedLength(name->Height()));
+  NavigatorViewAppend(*playRow, name);
+  mpSampleEditorButton = NavigatorViewEditButton(u"Click to open the sample editor.");
+  mpSampleEditorButton->mLeftClickAction = [self] {
+    if (TSelf* view = self.Get()) {
+      view->ShowSampleEditor();
+    }
+  };
+  mpSampleEditorButton->SetEnableCondition(hasCurrent);
+  NavigatorViewAppend(*playRow, mpSampleEditorButton.Get());
+  NavigatorViewFitHeight(*playRow, playRow->ContentSize());
+  NavigatorViewAppend(*mpLowerColumn, playRow);
+  mpLowerColumn->AddEmptyView({1, 2});
+  auto* previewRow = new TDynamicRowLayoutView();
+  previewRow->SetMargins(4, 4, 4, 4);
+  previewRow->SetBackgroundStyle(2);
+  mpPreview = new TSamplePreviewView();
+  mpPreview->mDrawsSelectionRange = true;
+  mpPreview->mClickCallback = [self] {
+    if (TSelf* view = self.Get()) {
+      view->ShowSampleEditor();
+    }
+  };
+  mpPreview->SetSize(20, 36);
+  mpPreview->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited), new TFixedLength(36));
+  NavigatorViewAppend(*previewRow, mpPreview.Get());
+  NavigatorViewFitHeight(*previewRow, previewRow->ContentSize());
+  NavigatorViewAppend(*mpLowerColumn, previewRow);
+  mpLowerColumn->AddEmptyView({1, 6});
+  auto* separator = new TBackgroundView(23);
+  separator->SetSize(1, 2);
+  separator->SetLengthPolicies(new TDynamicLength(1, kNavigatorViewUnlimited), new TFixedLength(2));
+  NavigatorViewAppend(*mpLowerColumn, separator);
+  mpLowerColumn->AddEmptyView({1, 6});
+  mpProperties = new TSamplePropertiesView(this, song);
+  FitPropertiesView();
+  NavigatorViewAppend(*mpLowerColumn, mpProperties.Get());
+  NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
+
+  mpOuterColumn = new TDynamicColumnLayoutView();
+  mpOuterColumn->SetSpacing(4);
+  NavigatorViewAppend(*mpOuterColumn, navigatorColumn);
+  NavigatorViewAppend(*mpOuterColumn, mpLowerColumn.Get());
+  NavigatorViewAppend(*this, mpOuterColumn.Get());
+  const TPointT<int> size = mpOuterColumn->ContentSize();
+  SetSize(size.mX, size.mY);
+
+  // ---- observers
+  mpProperties->PanelToggledObservable().AddNotifier(this, &TSelf::OnPropertiesPanelToggled,
+                                                     TObservable::kDeliverDirect);
+  if (mpSong) {
+    mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSelf::OnSongSelectedSampleChanged,
+                                                          TObservable::kDeliverDirect);
+    mpPreview->SetSample(mpSong->GetSelectedSample());
+  }
+  StartTimer(kTimerMs);
 }
 
-TSampleNavigatorView::~TSampleNavigatorView() = default;
+TSampleNavigatorView::~TSampleNavigatorView() {
+  StopTimer();
+  if (mpProperties) {
+    mpProperties->PanelToggledObservable().RemoveNotifier(this, &TSampleNavigatorView::OnPropertiesPanelToggled);
+  }
+  if (mpSong) {
+    mpSong->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleNavigatorView::OnSongSelectedSampleChanged);
+  }
+}
 
 void TSampleNavigatorView::OnResized() {
-  mpList->SetPosition(0, 0);
-  mpList->SetSize(Width(), Height());
+  mpOuterColumn->SetPosition(0, 0);
+  mpOuterColumn->SetSize(Width(), Height());
+}
+
+TString TSampleNavigatorView::SelectedSampleText() const {
+  if (!mpList) {
+    return TString();
+  }
+  if (mpList->SelectedRows().size() >= 2) {
+    return NavigatorViewText(u"<Multiple samples>");
+  }
+  const TSample* sample = mpList->CurrentSample();
+  return sample ? sample->Mapping().GetDisplayName() : TString();
+}
+
+void TSampleNavigatorView::SetAutoSelectBitmap(bool active) {
+  TBitmap* bitmap = active ? NavigatorViewBitmap<4>(u"Icons/Sample_Autoselect_Active.bmp")
+                           : NavigatorViewBitmap<3>(u"Icons/Sample_Autoselect.bmp");
+  if (bitmap) {
+    mpAutoSelectButton->SetButtonBitmaps(bitmap, bitmap, true);
+  }
+  mpAutoSelectButton->SetButtonsHighlight(active);
 }
 
 void TSampleNavigatorView::ShowAutoSelectActive() {
+  if (!mAutoSelectActive) {
+    SetAutoSelectBitmap(true);
+  }
   mAutoSelectActive = true;
   ++mAutoSelectFlashes;
   mAutoSelectStopwatch.Restart();
   Invalidate();
+}
+
+void TSampleNavigatorView::OnTimerTick() {
+  if (mAutoSelectActive && mAutoSelectStopwatch.ElapsedMilliseconds() > kAutoSelectLitMs) {
+    mAutoSelectActive = false;
+    SetAutoSelectBitmap(false);
+    Invalidate();
+  }
+}
+
+void TSampleNavigatorView::ShowKeyzoneEditor() {
+  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
+    frame->ShowKeyzoneEditor();
+  } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
+    page->ShowKeyzonesPage();
+  }
+}
+
+void TSampleNavigatorView::ShowSampleEditor() {
+  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
+    frame->ShowWaveformEditor();
+  } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
+    page->ShowSampleEditorPage();
+  }
+}
+
+void TSampleNavigatorView::FitPropertiesView() {
+  const TPointT<int> size = mpProperties->Size();
+  NavigatorViewFitHeight(*mpProperties, size);
+}
+
+void TSampleNavigatorView::OnSongSelectedSampleChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && mpSong) {
+    mpPreview->SetSample(mpSong->GetSelectedSample());
+  }
+}
+
+void TSampleNavigatorView::OnPropertiesPanelToggled(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    FitPropertiesView();
+    NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
+  }
 }

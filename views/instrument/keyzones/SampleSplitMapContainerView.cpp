@@ -79,22 +79,6 @@ void DefaultPlayingNotes(int instrument, std::vector<std::pair<int, int>>& notes
 TSampleSplitMapContainerView::TPlayingNotesQuery gPlayingNotesQuery = &DefaultPlayingNotes;
 TSampleSplitMapContainerView::TEscapeHeldQuery gEscapeHeldQuery = &TWindow::IsEscapeKeyDown;
 
-// Loads the file into the song's selected sample; false (after the file handler or here told
-// why) when it did not load.
-bool LoadIntoSelectedSample(const TString& path) {
-  TFileHandler* files = TFileHandler::Instance();
-  if (!files) {
-    return false;
-  }
-  try {
-    return files->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindSample,
-                           TFileHandler::kDefaultOptions, false, false);
-  } catch (const TReadableException& exception) {
-    ShowStatusMessage(exception.Message(), 2);
-    return false;
-  }
-}
-
 void AbortRunningLoad() {
   if (TFileHandler* files = TFileHandler::Instance(); files && files->IsLoadingSample()) {
     files->AbortSampleLoading();
@@ -1170,7 +1154,7 @@ void TSampleSplitMapContainerView::LoadSampleFiles(const std::vector<TString>& p
     }
     SelectMapping(&sample->Mapping(), true);
     generator.SelectSample(index);
-    if (!LoadIntoSelectedSample(paths[i])) {
+    if (!LoadDroppedAudioFileIntoSelectedSample(paths[i])) {
       break;
     }
     if (!drumKit && placeAtPress) {
@@ -1262,7 +1246,7 @@ void TSampleSplitMapContainerView::OnDrop(int x, int y, TDragContent* content, i
       break;
     }
     generator.SelectSample(index);
-    if (!LoadIntoSelectedSample(path)) {
+    if (!LoadDroppedAudioFileIntoSelectedSample(path)) {
       // A file that did not load leaves no empty sample behind: it is skipped.
       generator.DeleteSample(generator.Samples().IndexOf(sample), true, false);
       continue;

@@ -17,6 +17,7 @@
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
@@ -31,6 +32,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
+#include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/SampleFileDialogs.h"
 #include "views/instrument/SampleGeneratorView.h"
@@ -76,6 +78,13 @@ TString NavigatorListFormat(const char* format, int value) {
 }
 
 TString NavigatorListNoteName(int note) { return NoteNumberToText(note, TRange<int>(0, kNavigatorListFullNoteHigh), -1); }
+
+// A sample load that runs would land in a sample that moves: it stops first.
+void NavigatorListAbortSampleLoad() {
+  if (TFileHandler* files = TFileHandler::Instance(); files && files->IsLoadingSample()) {
+    files->AbortSampleLoading();
+  }
+}
 
 std::pair<int, int> NavigatorListOrdered(int start, int end) { return {std::min(start, end), std::max(start, end)}; }
 
@@ -145,6 +154,12 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorView* generat
 }
 
 TSampleNavigatorListView::~TSampleNavigatorListView() {
+  // The rename fields point at the renamed sample's name: they go before the sample is let go.
+  if (mpRenameField) {
+    RemoveChild(mpRenameField.Get());
+  }
+  mpRenameField = nullptr;
+  mpRetiredRenameField = nullptr;
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->RemoveNoteTriggerNotifier(&TSampleNavigatorListView::NoteTriggered, this);
   }
@@ -235,8 +250,6 @@ bool TSampleNavigatorListView::CanDeleteSelection() const {
   const TSample* current = CurrentSample();
   return current && !current->IsAlias();
 }
-
-bool TSampleNavigatorListView::CanPasteSample() const { return CanEditSampleList() && SampleClipboardHasData(); }
 
 bool TSampleNavigatorListView::IsPhraseEditorVisible() const {
   const TKorvaneInstrument* instrument = Instrument();
@@ -954,7 +967,13 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
 
 // ---- keys and mouse
 
-bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) { return IsPointInRowArea(x, y); }
+bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) {
+  // Clicks on a running rename belong to its field.
+  if (mpRenameField && mpRenameField->ContainsPoint(x, y)) {
+    return false;
+  }
+  return IsPointInRowArea(x, y);
+}
 
 bool TSampleNavigatorListView::OnRightButtonUp(int x, int y, int modifiers) {
   if ((modifiers & 0x10) != 0 || !IsPointInRowArea(x, y)) {
@@ -1078,6 +1097,7 @@ void TSampleNavigatorListView::InsertSampleAfterSelection() {
   if (!generator || generator->IsSliced()) {
     return;
   }
+  NavigatorListAbortSampleLoad();
   const int row = CursorRow();
   const int index = generator->GetSelectedSampleIndex() + 1;
   const TManeuverScope step(mpSong.Get());
@@ -1091,6 +1111,7 @@ void TSampleNavigatorListView::DeleteSelectedSamples() {
   if (!generator) {
     return;
   }
+  NavigatorListAbortSampleLoad();
   const TManeuverScope step(mpSong.Get());
   if (generator->IsSliced()) {
     generator->ReplaceSample(new TSample(), 0);
@@ -1118,6 +1139,7 @@ void TSampleNavigatorListView::DuplicateSelectedSamples() {
   std::vector<int> indices = SelectedSampleIndices();
   std::sort(indices.begin(), indices.end());
   const int highest = indices.back();
+  NavigatorListAbortSampleLoad();
   const TManeuverScope step(mpSong.Get());
   std::vector<TWeakPtr<TSample>> copies;
   for (size_t k = 0; k < indices.size(); ++k) {
@@ -1160,10 +1182,6 @@ void TSampleNavigatorListView::MoveSelectedSamplesToOtherLayer() {
   SetSelectedRows(rows);
   PushSelectionToKeyzones();
 }
-
-bool TSampleNavigatorListView::CopySelectedSample() { return false; }
-
-bool TSampleNavigatorListView::PasteSample() { return false; }
 
 void TSampleNavigatorListView::SelectAll() {
   if (ItemCount() == 0) {
@@ -1209,10 +1227,6 @@ void TSampleNavigatorListView::SortSamples(int key) {
       break;
   }
 }
-
-void TSampleNavigatorListView::BeginRename() {}
-
-void TSampleNavigatorListView::SaveAllSamplesIntoFolder() {}
 
 std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
   const TInstrumentSampleGenerator* generator = Generator();

@@ -20,6 +20,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "gui/widgets/lists/ListView.h"
 
@@ -38,6 +39,7 @@ class TSampleSplitMapContainerView;
 class TSampleSplitMapView;
 template <class T>
 class TSwitchButtonField;
+class TTextField;
 
 class TSampleNavigatorListView : public TListView {
 public:
@@ -56,6 +58,8 @@ public:
   using TFocusQuery = bool (*)();
   static void SetWaveViewFocusQuery(TFocusQuery query);
   static void SetPhraseEditorFocusQuery(TFocusQuery query);
+  // Whether Escape is held (a file drop stops then); null asks the window. Tests install their own.
+  static void SetEscapeHeldQuery(TFocusQuery query);
 
   TSampleNavigatorListView(TSampleGeneratorView* generatorView, TSampleNavigatorView* navigator,
                            TKorvaneSong* song);
@@ -78,6 +82,11 @@ public:
   TString RowTooltipText(int row) const override;
   void DrawOverRows(TSurface& port) override;
   bool CanDragRows(const std::vector<int>& rows) override;
+  // ---- drag and drop (SampleNavigatorListDragDrop.cpp): single rows move or copy within the
+  // instrument, sample files insert at the insertion line.
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  TPtr<TDragContent> CreateDragContent(const std::vector<int>& rows) override;
+  void OnDropOnRow(int x, int y, TDragContent* content, int operation, int row) override;
 
   // ---- rows
   // The row's sample, null outside the rows or when it has gone.
@@ -129,8 +138,21 @@ public:
   void SelectAll();
   // 0 note, 1 velocity, 2 modulation set, 3 effect chain.
   void SortSamples(int key);
+  // In place over the current row (SampleNavigatorListRename.cpp). With several rows selected
+  // the typed name goes to all of them, numbered or with their base notes.
   void BeginRename();
+  void FinishRename();
+  void EndRename();
+  bool IsRenaming() const { return mpRenameField.Get() != nullptr; }
+  TTextField* RenameField() const { return mpRenameField.Get(); }
+  // Every sample with data into a chosen folder, one WAV file each (SampleNavigatorListSaveAll.cpp).
   void SaveAllSamplesIntoFolder();
+  // The file names (without extension) that saving all into the folder gives the samples: empty
+  // for a sample without data, "Untitled" for a nameless one; a name taken earlier in the pass
+  // gets "-" and a number, counted up from the sample's index until neither an earlier name nor
+  // an existing file in the folder has it.
+  static std::vector<TString> SaveAllFileNames(const std::vector<TString>& names, const std::vector<bool>& hasData,
+                                               const TDirectory& folder);
   // The "Sample Navigator" menu's entries for the current state.
   std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
   void ShowContextMenu(const TPointT<int>& point);
@@ -208,6 +230,14 @@ private:
   int mDeviceChainColumnWidth = 80;
 
   TPtr<TSwitchButtonField<int>> mpLayerSwitch;
+
+  // The in-place rename: the edited sample (held, as both fields point at its name), the field,
+  // the one that just ended (kept alive until the next rename, as it ends inside its own
+  // callback) and the sample's name when it began.
+  TPtr<TSample> mpRenamedSample;
+  TPtr<TTextField> mpRenameField;
+  TPtr<TTextField> mpRetiredRenameField;
+  TString mRenameOriginalName;
 
   // Against echoes: the keyzone editor's selection being taken in / pushed out, the song's
   // selected sample likewise.
