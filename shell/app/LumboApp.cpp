@@ -31,6 +31,7 @@
 #include "views/prefs/KeyboardConfigsView.h"
 #include "views/prefs/PreferencesDialog.h"
 #include "views/prefs/ThemeConfigsView.h"
+#include "views/sample_editor/SampleEditorKeyBindings.h"
 
 #include <atomic>
 
@@ -82,6 +83,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       // Entries come with the editors that own the tables, in the order above.
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
+      {u"Sample Editor", &RegisterSampleEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
       {u"Automation", &RegisterAutomationKeyBindings},
       {u"DSP Chain", &RegisterDeviceChainKeyBindings},

@@ -15,6 +15,7 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/browser/LumboDiskBrowserView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,9 @@ TEST_F(LumboAppTest, TheGlobalTableRegistersItsRowsThenTheDocumentAndClipboardGr
       "Clipboard | Select Clipboard 2 | Alt + 2 | once",
       "Clipboard | Select Clipboard 3 | Alt + 3 | once",
       "Clipboard | Select Clipboard 4 | Alt + 4 | once",
+      // The sample editor's table adds its two after the groups.
+      "View | Open Sample Record Dialog... | Shift + Alt + R | once",
+      "Playback | Play Selected Sample |  | once",
   };
   EXPECT_EQ(rows, expected);
   EXPECT_TRUE(window->KeyBindings()->UsesNoteKeys());
@@ -365,8 +369,8 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
-                          TString(u"Sample Keyzones"), TString(u"Automation"), TString(u"DSP Chain"),
-                          TString(u"Probe")}));
+                          TString(u"Sample Editor"), TString(u"Sample Keyzones"), TString(u"Automation"),
+                          TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
   EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
@@ -599,5 +603,129 @@ TEST_F(LumboAppTest, ThePhraseEditorTableKeepsEveryDefaultKeyAfterValidation) {
   };
   EXPECT_EQ(rows.size(), 174u);
   EXPECT_EQ(rows, expected);
+  app.TApplication::ReleaseMainWindow();
+}
+
+// The sample editor's table as the application builds it with every other table and resolves
+// conflicts: its two rows close "Global", its own 85 rows keep every default key.
+TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  const auto rowsOf = [](const TKeyboardCategory& category, int first, int count) {
+    std::vector<std::string> rows;
+    for (int i = first; i < std::min(first + count, category.mpKeyBindings->Count()); ++i) {
+      const TKeyBinding& binding = *category.mpKeyBindings->At(i);
+      rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                     Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+    }
+    return rows;
+  };
+  const TKeyboardCategory* global = window->KeyBindings()->FindCategory(TString(u"Global"));
+  ASSERT_NE(global, nullptr);
+  const int recorder =
+      global->mpKeyBindings->IndexOf(global->FindBinding(TString(u"View"), TString(u"Open Sample Record Dialog...")));
+  ASSERT_GE(recorder, 0);
+  const std::vector<std::string> globalRows = rowsOf(*global, recorder, 2);
+  const std::vector<std::string> expectedGlobal = {
+      "View | Open Sample Record Dialog... | Shift + Alt + R | once",
+      "Playback | Play Selected Sample |  | once",
+  };
+  EXPECT_EQ(globalRows, expectedGlobal);
+
+  const TKeyboardCategory* editor = window->KeyBindings()->FindCategory(TString(u"Sample Editor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Scope(), std::type_index(typeid(TSampleWaveView)));
+  const std::vector<std::string> expected = {
+      "Navigation | Move Cursor Left | Left | repeat",
+      "Navigation | Move Cursor Right | Right | repeat",
+      "Navigation | Move Cursor Up | Up | repeat",
+      "Navigation | Move Cursor Down | Down | repeat",
+      "Navigation | Move Cursor Left Big Step |  | repeat",
+      "Navigation | Move Cursor Right Big Step |  | repeat",
+      "Navigation | Move Cursor to Visible Start | Control + Left | once",
+      "Navigation | Move Cursor to Sample Start | Home | once",
+      "Navigation | Move Cursor to Visible End | Control + Right | once",
+      "Navigation | Move Cursor to Sample End | End | once",
+      "Navigation | Move Cursor to Visible Start and Select | Shift + Control + Left | once",
+      "Navigation | Move Cursor to Visible End and Select | Shift + Control + Right | once",
+      "Navigation | Zoom In | Control + Up | repeat",
+      "Navigation | Zoom Out | Control + Down | repeat",
+      "Navigation | Zoom In Vertical | Next | repeat",
+      "Navigation | Zoom Out Vertical | Prior | repeat",
+      "Navigation | Zoom Selection | Alt + Control + S | repeat",
+      "Navigation | Zoom Out Full | Alt + Control + A | repeat",
+      "Navigation | Select Previous Sample |  | repeat",
+      "Navigation | Select Next Sample |  | repeat",
+      "Selection | Select All | Control + A | once",
+      "Selection | Unselect All |  | once",
+      "Selection | Select Loop | Control + L | once",
+      "Selection | Select Current Slice |  | once",
+      "Selection | Begin Selection | Control + B | once",
+      "Selection | End Selection | Control + E | once",
+      "Selection | Select All Slice Markers | Shift + Control + A | once",
+      "Snapping | Toggle Snapping | Control + 0 | once",
+      "Snapping | Set Snap Mode1 | Control + 1 | once",
+      "Snapping | Set Snap Mode2 | Control + 2 | once",
+      "Snapping | Set Snap Mode3 | Control + 3 | once",
+      "Snapping | Set Snap Mode4 | Control + 4 | once",
+      "Snapping | Set Snap Mode5 | Control + 5 | once",
+      "Snapping | Set Snap Mode6 | Control + 6 | once",
+      "Snapping | Set Snap Mode7 | Control + 7 | once",
+      "Snapping | Set Snap Mode8 | Control + 8 | once",
+      "Snapping | Set Snap Mode9 | Control + 9 | once",
+      "View | Toggle Draw Mode | Alt + Control + D | once",
+      "Playback | Play Sample | Control + Return | once",
+      "Playback | Play Selection | Return | once",
+      "Playback | Stop Playing Selection | Escape | once",
+      "Playback | Play/Stop Selection |  | once",
+      "Playback | Toggle Play Selection Enabled | Control + Q | once",
+      "Edit | Clear Sample | Control + Delete | once",
+      "Edit | 2nd Clear Sample | Control + Back | once",
+      "Edit | Delete | Delete | once",
+      "Edit | 2nd Delete | Back | once",
+      "Edit | Cut | Control + X | once",
+      "Edit | Trim | Control + T | once",
+      "Edit | Copy | Control + C | once",
+      "Edit | Copy Into New Sample | Shift + Control + C | once",
+      "Edit | Copy Into New Instrument | Shift + Alt + Control + C | once",
+      "Edit | Paste | Control + V | once",
+      "Edit | Mix Paste | Shift + Control + V | once",
+      "Edit | Insert Silence | Control + I | once",
+      "Edit | Load Sample | Shift + Control + R | once",
+      "Edit | Save Sample As |  | once",
+      "Fade | Fade In | Shift + Control + I | once",
+      "Fade | Fade In Log | Shift + Alt + Control + I | once",
+      "Fade | Fade Out | Shift + Control + O | once",
+      "Fade | Fade Out Log | Shift + Alt + Control + O | once",
+      "Fade | Cross Fade |  | once",
+      "Fade | Cross Fade Loop | Control + F | once",
+      "Process | Toggle Undo Enabled |  | once",
+      "Process | Create or Adjust Type | F11 | once",
+      "Process | Adjust Volume | F10 | once",
+      "Process | DC Adjust | Control + D | once",
+      "Process | Normalize Volume | Control + P | once",
+      "Process | Mute |  | once",
+      "Process | Invert Phase | Shift + Control + P | once",
+      "Process | Swap Stereo Channels | Control + W | once",
+      "Process | Reverse | Control + R | once",
+      "Process | XReverse |  | once",
+      "Process | Smooth |  | once",
+      "Process | Process DSP FX |  | once",
+      "Loop | Set Loop Start/Range | Shift + Control + L | once",
+      "Loop | Set Loop End/Range | Shift + Control + E | once",
+      "Slices | Toggle Slice Tool | Control + G | once",
+      "Slices | Toggle Single Slice Trigger | Shift + Control + H | once",
+      "Slices | Detect Beats | Control + J | once",
+      "Slices | Add Slice Marker | Control + K | once",
+      "Slices | Delete Slice Marker |  | once",
+      "Slices | Delete All Slice Markers |  | once",
+      "Slices | Destructively Render Slices |  | once",
+      "Slices | Render Slices to Phrase |  | once",
+  };
+  EXPECT_EQ(expected.size(), 85u);
+  EXPECT_EQ(rowsOf(*editor, 0, editor->mpKeyBindings->Count()), expected);
   app.TApplication::ReleaseMainWindow();
 }

@@ -1,0 +1,372 @@
+// The "Sample Editor" key bindings on a page over the fake window system, with a mono sample
+// of 10000 frames: releases change nothing, the snap keys, Shift with the cursor keys, the
+// sample neighbours stopping at the ends, "Clear Sample" on an alias, "Insert Silence" with a
+// selection and with a cursor, "Trim" without a selection, and the recorder key twice and
+// under the host-driven device. Editing keys are one undo step that brings the data back.
+
+#include "views/sample_editor/SampleEditorKeyBindings.h"
+
+#include "app/application/Application.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "document/UndoChain.h"
+#include "gui/core/MainFrameView.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "tests/gui/support/DialogTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/model/SongTestSupport.h"
+#include "tests/views/SampleProcessorTestSupport.h"
+#include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleProcessingDialogs.h"
+#include "views/sample_editor/SampleRecordDialog.h"
+#include "views/sample_editor/SampleStates.h"
+#include "views/sample_editor/SampleWaveView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleKeysShift = TKeyboardKey::kShiftModifier;
+constexpr int kSampleKeysControl = TKeyboardKey::kControlModifier;
+constexpr int kSampleKeysAlt = TKeyboardKey::kAltModifier;
+constexpr int kSampleKeysLeft = 95;
+constexpr int kSampleKeysDigit0 = 1;
+constexpr int kSampleKeysLetterI = 19;
+constexpr int kSampleKeysLetterR = 28;
+constexpr int kSampleKeysLetterT = 30;
+constexpr int kSampleKeysDelete = 102;
+
+// The plug-in editor's scope, for the "Global" bindings.
+struct TSampleKeysGlobalScope {};
+
+// The device layer: the driver type decides whether the recorder key does anything.
+class TSampleKeysDevices : public TFakeAudioAndMidiDevices {
+public:
+  TSampleKeysDevices() {
+    mAudioDeviceOpen = true;
+    mAudioDeviceRunning = true;
+  }
+  bool HasRecordingInputDevice() const override { return true; }
+  int InputPairCount() const override { return 1; }
+  int AudioDeviceSampleRate() const override { return 44100; }
+  int AudioDriverType() const override { return mDriverType; }
+  int mDriverType = 0;
+};
+
+// What a key may change, compared as a whole.
+struct TSampleKeysState {
+  std::vector<float> mData;
+  int mSelectionStart, mSelectionEnd, mCursor, mDisplayStart, mDisplayLength, mSampleIndex, mSampleCount, mSteps;
+  bool mSnapping, mDraw, mUndo, mPrehear, mSliceTool;
+  int mSnapMode;
+  bool operator==(const TSampleKeysState&) const = default;
+};
+
+class SampleEditorKeyBindingsTest : public DialogTest {
+protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp", "ArrowLeft.bmp", "ArrowRight.bmp", "ArrowDown.bmp", "SampleEd_ViewAll.bmp",
+                             "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
+    RegisterSongTestClasses();
+    mFiles.emplace();
+    RegisterSampleEditorRestorableStates();
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    TSampleEditorPrefs::CreateInstance()->OnCreated();
+    Prefs().mSnappingEnabled = false;
+    mSong = new TKorvaneSong(4);
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    instrument->SampleGenerator().InsertSample(0);
+    mSong->Instruments().AppendNode(instrument.Get());
+    mSong->SelectSample(0);
+    mFrame = new TMainFrameView();
+    mFrame->SetSize(1000, 240);
+    mApplication = new TApplication();
+    mWindow = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
+    mWindow->mDocumentRoot = mSong.Get();
+    mApplication->SetMainWindow(mWindow.Get());
+    mPage = new TSampleEditorView(mSong.Get());
+    mPage->SetSize(1000, 240);
+    mFrame->InsertChild(mPage.Get(), 0);
+    MakeSample(Sample(), 10000);
+    mSong->ClearUndoHistory();
+    mBindings = new TKeyboardBindings();
+    mBindings->AddCategory(TString(u"Global"), typeid(TSampleKeysGlobalScope));
+    RegisterSampleEditorKeyBindings(*mBindings);
+  }
+  void TearDown() override {
+    for (TDialog* dialog : std::initializer_list<TDialog*>{TInsertSilenceDialog::Instance(), TSampleRecordDialog::Instance()}) {
+      if (dialog && dialog->HasNativeWindow()) {
+        dialog->DestroyNativeWindow();
+      }
+    }
+    PumpRole(kThreadRoleGui);
+    mBindings = nullptr;
+    mFrame->RemoveChild(mPage.Get());
+    mPage = nullptr;
+    mApplication->ReleaseMainWindow();
+    mWindow->SetFrame(nullptr);
+    mWindow->mDocumentRoot = nullptr;
+    mWindow = nullptr;
+    mApplication = nullptr;
+    mFrame = nullptr;
+    mSong = nullptr;
+    TSampleEditorPrefs::DestroyInstance();
+    TPlayerPrefs::DestroyInstance();
+    TFilterDeviceFactory::DestroyInstance();
+    mFiles.reset();
+    ReleaseSongModelClasses();
+    DialogTest::TearDown();
+  }
+
+  static TSampleEditorPrefs& Prefs() { return *TSampleEditorPrefs::Instance(); }
+  TSample& Sample() const { return *mSong->GetSelectedSample(); }
+  TSampleWaveView& Wave() const { return mPage->WaveView(); }
+  TInstrumentSampleGenerator& Generator() const { return mSong->SelectedInstrument()->SampleGenerator(); }
+  int Steps() const { return mSong->UndoChain().Count(); }
+  static void MakeSample(TSample& sample, unsigned frames) {
+    ASSERT_TRUE(sample.CreateSampleBuffer(frames, 1, 16, 44100));
+    float* data = sample.ChannelData(0);
+    for (unsigned i = 0; i < frames; ++i) {
+      data[i] = float(int(i % 200) * 100 - 10000);
+    }
+    sample.RebuildOverview();
+    sample.SetDisplayRange(0, int(frames));
+  }
+  static std::vector<float> Data(const TSample& sample) {
+    const int frames = sample.FrameCount();
+    if (frames == 0) {
+      return {};
+    }
+    const float* data = const_cast<TSample&>(sample).ChannelData(0);
+    return std::vector<float>(data, data + frames);
+  }
+  TSampleKeysState State() const {
+    return {Data(Sample()),
+            Sample().mSelectionRangeStart.Value(),
+            Sample().mSelectionRangeEnd.Value(),
+            Wave().CursorFrame(),
+            Sample().mDisplayStart.Value(),
+            Sample().mDisplayLength.Value(),
+            mSong->SelectedSampleIndex(),
+            Generator().GetSampleCount(),
+            Steps(),
+            Prefs().mSnappingEnabled.Value(),
+            Prefs().mDrawToolEnabled.Value(),
+            Prefs().mUndoInSampleEditor.Value(),
+            TPlayerPrefs::Instance()->mSampleEditorPrehearSampleSelections.Value(),
+            mPage->SliceToolEnabled(),
+            int(Prefs().mSnapMode.Value())};
+  }
+  // A key of the wave view's category, as the window dispatches it: one maneuver.
+  bool Key(int code, int modifiers, uint32_t kind = 0) {
+    TFakeStopwatchClock::sMilliseconds += 10000;
+    const TManeuverScope maneuver(mSong.Get());
+    return mBindings->InvokeBindings(typeid(TSampleWaveView), TKeyboardKey(code, modifiers), kind, false);
+  }
+  bool GlobalKey(int code, int modifiers) {
+    const TManeuverScope maneuver(mSong.Get());
+    return mBindings->InvokeBindings(typeid(TSampleKeysGlobalScope), TKeyboardKey(code, modifiers), 0, false);
+  }
+  // A binding without a default key, run as a menu entry runs it.
+  void Run(const char16_t* topic, const char16_t* name) {
+    const TKeyboardCategory* category = mBindings->FindCategory(TString(u"Sample Editor"));
+    TKeyBinding* binding = category->FindBinding(TString(topic), TString(name));
+    ASSERT_NE(binding, nullptr) << SongUtf8(TString(name));
+    const TManeuverScope maneuver(mSong.Get());
+    binding->mAction(0, false);
+  }
+
+  TPtr<TKorvaneSong> mSong;
+  TPtr<TMainFrameView> mFrame;
+  TPtr<TApplication> mApplication;
+  TPtr<TViewTestWindow> mWindow;
+  TPtr<TSampleEditorView> mPage;
+  TPtr<TKeyboardBindings> mBindings;
+  std::optional<TSampleReloadingHook> mFiles;
+  TSampleKeysDevices mDevices;
+};
+
+TEST_F(SampleEditorKeyBindingsTest, TheTableHasItsRowsAndEveryActionIgnoresReleases) {
+  const TKeyboardCategory* editor = mBindings->FindCategory(TString(u"Sample Editor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Scope(), std::type_index(typeid(TSampleWaveView)));
+  ASSERT_EQ(editor->mpKeyBindings->Count(), 85);
+  const TKeyboardCategory* global = mBindings->FindCategory(TString(u"Global"));
+  ASSERT_EQ(global->mpKeyBindings->Count(), 2);
+  EXPECT_EQ(SongUtf8(global->mpKeyBindings->At(0)->mBinding.Value()), "Open Sample Record Dialog...");
+  EXPECT_EQ(SongUtf8(global->mpKeyBindings->At(1)->mBinding.Value()), "Play Selected Sample");
+  // The page's menu finds the keys of the commands it shares.
+  EXPECT_EQ(SongUtf8(mBindings->KeyOfFunction(FindSampleEditorCommand(TString(u"Reverse"))).ToString()), "Control + R");
+  EXPECT_EQ(mBindings->CategoryOfAction(FindSampleEditorCommand(TString(u"Play Sample"))), TString(u"Global"))
+      << "\"Play Selected Sample\" runs the page's \"Play Sample\"";
+
+  // A selection, a cursor, a slice marker and an alias would let each press change something.
+  mSong->BeginManeuver(mSong.Get());
+  Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(2000), true);
+  mSong->EndManeuver();
+  mSong->ClearUndoHistory();
+  Sample().SetSelectionRange(1000, 1100);
+  Wave().SetCursorFrame(1050);
+  const TSampleKeysState before = State();
+  for (const TKeyboardCategory* category : {editor, global}) {
+    for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
+      const TKeyBinding& binding = *category->mpKeyBindings->At(i);
+      ASSERT_FALSE(binding.mAction.IsEmpty()) << SongUtf8(binding.mBinding.Value());
+      const TManeuverScope maneuver(mSong.Get());
+      binding.mAction(1, false);
+      binding.mAction(1, true);
+      EXPECT_EQ(State(), before) << SongUtf8(binding.mBinding.Value());
+    }
+  }
+  EXPECT_EQ(TInsertSilenceDialog::Instance(), nullptr);
+  EXPECT_EQ(TSampleRecordDialog::Instance(), nullptr);
+}
+
+TEST_F(SampleEditorKeyBindingsTest, SnapKeysSwitchSnappingOnWithTheirModeAndControl0OnlyToggles) {
+  Prefs().mSnapMode.SetEnumValue(kSampleSnap16th);
+  ASSERT_TRUE(Key(2, kSampleKeysControl));
+  EXPECT_TRUE(Prefs().mSnappingEnabled.Value());
+  EXPECT_EQ(Prefs().mSnapMode.Value(), kSampleSnapZeroCrossing);
+  ASSERT_TRUE(Key(kSampleKeysDigit0, kSampleKeysControl));
+  EXPECT_FALSE(Prefs().mSnappingEnabled.Value());
+  EXPECT_EQ(Prefs().mSnapMode.Value(), kSampleSnapZeroCrossing) << "the mode stays";
+  ASSERT_TRUE(Key(10, kSampleKeysControl));
+  EXPECT_TRUE(Prefs().mSnappingEnabled.Value());
+  EXPECT_EQ(Prefs().mSnapMode.Value(), kSampleSnap128th);
+  EXPECT_EQ(Steps(), 0) << "preferences are no part of the song";
+}
+
+TEST_F(SampleEditorKeyBindingsTest, ShiftLeftExtendsTheSelectionThroughMoveCursorLeft) {
+  Sample().SetSelectionRange(5000, 5000);
+  Wave().SetCursorFrame(5000);
+  Wave().SetShiftHeld(true);
+  ASSERT_TRUE(Key(kSampleKeysLeft, kSampleKeysShift));
+  EXPECT_LT(Sample().mSelectionRangeStart.Value(), 5000);
+  EXPECT_EQ(Sample().mSelectionRangeEnd.Value(), 5000);
+  const int first = Sample().mSelectionRangeStart.Value();
+  ASSERT_TRUE(Key(kSampleKeysLeft, kSampleKeysShift));
+  EXPECT_LT(Sample().mSelectionRangeStart.Value(), first);
+  EXPECT_EQ(Sample().mSelectionRangeEnd.Value(), 5000) << "the selection grows from where it started";
+
+  // Without Shift the cursor moves and the selection collapses.
+  Wave().SetShiftHeld(false);
+  ASSERT_TRUE(Key(kSampleKeysLeft, 0));
+  EXPECT_EQ(Sample().mSelectionRangeStart.Value(), Sample().mSelectionRangeEnd.Value());
+}
+
+TEST_F(SampleEditorKeyBindingsTest, PreviousAndNextSampleStopAtTheEnds) {
+  {
+    const TManeuverScope maneuver(mSong.Get());
+    Generator().InsertSample(1);
+    Generator().InsertSample(2);
+  }
+  mSong->SelectSample(0);
+  Run(u"Navigation", u"Select Previous Sample");
+  EXPECT_EQ(mSong->SelectedSampleIndex(), 0);
+  for (int expected : {1, 2, 2}) {
+    Run(u"Navigation", u"Select Next Sample");
+    EXPECT_EQ(mSong->SelectedSampleIndex(), expected);
+  }
+  Run(u"Navigation", u"Select Previous Sample");
+  EXPECT_EQ(mSong->SelectedSampleIndex(), 1);
+}
+
+TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasReplacesTheSlicedSampleAndKeepsTheTab) {
+  mSong->BeginManeuver(mSong.Get());
+  Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(2000), true);
+  mSong->EndManeuver();
+  mSong->SelectSample(1);
+  ASSERT_TRUE(Sample().IsAlias());
+  TKorvaneInstrument& instrument = *mSong->SelectedInstrument();
+  instrument.mActiveGeneratorTab.SetValue(2);
+  mSong->ClearUndoHistory();
+  const std::vector<float> original = Data(*Generator().GetSample(0));
+  ASSERT_EQ(original.size(), 10000u);
+
+  ASSERT_TRUE(Key(kSampleKeysDelete, kSampleKeysControl));
+  EXPECT_FALSE(Generator().GetSample(0)->HasSampleData()) << "the sliced sample is cleared, not the alias";
+  EXPECT_EQ(int(instrument.GetActiveGeneratorTab()), 2);
+  EXPECT_EQ(Steps(), 1);
+  mSong->Undo();
+  // The restored sample names the file its data was written to before the replacement; the
+  // file handler reads it back from there.
+  const TString path = Generator().GetSample(0)->GetFileReferencePath();
+  ASSERT_FALSE(path.IsEmpty());
+  const TPtr<TSample> restored(new TSample());
+  restored->LoadFromFile(path, false);
+  EXPECT_EQ(Data(*restored), original) << "undo brings the data back bit-exactly";
+}
+
+TEST_F(SampleEditorKeyBindingsTest, InsertSilenceFillsASelectionAndOpensTheDialogAtACursor) {
+  const std::vector<float> original = Data(Sample());
+  Sample().SetSelectionRange(1000, 1100);
+  ASSERT_TRUE(Key(kSampleKeysLetterI, kSampleKeysControl));
+  EXPECT_EQ(Sample().FrameCount(), 10100);
+  EXPECT_EQ(Sample().ChannelData(0)[1050], 0.0f);
+  EXPECT_EQ(TInsertSilenceDialog::Instance(), nullptr) << "no dialog for a selection";
+  EXPECT_EQ(Steps(), 1);
+  mSong->Undo();
+  EXPECT_EQ(Data(Sample()), original);
+
+  Sample().SetSelectionRange(1000, 1000);
+  Wave().SetCursorFrame(1000);
+  ASSERT_TRUE(Key(kSampleKeysLetterI, kSampleKeysControl));
+  const TPtr<TInsertSilenceDialog> dialog(TInsertSilenceDialog::Instance());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->HasNativeWindow());
+  EXPECT_EQ(Sample().FrameCount(), 10000) << "the dialog inserts, not the key";
+}
+
+TEST_F(SampleEditorKeyBindingsTest, TrimNeedsASelectionAndIsOneUndoStep) {
+  const std::vector<float> original = Data(Sample());
+  Sample().SetSelectionRange(3000, 3000);
+  ASSERT_TRUE(Key(kSampleKeysLetterT, kSampleKeysControl));
+  EXPECT_EQ(Data(Sample()), original);
+  EXPECT_EQ(Steps(), 0);
+
+  Sample().SetSelectionRange(3000, 3400);
+  ASSERT_TRUE(Key(kSampleKeysLetterT, kSampleKeysControl));
+  EXPECT_EQ(Sample().FrameCount(), 400);
+  EXPECT_EQ(Steps(), 1);
+  mSong->Undo();
+  EXPECT_EQ(Data(Sample()), original);
+}
+
+TEST_F(SampleEditorKeyBindingsTest, RecorderKeyOpensThenClosesAndDoesNothingUnderTheHostDriver) {
+  mDevices.mDriverType = -1;
+  ASSERT_TRUE(GlobalKey(kSampleKeysLetterR, kSampleKeysShift | kSampleKeysAlt));
+  EXPECT_EQ(TSampleRecordDialog::Instance(), nullptr) << "the host drives the audio";
+
+  mDevices.mDriverType = 0;
+  ASSERT_TRUE(GlobalKey(kSampleKeysLetterR, kSampleKeysShift | kSampleKeysAlt));
+  const TPtr<TSampleRecordDialog> recorder(TSampleRecordDialog::Instance());
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_TRUE(recorder->HasNativeWindow());
+  ASSERT_TRUE(GlobalKey(kSampleKeysLetterR, kSampleKeysShift | kSampleKeysAlt));
+  PumpRole(kThreadRoleGui);
+  EXPECT_FALSE(recorder->HasNativeWindow()) << "the second press closes it";
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// The keyboard commands of the sample editor: the key-binding category "Sample Editor", which
+// applies while the page's wave view holds the keyboard focus, and two bindings of "Global"
+// (the recorder and "Play Selected Sample") that reach the sample editor from anywhere in the
+// plug-in editor. The caller has created "Global" before.
+//
+//   RegisterSampleEditorKeyBindings(bindings);
+//
+// Every action runs on key down only and looks its target up when it runs (the instance's
+// sample editor page, the song's selected sample or a preference), so that the page's context
+// menu can share the page's commands and show their keys. GUI thread only.
+
+class TKeyboardBindings;
+
+void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings);
