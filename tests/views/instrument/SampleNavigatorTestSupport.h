@@ -66,8 +66,10 @@ class SampleNavigatorListViewTest : public KeyzoneViewTest {
 protected:
   void SetUp() override {
     KeyzoneViewTest::SetUp();
-    // The list's search field has a clear button.
-    CopyShippedIcons({"Clear.bmp", "ArrowDown.bmp", "ArrowUp.bmp", "Node_Collapsed.bmp", "Node_Expanded.bmp", "Node_Star.bmp"});
+    // The list's search field has a clear button; the modulation page's device list its tree
+    // pictures.
+    CopyShippedIcons({"Clear.bmp", "ArrowDown.bmp", "ArrowUp.bmp", "Node_Collapsed.bmp", "Node_Expanded.bmp",
+                      "Node_Star.bmp"});
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     TNoteOnOffInputHandler::CreateInstance();
     gNavigatorPlaying.clear();
