@@ -19,6 +19,7 @@
 #include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/instrument/samples/SamplePropertiesView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
+#include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SamplePreviewView.h"
 
 #include <limits>
@@ -29,8 +30,6 @@ constexpr int kNavigatorViewUnlimited = std::numeric_limits<int>::max() / 4;
 constexpr int kNavigatorViewHeaderHeight = 22;
 constexpr int kNavigatorViewButtonSize = 18;
 constexpr int kNavigatorViewEditWidth = 34;
-
-TSampleNavigatorView::TPlayAction gNavigatorViewPlayAction = nullptr;
 
 TString NavigatorViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
@@ -85,8 +84,6 @@ void NavigatorViewFitHeight(TView& view, const TPointT<int>& content) {
 }
 
 }  // namespace
-
-void TSampleNavigatorView::SetPlaySampleAction(TPlayAction action) { gNavigatorViewPlayAction = action; }
 
 TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, TKorvaneSong* song)
     : mpGeneratorView(generatorView), mpSong(song) {
@@ -165,9 +162,10 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
   mpPlayButton = NavigatorViewBitmapButton<2>(u"Icons/SampleEd_Playsample.bmp",
                                               u"Preview the selected sample with the sample editor's preview options.",
                                               0);
+  // The sample editor's own "Play Sample", with its preview options.
   mpPlayButton->mLeftClickAction = [] {
-    if (gNavigatorViewPlayAction) {
-      gNavigatorViewPlayAction();
+    if (const TKeyBindingFunction play = FindSampleEditorCommand(TString(u"Play Sample"))) {
+      play(0, false);
     }
   };
   mpPlayButton->SetEnableCondition(hasCurrent);

@@ -30,11 +30,6 @@ public:
   static constexpr int kTimerMs = 20;
   static constexpr float kAutoSelectLitMs = 100.0f;
 
-  // What the play button runs: the sample editor's preview of the selected sample. Null plays
-  // nothing (until the sample editor offers it); tests install their own.
-  using TPlayAction = void (*)();
-  static void SetPlaySampleAction(TPlayAction action);
-
   TSampleNavigatorView(TSampleGeneratorView* generatorView, TKorvaneSong* song);
   ~TSampleNavigatorView() override;
 
