@@ -12,6 +12,8 @@
 #include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/Gate2Device.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
@@ -27,6 +29,8 @@
 #include "model/devices/modulation/RingModDevice.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
+#include "views/devices/dynamics/Gate2DeviceView.h"
+#include "views/devices/dynamics/MaximizerDeviceView.h"
 #include "views/devices/effects/ConvolverDeviceView.h"
 #include "views/devices/effects/DelayDeviceView.h"
 #include "views/devices/effects/DistortionDeviceView.h"
@@ -75,6 +79,8 @@ void BindEffectDeviceViews() {
   Bind(u"TMixerEqDevice", &NewEffectView<TMixerEqDevice, TMixerEqDeviceView>);
   Bind(u"TBusCompressorDevice", &NewEffectView<TBusCompressorDevice, TBusCompressorDeviceView>);
   Bind(u"TCompressorDevice", &NewEffectView<TCompressorDevice, TCompressorDeviceView>);
+  Bind(u"TMaximizerDevice", &NewEffectView<TMaximizerDevice, TMaximizerDeviceView>);
+  Bind(u"TGate2Device", &NewEffectView<TGate2Device, TGate2DeviceView>);
   Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
   Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
