@@ -26,6 +26,7 @@
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/PhaserDevice.h"
+#include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
@@ -48,6 +49,7 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 #include "views/devices/filters/MixerEqDeviceView.h"
+#include "views/devices/modulation/RingMod2DeviceView.h"
 
 namespace {
 
@@ -83,6 +85,7 @@ void BindEffectDeviceViews() {
   Bind(u"TGate2Device", &NewEffectView<TGate2Device, TGate2DeviceView>);
   Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
   Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
+  Bind(u"TRingMod2Device", &NewEffectView<TRingMod2Device, TRingMod2DeviceView>);
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
   Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
