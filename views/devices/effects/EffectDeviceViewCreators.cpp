@@ -25,6 +25,7 @@
 #include "model/devices/filters/FilterDistortionDevice.h"
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/FlangerDevice.h"
+#include "model/devices/modulation/Phaser2Device.h"
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
@@ -49,6 +50,7 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 #include "views/devices/filters/MixerEqDeviceView.h"
+#include "views/devices/modulation/Phaser2DeviceView.h"
 #include "views/devices/modulation/RingMod2DeviceView.h"
 
 namespace {
@@ -89,6 +91,7 @@ void BindEffectDeviceViews() {
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
   Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
+  Bind(u"TPhaser2Device", &NewEffectView<TPhaser2Device, TPhaser2DeviceView>);
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);

@@ -64,6 +64,16 @@ protected:
     mFrame->SetSize(640, 300);
   }
 
+  // Five tiny LFO wave pictures under the skin's icons, told apart by where their stroke lies.
+  void WriteLfoIcons() {
+    int shape = 0;
+    for (const char* name : {"Sin", "Tri", "Exp", "Saw", "Pulse"}) {
+      WriteGreyBmp(std::string("Skin/Icons/LFO_") + name + ".bmp", 11, 7,
+                   [shape](int x, int y) { return (x + shape) % 5 == y ? 255 : 0; });
+      ++shape;
+    }
+  }
+
   // A new device of the class at the end of the track chain, with no undo history.
   template <class TDevice>
   TDevice& NewEffect() {

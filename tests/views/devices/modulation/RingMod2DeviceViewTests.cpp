@@ -22,12 +22,7 @@ class RingMod2DeviceViewTest : public EffectDeviceViewTest {
 protected:
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
-    int shape = 0;
-    for (const char* name : {"Sin", "Tri", "Exp", "Saw", "Pulse"}) {
-      WriteGreyBmp(std::string("Skin/Icons/LFO_") + name + ".bmp", 11, 7,
-                   [shape](int x, int y) { return (x + shape) % 5 == y ? 255 : 0; });
-      ++shape;
-    }
+    WriteLfoIcons();
   }
 };
 
