@@ -23,7 +23,9 @@
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
+#include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/Phaser2Device.h"
 #include "model/devices/modulation/PhaserDevice.h"
@@ -50,6 +52,7 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 #include "views/devices/filters/MixerEqDeviceView.h"
+#include "views/devices/modulation/Chorus2DeviceView.h"
 #include "views/devices/modulation/Phaser2DeviceView.h"
 #include "views/devices/modulation/RingMod2DeviceView.h"
 
@@ -90,6 +93,8 @@ void BindEffectDeviceViews() {
   Bind(u"TRingMod2Device", &NewEffectView<TRingMod2Device, TRingMod2DeviceView>);
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
   Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
+  Bind(u"TChorus2Device", &NewEffectView<TChorus2Device, TChorus2DeviceView>);
+  Bind(u"TFlanger2Device", &NewEffectView<TFlanger2Device, TFlanger2DeviceView>);
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
   Bind(u"TPhaser2Device", &NewEffectView<TPhaser2Device, TPhaser2DeviceView>);
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
