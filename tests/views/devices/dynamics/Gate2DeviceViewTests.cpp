@@ -108,11 +108,7 @@ TEST_F(Gate2DeviceViewTest, ThePrehearSwitchTogglesOnlyTheListenFlag) {
 TEST_F(Gate2DeviceViewTest, TheSidePanelReachesIntoTheHeaderAndCountsInTheFrameWidth) {
   TGate2Device& device = NewEffect<TGate2Device>();
   TGate2DeviceView& view = ShowView<TGate2DeviceView>(device);
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(view)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Threshold", "Attack", "Hold", "Release", "Floor"}));
+  EXPECT_EQ(SliderNames(view), (std::vector<std::string>{"Threshold", "Attack", "Hold", "Release", "Floor"}));
   const int width = view.MainColumn()->Width();
   const int panel = view.SidePanel()->Width();
   const int indicator = view.SideChainIndicator()->Width();

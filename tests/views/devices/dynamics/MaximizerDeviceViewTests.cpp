@@ -138,11 +138,7 @@ TEST_F(MaximizerDeviceViewTest, TheMetersReadTheDeviceAndTheInputMarksTheThresho
 TEST_F(MaximizerDeviceViewTest, ThePanelStandsRightOfTheSlidersAndReachesIntoTheHeader) {
   TMaximizerDevice& device = NewEffect<TMaximizerDevice>();
   TMaximizerDeviceView& view = ShowView<TMaximizerDeviceView>(device);
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(view)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Boost", "Threshold", "Peak Rel.", "Slow Rel.", "Ceiling"}));
+  EXPECT_EQ(SliderNames(view), (std::vector<std::string>{"Boost", "Threshold", "Peak Rel.", "Slow Rel.", "Ceiling"}));
   const int width = view.MainColumn()->Width();
   EXPECT_EQ(view.MeterRack()->Size(), TPointT<int>(22 + 3 * 16 + 8, 116));
   EXPECT_EQ(view.MeterRack()->BackgroundStyle(), 11);

@@ -13,6 +13,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 
@@ -96,6 +97,14 @@ protected:
   }
 
   static std::string Text(const TString& text) { return DeviceViewUtf8(text); }
+  // The parameter names of the view's sliders, in rack order.
+  static std::vector<std::string> SliderNames(TView& root) {
+    std::vector<std::string> names;
+    for (TFilterDeviceSlider* slider : SlidersIn(root)) {
+      names.push_back(Text(slider->Parameter()->DisplayName().Value()));
+    }
+    return names;
+  }
   static std::vector<std::string> ButtonTexts(const TButtonField& field) {
     std::vector<std::string> texts;
     for (int i = 0; i < field.ButtonCount(); ++i) {

@@ -156,11 +156,7 @@ TEST_F(Chorus2DeviceViewTest, TheLfoBarAndThePlaces) {
   EXPECT_EQ(view.LfoBar()->Levels().mValues[TAudioMeterLevels::kLevel][0], 16383.5f);
   EXPECT_EQ(view.LfoLevel(), 16383.5f);
 
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(view)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Rate", "Depth", "Feedback", "Delay", "Dry/Wet"}));
+  EXPECT_EQ(SliderNames(view), (std::vector<std::string>{"Rate", "Depth", "Feedback", "Delay", "Dry/Wet"}));
   const int width = view.SliderColumn()->Width();
   EXPECT_EQ(view.SliderColumn()->Position(), TPointT<int>(0, 26));
   EXPECT_EQ(view.SideColumn()->Position(), TPointT<int>(width, 4));
@@ -183,11 +179,7 @@ TEST_F(Chorus2DeviceViewTest, TheFlangerIndicatorSitsTwoPixelsLower) {
   TFlanger2Device& flanger = NewEffect<TFlanger2Device>();
   TFlanger2DeviceView& flangerView = ShowView<TFlanger2DeviceView>(flanger);
   EXPECT_EQ(flangerView.FilterTypeIndicatorRack()->ChildAt(0)->Position().mY, chorusY + 2);
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(flangerView)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Rate", "Amplitude", "Feedback", "Delay"}));
+  EXPECT_EQ(SliderNames(flangerView), (std::vector<std::string>{"Amount", "Rate", "Amplitude", "Feedback", "Delay"}));
   const TPtr<TLfoResetAudioSide> stopped(new TLfoResetAudioSide(flanger.Reset(), false));
   UserClick(*flangerView.ResetButton());
   UserClick(*flangerView.ResetButton());

@@ -36,11 +36,7 @@ protected:
 TEST_F(Phaser2DeviceViewTest, TheSideColumnStandsBelowTheHeaderRow) {
   TPhaser2Device& device = NewEffect<TPhaser2Device>();
   TPhaser2DeviceView& view = ShowView<TPhaser2DeviceView>(device);
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(view)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Floor", "Ceiling", "Rate", "Feedback", "Depth"}));
+  EXPECT_EQ(SliderNames(view), (std::vector<std::string>{"Floor", "Ceiling", "Rate", "Feedback", "Depth"}));
   const int width = view.SliderColumn()->Width();
   EXPECT_EQ(view.SliderColumn()->Position(), TPointT<int>(0, 26));
   EXPECT_EQ(view.SideColumn()->Position(), TPointT<int>(width, 22));

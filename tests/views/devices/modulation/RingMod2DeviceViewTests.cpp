@@ -46,11 +46,7 @@ TEST_F(RingMod2DeviceViewTest, FourPictureButtonsAndTheSquareShowsThePulse) {
   }
   EXPECT_EQ(field.ButtonAt(3)->RaisedBitmap(), pulse) << "Square";
   EXPECT_EQ(field.ButtonAt(2)->RaisedBitmap(), saw) << "Sawtooth";
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(view)) {
-    names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Note", "Transpose", "Inertia", "Dry/Wet"}));
+  EXPECT_EQ(SliderNames(view), (std::vector<std::string>{"Note", "Transpose", "Inertia", "Dry/Wet"}));
   EXPECT_EQ(view.MainColumn()->Position(), TPointT<int>(0, 26));
   EXPECT_EQ(view.ContentWidth(), view.MainColumn()->Width());
 }
