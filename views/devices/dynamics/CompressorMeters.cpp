@@ -22,22 +22,6 @@ constexpr int kCompressorOneBar = 0;
 constexpr int kCompressorTwoBars = 2;
 constexpr int kCompressorGainColorScheme = 1;
 
-TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels,
-                                              TAudioMeterView::TMarkerSource marker, int height) {
-  TPtr<TAudioMeterView> meter = new TAudioMeterView(
-      TAudioMeterLevelSource::InnerLevelsAndHolds(
-          [&levels](TView*, float& innerL, float& innerR, float& levelL, float& levelR, float& holdL, float& holdR,
-                    bool& clip) {
-            ReadCompressorLevels(levels, innerL, innerR, levelL, levelR, holdL, holdR);
-            clip = false;
-          }),
-      std::move(marker), {}, owner);
-  meter->SetSize(kCompressorMeterWidth, height);
-  meter->SetChannels(kCompressorTwoBars);
-  meter->HideClipIndicator();
-  return meter;
-}
-
 TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionLevel& gain, int height) {
   TPtr<TAudioMeterView> meter = new TAudioMeterView(
       TAudioMeterLevelSource::Levels([&gain](TView*, float& levelL, float& levelR, bool& clip) {
@@ -54,6 +38,22 @@ TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionL
 }
 
 }  // namespace
+
+TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels,
+                                              TAudioMeterView::TMarkerSource marker, int height) {
+  TPtr<TAudioMeterView> meter = new TAudioMeterView(
+      TAudioMeterLevelSource::InnerLevelsAndHolds(
+          [&levels](TView*, float& innerL, float& innerR, float& levelL, float& levelR, float& holdL, float& holdR,
+                    bool& clip) {
+            ReadCompressorLevels(levels, innerL, innerR, levelL, levelR, holdL, holdR);
+            clip = false;
+          }),
+      std::move(marker), {}, owner);
+  meter->SetSize(kCompressorMeterWidth, height);
+  meter->SetChannels(kCompressorTwoBars);
+  meter->HideClipIndicator();
+  return meter;
+}
 
 float BusCompressorInputMarker(float thresholdDb) {
   if (!(thresholdDb > kCompressorSilentThresholdDb)) {

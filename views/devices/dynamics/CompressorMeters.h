@@ -12,11 +12,11 @@
 // colours, growing from the top. None shows a clip square. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "views/devices/AudioMeterView.h"
 
 #include <functional>
 
 class TAudioMeterDbLegendView;
-class TAudioMeterView;
 class TColumnRack;
 class TFilterDevice;
 class TGainReductionLevel;
@@ -53,6 +53,10 @@ struct TCompressorMeters {
 TCompressorMeters AppendCompressorMeters(TRowRack& rack, TView* owner, const TMeterLevels& input,
                                          const TGainReductionLevel& gain, const TMeterLevels& output,
                                          std::function<float()> marker, int height);
+
+// A level meter of the three pairs on two bars, `height` high, without a clip square.
+TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& levels,
+                                              TAudioMeterView::TMarkerSource marker, int height);
 
 // The slider column of the parameters first .. end - 1 (every row a TFilterDeviceSlider),
 // wrapping after five rows, laid out.

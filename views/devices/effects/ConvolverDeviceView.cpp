@@ -89,35 +89,15 @@ TView* ConvolverViewAppend(TRackView& rack, TView* child) {
 
 // ---- TImpulseLoadingLedView
 
-TImpulseLoadingLedView::TImpulseLoadingLedView(TConvolverDevice* device) : mDevice(device) {}
+TImpulseLoadingLedView::TImpulseLoadingLedView(TConvolverDevice* device)
+    : TDeviceLedView(kIdle, kPending), mDevice(device) {}
 
 TImpulseLoadingLedView::~TImpulseLoadingLedView() { mDevice = nullptr; }
 
-TColor TImpulseLoadingLedView::Colour() const { return TColor(mRed, mGreen, mBlue); }
-
 void TImpulseLoadingLedView::OnUpdate() {
-  if (!mDevice || !IsVisibleInTree()) {
-    return;
+  if (mDevice) {
+    Follow(mDevice->PendingUpdates().load(std::memory_order_relaxed) != 0);
   }
-  const bool pending = mDevice->PendingUpdates().load(std::memory_order_relaxed) != 0;
-  const int red = pending ? kPendingRed : kIdleRed;
-  const int green = pending ? kPendingGreen : kIdleGreen;
-  const int blue = pending ? kPendingBlue : kIdleBlue;
-  if (red != mRed || green != mGreen || blue != mBlue) {
-    mRed = red;
-    mGreen = green;
-    mBlue = blue;
-    Invalidate();
-  }
-}
-
-void TImpulseLoadingLedView::Draw(TSurface& port) {
-  TSkin* skin = TSkin::Current();
-  const TRectT<int> rect = AbsoluteRect();
-  if (!skin || rect.mWidth <= 2 || rect.mHeight <= 2) {
-    return;
-  }
-  skin->DrawLed(port, {rect.mX + 1, rect.mY + 1, rect.mWidth - 2, rect.mHeight - 2}, Colour(), TColor(0, 0, 0));
 }
 
 // ---- TConvolverDeviceView

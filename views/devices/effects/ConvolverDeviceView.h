@@ -25,6 +25,7 @@
 #include "base/values/Color.h"
 #include "gui/core/View.h"
 #include "views/devices/FilterDeviceView.h"
+#include "views/devices/effects/DeviceLedView.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,27 +40,17 @@ class TTextView;
 template <class T>
 class TSwitchButtonField;
 
-class TImpulseLoadingLedView : public TView {
+class TImpulseLoadingLedView : public TDeviceLedView {
 public:
-  static constexpr int kIdleRed = 30;
-  static constexpr int kIdleGreen = 90;
-  static constexpr int kIdleBlue = 0;
-  static constexpr int kPendingRed = 180;
-  static constexpr int kPendingGreen = 80;
-  static constexpr int kPendingBlue = 40;
+  static constexpr TColor kIdle{30, 90, 0};
+  static constexpr TColor kPending{180, 80, 40};
 
   explicit TImpulseLoadingLedView(TConvolverDevice* device);
   ~TImpulseLoadingLedView() override;
 
-  void Draw(TSurface& port) override;
   void OnUpdate() override;
 
-  TColor Colour() const;
-
 private:
-  int32_t mRed = kIdleRed;
-  int32_t mGreen = kIdleGreen;
-  int32_t mBlue = kIdleBlue;
   TPtr<TConvolverDevice> mDevice;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/values/Point.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -9,6 +10,8 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr int kMiniSliderHeight = 14;
 // The label row and the slider row overlap; the slider's rack reaches past its indicator.
 constexpr int kMiniSliderRowOverlap = -2;
 constexpr int kMiniSliderRackMargin = -2;
+// The compact variant of the side columns: a lower label, the indicator a pixel off the slider.
+constexpr int kSizedLabelHeight = 16;
+constexpr int kSizedMiniSliderGap = 1;
 
 }  // namespace
 
@@ -88,17 +94,20 @@ TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* cont
   return TPtr<TView>(new TViewPair(row.Get(), textView.Get(), 0));
 }
 
-TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parameter, int sliderWidth) {
+namespace {
+
+TPtr<TColumnRack> NewLabelledMiniSliderColumn(TFilterDeviceParameter* parameter, TPointT<int> labelSize,
+                                              int sliderWidth, int innerGap) {
   TPtr<TColumnRack> column = new TColumnRack();
   column->SetMargins(0, 0, 0, 0);
   column->SetSpacing(0, kMiniSliderRowOverlap);
   const TPtr<TFilterDeviceSliderAutoLabel> label(new TFilterDeviceSliderAutoLabel(parameter));
-  label->SetSize(kAutoLabelWidth, kEffectRowHeight);
+  label->SetSize(labelSize.mX, labelSize.mY);
   column->InsertChild(label.Get(), column->ChildCount());
 
   const TPtr<TColumnRack> sliderRack(new TColumnRack());
   sliderRack->SetMargins(kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin);
-  sliderRack->SetSpacing(0, 0);
+  sliderRack->SetSpacing(innerGap, 0);
   const TPtr<TFilterDeviceMiniSlider> slider(new TFilterDeviceMiniSlider(parameter));
   slider->SetSize(sliderWidth, kMiniSliderHeight);
   const TPtr<TViewPair> pair(
@@ -107,6 +116,17 @@ TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parame
   column->InsertChild(sliderRack.Get(), column->ChildCount());
   column->LayoutChildren();
   return column;
+}
+
+}  // namespace
+
+TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parameter, int sliderWidth) {
+  return NewLabelledMiniSliderColumn(parameter, {kAutoLabelWidth, kEffectRowHeight}, sliderWidth, 0);
+}
+
+TPtr<TColumnRack> CreateSizedLabelledMiniSlider(TFilterDeviceParameter* parameter, int width) {
+  return NewLabelledMiniSliderColumn(parameter, {std::min(width, kAutoLabelWidth), kSizedLabelHeight}, width,
+                                     kSizedMiniSliderGap);
 }
 
 TPtr<TColumnRack> NewEffectControlPanel(int left, int right, int top, int bottom) {

@@ -73,5 +73,9 @@ TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* cont
 // (sliderWidth x 14) with its 14 x 14 indicator, the two rows overlapping by 2.
 TPtr<TColumnRack> CreateParameterMiniSliderColumn(TFilterDeviceParameter* parameter,
                                                   int sliderWidth = kEffectMiniSliderWidth);
+// The same with the label min(width, 64) x 16 over the width x 14 slider, the indicator 1 pixel
+// off it.
+TPtr<TColumnRack> CreateSizedLabelledMiniSlider(TFilterDeviceParameter* parameter, int width);
+
 // The framed panel of compact controls, one below the other.
 TPtr<TColumnRack> NewEffectControlPanel(int left, int right, int top, int bottom);

@@ -12,6 +12,8 @@
 #include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/Gate2Device.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
@@ -21,12 +23,18 @@
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
+#include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/modulation/FlangerDevice.h"
+#include "model/devices/modulation/Phaser2Device.h"
 #include "model/devices/modulation/PhaserDevice.h"
+#include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
+#include "views/devices/dynamics/Gate2DeviceView.h"
+#include "views/devices/dynamics/MaximizerDeviceView.h"
 #include "views/devices/effects/ConvolverDeviceView.h"
 #include "views/devices/effects/DelayDeviceView.h"
 #include "views/devices/effects/DistortionDeviceView.h"
@@ -44,6 +52,9 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 #include "views/devices/filters/MixerEqDeviceView.h"
+#include "views/devices/modulation/Chorus2DeviceView.h"
+#include "views/devices/modulation/Phaser2DeviceView.h"
+#include "views/devices/modulation/RingMod2DeviceView.h"
 
 namespace {
 
@@ -75,11 +86,17 @@ void BindEffectDeviceViews() {
   Bind(u"TMixerEqDevice", &NewEffectView<TMixerEqDevice, TMixerEqDeviceView>);
   Bind(u"TBusCompressorDevice", &NewEffectView<TBusCompressorDevice, TBusCompressorDeviceView>);
   Bind(u"TCompressorDevice", &NewEffectView<TCompressorDevice, TCompressorDeviceView>);
+  Bind(u"TMaximizerDevice", &NewEffectView<TMaximizerDevice, TMaximizerDeviceView>);
+  Bind(u"TGate2Device", &NewEffectView<TGate2Device, TGate2DeviceView>);
   Bind(u"TFilterDistortionDevice", &NewEffectView<TFilterDistortionDevice, TFilterDistortionDeviceView>);
   Bind(u"TRingModDevice", &NewEffectView<TRingModDevice, TRingModDeviceView>);
+  Bind(u"TRingMod2Device", &NewEffectView<TRingMod2Device, TRingMod2DeviceView>);
   Bind(u"TChorusDevice", &NewEffectView<TChorusDevice, TChorusDeviceView>);
   Bind(u"TFlangerDevice", &NewEffectView<TFlangerDevice, TFlangerDeviceView>);
+  Bind(u"TChorus2Device", &NewEffectView<TChorus2Device, TChorus2DeviceView>);
+  Bind(u"TFlanger2Device", &NewEffectView<TFlanger2Device, TFlanger2DeviceView>);
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
+  Bind(u"TPhaser2Device", &NewEffectView<TPhaser2Device, TPhaser2DeviceView>);
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);

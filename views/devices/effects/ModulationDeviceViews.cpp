@@ -131,6 +131,25 @@ TFlangerDeviceView::~TFlangerDeviceView() = default;
 
 // ---- TPhaserDeviceView
 
+TPtr<TColumnRack> NewPhaserStagesBlock(TFilterDeviceParameter& parameter, TPtr<TFilterDeviceValueBox>& box) {
+  TPtr<TColumnRack> stages = new TColumnRack();
+  stages->SetMargins(0, 0, 0, 0);
+  stages->SetSpacing(0, 0);
+  const TPtr<TTextView> label(new TTextView(ExpandProductPlaceholders(TString(u"Stages")), 1, 0, 0));
+  label->SetSize(kStagesLabelSize.mX, kStagesLabelSize.mY);
+  Append(*stages, label.Get());
+  box = new TFilterDeviceValueBox(&parameter);
+  // The converter is the parameter's own, shared with every control of "Stages".
+  if (const TPtr<TValueConverter<float>>& converter = parameter.ValueConverter()) {
+    converter->SetSteps(kStagesStep, kStagesStep);
+  }
+  box->SetSize(kStagesBoxSize.mX, kStagesBoxSize.mY);
+  const TPtr<TViewPair> pair(new TViewPair(box.Get(), NewEffectAutomationIndicator(&parameter).Get(), 0));
+  Append(*stages, pair.Get());
+  stages->LayoutChildren();
+  return stages;
+}
+
 TPhaserDeviceView::TPhaserDeviceView(TPhaserDevice* device) : TFilterDeviceView(device) {
   mSliderColumn = NewEffectSliderColumn(kEffectWrapLengthShort);
   AppendEffectSliders(*mSliderColumn, {&device->LowerEdge(), &device->UpperEdge(), &device->LfoRate(),
@@ -139,21 +158,7 @@ TPhaserDeviceView::TPhaserDeviceView(TPhaserDevice* device) : TFilterDeviceView(
   mPanel = NewEffectControlPanel(2, 2, 4, 4);
   Append(*mPanel, CreateParameterMiniSliderColumn(&device->Phase(), kPhaserPhaseSliderWidth).Get());
   Append(*mPanel, NewEffectGap(kPhaserGapSize.mX, kPhaserGapSize.mY).Get());
-  const TPtr<TColumnRack> stages(new TColumnRack());
-  stages->SetMargins(0, 0, 0, 0);
-  stages->SetSpacing(0, 0);
-  const TPtr<TTextView> label(new TTextView(ExpandProductPlaceholders(TString(u"Stages")), 1, 0, 0));
-  label->SetSize(kStagesLabelSize.mX, kStagesLabelSize.mY);
-  Append(*stages, label.Get());
-  mStagesBox = new TFilterDeviceValueBox(&device->Stages());
-  mStagesBox->SetSize(kStagesBoxSize.mX, kStagesBoxSize.mY);
-  // The converter is the parameter's own, shared with every control of "Stages".
-  if (const TPtr<TValueConverter<float>>& converter = device->Stages().ValueConverter()) {
-    converter->SetSteps(kStagesStep, kStagesStep);
-  }
-  const TPtr<TViewPair> box(new TViewPair(mStagesBox.Get(), NewEffectAutomationIndicator(&device->Stages()).Get(), 0));
-  Append(*stages, box.Get());
-  Append(*mPanel, stages.Get());
+  Append(*mPanel, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
   mPanel->LayoutChildren();
 
   const int columnWidth = mSliderColumn->Width();

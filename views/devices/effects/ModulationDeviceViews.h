@@ -12,6 +12,7 @@
 //   whole stages in every control of that parameter; the header keeps its default width.
 // Every control edits the device's parameters, each edit one undo step. GUI thread only.
 
+#include "base/core/Ptr.h"
 #include "views/devices/FilterDeviceView.h"
 
 class TChorusDevice;
@@ -22,6 +23,10 @@ class TFilterDeviceValueBox;
 class TFlangerDevice;
 class TObservableBang;
 class TPhaserDevice;
+
+// The phasers' "Stages" block: the label above the value box (stepping by whole stages, set
+// on the parameter's converter) with its automation indicator.
+TPtr<TColumnRack> NewPhaserStagesBlock(TFilterDeviceParameter& parameter, TPtr<TFilterDeviceValueBox>& box);
 
 // What the chorus and the flanger views share; they differ only in the panel's margins.
 class TFilteredModulationDeviceView : public TFilterDeviceView {

@@ -24,21 +24,32 @@ TBitmap* WaveformPicture(const char16_t* file) {
 
 }  // namespace
 
+TPtr<TFilterDeviceSwitchButtonField> AppendRingModOscillatorRow(TColumnRack& column, TFilterDeviceParameter& oscillator,
+                                                                TConstValue<TString>* valueText,
+                                                                const std::vector<const char16_t*>& names,
+                                                                const std::vector<const char16_t*>& pictures) {
+  std::vector<TString> texts;
+  for (const char16_t* name : names) {
+    texts.push_back(ExpandProductPlaceholders(TString(name)));
+  }
+  TPtr<TFilterDeviceSwitchButtonField> field = new TFilterDeviceSwitchButtonField(&oscillator, texts);
+  for (int i = 0; i < field->ButtonCount() && i < int(pictures.size()); ++i) {
+    TBitmap* picture = WaveformPicture(pictures[size_t(i)]);
+    field->ButtonAt(i)->SetBitmaps(picture, picture, true);
+  }
+  field->SetSize(kEffectSwitchFieldWidth, kEffectRowHeight);
+  const TPtr<TView> row = NewEffectParameterRow(&oscillator, field.Get(), valueText);
+  column.InsertChild(row.Get(), column.ChildCount());
+  return field;
+}
+
 TRingModDeviceView::TRingModDeviceView(TRingModDevice* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
-  std::vector<TString> names;
-  for (const char16_t* name : kWaveformNames) {
-    names.push_back(ExpandProductPlaceholders(TString(name)));
-  }
-  mWaveformField = new TFilterDeviceSwitchButtonField(&device->OscillatorType(), names);
-  for (int i = 0; i < mWaveformField->ButtonCount() && i < int(std::size(kWaveformPictures)); ++i) {
-    TBitmap* picture = WaveformPicture(kWaveformPictures[i]);
-    mWaveformField->ButtonAt(i)->SetBitmaps(picture, picture, true);
-  }
-  mWaveformField->SetSize(kEffectSwitchFieldWidth, kEffectRowHeight);
-  auto* waveformText = new TConstLinkedViewValue<TString>(this, {this, &TRingModDeviceView::GetOscillatorText});
-  const TPtr<TView> row = NewEffectParameterRow(&device->OscillatorType(), mWaveformField.Get(), waveformText);
-  mMainColumn->InsertChild(row.Get(), mMainColumn->ChildCount());
+  mWaveformField = AppendRingModOscillatorRow(
+      *mMainColumn, device->OscillatorType(),
+      new TConstLinkedViewValue<TString>(this, {this, &TRingModDeviceView::GetOscillatorText}),
+      {std::begin(kWaveformNames), std::end(kWaveformNames)},
+      {std::begin(kWaveformPictures), std::end(kWaveformPictures)});
   AppendEffectSliders(*mMainColumn, {&device->Frequency(), &device->Amount(), &device->Phase(), &device->Inertia()});
   const int width = mMainColumn->Width();
   BuildFrame(width, width - kHeaderReserve);

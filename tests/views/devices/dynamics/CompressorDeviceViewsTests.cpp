@@ -42,13 +42,6 @@ protected:
     const float values[TMeterLevels::kCount] = {base, base * 2, base * 3, base * 4, base * 5, base * 6};
     levels.Store(values);
   }
-  static std::vector<std::string> SliderNames(TView& root) {
-    std::vector<std::string> names;
-    for (TFilterDeviceSlider* slider : SlidersIn(root)) {
-      names.push_back(Text(slider->Parameter()->DisplayName().Value()));
-    }
-    return names;
-  }
 };
 
 TEST_F(CompressorDeviceViewsTest, TheInputMarkerIsTheThresholdsLevel) {

@@ -13,6 +13,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 
@@ -64,6 +65,16 @@ protected:
     mFrame->SetSize(640, 300);
   }
 
+  // Five tiny LFO wave pictures under the skin's icons, told apart by where their stroke lies.
+  void WriteLfoIcons() {
+    int shape = 0;
+    for (const char* name : {"Sin", "Tri", "Exp", "Saw", "Pulse"}) {
+      WriteGreyBmp(std::string("Skin/Icons/LFO_") + name + ".bmp", 11, 7,
+                   [shape](int x, int y) { return (x + shape) % 5 == y ? 255 : 0; });
+      ++shape;
+    }
+  }
+
   // A new device of the class at the end of the track chain, with no undo history.
   template <class TDevice>
   TDevice& NewEffect() {
@@ -86,6 +97,14 @@ protected:
   }
 
   static std::string Text(const TString& text) { return DeviceViewUtf8(text); }
+  // The parameter names of the view's sliders, in rack order.
+  static std::vector<std::string> SliderNames(TView& root) {
+    std::vector<std::string> names;
+    for (TFilterDeviceSlider* slider : SlidersIn(root)) {
+      names.push_back(Text(slider->Parameter()->DisplayName().Value()));
+    }
+    return names;
+  }
   static std::vector<std::string> ButtonTexts(const TButtonField& field) {
     std::vector<std::string> texts;
     for (int i = 0; i < field.ButtonCount(); ++i) {

@@ -14,13 +14,7 @@ class RingModDeviceViewTest : public EffectDeviceViewTest {
 protected:
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
-    // Five tiny waves, told apart by where their stroke lies.
-    int shape = 0;
-    for (const char* name : {"Sin", "Tri", "Exp", "Saw", "Pulse"}) {
-      WriteGreyBmp(std::string("Skin/Icons/LFO_") + name + ".bmp", 11, 7,
-                   [shape](int x, int y) { return (x + shape) % 5 == y ? 255 : 0; });
-      ++shape;
-    }
+    WriteLfoIcons();
   }
 };
 

@@ -1,0 +1,66 @@
+#include "views/devices/dynamics/MaximizerDeviceView.h"
+
+#include "base/text/String.h"
+#include "gui/widgets/racks/Racks.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
+#include "views/devices/AudioMeterDbLegendView.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/devices/dynamics/CompressorMeters.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+
+namespace {
+
+constexpr int kMaximizerTitleReserve = 90;
+
+}  // namespace
+
+// ---- TMaximizerLedView
+
+TMaximizerLedView::TMaximizerLedView(TMaximizerDevice* device) : TDeviceLedView(kOff, kOn), mDevice(device) {}
+
+TMaximizerLedView::~TMaximizerLedView() { mDevice = nullptr; }
+
+void TMaximizerLedView::OnUpdate() {
+  if (mDevice) {
+    Follow(mDevice->PeakReleaseLit());
+  }
+}
+
+// ---- TMaximizerDeviceView
+
+TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device) : TFilterDeviceView(device) {
+  mMainColumn = NewCompressorSliderColumn(*device, 1, device->ParameterCount());
+
+  mMeterRack = new TRowRack();
+  mMeterRack->SetMargins(kCompressorMeterRackMargin, kCompressorMeterRackMargin, kCompressorMeterRackMargin,
+                         kCompressorMeterRackMargin);
+  mMeterRack->SetSpacing(0, 0);
+  mMeterRack->SetBackgroundStyle(kEffectPanelBackgroundStyle);
+  mMeters = AppendCompressorMeters(*mMeterRack, this, device->mInputLevels, device->mGainLevel,
+                                   device->mOutputLevels, [this] { return InputMarker(); }, kMeterHeight);
+  mMeters.mInput->SetTooltip(EffectText(u"Shows the maximizer's input level."));
+  mMeters.mGain->SetTooltip(EffectText(u"Shows the reduction level."));
+  mMeters.mOutput->SetTooltip(EffectText(u"Shows the maximizer's output level."));
+
+  mLed = new TMaximizerLedView(device);
+  mLed->SetSize(kLedSize, kLedSize);
+  mLed->SetPosition((mMeters.mGain->Width() - kLedSize) / 2, mMeters.mGain->Height() - kLedSize - kLedBottomGap);
+  mLed->SetTooltip(EffectText(u"Lights up when the peak release (for transients) is used."));
+  mMeters.mGain->InsertChild(mLed.Get(), mMeters.mGain->ChildCount());
+  mMeterRack->LayoutChildren();
+
+  const int width = mMainColumn->Width();
+  BuildFrame(width + mMeterRack->Width() + 4, width - kMaximizerTitleReserve);
+  mMeterRack->SetPosition(width, kHeaderY);
+  PlaceEffectSliderColumn(*this, *mMainColumn);
+  AddToContent(mMeterRack.Get());
+}
+
+TMaximizerDeviceView::~TMaximizerDeviceView() = default;
+
+TMaximizerDevice* TMaximizerDeviceView::Maximizer() const { return static_cast<TMaximizerDevice*>(Device()); }
+
+float TMaximizerDeviceView::InputMarker() const {
+  return BusCompressorInputMarker(Maximizer()->Threshold().AudioValue().Value());
+}

@@ -1,0 +1,60 @@
+#include "views/devices/modulation/Phaser2DeviceView.h"
+
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/racks/Racks.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/NonContinuesDeviceParameter.h"
+#include "model/devices/modulation/Phaser2Device.h"
+#include "views/devices/AudioMeterView.h"
+#include "views/devices/FilterDeviceParameterControls.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/effects/ModulationDeviceViews.h"
+#include "views/devices/modulation/LfoResetControls.h"
+
+namespace {
+
+constexpr int kPhaser2SideMargin = 2;
+constexpr int kPhaser2SideMarginVertical = 4;
+constexpr int kPhaser2SpacerSize = 4;
+constexpr int kPhaser2BarInset = 4;
+
+void Phaser2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
+
+}  // namespace
+
+TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device) : TFilterDeviceView(device) {
+  mSliderColumn = NewEffectSliderColumn(kEffectWrapLengthShort);
+  AppendEffectSliders(*mSliderColumn,
+                      {&device->Floor(), &device->Ceiling(), &device->Rate(), &device->Feedback(), &device->Depth()});
+
+  mSideColumn = NewEffectControlPanel(kPhaser2SideMargin, kPhaser2SideMargin, kPhaser2SideMarginVertical,
+                                      kPhaser2SideMarginVertical);
+  Phaser2Append(*mSideColumn, CreateParameterMiniSliderColumn(&device->Dephase(), kPhaseSliderWidth).Get());
+  mResetButton = NewLfoResetButton(device->Reset(), kResetButtonWidth);
+  mResetButton->mLeftClickAction = [this] { OnResetClick(); };
+  mResetButton->mRightClickAction = [this] { OnResetRightClick(); };
+  Phaser2Append(*mSideColumn, mResetButton.Get());
+  Phaser2Append(*mSideColumn,
+                NewLfoPositionBar(this, [device] { return device->LfoDisplayValue(); },
+                                  kResetButtonWidth - kPhaser2BarInset, mLfoBar)
+                    .Get());
+  Phaser2Append(*mSideColumn, NewEffectGap(kPhaser2SpacerSize, kPhaser2SpacerSize).Get());
+  Phaser2Append(*mSideColumn, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
+  mSideColumn->LayoutChildren();
+
+  const int width = mSliderColumn->Width();
+  BuildFrame(width + mSideColumn->Width() + 4);
+  PlaceEffectSliderColumn(*this, *mSliderColumn);
+  mSideColumn->SetPosition(width, kSideColumnY);
+  AddToContent(mSideColumn.Get());
+}
+
+TPhaser2DeviceView::~TPhaser2DeviceView() = default;
+
+TPhaser2Device* TPhaser2DeviceView::Phaser() const { return static_cast<TPhaser2Device*>(Device()); }
+
+float TPhaser2DeviceView::LfoLevel() const { return LfoPositionLevel(Phaser()->LfoDisplayValue()); }
+
+void TPhaser2DeviceView::OnResetClick() { TriggerLfoReset(Phaser()->Reset(), false); }
+
+void TPhaser2DeviceView::OnResetRightClick() { TriggerLfoReset(Phaser()->Reset(), true); }

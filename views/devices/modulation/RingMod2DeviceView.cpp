@@ -1,0 +1,28 @@
+#include "views/devices/modulation/RingMod2DeviceView.h"
+
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/racks/Racks.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/modulation/RingMod2Device.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/effects/RingModDeviceView.h"
+
+TRingMod2DeviceView::TRingMod2DeviceView(TRingMod2Device* device) : TFilterDeviceView(device) {
+  mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
+  mWaveformField = AppendRingModOscillatorRow(
+      *mMainColumn, device->OscillatorType(),
+      new TConstLinkedViewValue<TString>(this, {this, &TRingMod2DeviceView::OscillatorValueText}),
+      {u"Sine", u"Triangle", u"Sawtooth", u"Square"},
+      {u"Icons/LFO_Sin.bmp", u"Icons/LFO_Tri.bmp", u"Icons/LFO_Saw.bmp", u"Icons/LFO_Pulse.bmp"});
+  AppendEffectSliders(*mMainColumn, {&device->Note(), &device->Transpose(), &device->Inertia(), &device->DryWet()});
+  const int width = mMainColumn->Width();
+  BuildFrame(width, width - kHeaderReserve);
+  PlaceEffectSliderColumn(*this, *mMainColumn);
+}
+
+TRingMod2DeviceView::~TRingMod2DeviceView() = default;
+
+TString TRingMod2DeviceView::OscillatorValueText() const {
+  return static_cast<TRingMod2Device*>(Device())->OscillatorType().AudioValueString();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// TRingMod2DeviceView: the view of "RingMod 2": the oscillator row (four picture buttons for
+// the wave shapes, then the chosen shape's name) above sliders for "Note", "Transpose",
+// "Inertia" and "Dry/Wet". The buttons follow the parameter's GUI value through their field
+// (automation and MIDI included) and the name is read again on every update pass, so the view
+// observes nothing itself. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/text/String.h"
+#include "views/devices/FilterDeviceView.h"
+
+class TColumnRack;
+class TFilterDeviceSwitchButtonField;
+class TRingMod2Device;
+
+class TRingMod2DeviceView : public TFilterDeviceView {
+public:
+  // The header's width is the content width less this.
+  static constexpr int kHeaderReserve = 96;
+
+  explicit TRingMod2DeviceView(TRingMod2Device* device);
+  ~TRingMod2DeviceView() override;
+
+  // The display text of the Oscillator's audio value, "Square" for instance.
+  TString OscillatorValueText() const;
+
+  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
+  TFilterDeviceSwitchButtonField* WaveformField() const { return mWaveformField.Get(); }
+
+private:
+  TPtr<TColumnRack> mMainColumn;
+  TPtr<TFilterDeviceSwitchButtonField> mWaveformField;
+};
