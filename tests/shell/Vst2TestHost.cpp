@@ -359,15 +359,25 @@ void CheckPhrasesTab(AEffect* effect, TEditorHostDisplay& host, int width) {
   Idle(effect, 10);
 }
 
-void Editor(TVstMain main, const std::string& home) {
-  TEditorHostDisplay host;
+// The scenario's Xvfb ready and one instance made, the host's window the size requests reach;
+// null (the failure checked) when either is missing.
+AEffect* OpenForEditorScenario(TVstMain main, TEditorHostDisplay& host) {
   Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
   if (!host.IsReady()) {
-    return;
+    return nullptr;
   }
   gEditorHost = &host;
   AEffect* effect = Open(main);
   Check(effect != nullptr, "an instance is made");
+  if (!effect) {
+    gEditorHost = nullptr;
+  }
+  return effect;
+}
+
+void Editor(TVstMain main, const std::string& home) {
+  TEditorHostDisplay host;
+  AEffect* effect = OpenForEditorScenario(main, host);
   if (!effect) {
     return;
   }
@@ -538,13 +548,7 @@ bool IdleUntil(AEffect* effect, const std::function<bool()>& condition) {
 
 void EditorDrop(TVstMain main, const std::string& home) {
   TEditorHostDisplay host;
-  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
-  if (!host.IsReady()) {
-    return;
-  }
-  gEditorHost = &host;
-  AEffect* effect = Open(main);
-  Check(effect != nullptr, "an instance is made");
+  AEffect* effect = OpenForEditorScenario(main, host);
   if (!effect) {
     return;
   }
