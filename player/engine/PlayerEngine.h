@@ -247,6 +247,27 @@ public:
   }
   void SetCurrentPosInSequencer(int position) override;
   bool GetSequenceLoopRange(int& first, int& last) const override;
+  // ---- the browser's prehear and the sample editor's preview notes (PlayerEngineNoteHooks.cpp;
+  // Audio role, from the commands these editors post, except the track counts, the selected
+  // track and IsNotePlaying: any thread). Without a player song they answer as an engine
+  // without tracks and play nothing.
+  int64_t QuantisedStartOffset(int quantisation) const override;
+  void SubmitCommandAtOffset(TCommand* command, int64_t sampleOffset) override;
+  int PlayingSequencerTrackCount() const override;
+  int PlayingTrackCount() const override;
+  int PlayingSelectedTrackIndex() const override;
+  int LiveInputNoteColumn(int trackIndex) const override;
+  void TriggerSampleNote(int instrumentIndex, int sampleIndex, int trackIndex, int noteColumn, int note, float volume,
+                         float panning) override;
+  void StopNote(int trackIndex, int noteColumn) override;
+  bool IsNotePlaying(int trackIndex, int noteColumn) const override;
+  bool PlayingSampleInfo(int instrumentIndex, int sampleIndex, TPlayingSampleInfo& info) const override;
+  double PlayingSamplesPerLine() const override;
+  int PatternEditCursorColumn(int trackIndex) const override;
+  void TriggerSamplePreview(int instrumentIndex, int sampleIndex, int trackIndex, int noteColumn, int note,
+                            float volume, float panning, int startFrame, bool noLoop, bool raw) override;
+  void CutNotes(int trackIndex, int noteColumn) override;
+  void KillNotes(int trackIndex, int noteColumn) override;
 
   // ---- tempo requests (any thread): both tempos clamped to 20 .. 999, applied at the next
   // line start while playing, else at the next block start.

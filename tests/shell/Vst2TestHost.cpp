@@ -18,7 +18,8 @@
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
 //   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
-//       source onto the open editor loads into the instrument; Control+Z takes it out again
+//       source onto the open editor loads into the instrument; a drag over its waveform and
+//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
@@ -522,16 +523,57 @@ void WriteSineWave(const std::string& path) {
 }
 
 // The instance's "Instrument.xml", as its bank chunk holds it.
-std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
+// The instance's chunk written to an instrument file in the home folder; empty without one.
+std::string WriteChunkFile(AEffect* effect, const std::string& home) {
   void* data = nullptr;
   const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
   if (size <= 0 || !data) {
     return std::string();
   }
-  const std::string path = WriteFile(
-      home + "/chunk.xkvi", std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+  return WriteFile(home + "/chunk.xkvi",
+                   std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+}
+
+std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
+  const std::string path = WriteChunkFile(effect, home);
   int status = 0;
-  return CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
+  return path.empty() ? std::string() : CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
+}
+
+// The stored data of the state's first sample: the archive member of the chunk under
+// "SampleData/", empty when there is none.
+std::string ChunkSampleData(AEffect* effect, const std::string& home) {
+  const std::string path = WriteChunkFile(effect, home);
+  if (path.empty()) {
+    return std::string();
+  }
+  int status = 0;
+  const std::string names = CommandOutput("unzip -Z1 '" + path + "'", status);
+  std::size_t start = names.find("SampleData/");
+  if (start == std::string::npos) {
+    return std::string();
+  }
+  std::string name = names.substr(start, names.find('\n', start) - start);
+  // Archive names are passed to unzip as patterns: escape what it would read as one.
+  std::string pattern;
+  for (const char c : name) {
+    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '\\') {
+      pattern += '\\';
+    }
+    pattern += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return CommandOutput("unzip -p '" + path + "' '" + pattern + "'", status);
+}
+
+// A key typed with a modifier held, the pointer where it is.
+void PressKey(Display* x, KeySym modifier, KeySym key) {
+  const KeyCode held = XKeysymToKeycode(x, modifier);
+  const KeyCode typed = XKeysymToKeycode(x, key);
+  XTestFakeKeyEvent(x, held, True, 0);
+  XTestFakeKeyEvent(x, typed, True, 0);
+  XTestFakeKeyEvent(x, typed, False, 0);
+  XTestFakeKeyEvent(x, held, False, 0);
+  XSync(x, False);
 }
 
 // Idles the editor until the condition holds, for at most the time a loaded machine needs.
@@ -584,17 +626,41 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
   Check(IdleUntil(effect, holdsTheSample), "the dropped file is loaded into the instrument");
 
+  // A drag over the waveform selects part of it and the key bound to "Reverse" turns that part
+  // round; undo brings the sample's data back as it was stored.
+  Display* x = host.XDisplay();
+  const std::string loaded = ChunkSampleData(effect, home);
+  Check(!loaded.empty(), "the state holds the dropped sample's data");
+  const int row = size.mHeight * 45 / 100;
+  XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5, row, 0);
+  XTestFakeButtonEvent(x, 1, True, 0);
+  for (int step = 1; step <= 10; ++step) {
+    XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5 + step * (size.mWidth / 2) / 10, row, 0);
+    XSync(x, False);
+    Idle(effect, 1, 5);
+  }
+  XTestFakeButtonEvent(x, 1, False, 0);
+  XSync(x, False);
+  // The drag from a fifth to seven tenths of the window's width selects inside the sample.
+  const auto selectsInside = [&] {
+    std::smatch start, end;
+    const std::string xml = ChunkInstrumentXml(effect, home);
+    return std::regex_search(xml, start, std::regex("<SelectionRangeStart>(\\d+)</SelectionRangeStart>")) &&
+           std::regex_search(xml, end, std::regex("<SelectionRangeEnd>(\\d+)</SelectionRangeEnd>")) &&
+           std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
+  };
+  Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  PressKey(x, XK_Control_L, XK_r);
+  Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
+        "Control+R reverses the selected part of the waveform");
+  PressKey(x, XK_Control_L, XK_z);
+  Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) == loaded; }),
+        "undo restores the sample's data");
+
   // Control+Z typed with the pointer over the editor while the host keeps the focus: the
   // editor selects the keys, so they reach it.
-  Display* x = host.XDisplay();
   XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
-  const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
-  const KeyCode z = XKeysymToKeycode(x, XK_z);
-  XTestFakeKeyEvent(x, control, True, 0);
-  XTestFakeKeyEvent(x, z, True, 0);
-  XTestFakeKeyEvent(x, z, False, 0);
-  XTestFakeKeyEvent(x, control, False, 0);
-  XSync(x, False);
+  PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
   Dispatch(effect, effEditClose);
   Close(effect);
