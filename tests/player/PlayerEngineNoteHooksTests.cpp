@@ -34,14 +34,7 @@ protected:
     looped->mBeatSyncIsActive = true;
     looped->mBeatSyncLines = 32;
     AppendInstrument(Song(), u"Empty");
-    InsertTrack(Song(), 0, u"A");
-    InsertTrack(Song(), 1, u"B");
-    const TPtr<TSequencerTrack> send(new TSequencerSendTrack());
-    Song().Tracks().InsertNode(send.Get(), Song().Tracks().Count());
-    PumpUntilIdle();
-    TPlayerEngine& engine = MakeEngine();
-    PumpUntilIdle();
-    return engine;
+    return MakeEngineWithRoutingTracks();
   }
 };
 

@@ -82,13 +82,7 @@ protected:
     phrases->PhraseGenerator().InsertPhrase(0);
     phrases->PhraseGenerator().SelectPhrase(0);
     AppendInstrument(Song(), u"Empty");
-    InsertTrack(Song(), 0, u"A");
-    InsertTrack(Song(), 1, u"B");
-    const TPtr<TSequencerTrack> send(new TSequencerSendTrack());
-    Song().Tracks().InsertNode(send.Get(), Song().Tracks().Count());
-    PumpUntilIdle();
-    TPlayerEngine& engine = MakeEngine();
-    PumpUntilIdle();
+    TPlayerEngine& engine = MakeEngineWithRoutingTracks();
     const TScopedThreadRole audio(kThreadRoleAudio);
     engine.SetSampleRate(48000);
     mpPlugin = TPtr<TFakeAudioPlugin>(new TFakeAudioPlugin());
@@ -102,6 +96,17 @@ protected:
     mpDevice = TPtr<TAudioPluginInstrumentDspDevice>(new TAudioPluginInstrumentDspDevice(mpDocument.Get()));
     mpDevice->ChangeMaxBlockSize(kRoutingTestFrames);
     engine.PlayerSong().Instrument(1)->PluginGenerator().AttachDevice(mpDevice.Get());
+    return engine;
+  }
+  // Tracks 0 ("A") and 1 ("B"), the master (2), then a send track (3); the engine of the song.
+  TPlayerEngine& MakeEngineWithRoutingTracks() {
+    InsertTrack(Song(), 0, u"A");
+    InsertTrack(Song(), 1, u"B");
+    const TPtr<TSequencerTrack> send(new TSequencerSendTrack());
+    Song().Tracks().InsertNode(send.Get(), Song().Tracks().Count());
+    PumpUntilIdle();
+    TPlayerEngine& engine = MakeEngine();
+    PumpUntilIdle();
     return engine;
   }
   // The MIDI output's messages as "status data1 data2" in hex.
