@@ -7,6 +7,9 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadRole.h"
+#include "document/Observable.h"
+#include "document/Observer.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/buttons/Button.h"
@@ -98,6 +101,18 @@ public:
 
   std::string mAnswer;
   std::vector<std::string> mShown;
+};
+
+// The codes 2 and 3 an observable sends.
+class TKeysBangRecorder : public TObserver {
+public:
+  TKeysBangRecorder() : TObserver(kThreadRoleGui) {}
+  void OnBang(TObservable*, int code) {
+    if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
+      mCodes.push_back(code);
+    }
+  }
+  std::vector<int> mCodes;
 };
 
 void RecordKeysStatus(void* context, const TString& text, int severity) {
@@ -222,6 +237,34 @@ protected:
     return rows;
   }
   std::string SavePath(const char* name) const { return SettingsFolder() + name; }
+  // Every binding of every category with its key, "category | topic | name | key".
+  std::vector<std::string> AllKeys() const {
+    std::vector<std::string> keys;
+    for (int c = 0; c < Bindings().Categories().Count(); ++c) {
+      const TKeyboardCategory& category = *Bindings().Categories().At(c);
+      for (int b = 0; b < category.mpKeyBindings->Count(); ++b) {
+        const TKeyBinding& binding = *category.mpKeyBindings->At(b);
+        keys.push_back(Utf8(category.mIdentifier.Value()) + " | " + Utf8(binding.mTopic.Value()) + " | " +
+                       Utf8(binding.mBinding.Value()) + " | " + Utf8(binding.mKey.ToString()));
+      }
+    }
+    return keys;
+  }
+  // A new pane in place of the old one, as reopening the dialog makes it.
+  void ReplacePane() {
+    mFrame->RemoveChild(mPane.Get());
+    mPane = new TKeyboardConfigsView();
+    mFrame->InsertChild(mPane.Get(), 0);
+  }
+  // Watches the key bindings and the menu of the application from here on.
+  void WatchRebuilds() {
+    mApplication->KeyBindingsObservable().AddNotifier(&mBindingsChanges, &TKeysBangRecorder::OnBang);
+    mApplication->MenuObservable().AddNotifier(&mMenuChanges, &TKeysBangRecorder::OnBang);
+  }
+  void StopWatching() {
+    mApplication->KeyBindingsObservable().RemoveNotifier(&mBindingsChanges, &TKeysBangRecorder::OnBang);
+    mApplication->MenuObservable().RemoveNotifier(&mMenuChanges, &TKeysBangRecorder::OnBang);
+  }
 
   TPtr<TKeysTestApplication> mApplication;
   TPtr<TWindowWithFakeNative> mMainWindow;
@@ -232,6 +275,8 @@ protected:
   std::vector<std::pair<std::string, int>> mStatus;
   std::vector<std::string> mMessages;
   bool mAnswerYes = true;
+  TKeysBangRecorder mBindingsChanges;
+  TKeysBangRecorder mMenuChanges;
 };
 
 TEST_F(KeyboardConfigsViewTest, TheListShowsAllCategoriesGlobalFirstThenInNaturalOrder) {
@@ -341,6 +386,7 @@ TEST_F(KeyboardConfigsViewTest, AssignRefusesReservedKeysWithTheStatusAsTheReaso
       {TKeyboardKey(kUp, kShift), "Key is not assignable.\nIt's globally used for selections."},
       {TKeyboardKey(kTab, kAlt), "Key is not assignable. It's used by the OS."},
       {TKeyboardKey(Scan(kScan5), 0, u'5'), "Already assigned to:\n'Pattern Input'"},
+      {TKeyboardKey(Scan(kScanZ), 0, u'z'), "Already assigned to:\n'Computer Keyboard Piano'"},
   };
   for (const auto& [key, reason] : refused) {
     Learn(cut);
@@ -393,27 +439,42 @@ TEST_F(KeyboardConfigsViewTest, ClearRemovesTheSelectedKeyAndWithoutSelectionDoe
   EXPECT_EQ(Utf8(Binding(u"Global", u"", u"Panic").mKey.ToString()), "F12");
 }
 
-TEST_F(KeyboardConfigsViewTest, SavedBindingsImportBackAndSaveAgainByteForByte) {
+TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssignment) {
   TKeysFileDialogs dialogs;
-  Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl));
+  // Assignments made in the pane: one taken from Global, one cleared; one set in the document.
+  Learn(Binding(u"Phrase Editor", u"Editing", u"Cut"));
+  Press(Scan(kScanP), kAlt);
+  ClickButton("Assign");
+  Learn(Binding(u"Global", u"Edit", u"Undo"));
+  ClickButton("Clear");
+  Binding(u"Sample Editor", u"", u"Normalize").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl | kShift));
+  const std::vector<std::string> assigned = AllKeys();
+  ASSERT_EQ(assigned.size(), 10u);
+
   dialogs.mAnswer = SavePath("Exported.xml");
   ClickButton("Save");
   ASSERT_EQ(dialogs.mShown.size(), 1u);
   EXPECT_EQ(dialogs.mShown[0], "save Save current key bindings [KeyBindings] *.xml");
   const std::string saved = ReadTextFile(SavePath("Exported.xml"));
   ASSERT_NE(saved.find("<Identifier>Phrase Editor</Identifier>"), std::string::npos) << saved;
-  if (RunXmllint({"--version"}, nullptr) == 0) {
-    EXPECT_EQ(RunXmllint({"--noout", SavePath("Exported.xml")}, nullptr), 0) << saved;
-  }
+  ASSERT_EQ(RunXmllint({"--version"}, nullptr), 0) << "xmllint is one of the test tools";
+  EXPECT_EQ(RunXmllint({"--noout", SavePath("Exported.xml")}, nullptr), 0) << saved;
 
+  // The defaults back, then a new pane loads the file.
   mApplication->MainWindow()->ResetKeyBindings();
   mApplication->RebuildKeybindings();
-  ASSERT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + Z");
+  ASSERT_NE(AllKeys(), assigned);
+  ReplacePane();
+  WatchRebuilds();
   ClickButton("Load");
+  StopWatching();
   EXPECT_EQ(dialogs.mShown.back(), "open Import key bindings [] *.xml");
-  EXPECT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + F8") << "every assignment comes back";
+  EXPECT_EQ(AllKeys(), assigned) << "every assignment comes back";
   EXPECT_TRUE(Bindings().UsesNoteKeys());
-  EXPECT_EQ(mPane->List().ItemCount() > 0, true) << "the list was rebuilt";
+  EXPECT_EQ(mBindingsChanges.mCodes, (std::vector<int>{2, 3})) << "one rebuild, announced";
+  EXPECT_EQ(mMenuChanges.mCodes, (std::vector<int>{2, 3})) << "the menu shows the loaded keys";
+  mPane->List().ExpandWholeTree();
+  EXPECT_EQ(RowTexts().size(), 18u) << "the list shows the loaded set";
 
   dialogs.mAnswer = SavePath("Again.xml");
   ClickButton("Save");
@@ -422,7 +483,7 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsImportBackAndSaveAgainByteForByte) 
   dialogs.mAnswer.clear();
   ClickButton("Load");
   ClickButton("Save");
-  EXPECT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + F8") << "cancelled dialogs change nothing";
+  EXPECT_EQ(AllKeys(), assigned) << "cancelled dialogs change nothing";
   EXPECT_TRUE(mMessages.empty());
 }
 
@@ -457,7 +518,11 @@ TEST_F(KeyboardConfigsViewTest, AnUnreadableFileIsRefusedWithTheReadersTextAndNo
       {"NotXml.xml", "this is no XML"},
       {"OtherRoot.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SomethingElse doc_version=\"0\"/>\n"},
       {"Empty.xml", ""},
+      // A first category that reads, then a binding left open.
+      {"Corrupt.xml", ReadTextFile(std::string(LUMBO_TEST_DATA_DIR) + "/views/KeyBindingsCorrupt.xml")},
   };
+  ASSERT_NE(files[4].second.find("<Key>Control + U</Key>"), std::string::npos);
+  const std::vector<std::string> before = AllKeys();
   for (const auto& [name, content] : files) {
     WriteTextFile(SavePath(name), content);
     dialogs.mAnswer = SavePath(name);
@@ -467,7 +532,7 @@ TEST_F(KeyboardConfigsViewTest, AnUnreadableFileIsRefusedWithTheReadersTextAndNo
     ASSERT_EQ(mMessages.size(), 1u) << name;
     EXPECT_EQ(mMessages[0].rfind("Korvane Lumbo: ", 0), 0u) << mMessages[0];
     EXPECT_GT(mMessages[0].size(), std::string("Korvane Lumbo: ").size()) << "the reader's text";
-    EXPECT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + F8") << name;
+    EXPECT_EQ(AllKeys(), before) << name;
     EXPECT_EQ(mApplication->mRegistrations, registrations) << name << ": nothing was rebuilt";
   }
   dialogs.mAnswer = SavePath("Missing.xml");
@@ -481,13 +546,22 @@ TEST_F(KeyboardConfigsViewTest, ResetAsksAndOnlyYesRestoresTheDefaults) {
   Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl));
   Binding(u"Global", u"View", u"Toggle Phrase Editor").mKey.Assign(TKeyboardKey());
   mAnswerYes = false;
+  WatchRebuilds();
   ClickButton("Reset");
+  StopWatching();
+  EXPECT_TRUE(mBindingsChanges.mCodes.empty()) << "no rebuild";
   ASSERT_EQ(mMessages.size(), 1u);
   EXPECT_EQ(mMessages[0], "Confirm Reset Key Bindings: Are you sure that you want to reset all key bindings?");
   EXPECT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + F8");
 
+  EXPECT_EQ(KeyText(u"Global", u"View", u"Toggle Phrase Editor"), "");
+
   mAnswerYes = true;
+  WatchRebuilds();
   ClickButton("Reset");
+  StopWatching();
+  EXPECT_EQ(mBindingsChanges.mCodes, (std::vector<int>{2, 3}));
+  EXPECT_EQ(mMenuChanges.mCodes, (std::vector<int>{2, 3}));
   EXPECT_EQ(KeyText(u"Global", u"Edit", u"Undo"), "Control + Z");
   EXPECT_EQ(KeyText(u"Global", u"View", u"Toggle Phrase Editor"), "Alt + P");
   EXPECT_TRUE(Bindings().UsesNoteKeys()) << "the new set keeps the note-keys flag";

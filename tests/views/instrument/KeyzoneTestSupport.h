@@ -6,6 +6,7 @@
 
 #include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
+#include "base/values/Range.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -19,9 +20,11 @@
 #include "model/song/SongModelClasses.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "views/files/FileHandler.h"
+#include "views/instrument/keyzones/SampleSplitMapContainerView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -130,7 +133,31 @@ protected:
     }
     return zones;
   }
-  // The texts of the status messages of the severity, in order.
+  // Samples with the given note ranges and velocity ranges, outside undo.
+  void MakeZones(const std::vector<std::tuple<int, int, int, int>>& zones) {
+    FillSamples(int(zones.size()));
+    for (size_t index = 0; index < zones.size(); ++index) {
+      const auto [low, high, velocityLow, velocityHigh] = zones[index];
+      Mapping(int(index)).SetNoteRange(TRange<int>(low, high));
+      Mapping(int(index)).SetVelocityRange(TRange<int>(velocityLow, velocityHigh));
+      Mapping(int(index)).mBaseNote = low;
+    }
+    mSong->ClearUndoHistory();
+  }
+  // The sample indices of the zone editor's selected zones, ascending, and of its active zone.
+  std::vector<int> SelectedSamplesOf(const TSampleSplitMapContainerView& editor) const {
+    std::vector<int> samples;
+    for (const TSampleSplitMapping* mapping : editor.SelectedMappings()) {
+      samples.push_back(Generator().Samples().IndexOf(mapping->GetSample()));
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples;
+  }
+  int ActiveSampleOf(const TSampleSplitMapContainerView& editor) const {
+    const TSampleSplitMapping* active = editor.ActiveMapping();
+    return active ? Generator().Samples().IndexOf(active->GetSample()) : -1;
+  }
+
   std::vector<std::string> StatusTexts(int severity) const {
     std::vector<std::string> texts;
     for (const auto& [text, shown] : mStatus) {

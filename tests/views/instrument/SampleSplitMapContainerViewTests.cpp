@@ -90,17 +90,6 @@ protected:
     return TString((mFolder + name).c_str());
   }
   TSampleSplitMapContainerView& Editor() const { return mPage->ContentView().Container(); }
-  // Samples with the given note ranges (full velocity unless given), outside undo.
-  void MakeZones(const std::vector<std::tuple<int, int, int, int>>& zones) {
-    FillSamples(int(zones.size()));
-    for (size_t index = 0; index < zones.size(); ++index) {
-      const auto [low, high, velocityLow, velocityHigh] = zones[index];
-      Mapping(int(index)).SetNoteRange(TRange<int>(low, high));
-      Mapping(int(index)).SetVelocityRange(TRange<int>(velocityLow, velocityHigh));
-      Mapping(int(index)).mBaseNote = low;
-    }
-    mSong->ClearUndoHistory();
-  }
   // Window x of a note's left edge, and a point inside a note's column at a velocity.
   int NoteX(int note) const { return Editor().AbsolutePosition().mX + note * kEditorWidth / 120; }
   TPointT<int> At(int note, int velocity) const {
@@ -127,18 +116,8 @@ protected:
   std::pair<int, int> Velocities(int sample) const {
     return {Mapping(sample).mVelocityStart.Value(), Mapping(sample).mVelocityEnd.Value()};
   }
-  std::vector<int> SelectedSamples() const {
-    std::vector<int> samples;
-    for (const TSampleSplitMapping* mapping : Editor().SelectedMappings()) {
-      samples.push_back(Generator().Samples().IndexOf(mapping->GetSample()));
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples;
-  }
-  int ActiveSample() const {
-    const TSampleSplitMapping* active = Editor().ActiveMapping();
-    return active ? Generator().Samples().IndexOf(active->GetSample()) : -1;
-  }
+  std::vector<int> SelectedSamples() const { return SelectedSamplesOf(Editor()); }
+  int ActiveSample() const { return ActiveSampleOf(Editor()); }
   TPtr<TFileDragContent> FileDrag(const std::vector<std::string>& names) const {
     std::vector<TString> paths;
     for (const std::string& name : names) {
