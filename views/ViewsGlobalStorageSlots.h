@@ -69,4 +69,8 @@ enum EViewsGlobalStorageSlot : int {
   // (views/plugins/AudioPluginDeviceFactory.h, views/plugins/KorvaneSongMixerDeviceFactory.h).
   kGlobalStorageSlotAudioPluginDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 50),
   kGlobalStorageSlotKorvaneSongMixerDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 51),
+  // The formula editor dialog that edits a "*Formula" device now, and the one current before it
+  // (views/devices/meta/FormulaDeviceEditorDialog.h).
+  kGlobalStorageSlotFormulaDeviceEditorDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 37),
+  kGlobalStorageSlotFormulaDeviceEditorDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 52),
 };

@@ -144,6 +144,15 @@ void TMultilineScriptTextField::SetGutterLabels(const TString& label, const TStr
   LayOutForNewGutter();
 }
 
+void TMultilineScriptTextField::HideLineNumbers() {
+  if (!mShowLineNumbers) {
+    return;
+  }
+  mShowLineNumbers = false;
+  Invalidate();
+  LayOutForNewGutter();
+}
+
 void TMultilineScriptTextField::OnParagraphCountChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     LayOutForNewGutter();

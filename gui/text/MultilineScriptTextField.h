@@ -69,6 +69,8 @@ public:
   // A new label turns the line numbers off.
   void SetGutterLabels(const TString& label, const TString& followingLabel);
   bool ShowsLineNumbers() const { return mShowLineNumbers; }
+  // A gutter with neither numbers nor labels (reference texts).
+  void HideLineNumbers();
   const TString& GutterLabel() const { return mGutterLabel; }
   const TString& FollowingLinesLabel() const { return mFollowingLinesLabel; }
 

@@ -7,6 +7,7 @@
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/text/SyntaxColouring.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
@@ -95,6 +96,12 @@ TPtr<TRecolorableBitmapView> CreateFormulaErrorIndicator() {
   indicator->SetTooltip(MetaText(u"Error in formula. Click to show full error message."));
   indicator->SetColorKey(true, TColor(0, 0, 0));
   return indicator;
+}
+
+void ColourFormulaErrorIndicator(TRecolorableBitmapView& indicator) {
+  const TSkinColors* theme = TSkinColors::Instance();
+  indicator.SetColors(theme ? theme->mBody_Font.Value() : TColor(0, 0, 0),
+                      theme ? theme->mBody_Back.Value() : TColor(0, 0, 0));
 }
 
 TFormulaErrorMarkers FormulaErrorMarkers(const TFormulaMetaDevice& device) {

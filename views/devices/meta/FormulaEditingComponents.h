@@ -44,6 +44,8 @@ TPtr<TMultilineScriptTextField> CreateFunctionsScriptField(TFormulaMetaDevice& d
 // "Icons/Warning.bmp" with its brighter hover copy; null when the skin lacks the icon. Its
 // owner colours it, sets its click action and shows it while the device reports a warning.
 TPtr<TRecolorableBitmapView> CreateFormulaErrorIndicator();
+// The indicator in the skin's "Body_Font" on "Body_Back" (again after a skin change).
+void ColourFormulaErrorIndicator(TRecolorableBitmapView& indicator);
 
 // The markers of the device's message: none unless it reports a warning. The device puts one
 // line between the functions block and the formula; a message about that line marks nothing.

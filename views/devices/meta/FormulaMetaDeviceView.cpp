@@ -16,6 +16,7 @@
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/meta/FormulaDeviceEditorDialog.h"
 #include "views/devices/meta/FormulaEditingComponents.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 #include "views/devices/meta/MetaDeviceViewBuild.h"
@@ -36,6 +37,7 @@ constexpr int kFormulaIndicatorY = 7;
 constexpr int kFormulaPanelY = 4;
 constexpr int kFormulaHeaderReserve = 108;
 constexpr int kFormulaFrameExtra = 4;
+constexpr int kFormulaExternalButtonWidth = 60;
 
 void FormulaAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
@@ -49,11 +51,6 @@ TBitmap* LoadFormulaArrow(const char16_t* path) {
   } catch (const TReadableException&) {
     return nullptr;
   }
-}
-
-TColor FormulaThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(0, 0, 0);
 }
 
 }  // namespace
@@ -91,8 +88,15 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   status->SetMargins(kFormulaStatusMargin, kFormulaStatusMargin, 0, 0);
   status->SetSpacing(kFormulaStatusSpacing, 0);
   mStatusText = new TTextView(&device->mShortInfoText, 1, 0);
-  mStatusText->SetSize(kEditorWidth - 2 * kFormulaStatusMargin, kFormulaRowHeight);
+  mStatusText->SetSize(kEditorWidth - 2 * kFormulaStatusMargin - kFormulaStatusSpacing - kFormulaExternalButtonWidth,
+                       kFormulaRowHeight);
   FormulaAppend(*status, mStatusText.Get());
+  mExternalEditorButton = new TButton();
+  mExternalEditorButton->SetText(TString(u"Ext.Editor"));
+  mExternalEditorButton->SetSize(kFormulaExternalButtonWidth, kFormulaRowHeight);
+  mExternalEditorButton->SetTooltip(MetaText(u"Open external formula editor dialog."));
+  mExternalEditorButton->mLeftClickAction = [this] { OpenExternalEditor(); };
+  FormulaAppend(*status, mExternalEditorButton.Get());
   FormulaAppend(*editor, status.Get());
   const TPtr<TColumnRack> fields = NewMetaPlainColumn(0, 0);
   mFunctionsField = CreateFunctionsScriptField(*device, std::nullopt, nullptr);
@@ -148,6 +152,11 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
 }
 
 TFormulaMetaDeviceView::~TFormulaMetaDeviceView() {
+  // The dialog's close action reaches this view while it is whole.
+  TFormulaDeviceEditorDialog* dialog = TFormulaDeviceEditorDialog::OpenInstance();
+  if (dialog && dialog->Device() == FormulaDevice()) {
+    dialog->RequestClose();
+  }
   if (mFormulaField) {
     mFormulaField->FocusObservable().RemoveNotifier(this, &TFormulaMetaDeviceView::OnFormulaEditingChanged);
   }
@@ -162,13 +171,14 @@ void TFormulaMetaDeviceView::OnSkinChanged() {
 
 void TFormulaMetaDeviceView::ColourIndicator() {
   if (mErrorIndicator) {
-    mErrorIndicator->SetColors(FormulaThemeColor(&TSkinColors::mBody_Font), FormulaThemeColor(&TSkinColors::mBody_Back));
+    ColourFormulaErrorIndicator(*mErrorIndicator);
   }
 }
 
 void TFormulaMetaDeviceView::UpdateLayout() {
   const TFormulaMetaDevice* device = FormulaDevice();
-  const bool shown = device && device->mEditorVisible.Value();
+  const bool visible = device && device->mEditorVisible.Value();
+  const bool shown = visible && !mEditedExternally;
   const int a = mInputsColumn->Width();
   const int b = mMeterRack->Width();
   const int c = shown ? mEditorColumn->Width() : kCollapsedEditorWidth;
@@ -178,7 +188,7 @@ void TFormulaMetaDeviceView::UpdateLayout() {
   for (TButton* arrow : {mShowEditorButton.Get(), mHideEditorButton.Get()}) {
     arrow->SetPosition(a - arrow->Width() + 3, kFormulaArrowBottom - arrow->Height());
   }
-  mShowEditorButton->SetVisible(!shown);
+  mShowEditorButton->SetVisible(!visible && !mEditedExternally);
   mHideEditorButton->SetVisible(shown);
   mEditorColumn->SetVisible(shown);
   mMeterRack->SetPosition(a + b + c - mMeterRack->Width(), kFormulaPanelY);
@@ -187,16 +197,38 @@ void TFormulaMetaDeviceView::UpdateLayout() {
 
 void TFormulaMetaDeviceView::OnShowEditorClick() {
   TFormulaMetaDevice* device = FormulaDevice();
-  if (device && !device->mEditorVisible.Value()) {
+  if (device && !device->mEditorVisible.Value() && !mEditedExternally) {
     device->mEditorVisible = true;
   }
 }
 
 void TFormulaMetaDeviceView::OnHideEditorClick() {
   TFormulaMetaDevice* device = FormulaDevice();
-  if (device && device->mEditorVisible.Value()) {
+  if (device && device->mEditorVisible.Value() && !mEditedExternally) {
     device->mEditorVisible = false;
   }
+}
+
+void TFormulaMetaDeviceView::OpenExternalEditor() {
+  TFormulaMetaDevice* device = FormulaDevice();
+  if (!device) {
+    return;
+  }
+  if (TFormulaDeviceEditorDialog* other = TFormulaDeviceEditorDialog::OpenInstance(); other && other->Device() != device) {
+    other->RequestClose();
+  }
+  if (TFormulaDeviceEditorDialog::OpenInstance()) {
+    return;
+  }
+  mEditedExternally = true;
+  UpdateLayout();
+  const TWeakPtr<TFormulaMetaDeviceView> self(this);
+  new TFormulaDeviceEditorDialog(device, [self] {
+    if (TFormulaMetaDeviceView* view = self.Get()) {
+      view->mEditedExternally = false;
+      view->UpdateLayout();
+    }
+  });
 }
 
 void TFormulaMetaDeviceView::OnEditorVisibleChanged(TObservable*, int code) {

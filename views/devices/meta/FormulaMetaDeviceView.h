@@ -34,6 +34,10 @@ public:
   void UpdateLayout();
   void OnShowEditorClick();
   void OnHideEditorClick();
+  // Closes an open dialog of another device, then opens one for this device unless one is
+  // still open.
+  void OpenExternalEditor();
+  bool IsEditedExternally() const { return mEditedExternally; }
 
   TFormulaMetaDevice* FormulaDevice() const;
   TMultilineScriptTextField* FunctionsField() const { return mFunctionsField.Get(); }
@@ -46,6 +50,7 @@ public:
   TButton* ShowEditorButton() const { return mShowEditorButton.Get(); }
   TButton* HideEditorButton() const { return mHideEditorButton.Get(); }
   TTextView* StatusText() const { return mStatusText.Get(); }
+  TButton* ExternalEditorButton() const { return mExternalEditorButton.Get(); }
   // 0 .. 2: the name fields of A, B and C.
   TView* InputNameField(int index) const { return mInputNameFields[index].Get(); }
 
@@ -65,5 +70,7 @@ private:
   TPtr<TButton> mShowEditorButton;
   TPtr<TButton> mHideEditorButton;
   TPtr<TTextView> mStatusText;
+  TPtr<TButton> mExternalEditorButton;
   TPtr<TView> mInputNameFields[3];
+  bool mEditedExternally = false;
 };
