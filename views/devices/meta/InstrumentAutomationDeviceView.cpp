@@ -238,7 +238,7 @@ void TInstrumentAutomationDeviceView::Refresh() {
     }
     // Every name is compared: a renamed parameter of the same length must not keep its old
     // entry, or the user would automate the wrong one.
-    changed = names != mParameterNames || mSlots[0]->Chooser()->Entries() != names;
+    changed = names != mParameterNames;
   }
   if (changed) {
     mParameterNames = names;

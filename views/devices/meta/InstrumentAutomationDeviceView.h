@@ -71,8 +71,7 @@ public:
   TSwitchButton<bool>* TargetSwitch() const { return mTargetSwitch.Get(); }
 
 private:
-  // The view above holds the device.
-  TInstrumentAutomationDevice* mDevice;
+  TPtr<TInstrumentAutomationDevice> mDevice;
   TWeakPtr<TObservableBaseType<int>> mParameterNumber;
   int mSlot;
   TPtr<TPopUpMenu> mChooser;

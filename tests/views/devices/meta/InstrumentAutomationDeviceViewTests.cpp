@@ -247,11 +247,19 @@ TEST_F(InstrumentAutomationDeviceViewTest, ChoosersListTheParametersAndAnOutOfRa
   mSong->Undo();
   EXPECT_EQ(device.mParameterNumbers[2].Value(), 2);
 
-  // The plug-in reports a change: the slot that drives it writes the new text.
+  // The plug-in reports a change from its own thread: the slot that drives it writes the new
+  // text once the GUI thread runs what was posted to it, not on the reporting thread.
   mPlugin->mValues[2] = 0.5f;
-  mPlugin->NotifyAutomated(2, 0.5f);
+  mPlugin->mValues[4] = 0.5f;
+  const std::string four = Text(view.SlotRow(4)->ValueView()->Text());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mPlugin->NotifyAutomated(2, 0.5f);
+  }
+  EXPECT_EQ(Text(two.ValueView()->Text()), "25 %");
   PumpRole(kThreadRoleGui);
   EXPECT_EQ(Text(two.ValueView()->Text()), "50 %");
+  EXPECT_EQ(Text(view.SlotRow(4)->ValueView()->Text()), four) << "only the slots on that parameter";
 }
 
 TEST_F(InstrumentAutomationDeviceViewTest, OneTargetAtATimeAndTheLastTouchedParameterWins) {
