@@ -24,9 +24,9 @@
 namespace {
 
 // The grid plug-in opened, so that its editor's gestures count.
-class TAutomationViewPlugin : public TFakeGridPlugin {
+class TInstrumentAutomationViewPlugin : public TFakeGridPlugin {
 public:
-  explicit TAutomationViewPlugin(int count) : TFakeGridPlugin(count, true) {
+  explicit TInstrumentAutomationViewPlugin(int count) : TFakeGridPlugin(count, true) {
     Open(TString(u"grid"), TString(), nullptr, 1, 44100, 256);
     UpdateParameterValues(true, false);
   }
@@ -60,7 +60,7 @@ protected:
     instrument.mName = TString(u"Synth");
     mPluginDevice = new TAudioPluginDevice();
     if (loaded) {
-      mPlugin = new TAutomationViewPlugin(parameters);
+      mPlugin = new TInstrumentAutomationViewPlugin(parameters);
       mPluginDevice->SetPluginInstance(mPlugin.Get());
       mPluginDevice->SyncParameters();
     }
@@ -104,7 +104,7 @@ protected:
   TPtr<TAudioPluginDevice> mPluginDevice;
 };
 
-struct TPageCase {
+struct TInstrumentAutomationPageCase {
   const char* mName;
   bool mInSampleChain;
   int mStoredPages;
@@ -116,7 +116,7 @@ struct TPageCase {
 };
 
 TEST_F(InstrumentAutomationDeviceViewTest, PagesShowFiveRowsEachWithOrWithoutTheInstrumentRow) {
-  const std::vector<TPageCase> cases = {
+  const std::vector<TInstrumentAutomationPageCase> cases = {
       {"sample chain, one page", true, 1, Range(0, 4), 7, 1, false, true},
       {"sample chain, seven pages", true, 7, Range(0, 34), 7, 7, true, false},
       {"track chain, one page", false, 1, Range(0, 3), 8, 1, false, true},
@@ -125,7 +125,7 @@ TEST_F(InstrumentAutomationDeviceViewTest, PagesShowFiveRowsEachWithOrWithoutThe
       {"track chain, stored 50", false, 50, Range(0, 34), 8, 8, true, false},
       {"track chain, stored 0", false, 0, Range(0, 3), 8, 1, false, true},
   };
-  for (const TPageCase& page : cases) {
+  for (const TInstrumentAutomationPageCase& page : cases) {
     SCOPED_TRACE(page.mName);
     TFilterDeviceContainer* chain = &Chain();
     if (page.mInSampleChain) {
@@ -335,6 +335,20 @@ TEST_F(InstrumentAutomationDeviceViewTest, TheRegistryBuildsThePanelAndTheTimerG
   TInstrumentAutomationDevice& device = LinkedTo(-1);
   const TPtr<TInstrumentAutomationDeviceView> view(new TInstrumentAutomationDeviceView(&device));
   EXPECT_EQ(view->PageArrows().LeftArrow()->Parent(), view->ContentView());
+  // A slot row: the chooser and the target switch where the hidden name label was, then the
+  // bar and the value text.
+  TInstrumentAutomationSlider& row = *view->SlotRow(0);
+  EXPECT_FALSE(row.Label()->IsVisible());
+  EXPECT_EQ(row.Chooser()->Position().mX, 0);
+  EXPECT_EQ(row.Chooser()->Width(), 102);
+  EXPECT_EQ(row.TargetSwitch()->Position().mX, 102);
+  EXPECT_EQ(row.TargetSwitch()->Width(), 18);
+  // The bar shares its 152 pixels with the automation indicator.
+  EXPECT_EQ(row.Slider()->Position().mX, 120);
+  EXPECT_EQ(row.ValueView()->Position().mX, 272);
+  EXPECT_EQ(row.ValueView()->Width(), 80);
+  EXPECT_EQ(row.Width(), 352);
+  EXPECT_EQ(view->InstrumentRow()->Width(), 332);
   view->PageArrows().RightArrow()->mLeftClickAction();
   EXPECT_EQ(device.mVisiblePages.Value(), 2);
 }

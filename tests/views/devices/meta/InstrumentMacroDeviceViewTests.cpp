@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kStrongFont = 2;
-constexpr int kBodyFont = 1;
+constexpr int kMacroViewTestStrongFont = 2;
+constexpr int kMacroViewTestBodyFont = 1;
 
 class InstrumentMacroDeviceViewTest : public MetaDeviceViewTest {
 public:
@@ -63,7 +63,7 @@ public:
   static void SettleTimers() { Tick(5000); }
 };
 
-struct TMacroPanelCase {
+struct TInstrumentMacroPanelCase {
   const char* mName;
   // Sets up the song; gives the linked index.
   std::function<int(InstrumentMacroDeviceViewTest&)> mSetUp;
@@ -80,20 +80,20 @@ TEST_F(InstrumentMacroDeviceViewTest, TheLabelsEnabledControlsAndPhrasesFollowTh
   const std::vector<bool> allEnabled(8, true);
   std::vector<bool> onlyThree(8, false);
   onlyThree[3] = true;
-  std::vector<int> strongThree(8, kBodyFont);
-  strongThree[3] = kStrongFont;
+  std::vector<int> strongThree(8, kMacroViewTestBodyFont);
+  strongThree[3] = kMacroViewTestStrongFont;
   std::vector<std::string> threeNamed = unmapped;
-  const std::vector<TMacroPanelCase> cases = {
+  const std::vector<TInstrumentMacroPanelCase> cases = {
       {"no instrument", [](InstrumentMacroDeviceViewTest&) { return -1; }, notAvailable, allEnabled,
-       std::vector<int>(8, kBodyFont), false, "None"},
+       std::vector<int>(8, kMacroViewTestBodyFont), false, "None"},
       {"an index without instrument", [](InstrumentMacroDeviceViewTest&) { return 9; }, notAvailable, allEnabled,
-       std::vector<int>(8, kBodyFont), false, "None"},
+       std::vector<int>(8, kMacroViewTestBodyFont), false, "None"},
       {"no macro mapped",
        [](InstrumentMacroDeviceViewTest& test) {
          test.Instrument(0).mName = TString(u"Organ");
          return 0;
        },
-       unmapped, allEnabled, std::vector<int>(8, kBodyFont), true, "Organ"},
+       unmapped, allEnabled, std::vector<int>(8, kMacroViewTestBodyFont), true, "Organ"},
       {"only macro 3 mapped",
        [](InstrumentMacroDeviceViewTest& test) {
          TKorvaneInstrument& instrument = test.Instrument(0);
@@ -105,7 +105,7 @@ TEST_F(InstrumentMacroDeviceViewTest, TheLabelsEnabledControlsAndPhrasesFollowTh
        {"Unmapped", "Unmapped", "Unmapped", "Drive", "Unmapped", "Unmapped", "Unmapped", "Unmapped"}, onlyThree,
        strongThree, true, "Organ"},
   };
-  for (const TMacroPanelCase& panel : cases) {
+  for (const TInstrumentMacroPanelCase& panel : cases) {
     SCOPED_TRACE(panel.mName);
     TInstrumentMacroDevice& device = LinkedTo(panel.mSetUp(*this));
     device.PhraseProgram().mValue.SetValue(5.0f);
@@ -155,11 +155,11 @@ TEST_F(InstrumentMacroDeviceViewTest, NamesMappingsAndAFirstPhraseShowAfterTheNe
 
   Map(instrument, 5);
   Tick(999);
-  EXPECT_EQ(view.MacroLabel(5)->ColourStyle(), kBodyFont);
+  EXPECT_EQ(view.MacroLabel(5)->ColourStyle(), kMacroViewTestBodyFont);
   EXPECT_FALSE(view.MacroRotary(5)->IsEnabled()) << "not yet known as mapped while macro 0 is";
   Tick(1);
   EXPECT_TRUE(view.MacroRotary(5)->IsEnabled());
-  EXPECT_EQ(view.MacroLabel(5)->ColourStyle(), kStrongFont);
+  EXPECT_EQ(view.MacroLabel(5)->ColourStyle(), kMacroViewTestStrongFont);
   EXPECT_EQ(Label(view, 5), Text(instrument.GlobalProperties().GetMacro(5)->GetShownName()));
   EXPECT_FALSE(view.MacroRotary(1)->IsEnabled());
 
@@ -212,7 +212,7 @@ TEST_F(InstrumentMacroDeviceViewTest, TheInstrumentBoxReadsHexAndTheLinkChangeRe
   // The toolkit's update pass sees the other instrument: no timer needed.
   view.RefreshLinkedValues();
   EXPECT_EQ(Text(view.InstrumentNameView()->CurrentText()), "Bass");
-  EXPECT_EQ(view.MacroLabel(2)->ColourStyle(), kStrongFont);
+  EXPECT_EQ(view.MacroLabel(2)->ColourStyle(), kMacroViewTestStrongFont);
   EXPECT_TRUE(view.MacroField(2)->IsVisible());
   ASSERT_TRUE(mSong->CanUndo());
   mSong->Undo();
@@ -279,7 +279,7 @@ TEST_F(InstrumentMacroDeviceViewTest, InASampleEffectChainTheInstrumentIsTheChai
   const std::vector<TTextView*> texts = ViewsOf<TTextView>(*view.TopRow());
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(Text(texts[0]->CurrentText()), "Phrase Program");
-  EXPECT_EQ(view.MacroLabel(1)->ColourStyle(), kStrongFont);
+  EXPECT_EQ(view.MacroLabel(1)->ColourStyle(), kMacroViewTestStrongFont);
   EXPECT_FALSE(view.MacroRotary(0)->IsEnabled());
   // The top row sits at the right of the header line.
   EXPECT_EQ(view.TopRow()->Position().mX + view.TopRow()->Width() + 4, view.MainColumn()->Width());
