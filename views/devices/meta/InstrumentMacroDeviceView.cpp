@@ -245,7 +245,7 @@ void TInstrumentMacroDeviceView::SetPhraseProgram(int program) {
   MacroDevice()->PhraseProgram().mValue.SetValue(static_cast<float>(program));
 }
 
-void TInstrumentMacroDeviceView::OnLinkedInstrumentChanged(TObservable* sender, int code) {
+void TInstrumentMacroDeviceView::OnLinkedInstrumentChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     RefreshFromInstrument();
   }
@@ -298,7 +298,9 @@ void TInstrumentMacroDeviceView::UpdatePhraseProgramEntries() {
       entries.push_back(generator.PhraseProgramName(program));
     }
   }
-  if (entries != mPhraseChooser->Entries()) {
+  // Refilled only on a change: a refill would close an open list every second.
+  const bool changed = entries.empty() ? mPhraseChooser->HasEntries() : entries != mPhraseChooser->Entries();
+  if (changed) {
     mPhraseChooser->SetItems(entries);
   }
 }
