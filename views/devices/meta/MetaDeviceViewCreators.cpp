@@ -3,12 +3,16 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/meta/FormulaMetaDevice.h"
+#include "model/devices/meta/InstrumentAutomationDevice.h"
+#include "model/devices/meta/InstrumentMacroDevice.h"
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/MetaMixerDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
 #include "views/devices/meta/FormulaMetaDeviceView.h"
+#include "views/devices/meta/InstrumentAutomationDeviceView.h"
+#include "views/devices/meta/InstrumentMacroDeviceView.h"
 #include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/MetaMixerDeviceView.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
@@ -40,4 +44,7 @@ void BindMetaDeviceViews() {
   BindMeta(u"TFormulaMetaDevice", &NewMetaView<TFormulaMetaDevice, TFormulaMetaDeviceView>);
   BindMeta(u"TMetaMixerDevice", &NewMetaView<TMetaMixerDevice, TMetaMixerDeviceView>);
   BindMeta(u"TSignalFollowerDevice", &NewMetaView<TSignalFollowerDevice, TSignalFollowerDeviceView>);
+  BindMeta(u"TInstrumentMacroDevice", &NewMetaView<TInstrumentMacroDevice, TInstrumentMacroDeviceView>);
+  BindMeta(u"TInstrumentAutomationDevice",
+           &NewMetaView<TInstrumentAutomationDevice, TInstrumentAutomationDeviceView>);
 }
