@@ -3,6 +3,7 @@
 // in-memory instrument, driven by synthetic mouse events and the bindings' dispatch. Every edit
 // is checked against the model and its undo.
 
+#include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/platform/headless/HeadlessSurface.h"
@@ -451,6 +452,29 @@ TEST_F(InstrumentPhraseMapViewTest, WithoutAnInstrumentTheStripRefusesEverything
   EXPECT_TRUE(Strip().HintText().IsEmpty());
   Strip().Invalidate();
   ClearDirty();
+}
+
+// Keys act on the focused map; a menu's action acts on the map the user pressed on, even while
+// another map has the focus.
+TEST_F(InstrumentPhraseMapViewTest, AMenuActionActsOnThePressedMapNotTheFocusedOne) {
+  AddMappings({{0, 9}, {10, 19}, {40, 49}, {60, 69}});
+  TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame = true;
+  Frame();
+  const TPtr<TInstrumentPhraseMapView> other = PlaceView(new TInstrumentPhraseMapView(mSong.Get()), {0, 100, 604, 40});
+  Frame().TakeFocus();
+  Press(KeyX(15), 100 + MidY());
+  ReleaseHere();
+  ASSERT_TRUE(Frame().HasFocus()) << "a plain press under the focus lock leaves the focus";
+  EXPECT_EQ(FindPhraseMapView(), &Frame()) << "keys: the focused map";
+  TInstrumentPhraseMapView* seen = nullptr;
+  const TPtr<TMenuEntry> entry = TMenuEntry::Named(u"Probe", [&seen] { seen = FindPhraseMapView(); });
+  entry->Invoke();
+  EXPECT_EQ(seen, other.Get()) << "a menu's action: the map under the last press";
+  const TPtr<TMenuEntry> duplicate(new TMenuEntry(&PhraseMapDuplicateKeyAction));
+  duplicate->Invoke();
+  EXPECT_EQ(Ranges(), (std::vector<std::pair<int, int>>{{0, 9}, {10, 19}, {20, 29}, {40, 49}, {60, 69}}))
+      << "the menu's \"Duplicate\" clones the selection right after it";
+  EXPECT_EQ(FindPhraseMapViewAt(mFrame.Get(), KeyX(5), 100 + MidY()), other.Get());
 }
 
 TEST_F(InstrumentPhraseMapViewTest, TheStripMatchesItsGoldenImage) {
