@@ -20,6 +20,7 @@
 #include "gui/core/FocusRootView.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TDynamicColumnLayoutView;
