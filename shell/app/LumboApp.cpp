@@ -26,6 +26,7 @@
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
+#include "views/phrase/PhraseMapKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/KeyboardConfigsView.h"
@@ -83,6 +84,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       // Entries come with the editors that own the tables, in the order above.
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
+      {u"Phrase Map", &RegisterPhraseMapKeyBindings},
       {u"Sample Editor", &RegisterSampleEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
       {u"Automation", &RegisterAutomationKeyBindings},

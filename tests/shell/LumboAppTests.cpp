@@ -15,6 +15,7 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/browser/LumboDiskBrowserView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -369,7 +370,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
-                          TString(u"Sample Editor"), TString(u"Sample Keyzones"), TString(u"Automation"),
+                          TString(u"Phrase Map"), TString(u"Sample Editor"), TString(u"Sample Keyzones"), TString(u"Automation"),
                           TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
@@ -602,6 +603,43 @@ TEST_F(LumboAppTest, ThePhraseEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Phrase Operations | Quantize Notes (Preserve Lengths) |  | once",
   };
   EXPECT_EQ(rows.size(), 174u);
+  EXPECT_EQ(rows, expected);
+  app.TApplication::ReleaseMainWindow();
+}
+
+// The phrase map's table as the application builds it with every other table: all 14 rows in
+// order, each keeping its default key after conflicts are resolved.
+TEST_F(LumboAppTest, ThePhraseMapTableKeepsEveryDefaultKeyAfterValidation) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  const TKeyboardCategory* map = window->KeyBindings()->FindCategory(TString(u"Phrase Map"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->Scope(), std::type_index(typeid(TInstrumentPhraseMapView)));
+  std::vector<std::string> rows;
+  for (int i = 0; i < map->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *map->mpKeyBindings->At(i);
+    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+  }
+  const std::vector<std::string> expected = {
+      "Navigation | Move to Previous | Control + Down | repeat",
+      "Navigation | Move to Next | Control + Up | repeat",
+      "Navigation | Move to First | Control + Home | once",
+      "Navigation | Move to Last | Control + End | once",
+      "Selection | Move Selection to Previous | Left | repeat",
+      "Selection | Move Selection to Next | Right | repeat",
+      "Selection | Move Selection to First | Home | once",
+      "Selection | Move Selection to Last | End | once",
+      "Selection | Select All | Control + A | once",
+      "Playback | Play/Stop Phrase | Return | once",
+      "Playback | Stop Phrase |  | once",
+      "Edit | Insert | Insert | once",
+      "Edit | Duplicate | Control + D | once",
+      "Edit | Delete | Delete | once",
+  };
   EXPECT_EQ(rows, expected);
   app.TApplication::ReleaseMainWindow();
 }

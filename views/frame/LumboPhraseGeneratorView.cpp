@@ -40,6 +40,7 @@
 #include "views/phrase/InstrumentPhraseIdenticonView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 #include "views/phrase/InstrumentPhraseMapPropertiesView.h"
+#include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -629,6 +630,8 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
   const bool keymap = PlaybackMode() == TInstrumentTypes::kPhrasePlaybackKeymap;
   map.SetVisible(keymap && ((editorVisible && (phraseEditorVisible || hasPhrases)) || (!editorVisible && hasPhrases)));
   map.SetCompactLook(!editorVisible);
+  map.Strip().SetKeyboardShown(true);
+  map.Strip().SetReadOnly(!editorVisible);
   map.SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(map.ContentHeight()));
 
   mpGridColumnRow->SetVisible(editorShown || hasPhrases);

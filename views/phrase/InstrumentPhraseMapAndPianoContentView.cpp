@@ -11,7 +11,7 @@
 TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song)
     : mpSong(song) {
   mpColumn = new TDynamicColumnLayoutView();
-  mpMapView = new TInstrumentPhraseMapView(song);
+  mpMapView = new TInstrumentPhraseMapView(song, this);
   mpMapView->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
   mpColumn->InsertChild(mpMapView.Get(), mpColumn->ChildCount());
 
