@@ -213,6 +213,19 @@ TEST_F(SendDeviceViewsTest, TheWarningIconsRecolourWithTheSkin) {
   view.OnSkinChanged();
   EXPECT_EQ(view.WarningIcon()->FirstColor(), TColor(10, 200, 30));
   EXPECT_EQ(view.WarningIcon()->SecondColor(), colours.mBody_Back.Value());
+
+  TCrossoverDevice& multiband = InsertInto<TCrossoverDevice>(Chain());
+  TCrossoverDeviceView& bands = ShowView<TCrossoverDeviceView>(multiband);
+  colours.mBody_Font = TColor(40, 50, 60);
+  colours.mMain_Back = TColor(0, 0, 0);
+  colours.mMain_Font = TColor(200, 100, 50);
+  bands.OnSkinChanged();
+  bands.Graph()->OnSkinChanged();
+  for (int band = 0; band < 3; ++band) {
+    EXPECT_EQ(bands.WarningIcon(band)->FirstColor(), TColor(40, 50, 60));
+  }
+  EXPECT_EQ(bands.Graph()->OptionsButton()->SecondColor(), TColor(0, 0, 0));
+  EXPECT_EQ(bands.Graph()->OptionsButton()->FirstColor(), TColor(100, 50, 25)) << "halfway to the back";
 }
 
 // ---- the crossover graph
@@ -387,6 +400,64 @@ TEST_F(CrossoverResponseViewTest, TheGraphOfANewDeviceLooksAsBefore) {
     ExpectSurfaceMatchesGoldenImage(*canvas, "views/routing/CrossoverGraph" + std::to_string(int(range)));
     mFrame->RemoveChild(&graph);
   }
+}
+
+TEST_F(CrossoverResponseViewTest, ABandAtTheBottomAndALowViewDrawNoBand) {
+  TCrossoverDevice& device = InsertInto<TCrossoverDevice>(Chain());
+  auto draw = [&](int height) {
+    TCrossoverResponseView& graph = PlaceCrossoverGraph(device, 180, height);
+    graph.SetPosition(0, 0);
+    TPtr<TSurface> canvas = Canvas(graph.Width(), graph.Height());
+    mFrame->DrawTree(*canvas);
+    mFrame->RemoveChild(&graph);
+    return canvas;
+  };
+  auto sameInColumns = [](TSurface& a, TSurface& b, int from, int to, int top, int bottom) {
+    for (int x = from; x < to; ++x) {
+      for (int y = top; y < bottom; ++y) {
+        if (a.GetPixel({x, y}) != b.GetPixel({x, y})) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  for (int band = 0; band < 3; ++band) {
+    device.SetOutputAmountDb(band, -96.0f);
+  }
+  const TPtr<TSurface> empty = draw(90);
+  device.SetOutputAmountDb(0, 0.0f);
+  device.SetOutputAmountDb(2, 0.0f);
+  const TPtr<TSurface> middleDown = draw(90);
+  const TPtr<TCrossoverResponseView> probe(new TCrossoverResponseView(&device));
+  probe->SetSize(180, 90);
+  const int low = probe->CrossoverPosition(0) + 3;
+  const int high = probe->CrossoverPosition(1) + 3;
+  EXPECT_TRUE(sameInColumns(*empty, *middleDown, low + 1, high, 3, 87)) << "no fill and no top line in the middle";
+  EXPECT_FALSE(sameInColumns(*empty, *middleDown, 4, low, 3, 87)) << "the low band is drawn";
+  EXPECT_FALSE(sameInColumns(*empty, *middleDown, low, low + 1, 3, 87)) << "its edge reaches up to the low band";
+
+  // Under 7 pixels: the background, the grid and the frame only, whatever the amounts.
+  const TPtr<TSurface> lowUp = draw(6);
+  for (int band = 0; band < 3; ++band) {
+    device.SetOutputAmountDb(band, -96.0f);
+  }
+  const TPtr<TSurface> lowDown = draw(6);
+  EXPECT_TRUE(sameInColumns(*lowUp, *lowDown, 0, 180, 0, 6));
+}
+
+TEST_F(CrossoverResponseViewTest, TheHoverShapeNamesWhatAPressWouldDrag) {
+  TCrossoverDevice& device = InsertInto<TCrossoverDevice>(Chain());
+  TCrossoverResponseView& graph = PlaceCrossoverGraph(device);
+  const TPointT<int> band = graph.BandHandlePoint(1);
+  const TPointT<int> split = graph.CrossoverHandlePoint(0);
+  const TPointT<int> options = CentreOf(*graph.OptionsButton());
+  graph.OnMouseMove(band.mX, band.mY + 20, 0);
+  graph.OnMouseMove(band.mX + 1, band.mY + 20, 0);
+  graph.OnMouseMove(split.mX, split.mY, 0);
+  graph.OnMouseMove(options.mX, options.mY, 0);
+  graph.OnMouseMove(options.mX, options.mY, 0);
+  EXPECT_EQ(mPointer.mShapes, (std::vector<int>{20, 21, 0})) << "each shape set once";
 }
 
 // ---- the multiband send
