@@ -12,6 +12,7 @@
 // empty text. The multiband send's view shares these rules per band (SendReceiver* below).
 // GUI thread only.
 
+#include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "views/devices/FilterDeviceView.h"
