@@ -514,6 +514,25 @@ TEST_F(SendDeviceViewsTest, EachBandHasItsSwitchReceiverAndWarning) {
   EXPECT_EQ(mStatusCalls[0].mSeverity, 1);
 }
 
+TEST_F(SendDeviceViewsTest, TheSendViewsLookAsBefore) {
+  mFrame->SetSize(800, 300);
+  AddSendTracks(2);
+  TSendDevice& send = InsertInto<TSendDevice>(Chain());
+  TSendDeviceView& sendView = ShowView<TSendDeviceView>(send);
+  sendView.SetPosition(0, 0);
+  const TPtr<TSurface> sendCanvas = Canvas(sendView.Width(), sendView.Height());
+  mFrame->DrawTree(*sendCanvas);
+  ExpectSurfaceMatchesGoldenImage(*sendCanvas, "views/routing/SendView");
+
+  TCrossoverDevice& multiband = InsertInto<TCrossoverDevice>(Chain());
+  multiband.Output(1).Receiver().AudioValue().SetValue(-1.0f);
+  TCrossoverDeviceView& multibandView = ShowView<TCrossoverDeviceView>(multiband);
+  multibandView.SetPosition(0, 0);
+  const TPtr<TSurface> multibandCanvas = Canvas(multibandView.Width(), multibandView.Height());
+  mFrame->DrawTree(*multibandCanvas);
+  ExpectSurfaceMatchesGoldenImage(*multibandCanvas, "views/routing/MultibandSendView");
+}
+
 TEST_F(SendDeviceViewsTest, TheSendKindsMakeTheirViews) {
   ExpectKindMakesView<TSendDeviceView, TSendDevice>(u"TSendDevice");
   ExpectKindMakesView<TCrossoverDeviceView, TCrossoverDevice>(u"TCrossoverDevice");
