@@ -4,10 +4,12 @@
 
 #include "tests/views/devices/graphs/GraphTestSupport.h"
 
+#include "app/windows/Window.h"
 #include "base/desktop/StatusMessages.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -384,9 +386,25 @@ TEST_F(CrossoverResponseViewTest, TheOptionsButtonOpensTheRangeMenuAndStartsNoDr
   entries[3]->Invoke();
   EXPECT_EQ(device.mGraphLevelRange.Value(), 12.0f);
   EXPECT_TRUE(graph.OptionsMenuEntries()[3]->mIsChecked);
+  auto openMenus = [] {
+    std::vector<TContextMenu*> menus;
+    for (TWindow* window : TWindow::AllWindows()) {
+      if (auto* menu = dynamic_cast<TContextMenu*>(window)) {
+        menus.push_back(menu);
+      }
+    }
+    return menus;
+  };
+  const size_t before = openMenus().size();
   UserClick(*graph.OptionsButton());
   EXPECT_EQ(graph.CaptureKind(), 0);
-  EXPECT_TRUE(mPointer.mShapes.empty() || mPointer.mShapes.back() != 9);
+  EXPECT_TRUE(mPointer.mShapes.empty()) << "no drag hid the pointer";
+  const std::vector<TContextMenu*> menus = openMenus();
+  ASSERT_EQ(menus.size(), before + 1) << "the range menu opened";
+  for (TContextMenu* menu : menus) {
+    const TPtr<TWindow> keep = menu;
+    menu->DestroyNativeWindow();
+  }
 }
 
 TEST_F(CrossoverResponseViewTest, TheGraphOfANewDeviceLooksAsBefore) {
@@ -482,6 +500,12 @@ TEST_F(SendDeviceViewsTest, TheMultibandSendFoldsItsGraphWithTheArrows) {
   EXPECT_EQ(view.ShowGraphButton()->Position(), (TPointT<int>{controls - 10, 98}));
   EXPECT_EQ(view.ContentView()->Width(), controls + 12);
   ASSERT_TRUE(mSong->CanUndo());
+  {
+    // A device whose graph was hidden opens narrow.
+    const TPtr<TCrossoverDeviceView> reopened(new TCrossoverDeviceView(&device));
+    EXPECT_FALSE(reopened->Graph()->IsVisible());
+    EXPECT_EQ(reopened->ContentView()->Width(), controls + 12);
+  }
 
   UserClick(*view.ShowGraphButton());
   EXPECT_TRUE(device.mGraphVisible.Value());
