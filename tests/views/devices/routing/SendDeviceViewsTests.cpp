@@ -93,6 +93,13 @@ protected:
     return menu.HasEntries() ? out : TSendNames{};
   }
   static std::string Tooltip(const TView& view) { return Text(view.ResolveTooltipText()); }
+  // The view drawn alone at the frame's origin, against its golden image.
+  void ExpectLooksAsBefore(TView& view, const std::string& name) {
+    view.SetPosition(0, 0);
+    const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
+    mFrame->DrawTree(*canvas);
+    ExpectSurfaceMatchesGoldenImage(*canvas, "views/routing/" + name);
+  }
 
   std::vector<TSendStatusCall> mStatusCalls;
 };
@@ -412,10 +419,7 @@ TEST_F(CrossoverResponseViewTest, TheGraphOfANewDeviceLooksAsBefore) {
   for (float range : {96.0f, 12.0f}) {
     device.mGraphLevelRange = range;
     TCrossoverResponseView& graph = PlaceCrossoverGraph(device);
-    graph.SetPosition(0, 0);
-    const TPtr<TSurface> canvas = Canvas(graph.Width(), graph.Height());
-    mFrame->DrawTree(*canvas);
-    ExpectSurfaceMatchesGoldenImage(*canvas, "views/routing/CrossoverGraph" + std::to_string(int(range)));
+    ExpectLooksAsBefore(graph, "CrossoverGraph" + std::to_string(int(range)));
     mFrame->RemoveChild(&graph);
   }
 }
@@ -542,19 +546,11 @@ TEST_F(SendDeviceViewsTest, TheSendViewsLookAsBefore) {
   mFrame->SetSize(800, 300);
   AddSendTracks(2);
   TSendDevice& send = InsertInto<TSendDevice>(Chain());
-  TSendDeviceView& sendView = ShowView<TSendDeviceView>(send);
-  sendView.SetPosition(0, 0);
-  const TPtr<TSurface> sendCanvas = Canvas(sendView.Width(), sendView.Height());
-  mFrame->DrawTree(*sendCanvas);
-  ExpectSurfaceMatchesGoldenImage(*sendCanvas, "views/routing/SendView");
+  ExpectLooksAsBefore(ShowView<TSendDeviceView>(send), "SendView");
 
   TCrossoverDevice& multiband = InsertInto<TCrossoverDevice>(Chain());
   multiband.Output(1).Receiver().AudioValue().SetValue(-1.0f);
-  TCrossoverDeviceView& multibandView = ShowView<TCrossoverDeviceView>(multiband);
-  multibandView.SetPosition(0, 0);
-  const TPtr<TSurface> multibandCanvas = Canvas(multibandView.Width(), multibandView.Height());
-  mFrame->DrawTree(*multibandCanvas);
-  ExpectSurfaceMatchesGoldenImage(*multibandCanvas, "views/routing/MultibandSendView");
+  ExpectLooksAsBefore(ShowView<TCrossoverDeviceView>(multiband), "MultibandSendView");
 }
 
 TEST_F(SendDeviceViewsTest, TheSendKindsMakeTheirViews) {
