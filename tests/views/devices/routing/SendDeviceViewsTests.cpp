@@ -188,6 +188,9 @@ TEST_F(SendDeviceViewsTest, ChoosingAReceiverIsOneUndoStep) {
   TSendDeviceView& view = ShowView<TSendDeviceView>(device);
   UserChoose(*view.ReceiverPopUp(), 1);
   EXPECT_EQ(device.Output(0).ReceiverIndex(), 1);
+  ASSERT_EQ(mEdits.size(), 1u) << "the edit hook hears of a chosen receiver";
+  EXPECT_EQ(mEdits[0].mParameters, std::vector<TFilterDeviceParameter*>{&device.Output(0).Receiver()});
+  EXPECT_TRUE(mEdits[0].mFlag);
   ExpectUndoRestores(device.Output(0).Receiver(), 0.0f);
   view.RefreshLinkedValues();
   EXPECT_EQ(view.ReceiverPopUp()->CurrentValue(), 0);
