@@ -32,6 +32,11 @@ TPointT<int> TRelativeDrag::Motion(const TView& view) const {
   return {std::clamp(now.mX - mLast.mX, -kStepLimit, kStepLimit), std::clamp(now.mY - mLast.mY, -kStepLimit, kStepLimit)};
 }
 
+TPointT<int> TRelativeDrag::RawMotion(const TView& view) const {
+  const TPointT<int> now = Pointer().Position(view);
+  return {now.mX - mLast.mX, now.mY - mLast.mY};
+}
+
 void TRelativeDrag::Settle(TView& view, const TPointT<int>& event, const TPointT<int>& handle) {
   if (std::abs(handle.mX - event.mX) > kStrayLimit || std::abs(handle.mY - event.mY) > kStrayLimit) {
     Pointer().MoveTo(view, handle);

@@ -61,6 +61,8 @@ public:
   void Begin(TView& view);
   // The pointer's motion since the last step, each direction limited to +-kStepLimit.
   TPointT<int> Motion(const TView& view) const;
+  // The same without the step limit, for graphs whose values take every step whole.
+  TPointT<int> RawMotion(const TView& view) const;
   // After a step: the pointer goes onto the handle when the event lies more than kStrayLimit
   // from it in x or y; then the pointer's position is the next step's start.
   void Settle(TView& view, const TPointT<int>& event, const TPointT<int>& handle);

@@ -2,9 +2,13 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
+#include "model/devices/SendDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "views/devices/routing/CrossoverDeviceView.h"
 #include "views/devices/routing/RodudiDeviceView.h"
+#include "views/devices/routing/SendDeviceView.h"
 #include "views/devices/routing/SplitterDeviceView.h"
 
 namespace {
@@ -29,4 +33,6 @@ void BindRouting(const char16_t* className, TNativeDeviceViewCreator creator) {
 void BindRoutingDeviceViews() {
   BindRouting(u"TRodudiDevice", &NewRoutingView<TRodudiDevice, TRodudiDeviceView>);
   BindRouting(u"TSplitterDevice", &NewRoutingView<TSplitterDevice, TSplitterDeviceView>);
+  BindRouting(u"TSendDevice", &NewRoutingView<TSendDevice, TSendDeviceView>);
+  BindRouting(u"TCrossoverDevice", &NewRoutingView<TCrossoverDevice, TCrossoverDeviceView>);
 }

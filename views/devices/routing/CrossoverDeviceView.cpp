@@ -1,0 +1,215 @@
+#include "views/devices/routing/CrossoverDeviceView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "base/text/Placeholders.h"
+#include "document/Observable.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "model/devices/CrossoverDevice.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/tracks/MultiSendDeviceOutput.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/routing/CrossoverResponseView.h"
+#include "views/devices/routing/SendDeviceView.h"
+
+namespace {
+
+constexpr int kCrossoverViewWrapLength = 98;
+constexpr int kCrossoverViewColumnGap = 4;
+constexpr int kCrossoverViewSideMargin = 4;
+constexpr int kCrossoverViewCheckStyle = 5;
+constexpr int kCrossoverViewIconMargin = 2;
+constexpr int kCrossoverViewTypeLabelWidth = 40;
+
+TString CrossoverViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+void AppendCrossoverViewChild(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
+
+TObservableBaseType<TString>& CrossoverViewStatus(const TMultiSendDeviceOutput& output) {
+  return const_cast<TObservableBaseType<TString>&>(output.ReceiverStatus());
+}
+
+}  // namespace
+
+template <int kBand>
+int TCrossoverDeviceView::BandReceiverIndex() const {
+  return mCrossover->Output(kBand).ReceiverIndex();
+}
+
+TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDeviceView(device), mCrossover(device) {
+  // 1. The content: the controls, then the graph, which the wrap puts right of them.
+  mContentRack = new TColumnRack(1, kCrossoverViewWrapLength);
+  mContentRack->SetMargins(kCrossoverViewSideMargin, kCrossoverViewSideMargin, 0, 0);
+  mContentRack->SetSpacing(kCrossoverViewColumnGap, 0);
+  mControlsRack = new TRowRack(1, kCrossoverViewWrapLength);
+  mControlsRack->SetUniformMargin(0);
+  mControlsRack->SetSpacing(0, 0);
+
+  const TDelegate<int()> getters[kBands] = {{this, &TCrossoverDeviceView::BandReceiverIndex<0>},
+                                            {this, &TCrossoverDeviceView::BandReceiverIndex<1>},
+                                            {this, &TCrossoverDeviceView::BandReceiverIndex<2>}};
+  const TDelegate<void(int)> setters[kBands] = {{this, &TCrossoverDeviceView::SetBandReceiverIndex<0>},
+                                                {this, &TCrossoverDeviceView::SetBandReceiverIndex<1>},
+                                                {this, &TCrossoverDeviceView::SetBandReceiverIndex<2>}};
+  for (int band = 0; band < kBands; ++band) {
+    TMultiSendDeviceOutput& output = device->Output(band);
+    const TPtr<TRowRack> row = new TRowRack();
+    row->SetUniformMargin(0);
+    row->SetSpacing(0, 0);
+    const TPtr<TFilterDeviceSlider> amount = new TFilterDeviceSlider(&output.Amount(), 0);
+    AppendCrossoverViewChild(*row, amount.Get());
+
+    TPtr<TSwitchButton<bool>>& mute = mMuteSwitches[size_t(band)];
+    mute = new TSwitchButton<bool>(&output.mMuteSource, kCrossoverViewCheckStyle);
+    mute->SetButtonBitmaps(nullptr, nullptr, false);
+    mute->SetTexts(CrossoverViewText(u"Mute"), CrossoverViewText(u"Keep"));
+    mute->SetSize(kMuteSwitchWidth, kRowHeight);
+    AppendCrossoverViewChild(*row, mute.Get());
+
+    TPtr<TPopUpMenu>& chooser = mReceiverPopUps[size_t(band)];
+    chooser = NewSendReceiverPopUp(this, output, getters[band], setters[band], kReceiverWidth);
+    AppendCrossoverViewChild(*row, chooser.Get());
+    AppendCrossoverViewChild(*row, NewEffectAutomationIndicator(&output.Receiver(), kIndicatorSize).Get());
+
+    TPtr<TRecolorableBitmapView>& icon = mWarningIcons[size_t(band)];
+    icon = NewSendWarningIcon([this, band] { ShowReceiverWarning(band); });
+    const TPtr<TColumnRack> iconWrapper = new TColumnRack();
+    iconWrapper->SetUniformMargin(kCrossoverViewIconMargin);
+    AppendCrossoverViewChild(*iconWrapper, icon.Get());
+    AppendCrossoverViewChild(*row, iconWrapper.Get());
+    AppendCrossoverViewChild(*mControlsRack, row.Get());
+  }
+  for (TFilterDeviceParameter* split : {&device->LowFrequency(), &device->HighFrequency()}) {
+    const TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(split, 0);
+    AppendCrossoverViewChild(*mControlsRack, slider.Get());
+  }
+  mControlsRack->LayoutChildren();
+  AppendCrossoverViewChild(*mContentRack, mControlsRack.Get());
+  mGraph = new TCrossoverResponseView(device);
+  mGraph->SetSize(kGraphWidth, kGraphHeight);
+  AppendCrossoverViewChild(*mContentRack, mGraph.Get());
+  mContentRack->LayoutChildren();
+
+  // 2. The frame.
+  BuildFrame(mContentRack->Width(), -1);
+  mContentRack->SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
+  AddToContent(mContentRack.Get());
+
+  // 3. Post-mixer option.
+  const TPtr<TView> postPair = NewSendPostVolumeOption(*device, mPostVolumeSwitch);
+  postPair->SetPosition(kOptionX, kPostVolumeY);
+  AddToContent(postPair.Get());
+
+  // 4. Type.
+  mTypePopUp = new TPopUpMenu(&device->mCrossoverType);
+  mTypePopUp->SetSize(kReceiverWidth, kRowHeight);
+  mTypePopUp->SetTooltip(CrossoverViewText(u"Choose the crossover filter type."));
+  const TPtr<TViewPair> typePair(new TViewPair(CrossoverViewText(u"Type"), mTypePopUp.Get(), kCrossoverViewTypeLabelWidth));
+  typePair->SetPosition(kOptionX, kTypeY);
+  AddToContent(typePair.Get());
+
+  // 5. Arrows.
+  TBitmap* right = SendViewIcon(u"Icons/ArrowRight.bmp");
+  TBitmap* left = SendViewIcon(u"Icons/ArrowLeft.bmp");
+  mShowGraphButton = ContentView()->AddBitmapButton({0, 0}, {kArrowWidth, kArrowHeight}, right, right,
+                                                    [this] { ShowGraph(); }, nullptr);
+  mHideGraphButton = ContentView()->AddBitmapButton({0, 0}, {kArrowWidth, kArrowHeight}, left, left,
+                                                    [this] { HideGraph(); }, nullptr);
+
+  // 6. Notifiers.
+  device->mGraphVisible.AddNotifier(this, &TCrossoverDeviceView::OnGraphVisibleChanged);
+  device->ReceiversChangedObservable().AddNotifier(this, &TCrossoverDeviceView::OnReceiversChanged);
+  for (int band = 0; band < kBands; ++band) {
+    CrossoverViewStatus(device->Output(band)).AddNotifier(this, &TCrossoverDeviceView::OnStatusTextChanged);
+  }
+
+  // 7.
+  UpdateGraphVisibility();
+  UpdateWarningIcons();
+  UpdateReceiverLists();
+}
+
+TCrossoverDeviceView::~TCrossoverDeviceView() {
+  mCrossover->mGraphVisible.RemoveNotifier(this, &TCrossoverDeviceView::OnGraphVisibleChanged);
+  mCrossover->ReceiversChangedObservable().RemoveNotifier(this, &TCrossoverDeviceView::OnReceiversChanged);
+  for (int band = 0; band < kBands; ++band) {
+    CrossoverViewStatus(mCrossover->Output(band)).RemoveNotifier(this, &TCrossoverDeviceView::OnStatusTextChanged);
+  }
+}
+
+void TCrossoverDeviceView::OnSkinChanged() {
+  TFilterDeviceView::OnSkinChanged();
+  for (const TPtr<TRecolorableBitmapView>& icon : mWarningIcons) {
+    ColourSendWarningIcon(*icon);
+  }
+}
+
+void TCrossoverDeviceView::SetReceiverIndex(int band, int index) {
+  if (band >= 0 && band < kBands) {
+    SetSendReceiverIndex(mCrossover->Output(band), index);
+  }
+}
+
+void TCrossoverDeviceView::ShowReceiverWarning(int band) { ShowSendReceiverWarning(mCrossover->Output(band)); }
+
+void TCrossoverDeviceView::UpdateReceiverLists() {
+  const std::vector<TString> names = SendReceiverNames(*mCrossover, true);
+  for (const TPtr<TPopUpMenu>& chooser : mReceiverPopUps) {
+    chooser->SetItems(names);
+  }
+  RefreshLinkedValues();
+}
+
+void TCrossoverDeviceView::UpdateWarningIcons() {
+  for (int band = 0; band < kBands; ++band) {
+    UpdateSendWarningIcon(*mWarningIcons[size_t(band)], mCrossover->Output(band));
+  }
+}
+
+void TCrossoverDeviceView::UpdateGraphVisibility() {
+  const bool shown = mCrossover->mGraphVisible.Value();
+  const int extra = shown ? mGraph->Width() : 0;
+  mGraph->SetVisible(shown);
+  mShowGraphButton->SetVisible(!shown);
+  mHideGraphButton->SetVisible(shown);
+  const int controls = mControlsRack->Width();
+  for (TButton* button : {mShowGraphButton, mHideGraphButton}) {
+    button->SetPosition(controls - button->Width() + kCrossoverViewSideMargin, kArrowY);
+  }
+  SetContentWidth(controls + extra + kFrameExtra, -1);
+}
+
+void TCrossoverDeviceView::ShowGraph() {
+  if (!mCrossover->mGraphVisible.Value()) {
+    mCrossover->mGraphVisible = true;
+  }
+}
+
+void TCrossoverDeviceView::HideGraph() {
+  if (mCrossover->mGraphVisible.Value()) {
+    mCrossover->mGraphVisible = false;
+  }
+}
+
+void TCrossoverDeviceView::OnGraphVisibleChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateGraphVisibility();
+  }
+}
+
+void TCrossoverDeviceView::OnReceiversChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateReceiverLists();
+  }
+}
+
+void TCrossoverDeviceView::OnStatusTextChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateWarningIcons();
+  }
+}
