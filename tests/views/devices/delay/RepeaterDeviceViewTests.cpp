@@ -192,6 +192,37 @@ TEST_F(RepeaterPadTest, WithHoldTheFreeStripAppliesEveryStepAndACellOnlyOnce) {
   LetGo();
 }
 
+TEST_F(RepeaterPadTest, ARightButtonReleaseReportsTheModeOnlyWhileTheSongPlays) {
+  SetHold(false);
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "stopped");
+    mRepeater->SetSongIsPlaying(playing);
+    mEdits.clear();
+    mPointer.mPosition = {10 + 100, 20 + 70};
+    LetTimePass();
+    BeginGesture();
+    RightPress(mPointer.mPosition.mX, mPointer.mPosition.mY);
+    ASSERT_EQ(mEdits.size(), 1u);
+    EXPECT_TRUE(mEdits[0].mFlag) << "the right button";
+    LetGo(true);
+    EXPECT_EQ(Mode(), 0.0f);
+    ASSERT_EQ(mEdits.size(), playing ? 2u : 1u);
+    if (playing) {
+      EXPECT_EQ(EditedNames(1), std::vector<std::string>{"Mode"});
+      EXPECT_TRUE(mEdits[1].mFlag);
+    }
+  }
+}
+
+TEST_F(RepeaterPadTest, HoveringFramesTheCellUnderThePointer) {
+  mMouse->Send(10 + 100, 20 + 70, kMouseMove, 0);
+  EXPECT_EQ(mPad->HoverCell(), (TPointT<int>{2, 2}));
+  mMouse->Send(10 + 200, 20 + 5, kMouseMove, 0);
+  EXPECT_EQ(mPad->HoverCell(), (TPointT<int>{0, 0})) << "the Free strip is one cell";
+  mMouse->Send(400, 250, kMouseMove, 0);
+  EXPECT_EQ(mPad->HoverCell(), (TPointT<int>{-1, -1})) << "leaving the pad";
+}
+
 TEST_F(RepeaterPadTest, TheActiveCellFollowsTheDocument) {
   mRepeater->Mode().mValue.SetValue(2.5f);  // halves away from zero: Triplet
   mRepeater->Divisor().mValue.SetValue(0.625f);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,15 @@ TEST_F(ExciterGraphTest, TheLowLineStopsAtTheHighOneAndValuesStayInRange) {
   MovePointerInSteps(-900, 0);
   EXPECT_EQ(Low().mValue.Value(), 0.0f);
   LetGo();
+}
+
+TEST_F(ExciterGraphTest, OverALineThePointerShowsTheResizeShape) {
+  SetLines(50, 150);
+  mMouse->Send(At(52), 40, kMouseMove, 0);
+  mMouse->Send(At(53), 40, kMouseMove, 0);
+  EXPECT_EQ(mPointer.mShapes, std::vector<int>{TExciterResponseView::kResizeShape}) << "set once";
+  mMouse->Send(At(100), 40, kMouseMove, 0);
+  EXPECT_EQ(mPointer.mShapes.back(), TDragPointer::kDefaultShape);
 }
 
 TEST_F(ExciterGraphTest, APressBetweenCrossedLinesChangesNothing) {
