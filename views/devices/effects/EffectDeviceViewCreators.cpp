@@ -5,6 +5,7 @@
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
+#include "model/devices/delay_reverb/RepeaterDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
@@ -31,8 +32,11 @@
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
+#include "model/devices/utility/ExciterDevice.h"
+#include "views/devices/delay/RepeaterDeviceView.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
+#include "views/devices/dynamics/ExciterDeviceView.h"
 #include "views/devices/dynamics/Gate2DeviceView.h"
 #include "views/devices/dynamics/MaximizerDeviceView.h"
 #include "views/devices/effects/ConvolverDeviceView.h"
@@ -98,6 +102,8 @@ void BindEffectDeviceViews() {
   Bind(u"TPhaserDevice", &NewEffectView<TPhaserDevice, TPhaserDeviceView>);
   Bind(u"TPhaser2Device", &NewEffectView<TPhaser2Device, TPhaser2DeviceView>);
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
+  Bind(u"TRepeaterDevice", &NewEffectView<TRepeaterDevice, TRepeaterDeviceView>);
+  Bind(u"TExciterDevice", &NewEffectView<TExciterDevice, TExciterDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
