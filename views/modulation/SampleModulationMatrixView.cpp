@@ -242,7 +242,8 @@ void TSampleModulationMatrixView::UpdatePreferredWidth() {
   int width = 2 * kMargin + kRowsWidth;
   const TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
   const TScrollBarBase* bar = scroller ? scroller->VerticalBar() : nullptr;
-  if (bar && !bar->IsCollapsed()) {
+  // Without sets the rows are hidden, and so is their bar.
+  if (bar && !bar->IsCollapsed() && scroller->RowCount() > 1) {
     width += TScrollerView::kBarThickness;
   }
   mPreferredWidth.SetValue(width);
@@ -251,9 +252,8 @@ void TSampleModulationMatrixView::UpdatePreferredWidth() {
 TView& TSampleModulationMatrixView::HeaderRow() const { return *mHeaderRow; }
 
 void TSampleModulationMatrixView::OnUpdate() {
-  if (ShownScroller() != mSwitcher->CurrentView()) {
-    ShowSelectedInstrumentsScroller();
-  }
+  // A bar that came or went with the rows changes the width too; it notifies only on change.
+  ShowSelectedInstrumentsScroller();
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const bool hasSets = generator && generator->GetModulationSetCount() > 0;
   mHeaderRow->SetVisible(hasSets);
