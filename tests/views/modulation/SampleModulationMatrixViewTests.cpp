@@ -17,7 +17,7 @@
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
-#include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
+#include "tests/views/modulation/ModulationPageTestSupport.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
@@ -33,21 +33,12 @@
 
 namespace {
 
-class SampleModulationMatrixViewTest : public ModulationDeviceViewTest {
+class SampleModulationMatrixViewTest : public ModulationPageViewTest {
 protected:
   void SetUp() override {
-    ModulationDeviceViewTest::SetUp();
-    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
-    }
-    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
-    RegisterFilterDeviceViewFactory();
-    TSampleModulationDeviceFactory::RegisterDeviceKinds();
-    mSong->SetSelectedInstrumentIndex(0);
+    ModulationPageViewTest::SetUp();
     Generator().InsertSample(1);
-    Generator().SelectModulationSet(0);
     mSong->ClearUndoHistory();
-    mPage = new TSampleModulationView(mSong.Get());
     mMatrix = new TSampleModulationMatrixView(mSong.Get(), mPage.Get());
     mMatrix->mOpenMenu = [this](TView& row, const TContextMenuEntries& entries, const TPointT<int>&) {
       mMenuRows.push_back(&row);
@@ -63,13 +54,9 @@ protected:
       mMatrix->Parent()->RemoveChild(mMatrix.Get());
     }
     mMatrix = nullptr;
-    mPage = nullptr;
-    ReleaseFilterDeviceViewFactory();
-    TKorvaneSongViewsPrefs::DestroyInstance();
-    ModulationDeviceViewTest::TearDown();
+    ModulationPageViewTest::TearDown();
   }
 
-  TInstrumentSampleGenerator& Generator() const { return mSong->Instruments().At(0)->SampleGenerator(); }
   void Refresh() { mFrame->RefreshLinkedValues(); }
   TSampleModulationMatrixSetScrollerView& Rows() const { return *mMatrix->ShownScroller(); }
   void AddSets(int count) {
@@ -102,7 +89,6 @@ protected:
     EndGesture();
   }
 
-  TPtr<TSampleModulationView> mPage;
   TPtr<TSampleModulationMatrixView> mMatrix;
   std::vector<TView*> mMenuRows;
   TContextMenuEntries mMenu;
