@@ -25,7 +25,7 @@ void ModulationMatrixAction(uint32_t kind, bool) {
 }
 
 template <void (TSampleModulationMatrixView::*Operation)()>
-constexpr TKeyBindingAction::TFunction kOnPress = &ModulationMatrixAction<kModulationMatrixKeyPress, Operation>;
+constexpr TKeyBindingAction::TFunction kModulationMatrixOnPress = &ModulationMatrixAction<kModulationMatrixKeyPress, Operation>;
 
 template <int kDirection>
 void ModulationMatrixNavigate(uint32_t kind, bool) {
@@ -68,20 +68,20 @@ void RegisterSampleModulationMatrixKeyBindings(TKeyboardBindings& bindings) {
       {u"Navigation", u"Move Down", &ModulationMatrixNavigate<kNextSet>, u"Down", true},
       {u"Navigation", u"Select First Set", &ModulationMatrixNavigate<kNoneRow>, u"Home", false},
       {u"Navigation", u"Select Last Set", &ModulationMatrixNavigate<kLastSet>, u"End", false},
-      {u"Navigation", u"Select Next Set", kOnPress<&TMatrix::SelectNextSet>, u"Tab", true},
-      {u"Navigation", u"Select Previous Set", kOnPress<&TMatrix::SelectPreviousSet>, u"Shift + Tab", true},
-      {u"Sets", u"Insert New Set", kOnPress<&TMatrix::InsertNewSet>, u"Control + T", false},
-      {u"Device Chain", u"Delete Set", kOnPress<&TMatrix::DeleteSelectedSet>, u"Shift + Control + T", false},
-      {u"Device Chain", u"Duplicate Chain", kOnPress<&TMatrix::DuplicateSelectedSet>, u"Control + D", false},
+      {u"Navigation", u"Select Next Set", kModulationMatrixOnPress<&TMatrix::SelectNextSet>, u"Tab", true},
+      {u"Navigation", u"Select Previous Set", kModulationMatrixOnPress<&TMatrix::SelectPreviousSet>, u"Shift + Tab", true},
+      {u"Sets", u"Insert New Set", kModulationMatrixOnPress<&TMatrix::InsertNewSet>, u"Control + T", false},
+      {u"Device Chain", u"Delete Set", kModulationMatrixOnPress<&TMatrix::DeleteSelectedSet>, u"Shift + Control + T", false},
+      {u"Device Chain", u"Duplicate Chain", kModulationMatrixOnPress<&TMatrix::DuplicateSelectedSet>, u"Control + D", false},
       // On the release: the rename field must not get the key that opened it.
       {u"Device Chain", u"Rename Set", &ModulationMatrixAction<kModulationMatrixKeyRelease, &TMatrix::RenameSelectedSet>,
        u"Control + R", false},
-      {u"Device Chain", u"Cut All Devices", kOnPress<&TMatrix::CutAllDevices>, u"Control + X", false},
-      {u"Device Chain", u"Copy All Devices", kOnPress<&TMatrix::CopyAllDevices>, u"Control + C", false},
-      {u"Device Chain", u"Paste All Devices", kOnPress<&TMatrix::PasteAllDevices>, u"Control + V", false},
-      {u"Device Chain", u"Delete All Devices", kOnPress<&TMatrix::DeleteAllDevices>, u"", false},
-      {u"Device Chain", u"Load Set...", kOnPress<&TMatrix::LoadSetPreset>, u"", false},
-      {u"Device Chain", u"Save Set As...", kOnPress<&TMatrix::SaveSetPreset>, u"", false},
+      {u"Device Chain", u"Cut All Devices", kModulationMatrixOnPress<&TMatrix::CutAllDevices>, u"Control + X", false},
+      {u"Device Chain", u"Copy All Devices", kModulationMatrixOnPress<&TMatrix::CopyAllDevices>, u"Control + C", false},
+      {u"Device Chain", u"Paste All Devices", kModulationMatrixOnPress<&TMatrix::PasteAllDevices>, u"Control + V", false},
+      {u"Device Chain", u"Delete All Devices", kModulationMatrixOnPress<&TMatrix::DeleteAllDevices>, u"", false},
+      {u"Device Chain", u"Load Set...", kModulationMatrixOnPress<&TMatrix::LoadSetPreset>, u"", false},
+      {u"Device Chain", u"Save Set As...", kModulationMatrixOnPress<&TMatrix::SaveSetPreset>, u"", false},
   };
   for (const TModulationMatrixBinding& binding : table) {
     bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName), TKeyBindingAction(binding.mAction),

@@ -35,47 +35,47 @@
 
 namespace {
 
-constexpr int kMatrixCaptionHeight = 18;
-constexpr int kMatrixAssignedCaptionWidth = 115;
-constexpr int kMatrixButtonSize = 18;
-constexpr const char16_t* kMatrixMenuName = u"Sample Modulation Matrix";
+constexpr int kModulationMatrixCaptionHeight = 18;
+constexpr int kModulationMatrixAssignedCaptionWidth = 115;
+constexpr int kModulationMatrixButtonSize = 18;
+constexpr const char16_t* kModulationMatrixMenuName = u"Sample Modulation Matrix";
 
-TString MatrixText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+TString ModulationMatrixText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-void MatrixAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+void ModulationMatrixAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
-void MatrixFix(TView& view, int width, int height) {
+void ModulationMatrixFix(TView& view, int width, int height) {
   view.SetSize(width, height);
   view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
 }
 
-TBackgroundView* MatrixCaption(const char16_t* text, int width) {
+TBackgroundView* ModulationMatrixCaption(const char16_t* text, int width) {
   auto* caption = new TBackgroundView(27);
   caption->mFontRole = 3;
   caption->mCaptionAlignment = 0;
-  caption->SetText(MatrixText(text));
-  MatrixFix(*caption, width, kMatrixCaptionHeight);
+  caption->SetText(ModulationMatrixText(text));
+  ModulationMatrixFix(*caption, width, kModulationMatrixCaptionHeight);
   return caption;
 }
 
 // Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
 template <int kPicture>
-struct TMatrixPicture {};
+struct TModulationMatrixPicture {};
 
 template <int kPicture>
-TButton* MatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
+TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
   auto* button = new TButton();
   if (TBitmapCache* cache = TBitmapCache::Instance()) {
     try {
-      TBitmap* bitmap = cache->GetRecolorableBitmap<TMatrixPicture<kPicture>, 0>(TString(fileName));
+      TBitmap* bitmap = cache->GetRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName));
       button->SetBitmaps(bitmap, bitmap, true);
     } catch (const TReadableException&) {
       // A skin without the picture leaves the button without one.
     }
   }
-  button->SetTooltip(MatrixText(tooltip));
+  button->SetTooltip(ModulationMatrixText(tooltip));
   button->mStyle = style;
-  MatrixFix(*button, kMatrixButtonSize, kMatrixButtonSize);
+  ModulationMatrixFix(*button, kModulationMatrixButtonSize, kModulationMatrixButtonSize);
   return button;
 }
 
@@ -90,20 +90,20 @@ TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSa
       mSwitcher(new TSwitchableView()) {
   mOpenMenu = [](TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
     // The menu window keeps itself while it is open.
-    new TContextMenu(&row, TString(kMatrixMenuName), entries, at, true);
+    new TContextMenu(&row, TString(kModulationMatrixMenuName), entries, at, true);
   };
   mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
 
-  MatrixAppend(*mHeaderRow, MatrixCaption(u"Assigned to", kMatrixAssignedCaptionWidth));
+  ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth));
   for (const char16_t* target : {u"Vol", u"Pan", u"Ptc", u"Cut", u"Res", u"Drv"}) {
-    MatrixAppend(*mHeaderRow, MatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
+    ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
   }
   mHeaderRow->SetLengthPolicies(new TFixedLength(mHeaderRow->ContentSize().mX),
-                                new TFixedLength(kMatrixCaptionHeight));
-  MatrixAppend(*mColumn, mHeaderRow.Get());
+                                new TFixedLength(kModulationMatrixCaptionHeight));
+  ModulationMatrixAppend(*mColumn, mHeaderRow.Get());
 
   mSwitcher->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
-  MatrixAppend(*mColumn, mSwitcher.Get());
+  ModulationMatrixAppend(*mColumn, mSwitcher.Get());
 
   const TWeakPtr<TSampleModulationMatrixView> self(this);
   const auto onSelf = [self](void (TSampleModulationMatrixView::*operation)()) {
@@ -114,30 +114,30 @@ TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSa
     };
   };
   mButtonRow->SetSpacing(-2);
-  mDeleteButton = MatrixBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected modulation set.", 3);
+  mDeleteButton = ModulationMatrixBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected modulation set.", 3);
   mDeleteButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::DeleteSelectedSet);
   mDeleteButton->SetEnableCondition([self] {
     const TSampleModulationMatrixView* matrix = self.Get();
     return matrix && matrix->SelectedSet();
   });
-  mInsertButton = MatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
+  mInsertButton = ModulationMatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
   mInsertButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::InsertNewSet);
-  MatrixAppend(*mButtonRow, mDeleteButton.Get());
-  MatrixAppend(*mButtonRow, mInsertButton.Get());
-  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX), new TFixedLength(kMatrixButtonSize));
-  MatrixAppend(*mColumn, mButtonRow.Get());
+  ModulationMatrixAppend(*mButtonRow, mDeleteButton.Get());
+  ModulationMatrixAppend(*mButtonRow, mInsertButton.Get());
+  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX), new TFixedLength(kModulationMatrixButtonSize));
+  ModulationMatrixAppend(*mColumn, mButtonRow.Get());
 
   const TPointT<int> content = mColumn->ContentSize();
   mColumn->SetSize(content.mX, content.mY);
-  MatrixAppend(*this, mColumn.Get());
+  ModulationMatrixAppend(*this, mColumn.Get());
   SetSize(content.mX, content.mY);
 
   mCreateButton = new TButton();
-  mCreateButton->SetText(MatrixText(u"Create Modulation"));
+  mCreateButton->SetText(ModulationMatrixText(u"Create Modulation"));
   mCreateButton->mStyle = 2;
   mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
   mCreateButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::CreateFirstSet);
-  MatrixAppend(*this, mCreateButton.Get());
+  ModulationMatrixAppend(*this, mCreateButton.Get());
 
   RebuildScrollers();
   if (mSong) {
@@ -423,7 +423,7 @@ void TSampleModulationMatrixView::LoadSetPreset() {
     return;
   }
   const TString path = ShowOpenFileDialog(set->PresetFileExtensions(), TDirectory(), TString(),
-                                          MatrixText(u"Load Modulation Set Preset"));
+                                          ModulationMatrixText(u"Load Modulation Set Preset"));
   if (!path.IsEmpty()) {
     const TManeuverScope step(set->GetDocumentRoot());
     set->LoadPresetFile(path);
@@ -436,7 +436,7 @@ void TSampleModulationMatrixView::SaveSetPreset() {
     return;
   }
   const TString path = ShowSaveFileDialog({set->PresetFileFilter()}, TDirectory(),
-                                          MatrixText(u"Untitled Modulation Set"), MatrixText(u"Save Modulation Set Preset"));
+                                          ModulationMatrixText(u"Untitled Modulation Set"), ModulationMatrixText(u"Save Modulation Set Preset"));
   if (!path.IsEmpty()) {
     set->SavePresetFile(path);
   }
