@@ -52,6 +52,9 @@ enum EViewsGlobalStorageSlot : int {
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),
+  // The modulation matrix the key bindings reach, and the one current before it.
+  kGlobalStorageSlotSampleModulationMatrixView = GlobalStorageSlot(kGlobalStorageLayerViews, 32),
+  kGlobalStorageSlotSampleModulationMatrixViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 33),
   // The preferences dialog: the open one and the one open before it.
   kGlobalStorageSlotPreferencesDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
   kGlobalStorageSlotPreferencesDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),

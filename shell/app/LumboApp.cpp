@@ -24,6 +24,7 @@
 #include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/envelope_editor/AutomationKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
+#include "views/modulation/SampleModulationMatrixKeyBindings.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
@@ -87,6 +88,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       {u"Phrase Map", &RegisterPhraseMapKeyBindings},
       {u"Sample Editor", &RegisterSampleEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
+      {u"Sample Modulation Matrix", &RegisterSampleModulationMatrixKeyBindings},
       {u"Automation", &RegisterAutomationKeyBindings},
       {u"DSP Chain", &RegisterDeviceChainKeyBindings},
   };

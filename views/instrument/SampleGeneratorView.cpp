@@ -1,6 +1,7 @@
 #include "views/instrument/SampleGeneratorView.h"
 
 #include "base/core/ReadableException.h"
+#include "document/Observable.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "gui/core/DragContent.h"
@@ -13,9 +14,12 @@
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
+#include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -42,15 +46,42 @@ void TSampleDevicePageView::OnResized() { FillWith(*this, mpContent.Get()); }
 void TSampleDevicePageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
 
 TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song)
-    : mpModulationView(new TSampleModulationView(song)) {
+    : mpModulationView(new TSampleModulationView(song)),
+      mpMatrix(new TSampleModulationMatrixView(song, mpModulationView.Get())),
+      mModulationViewHeight(mpModulationView->Height()) {
   InsertChild(mpModulationView.Get(), 0);
+  InsertChild(mpMatrix.Get(), 1);
+  mpMatrix->PreferredWidth().AddNotifier(this, &TSampleModulationPageView::OnMatrixWidthChanged,
+                                         TObservable::kDeliverDirect);
 }
 
-TSampleModulationPageView::~TSampleModulationPageView() = default;
+TSampleModulationPageView::~TSampleModulationPageView() {
+  mpMatrix->PreferredWidth().RemoveNotifier(this, &TSampleModulationPageView::OnMatrixWidthChanged);
+}
 
-void TSampleModulationPageView::OnResized() { FillWith(*this, mpModulationView.Get()); }
+void TSampleModulationPageView::OnMatrixWidthChanged(TObservable*, int code) {
+  if (code > TObservable::kWillChange) {
+    OnResized();
+  }
+}
 
-void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
+void TSampleModulationPageView::OnResized() {
+  // The matrix row: 6 px around the matrix; a 2 px separator with 6 px above and below.
+  constexpr int kFrame = 6;
+  constexpr int kSeparator = 2 + 2 * kFrame;
+  const int lower = std::min(mModulationViewHeight, Height());
+  mpModulationView->SetPosition(0, Height() - lower);
+  mpModulationView->SetSize(Width(), lower);
+  const int matrixHeight = std::max(0, Height() - lower - kSeparator - 2 * kFrame);
+  const int matrixWidth = std::max(0, std::min(mpMatrix->PreferredWidth().Value(), Width() - 2 * kFrame));
+  mpMatrix->SetPosition(kFrame, kFrame);
+  mpMatrix->SetSize(matrixWidth, matrixHeight);
+}
+
+void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {
+  mpNavigator = navigator;
+  mpMatrix->SetSampleList(navigator ? navigator->ListView() : nullptr);
+}
 
 int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationView->CurrentTarget().Value(); }
 
@@ -126,8 +157,9 @@ TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
   switch (CurrentPageIndex()) {
     case kWaveformPage:
       return &mpWaveformPage->WaveView();
-    // The modulation matrix and the effects mixer take the focus once those pages hold them.
     case kModulationPage:
+      return &mpModulationPage->MatrixView();
+    // The effects mixer takes the focus once the page holds it.
     case kEffectsPage:
       return nullptr;
     default:
@@ -144,6 +176,7 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
       views.push_back(&mpWaveformPage->WaveView());
       break;
     case kModulationPage:
+      views.push_back(&mpModulationPage->MatrixView());
       for (TFocusRootView* view : mpModulationPage->ModulationView().GetFocusViews()) {
         views.push_back(view);
       }

@@ -24,6 +24,7 @@ class TSampleEditorView;
 class TSampleWaveView;
 class TSampleNavigatorView;
 class TSampleSplitMapView;
+class TSampleModulationMatrixView;
 class TSampleModulationView;
 class TDragContent;
 class TString;
@@ -46,8 +47,8 @@ private:
   TFilterDevice* mpShownDevice = nullptr;
 };
 
-// The modulation page: the page view of the selected modulation set (the row with the
-// modulation matrix and the preview goes above it).
+// The modulation page: the modulation matrix at the top, sized by its own preferred width, and
+// the page view of the selected modulation set below it, at the height it asks for.
 class TSampleModulationPageView : public TView {
 public:
   explicit TSampleModulationPageView(TKorvaneSong* song);
@@ -55,14 +56,19 @@ public:
   void OnResized() override;
 
   TSampleModulationView& ModulationView() const { return *mpModulationView; }
+  TSampleModulationMatrixView& MatrixView() const { return *mpMatrix; }
   void SetNavigator(TSampleNavigatorView* navigator);
   // The page's current target, -1 for none.
   int ShownTargetIndex() const;
   void SetShownTargetIndex(int target);
 
 private:
+  void OnMatrixWidthChanged(TObservable* sender, int code);
+
   TPtr<TSampleModulationView> mpModulationView;
+  TPtr<TSampleModulationMatrixView> mpMatrix;
   TWeakPtr<TSampleNavigatorView> mpNavigator;
+  int mModulationViewHeight = 0;
 };
 
 class TSampleEffectsPageView : public TSampleDevicePageView {

@@ -18,6 +18,7 @@
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
+#include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"
 
 #include <utility>
@@ -264,11 +265,22 @@ void TSampleModulationMatrixSetView::Select(bool on) {
   }
 }
 
-bool TSampleModulationMatrixSetView::OnLeftButtonDown(int, int, int) {
+bool TSampleModulationMatrixSetView::OnLeftButtonDown(int x, int y, int) {
+  mPressPoint = {x, y};
   Select(true);
   RefreshLinkedValues();
   // Not handled: the header below goes on with renaming and dragging.
   return false;
+}
+
+bool TSampleModulationMatrixSetView::OnRightButtonUp(int x, int y, int modifiers) {
+  if (!mSet || !sample_modulation_matrix::IsContextMenuRelease(mPressPoint, {x, y}, modifiers)) {
+    return false;
+  }
+  if (TSampleModulationMatrixView* matrix = TSampleModulationMatrixView::Instance()) {
+    matrix->ShowSetRowMenu(*this, {x, y});
+  }
+  return true;
 }
 
 void TSampleModulationMatrixSetView::OnResized() {

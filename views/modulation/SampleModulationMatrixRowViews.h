@@ -16,6 +16,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/values/Point.h"
 #include "gui/core/View.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "views/instrument/SampleDeviceChainViews.h"
@@ -103,6 +104,8 @@ public:
   ~TSampleModulationMatrixSetView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  // A right click on a set row (not a right drag) opens the matrix's set menu.
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
   void OnResized() override;
 
   // The row's set's index, -1 for the "None" row or a set that has gone.
@@ -127,6 +130,7 @@ private:
   TPtr<TSampleDeviceChainChooserView> mChooser;
   TPtr<TSampleModulationMatrixSetHeaderView> mHeader;
   std::array<TPtr<TSampleModulationTargetOverviewView>, 6> mCells;
+  TPointT<int> mPressPoint;
 };
 
 // The rows of one instrument's sets, scrolled by whole rows: the "None" row, then one row per
@@ -148,6 +152,7 @@ public:
   void Draw(TSurface& port) override;
   void DrawOverlay(TSurface& port) override;
 
+  TInstrumentSampleGenerator* Generator() const { return mGenerator.Get(); }
   int RowCount() const { return int(mRows.size()); }
   // Row 0 is the "None" row, row i + 1 shows set i.
   TSampleModulationMatrixSetView* Row(int position) const;

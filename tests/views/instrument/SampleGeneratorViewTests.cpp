@@ -4,9 +4,12 @@
 #include "views/instrument/SampleGeneratorView.h"
 
 #include "gui/core/DragContent.h"
+#include "gui/core/FocusRootView.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
+#include "views/modulation/SampleModulationMatrixView.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <string>
@@ -91,6 +94,28 @@ TEST_F(SampleGeneratorViewTest, TheKeyzonePageCyclesTheFocusThroughTheMapAlone) 
   views.clear();
   mView->FocusCycleViews(views);
   EXPECT_EQ(views, (std::vector<TFocusRootView*>{&mView->WaveView()}));
+}
+
+TEST_F(SampleGeneratorViewTest, TheModulationPageHoldsTheMatrixAboveTheSetPageAtItsPreferredWidth) {
+  mView->ShowModulationPage();
+  TSampleModulationPageView& page = mView->ModulationView();
+  TSampleModulationMatrixView& matrix = page.MatrixView();
+  EXPECT_EQ(mView->CurrentPageFocusView(), &matrix);
+  std::vector<TFocusRootView*> views;
+  mView->FocusCycleViews(views);
+  ASSERT_FALSE(views.empty());
+  EXPECT_EQ(views[0], &matrix) << "the matrix first";
+  EXPECT_EQ(TSampleModulationMatrixView::Instance(), &matrix);
+
+  const TRectT<int> at = matrix.AbsoluteRect();
+  const TRectT<int> below = page.ModulationView().AbsoluteRect();
+  EXPECT_EQ(at.mWidth, matrix.PreferredWidth().Value());
+  EXPECT_GT(at.mHeight, 0);
+  EXPECT_LE(at.mY + at.mHeight, below.mY) << "above the set page";
+  EXPECT_EQ(below.mY + below.mHeight, page.AbsoluteRect().mY + page.Height()) << "the set page at the bottom";
+
+  matrix.PreferredWidth().SetValue(matrix.PreferredWidth().Value() + 16);
+  EXPECT_EQ(matrix.Width(), matrix.PreferredWidth().Value()) << "the page follows the width";
 }
 
 TEST_F(SampleGeneratorViewTest, OnlyFileDragsWithAudioFilesCount) {

@@ -14,7 +14,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
-#include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
+#include "tests/views/modulation/ModulationPageTestSupport.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
@@ -29,21 +29,8 @@
 
 namespace {
 
-class SampleModulationMatrixRowViewsTest : public ModulationDeviceViewTest {
+class SampleModulationMatrixRowViewsTest : public ModulationPageViewTest {
 protected:
-  void SetUp() override {
-    ModulationDeviceViewTest::SetUp();
-    // The pictures the page's own controls load.
-    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
-    }
-    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
-    RegisterFilterDeviceViewFactory();
-    TSampleModulationDeviceFactory::RegisterDeviceKinds();
-    mSong->SetSelectedInstrumentIndex(0);
-    Generator().SelectModulationSet(0);
-    mPage = new TSampleModulationView(mSong.Get());
-  }
   void TearDown() override {
     for (const TPtr<TView>& view : mRowParts) {
       if (view->Parent()) {
@@ -51,13 +38,9 @@ protected:
       }
     }
     mRowParts.clear();
-    mPage = nullptr;
-    ReleaseFilterDeviceViewFactory();
-    TKorvaneSongViewsPrefs::DestroyInstance();
-    ModulationDeviceViewTest::TearDown();
+    ModulationPageViewTest::TearDown();
   }
 
-  TInstrumentSampleGenerator& Generator() const { return mSet->OwningInstrument()->SampleGenerator(); }
   TSampleModulationTargetOverviewView& PlaceCell(int target, int x = 200) {
     const TPtr<TSampleModulationTargetOverviewView> cell(
         new TSampleModulationTargetOverviewView(mPage.Get(), &Generator(), mSet.Get(), target));
@@ -73,7 +56,6 @@ protected:
     return PixelAt(*canvas, at.mX + 3, at.mY + at.mHeight / 2);
   }
 
-  TPtr<TSampleModulationView> mPage;
   std::optional<std::vector<TSample*>> mListSelection;
   std::vector<TPtr<TView>> mRowParts;
 };

@@ -1,0 +1,478 @@
+#include "views/modulation/SampleModulationMatrixView.h"
+
+#include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/text/Placeholders.h"
+#include "base/text/String.h"
+#include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
+#include "document/Observable.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/statics/SwitchableView.h"
+#include "model/hooks/ApplicationClipboard.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "model/song/KorvaneSong.h"
+#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/modulation/SampleModulationMatrixEdits.h"
+#include "views/modulation/SampleModulationMatrixRowViews.h"
+#include "views/modulation/SampleModulationView.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr int kModulationMatrixCaptionHeight = 18;
+constexpr int kModulationMatrixAssignedCaptionWidth = 115;
+constexpr int kModulationMatrixButtonSize = 18;
+constexpr const char16_t* kModulationMatrixMenuName = u"Sample Modulation Matrix";
+
+TString ModulationMatrixText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+void ModulationMatrixAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+void ModulationMatrixFix(TView& view, int width, int height) {
+  view.SetSize(width, height);
+  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
+}
+
+TBackgroundView* ModulationMatrixCaption(const char16_t* text, int width) {
+  auto* caption = new TBackgroundView(27);
+  caption->mFontRole = 3;
+  caption->mCaptionAlignment = 0;
+  caption->SetText(ModulationMatrixText(text));
+  ModulationMatrixFix(*caption, width, kModulationMatrixCaptionHeight);
+  return caption;
+}
+
+// Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
+template <int kPicture>
+struct TModulationMatrixPicture {};
+
+template <int kPicture>
+TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
+  auto* button = new TButton();
+  if (TBitmapCache* cache = TBitmapCache::Instance()) {
+    try {
+      TBitmap* bitmap = cache->GetRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName));
+      button->SetBitmaps(bitmap, bitmap, true);
+    } catch (const TReadableException&) {
+      // A skin without the picture leaves the button without one.
+    }
+  }
+  button->SetTooltip(ModulationMatrixText(tooltip));
+  button->mStyle = style;
+  ModulationMatrixFix(*button, kModulationMatrixButtonSize, kModulationMatrixButtonSize);
+  return button;
+}
+
+}  // namespace
+
+TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSampleModulationView* page)
+    : mSong(song),
+      mPage(page),
+      mColumn(new TDynamicColumnLayoutView()),
+      mHeaderRow(new TDynamicRowLayoutView()),
+      mButtonRow(new TDynamicRowLayoutView()),
+      mSwitcher(new TSwitchableView()) {
+  mOpenMenu = [](TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
+    // The menu window keeps itself while it is open.
+    new TContextMenu(&row, TString(kModulationMatrixMenuName), entries, at, true);
+  };
+  mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
+
+  ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth));
+  for (const char16_t* target : {u"Vol", u"Pan", u"Ptc", u"Cut", u"Res", u"Drv"}) {
+    ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
+  }
+  mHeaderRow->SetLengthPolicies(new TFixedLength(mHeaderRow->ContentSize().mX),
+                                new TFixedLength(kModulationMatrixCaptionHeight));
+  ModulationMatrixAppend(*mColumn, mHeaderRow.Get());
+
+  mSwitcher->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+  ModulationMatrixAppend(*mColumn, mSwitcher.Get());
+
+  const TWeakPtr<TSampleModulationMatrixView> self(this);
+  const auto onSelf = [self](void (TSampleModulationMatrixView::*operation)()) {
+    return [self, operation] {
+      if (TSampleModulationMatrixView* matrix = self.Get()) {
+        (matrix->*operation)();
+      }
+    };
+  };
+  mButtonRow->SetSpacing(-2);
+  mDeleteButton = ModulationMatrixBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected modulation set.", 3);
+  mDeleteButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::DeleteSelectedSet);
+  mDeleteButton->SetEnableCondition([self] {
+    const TSampleModulationMatrixView* matrix = self.Get();
+    return matrix && matrix->SelectedSet();
+  });
+  mInsertButton = ModulationMatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
+  mInsertButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::InsertNewSet);
+  ModulationMatrixAppend(*mButtonRow, mDeleteButton.Get());
+  ModulationMatrixAppend(*mButtonRow, mInsertButton.Get());
+  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX), new TFixedLength(kModulationMatrixButtonSize));
+  ModulationMatrixAppend(*mColumn, mButtonRow.Get());
+
+  const TPointT<int> content = mColumn->ContentSize();
+  mColumn->SetSize(content.mX, content.mY);
+  ModulationMatrixAppend(*this, mColumn.Get());
+  SetSize(content.mX, content.mY);
+
+  mCreateButton = new TButton();
+  mCreateButton->SetText(ModulationMatrixText(u"Create Modulation"));
+  mCreateButton->mStyle = 2;
+  mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
+  mCreateButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::CreateFirstSet);
+  ModulationMatrixAppend(*this, mCreateButton.Get());
+
+  RebuildScrollers();
+  if (mSong) {
+    mSong->Instruments().GetAddedRemovedOrSwappedObservable().AddNotifier(
+        this, &TSampleModulationMatrixView::OnInstrumentsChanged, TObservable::kDeliverDirect);
+  }
+  ShowSelectedInstrumentsScroller();
+  OnUpdate();
+}
+
+TSampleModulationMatrixView::~TSampleModulationMatrixView() {
+  if (mSong) {
+    mSong->Instruments().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
+        this, &TSampleModulationMatrixView::OnInstrumentsChanged);
+  }
+  for (const TPtr<TSampleModulationMatrixSetScrollerView>& scroller : mScrollers) {
+    scroller->mViewportChangedCallback = nullptr;
+  }
+  // The buttons' conditions ask this view: they go while it is whole.
+  mDeleteButton->SetEnableCondition({});
+  RemoveChild(mColumn.Get());
+  RemoveChild(mCreateButton.Get());
+}
+
+// ---- the rows of every instrument
+
+TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::NewScroller(int instrumentIndex) {
+  TKorvaneInstrument* instrument = mSong->Instruments().At(instrumentIndex);
+  const TWeakPtr<TSampleModulationMatrixView> self(this);
+  // The rows ask through the shared link, never through the matrix, which can be going.
+  const std::shared_ptr<TWeakPtr<TSampleNavigatorListView>> link = mSampleList;
+  auto* scroller = new TSampleModulationMatrixSetScrollerView(
+      &instrument->SampleGenerator(), mPage.Get(), [link]() -> std::optional<std::vector<TSample*>> {
+        const TSampleNavigatorListView* list = link->Get();
+        if (!list) {
+          return std::nullopt;
+        }
+        return list->SelectedSamples();
+      });
+  scroller->SetBackgroundStyle(0);
+  scroller->mViewportChangedCallback = [self] {
+    if (TSampleModulationMatrixView* matrix = self.Get()) {
+      matrix->UpdatePreferredWidth();
+    }
+  };
+  return scroller;
+}
+
+void TSampleModulationMatrixView::OnInstrumentsChanged(TObservable*, int code) {
+  if (code > TObservable::kWillChange) {
+    RebuildScrollers();
+    ShowSelectedInstrumentsScroller();
+  }
+}
+
+void TSampleModulationMatrixView::RebuildScrollers() {
+  // The rows of an instrument that stays keep their scroll position.
+  std::vector<TPtr<TSampleModulationMatrixSetScrollerView>> kept;
+  const int count = mSong ? mSong->Instruments().Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    const TInstrumentSampleGenerator* generator = &mSong->Instruments().At(i)->SampleGenerator();
+    const auto same = std::find_if(mScrollers.begin(), mScrollers.end(), [generator](const auto& scroller) {
+      return scroller->Generator() == generator;
+    });
+    kept.emplace_back(same != mScrollers.end() ? same->Get() : NewScroller(i));
+  }
+  for (const TPtr<TSampleModulationMatrixSetScrollerView>& scroller : mScrollers) {
+    if (std::find(kept.begin(), kept.end(), scroller) == kept.end()) {
+      scroller->mViewportChangedCallback = nullptr;
+      mSwitcher->RemoveView(scroller.Get());
+    }
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (mSwitcher->IndexOf(kept[i].Get()) >= 0) {
+      mSwitcher->RemoveView(kept[i].Get());
+    }
+  }
+  mScrollers = std::move(kept);
+  for (size_t i = 0; i < mScrollers.size(); ++i) {
+    mSwitcher->InsertView(mScrollers[i].Get(), int(i));
+  }
+}
+
+TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::ScrollerAt(int index) const {
+  return index >= 0 && index < ScrollerCount() ? mScrollers[size_t(index)].Get() : nullptr;
+}
+
+TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::ShownScroller() const {
+  const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  return instrument ? ScrollerAt(mSong->Instruments().IndexOf(instrument)) : nullptr;
+}
+
+void TSampleModulationMatrixView::ShowSelectedInstrumentsScroller() {
+  TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
+  if (scroller && mSwitcher->CurrentView() != scroller) {
+    mSwitcher->ShowView(scroller);
+  }
+  UpdatePreferredWidth();
+}
+
+void TSampleModulationMatrixView::UpdatePreferredWidth() {
+  int width = 2 * kMargin + kRowsWidth;
+  const TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
+  const TScrollBarBase* bar = scroller ? scroller->VerticalBar() : nullptr;
+  // Without sets the rows are hidden, and so is their bar.
+  if (bar && !bar->IsCollapsed() && scroller->RowCount() > 1) {
+    width += TScrollerView::kBarThickness;
+  }
+  mPreferredWidth.SetValue(width);
+}
+
+TView& TSampleModulationMatrixView::HeaderRow() const { return *mHeaderRow; }
+
+void TSampleModulationMatrixView::OnUpdate() {
+  // A bar that came or went with the rows changes the width too; it notifies only on change.
+  ShowSelectedInstrumentsScroller();
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const bool hasSets = generator && generator->GetModulationSetCount() > 0;
+  mHeaderRow->SetVisible(hasSets);
+  mSwitcher->SetVisible(hasSets);
+  mButtonRow->SetVisible(hasSets);
+  mCreateButton->SetVisible(!hasSets);
+}
+
+void TSampleModulationMatrixView::OnResized() {
+  mColumn->SetPosition(0, 0);
+  mColumn->SetSize(Width(), Height());
+  if (mCreateButton) {
+    mCreateButton->SetPosition((Width() - kCreateButtonWidth) / 2, (Height() - kCreateButtonHeight) / 2);
+  }
+}
+
+void TSampleModulationMatrixView::SetSampleList(TSampleNavigatorListView* list) { *mSampleList = list; }
+
+// ---- queries
+
+TInstrumentSampleGenerator* TSampleModulationMatrixView::SelectedGenerator() const {
+  TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  return instrument ? &instrument->SampleGenerator() : nullptr;
+}
+
+TSampleModulationSet* TSampleModulationMatrixView::SelectedSet() const {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  return generator ? generator->GetSelectedModulationSet() : nullptr;
+}
+
+TSampleModulationMatrixSetView* TSampleModulationMatrixView::SelectedSetRow() const {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
+  if (!generator || !scroller || generator->GetSelectedModulationSetIndex() < 0) {
+    return nullptr;
+  }
+  return scroller->Row(generator->GetSelectedModulationSetIndex() + 1);
+}
+
+// ---- actions
+
+void TSampleModulationMatrixView::Navigate(int direction) {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!generator) {
+    return;
+  }
+  TSampleModulationView* page = mPage.Get();
+  int target = page ? page->CurrentTarget().Value() : 0;
+  if (sample_modulation_matrix::Navigate(*generator, direction, target) && page) {
+    page->CurrentTarget().SetEnumValue(static_cast<TInstrumentTypes::TModulationTarget>(target));
+  }
+  ScrollToSelectedSet();
+}
+
+void TSampleModulationMatrixView::ScrollToSelectedSet() {
+  TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!scroller || !generator || scroller->Width() <= 0 || scroller->Height() <= 0 ||
+      scroller->ContentHeight() <= scroller->VisibleHeight()) {
+    return;
+  }
+  const TView* row = scroller->Row(generator->GetSelectedModulationSetIndex() + 1);
+  if (!row) {
+    return;
+  }
+  const int position = sample_modulation_matrix::ScrollPositionShowingRow(
+      row->Position().mY, row->Height(), scroller->VerticalPosition(), scroller->VisibleHeight(), scroller->VerticalQuantum());
+  if (position != scroller->VerticalPosition()) {
+    scroller->SetVerticalPosition(position, true);
+  }
+}
+
+void TSampleModulationMatrixView::RenameSelectedSet() {
+  if (!SelectedSet()) {
+    return;
+  }
+  ScrollToSelectedSet();
+  if (TSampleModulationMatrixSetView* row = SelectedSetRow()) {
+    row->Header()->BeginRename();
+  }
+}
+
+void TSampleModulationMatrixView::CreateFirstSet() {
+  if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
+    sample_modulation_matrix::CreateFirstSet(*generator);
+  }
+}
+
+void TSampleModulationMatrixView::InsertNewSet() {
+  if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
+    sample_modulation_matrix::InsertNewSet(*generator);
+    ScrollToSelectedSet();
+  }
+}
+
+void TSampleModulationMatrixView::DeleteSelectedSet() {
+  if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
+    sample_modulation_matrix::DeleteSelectedSet(*generator);
+    ScrollToSelectedSet();
+  }
+}
+
+void TSampleModulationMatrixView::DuplicateSelectedSet() {
+  if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
+    sample_modulation_matrix::DuplicateSelectedSet(*generator);
+  }
+}
+
+void TSampleModulationMatrixView::SelectNextSet() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const int count = generator ? generator->GetModulationSetCount() : 0;
+  if (count > 0) {
+    const int selected = generator->GetSelectedModulationSetIndex();
+    generator->SelectModulationSet(selected < 0 ? 0 : (selected + 1) % count);
+    ScrollToSelectedSet();
+  }
+}
+
+void TSampleModulationMatrixView::SelectPreviousSet() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const int count = generator ? generator->GetModulationSetCount() : 0;
+  if (count > 0) {
+    const int selected = generator->GetSelectedModulationSetIndex();
+    generator->SelectModulationSet(selected < 0 ? count - 1 : (selected + count - 1) % count);
+    ScrollToSelectedSet();
+  }
+}
+
+void TSampleModulationMatrixView::CopyAllDevices() {
+  if (TSampleModulationSet* set = SelectedSet()) {
+    set->CopyChainToClipboard();
+  }
+}
+
+void TSampleModulationMatrixView::CutAllDevices() {
+  if (TSampleModulationSet* set = SelectedSet()) {
+    set->CopyChainToClipboard();
+    const TManeuverScope step(set->GetDocumentRoot());
+    set->RemoveAllDevices();
+  }
+}
+
+bool TSampleModulationMatrixView::CanPasteAllDevices() const {
+  const TSampleModulationSet* set = SelectedSet();
+  const TApplicationClipboard* clipboard = set ? set->ChainClipboard() : nullptr;
+  return clipboard && clipboard->HasContent();
+}
+
+void TSampleModulationMatrixView::PasteAllDevices() {
+  if (CanPasteAllDevices()) {
+    TSampleModulationSet* set = SelectedSet();
+    const TManeuverScope step(set->GetDocumentRoot());
+    set->PasteChainFromClipboard();
+  }
+}
+
+void TSampleModulationMatrixView::DeleteAllDevices() {
+  if (TSampleModulationSet* set = SelectedSet()) {
+    const TManeuverScope step(set->GetDocumentRoot());
+    set->RemoveAllDevices();
+  }
+}
+
+void TSampleModulationMatrixView::LoadSetPreset() {
+  TSampleModulationSet* set = SelectedSet();
+  if (!set) {
+    return;
+  }
+  const TString path = ShowOpenFileDialog(set->PresetFileExtensions(), TDirectory(), TString(),
+                                          ModulationMatrixText(u"Load Modulation Set Preset"));
+  if (!path.IsEmpty()) {
+    const TManeuverScope step(set->GetDocumentRoot());
+    set->LoadPresetFile(path);
+  }
+}
+
+void TSampleModulationMatrixView::SaveSetPreset() {
+  TSampleModulationSet* set = SelectedSet();
+  if (!set) {
+    return;
+  }
+  const TString path = ShowSaveFileDialog({set->PresetFileFilter()}, TDirectory(),
+                                          ModulationMatrixText(u"Untitled Modulation Set"), ModulationMatrixText(u"Save Modulation Set Preset"));
+  if (!path.IsEmpty()) {
+    set->SavePresetFile(path);
+  }
+}
+
+TContextMenuEntries TSampleModulationMatrixView::SetRowMenuEntries() {
+  const TWeakPtr<TSampleModulationMatrixView> self(this);
+  const auto entry = [&self](const char16_t* text, void (TSampleModulationMatrixView::*operation)(),
+                             bool beginsGroup) {
+    return TMenuEntry::Named(text,
+                             [self, operation] {
+                               if (TSampleModulationMatrixView* matrix = self.Get()) {
+                                 (matrix->*operation)();
+                               }
+                             },
+                             beginsGroup);
+  };
+  TContextMenuEntries entries;
+  entries.push_back(entry(u"Cut All Devices", &TSampleModulationMatrixView::CutAllDevices, false));
+  entries.push_back(entry(u"Copy All Devices", &TSampleModulationMatrixView::CopyAllDevices, false));
+  entries.push_back(entry(u"Paste All Devices", &TSampleModulationMatrixView::PasteAllDevices, false));
+  entries.back()->SetEnabledQuery([self] {
+    const TSampleModulationMatrixView* matrix = self.Get();
+    return matrix && matrix->CanPasteAllDevices();
+  });
+  entries.push_back(entry(u"Delete All Devices", &TSampleModulationMatrixView::DeleteAllDevices, false));
+  entries.push_back(entry(u"Insert New Set", &TSampleModulationMatrixView::InsertNewSet, true));
+  entries.push_back(entry(u"Delete Set", &TSampleModulationMatrixView::DeleteSelectedSet, false));
+  entries.push_back(entry(u"Duplicate Set", &TSampleModulationMatrixView::DuplicateSelectedSet, false));
+  entries.push_back(entry(u"Load...", &TSampleModulationMatrixView::LoadSetPreset, true));
+  entries.push_back(entry(u"Save As...", &TSampleModulationMatrixView::SaveSetPreset, false));
+  return entries;
+}
+
+void TSampleModulationMatrixView::ShowSetRowMenu(TView& row, const TPointT<int>& at) {
+  if (mOpenMenu) {
+    mOpenMenu(row, SetRowMenuEntries(), at);
+  }
+}
