@@ -30,6 +30,12 @@ TGuiInputStateRecord& GuiInputStateRecord() {
   }
   return *static_cast<TGuiInputStateRecord*>(slot);
 }
+
+// The instance's record when one was made. Queries and releases use it, so that a view dying
+// after the instance's state went (at its finalisation) makes no new one that nothing frees.
+TGuiInputStateRecord* ExistingGuiInputStateRecord() {
+  return static_cast<TGuiInputStateRecord*>(GetGlobalStorageSlot(kGlobalStorageSlotGuiInputState));
+}
 }  // namespace
 
 void StartMouseCapture(TGuiEventTarget* target, int x, int y, int modifiers) {
@@ -43,7 +49,11 @@ void StartMouseCapture(TGuiEventTarget* target, int x, int y, int modifiers) {
 }
 
 void ReleaseMouseCapture(int x, int y, int modifiers) {
-  TGuiInputStateRecord& state = GuiInputStateRecord();
+  TGuiInputStateRecord* record = ExistingGuiInputStateRecord();
+  if (!record) {
+    return;
+  }
+  TGuiInputStateRecord& state = *record;
   TPtr<TGuiEventTarget> view = state.mCaptureView.Get();
   if (!view) {
     return;
@@ -52,21 +62,34 @@ void ReleaseMouseCapture(int x, int y, int modifiers) {
   view->OnCaptureReleased(x, y, modifiers);
 }
 
-TGuiEventTarget* MouseCaptureView() { return GuiInputStateRecord().mCaptureView.Get(); }
+TGuiEventTarget* MouseCaptureView() {
+  const TGuiInputStateRecord* record = ExistingGuiInputStateRecord();
+  return record ? record->mCaptureView.Get() : nullptr;
+}
 
 void SetCurrentDragContent(TDragContent* content) {
+  if (!content && !ExistingGuiInputStateRecord()) {
+    return;
+  }
   TGuiInputStateRecord& state = GuiInputStateRecord();
   if (state.mDragContent.Get() != content) {
     state.mDragContent = content;
   }
 }
 
-TDragContent* CurrentDragContent() { return GuiInputStateRecord().mDragContent.Get(); }
+TDragContent* CurrentDragContent() {
+  const TGuiInputStateRecord* record = ExistingGuiInputStateRecord();
+  return record ? record->mDragContent.Get() : nullptr;
+}
 
 bool IsDragAndDropRunning() { return CurrentDragContent() != nullptr; }
 
 void CancelDragAndDrop() {
-  TGuiInputStateRecord& state = GuiInputStateRecord();
+  TGuiInputStateRecord* record = ExistingGuiInputStateRecord();
+  if (!record) {
+    return;
+  }
+  TGuiInputStateRecord& state = *record;
   const TPtr<TDragContent> content = state.mDragContent;
   if (!content) {
     return;

@@ -1,6 +1,9 @@
 #include "app/graphics/port/GraphPort.h"
 #include "gui/core/CaptureView.h"
+#include "base/core/GlobalStorage.h"
 #include "gui/core/DragContent.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 #include "gui/core/MainFrameView.h"
 #include "tests/app/FakeGraphPort.h"
 #include "tests/gui/support/ViewTestSupport.h"
@@ -120,6 +123,24 @@ TEST_F(EventTargetTest, RemovingTheDragSourceCancelsTheDrag) {
   EXPECT_FALSE(TCursor::IsCursorPinned());
   // The content died with the drag and took its image out of the tree.
   EXPECT_EQ(image->Parent(), nullptr);
+}
+
+TEST_F(EventTargetTest, ViewsRemovedAfterTheInputStateWentMakeNoNewOne) {
+  TPtr<TMainFrameView> frame = MakeFrame(100, 100);
+  TPtr<TRecordingView> view = AddView(*frame, {0, 0, 20, 20});
+  view->mWantsCapture = true;
+  TMouseDriver(*frame).Press(5, 5);
+  ASSERT_TRUE(view->HasMouseCapture());
+  // The instance's finalisation drops its input state while views still live; those that go
+  // later only ask it, and what nobody would free is never made again.
+  ForgetGuiInputState();
+  frame->RemoveChild(view.Get());
+  EXPECT_EQ(MouseCaptureView(), nullptr);
+  EXPECT_FALSE(IsDragAndDropRunning());
+  CancelDragAndDrop();
+  ReleaseMouseCapture(0, 0, 0);
+  SetCurrentDragContent(nullptr);
+  EXPECT_EQ(GetGlobalStorageSlot(kGlobalStorageSlotGuiInputState), nullptr);
 }
 
 TEST_F(EventTargetTest, FindDropTargetSearchesTopMostFirstAndAsksAcceptance) {
