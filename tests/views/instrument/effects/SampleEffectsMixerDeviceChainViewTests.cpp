@@ -244,6 +244,43 @@ TEST_F(SampleEffectsMixerDeviceChainViewTest, SelectingAScrolledOutSlotScrollsJu
   EXPECT_EQ(rack.GetScrollPosition().mX, 0);
 }
 
+TEST_F(SampleEffectsMixerDeviceChainViewTest, ADragHeldOverAnArrowScrollsTheStripEveryTickAndRefusedKindsStayOut) {
+  for (const char* label : {"E", "F", "G"}) {
+    AppendPanel(SampleChain(), label);
+  }
+  TSampleEffectsMixerDeviceChainView& row = ShowRow(&SampleChain());
+  TRackContentView& rack = *row.StripRack();
+  const TPtr<TDragContent> drag = NewDeviceDrag("N");
+  SetCurrentDragContent(drag.Get());
+  const TPointT<int> overRight = CentreOf(*row.RightArrow());
+  PlacePointer(overRight.mX, overRight.mY);
+  row.OnDragMove(overRight.mX, overRight.mY, drag.Get());
+  EXPECT_TRUE(row.HasTimer());
+  row.OnTimerTick();
+  EXPECT_EQ(rack.GetScrollPosition().mX, 80);
+  row.RefreshLinkedValues();
+  for (int tick = 0; tick < 20; ++tick) {
+    row.OnTimerTick();
+    row.RefreshLinkedValues();
+  }
+  EXPECT_EQ(rack.GetScrollPosition().mX, rack.Width() - rack.GetViewportRect().mWidth) << "until its end";
+  const TPointT<int> overLeft = CentreOf(*row.LeftArrow());
+  PlacePointer(overLeft.mX, overLeft.mY);
+  row.OnTimerTick();
+  EXPECT_EQ(rack.GetScrollPosition().mX, rack.Width() - rack.GetViewportRect().mWidth - 80);
+  row.OnDragEnded(drag.Get());
+  EXPECT_FALSE(row.HasTimer());
+  EXPECT_EQ(row.DropIndex(), -1);
+  SetCurrentDragContent(nullptr);
+
+  // A kind the chain does not take is refused, and nothing changes.
+  const TPtr<TWidgetTestDevice> stranger(new TWidgetTestDevice());
+  const TPtr<TDragContent> refused(new TNewFilterDeviceDragContent(nullptr, stranger.Get(), TDevicePresetRef(), {}));
+  const std::vector<std::string> before = Names(SampleChain());
+  EXPECT_FALSE(DropOn(row, *refused, LeftHalfOf(SlotAt(row, 0))));
+  EXPECT_EQ(Names(SampleChain()), before);
+}
+
 TEST_F(SampleEffectsMixerDeviceChainViewTest, TheRoutingChooserWritesTheChainsOutputAsOneStep) {
   TSampleEffectsMixerDeviceChainView& row = ShowRow(&SampleChain());
   TPopUpMenu& chooser = *row.RoutingChooser();
