@@ -206,10 +206,11 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
       {&devices.SwappedObservable(), &TSelf::OnDevicesSwapped}};
   std::vector<TObservable*> routingSources;
   if (watch) {
-    mWatchesTracks = RoutesToTracks() && Song();
+    mWatchedSong = RoutesToTracks() ? Song() : nullptr;
   }
-  if (mWatchesTracks) {
-    routingSources = {&Song()->Tracks().GetAddedRemovedOrSwappedObservable(), &Song()->TrackNameChangedObservable()};
+  // The song the row watched, even when the instrument has left it since.
+  if (TKorvaneSong* song = mWatchedSong.Get()) {
+    routingSources = {&song->Tracks().GetAddedRemovedOrSwappedObservable(), &song->TrackNameChangedObservable()};
   } else if (TAudioIO* audio = TAudioIO::Instance()) {
     routingSources = {&audio->DeviceStateNotifier()};
   }

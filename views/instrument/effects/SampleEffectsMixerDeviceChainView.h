@@ -156,6 +156,6 @@ private:
   TPtr<TPopUpMenu> mRouting;
   std::vector<TPtr<TSampleEffectsMixerDeviceView>> mSlots;
   int mDropIndex = -1;
-  // Whether the routing follows the song's tracks (watched then) or the audio outputs.
-  bool mWatchesTracks = false;
+  // The song whose tracks the routing follows; null: the audio outputs are followed.
+  TWeakPtr<TKorvaneSong> mWatchedSong;
 };

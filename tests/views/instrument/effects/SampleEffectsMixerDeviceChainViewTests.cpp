@@ -8,6 +8,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "document/DocumentRoot.h"
 #include "gui/widgets/buttons/Button.h"
+#include "model/instrument/Sample.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
@@ -214,6 +215,24 @@ TEST_F(SampleEffectsMixerDeviceChainViewTest, TheNoneRowTakesNoDropHasNoMenuAndA
   EXPECT_EQ(chain.mMenus, 1) << "a chain row's right click opens its menu";
   EXPECT_EQ(Generator().GetSelectedDeviceChainIndex(), 0);
   EXPECT_FALSE(mSong->CanUndo());
+
+  // The lamps assign the selected sample: to the chain, then to none, each one step.
+  EXPECT_FALSE(chain.Chooser()->IsEnabled()) << "no sample selected";
+  Generator().InsertSample(0);
+  Generator().SelectSample(0);
+  TSample& sample = *Generator().GetSample(0);
+  sample.mDeviceChainIndex = -1;
+  mSong->ClearUndoHistory();
+  chain.RefreshLinkedValues();
+  none.RefreshLinkedValues();
+  EXPECT_TRUE(none.Chooser()->IsLit());
+  UserClick(*chain.Chooser());
+  EXPECT_EQ(sample.mDeviceChainIndex.Value(), 0);
+  UserClick(*none.Chooser());
+  EXPECT_EQ(sample.mDeviceChainIndex.Value(), -1);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(sample.mDeviceChainIndex.Value(), 0);
 }
 
 TEST_F(SampleEffectsMixerDeviceChainViewTest, SelectingAScrolledOutSlotScrollsJustFarEnoughAndArrowsStepBy80) {
