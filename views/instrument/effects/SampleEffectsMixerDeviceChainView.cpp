@@ -37,6 +37,7 @@
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {

@@ -20,6 +20,7 @@
 #include "views/instrument/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
