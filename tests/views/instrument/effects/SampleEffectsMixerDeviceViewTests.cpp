@@ -13,6 +13,19 @@
 
 namespace {
 
+// A device with its own editor window, as a hosted plug-in has.
+class TEditorPanelTestDevice : public TPanelTestDevice {
+public:
+  bool HasExternalEditor() const override { return true; }
+  bool IsExternalEditorOpen() const override { return mOpen; }
+  void SetExternalEditorOpen(bool open) override {
+    mOpen = open;
+    ++mRequests;
+  }
+  bool mOpen = false;
+  int mRequests = 0;
+};
+
 class SampleEffectsMixerDeviceViewTest : public SampleEffectsMixerRowTest {
 protected:
   TSampleEffectsMixerDeviceView& Slot(TSampleEffectsMixerDeviceChainView& row, int index) const {
@@ -145,6 +158,21 @@ TEST_F(SampleEffectsMixerDeviceViewTest, ADoubleClickOnANativeDeviceDoesNothingA
   EXPECT_EQ(content->Device(), SampleChain().GetDevice(1));
   CancelDragAndDrop();
   Release(at.mX + 30, at.mY + 2);
+
+  // A device with its own editor opens and closes it.
+  const TPtr<TEditorPanelTestDevice> hosted(new TEditorPanelTestDevice());
+  SampleChain().InsertDevice(hosted.Get(), 1, true);
+  const TPointT<int> on = CentreOf(Slot(row, 0));
+  ASSERT_EQ(Slot(row, 0).Device(), hosted.Get());
+  LetTimePass();
+  DoubleClick(on.mX, on.mY);
+  Release(on.mX, on.mY);
+  EXPECT_TRUE(hosted->mOpen);
+  LetTimePass();
+  DoubleClick(on.mX, on.mY);
+  Release(on.mX, on.mY);
+  EXPECT_FALSE(hosted->mOpen);
+  EXPECT_EQ(hosted->mRequests, 2);
 
   // A right press never starts a drag.
   RightPress(at.mX, at.mY);
