@@ -10,6 +10,7 @@
 #include "document/ClassNames.h"
 #include "document/NamingRules.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/DeviceDescription.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
@@ -338,6 +339,10 @@ TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) 
     parent = parent->Parent();
   }
   return dynamic_cast<TInstrumentSampleGenerator*>(parent);
+}
+
+bool IsSampleFxChainDevice(const TDeviceDescription& description) {
+  return !IsRefusedSampleChainKind(description.mDeviceName);
 }
 
 int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain) {

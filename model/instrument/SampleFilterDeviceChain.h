@@ -18,6 +18,7 @@
 #include <vector>
 
 class TInstrumentSampleGenerator;
+struct TDeviceDescription;
 class TKorvaneSong;
 class TSampleMixerDevice;
 
@@ -85,5 +86,7 @@ private:
 
 // The sample generator above a node (its first ancestor that is no list), or null.
 TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node);
+// Whether a device kind may go into a sample FX chain at all: no instrument-control kinds.
+bool IsSampleFxChainDevice(const TDeviceDescription& description);
 // The chain's index in its generator's chain list; -1 without one.
 int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain);

@@ -17,6 +17,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
 #include "document/DocumentTypeRegistry.h"
+#include "dsp/audio/MeterScales.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
@@ -273,6 +274,8 @@ const TApiStep kApiFinalizeSteps[] = {
     // Made by the start-up beside the editors' preferences; released with them.
     {"file handler", &ApiRelease<TFileHandler>},
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
+    // Made by the first mixer volume slider of the instance's editor.
+    {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},
     {"language-server services", nullptr},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},

@@ -172,6 +172,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "import option dialogs",
                                       "file handler",
                                       "song views preferences",
+                                      "mixer meter scale",
                                       "track device preferences",
                                       "pattern library",
                                       "plug-in host",

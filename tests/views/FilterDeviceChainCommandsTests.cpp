@@ -16,6 +16,7 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "tests/views/RecordingChainFileHandlerTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/FilterDeviceChainKeyBindings.h"
@@ -90,21 +91,6 @@ TMenuEntry* FindEntry(const TContextMenuEntries& entries, const std::string& nam
   }
   return nullptr;
 }
-
-// Loading a chain file goes through the file handler: the double notes what it was asked.
-class TRecordingFileHandler : public TFileHandlerHook {
-public:
-  TRecordingFileHandler() { Register(this); }
-  ~TRecordingFileHandler() override { Unregister(this); }
-  bool LoadFile(const TDirectory&, const TString& fileName, int kind, int, bool, bool) override {
-    mLoaded.push_back(DeviceViewUtf8(fileName) + "#" + std::to_string(kind));
-    return true;
-  }
-  TStringDeque FileExtensions(int kind) const override {
-    return kind == kFileKindEffectChain ? TStringDeque{TString(u"*.xkvt")} : TStringDeque{};
-  }
-  std::vector<std::string> mLoaded;
-};
 
 // The text questions answer from a script: (accepted, text) per question.
 struct TTextAnswers {
@@ -337,7 +323,7 @@ TEST_F(FilterDeviceChainCommandsTest, ACopyDropKeepsTheSourceAndAMoveIntoAnother
 
 TEST_F(FilterDeviceChainCommandsTest, DroppedFilesLoadTheChainFileAloneOrInsertDevicePresetsInReverseOrder) {
   ShowChain(Chain());
-  TRecordingFileHandler handler;
+  TRecordingChainFileHandler handler;
   dynamic_cast<TPanelTestDevice&>(Device(1)).mpGain->mValue.SetValue(0.1f);
   ASSERT_TRUE(Device(1).SavePresetFile(PathIn("First.xkdp")));
   dynamic_cast<TPanelTestDevice&>(Device(2)).mpGain->mValue.SetValue(0.9f);

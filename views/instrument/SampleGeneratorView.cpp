@@ -5,14 +5,15 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "gui/core/DragContent.h"
+#include "model/devices/FilterDevice.h"
 #include "gui/widgets/statics/SwitchableView.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "views/browser/FileListView.h"
 #include "views/files/FileHandler.h"
-#include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/effects/SampleEffectsView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"
@@ -33,17 +34,6 @@ void FillWith(TView& parent, TView* content) {
 }  // namespace
 
 // ---- pages
-
-TSampleDevicePageView::TSampleDevicePageView(const TString& name)
-    : mpContent(new TInstrumentEditorPlaceholderView(name)) {
-  InsertChild(mpContent.Get(), 0);
-}
-
-TSampleDevicePageView::~TSampleDevicePageView() = default;
-
-void TSampleDevicePageView::OnResized() { FillWith(*this, mpContent.Get()); }
-
-void TSampleDevicePageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
 
 TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song)
     : mpModulationView(new TSampleModulationView(song)),
@@ -87,7 +77,22 @@ int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationVie
 
 void TSampleModulationPageView::SetShownTargetIndex(int target) { mpModulationView->CurrentTarget().SetValue(target); }
 
-TSampleEffectsPageView::TSampleEffectsPageView() : TSampleDevicePageView(TString(u"Effects")) {}
+TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song) : mpEffectsView(new TSampleEffectsView(song)) {
+  InsertChild(mpEffectsView.Get(), 0);
+}
+
+TSampleEffectsPageView::~TSampleEffectsPageView() = default;
+
+void TSampleEffectsPageView::OnResized() { FillWith(*this, mpEffectsView.Get()); }
+
+void TSampleEffectsPageView::ShowDevice(TFilterDevice* device) {
+  mpShownDevice = device;
+  mpEffectsView->BringDeviceIntoView(device);
+}
+
+TFilterDevice* TSampleEffectsPageView::ShownDevice() const { return mpShownDevice.Get(); }
+
+void TSampleEffectsPageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
 
 TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song) : mpEditor(new TSampleEditorView(song)) {
   InsertChild(mpEditor.Get(), 0);
@@ -108,7 +113,7 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
       mpKeyzoneMap(new TSampleSplitMapView(song)),
       mpWaveformPage(new TSampleWaveformPageView(song)),
       mpModulationPage(new TSampleModulationPageView(song)),
-      mpEffectsPage(new TSampleEffectsPageView()) {
+      mpEffectsPage(new TSampleEffectsPageView(song)) {
   InsertChild(mpPages.Get(), 0);
   mpKeyzonePage->InsertChild(mpKeyzoneMap.Get(), 0);
   for (TView* page :
@@ -159,9 +164,10 @@ TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
       return &mpWaveformPage->WaveView();
     case kModulationPage:
       return &mpModulationPage->MatrixView();
-    // The effects mixer takes the focus once the page holds it.
-    case kEffectsPage:
-      return nullptr;
+    case kEffectsPage: {
+      const std::vector<TFocusRootView*> views = mpEffectsPage->EffectsView().GetFocusViews();
+      return views.empty() ? nullptr : views.back();
+    }
     default:
       return mpKeyzoneMap.Get();
   }
@@ -178,6 +184,11 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
     case kModulationPage:
       views.push_back(&mpModulationPage->MatrixView());
       for (TFocusRootView* view : mpModulationPage->ModulationView().GetFocusViews()) {
+        views.push_back(view);
+      }
+      break;
+    case kEffectsPage:
+      for (TFocusRootView* view : mpEffectsPage->EffectsView().GetFocusViews()) {
         views.push_back(view);
       }
       break;

@@ -26,26 +26,10 @@ class TSampleNavigatorView;
 class TSampleSplitMapView;
 class TSampleModulationMatrixView;
 class TSampleModulationView;
+class TSampleEffectsView;
 class TDragContent;
 class TString;
 class TSwitchableView;
-
-// A page that brings a device of its chain to front, with a weak link to the navigator.
-class TSampleDevicePageView : public TView {
-public:
-  explicit TSampleDevicePageView(const TString& name);
-  ~TSampleDevicePageView() override;
-  void OnResized() override;
-
-  void ShowDevice(TFilterDevice* device) { mpShownDevice = device; }
-  TFilterDevice* ShownDevice() const { return mpShownDevice; }
-  void SetNavigator(TSampleNavigatorView* navigator);
-
-private:
-  TPtr<TView> mpContent;
-  TWeakPtr<TSampleNavigatorView> mpNavigator;
-  TFilterDevice* mpShownDevice = nullptr;
-};
 
 // The modulation page: the modulation matrix at the top, sized by its own preferred width, and
 // the page view of the selected modulation set below it, at the height it asks for.
@@ -71,9 +55,24 @@ private:
   int mModulationViewHeight = 0;
 };
 
-class TSampleEffectsPageView : public TSampleDevicePageView {
+// The effects page: the page with the device list and the selected chain's editor (the mixer
+// of the instrument's chains goes above it).
+class TSampleEffectsPageView : public TView {
 public:
-  TSampleEffectsPageView();
+  explicit TSampleEffectsPageView(TKorvaneSong* song);
+  ~TSampleEffectsPageView() override;
+  void OnResized() override;
+
+  TSampleEffectsView& EffectsView() const { return *mpEffectsView; }
+  // Shows the device's chain editor and centres the device in it.
+  void ShowDevice(TFilterDevice* device);
+  TFilterDevice* ShownDevice() const;
+  void SetNavigator(TSampleNavigatorView* navigator);
+
+private:
+  TPtr<TSampleEffectsView> mpEffectsView;
+  TWeakPtr<TSampleNavigatorView> mpNavigator;
+  TWeakPtr<TFilterDevice> mpShownDevice;
 };
 
 // The waveform page: the sample editor page over the whole page; it follows the song's

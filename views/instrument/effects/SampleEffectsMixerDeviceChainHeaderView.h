@@ -1,0 +1,22 @@
+#pragma once
+
+// TSampleEffectsMixerDeviceChainHeaderView: the chain header of a sample effects mixer row
+// ("01: Reverb", or "None" for the row without chain). Over a chain's header the pointer shows
+// that the chain can be dragged to another place in the row's chain list. GUI thread only.
+
+#include "base/core/WeakPtr.h"
+#include "views/instrument/SampleDeviceChainViews.h"
+
+class TSampleEffectsMixerDeviceChainScrollerView;
+
+class TSampleEffectsMixerDeviceChainHeaderView : public TSampleDeviceChainHeaderView {
+public:
+  TSampleEffectsMixerDeviceChainHeaderView(TSampleEffectsMixerDeviceChainScrollerView* list, TConstValue<int>* index,
+                                           TValue<TString>* name, TValue<bool>* selected);
+  ~TSampleEffectsMixerDeviceChainHeaderView() override;
+
+  TSampleEffectsMixerDeviceChainScrollerView* List() const { return mList.Get(); }
+
+private:
+  TWeakPtr<TSampleEffectsMixerDeviceChainScrollerView> mList;
+};

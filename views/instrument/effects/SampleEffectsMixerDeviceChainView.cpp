@@ -1,0 +1,667 @@
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/surface/Surface.h"
+#include "audio_io/audio/AudioIO.h"
+#include "base/files/Path.h"
+#include "base/text/Placeholders.h"
+#include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
+#include "document/Observable.h"
+#include "gui/core/DragContent.h"
+#include "gui/core/GuiEventTarget.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+#include "model/devices/FilterDevice.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "views/browser/FileListView.h"
+#include "views/devices/FilterDeviceDragContents.h"
+#include "views/frame/MixerMeters.h"
+#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceView.h"
+#include "views/instrument/effects/SampleEffectsMixerView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+constexpr float kSampleEffectsRowEmptyTextBlend = 0.65f;
+
+// The bar that shows where a dragged device lands between two slots.
+class TSampleEffectsRowDropMarker : public TView {
+public:
+  void Draw(TSurface& port) override {
+    port.FillRect(AbsoluteRect(), SampleDeviceChainSkinColour(&TSkinColors::mSelection_Back), 1.0f);
+  }
+};
+
+TBitmap* SampleEffectsRowArrowBitmap(const char16_t* file) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  return cache ? cache->GetRecolorableBitmap<TSampleEffectsMixerDeviceChainView, 0>(TString(file)) : nullptr;
+}
+
+void SampleEffectsRowFix(TView& view, int width, int height) {
+  view.SetSize(width, height);
+  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
+}
+
+TFilterDevice* SampleEffectsRowDraggedDevice(TDragContent* content) {
+  if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
+    return created->Device();
+  }
+  if (auto* existing = dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+    return existing->Device();
+  }
+  return nullptr;
+}
+
+bool SampleEffectsRowAnyMatches(const std::vector<TString>& paths, const TStringDeque& patterns) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&patterns](const TString& path) { return MatchesFilePatterns(path, patterns); });
+}
+
+TStringDeque SampleEffectsRowDevicePresetPatterns(const TSampleFilterDeviceChain& chain) {
+  const TFilterDevice* mixer = chain.DeviceCount() > 0 ? chain.GetDevice(0) : nullptr;
+  return mixer ? mixer->PresetFileExtensions() : TStringDeque();
+}
+
+}  // namespace
+
+TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
+    TSampleEffectsMixerDeviceChainScrollerView* list, TInstrumentSampleGenerator* generator,
+    TSampleFilterDeviceChain* chain)
+    : mList(list), mGenerator(generator), mChain(chain), mLayout(new TDynamicRowLayoutView()) {
+  using TSelf = TSampleEffectsMixerDeviceChainView;
+  mLayout->SetVerticalAlignment(4);
+  mLayout->SetMargins(0, 0, 0, kBottomMargin);
+  InsertChild(mLayout.Get(), 0);
+
+  auto* assigned = new TLinkedViewValue<bool>(this, {this, &TSelf::IsAssigned}, {this, &TSelf::Assign});
+  mChooser = new TSampleDeviceChainChooserView(assigned);
+  SampleEffectsRowFix(*mChooser, kChooserWidth, kRowHeight);
+  mChooser->SetEnableCondition([this] { return HasSelectedSample(); });
+  mChooser->SetTooltip(ExpandProductPlaceholders(
+      TString(u"Indicates to which FX chain the currently selected sample is assigned to. Click to change the "
+              u"assignment.")));
+  mLayout->InsertChild(mChooser.Get(), mLayout->ChildCount());
+
+  auto* selected = new TLinkedViewValue<bool>(this, {this, &TSelf::IsSelected}, {this, &TSelf::Select});
+  if (chain) {
+    auto* index = new TConstLinkedViewValue<int>(this, {this, &TSelf::OwnIndex});
+    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, index, &chain->mName, selected);
+  } else {
+    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, nullptr, nullptr, selected);
+  }
+  SampleEffectsRowFix(*mHeader, kHeaderWidth, kRowHeight);
+  mLayout->InsertChild(mHeader.Get(), mLayout->ChildCount());
+
+  if (chain) {
+    BuildChainControls();
+    Watch(true);
+    for (int device = 1; device < chain->DeviceCount(); ++device) {
+      InsertDeviceView(chain->GetDevice(device), device - 1);
+    }
+    UpdateRoutingEntries();
+  }
+  const TPointT<int> size = mLayout->ContentSize();
+  SetSize(size.mX, size.mY);
+}
+
+TSampleEffectsMixerDeviceChainView::~TSampleEffectsMixerDeviceChainView() {
+  // The conditions read this row: controls that someone still holds must not call them.
+  mChooser->SetEnableCondition(nullptr);
+  if (mLeftArrow) {
+    mLeftArrow->SetEnableCondition(nullptr);
+    mRightArrow->SetEnableCondition(nullptr);
+    mLeftArrow->mLeftClickAction = nullptr;
+    mRightArrow->mLeftClickAction = nullptr;
+  }
+  if (mChain) {
+    Watch(false);
+    for (const TPtr<TSampleEffectsMixerDeviceView>& slot : mSlots) {
+      slot->Device()->mIsSelected.RemoveNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected);
+    }
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::BuildChainControls() {
+  using TSelf = TSampleEffectsMixerDeviceChainView;
+  const TPtr<TView> gap(new TView());
+  SampleEffectsRowFix(*gap, 2, 2);
+  mLayout->InsertChild(gap.Get(), mLayout->ChildCount());
+
+  const auto arrow = [this](const char16_t* file, int style, int delta) {
+    const TPtr<TButton> button(new TButton());
+    TBitmap* bitmap = SampleEffectsRowArrowBitmap(file);
+    button->SetBitmaps(bitmap, bitmap, true);
+    button->mStyle = style;
+    SampleEffectsRowFix(*button, kArrowWidth, kRowHeight);
+    button->SetEnableCondition([this, delta] { return mRack && mRack->CanScrollHorizontally(delta); });
+    button->mLeftClickAction = [this, delta] { ScrollStripBy(delta); };
+    return button;
+  };
+  mLeftArrow = arrow(u"Icons/ArrowLeft.bmp", 3, -kScrollStep);
+  mLayout->InsertChild(mLeftArrow.Get(), mLayout->ChildCount());
+
+  mMarker = new TSampleEffectsRowDropMarker();
+  mMarker->SetSize(kMarkerWidth, kMarkerWidth);
+  mMarker->SetVisible(false);
+
+  mStrip = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kNoBar, TScrollerView::kPlainBar,
+                             TScrollerView::kNoBar);
+  mStrip->SetBackgroundStyle(0);
+  mRack = new TRackContentView(0);
+  mStrip->SetContentView(mRack.Get());
+  mStrip->SetSize(TSampleEffectsMixerDeviceView::kWidth, kRowHeight);
+  mStrip->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kRowHeight));
+  mLayout->InsertChild(mStrip.Get(), mLayout->ChildCount());
+
+  mRightArrow = arrow(u"Icons/ArrowRight.bmp", 4, kScrollStep);
+  mLayout->InsertChild(mRightArrow.Get(), mLayout->ChildCount());
+
+  const TPtr<TView> gap2(new TView());
+  SampleEffectsRowFix(*gap2, 2, 2);
+  mLayout->InsertChild(gap2.Get(), mLayout->ChildCount());
+
+  const TPtr<TDynamicRowLayoutView> meterRow(new TDynamicRowLayoutView());
+  meterRow->SetMargins(4, 2, 2, 0);
+  meterRow->SetBackgroundStyle(0);
+  mMeter = new TMixerVolumeMeter(mChain.Get(), false);
+  SampleEffectsRowFix(*mMeter, 8, 16);
+  meterRow->InsertChild(mMeter.Get(), 0);
+  const TPointT<int> meterSize = meterRow->ContentSize();
+  SampleEffectsRowFix(*meterRow, meterSize.mX, meterSize.mY);
+  mLayout->InsertChild(meterRow.Get(), mLayout->ChildCount());
+
+  mRouting = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TSelf::ShownRouting}, {this, &TSelf::ChooseRouting}));
+  mRouting->mSteppingEnabled = true;
+  mRouting->SetShowIncDecButtons(true);
+  mRouting->mSeparatorAfterFirst = RoutesToTracks();
+  SampleEffectsRowFix(*mRouting, kRoutingWidth, kRoutingHeight);
+  mLayout->InsertChild(mRouting.Get(), mLayout->ChildCount());
+}
+
+void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
+  using TSelf = TSampleEffectsMixerDeviceChainView;
+  TDocumentList<TFilterDevice>& devices = mChain->Devices();
+  const std::pair<TObservable*, void (TSelf::*)(TObservable*, int)> list[] = {
+      {&devices.AddedObservable(), &TSelf::OnDeviceAdded},
+      {&devices.RemovedObservable(), &TSelf::OnDeviceRemoved},
+      {&devices.SwappedObservable(), &TSelf::OnDevicesSwapped}};
+  std::vector<TObservable*> routingSources;
+  if (watch) {
+    mWatchedSong = RoutesToTracks() ? Song() : nullptr;
+  }
+  // The song the row watched, even when the instrument has left it since.
+  if (TKorvaneSong* song = mWatchedSong.Get()) {
+    routingSources = {&song->Tracks().GetAddedRemovedOrSwappedObservable(), &song->TrackNameChangedObservable()};
+  } else if (TAudioIO* audio = TAudioIO::Instance()) {
+    routingSources = {&audio->DeviceStateNotifier()};
+  }
+  for (const auto& [observable, handler] : list) {
+    if (watch) {
+      observable->AddNotifier(this, handler, TObservable::kDeliverDirect);
+    } else {
+      observable->RemoveNotifier(this, handler);
+    }
+  }
+  for (TObservable* source : routingSources) {
+    if (watch) {
+      source->AddNotifier(this, &TSelf::OnRoutingSourceChanged, TObservable::kDeliverDirect);
+    } else {
+      source->RemoveNotifier(this, &TSelf::OnRoutingSourceChanged);
+    }
+  }
+}
+
+TKorvaneSong* TSampleEffectsMixerDeviceChainView::Song() const {
+  return mGenerator ? dynamic_cast<TKorvaneSong*>(mGenerator->GetDocumentRoot()) : nullptr;
+}
+
+bool TSampleEffectsMixerDeviceChainView::RoutesToTracks() const {
+  const TKorvaneSong* song = Song();
+  return !song || (song->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
+}
+
+TSampleEffectsMixerView* TSampleEffectsMixerDeviceChainView::Mixer() const {
+  const TSampleEffectsMixerDeviceChainScrollerView* list = mList.Get();
+  return list ? list->Mixer() : nullptr;
+}
+
+void TSampleEffectsMixerDeviceChainView::NotifyMixerSelectionChanged() {
+  if (TSampleEffectsMixerView* mixer = Mixer()) {
+    mixer->OnSelectionChanged();
+  }
+}
+
+int TSampleEffectsMixerDeviceChainView::OwnIndex() const {
+  return mChain && mGenerator ? mGenerator->IndexOfDeviceChain(mChain.Get()) : -1;
+}
+
+bool TSampleEffectsMixerDeviceChainView::HasSelectedSample() const {
+  return mGenerator && mGenerator->GetSelectedSample();
+}
+
+bool TSampleEffectsMixerDeviceChainView::IsAssigned() {
+  const TSample* sample = mGenerator ? mGenerator->GetSelectedSample() : nullptr;
+  return sample && (!mChain || OwnIndex() >= 0) && sample->mDeviceChainIndex.Value() == OwnIndex();
+}
+
+void TSampleEffectsMixerDeviceChainView::Assign(bool) {
+  TSample* sample = mGenerator ? mGenerator->GetSelectedSample() : nullptr;
+  if (sample && (!mChain || OwnIndex() >= 0)) {
+    const TManeuverScope step(sample->GetDocumentRoot());
+    sample->mDeviceChainIndex.SetValue(OwnIndex());
+  }
+}
+
+bool TSampleEffectsMixerDeviceChainView::IsSelected() {
+  return mGenerator && (!mChain || OwnIndex() >= 0) && mGenerator->GetSelectedDeviceChainIndex() == OwnIndex();
+}
+
+void TSampleEffectsMixerDeviceChainView::Select(bool selected) {
+  if (selected && mGenerator && (!mChain || OwnIndex() >= 0)) {
+    mGenerator->SelectDeviceChain(OwnIndex());
+  }
+}
+
+int TSampleEffectsMixerDeviceChainView::ShownRouting() {
+  if (!mChain) {
+    return -1;
+  }
+  const int routing = mChain->mRoutingIndex.Value();
+  return RoutesToTracks() ? routing + 1 : std::max(routing, 0);
+}
+
+void TSampleEffectsMixerDeviceChainView::ChooseRouting(int index) {
+  if (mChain) {
+    const TManeuverScope step(mChain->GetDocumentRoot());
+    mChain->mRoutingIndex.SetValue(RoutesToTracks() ? index - 1 : index);
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::UpdateRoutingEntries() {
+  if (mChain && mRouting) {
+    const TStringDeque names = mChain->GetRoutingNames();
+    mRouting->SetItems(std::vector<TString>(names.begin(), names.end()));
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnRoutingSourceChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateRoutingEntries();
+  }
+}
+
+// ---- the strip
+
+TSampleEffectsMixerDeviceView* TSampleEffectsMixerDeviceChainView::SlotOf(const TFilterDevice* device) const {
+  for (const TPtr<TSampleEffectsMixerDeviceView>& slot : mSlots) {
+    if (slot->Device() == device) {
+      return slot.Get();
+    }
+  }
+  return nullptr;
+}
+
+void TSampleEffectsMixerDeviceChainView::InsertDeviceView(TFilterDevice* device, int slotIndex) {
+  if (!device || !mRack) {
+    return;
+  }
+  const TPtr<TSampleEffectsMixerDeviceView> slot(new TSampleEffectsMixerDeviceView(this, device));
+  slotIndex = std::clamp(slotIndex, 0, int(mSlots.size()));
+  if (mMarker->Parent()) {
+    mRack->RemoveChild(mMarker.Get());
+  }
+  mSlots.insert(mSlots.begin() + slotIndex, slot);
+  mRack->InsertChild(slot.Get(), slotIndex);
+  device->mIsSelected.AddNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected,
+                                  TObservable::kDeliverDirect);
+  UpdateDropMarker();
+  if (mSlots.size() == 1) {
+    Invalidate();
+  }
+  if (device->mIsSelected.Value()) {
+    RevealSelectedDevice();
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::RemoveDeviceView(TFilterDevice* device) {
+  const auto found = std::find_if(mSlots.begin(), mSlots.end(),
+                                  [device](const TPtr<TSampleEffectsMixerDeviceView>& slot) {
+                                    return slot->Device() == device;
+                                  });
+  if (found == mSlots.end()) {
+    return;
+  }
+  const TPtr<TSampleEffectsMixerDeviceView> slot = *found;
+  device->mIsSelected.RemoveNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected);
+  mRack->RemoveChild(slot.Get());
+  mSlots.erase(found);
+  UpdateDropMarker();
+  if (mSlots.empty()) {
+    Invalidate();
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::SwapDeviceViews(TFilterDevice* first, TFilterDevice* second) {
+  TSampleEffectsMixerDeviceView* a = SlotOf(first);
+  TSampleEffectsMixerDeviceView* b = SlotOf(second);
+  if (!a || !b) {
+    return;
+  }
+  mRack->SwapChildren(a, b);
+  const auto at = [this](TSampleEffectsMixerDeviceView* slot) {
+    return std::find_if(mSlots.begin(), mSlots.end(),
+                        [slot](const TPtr<TSampleEffectsMixerDeviceView>& held) { return held.Get() == slot; });
+  };
+  std::iter_swap(at(a), at(b));
+  UpdateDropMarker();
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDeviceAdded(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender);
+  auto* device = event ? dynamic_cast<TFilterDevice*>(event->Node()) : nullptr;
+  if (code == TObservable::kDidChange && device && !mChain->IsMixerDevice(device)) {
+    InsertDeviceView(device, event->Index() - 1);
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDeviceRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender);
+  if (code == TObservable::kDidChange && event) {
+    RemoveDeviceView(dynamic_cast<TFilterDevice*>(event->Node()));
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDevicesSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int count = mChain->DeviceCount();
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first >= 0 && first < count && second >= 0 && second < count) {
+    SwapDeviceViews(mChain->GetDevice(first), mChain->GetDevice(second));
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDeviceSelected(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RevealSelectedDevice();
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::UpdateDropMarker() {
+  if (!mRack) {
+    return;
+  }
+  if (mMarker->Parent()) {
+    mRack->RemoveChild(mMarker.Get());
+  }
+  if (mDropIndex >= 0 && mDropIndex <= int(mSlots.size())) {
+    mMarker->SetSize(kMarkerWidth, kRowHeight);
+    mMarker->SetVisible(true);
+    mRack->InsertChild(mMarker.Get(), mDropIndex);
+  } else {
+    mMarker->SetVisible(false);
+  }
+}
+
+bool TSampleEffectsMixerDeviceChainView::ScrollStripBy(int delta) {
+  if (!mRack || !mRack->CanScrollHorizontally(delta)) {
+    return false;
+  }
+  mRack->ScrollHorizontallyBy(delta);
+  return true;
+}
+
+void TSampleEffectsMixerDeviceChainView::RevealSelectedDevice() {
+  const TFilterDevice* selected = mChain ? mChain->GetSelectedDevice() : nullptr;
+  if (!selected || !mStrip || mStrip->IsUnsized()) {
+    return;
+  }
+  const int slotIndex = mChain->IndexOfDevice(selected) - 1;
+  if (slotIndex < 0 || slotIndex >= int(mSlots.size())) {
+    return;
+  }
+  const TRectT<int> viewport = mRack->GetViewportRect();
+  if (viewport.mWidth >= mRack->Width()) {
+    return;
+  }
+  // Content coordinates: the viewport begins at the scroll position.
+  const TPointT<int> scroll = mRack->GetScrollPosition();
+  const TView& slot = *mSlots[size_t(slotIndex)];
+  const int left = slot.Position().mX;
+  const int right = left + slot.Width();
+  if (right > scroll.mX && left < scroll.mX + viewport.mWidth) {
+    return;
+  }
+  const int x = left < scroll.mX ? left : right - viewport.mWidth;
+  mRack->ScrollTo({x, scroll.mY});
+}
+
+int TSampleEffectsMixerDeviceChainView::DeviceDropIndex(int x) const {
+  const int count = mChain ? mChain->DeviceCount() : 0;
+  int result = count;
+  for (size_t i = 0; i < mSlots.size(); ++i) {
+    const TRectT<int> rect = mSlots[i]->AbsoluteRect();
+    if (x < rect.mX + rect.mWidth / 2) {
+      result = int(i);
+      break;
+    }
+  }
+  return std::max(std::min(result, count - 1), 0);
+}
+
+// ---- drops
+
+bool TSampleEffectsMixerDeviceChainView::AcceptsDrop(int, int, TDragContent* content, int) {
+  if (!mChain || !content) {
+    return false;
+  }
+  if (const TFilterDevice* device = SampleEffectsRowDraggedDevice(content)) {
+    return mChain->AcceptsDevice(device);
+  }
+  if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
+    TStringDeque patterns = mChain->PresetFileExtensions();
+    const TStringDeque devicePatterns = SampleEffectsRowDevicePresetPatterns(*mChain);
+    patterns.insert(patterns.end(), devicePatterns.begin(), devicePatterns.end());
+    return SampleEffectsRowAnyMatches(files->Paths(), patterns);
+  }
+  return false;
+}
+
+bool TSampleEffectsMixerDeviceChainView::WantsMarker(TDragContent* content) const {
+  if (dynamic_cast<TNewFilterDeviceDragContent*>(content) || dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+    return true;
+  }
+  // Chain presets replace the whole chain: they land nowhere in particular.
+  const auto* files = dynamic_cast<const TFileDragContent*>(content);
+  return files && SampleEffectsRowAnyMatches(files->Paths(), SampleEffectsRowDevicePresetPatterns(*mChain));
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* content) {
+  if (!mChain) {
+    return;
+  }
+  if (WantsMarker(content)) {
+    if (!HasTimer()) {
+      StartTimer(kDragScrollMilliseconds);
+    }
+    const int index = DeviceDropIndex(x);
+    if (index != mDropIndex) {
+      mDropIndex = index;
+      UpdateDropMarker();
+    }
+  } else if (mDropIndex != -1) {
+    mDropIndex = -1;
+    UpdateDropMarker();
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDragLeave(int, int, TDragContent*) {
+  if (mDropIndex != -1) {
+    mDropIndex = -1;
+    UpdateDropMarker();
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::ResetDrag() {
+  StopTimer();
+  mDropIndex = -1;
+  UpdateDropMarker();
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDragCompleted(TDragContent*, int) { ResetDrag(); }
+
+void TSampleEffectsMixerDeviceChainView::OnDragEnded(TDragContent*) { ResetDrag(); }
+
+void TSampleEffectsMixerDeviceChainView::SelectResult(TFilterDevice* device) {
+  TFilterDeviceContainer* owner = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
+  auto* chain = dynamic_cast<TSampleFilterDeviceChain*>(owner);
+  TInstrumentSampleGenerator* generator = chain ? GetOwningSampleGenerator(chain) : nullptr;
+  if (!generator) {
+    return;
+  }
+  generator->SelectDeviceChain(generator->IndexOfDeviceChain(chain));
+  chain->SelectDevice(device);
+  NotifyMixerSelectionChanged();
+}
+
+void TSampleEffectsMixerDeviceChainView::DropFiles(const std::vector<TString>& paths, int deviceIndex) {
+  const TManeuverScope step(mChain->GetDocumentRoot());
+  const TStringDeque chainPatterns = mChain->PresetFileExtensions();
+  const auto chainFile = std::find_if(paths.begin(), paths.end(),
+                                      [&](const TString& path) { return MatchesFilePatterns(path, chainPatterns); });
+  if (chainFile != paths.end()) {
+    mChain->LoadPresetFile(*chainFile);
+    return;
+  }
+  const TStringDeque devicePatterns = SampleEffectsRowDevicePresetPatterns(*mChain);
+  // All at the same index: the later files stand in front of the earlier ones.
+  for (const TString& path : paths) {
+    if (MatchesFilePatterns(path, devicePatterns)) {
+      mChain->InsertDeviceFromPresetFile(path, deviceIndex);
+    }
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::OnDrop(int x, int, TDragContent* content, int operation) {
+  if (!mChain || !content) {
+    return;
+  }
+  const TPtr<TSampleEffectsMixerDeviceChainView> keep(this);
+  const int deviceIndex = DeviceDropIndex(x) + 1;
+  if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
+    TFilterDevice* device = created->Device();
+    if (device && mChain->AcceptsDevice(device)) {
+      const TManeuverScope step(mChain->GetDocumentRoot());
+      const TDevicePresetRef preset = created->DeviceInfo();
+      if (!preset.IsEmpty()) {
+        // A preset that is gone is reported there; the device still comes, with its defaults.
+        device->ApplyPresetByName(preset.mPresetName, preset.mLibraryName);
+      }
+      mChain->InsertDevice(device, std::clamp(deviceIndex, 1, mChain->DeviceCount()), true);
+      SelectResult(device);
+    }
+  } else if (auto* existing = dynamic_cast<TExistingFilterDeviceDragContent*>(content)) {
+    TFilterDevice* device = existing->Device();
+    TKorvaneSong* song = Song();
+    // A device that left every document in the meantime is nothing to move.
+    if (device && song && TFilterDevice::GetOwningDeviceContainer(device) && device->GetDocumentRoot()) {
+      const TPtr<TFilterDevice> held(device);
+      const TManeuverScope step(song);
+      TFilterDevice* result = operation == 1 ? song->CopyDeviceInSong(device, mChain.Get(), deviceIndex)
+                                             : song->MoveDeviceInSong(device, mChain.Get(), deviceIndex);
+      SelectResult(result);
+    }
+  } else if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
+    DropFiles(files->Paths(), deviceIndex);
+  }
+  mDropIndex = -1;
+  UpdateDropMarker();
+}
+
+// ---- mouse
+
+bool TSampleEffectsMixerDeviceChainView::OnLeftButtonDown(int, int, int) {
+  if (mGenerator && (!mChain || OwnIndex() >= 0)) {
+    mGenerator->SelectDeviceChain(OwnIndex());
+    RefreshLinkedValues();
+    NotifyMixerSelectionChanged();
+  }
+  // Not handled: the header goes on with renaming, the slots with selecting and dragging.
+  return false;
+}
+
+bool TSampleEffectsMixerDeviceChainView::OnRightButtonUp(int x, int y, int modifiers) {
+  const TPointT<int> press = LastPressPosition();
+  if (mChain && !(modifiers & kMouseAutoRepeat) && std::abs(x - press.mX) < 4 && std::abs(y - press.mY) < 4) {
+    ShowContextMenu({x, y});
+  }
+  return true;
+}
+
+bool TSampleEffectsMixerDeviceChainView::OnWheelUp(int, int, int) {
+  if (!mChain) {
+    return false;
+  }
+  ScrollStripBy(-kScrollStep);
+  return true;
+}
+
+bool TSampleEffectsMixerDeviceChainView::OnWheelDown(int, int, int) {
+  if (!mChain) {
+    return false;
+  }
+  ScrollStripBy(kScrollStep);
+  return true;
+}
+
+void TSampleEffectsMixerDeviceChainView::OnTimerTick() {
+  if (!mChain || !IsVisibleInTree() || !IsDragAndDropRunning()) {
+    return;
+  }
+  const TPointT<int> pointer = MouseWindowPosition();
+  if (mLeftArrow->IsEnabled() && mLeftArrow->AbsoluteRect().ContainsPoint(pointer)) {
+    ScrollStripBy(-kScrollStep);
+  } else if (mRightArrow->IsEnabled() && mRightArrow->AbsoluteRect().ContainsPoint(pointer)) {
+    ScrollStripBy(kScrollStep);
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::DrawOverlay(TSurface& port) {
+  if (!mChain || !mChain->IsEmpty() || !mStrip) {
+    return;
+  }
+  TColor colour = SampleDeviceChainSkinColour(&TSkinColors::mBody_Font);
+  colour.Blend(SampleDeviceChainSkinColour(&TSkinColors::mBody_Back), kSampleEffectsRowEmptyTextBlend);
+  const TRectT<int> viewport = mRack->GetViewportRect();
+  DrawTextInRect(port, viewport.mWidth > 0 ? viewport : mStrip->AbsoluteRect(),
+                 ExpandProductPlaceholders(TString(u"Empty FX chain")), 2, colour, 0);
+}
+
+void TSampleEffectsMixerDeviceChainView::OnResized() {
+  mLayout->SetPosition(0, 0);
+  mLayout->SetSize(Width(), Height());
+  UpdateDropMarker();
+}

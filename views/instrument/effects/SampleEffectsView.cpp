@@ -1,0 +1,376 @@
+#include "views/instrument/effects/SampleEffectsView.h"
+
+#include "app/graphics/surface/Surface.h"
+#include "base/text/Placeholders.h"
+#include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
+#include "document/Observable.h"
+#include "gui/core/FocusRootView.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/ResizeSeparator.h"
+#include "gui/widgets/statics/SwitchableView.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
+#include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "views/devices/FilterDeviceChainContentView.h"
+#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleEffectsEditorMinimumHeight = 144;
+
+void SampleEffectsPolicy(TView& view, TLengthPolicy* horizontal, TLengthPolicy* vertical) {
+  view.SetLengthPolicies(horizontal, vertical);
+}
+
+TLengthPolicy* SampleEffectsFlexible(int minimum = 0) { return new TDynamicLength(minimum, -1); }
+
+// The list's three events, each with the element or the two indices it concerns.
+template <class T>
+std::vector<TObservable*> ListObservables(TDocumentList<T>& list) {
+  return {&list.AddedObservable(), &list.RemovedObservable(), &list.SwappedObservable()};
+}
+
+int SampleEffectsStoredListWidth() {
+  const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  return prefs ? prefs->mSampleEffectsListWidth.Value() : 200;
+}
+
+}  // namespace
+
+// ---- TSampleEffectChainView
+
+TSampleEffectChainView::TSampleEffectChainView(TSampleFilterDeviceChain* chain, TSampleEffectsView* page)
+    : TFilterDeviceChainView(chain), mPage(page) {
+  Content()->SetTitle(ExpandProductPlaceholders(TString(u"DSP Chain")));
+  Content()->SetSpacing(TSampleEffectsView::kDeviceSpacing);
+}
+
+TSampleEffectChainView::~TSampleEffectChainView() = default;
+
+// ---- TSampleEffectChainListView
+
+TSampleEffectChainListView::TSampleEffectChainListView(TKorvaneInstrument* instrument, TSampleEffectsView* page)
+    : mInstrument(instrument), mPage(page), mRow(new TDynamicRowLayoutView()), mSwitch(new TSwitchableView()) {
+  mRow->SetSpacing(4);
+  SampleEffectsPolicy(*mSwitch, SampleEffectsFlexible(), SampleEffectsFlexible());
+  mRow->InsertChild(mSwitch.Get(), 0);
+  InsertChild(mRow.Get(), 0);
+  if (instrument) {
+    TDocumentList<TSampleFilterDeviceChain>& chains = instrument->SampleGenerator().DeviceChains();
+    for (int index = 0; index < chains.Count(); ++index) {
+      InsertEditor(chains.At(index), index);
+    }
+    for (TObservable* observable : ListObservables(chains)) {
+      observable->AddNotifier(this, &TSampleEffectChainListView::OnChainListChanged, TObservable::kDeliverDirect);
+    }
+  }
+  OnUpdate();
+}
+
+TSampleEffectChainListView::~TSampleEffectChainListView() {
+  if (TKorvaneInstrument* instrument = mInstrument.Get()) {
+    for (TObservable* observable : ListObservables(instrument->SampleGenerator().DeviceChains())) {
+      observable->RemoveNotifier(this, &TSampleEffectChainListView::OnChainListChanged);
+    }
+  }
+}
+
+void TSampleEffectChainListView::InsertEditor(TSampleFilterDeviceChain* chain, int index) {
+  const TPtr<TSampleEffectChainView> editor(new TSampleEffectChainView(chain, mPage.Get()));
+  SampleEffectsPolicy(*editor, SampleEffectsFlexible(), SampleEffectsFlexible());
+  index = std::clamp(index, 0, int(mEditors.size()));
+  mEditors.insert(mEditors.begin() + index, editor);
+  mSwitch->InsertView(editor.Get(), index);
+}
+
+void TSampleEffectChainListView::OnChainListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (const auto* swapped = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
+    const int first = swapped->FirstIndex();
+    const int second = swapped->SecondIndex();
+    if (first >= 0 && second >= 0 && first < EditorCount() && second < EditorCount()) {
+      mSwitch->SwapViews(mEditors[size_t(first)].Get(), mEditors[size_t(second)].Get());
+      std::swap(mEditors[size_t(first)], mEditors[size_t(second)]);
+    }
+  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
+    auto* chain = dynamic_cast<TSampleFilterDeviceChain*>(event->Node());
+    const auto found = std::find_if(mEditors.begin(), mEditors.end(), [chain](const TPtr<TSampleEffectChainView>& e) {
+      return e->Chain() == chain;
+    });
+    if (found != mEditors.end()) {
+      const TPtr<TSampleEffectChainView> gone = *found;
+      mEditors.erase(found);
+      mSwitch->RemoveView(gone.Get());
+    } else if (chain) {
+      InsertEditor(chain, event->Index());
+    }
+  }
+  OnUpdate();
+}
+
+TSampleEffectChainView* TSampleEffectChainListView::ShownEditor() const {
+  if (!mSwitch->IsVisible()) {
+    return nullptr;
+  }
+  for (const TPtr<TSampleEffectChainView>& editor : mEditors) {
+    if (editor.Get() == mSwitch->CurrentView()) {
+      return editor.Get();
+    }
+  }
+  return nullptr;
+}
+
+void TSampleEffectChainListView::OnUpdate() {
+  const TKorvaneInstrument* instrument = mInstrument.Get();
+  const int selected = instrument ? instrument->SampleGenerator().GetSelectedDeviceChainIndex() : -1;
+  if (selected < 0 || selected >= EditorCount()) {
+    mSwitch->SetVisible(false);
+    return;
+  }
+  mSwitch->SetVisible(true);
+  mSwitch->ShowView(mEditors[size_t(selected)].Get());
+}
+
+void TSampleEffectChainListView::OnResized() {
+  mRow->SetPosition(0, 0);
+  mRow->SetSize(Width(), Height());
+}
+
+// ---- TSampleEffectsView
+
+TSampleEffectsView::TSampleEffectsView(TKorvaneSong* song)
+    : mSong(song),
+      mPageRow(new TDynamicRowLayoutView()),
+      mListPanel(new TDynamicRowLayoutView()),
+      mSwitch(new TSwitchableView()) {
+  mPageRow->SetVerticalAlignment(0);
+  InsertChild(mPageRow.Get(), 0);
+
+  TAudioPluginHostPrefs* hostPrefs = TAudioPluginHostPrefs::Instance();
+  mListPanel->SetMargins(4, 4, 4, 4);
+  mListPanel->SetBackgroundStyle(2);
+  mDeviceList = new TFilterDeviceListView(TString(u"Audio/Effects"),
+                                          hostPrefs ? &hostPrefs->mShowShortPluginFxNames : nullptr,
+                                          hostPrefs ? &hostPrefs->mShowHiddenPluginFx : nullptr);
+  mDeviceList->mMenuName = TString(u"DSP Chain List");
+  mDeviceList->SetDescriptionFilter(
+      [](const TDeviceDescription& description) { return IsSampleFxChainDevice(description); });
+  mDeviceList->mActivationHandler = [this](const TFilterDeviceListView::TDeviceSelection& chosen) {
+    InsertListDevice(chosen);
+  };
+  SampleEffectsPolicy(*mDeviceList, SampleEffectsFlexible(), SampleEffectsFlexible());
+  mListPanel->InsertChild(mDeviceList.Get(), 0);
+  mPageRow->InsertChild(mListPanel.Get(), mPageRow->ChildCount());
+
+  const int listWidth = SampleEffectsStoredListWidth();
+  mSeparator = new TResizeSeparator(1, listWidth != 0 ? 4 : 2);
+  SampleEffectsPolicy(*mSeparator, new TFixedLength(kSeparatorWidth), SampleEffectsFlexible());
+  mSeparator->mOnDrag = [this](int delta, int, int) { ResizeList(delta); };
+  mPageRow->InsertChild(mSeparator.Get(), mPageRow->ChildCount());
+  ApplyListWidth();
+
+  SampleEffectsPolicy(*mSwitch, SampleEffectsFlexible(), SampleEffectsFlexible(kSampleEffectsEditorMinimumHeight));
+  mPageRow->InsertChild(mSwitch.Get(), mPageRow->ChildCount());
+  const TPointT<int> size = mPageRow->ContentSize();
+  mPageRow->SetSize(size.mX, size.mY);
+  SetSize(size.mX, size.mY);
+
+  if (song) {
+    TDocumentList<TKorvaneInstrument>& instruments = song->Instruments();
+    for (int index = 0; index < instruments.Count(); ++index) {
+      InsertList(instruments.At(index), index);
+    }
+    for (TObservable* observable : ListObservables(instruments)) {
+      observable->AddNotifier(this, &TSampleEffectsView::OnInstrumentListChanged, TObservable::kDeliverDirect);
+    }
+  }
+  mPageRow->SetVisible(HasSelectedChain());
+  OnUpdate();
+}
+
+TSampleEffectsView::~TSampleEffectsView() {
+  mDeviceList->mActivationHandler = nullptr;
+  mSeparator->mOnDrag = nullptr;
+  if (mSong) {
+    for (TObservable* observable : ListObservables(mSong->Instruments())) {
+      observable->RemoveNotifier(this, &TSampleEffectsView::OnInstrumentListChanged);
+    }
+  }
+}
+
+void TSampleEffectsView::InsertList(TKorvaneInstrument* instrument, int index) {
+  const TPtr<TSampleEffectChainListView> list(new TSampleEffectChainListView(instrument, this));
+  SampleEffectsPolicy(*list, SampleEffectsFlexible(), SampleEffectsFlexible());
+  index = std::clamp(index, 0, int(mLists.size()));
+  mLists.insert(mLists.begin() + index, list);
+  mSwitch->InsertView(list.Get(), -1);
+}
+
+void TSampleEffectsView::OnInstrumentListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (const auto* swapped = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
+    const int first = swapped->FirstIndex();
+    const int second = swapped->SecondIndex();
+    if (first >= 0 && second >= 0 && first < ListCount() && second < ListCount()) {
+      std::swap(mLists[size_t(first)], mLists[size_t(second)]);
+    }
+  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
+    auto* instrument = dynamic_cast<TKorvaneInstrument*>(event->Node());
+    const auto found = std::find_if(mLists.begin(), mLists.end(), [instrument](const TPtr<TSampleEffectChainListView>& l) {
+      return l->Instrument() == instrument;
+    });
+    if (found != mLists.end()) {
+      const TPtr<TSampleEffectChainListView> gone = *found;
+      mLists.erase(found);
+      mSwitch->RemoveView(gone.Get());
+    } else if (instrument) {
+      InsertList(instrument, event->Index());
+    }
+  }
+  OnUpdate();
+}
+
+TSampleEffectChainListView* TSampleEffectsView::SelectedInstrumentList() const {
+  const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  for (const TPtr<TSampleEffectChainListView>& list : mLists) {
+    if (instrument && list->Instrument() == instrument) {
+      return list.Get();
+    }
+  }
+  return nullptr;
+}
+
+bool TSampleEffectsView::HasSelectedChain() const {
+  const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  return instrument && instrument->SampleGenerator().GetSelectedDeviceChain() != nullptr;
+}
+
+void TSampleEffectsView::OnUpdate() {
+  mPageRow->SetVisible(HasSelectedChain());
+  TSampleEffectChainListView* shown = nullptr;
+  for (const TPtr<TSampleEffectChainListView>& list : mLists) {
+    if (list.Get() == mSwitch->CurrentView()) {
+      shown = list.Get();
+    }
+  }
+  TSampleEffectChainListView* wanted = SelectedInstrumentList();
+  TSampleEffectChainView* previous = mShownEditor.Get();
+  // Before the list switches: a hidden editor loses the focus.
+  const bool hadFocus = previous && previous->HasFocus();
+  if (wanted) {
+    wanted->OnUpdate();
+  }
+  TSampleEffectChainView* next = wanted ? wanted->ShownEditor() : nullptr;
+  if (shown == wanted && previous == next) {
+    return;
+  }
+  mSwitch->ShowView(wanted);
+  mShownEditor = next;
+  if (next) {
+    next->SetDeviceList(mDeviceList.Get(), mDeviceList->Path());
+    mDeviceList->SetLinkedChainView(next);
+    if (hadFocus) {
+      next->SetFocus(true);
+    }
+  }
+}
+
+void TSampleEffectsView::OnResized() {
+  mPageRow->SetPosition(0, 0);
+  mPageRow->SetSize(Width(), Height());
+}
+
+void TSampleEffectsView::Draw(TSurface& port) {
+  if (HasSelectedChain()) {
+    return;
+  }
+  const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  if (!instrument || instrument->SampleGenerator().GetDeviceChainCount() == 0) {
+    // The mixer shows its own empty state.
+    return;
+  }
+  DrawTextInRect(port, AbsoluteRect(), ExpandProductPlaceholders(TString(u"No Sample FX chain assigned or selected.")),
+                 2, SampleDeviceChainSkinColour(&TSkinColors::mBody_Font), 0);
+}
+
+void TSampleEffectsView::BringDeviceIntoView(TFilterDevice* device) {
+  RefreshLinkedValues();
+  TSampleEffectChainListView* list = SelectedInstrumentList();
+  TSampleEffectChainView* editor = list ? list->ShownEditor() : nullptr;
+  if (editor && device) {
+    editor->Content()->ScrollDeviceIntoView(device, true);
+  }
+}
+
+std::vector<TFocusRootView*> TSampleEffectsView::GetFocusViews() const {
+  TSampleEffectChainView* editor = mShownEditor.Get();
+  if (!editor) {
+    return {};
+  }
+  return {mDeviceList.Get(), editor};
+}
+
+void TSampleEffectsView::ApplyListWidth() {
+  const int width = SampleEffectsStoredListWidth();
+  const int oldStyle = mSeparator->Style();
+  if (width != 0) {
+    SampleEffectsPolicy(*mListPanel, new TFixedLength(width), SampleEffectsFlexible());
+    mListPanel->SetVisible(true);
+    mSeparator->SetStyle(4);
+  } else {
+    mListPanel->SetVisible(false);
+    mSeparator->SetStyle(2);
+  }
+  if (oldStyle != mSeparator->Style()) {
+    mSeparator->Invalidate();
+  }
+}
+
+void TSampleEffectsView::ResizeList(int delta) {
+  TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  if (!prefs) {
+    return;
+  }
+  const int stored = prefs->mSampleEffectsListWidth.Value();
+  const int wanted = std::clamp(stored + delta, 0, kMaximumListWidth);
+  if (wanted == stored) {
+    return;
+  }
+  // A shown list collapses below the minimum; a collapsed one opens at it.
+  const bool shown = mDeviceList->IsVisibleInTree();
+  const int width = shown ? (wanted >= kMinimumListWidth ? wanted : 0) : (wanted > 0 ? kMinimumListWidth : 0);
+  prefs->mSampleEffectsListWidth.SetValue(width);
+  ApplyListWidth();
+}
+
+void TSampleEffectsView::InsertListDevice(const TFilterDeviceListView::TDeviceSelection& selection) {
+  TSampleEffectChainView* editor = mShownEditor.Get();
+  auto* chain = editor ? dynamic_cast<TSampleFilterDeviceChain*>(editor->Chain()) : nullptr;
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!chain || !factory) {
+    return;
+  }
+  const TPtr<TFilterDevice> device =
+      factory->CreateDevice(selection.mDescription.mDevicePath, selection.mDescription.mDeviceName, false);
+  if (!device || !chain->AcceptsDevice(device.Get())) {
+    return;
+  }
+  editor->InsertNewDevice(device.Get(), selection.mPreset, chain->DeviceCount());
+  editor->Content()->ScrollDeviceIntoView(device.Get(), true);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+// TSampleEffectsView: the lower half of the instrument editor's effects page: the browser of
+// effect device kinds on the left, a separator that resizes (and collapses) it, and on the
+// right the device chain editor of the selected instrument's selected sample FX chain. The
+// sample effects mixer above it (SampleEffectsMixerView.h) asks it to bring devices into view.
+//
+// The page keeps one TSampleEffectChainListView per instrument, in instrument order, and each
+// of those one TSampleEffectChainView per chain, in chain order; both lists follow the song's
+// instrument list and the instruments' chain lists. The list's width is the song views
+// preference mSampleEffectsListWidth: 0 collapsed, else 40 to 320 pixels.
+//
+//   TPtr<TSampleEffectsView> page = new TSampleEffectsView(song);
+//   page->BringDeviceIntoView(chain->GetSelectedDevice());
+//
+// GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "gui/core/View.h"
+#include "views/devices/FilterDeviceChainView.h"
+#include "views/devices/FilterDeviceListView.h"
+
+#include <typeindex>
+#include <vector>
+
+class TDynamicRowLayoutView;
+class TFilterDevice;
+class TFocusRootView;
+class TKorvaneInstrument;
+class TKorvaneSong;
+class TObservable;
+class TResizeSeparator;
+class TSampleEffectsView;
+class TSampleFilterDeviceChain;
+class TSwitchableView;
+
+// The chain editor of one sample FX chain; key bindings treat it as a plain device chain.
+class TSampleEffectChainView : public TFilterDeviceChainView {
+public:
+  TSampleEffectChainView(TSampleFilterDeviceChain* chain, TSampleEffectsView* page);
+  ~TSampleEffectChainView() override;
+
+  std::type_index FocusTypeId() const override { return std::type_index(typeid(TFilterDeviceChainView)); }
+  bool ContainsFocusPoint(int x, int y, int modifiers) const override { return TView::ContainsPoint(x, y); }
+
+  TSampleEffectsView* Page() const { return mPage.Get(); }
+
+private:
+  TWeakPtr<TSampleEffectsView> mPage;
+};
+
+// The chain editors of one instrument: the one of the generator's selected chain is shown.
+class TSampleEffectChainListView : public TView {
+public:
+  TSampleEffectChainListView(TKorvaneInstrument* instrument, TSampleEffectsView* page);
+  ~TSampleEffectChainListView() override;
+
+  void OnUpdate() override;
+  void OnResized() override;
+
+  TKorvaneInstrument* Instrument() const { return mInstrument.Get(); }
+  int EditorCount() const { return int(mEditors.size()); }
+  TSampleEffectChainView* Editor(int index) const { return mEditors[size_t(index)].Get(); }
+  // The editor the switch shows, null while no chain is selected.
+  TSampleEffectChainView* ShownEditor() const;
+
+private:
+  void InsertEditor(TSampleFilterDeviceChain* chain, int index);
+  void OnChainListChanged(TObservable* sender, int code);
+
+  TWeakPtr<TKorvaneInstrument> mInstrument;
+  TWeakPtr<TSampleEffectsView> mPage;
+  TPtr<TDynamicRowLayoutView> mRow;
+  TPtr<TSwitchableView> mSwitch;
+  std::vector<TPtr<TSampleEffectChainView>> mEditors;
+};
+
+class TSampleEffectsView : public TView {
+public:
+  static constexpr int kMinimumListWidth = 40;
+  static constexpr int kMaximumListWidth = 320;
+  static constexpr int kSeparatorWidth = 6;
+  static constexpr int kDeviceSpacing = 6;
+
+  explicit TSampleEffectsView(TKorvaneSong* song);
+  ~TSampleEffectsView() override;
+
+  void Draw(TSurface& port) override;
+  void OnUpdate() override;
+  void OnResized() override;
+
+  // Runs the update pass so that the selected chain's editor shows, then centres the device's
+  // view in it.
+  void BringDeviceIntoView(TFilterDevice* device);
+  // The device list and the shown chain editor; none while no editor shows.
+  std::vector<TFocusRootView*> GetFocusViews() const;
+  // The separator moved by the distance (what its drag reports).
+  void ResizeList(int delta);
+  // A device kind activated in the list: appended to the shown editor's chain when it takes it.
+  void InsertListDevice(const TFilterDeviceListView::TDeviceSelection& selection);
+
+  TKorvaneSong* Song() const { return mSong.Get(); }
+  TFilterDeviceListView& DeviceList() const { return *mDeviceList; }
+  TResizeSeparator& Separator() const { return *mSeparator; }
+  TDynamicRowLayoutView& ListPanel() const { return *mListPanel; }
+  TDynamicRowLayoutView& PageRow() const { return *mPageRow; }
+  TSwitchableView& EditorSwitch() const { return *mSwitch; }
+  int ListCount() const { return int(mLists.size()); }
+  TSampleEffectChainListView* List(int index) const { return mLists[size_t(index)].Get(); }
+  TSampleEffectChainView* ShownEditor() const { return mShownEditor.Get(); }
+  // The selected instrument has a selected chain.
+  bool HasSelectedChain() const;
+
+private:
+  void InsertList(TKorvaneInstrument* instrument, int index);
+  void OnInstrumentListChanged(TObservable* sender, int code);
+  void ApplyListWidth();
+  TSampleEffectChainListView* SelectedInstrumentList() const;
+
+  TPtr<TKorvaneSong> mSong;
+  TPtr<TDynamicRowLayoutView> mPageRow;
+  TPtr<TDynamicRowLayoutView> mListPanel;
+  TPtr<TFilterDeviceListView> mDeviceList;
+  TPtr<TResizeSeparator> mSeparator;
+  TPtr<TSwitchableView> mSwitch;
+  std::vector<TPtr<TSampleEffectChainListView>> mLists;
+  TWeakPtr<TSampleEffectChainView> mShownEditor;
+};
