@@ -12,11 +12,15 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
+#include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleProcessingDialogs.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "views/sample_editor/SampleStates.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +301,33 @@ TEST_F(SampleWaveViewMouseTest, ADrawStrokeIsOneUndoStepAndRightToLeftDrawsTheSa
   EXPECT_FALSE(Wave().IsDrawing()) << "the capture's end ends the stroke";
   mSong->Undo();
   EXPECT_EQ(Data(), silence) << "one step again";
+}
+
+TEST_F(SampleWaveViewMouseTest, ADrawToolClickOnASampleWithoutDataOpensOneCreateDialog) {
+  // A second sample of the instrument, without data, becomes the shown one.
+  mSong->SelectedInstrument()->SampleGenerator().InsertSample(1);
+  mSong->SelectSample(1);
+  mFrame->RefreshLinkedValues();
+  ASSERT_FALSE(Wave().HasSampleData());
+  Press(X(0) + 100, MidY());
+  Release(X(0) + 100, MidY());
+  EXPECT_EQ(TCreateOrAdjustSampleTypeDialog::Instance(), nullptr) << "not without the draw tool";
+
+  // Dialogs get fake native windows, so that an open one counts as open.
+  TFakeDialogWindowSystem windows;
+  InstallNativeWindowSystem(&windows);
+  TSampleEditorPrefs::Instance()->mDrawToolEnabled = true;
+  Press(X(0) + 100, MidY());
+  Release(X(0) + 100, MidY());
+  const TPtr<TCreateOrAdjustSampleTypeDialog> dialog(TCreateOrAdjustSampleTypeDialog::Instance());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Mode(), TCreateOrAdjustSampleTypeDialog::kCreate);
+  Press(X(0) + 200, MidY());
+  Release(X(0) + 200, MidY());
+  EXPECT_EQ(TCreateOrAdjustSampleTypeDialog::Instance(), dialog.Get()) << "one dialog at a time";
+  EXPECT_FALSE(mSong->CanUndo()) << "opening it changes nothing";
+  dialog->DestroyNativeWindow();
+  InstallNativeWindowSystem(nullptr);
 }
 
 TEST_F(SampleWaveViewMouseTest, TheSliceToolAddsMarkersUnlessShiftSelects) {

@@ -242,6 +242,11 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
     const TSampleEditorView* view = self.Get();
     return view && view->SliceToolEnabled();
   };
+  mWaveView->mCreateSampleRequest = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->CreateOrAdjustSampleType();
+    }
+  };
   mWaveView->mDrawSegment = [self](int channel, int first, int last, float firstValue, float lastValue) {
     if (TSampleEditorView* view = self.Get()) {
       view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);

@@ -153,6 +153,9 @@ public:
   std::function<void(const TPointT<int>& point)> mContextMenuRequest;
   std::function<void(int channel, int first, int last, float firstValue, float lastValue)> mDrawSegment;
   std::function<bool()> mSliceToolEnabled;
+  // A release with the draw tool on a sample without data asks for a new sample (the page opens
+  // its create dialog unless one is open).
+  std::function<void()> mCreateSampleRequest;
 
   // ---- mouse (SampleWaveViewMouse.cpp). Positions are window pixels. A press goes to the
   // marker views first; the view's own press starts a selection drag, a draw stroke or a slice

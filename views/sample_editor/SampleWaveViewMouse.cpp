@@ -314,7 +314,12 @@ bool TSampleWaveView::OnMouseDrag(int x, int y, int modifiers) {
 
 bool TSampleWaveView::OnLeftButtonUp(int x, int y, int modifiers) {
   if (!HasSampleData()) {
-    return false;
+    if (!IsDrawToolOn() || !mCreateSampleRequest) {
+      return false;
+    }
+    const auto request = mCreateSampleRequest;
+    request();
+    return true;
   }
   if (!WaveMouseHas(modifiers, kMouseAutoRepeat) || (!mSelecting && !mDrawing)) {
     return true;
