@@ -19,7 +19,7 @@
 // are handed out at run time by ReserveGlobalStorageSlot (GlobalStorage.h).
 
 // The number of slots every global storage holds.
-inline constexpr int kGlobalStorageSlotCount = 256;
+inline constexpr int kGlobalStorageSlotCount = 320;
 
 // The layers, in the order of their ranges (cmake/Layers.cmake names the same layers).
 enum EGlobalStorageLayer : int {
@@ -40,8 +40,8 @@ enum EGlobalStorageLayer : int {
   kGlobalStorageLayerCount
 };
 
-// How many slots each layer's range holds; a globally accessible class takes two. The program
-// needs about 130 in all; the sizes leave each layer room to grow.
+// How many slots each layer's range holds; a globally accessible class takes two. The sizes
+// leave each layer room to grow.
 inline constexpr int kGlobalStorageSlotsOfLayer[kGlobalStorageLayerCount] = {
     16,  // base
     8,   // document
@@ -55,7 +55,7 @@ inline constexpr int kGlobalStorageSlotsOfLayer[kGlobalStorageLayerCount] = {
     8,   // scripting
     16,  // app
     24,  // gui
-    56,  // views
+    80,  // views
     16,  // shell
 };
 

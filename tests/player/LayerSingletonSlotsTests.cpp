@@ -32,7 +32,7 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
       {kGlobalStorageLayerModel, 32},      {kGlobalStorageLayerDsp, 56},       {kGlobalStorageLayerPlayer, 64},
       {kGlobalStorageLayerDevices, 88},    {kGlobalStorageLayerHosting, 104},  {kGlobalStorageLayerAudioIo, 120},
       {kGlobalStorageLayerScripting, 128}, {kGlobalStorageLayerApp, 136},      {kGlobalStorageLayerGui, 152},
-      {kGlobalStorageLayerViews, 176},     {kGlobalStorageLayerShell, 232},    {kGlobalStorageLayerCount, 248},
+      {kGlobalStorageLayerViews, 176},     {kGlobalStorageLayerShell, 256},    {kGlobalStorageLayerCount, 272},
   };
   for (const TRangeCase& c : cases) {
     EXPECT_EQ(FirstGlobalStorageSlotOf(c.mLayer), c.mFirst) << c.mLayer;
