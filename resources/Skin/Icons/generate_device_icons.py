@@ -118,6 +118,19 @@ def dist_fold(t):
     return 0.5 + 0.45 * math.sin(3 * math.pi * (t - 0.5))
 
 
+def connection(closed):
+    # Two plug halves, apart or joined in the middle.
+    gap = 0 if closed else 2
+
+    def inside(x, y):
+        left = 4 - gap // 2 - (1 if not closed else 0)
+        right = 4 + gap // 2 + (1 if not closed else 0)
+        plug = 2 <= y <= 6 and (1 <= x <= left - 1 or right + 1 <= x <= 7)
+        wire = y == 4 and (x == 0 or x == 8 or (closed and 3 <= x <= 5))
+        return plug or wire
+    return inside
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     icons = {
@@ -141,6 +154,8 @@ def main():
         'Vel_Linear.bmp': (9, 9, curve(lambda t: t)),
         'Vel_ExpSlow.bmp': (9, 9, curve(lambda t: t ** 2)),
         'Vel_ExpFast.bmp': (9, 9, curve(lambda t: t ** 4)),
+        'ConnectionOpen.bmp': (9, 9, connection(False)),
+        'ConnectionClosed.bmp': (9, 9, connection(True)),
         'Filter_LP.bmp': (9, 9, curve(low_pass)),
         'Filter_HP.bmp': (9, 9, curve(high_pass)),
         'Filter_BP_Peak.bmp': (9, 9, curve(band_peak)),
