@@ -18,6 +18,7 @@
 #include "gui/widgets/menus/PopUpMenuDummy.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/PresetDocumentNode.h"
+#include "views/presets/PresetChooserDialog.h"
 
 #include <algorithm>
 #include <map>
@@ -358,19 +359,24 @@ void TPresetChooserView::DeleteSelectedPreset() {
 }
 
 void TPresetChooserView::RenameSelectedPreset() {
-  if (!mManagementEnabled || !mNode) {
+  if (mManagementEnabled && mNode) {
+    RenamePresetAt(mNode->SelectedPresetIndex(), mNode->GetSelectedPresetPath());
+  }
+}
+
+void TPresetChooserView::RenamePresetAt(int index, const TString& path) {
+  if (!mNode) {
     return;
   }
   const TPtr<TPresetChooserView> keep(this);
   const TPresetActionGuard guard(*this);
-  TString current =
-      PresetDisplayName(mNode->GetSelectedPresetPath(), mNode->PresetFolderName(), mNode->PresetFileExtensions());
+  TString current = PresetDisplayName(path, mNode->PresetFolderName(), mNode->PresetFileExtensions());
   if (current.IsEmpty()) {
     current = mNode->GetSelectedPresetName();
   }
   const TString answer = AskPresetName(u"Rename Preset", current);
   if (!answer.IsEmpty() && !(answer == current)) {
-    mNode->RenamePreset(mNode->SelectedPresetIndex(), answer);
+    mNode->RenamePreset(index, answer);
   }
 }
 
@@ -472,6 +478,15 @@ void TPresetChooserView::ShowPresetMenu() {
     return;
   }
   const TPtr<TPresetChooserView> keep(this);
+  if (mNode->UsesPresetChooserDialog()) {
+    // One browser per instance: the open one goes first.
+    if (TPresetChooserDialog* open = TPresetChooserDialog::Instance(); open && open->IsOpen()) {
+      open->RequestClose();
+    }
+    // The window lives until it closes.
+    new TPresetChooserDialog(this);
+    return;
+  }
   const TRectT<int> rect = AbsoluteRect();
   // The menu window lives until it closes.
   new TContextMenu(this, PresetMenuTitle(), PresetMenuEntries(),

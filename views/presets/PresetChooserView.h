@@ -102,10 +102,14 @@ public:
   void SavePresetAs();
   void DeleteSelectedPreset();
   void RenameSelectedPreset();
+  // Asks for a new name of the preset at the index (its file at the path), proposing its name
+  // below the user folder; an empty, cancelled or unchanged answer renames nothing.
+  void RenamePresetAt(int index, const TString& path);
   void ImportPreset();
   void ExportPreset();
 
-  // The preset menu's items; ShowPresetMenu opens them below the chooser.
+  // The preset menu's items; ShowPresetMenu opens them below the chooser, or the preset
+  // chooser dialog instead for a node that uses it.
   std::vector<TPtr<TMenuEntry>> PresetMenuEntries();
   void ShowPresetMenu();
   TString PresetMenuTitle() const;
