@@ -138,12 +138,6 @@ protected:
                              "PresetB", "InactivePresetA", "InactivePresetB"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
     }
-    // The filter type choosers' pictures.
-    for (const char* name : {"Filter_LP", "Filter_HP", "Filter_BP_Peak", "Filter_BP", "Filter_BR", "Filter_Vowel",
-                             "Filter_Comb", "Filter_Decimator", "Filter_Dist_Shape", "Filter_Dist_Fold", "LFO_Sin",
-                             "LFO_Tri", "LFO_Saw", "LFO_Pulse"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x + y == 8 ? 255 : 0; });
-    }
     TPlayerPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
     RegisterDeviceDocumentTypes();

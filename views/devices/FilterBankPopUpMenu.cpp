@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/Delegate.h"
+#include "base/core/ReadableException.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
@@ -107,8 +108,18 @@ void TFilterBankPopUpMenu::UpdateItems() {
   }
   std::vector<TPtr<TBitmap>> pictures;
   pictures.reserve(files.size());
-  for (const TString& file : files) {
-    pictures.emplace_back(file.IsEmpty() ? nullptr : cache->GetRecolorableBitmap<TFilterBankPopUpMenu, 0>(file));
+  try {
+    for (const TString& file : files) {
+      TBitmap* picture = file.IsEmpty() ? nullptr : cache->GetRecolorableBitmap<TFilterBankPopUpMenu, 0>(file);
+      if (picture) {
+        // Loads now: a skin without the pictures gives plain texts rather than failing to draw.
+        picture->Size();
+      }
+      pictures.emplace_back(picture);
+    }
+  } catch (const TReadableException&) {
+    SetItems(mItemTexts);
+    return;
   }
   SetItemsWithBitmaps(pictures, mItemTexts);
 }

@@ -4,11 +4,14 @@
 #include "views/devices/FilterBankPopUpMenu.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
 #include "document/ObservableValue.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -19,6 +22,14 @@ using TParameter = TFilterDeviceParameter;
 
 class FilterBankPopUpMenuTest : public DeviceParameterWidgetTest {
 protected:
+  void SetUp() override {
+    DeviceParameterWidgetTest::SetUp();
+    for (const TString& file : TFilterBankPopUpMenu::TypePictureFiles(3)) {
+      if (!file.IsEmpty()) {
+        WriteGreyBmp("Skin/" + Text(file), 9, 9, [](int x, int y) { return x + y == 8 ? 255 : 0; });
+      }
+    }
+  }
   static std::string Text(const TString& text) { return DeviceViewUtf8(text); }
   TParameter& NewFilterType() {
     // No mapping flags: the chooser carries its frame anyway.
@@ -74,7 +85,20 @@ TEST_F(FilterBankPopUpMenuTest, OnlyTheThirdGenerationHasPictures) {
   menu.SetGeneration(1);
   EXPECT_TRUE(menu.BitmapEntries().empty());
   EXPECT_EQ(menu.Entries().size(), 21u) << "and \"AM Pulse\" is gone";
+  menu.SetGeneration(3);
+  EXPECT_EQ(menu.BitmapEntries().size(), 22u) << "back with the pictures";
+  menu.SetGeneration(1);
+  EXPECT_EQ(menu.Entries().size(), 21u) << "and \"AM Pulse\" is gone";
   EXPECT_TRUE(TFilterBankPopUpMenu::TypePictureFiles(2).empty());
+}
+
+TEST_F(FilterBankPopUpMenuTest, ASkinWithoutThePicturesGivesPlainTexts) {
+  std::filesystem::remove(mResources + "Skin/Icons/Filter_Comb.bmp");
+  TBitmapCache::Instance()->Clear();
+  TParameter& type = NewFilterType();
+  auto& menu = Put(new TFilterBankPopUpMenu(&type), 20, 20);
+  EXPECT_TRUE(menu.BitmapEntries().empty());
+  EXPECT_EQ(Text(menu.Entries()[14]), "Comb");
 }
 
 TEST_F(FilterBankPopUpMenuTest, TheBoundChooserRoundsTheAudioValueAndReportsAChoiceAsOneUndoStep) {

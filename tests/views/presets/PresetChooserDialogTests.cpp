@@ -5,6 +5,7 @@
 #include "views/presets/PresetChooserDialog.h"
 
 #include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/PresetTestSupport.h"
@@ -27,9 +28,15 @@ protected:
   void SetUp() override {
     DialogTest::SetUp();
     TBaseViewsPrefs::CreateInstance();
+    // The shipped pictures: the skin folder outlives the test, and other tests read these too.
+    const std::filesystem::path icons = mResources + "Skin/Icons";
+    std::filesystem::create_directories(icons);
     for (const char* name : {"ArrowLeft", "ArrowRight", "ArrowDown", "ArrowUp", "SwitchOn", "SwitchOff",
-                             "Browser_Library", "Browser_UserLibrary", "Folder_closed", "Folder_open", "Clear", "Search", "Node_Collapsed", "Node_Expanded"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 8, 8, [](int, int) { return 128; });
+                             "Browser_Library", "Browser_UserLibrary", "Folder_closed", "Folder_open", "Clear",
+                             "Node_Collapsed", "Node_Expanded"}) {
+      const std::string file = std::string(name) + ".bmp";
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + file, icons / file,
+                                 std::filesystem::copy_options::overwrite_existing);
     }
     char pattern[] = "/tmp/lumbo-chooser-dialog-XXXXXX";
     mSandbox = std::string(::mkdtemp(pattern)) + "/";
@@ -57,6 +64,10 @@ protected:
     mChooser = nullptr;
     mNode = nullptr;
     DeletePresetListChangedBroadcast();
+    // The list views' icons written here must not stand in for the next tests' own.
+    if (TBitmapCache* cache = TBitmapCache::Instance()) {
+      cache->Clear();
+    }
     std::filesystem::remove_all(mSandbox);
     TBaseViewsPrefs::DestroyInstance();
     DialogTest::TearDown();
