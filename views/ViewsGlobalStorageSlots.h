@@ -49,6 +49,9 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotInstrumentCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 12),
   kGlobalStorageSlotSongCommentsDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 13),
   kGlobalStorageSlotSongCommentsDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 14),
+  // The open preset chooser dialog, and the one open before it (views/presets/PresetChooserDialog.h).
+  kGlobalStorageSlotPresetChooserDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 15),
+  kGlobalStorageSlotPresetChooserDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 16),
   // The keyzone page the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleSplitMapView = GlobalStorageSlot(kGlobalStorageLayerViews, 20),
   kGlobalStorageSlotSampleSplitMapViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 21),

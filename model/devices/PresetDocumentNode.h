@@ -59,6 +59,8 @@ public:
   virtual bool SavePreset(const TString& path) = 0;
 
   // ---- operations a subclass may change
+  // Whether choosers open the preset browser dialog instead of the preset menu; no here.
+  virtual bool UsesPresetChooserDialog() const { return false; }
   // Empty: the import dialog opens in the system's default folder.
   virtual TDirectory PresetImportFolder() const;
   // PresetFolderName().

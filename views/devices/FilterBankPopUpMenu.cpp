@@ -1,18 +1,84 @@
 #include "views/devices/FilterBankPopUpMenu.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/Delegate.h"
+#include "base/core/ReadableException.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "views/devices/FilterDeviceParameterControls.h"
+#include "views/devices/MidiMappingFrame.h"
+#include "views/devices/ParameterEditHook.h"
+
+namespace {
+
+bool FilterBankHasPictures(int generation) { return generation != 1 && generation != 2; }
+
+}  // namespace
+
+TFilterBankPopUpMenu::TFilterBankPopUpMenu(TFilterDeviceParameter* parameter) : mParameter(parameter) {
+  // Owned by this view from here on.
+  mIndex = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TFilterBankPopUpMenu::ReadIndex),
+                                     TDelegate<void(int)>(this, &TFilterBankPopUpMenu::WriteIndex));
+  SetValue(mIndex);
+  mSelectionAction = [this](int button) { NotifyParameterEditHook({mParameter.Get()}, button != 0); };
+  // Filter types are mapped wherever they appear, whatever the parameter's own flags say.
+  SetMappingFrame(new TMidiMappingFrame(parameter));
+  parameter->AudioValue().AddNotifier(this, &TFilterBankPopUpMenu::OnAudioValueChanged);
+  UpdateItems();
+}
 
 TFilterBankPopUpMenu::TFilterBankPopUpMenu(TValue<int>* value) : TPopUpMenu(value) { UpdateItems(); }
 
-TFilterBankPopUpMenu::~TFilterBankPopUpMenu() = default;
+TFilterBankPopUpMenu::~TFilterBankPopUpMenu() {
+  if (mParameter) {
+    mParameter->AudioValue().RemoveNotifier(this, &TFilterBankPopUpMenu::OnAudioValueChanged);
+  }
+}
 
 std::vector<TString> TFilterBankPopUpMenu::TypeNames(int generation) {
   const TStringDeque names = generation == 1   ? FilterBank1TypeNames()
                              : generation == 2 ? LegacyFilterTypeNames()
                                                : FilterBank3TypeNames();
   return std::vector<TString>(names.begin(), names.end());
+}
+
+std::vector<TString> TFilterBankPopUpMenu::TypePictureFiles(int generation) {
+  if (!FilterBankHasPictures(generation)) {
+    return {};
+  }
+  static const char16_t* const kFiles[] = {
+      u"",
+      u"Icons/Filter_LP.bmp",
+      u"Icons/Filter_LP.bmp",
+      u"Icons/Filter_LP.bmp",
+      u"Icons/Filter_LP.bmp",
+      u"Icons/Filter_HP.bmp",
+      u"Icons/Filter_HP.bmp",
+      u"Icons/Filter_HP.bmp",
+      u"Icons/Filter_BP_Peak.bmp",
+      u"Icons/Filter_BP_Peak.bmp",
+      u"Icons/Filter_BP_Peak.bmp",
+      u"Icons/Filter_BP.bmp",
+      u"Icons/Filter_BR.bmp",
+      u"Icons/Filter_Vowel.bmp",
+      u"Icons/Filter_Comb.bmp",
+      u"Icons/Filter_Decimator.bmp",
+      u"Icons/Filter_Dist_Shape.bmp",
+      u"Icons/Filter_Dist_Fold.bmp",
+      u"Icons/LFO_Sin.bmp",
+      u"Icons/LFO_Tri.bmp",
+      u"Icons/LFO_Saw.bmp",
+      u"Icons/LFO_Pulse.bmp",
+  };
+  std::vector<TString> files;
+  for (const char16_t* file : kFiles) {
+    files.emplace_back(file);
+  }
+  return files;
 }
 
 void TFilterBankPopUpMenu::SetGeneration(int generation) {
@@ -34,5 +100,36 @@ void TFilterBankPopUpMenu::UpdateItems() {
   if (!mItemTexts.empty()) {
     mItemTexts.front() = mFirstItemText;
   }
-  SetItems(mItemTexts);
+  const std::vector<TString> files = TypePictureFiles(mGeneration);
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (files.empty() || !cache) {
+    SetItems(mItemTexts);
+    return;
+  }
+  std::vector<TPtr<TBitmap>> pictures;
+  pictures.reserve(files.size());
+  try {
+    for (const TString& file : files) {
+      TBitmap* picture = file.IsEmpty() ? nullptr : cache->GetRecolorableBitmap<TFilterBankPopUpMenu, 0>(file);
+      if (picture) {
+        // Loads now: a skin without the pictures gives plain texts rather than failing to draw.
+        picture->Size();
+      }
+      pictures.emplace_back(picture);
+    }
+  } catch (const TReadableException&) {
+    SetItems(mItemTexts);
+    return;
+  }
+  SetItemsWithBitmaps(pictures, mItemTexts);
+}
+
+int TFilterBankPopUpMenu::ReadIndex() const { return ParameterValueToMenuIndex(mParameter->AudioValue().Value()); }
+
+void TFilterBankPopUpMenu::WriteIndex(int index) { mParameter->AudioValue().SetValue(static_cast<float>(index)); }
+
+void TFilterBankPopUpMenu::OnAudioValueChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && mIndex) {
+    mIndex->Refresh();
+  }
 }

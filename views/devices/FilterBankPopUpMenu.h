@@ -3,23 +3,36 @@
 // TFilterBankPopUpMenu: the chooser of a filter type. Three generations of filter type lists
 // exist side by side; the chooser shows the list of the generation it is set to (1, 2, or 3 for
 // any other value), the item at index i standing for type i, and item 0 showing the first item
-// text ("None" unless the owner says otherwise).
+// text ("None" unless the owner says otherwise). Only the third generation has pictures.
 //
+//   TPtr<TFilterBankPopUpMenu> bound = new TFilterBankPopUpMenu(&device->FilterType());
 //   TPtr<TFilterBankPopUpMenu> chooser = new TFilterBankPopUpMenu(&filterType);   // a TValue<int>
 //   chooser->SetGeneration(set->mFilterBankVersion.Value());                      // rebuilds
 //
+// Bound to a parameter, the chooser reads and writes the parameter's audio value (rounded to
+// the nearest type, halves away from zero), reports each choice to the parameter-edit hook and
+// always carries the parameter's mapping frame. Unbound, the owner's value is all it edits.
 // GUI thread only.
 
+#include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 
 #include <vector>
 
+class TBitmap;
+class TFilterDeviceParameter;
+class TObservable;
+template <class T>
+class TLinkedViewValue;
+
 class TFilterBankPopUpMenu : public TPopUpMenu {
 public:
+  explicit TFilterBankPopUpMenu(TFilterDeviceParameter* parameter);
   explicit TFilterBankPopUpMenu(TValue<int>* value);
   ~TFilterBankPopUpMenu() override;
 
+  TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
   int Generation() const { return mGeneration; }
   // Rebuilds the items when the generation changed.
   void SetGeneration(int generation);
@@ -32,8 +45,17 @@ public:
 
   // The type names of a generation, in type order.
   static std::vector<TString> TypeNames(int generation);
+  // The skin files of the pictures of a generation, in type order ("" for none); empty for
+  // the generations without pictures.
+  static std::vector<TString> TypePictureFiles(int generation);
 
 private:
+  int ReadIndex() const;
+  void WriteIndex(int index);
+  void OnAudioValueChanged(TObservable* sender, int code);
+
+  TPtr<TFilterDeviceParameter> mParameter;
+  TLinkedViewValue<int>* mIndex = nullptr;
   TString mFirstItemText{u"None"};
   int mGeneration = 3;
   std::vector<TString> mItemTexts;

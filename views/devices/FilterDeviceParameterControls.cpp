@@ -10,10 +10,7 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// Halves away from zero; what cannot be a whole number is 0.
-int RoundToIndex(float value) {
+int ParameterValueToMenuIndex(float value) {
   if (!std::isfinite(value)) {
     return 0;
   }
@@ -27,11 +24,13 @@ int RoundToIndex(float value) {
   return static_cast<int>(rounded);
 }
 
+namespace {
+
 std::vector<TString> NumberedItems(const TFilterDeviceParameter& parameter) {
   const TRange<float> range = parameter.ValueRange();
   // A range too wide for a menu still gives a usable one.
   constexpr int kMaxItems = 4096;
-  const int count = std::max(1, std::min(kMaxItems, RoundToIndex(range.Max() - range.Min() + 1.0f)));
+  const int count = std::max(1, std::min(kMaxItems, ParameterValueToMenuIndex(range.Max() - range.Min() + 1.0f)));
   std::vector<TString> items;
   items.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -88,7 +87,7 @@ TFilterDevicePopUpMenu::~TFilterDevicePopUpMenu() {
   mParameter->AudioValue().RemoveNotifier(this, &TFilterDevicePopUpMenu::OnAudioValueChanged);
 }
 
-int TFilterDevicePopUpMenu::ReadIndex() const { return RoundToIndex(mParameter->AudioValue().Value()); }
+int TFilterDevicePopUpMenu::ReadIndex() const { return ParameterValueToMenuIndex(mParameter->AudioValue().Value()); }
 
 void TFilterDevicePopUpMenu::WriteIndex(int index) { mParameter->AudioValue().SetValue(static_cast<float>(index)); }
 

@@ -25,6 +25,10 @@ class TView;
 template <class T>
 class TLinkedViewValue;
 
+// The menu index an audio value stands for: halves away from zero, what cannot be a whole
+// number is 0.
+int ParameterValueToMenuIndex(float value);
+
 // Which frame and indicator a parameter's flags ask for.
 bool ParameterAllowsMappingFrame(const TFilterDeviceParameter& parameter);
 // The mapping frame of the parameter on the control, when its flags allow mapping.

@@ -5,6 +5,7 @@
 #include "base/core/ReadableException.h"
 #include "base/text/String.h"
 #include "gui/widgets/buttons/Button.h"
+#include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "views/devices/FilterDeviceParameterControls.h"
@@ -43,20 +44,19 @@ TSubChainDeviceMacroMappingKnobView::TSubChainDeviceMacroMappingKnobView(TSubCha
   mMapSwitch->mStyle = 5;
   mMapSwitch->SetSize(kSwitchSize, kSwitchSize);
   mMapSwitch->SetPosition((kWidth - kSwitchSize) / 2, kHeight - kSwitchSize);
-  TBitmap* open = LoadMacroKnobIcon(u"Icons/ConnectionOpen.bmp");
-  TBitmap* closed = LoadMacroKnobIcon(u"Icons/ConnectionClosed.bmp");
-  if (open && closed) {
-    mMapSwitch->SetBitmaps(closed, open, true);
-  }
   mMapSwitch->SetTooltip(TString(u"Click to map this macro to controls in the rodudi."));
   mMapSwitch->mLeftClickAction = [this] { OnMapSwitchClicked(); };
   InsertChild(mMapSwitch.Get(), ChildCount());
 
   mDevice->mMappingMacroIndex.AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged);
+  macro->MappingsChangedObservable().AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
+  mDevice->IsActiveParameter()->mValue.AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
 }
 
 TSubChainDeviceMacroMappingKnobView::~TSubChainDeviceMacroMappingKnobView() {
   mDevice->mMappingMacroIndex.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged);
+  Macro()->MappingsChangedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
+  mDevice->IsActiveParameter()->mValue.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
 }
 
 TSubChainDeviceMacroParameter* TSubChainDeviceMacroMappingKnobView::Macro() const {
@@ -72,6 +72,21 @@ bool TSubChainDeviceMacroMappingKnobView::IsMapSwitchOn() const {
 }
 
 void TSubChainDeviceMacroMappingKnobView::UpdateMapSwitch() { mMapSwitch->SetBaseState(IsMapSwitchOn() ? 0 : 1); }
+
+void TSubChainDeviceMacroMappingKnobView::UpdateKnobState() {
+  const bool mapped = Macro()->MappingCount() > 0;
+  mKnob->SetEnabled(mapped && mDevice->IsActiveParameter()->mValue.Value() > 0.5f);
+  TBitmap* picture = LoadMacroKnobIcon(mapped ? u"Icons/ConnectionClosed.bmp" : u"Icons/ConnectionOpen.bmp");
+  if (picture) {
+    mMapSwitch->SetBitmaps(picture, picture, true);
+  }
+}
+
+void TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged(TObservable*, int code) {
+  if (code == 0 || code == TObservable::kDidChange) {
+    UpdateKnobState();
+  }
+}
 
 void TSubChainDeviceMacroMappingKnobView::OnMapSwitchClicked() {
   mDevice->mMappingMacroIndex = IsMapSwitchOn() ? -1 : mMacroIndex;

@@ -4,7 +4,9 @@
 // Splitter's) in the device's editor: its name, its knob and the switch that puts the macro
 // into mapping mode. The switch is on exactly when the owning device view runs the instance's
 // parameter mapping mode and the device's mapping macro index is this macro's; clicking it
-// selects this macro for mapping or ends the mapping. GUI thread only.
+// selects this macro for mapping or ends the mapping. The knob is enabled only while the macro
+// has mappings and the device is active, and the switch shows an open connection while the
+// macro maps nothing. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -30,6 +32,8 @@ public:
   bool IsMapSwitchOn() const;
   // Presses or releases the switch after a change of the mapping index or of the mode.
   void UpdateMapSwitch();
+  // Enables the knob and picks the switch's pictures for the mappings and the bypass state.
+  void UpdateKnobState();
 
   int MacroIndex() const { return mMacroIndex; }
   TSubChainDeviceMacroParameter* Macro() const;
@@ -39,6 +43,7 @@ public:
 private:
   void OnMapSwitchClicked();
   void OnMappingIndexChanged(TObservable* sender, int code);
+  void OnKnobStateChanged(TObservable* sender, int code);
 
   TPtr<TSubChainDevice> mDevice;
   int mMacroIndex;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the device views' small icons (24-bit ".bmp" files of this folder): the frame's
 delete, minimise and maximise buttons, the compare-preset buttons, the device list's star and
-the modulation devices' switches and shape choices.
+the modulation devices' switches and shape choices, and the filter type pictures.
 
 White shapes on black, as every recolourable icon of the skin. Running the script again writes
 the same files byte for byte:
@@ -76,6 +76,61 @@ def random_steps(x, y):
     return 8 - y == heights[x]
 
 
+# Filter magnitudes over frequency, 0..1 upwards.
+def low_pass(t):
+    return 0.8 if t < 0.5 else max(0.0, 0.8 - (t - 0.5) * 2.4)
+
+
+def high_pass(t):
+    return low_pass(1.0 - t)
+
+
+def band_peak(t):
+    return 0.2 + 0.7 * math.exp(-((t - 0.5) * 5) ** 2)
+
+
+def band_pass(t):
+    return 0.1 + 0.7 * math.exp(-((t - 0.5) * 3) ** 2)
+
+
+def band_reject(t):
+    return 0.8 - 0.7 * math.exp(-((t - 0.5) * 4) ** 2)
+
+
+def vowel(t):
+    return 0.15 + 0.6 * math.exp(-((t - 0.3) * 8) ** 2) + 0.4 * math.exp(-((t - 0.72) * 8) ** 2)
+
+
+def comb(t):
+    return 0.45 + 0.4 * math.cos(4 * math.pi * t)
+
+
+def decimator(x, y):
+    # Stairs going up.
+    return 8 - y == (x // 2) * 2
+
+
+def dist_shape(t):
+    return 0.5 + 0.45 * math.tanh((t - 0.5) * 6)
+
+
+def dist_fold(t):
+    return 0.5 + 0.45 * math.sin(3 * math.pi * (t - 0.5))
+
+
+def connection(closed):
+    # Two plug halves, apart or joined in the middle.
+    gap = 0 if closed else 2
+
+    def inside(x, y):
+        left = 4 - gap // 2 - (1 if not closed else 0)
+        right = 4 + gap // 2 + (1 if not closed else 0)
+        plug = 2 <= y <= 6 and (1 <= x <= left - 1 or right + 1 <= x <= 7)
+        wire = y == 4 and (x == 0 or x == 8 or (closed and 3 <= x <= 5))
+        return plug or wire
+    return inside
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     icons = {
@@ -91,6 +146,7 @@ def main():
         'Modulation_Sync.bmp': (9, 9, sync),
         'LFO_Sin.bmp': (9, 9, curve(lambda t: 0.5 + 0.5 * math.sin(2 * math.pi * t))),
         'LFO_Saw.bmp': (9, 9, curve(lambda t: t)),
+        'LFO_Tri.bmp': (9, 9, curve(lambda t: 1.0 - abs(2.0 * t - 1.0))),
         'LFO_Pulse.bmp': (9, 9, pulse),
         'LFO_Rand.bmp': (9, 9, random_steps),
         'Vel_LogFast.bmp': (9, 9, curve(lambda t: t ** 0.25)),
@@ -98,6 +154,18 @@ def main():
         'Vel_Linear.bmp': (9, 9, curve(lambda t: t)),
         'Vel_ExpSlow.bmp': (9, 9, curve(lambda t: t ** 2)),
         'Vel_ExpFast.bmp': (9, 9, curve(lambda t: t ** 4)),
+        'ConnectionOpen.bmp': (9, 9, connection(False)),
+        'ConnectionClosed.bmp': (9, 9, connection(True)),
+        'Filter_LP.bmp': (9, 9, curve(low_pass)),
+        'Filter_HP.bmp': (9, 9, curve(high_pass)),
+        'Filter_BP_Peak.bmp': (9, 9, curve(band_peak)),
+        'Filter_BP.bmp': (9, 9, curve(band_pass)),
+        'Filter_BR.bmp': (9, 9, curve(band_reject)),
+        'Filter_Vowel.bmp': (9, 9, curve(vowel)),
+        'Filter_Comb.bmp': (9, 9, curve(comb)),
+        'Filter_Decimator.bmp': (9, 9, decimator),
+        'Filter_Dist_Shape.bmp': (9, 9, curve(dist_shape)),
+        'Filter_Dist_Fold.bmp': (9, 9, curve(dist_fold)),
     }
     for name, (width, height, inside) in icons.items():
         write_bmp(os.path.join(folder, name), width, height, inside)

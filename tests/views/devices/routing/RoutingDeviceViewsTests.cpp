@@ -5,11 +5,13 @@
 #include "views/devices/routing/RodudiDeviceView.h"
 #include "views/devices/routing/SplitterDeviceView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SplitterDevice.h"
@@ -20,6 +22,7 @@
 #include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/devices/FilterDeviceHeaderView.h"
+#include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/SubChainDeviceMacroMappingKnobView.h"
 
@@ -420,13 +423,33 @@ TEST_F(RoutingDeviceViewsTest, RevealingAParameterOfTheHiddenChainSelectsThatCha
   EXPECT_TRUE(hidden->mIsMaximized.Value());
 }
 
-TEST_F(RoutingDeviceViewsTest, DraggingAMacroKnobMovesTheMacroAsOneUndoStep) {
+TEST_F(RoutingDeviceViewsTest, AMappedMacrosKnobIsEnabledWhileTheDeviceIsActiveAndDragsAsOneUndoStep) {
   TRodudiDevice& device = NewEffect<TRodudiDevice>();
   TRodudiDeviceView& view = ShowView<TRodudiDeviceView>(device);
   TSubChainDeviceMacroMappingKnobView& knob = *view.KnobAt(2);
   EXPECT_EQ(knob.Macro(), &device.Macro(2));
   EXPECT_EQ(Text(device.Macro(2).DisplayName().Value()), "Macro 3");
+  EXPECT_FALSE(knob.Knob()->IsEnabled()) << "a macro without mappings";
+  const TPtr<TBitmap> open(knob.MapSwitch()->RaisedBitmap());
+  {
+    const TManeuverScope step(mSong.Get());
+    device.Macro(2).AddMapping(new TSubChainDeviceMacroMapping());
+  }
+  mSong->ClearUndoHistory();
+  EXPECT_TRUE(knob.Knob()->IsEnabled());
+  EXPECT_NE(knob.MapSwitch()->RaisedBitmap(), open.Get()) << "the closed connection";
   ExpectValueBoxDragEditsOneUndoStep(*knob.Knob(), device.Macro(2));
+
+  device.IsActiveParameter()->mValue = 0.0f;
+  EXPECT_FALSE(knob.Knob()->IsEnabled()) << "a bypassed device";
+  device.IsActiveParameter()->mValue = 1.0f;
+  EXPECT_TRUE(knob.Knob()->IsEnabled());
+  {
+    const TManeuverScope step(mSong.Get());
+    device.Macro(2).RemoveMapping(device.Macro(2).GetMappings().front().Get());
+  }
+  EXPECT_FALSE(knob.Knob()->IsEnabled());
+  EXPECT_EQ(knob.MapSwitch()->RaisedBitmap(), open.Get());
 }
 
 TEST_F(RoutingDeviceViewsTest, TheRodudiWithThreeMacrosLooksAsBefore) {
