@@ -130,6 +130,7 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
   mSong = song ? song : TKorvaneSong::Instance();
   if (mParameter) {
     mParameter->AutomationStateObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->MappingStateChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
     current->PatternSequence().mCurrentPosition.AddNotifier(this, &TAutomationStateView::OnStateChanged);
@@ -147,6 +148,7 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
 TAutomationStateView::~TAutomationStateView() {
   if (mParameter) {
     mParameter->AutomationStateObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->MappingStateChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
     current->PatternSequence().mCurrentPosition.RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
