@@ -6,6 +6,7 @@
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorToolsView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/windows/Window.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/MainFrameView.h"
@@ -22,6 +23,7 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleStates.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -39,6 +42,10 @@ class SampleEditorStripsTest : public SampleEditorViewsTest {
 protected:
   void SetUp() override {
     SampleEditorViewsTest::SetUp();
+    for (const char* name : {"SampleEd_TrackFX.bmp", "SampleEd_SampleFX.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
     RegisterSampleEditorRestorableStates();
     mSong = WithSelectedSample(new TKorvaneSong(4));
     mFrame = new TMainFrameView();
@@ -266,6 +273,30 @@ TEST_F(SampleEditorStripsTest, SliceAndDrawToolsExcludeEachOtherAndSnapModeNeeds
   Click(Bar().SnapSwitch());
   EXPECT_TRUE(prefs.mSnappingEnabled.Value());
   EXPECT_TRUE(Bar().SnapModeChooser().IsEnabled());
+}
+
+TEST_F(SampleEditorStripsTest, ButtonsCarryTheirKeyBindingsAndTheRenderOptionsSwitchTheDspPicture) {
+  for (const char16_t* name : {u"Reverse", u"Smooth", u"Trim", u"Play Selection", u"Detect Beats"}) {
+    EXPECT_NE(FindSampleEditorKeyBindingAction(TString(name)), nullptr) << SongUtf8(TString(name));
+    EXPECT_EQ(FindSampleEditorKeyBindingAction(TString(name)), FindSampleEditorCommand(TString(name)))
+        << "the key runs the page's command";
+  }
+  EXPECT_TRUE(Tool(u"Reverse").mKeyBindingAction == TKeyBindingAction(FindSampleEditorCommand(TString(u"Reverse"))));
+  EXPECT_TRUE(Bar().DetectButton().mKeyBindingAction ==
+              TKeyBindingAction(FindSampleEditorCommand(TString(u"Detect Beats"))));
+  EXPECT_FALSE(Bar().SnapSwitch().mKeyBindingAction.IsEmpty()) << "the hint names \"Toggle Snapping\"";
+  EXPECT_EQ(FindSampleEditorKeyBindingAction(TString(u"Render Everything")), nullptr);
+
+  // The song has tracks: the picture follows the render preference.
+  TSampleEditorPrefs& prefs = *TSampleEditorPrefs::Instance();
+  prefs.mRenderSampleFxUseTrackDsps = true;
+  TBitmap* const tracks = Tools().DspFxButton()->RaisedBitmap();
+  prefs.mRenderSampleFxUseTrackDsps = false;
+  TBitmap* const sample = Tools().DspFxButton()->RaisedBitmap();
+  ASSERT_NE(tracks, nullptr);
+  ASSERT_NE(sample, nullptr);
+  EXPECT_NE(tracks, sample);
+  EXPECT_NE(SongUtf8(Tool(u"Apply track or sample DSP FX").Tooltip()).find("See option on the right."), std::string::npos);
 }
 
 }  // namespace
