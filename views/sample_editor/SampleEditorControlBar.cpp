@@ -210,10 +210,15 @@ TSampleEditorControlBarView::~TSampleEditorControlBarView() {
   if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
     prefs->mDrawToolEnabled.RemoveNotifier(this, &TSampleEditorControlBarView::OnDrawToolChanged);
   }
+  ReleaseEditor();
+  mHasData->RemoveNotifier(this, &TSampleEditorControlBarView::OnHasDataChanged);
+}
+
+void TSampleEditorControlBarView::ReleaseEditor() {
   if (TSampleEditorView* editor = mEditor.Get()) {
     editor->SliceToolSwitch().RemoveNotifier(this, &TSampleEditorControlBarView::OnSliceToolChanged);
   }
-  mHasData->RemoveNotifier(this, &TSampleEditorControlBarView::OnHasDataChanged);
+  mEditor = nullptr;
 }
 
 void TSampleEditorControlBarView::OnResized() { mLayout->SetSize(Width(), Height()); }

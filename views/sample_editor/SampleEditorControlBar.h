@@ -39,6 +39,8 @@ public:
   ~TSampleEditorControlBarView() override;
 
   void OnResized() override;
+  // Stops watching the page and forgets it; the page calls it as it goes.
+  void ReleaseEditor();
 
   // The name, shortened from the left when the text view is too narrow, and
   // " [<rate>Hz <bits>Bit Mono|Stereo]"; empty without sample data.

@@ -347,11 +347,8 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
 }
 
 TSampleEditorView::~TSampleEditorView() {
-  // The strips watch the page's slice tool: they go while the page is whole.
-  mControlBar->RemoveChild(mControlBarView.Get());
-  mControlBarView = nullptr;
-  mToolsRow->RemoveChild(mToolsView.Get());
-  mToolsView = nullptr;
+  // The control bar watches the page's slice tool: it lets go while the page is whole.
+  mControlBarView->ReleaseEditor();
   if (mVisibleLength) {
     mVisibleLength->RemoveNotifier(this, &TSampleEditorView::OnVisibleLengthChanged);
   }
