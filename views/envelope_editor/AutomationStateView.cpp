@@ -14,7 +14,11 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternPoolEvents.h"
 #include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternSequenceEvents.h"
+#include "model/pattern/PatternTrackAliasChangedObservable.h"
+#include "model/pattern/TrackAutomationEventObservable.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "views/ViewsGlobalStorageSlots.h"
@@ -178,12 +182,32 @@ int TAutomationStateView::InstanceViewCount() {
   return resources ? resources->mViewCount : 0;
 }
 
-// Every change is answered by recomputing: the result only redraws when the icon changes, so
-// notifications about other parameters or patterns cost a few queries.
-void TAutomationStateView::OnStateChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateState();
+void TAutomationStateView::OnStateChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
   }
+  // Events about other sequence positions, patterns or parameters change nothing here.
+  if (mSong) {
+    const TPatternSequence& sequence = mSong->PatternSequence();
+    if (const auto* assignment = dynamic_cast<const TPatternSequenceAssignmentChangedObservable*>(sender)) {
+      if (assignment->mPosition != sequence.CurrentPosition()) {
+        return;
+      }
+    } else if (const auto* lines = dynamic_cast<const TNumberOfLinesInPatternChangedObservable*>(sender)) {
+      if (lines->mPatternIndex != sequence.GetCurrentPatternIndex()) {
+        return;
+      }
+    } else if (const auto* alias = dynamic_cast<const TPatternTrackAliasChangedObservable*>(sender)) {
+      if (alias->mPatternIndex != sequence.GetCurrentPatternIndex()) {
+        return;
+      }
+    } else if (const auto* automation = dynamic_cast<const TTrackAutomationEventObservable*>(sender)) {
+      if (automation->mpParameter.Get() != mParameter.Get()) {
+        return;
+      }
+    }
+  }
+  UpdateState();
 }
 
 bool TAutomationStateView::IsTrackDeviceParameter() const {
@@ -344,7 +368,6 @@ TMenuEntry::TEntries TAutomationStateView::ContextMenuEntries() {
   if (!mSong || !mParameter) {
     return entries;
   }
-  const TPtr<TAutomationStateView> self(this);
   const bool env = mParameter->IsAutomatedByEnvelope();
   const bool cmd = mParameter->IsAutomatedByPattern();
   const bool envHere = HasEnvelopesHere();
@@ -354,7 +377,7 @@ TMenuEntry::TEntries TAutomationStateView::ContextMenuEntries() {
     TPtr<TMenuEntry> entry = TMenuEntry::Named(name, std::move(action), group, enabled);
     list.push_back(entry);
   };
-  TWeakPtr<TAutomationStateView> weak(this);
+  const TWeakPtr<TAutomationStateView> weak(this);
   const auto run = [weak](void (*what)(TAutomationStateView&)) {
     return [weak, what] {
       if (TAutomationStateView* view = weak.Get()) {

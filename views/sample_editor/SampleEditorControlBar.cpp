@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
 #include "document/ObservableValue.h"
+#include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -158,6 +159,8 @@ TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorView* edit
   if (prefs) {
     TPtr<TValueBox<int>> sensitivity(new TValueBox<int>(&prefs->mOnsetDetectionSensitivity, {0, 100}));
     FixControlBarSize(*sensitivity, 62);
+    sensitivity->SetValueConverter(
+        new TValueConverter<int>(TRange<int>(0, 100), TString(u"%"), TString(), TString(u"%d"), TString(u"%d")));
     sensitivity->SetTooltip(TString(u"Sensitivity for the automatic beat/transient detection. Hit the button on the "
                                     u"left to process with the selected sensitivity."));
     sensitivity->SetEnableCondition(editable);
