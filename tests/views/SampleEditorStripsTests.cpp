@@ -18,7 +18,9 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
@@ -58,6 +60,7 @@ protected:
     mFrame->InsertChild(mPage.Get(), 0);
   }
   void TearDown() override {
+    CloseContextMenus();
     mMouse.reset();
     mFrame->RemoveChild(mPage.Get());
     mPage = nullptr;
@@ -296,6 +299,27 @@ TEST_F(SampleEditorStripsTest, ButtonsCarryTheirKeyBindingsAndTheRenderOptionsSw
   ASSERT_NE(tracks, nullptr);
   ASSERT_NE(sample, nullptr);
   EXPECT_NE(tracks, sample);
+
+  // The option button opens the render menu; choosing an entry sets the preference.
+  ASSERT_NE(Tools().RenderOptionsButton(), nullptr);
+  MakeSample(1000, 1);
+  Click(*Tools().RenderOptionsButton());
+  EXPECT_EQ(OpenContextMenuCount(), 1);
+  CloseContextMenus();
+  TMenuEntry::TEntries entries = Tools().RenderOptionsMenuEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(SongUtf8(entries[0]->mName), "Render Track DSP chain");
+  EXPECT_FALSE(entries[0]->IsChecked());
+  EXPECT_TRUE(entries[1]->IsChecked());
+  entries[0]->Invoke();
+  EXPECT_TRUE(prefs.mRenderSampleFxUseTrackDsps.Value());
+  EXPECT_EQ(Tools().DspFxButton()->RaisedBitmap(), tracks);
+  TPlayerPrefs& player = *TPlayerPrefs::Instance();
+  entries = Tools().PrehearOptionsMenuEntries();
+  EXPECT_TRUE(entries[0]->IsChecked()) << "on the master by default";
+  entries[1]->Invoke();
+  EXPECT_FALSE(player.mSampleEditorPrehearSampleFilesOnMaster.Value());
+  EXPECT_TRUE(Tools().PrehearOptionsMenuEntries()[1]->IsChecked());
   EXPECT_NE(SongUtf8(Tool(u"Apply track or sample DSP FX").Tooltip()).find("See option on the right."), std::string::npos);
 }
 

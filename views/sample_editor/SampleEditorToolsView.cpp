@@ -354,34 +354,45 @@ void TSampleEditorToolsView::OnRenderPreferenceChanged(TObservable*, int code) {
   }
 }
 
-void TSampleEditorToolsView::ShowOptionsMenu(TButton& button, const TString& first, const TString& second,
-                                             bool firstChecked, void (*choose)(bool first)) {
+TMenuEntry::TEntries TSampleEditorToolsView::OptionsMenuEntries(const TString& first, const TString& second,
+                                                              bool firstChecked, void (*choose)(bool first)) {
   TMenuEntry::TEntries entries;
-  TPtr<TMenuEntry> one(new TMenuEntry(TMenuEntry::TAction([choose] { choose(true); })));
-  one->mName = first;
-  one->mIsChecked = firstChecked;
-  TPtr<TMenuEntry> two(new TMenuEntry(TMenuEntry::TAction([choose] { choose(false); })));
-  two->mName = second;
-  two->mIsChecked = !firstChecked;
-  entries.push_back(one);
-  entries.push_back(two);
+  for (const bool isFirst : {true, false}) {
+    TPtr<TMenuEntry> entry(new TMenuEntry(TMenuEntry::TAction([choose, isFirst] { choose(isFirst); })));
+    entry->mName = isFirst ? first : second;
+    entry->mIsChecked = isFirst == firstChecked;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+TMenuEntry::TEntries TSampleEditorToolsView::RenderOptionsMenuEntries() {
+  const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
+  return OptionsMenuEntries(TString(u"Render Track DSP chain"), TString(u"Render Sample DSP chain"),
+                            prefs && prefs->mRenderSampleFxUseTrackDsps.Value(), &SetRenderTrackDsps);
+}
+
+TMenuEntry::TEntries TSampleEditorToolsView::PrehearOptionsMenuEntries() {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  return OptionsMenuEntries(TString(u"Prehear on Master"), TString(u"Prehear on Selected Track"),
+                            prefs && prefs->mSampleEditorPrehearSampleFilesOnMaster.Value(), &SetPrehearOnMaster);
+}
+
+// At the button's lower right corner.
+void TSampleEditorToolsView::ShowOptionsMenu(TButton& button, const TMenuEntry::TEntries& entries) {
   const TRectT<int> rect = button.AbsoluteRect();
   new TContextMenu(this, TString(), entries, TPointT<int>(rect.mX + rect.mWidth, rect.mY + rect.mHeight), false);
 }
 
 void TSampleEditorToolsView::ShowRenderOptionsMenu() {
-  const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
-  if (mRenderOptions && prefs) {
-    ShowOptionsMenu(*mRenderOptions, TString(u"Render Track DSP chain"), TString(u"Render Sample DSP chain"),
-                    prefs->mRenderSampleFxUseTrackDsps.Value(), &SetRenderTrackDsps);
+  if (mRenderOptions) {
+    ShowOptionsMenu(*mRenderOptions, RenderOptionsMenuEntries());
   }
 }
 
 void TSampleEditorToolsView::ShowPrehearOptionsMenu() {
-  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
-  if (mPrehearOptions && prefs) {
-    ShowOptionsMenu(*mPrehearOptions, TString(u"Prehear on Master"), TString(u"Prehear on Selected Track"),
-                    prefs->mSampleEditorPrehearSampleFilesOnMaster.Value(), &SetPrehearOnMaster);
+  if (mPrehearOptions) {
+    ShowOptionsMenu(*mPrehearOptions, PrehearOptionsMenuEntries());
   }
 }
 

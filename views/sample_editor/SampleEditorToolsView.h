@@ -13,6 +13,7 @@
 //
 // GUI thread only.
 
+#include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
@@ -45,6 +46,10 @@ public:
   void UpdateDspFxButtonBitmap();
   void ShowRenderOptionsMenu();
   void ShowPrehearOptionsMenu();
+  // The two entries of each option menu, the one of the preference's state checked.
+  TMenuEntry::TEntries RenderOptionsMenuEntries();
+  TMenuEntry::TEntries PrehearOptionsMenuEntries();
+  TButton* RenderOptionsButton() const { return mRenderOptions.Get(); }
 
   // ---- for the tests and the page
   TButton* DspFxButton() const { return mDspFxButton.Get(); }
@@ -67,8 +72,9 @@ private:
   bool IsEditable() const;
   void OnRenderPreferenceChanged(TObservable* sender, int code);
   void FitSpacing();
-  void ShowOptionsMenu(TButton& button, const TString& first, const TString& second, bool firstChecked,
-                       void (*choose)(bool first));
+  static TMenuEntry::TEntries OptionsMenuEntries(const TString& first, const TString& second, bool firstChecked,
+                                                 void (*choose)(bool first));
+  void ShowOptionsMenu(TButton& button, const TMenuEntry::TEntries& entries);
 
   TWeakPtr<TSampleEditorView> mEditor;
   TPtr<TBackgroundView> mBackground;

@@ -173,6 +173,13 @@ TEST_F(AutomationStateViewTest, IconAndTooltipFollowHowTheParameterIsAutomated) 
 TEST_F(AutomationStateViewTest, ColouringFollowsTheSequencePositionAndHiddenViewsWait) {
   PutEnvelope(2);
   Show();
+  // A skin change recolours the instance's icons.
+  auto* active = dynamic_cast<TRecolorableBitmap*>(TAutomationStateView::InstanceIcon(0, true));
+  ASSERT_NE(active, nullptr);
+  TSkinColors::Instance()->mValueBox_Back = TColor(1, 2, 3);
+  EXPECT_NE(active->FirstColor(), TColor(1, 2, 3));
+  mView->OnSkinChanged();
+  EXPECT_EQ(active->FirstColor(), TColor(1, 2, 3));
   ASSERT_EQ(Sequence().GetCurrentPatternIndex(), 0);
   EXPECT_EQ(mView->Icon(), TAutomationStateView::InstanceIcon(0, false)) << "only pattern 3 holds it";
   Sequence().mCurrentPosition = 2;
