@@ -120,6 +120,9 @@ void* AutomationCreatorForNewInstances() {
 
 void* NoAutomationCreatorForNewInstances() { return nullptr; }
 
+// An instance that goes while indicators of it still live takes its icons along.
+void DestroyAutomationResources(void* resources) { delete static_cast<TAutomationStateResources*>(resources); }
+
 }  // namespace automation_state_view
 }  // namespace
 
@@ -424,6 +427,7 @@ TMenuEntry::TEntries TAutomationStateView::ContextMenuEntries() {
 void InstallAutomationStateViewCreator() {
   InstallParameterAutomationViewCreator(&CreateAutomationStateViewFor);
   RegisterGlobalStorageCreator(kGlobalStorageSlotParameterAutomationViewCreator, &AutomationCreatorForNewInstances);
+  RegisterGlobalStorageDestroyer(kGlobalStorageSlotAutomationStateResources, &DestroyAutomationResources);
 }
 
 void RemoveAutomationStateViewCreator() {
