@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/core/WeakPtr.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
