@@ -24,6 +24,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
+#include "views/devices/MidiMappingFrame.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -235,6 +236,10 @@ TEST_F(SampleEditorStripsTest, ControlBarNameLineAndEnableRules) {
   EXPECT_TRUE(Bar().AdjustButton().IsEnabled());
   EXPECT_EQ(SongUtf8(Bar().AdjustButton().Text()), "Create");
   EXPECT_FALSE(Bar().SliceSwitch().IsEnabled());
+  const auto* frame = dynamic_cast<const TMidiMappingFrame*>(Bar().RecordSwitch().MappingFrame());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(SongUtf8(frame->TargetName()), "GUI:Dialogs:Show Sample Recorder [Toggle]");
+  EXPECT_EQ(SongUtf8(frame->AlternativeName()), "GUI:Dialogs:Show Sample Recorder [Set]");
 
   MakeSample(1000, 1);
   Sample().mName = TString(u"Kick");

@@ -17,6 +17,7 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
+#include "views/devices/MidiMappingFrame.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -116,6 +117,9 @@ TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorView* edit
   mRecordSwitch = ControlBarSwitch(recorder, 60, u"Record", u"Icons/SampleEd_Record.bmp",
                                    u"Open/close the recording panel.", u"Open Sample Record Dialog...");
   mRecordSwitch->SetEnableCondition(notAlias);
+  // The recorder can be toggled or set from MIDI like the other dialogs.
+  mRecordSwitch->SetMappingFrame(new TMidiMappingFrame(TString(u"GUI:Dialogs:Show Sample Recorder [Toggle]"),
+                                                       TString(u"GUI:Dialogs:Show Sample Recorder [Set]"), nullptr));
   mLayout->InsertChild(mRecordSwitch.Get(), mLayout->ChildCount());
 
   auto* format = new TConstLinkedViewValue<TString>(this, {this, &TSampleEditorControlBarView::FormatText});
