@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
-#include "base/text/NumberFormatting.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -25,7 +24,6 @@
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
 
-#include <cmath>
 #include <typeinfo>
 
 namespace {
@@ -138,7 +136,9 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
     }
     FixToolsSize(*made, width, kHeight);
     // The key binding's own function: the click runs what the key runs, the hint names the key.
-    made->SetAction(FindSampleEditorKeyBindingAction(TString(action)));
+    if (action) {
+      made->SetAction(FindSampleEditorKeyBindingAction(TString(action)));
+    }
     add(made.Get(), tooltip, condition(enabled));
     return made;
   };
