@@ -38,6 +38,8 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotMidiMappingFrameStatics = GlobalStorageSlot(kGlobalStorageLayerViews, 42),
   // The creator of the parameters' automation indicators (ParameterAutomationView.h).
   kGlobalStorageSlotParameterAutomationViewCreator = GlobalStorageSlot(kGlobalStorageLayerViews, 43),
+  // The instance's automation state icons and the count of its indicators (AutomationStateView.h).
+  kGlobalStorageSlotAutomationStateResources = GlobalStorageSlot(kGlobalStorageLayerViews, 46),
   // The phrase editor the key bindings reach, and the one current before it.
   kGlobalStorageSlotInstrumentPhraseEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 44),
   kGlobalStorageSlotInstrumentPhraseEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 45),

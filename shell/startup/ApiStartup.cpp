@@ -50,6 +50,7 @@
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/devices/FilterDeviceListPopup.h"
+#include "views/envelope_editor/AutomationStateView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/plugins/AudioPluginDeviceFactory.h"
@@ -228,7 +229,7 @@ const TApiStep kApiStartSteps[] = {
     {"track device preferences", &ApiRegisterTrackDspsGlobals},
     {"markdown code handlers", &ApiRegisterMarkdownCodeViews},
     {"pattern editor preferences", &ApiCreate<TPatternEditorPrefs>},
-    {"automation-state view creator", nullptr},
+    {"automation-state view creator", &InstallAutomationStateViewCreator},
     {"sample editor preferences", &ApiCreate<TSampleEditorPrefs>},
     {"sample editor restorable states", nullptr},
     {"instrument editor preferences", &ApiCreate<TInstrumentEditorPrefs>},
@@ -292,6 +293,8 @@ const TApiStep kApiFinalizeSteps[] = {
        ApiRelease<TAudioPluginHost>();
      }},
     {"plug-in host preferences", &ApiRelease<TAudioPluginHostPrefs>},
+    // Before the skin: the indicators' icons are coloured with it.
+    {"automation-state view creator", &RemoveAutomationStateViewCreator},
     {"envelope views and device view factory",
      [] {
        ReleaseMidiMappingFrameStatics();

@@ -27,6 +27,8 @@
 
 #include "views/plugins/PluginFrameWindow.h"
 
+#include "views/envelope_editor/ParameterAutomationView.h"
+
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -77,6 +79,7 @@ std::vector<bool> ApiStartupSlots() {
           TKorvaneTrackDspsPrefs::Instance() != nullptr,
           TKorvaneTrackDspsFactory::Instance() != nullptr,
           TPatternEditorPrefs::Instance() != nullptr,
+          InstalledParameterAutomationViewCreator() != nullptr,
           TSampleEditorPrefs::Instance() != nullptr,
           TInstrumentEditorPrefs::Instance() != nullptr,
           TKorvaneSongViewsPrefs::Instance() != nullptr,
@@ -138,6 +141,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "track device preferences",
                                       "markdown code handlers",
                                       "pattern editor preferences",
+                                      "automation-state view creator",
                                       "sample editor preferences",
                                       "instrument editor preferences",
                                       "render-to-instrument options",
@@ -177,6 +181,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",
+                                      "automation-state view creator",
                                       "envelope views and device view factory",
                                       "skin",
                                       "skin colours",

@@ -11,6 +11,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "document/UndoChain.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -25,6 +26,7 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleProcessorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleProcessingDialogs.h"
 #include "views/sample_editor/SampleRecordDialog.h"
@@ -367,6 +369,36 @@ TEST_F(SampleEditorKeyBindingsTest, RecorderKeyOpensThenClosesAndDoesNothingUnde
   ASSERT_TRUE(GlobalKey(kSampleKeysLetterR, kSampleKeysShift | kSampleKeysAlt));
   PumpRole(kThreadRoleGui);
   EXPECT_FALSE(recorder->HasNativeWindow()) << "the second press closes it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleEditorKeyBindingsTest, ControlBarRecordSwitchClosesTheOpenRecorderAndOpensANewOne) {
+  TSwitchButton<bool>& record = mPage->ControlBarView().RecordSwitch();
+  TMouseDriver mouse(*mFrame);
+  const auto click = [&] {
+    mFrame->RefreshLinkedValues();
+    const TRectT<int> rect = record.AbsoluteRect();
+    mouse.Press(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2);
+    mouse.Release(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2);
+    PumpRole(kThreadRoleGui);
+    mFrame->RefreshLinkedValues();
+  };
+  click();
+  const TPtr<TSampleRecordDialog> first(TSampleRecordDialog::Instance());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->HasNativeWindow());
+  EXPECT_TRUE(record.IsOn());
+  click();
+  EXPECT_FALSE(first->HasNativeWindow()) << "the second press closes it";
+  EXPECT_FALSE(record.IsOn());
+  click();
+  const TPtr<TSampleRecordDialog> second(TSampleRecordDialog::Instance());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first) << "a new recorder window";
+  EXPECT_TRUE(second->HasNativeWindow());
 }
 
 }  // namespace

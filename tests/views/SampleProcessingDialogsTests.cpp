@@ -19,6 +19,7 @@
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
@@ -40,6 +41,8 @@ class SampleProcessingDialogsTest : public DialogTest {
 protected:
   void SetUp() override {
     DialogTest::SetUp();
+    // The page's strips show switches.
+    CopyShippedContextMenuPictures(mResources);
     RegisterSongTestClasses();
     TClipboardGlobals::CreateInstance();
     mFiles.emplace();

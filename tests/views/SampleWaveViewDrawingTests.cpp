@@ -13,6 +13,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
@@ -40,6 +41,8 @@ class SampleWaveViewDrawingTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
+    // The page's strips show switches.
+    CopyShippedContextMenuPictures(mResources);
     TSkin::CreateInstance();
     RegisterSongTestClasses();
     TFilterDeviceFactory::CreateInstance()->OnCreated();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 // Named, so that its short names stay apart from those of the files a unity build joins.
@@ -232,28 +233,26 @@ void AddSampleEditorRows(TKeyboardBindings& bindings, const TString& category, c
   }
 }
 
-}  // namespace sample_editor_keys
-}  // namespace
+struct TSampleEditorKeyTables {
+  std::vector<TSampleEditorKeyRow> mGlobal;
+  std::vector<TSampleEditorKeyRow> mRows;
+};
 
-void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings) {
-  using namespace sample_editor_keys;
+TSampleEditorKeyTables BuildSampleEditorKeyTables() {
   using TPrefs = TSampleEditorPrefs;
   using TProcessor = TSampleProcessor;
-  const TString category(u"Sample Editor");
-  bindings.AddCategory(category, typeid(TSampleWaveView));
-
-  const TSampleEditorKeyRow global[] = {
+  TSampleEditorKeyTables tables;
+  tables.mGlobal = {
       {u"View", u"Open Sample Record Dialog...", &OpenSampleRecordDialogAction, Letter('R'), kShiftAlt, false},
       {u"Playback", u"Play Selected Sample", nullptr, kNoKey, 0, false, u"Play Sample"},
   };
-  AddSampleEditorRows(bindings, TString(u"Global"), global, std::size(global));
 
   // The processing rows whose operation may not be there yet fall back to the page's check.
   const auto process = [](const char16_t* name, TKeyBindingFunction pending) {
     const TKeyBindingFunction offered = FindSampleEditorCommand(TString(name));
     return offered ? offered : pending;
   };
-  const TSampleEditorKeyRow rows[] = {
+  tables.mRows = {
       {u"Navigation", u"Move Cursor Left", nullptr, kLeft, 0, true},
       {u"Navigation", u"Move Cursor Right", nullptr, kRight, 0, true},
       {u"Navigation", u"Move Cursor Up", nullptr, kUp, 0, true},
@@ -346,5 +345,37 @@ void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings) {
       {u"Slices", u"Destructively Render Slices", &DestructivelyRenderSlicesAction, kNoKey, 0, false},
       {u"Slices", u"Render Slices to Phrase", &RenderSlicesToPhraseAction, kNoKey, 0, false},
   };
-  AddSampleEditorRows(bindings, category, rows, std::size(rows));
+  return tables;
+}
+
+// Built once: the rows' actions are plain functions, so a control that carries one of them
+// shows the key the user bound to it.
+const TSampleEditorKeyTables& SampleEditorKeyTables() {
+  static const TSampleEditorKeyTables tables = BuildSampleEditorKeyTables();
+  return tables;
+}
+
+}  // namespace sample_editor_keys
+}  // namespace
+
+void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings) {
+  using namespace sample_editor_keys;
+  const TString category(u"Sample Editor");
+  bindings.AddCategory(category, typeid(TSampleWaveView));
+  const TSampleEditorKeyTables& tables = SampleEditorKeyTables();
+  AddSampleEditorRows(bindings, TString(u"Global"), tables.mGlobal.data(), tables.mGlobal.size());
+  AddSampleEditorRows(bindings, category, tables.mRows.data(), tables.mRows.size());
+}
+
+TKeyBindingFunction FindSampleEditorKeyBindingAction(const TString& name) {
+  using namespace sample_editor_keys;
+  const TSampleEditorKeyTables& tables = SampleEditorKeyTables();
+  for (const std::vector<TSampleEditorKeyRow>* rows : {&tables.mRows, &tables.mGlobal}) {
+    for (const TSampleEditorKeyRow& row : *rows) {
+      if (name == TString(row.mName)) {
+        return RowAction(row);
+      }
+    }
+  }
+  return nullptr;
 }

@@ -11,6 +11,14 @@
 // sample editor page, the song's selected sample or a preference), so that the page's context
 // menu can share the page's commands and show their keys. GUI thread only.
 
+#include "app/application/MenuEntry.h"
+#include "base/text/String.h"
+
 class TKeyboardBindings;
 
 void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings);
+
+// The action of the binding of that name ("Sample Editor" first, then the two of "Global"),
+// null for a name neither holds: the tool strips give it to their buttons, so that a button
+// runs what its key runs and its tooltip names that key.
+TKeyBindingFunction FindSampleEditorKeyBindingAction(const TString& name);

@@ -25,6 +25,8 @@
 #include "views/browser/FileListView.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/OnsetSampleSlicer.h"
+#include "views/sample_editor/SampleEditorControlBar.h"
+#include "views/sample_editor/SampleEditorToolsView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleTimeRuler.h"
@@ -338,10 +340,20 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
     mShownSample = song->GetSelectedSample();
   }
   mVisibleLength->AddNotifier(this, &TSampleEditorView::OnVisibleLengthChanged, TObservable::kDeliverDirect);
+
+  // The strips run the page's commands, so they come when the page has its parts.
+  mControlBarView = new TSampleEditorControlBarView(this);
+  mControlBarView->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kControlBarHeight));
+  mControlBar->InsertChild(mControlBarView.Get(), 0);
+  mToolsView = new TSampleEditorToolsView(this);
+  mToolsView->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kToolsRowHeight));
+  mToolsRow->InsertChild(mToolsView.Get(), 0);
   UpdateScrollStep();
 }
 
 TSampleEditorView::~TSampleEditorView() {
+  // The control bar watches the page's slice tool: it lets go while the page is whole.
+  mControlBarView->ReleaseEditor();
   if (mVisibleLength) {
     mVisibleLength->RemoveNotifier(this, &TSampleEditorView::OnVisibleLengthChanged);
   }

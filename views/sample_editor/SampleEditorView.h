@@ -34,7 +34,9 @@ class TDynamicRowLayoutView;
 class TKorvaneSong;
 class TObservable;
 class TSample;
+class TSampleEditorControlBarView;
 class TSampleEditorTimeView;
+class TSampleEditorToolsView;
 class TSampleProcessor;
 class TSampleWaveView;
 class TZoomableScrollBar;
@@ -86,6 +88,8 @@ public:
   // The rows the control bar and the tool strips fill.
   TDynamicRowLayoutView& ControlBarRow() const { return *mControlBar; }
   TDynamicRowLayoutView& ToolsRow() const { return *mToolsRow; }
+  TSampleEditorControlBarView& ControlBarView() const { return *mControlBarView; }
+  TSampleEditorToolsView& ToolsView() const { return *mToolsView; }
   TButton& ViewAllButton() const { return *mViewAllButton; }
   TButton& ZoomInVerticalButton() const { return *mZoomInVerticalButton; }
   TButton& ZoomOutVerticalButton() const { return *mZoomOutVerticalButton; }
@@ -195,6 +199,8 @@ private:
   TPtr<TDynamicRowLayoutView> mButtonRow;
   TPtr<TDynamicRowLayoutView> mControlBar;
   TPtr<TDynamicRowLayoutView> mToolsRow;
+  TPtr<TSampleEditorControlBarView> mControlBarView;
+  TPtr<TSampleEditorToolsView> mToolsView;
   TPtr<TDynamicColumnLayoutView> mPageColumn;
   TPtr<TButton> mViewAllButton;
   TPtr<TButton> mZoomInVerticalButton;
