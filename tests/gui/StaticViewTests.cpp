@@ -14,6 +14,9 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/GoldenImage.h"
 
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/skin/BackgroundStyles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,6 +155,35 @@ TEST_F(StaticViewTest, BackgroundDrawsItsRecolorableBitmapCentredInTheCaptionCol
   EXPECT_NEAR(centre.mBlue, font.mBlue, 2);
   EXPECT_EQ(PixelAt(*surface, 7, 4), TColor(200, 200, 200)) << "left of the centred bitmap";
   EXPECT_EQ(PixelAt(*surface, 12, 4), TColor(200, 200, 200)) << "right of it";
+}
+
+TEST_F(StaticViewTest, ADynamicLayoutDrawsItsBackgroundStyleAsABackgroundViewDoes) {
+  // Without it, what a hidden child drew stays on screen where no other child covers it.
+  for (const int style : {kBackgroundStylePanel, kBackgroundStyleRounded, kBackgroundStyleControlBar}) {
+    TPtr<TDynamicColumnLayoutView> layout = new TDynamicColumnLayoutView();
+    layout->SetSize(30, 16);
+    layout->SetBackgroundStyle(style);
+    TPtr<TBackgroundView> reference = new TBackgroundView(style);
+    reference->SetSize(30, 16);
+    const TPtr<TSurface> drawn = Canvas(30, 16, 8, TColor(1, 2, 3));
+    const TPtr<TSurface> expected = Canvas(30, 16, 8, TColor(1, 2, 3));
+    layout->Draw(*drawn);
+    reference->Draw(*expected);
+    int painted = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        ASSERT_EQ(PixelAt(*drawn, x, y), PixelAt(*expected, x, y)) << style << " at " << x << "," << y;
+        painted += PixelAt(*drawn, x, y) != TColor(1, 2, 3);
+      }
+    }
+    EXPECT_GT(painted, 0) << style;
+  }
+  // Style 0 draws nothing.
+  TPtr<TDynamicRowLayoutView> plain = new TDynamicRowLayoutView();
+  plain->SetSize(10, 10);
+  const TPtr<TSurface> untouched = Canvas(10, 10, 8, TColor(1, 2, 3));
+  plain->Draw(*untouched);
+  EXPECT_EQ(PixelAt(*untouched, 5, 5), TColor(1, 2, 3));
 }
 
 TEST_F(StaticViewTest, TextViewAbbreviatesToItsWidthAndOffersTheFullTextAsTooltip) {

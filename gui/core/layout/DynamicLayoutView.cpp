@@ -1,6 +1,10 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 
+#include "base/text/String.h"
 #include "gui/core/layout/SizePolicy.h"
+#include "gui/skin/BackgroundStyles.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,6 +359,15 @@ void TDynamicLayoutView::SetSpacing(int spacing) {
   mSpacing = spacing;
   DoLayout();
   RenewContentPolicy();
+}
+
+void TDynamicLayoutView::Draw(TSurface& port) {
+  if (mBackgroundStyle == kBackgroundStyleNone) {
+    return;
+  }
+  if (TSkin* skin = TSkin::Current(); skin && TSkinColors::Instance()) {
+    DrawBackgroundStyle(*skin, port, AbsoluteRect(), mBackgroundStyle, TString(), TBackgroundCaption());
+  }
 }
 
 void TDynamicLayoutView::SetBackgroundStyle(int style) {

@@ -53,6 +53,8 @@ public:
   void OnChildSizePolicyApplied(TView* child) override;
   bool ChildHasFlexibleSize(const TLengthPolicy& length) const override;
   void OnChildVisibilityChanged(TView* child) override;
+  // The background style under the children (none for style 0).
+  void Draw(TSurface& port) override;
 
   int Orientation() const { return mOrientation; }
   int MainAlignment() const { return mMainAlignment; }
