@@ -142,7 +142,7 @@ TEST_F(MetaOutputDeviceTest, XYPadTables) {
   pad.mResetSnapBackValueX.SetValue(0.25f);
   pad.mResetSnapBackValueY.SetValue(0.75f);
   pad.mSlidersVisible.SetValue(false);
-  pad.mAxisSetupSelector = false;
+  pad.XAxisSetupShown().SetValue(false);
   pad.Link(1).mScaling.SetEnumValue(TAudioTypes::kSignalScalingExpFast);
   ExpectRoundTripAndPreset(pad, "padPreset.xml", "Out2DestParameter", "Out2Scaling");
   pad.ResetPropertiesToDefaults();
@@ -150,7 +150,7 @@ TEST_F(MetaOutputDeviceTest, XYPadTables) {
   EXPECT_EQ(pad.mResetSnapBackValueX.Value(), 0.5f);
   EXPECT_EQ(pad.mResetSnapBackValueY.Value(), 0.5f);
   EXPECT_FALSE(pad.mSlidersVisible.Value()) << "the view option stays";
-  EXPECT_FALSE(pad.mAxisSetupSelector);
+  EXPECT_FALSE(pad.XAxisSetupShown().Value());
   EXPECT_EQ(pad.Link(1).mScaling.Value(), TAudioTypes::kSignalScalingExpFast) << "the scalings stay";
 }
 

@@ -40,9 +40,10 @@ public:
   TObservableBaseType<float> mResetSnapBackValueX{0.5f};
   TObservableBaseType<float> mResetSnapBackValueY{0.5f};
   // Which output's destination setup the view shows (true: X). Neither saved nor undoable.
-  bool mAxisSetupSelector = true;
+  TObservableBaseType<bool>& XAxisSetupShown() { return mXAxisSetupShown; }
 
 private:
+  TObservableBaseType<bool> mXAxisSetupShown{true};
   TPtr<TFilterDeviceParameter> mpValueX;
   TPtr<TFilterDeviceParameter> mpValueY;
 };

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kAutomationViewWrapLength = 98;
 constexpr int kAutomationViewRackY = 26;
 constexpr int kAutomationViewSwitchStyle = 5;
 constexpr int kAutomationViewLabelWidth = 120;
@@ -134,9 +133,7 @@ void TInstrumentAutomationSlider::SetTargetOn(bool on) {
 
 TInstrumentAutomationDeviceView::TInstrumentAutomationDeviceView(TInstrumentAutomationDevice* device)
     : TFilterDeviceView(device) {
-  mColumnRack = new TColumnRack(1, kAutomationViewWrapLength);
-  mColumnRack->SetMargins(4, 4, 0, 0);
-  mColumnRack->SetSpacing(4, 0);
+  mColumnRack = NewPagedColumnRack();
   if (!IsInSampleEffectChain(*device)) {
     auto* name = new TConstLinkedViewValue<TString>(
         this, TDelegate<TString()>(this, &TInstrumentAutomationDeviceView::InstrumentName));
@@ -214,15 +211,11 @@ int TInstrumentAutomationDeviceView::MaximumPages() const {
 int TInstrumentAutomationDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
 
 void TInstrumentAutomationDeviceView::LayoutPages() {
-  const int pages = VisiblePages();
-  const int row = mInstrumentRow ? 1 : 0;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    mSlots[static_cast<size_t>(slot)]->SetVisible(slot + row < pages * kRowsPerPage);
+  std::vector<TView*> rows;
+  for (const TPtr<TInstrumentAutomationSlider>& slot : mSlots) {
+    rows.push_back(slot.Get());
   }
-  const int slotWidth = mSlots[0]->Width();
-  mColumnRack->SetSize((slotWidth + 4) * pages + 4, mColumnRack->Height());
-  const int width = mPageArrows->Place(mColumnRack->Width(), mColumnRack->Height());
-  SetContentWidth(width);
+  SetContentWidth(LayoutPagedRows(*mColumnRack, rows, mInstrumentRow ? 1 : 0, *mPageArrows));
   mParameterNames.clear();
   Refresh();
 }

@@ -16,6 +16,7 @@
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -24,10 +25,14 @@ constexpr int kInstrumentLinkBodyFont = 1;
 constexpr int kInstrumentLinkLeftAligned = 0;
 constexpr int kPageArrowGapX = 2;
 constexpr int kPageArrowGapY = 8;
-constexpr int kPageArrowWidthBoth = 34;
-constexpr int kPageArrowWidthOne = 20;
+constexpr int kPageArrowWidthBoth = 32;
+constexpr int kPageArrowWidthOne = 18;
+constexpr int kPagedRackWrapLength = 98;
+constexpr int kPagedRackMargin = 4;
 
-TPtr<TButton> NewInstrumentLinkArrow(TView& parent, const char16_t* path, const char16_t* fallback) {
+}  // namespace
+
+TPtr<TButton> NewPageArrowButton(TView& parent, const char16_t* path, const char16_t* fallback) {
   TPtr<TButton> button = new TButton();
   if (TBitmap* bitmap = InstrumentLinkIcon(path)) {
     button->SetBitmaps(bitmap, bitmap, true);
@@ -41,8 +46,6 @@ TPtr<TButton> NewInstrumentLinkArrow(TView& parent, const char16_t* path, const 
   parent.InsertChild(button.Get(), parent.ChildCount());
   return button;
 }
-
-}  // namespace
 
 TBitmap* InstrumentLinkIcon(const char16_t* path) {
   TBitmapCache* cache = TBitmapCache::Instance();
@@ -101,11 +104,12 @@ TKorvaneInstrument* SongInstrumentAt(const TFilterDevice& device, int index) {
 
 // ---- TPageArrowButtons
 
-TPageArrowButtons::TPageArrowButtons(TView& parent, TObservableBaseType<int>& pages, int maximumPages)
-    : mPages(&pages), mMaximumPages(std::max(1, maximumPages)) {
-  mLeft = NewInstrumentLinkArrow(parent, u"Icons/ArrowLeft.bmp", u"<");
+TPageArrowButtons::TPageArrowButtons(TView& parent, TObservableBaseType<int>& pages, int maximumPages,
+                                     int minimumPages)
+    : mPages(&pages), mMinimumPages(std::max(0, minimumPages)), mMaximumPages(std::max(mMinimumPages + 1, maximumPages)) {
+  mLeft = NewPageArrowButton(parent, u"Icons/ArrowLeft.bmp", u"<");
   mLeft->mLeftClickAction = [this] { Step(-1); };
-  mRight = NewInstrumentLinkArrow(parent, u"Icons/ArrowRight.bmp", u">");
+  mRight = NewPageArrowButton(parent, u"Icons/ArrowRight.bmp", u">");
   mRight->mLeftClickAction = [this] { Step(1); };
 }
 
@@ -118,23 +122,28 @@ TPageArrowButtons::~TPageArrowButtons() {
   }
 }
 
-void TPageArrowButtons::SetMaximumPages(int maximumPages) { mMaximumPages = std::max(1, maximumPages); }
+void TPageArrowButtons::SetMaximumPages(int maximumPages) {
+  mMaximumPages = std::max(mMinimumPages + 1, maximumPages);
+}
 
 int TPageArrowButtons::Pages() const {
   const TObservableBaseType<int>* pages = mPages.Get();
-  return std::clamp(pages ? pages->Value() : 1, 1, mMaximumPages);
+  return std::clamp(pages ? pages->Value() : mMinimumPages, mMinimumPages, mMaximumPages);
 }
 
 int TPageArrowButtons::Place(int rackWidth, int rackHeight) {
+  return PlaceAt(rackWidth + kPageArrowGapX, rackHeight + kPageArrowGapY);
+}
+
+int TPageArrowButtons::PlaceAt(int x, int y) {
   const int pages = Pages();
-  const bool left = pages > 1;
+  const bool left = pages > mMinimumPages;
   const bool right = pages < mMaximumPages;
   mLeft->SetVisible(left);
   mRight->SetVisible(right);
-  const int y = rackHeight + kPageArrowGapY;
-  mLeft->SetPosition(rackWidth + kPageArrowGapX, y);
-  mRight->SetPosition(left ? rackWidth + kPageArrowGapX + kWidth : rackWidth + kPageArrowGapX, y);
-  return rackWidth + (left && right ? kPageArrowWidthBoth : kPageArrowWidthOne);
+  mLeft->SetPosition(x, y);
+  mRight->SetPosition(left ? x + kWidth : x, y);
+  return x + (left && right ? kPageArrowWidthBoth : kPageArrowWidthOne);
 }
 
 void TPageArrowButtons::Step(int delta) {
@@ -145,7 +154,26 @@ void TPageArrowButtons::Step(int delta) {
   // From the shown count, so that an absurd stored value steps down from the maximum.
   const int shown = Pages();
   const int next = shown + delta;
-  if (next >= 1 && next <= mMaximumPages && next != pages->Value()) {
+  if (next >= mMinimumPages && next <= mMaximumPages && next != pages->Value()) {
     pages->SetValue(next);
   }
+}
+
+// ---- the paged column rack
+
+TPtr<TColumnRack> NewPagedColumnRack() {
+  TPtr<TColumnRack> rack = new TColumnRack(1, kPagedRackWrapLength);
+  rack->SetMargins(kPagedRackMargin, kPagedRackMargin, 0, 0);
+  rack->SetSpacing(kPagedRackMargin, 0);
+  return rack;
+}
+
+int LayoutPagedRows(TColumnRack& rack, const std::vector<TView*>& rows, int leadingRows, TPageArrowButtons& arrows) {
+  const int pages = arrows.Pages();
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    rows[static_cast<std::size_t>(i)]->SetVisible(i + leadingRows < pages * kPagedRowsPerPage);
+  }
+  const int rowWidth = rows.empty() ? 0 : rows.front()->Width();
+  rack.SetSize((rowWidth + kPagedRackMargin) * pages + kPagedRackMargin, rack.Height());
+  return arrows.Place(rack.Width(), rack.Height());
 }

@@ -8,15 +8,23 @@
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/MetaMixerDevice.h"
+#include "model/devices/meta/MidiCCDevice.h"
+#include "model/devices/meta/MidiControlDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
+#include "model/devices/meta/VivuzDevice.h"
+#include "model/devices/meta/XYPadDevice.h"
 #include "views/devices/meta/FormulaMetaDeviceView.h"
 #include "views/devices/meta/InstrumentAutomationDeviceView.h"
 #include "views/devices/meta/InstrumentMacroDeviceView.h"
 #include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/MetaMixerDeviceView.h"
+#include "views/devices/meta/MidiCCDeviceView.h"
+#include "views/devices/meta/MidiControlDeviceView.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
+#include "views/devices/meta/VivuzDeviceView.h"
+#include "views/devices/meta/XYPadDeviceView.h"
 
 namespace {
 
@@ -47,4 +55,8 @@ void BindMetaDeviceViews() {
   BindMeta(u"TInstrumentMacroDevice", &NewMetaView<TInstrumentMacroDevice, TInstrumentMacroDeviceView>);
   BindMeta(u"TInstrumentAutomationDevice",
            &NewMetaView<TInstrumentAutomationDevice, TInstrumentAutomationDeviceView>);
+  BindMeta(u"TMidiControlDevice", &NewMetaView<TMidiControlDevice, TMidiControlDeviceView>);
+  BindMeta(u"TMidiCCDevice", &NewMetaView<TMidiCCDevice, TMidiCCDeviceView>);
+  BindMeta(u"TVivuzDevice", &NewMetaView<TVivuzDevice, TVivuzDeviceView>);
+  BindMeta(u"TXYPadDevice", &NewMetaView<TXYPadDevice, TXYPadDeviceView>);
 }

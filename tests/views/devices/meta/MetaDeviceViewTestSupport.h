@@ -7,8 +7,14 @@
 #include "document/Observer.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "gui/widgets/values/ValueDragger.h"
 #include "model/devices/MetaDevice.h"
 #include "model/devices/MetaDeviceLink.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 #include "views/devices/meta/MetaDeviceView.h"
@@ -125,6 +131,52 @@ protected:
       chooser.Choose(entry, 0);
       return true;
     });
+  }
+
+  // The song's instrument at the index, inserted (with those before it) as needed.
+  TKorvaneInstrument& SongInstrument(int index) {
+    while (mSong->Instruments().Count() <= index) {
+      mSong->InsertInstrument(mSong->Instruments().Count());
+    }
+    return *mSong->Instruments().At(index);
+  }
+  // Instrument 0's first sample effect chain, made as needed.
+  TSampleFilterDeviceChain& FirstSampleChain() {
+    TInstrumentSampleGenerator& generator = SongInstrument(0).SampleGenerator();
+    if (generator.DeviceChains().Count() == 0) {
+      generator.InsertDeviceChain(0);
+    }
+    return *generator.DeviceChains().At(0);
+  }
+  static std::vector<int> IndexRange(int first, int last) {
+    std::vector<int> range;
+    for (int i = first; i <= last; ++i) {
+      range.push_back(i);
+    }
+    return range;
+  }
+  // Text typed into the box as the user does: a double click opens the field, the text is
+  // committed; one gesture.
+  void TypeInto(TValueBox<int>& box, const char16_t* text) {
+    LetTimePass();
+    BeginGesture();
+    const TPointT<int> at = CentreOf(*box.Dragger());
+    DoubleClick(at.mX, at.mY);
+    ASSERT_NE(box.Dragger()->Editor(), nullptr);
+    box.Dragger()->Editor()->SetText(TString(text));
+    box.Dragger()->Editor()->EndEditing();
+    EndGesture();
+  }
+  // What the box shows now.
+  static std::string BoxText(const TValueBox<int>& box) {
+    return Text(box.ValueConverter()->ValueToString(box.CurrentValue(), box.Range()));
+  }
+  // The view drawn alone, compared with its golden image among the meta views'.
+  void ExpectMetaViewMatchesGoldenImage(TView& view, const std::string& name) {
+    view.SetPosition(0, 0);
+    const TPtr<TSurface> canvas = Canvas(view.Width(), view.Height());
+    mFrame->DrawTree(*canvas);
+    ExpectSurfaceMatchesGoldenImage(*canvas, "views/meta/" + name);
   }
 
   TPtr<TMetaTestView> mMetaView;

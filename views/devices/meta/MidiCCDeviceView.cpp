@@ -1,0 +1,119 @@
+#include "views/devices/meta/MidiCCDeviceView.h"
+
+#include "document/Observable.h"
+#include "document/ObservableValue.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "model/devices/meta/MidiCCDevice.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/meta/InstrumentLinkControls.h"
+#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MidiControlDeviceView.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kMidiCCRackY = 26;
+constexpr int kMidiCCInstrumentLabelWidth = 120;
+constexpr int kMidiCCInstrumentBoxWidth = 60;
+constexpr int kMidiCCInstrumentNameWidth = 200;
+
+TPtr<TRowRack> NewMidiCCPlainRow() {
+  TPtr<TRowRack> row = new TRowRack();
+  row->SetUniformMargin(0);
+  row->SetSpacing(0, 0);
+  return row;
+}
+
+void MidiCCAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+}  // namespace
+
+// ---- TMidiCCDeviceChartView
+
+TMidiCCDeviceChartView::TMidiCCDeviceChartView(TMidiCCDevice* device, int controller)
+    : mDevice(device), mController(controller) {
+  const auto at = static_cast<std::size_t>(controller);
+  mNameField = NewControllerNameField(device->mControllerNames[at], [device] { device->UpdateParameterNames(); });
+  mNumberBox = NewControllerNumberBox(device->mControllerNumbers[at]);
+  const TPtr<TViewPair> number = new TViewPair(MetaText(u"CC No."), mNumberBox.Get(), kNumberLabelWidth);
+  const TPtr<TViewPair> pair = new TViewPair(mNameField.Get(), number.Get(), 0);
+  MidiCCAppend(*this, pair.Get());
+  SetSize(pair->Width(), pair->Height());
+  TObservableBaseType<int>& watched = device->mControllerNumbers[at];
+  if (!watched.HasNotifier(this, &TMidiCCDeviceChartView::OnNumberChanged)) {
+    watched.AddNotifier(this, &TMidiCCDeviceChartView::OnNumberChanged);
+  }
+}
+
+TMidiCCDeviceChartView::~TMidiCCDeviceChartView() {
+  mDevice->mControllerNumbers[static_cast<std::size_t>(mController)].RemoveNotifier(
+      this, &TMidiCCDeviceChartView::OnNumberChanged);
+}
+
+void TMidiCCDeviceChartView::OnNumberChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mDevice->UpdateParameterNames();
+  }
+}
+
+// ---- TMidiCCDeviceView
+
+TMidiCCDeviceView::TMidiCCDeviceView(TMidiCCDevice* device) : TFilterDeviceView(device) {
+  mColumnRack = NewPagedColumnRack();
+  if (!IsInSampleEffectChain(*device)) {
+    auto* name = new TConstLinkedViewValue<TString>(this, TDelegate<TString()>(this, &TMidiCCDeviceView::InstrumentName));
+    TInstrumentRow row = NewInstrumentRow(u"Instr.", kMidiCCInstrumentLabelWidth, device->mLinkedInstrument, name,
+                                          kMidiCCInstrumentNameWidth);
+    row.mNumberBox->SetSize(kMidiCCInstrumentBoxWidth, kControllerRowHeight);
+    mInstrumentRow = row.mRow;
+    mInstrumentNameView = row.mNameView;
+    MidiCCAppend(*mColumnRack, mInstrumentRow.Get());
+  }
+  for (int controller = 0; controller < kControllerCount; ++controller) {
+    const auto at = static_cast<std::size_t>(controller);
+    mRows[at] = NewMidiCCPlainRow();
+    mCharts[at] = new TMidiCCDeviceChartView(device, controller);
+    MidiCCAppend(*mRows[at], mCharts[at].Get());
+    mSliders[at] = NewControllerValueSlider(*device, controller);
+    MidiCCAppend(*mRows[at], mSliders[at].Get());
+    MidiCCAppend(*mColumnRack, mRows[at].Get());
+  }
+  BuildFrame(mColumnRack->Width());
+  mColumnRack->SetPosition(0, kMidiCCRackY);
+  AddToContent(mColumnRack.Get());
+  mPageArrows = std::make_unique<TPageArrowButtons>(*ContentView(), device->mVisiblePages, kMaximumPages);
+  LayoutPages();
+  device->mVisiblePages.AddNotifier(this, &TMidiCCDeviceView::OnVisiblePagesChanged);
+}
+
+TMidiCCDeviceView::~TMidiCCDeviceView() {
+  CCDevice()->mVisiblePages.RemoveNotifier(this, &TMidiCCDeviceView::OnVisiblePagesChanged);
+}
+
+TMidiCCDevice* TMidiCCDeviceView::CCDevice() const { return static_cast<TMidiCCDevice*>(Device()); }
+
+int TMidiCCDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
+
+TString TMidiCCDeviceView::InstrumentName() const {
+  return ControllerInstrumentName(*CCDevice(), CCDevice()->mLinkedInstrument.Value());
+}
+
+void TMidiCCDeviceView::LayoutPages() {
+  std::vector<TView*> rows;
+  for (const TPtr<TRowRack>& row : mRows) {
+    rows.push_back(row.Get());
+  }
+  SetContentWidth(LayoutPagedRows(*mColumnRack, rows, mInstrumentRow ? 1 : 0, *mPageArrows));
+}
+
+void TMidiCCDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
+  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
+    LayoutPages();
+  }
+}
