@@ -6,6 +6,8 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/windows/WinKeyboardHandler.h"
+#include "app/windows/Window.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -13,6 +15,8 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/KeyboardInputTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
 
@@ -24,6 +28,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -248,9 +254,10 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   editor.Open(TPointT<int>(-1, -1), OpenerHandle());
   Pump();
   TX11PluginFrameWindow& frame = Frame(editor);
+  // The frame itself activated (as a window manager does): the focus goes on to its strip.
   XSetInputFocus(mDisplay, frame.FrameWindow(), RevertToParent, CurrentTime);
   Pump();
-  EXPECT_EQ(Focus(), frame.FrameWindow());
+  EXPECT_EQ(Focus(), frame.StripWindow());
   // A click on the check box of the strip.
   XEvent click{};
   click.xbutton.type = ButtonPress;
@@ -267,8 +274,75 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   XSync(mForeign, False);
   Pump();
   EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
-  EXPECT_EQ(Focus(), frame.FrameWindow());
+  EXPECT_EQ(Focus(), frame.StripWindow());
   editor.Close();
+}
+
+// A main window of the program that reads its keys raw, as the editor's does.
+class TX11KeyOpenerWindow : public TWindow {
+public:
+  TX11KeyOpenerWindow() : TWindow(nullptr, TWindow::kMainWindow) {}
+  bool UsesRawKeys() const override { return true; }
+  std::vector<TRectT<int>> CollectDirtyRects() override { return {}; }
+};
+
+bool X11PluginFrameHasXdotool() { return ::access("/usr/bin/xdotool", X_OK) == 0; }
+
+TEST_F(X11PluginFrameWindowTest, TypedKeysReachTheBindingsUntilEnableKeyboardHandsThemToThePlugin) {
+  if (!X11PluginFrameHasXdotool()) {
+    GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
+  }
+  TPresentingGraphPort::Create();
+  TWinKeyboardHandler::CreateInstance();
+  TPtr<TKeyEventRecorder> recorder(new TKeyEventRecorder());
+  {
+    TPtr<TX11KeyOpenerWindow> main(new TX11KeyOpenerWindow());
+    main->NativeWindow()->SetSize({100, 100});
+    main->Show(false, true);
+    Pump();
+    ASSERT_TRUE(main->HasKeyboardFocus());
+    const Window opener = static_cast<Window>(main->NativeWindow()->Handle());
+    TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+    editor.Open(TPointT<int>(200, 150), reinterpret_cast<void*>(static_cast<uintptr_t>(opener)));
+    ASSERT_TRUE(editor.IsOpen());
+    Pump();
+    TX11PluginFrameWindow& frame = Frame(editor);
+    // The pointer over the plug-in's own window: keys must not follow it there.
+    XWarpPointer(mDisplay, None, mPlugin.mWindow, 0, 0, 0, 0, 20, 20);
+    Pump();
+    EXPECT_EQ(Focus(), frame.StripWindow());
+    EXPECT_TRUE(main->HasKeyboardFocus()) << "the opener counts the editor's focus as its own";
+    TWinKeyboardHandler::Instance()->Poll();
+    recorder->Take();
+    ASSERT_EQ(mServer.Run("xdotool key a"), 0);
+    Pump();
+    TWinKeyboardHandler::Instance()->Poll();
+    EXPECT_EQ(recorder->Take(), (std::vector<std::string>{"down 11", "up 11"}));
+    XEvent seen{};
+    XSync(mForeign, False);
+    EXPECT_FALSE(XCheckTypedWindowEvent(mForeign, mPlugin.mWindow, KeyPress, &seen)) << "the plug-in saw a key";
+
+    // The user ticks "Enable Keyboard" in the strip.
+    const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
+    ASSERT_EQ(mServer.Run(click), 0);
+    Pump();
+    EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+    EXPECT_EQ(Focus(), frame.PluginWindow());
+    XWarpPointer(mDisplay, None, mPlugin.mWindow, 0, 0, 0, 0, 20, 20);
+    Pump();
+    ASSERT_EQ(mServer.Run("xdotool key b"), 0);
+    Pump();
+    TWinKeyboardHandler::Instance()->Poll();
+    EXPECT_TRUE(recorder->Take().empty()) << "keys meant for the plug-in reached the bindings";
+    XSync(mForeign, False);
+    ASSERT_TRUE(XCheckTypedWindowEvent(mForeign, mPlugin.mWindow, KeyPress, &seen));
+    EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
+    editor.Close();
+    Pump();
+  }
+  Pump();
+  TWinKeyboardHandler::DestroyInstance();
+  TGraphPort::DestroyInstance();
 }
 
 // An installed plug-in with an editor of its own (Debian's lsp-plugins-vst), hosted for real:
