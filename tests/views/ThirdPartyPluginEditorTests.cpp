@@ -244,6 +244,15 @@ TEST_F(PluginEditorWindowTest, TheCloseBoxStoresThePositionAndReopeningRestoresI
   TFakePluginFrameWindow::sDpi = 144;
   editor.Open(editor.StoredPosition(), nullptr);
   EXPECT_EQ(Window().mPosition, TPointT<int>(300, 150));
+  editor.Close();
+
+  // A position the device kept from an earlier session is in the screen's pixels already: a
+  // new editor on the same screen opens there, unscaled, however often that repeats.
+  TThirdPartyVstEditor next(plugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  next.Open(TPointT<int>(300, 150), nullptr);
+  EXPECT_EQ(Window().mPosition, TPointT<int>(300, 150));
+  next.Close();
+  EXPECT_EQ(next.StoredPosition(), TPointT<int>(300, 150));
 }
 
 TEST_F(PluginEditorWindowTest, EnableKeyboardHandsTheKeysToThePluginAndBack) {

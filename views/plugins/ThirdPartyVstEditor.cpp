@@ -87,7 +87,7 @@ bool TThirdPartyVstEditor::OpenEditor(const TPointT<int>& position, void* parent
     mOpening = false;
     return false;
   }
-  ShowFrame(position, StoredPositionDpi(), width, height);
+  ShowFrame(position, OpeningPositionDpi(), width, height);
   Dispatch(effEditIdle, 0, 0, nullptr, 0.0f);
   Frame()->Invalidate();
   mOpening = false;
