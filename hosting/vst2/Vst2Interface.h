@@ -79,6 +79,8 @@ enum EVstEffectOpcode : int32_t {
   effEditOpen = 14,
   effEditClose = 15,
   effEditIdle = 19,
+  effEditTop = 20,
+  effEditSleep = 21,
   effGetChunk = 23,
   effSetChunk = 24,
   effProcessEvents = 25,

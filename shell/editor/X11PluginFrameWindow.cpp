@@ -1,5 +1,7 @@
 #include "shell/editor/X11PluginFrameWindow.h"
 
+#include "app/platform/x11/X11Window.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "base/log/LogEntry.h"
@@ -107,7 +109,16 @@ bool TX11PluginFrameWindow::Create(void* parentWindow, int clientWidth, int clie
                                       black);
   mStrip = XCreateSimpleWindow(mDisplay, mFrame, 0, std::max(mClient.mY - strip, 0), mClient.mX, strip, 0, black,
                                WhitePixel(mDisplay, screen));
-  XSelectInput(mDisplay, mStrip, ExposureMask | ButtonPressMask);
+  // The strip holds the focus while the keyboard is the application's: the plug-in's windows
+  // are no descendants of it, so no key reaches them whatever lies under the pointer. It has
+  // the frame's class and owner, by which the owner's window counts itself focused.
+  XSelectInput(mDisplay, mStrip, ExposureMask | ButtonPressMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XSetClassHint(mDisplay, mStrip, &hint);
+  if (mParent != 0) {
+    XSetTransientForHint(mDisplay, mStrip, mParent);
+  }
+  // Wheel turns the plug-in's windows leave alone come up to the window we gave it.
+  XSelectInput(mDisplay, mPluginWindow, ButtonPressMask);
   mGc = XCreateGC(mDisplay, mStrip, 0, nullptr);
   SetFixedSize(mClient.mX, mClient.mY);
   if (trap.Finish() != 0) {
@@ -212,8 +223,37 @@ void TX11PluginFrameWindow::SetKeyboardAccessShown(bool enabled) {
   DrawStrip();
 }
 
+void TX11PluginFrameWindow::RegisterKeysWithOwner(bool registered) {
+  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
+  if (registered == mKeysRegistered || handler == nullptr || mStrip == 0) {
+    return;
+  }
+  if (!registered) {
+    if (TWindow* owner = mKeyOwner.Get()) {
+      handler->RemoveWindow({owner, static_cast<uint32_t>(mStrip), false});
+    }
+    mKeyOwner = nullptr;
+    mKeysRegistered = false;
+    return;
+  }
+  for (TWindow* window : TWindow::AllWindows()) {
+    auto* native = window->NativeWindow() ? dynamic_cast<TX11Window*>(window->NativeWindow()) : nullptr;
+    if (native != nullptr && mParent != 0 && native->XWindow() == mParent) {
+      // The strip reads its keys for the owner, the way the owner reads its own.
+      const bool messages = handler->UsesWindowMessages({window, static_cast<uint32_t>(native->FocusTarget()), false});
+      handler->AddWindow({window, static_cast<uint32_t>(mStrip), messages});
+      mKeyOwner = window;
+      mKeysRegistered = true;
+      return;
+    }
+  }
+}
+
 void TX11PluginFrameWindow::RouteKeyboardToPlugin(bool toPlugin) {
   mKeyboardAccess = toPlugin;
+  // While the keyboard is the application's, the keyboard handler reads the strip's keys for
+  // the window the editor was opened from.
+  RegisterKeysWithOwner(!toPlugin && mFrame != 0);
   DrawStrip();
   XWindowAttributes attributes{};
   if (mFrame == 0 || !XGetWindowAttributes(mDisplay, mFrame, &attributes) || attributes.map_state != IsViewable) {
@@ -221,8 +261,42 @@ void TX11PluginFrameWindow::RouteKeyboardToPlugin(bool toPlugin) {
   }
   // The plug-in's own child is what it draws into; the focus goes to the window we gave it,
   // from which the X server hands keys to the plug-in's windows below it.
-  const Window target = toPlugin ? mPluginWindow : mFrame;
+  FocusRoutedWindow();
+}
+
+void TX11PluginFrameWindow::FocusRoutedWindow() {
+  const Window target = mKeyboardAccess ? mPluginWindow : mStrip;
   Trapped("routing the keyboard", [&] { XSetInputFocus(mDisplay, target, RevertToParent, CurrentTime); });
+}
+
+bool TX11PluginFrameWindow::IsFocusInPluginsWindows() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  TX11WindowSystem::TErrorTrap trap(mDisplay);
+  // Up from the focus to the window we gave the plug-in, or to the root.
+  for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 64; ++depth) {
+    if (focus == mPluginWindow) {
+      trap.Finish();
+      return true;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, focus, &root, &parent, &children, &count)) {
+      break;
+    }
+    if (children != nullptr) {
+      XFree(children);
+    }
+    if (parent == root) {
+      break;
+    }
+    focus = parent;
+  }
+  trap.Finish();
+  return false;
 }
 
 void TX11PluginFrameWindow::DrawStrip() {
@@ -261,6 +335,7 @@ void TX11PluginFrameWindow::Destroy() {
     return;
   }
   mSystem->RemoveEventObserver(this);
+  RegisterKeysWithOwner(false);
   const Window frame = mFrame;
   mFrame = 0;
   mPluginWindow = 0;
@@ -300,9 +375,43 @@ void TX11PluginFrameWindow::ObserveEvent(const XEvent& event) {
     } else if (event.xbutton.x >= mClient.mX - ScaleForDpi(kButtonInset, mDpi)) {
       mListener->OnRandomClicked();
     }
-  } else if (event.type == FocusOut && event.xfocus.window == mFrame && event.xfocus.detail == NotifyInferior) {
-    // A click into the plug-in's window takes the focus from the frame to it.
+  } else if (event.type == ButtonPress && (event.xbutton.window == mStrip || event.xbutton.window == mPluginWindow) &&
+             (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
+    mListener->OnFrameWheel(event.xbutton.button == Button4 ? 120 : -120);
+  } else if ((event.type == KeyPress || event.type == KeyRelease) && event.xkey.window == mStrip) {
+    if (!mKeyboardAccess) {
+      XKeyEvent key = event.xkey;
+      mSystem->TranslateKeyForOwner(mParent, mStrip, key);
+    }
+  } else if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.mode != NotifyGrab &&
+             event.xfocus.mode != NotifyUngrab) {
+    ObserveFocus(event.xfocus);
+  }
+}
+
+void TX11PluginFrameWindow::ObserveFocus(const XFocusChangeEvent& event) {
+  const int detail = event.detail;
+  const bool crossesFrame = detail == NotifyAncestor || detail == NotifyVirtual || detail == NotifyNonlinear ||
+                            detail == NotifyNonlinearVirtual;
+  if (event.window == mFrame && event.type == FocusIn &&
+      (detail == NotifyAncestor || detail == NotifyNonlinear || detail == NotifyInferior)) {
+    // The frame itself got the focus (the window manager activating it, a child of it gone):
+    // on to the window the keyboard is routed to.
+    FocusRoutedWindow();
+  }
+  if (event.window == mFrame && crossesFrame) {
+    const bool active = event.type == FocusIn;
+    if (active != mActive) {
+      mActive = active;
+      mListener->OnFrameActivated(active);
+    }
+  } else if (event.type == FocusOut && event.window == mStrip && !mKeyboardAccess && crossesFrame &&
+             IsFocusInPluginsWindows()) {
+    // A click into the plug-in's window made it take the focus; the keyboard stays ours.
     mListener->OnPluginWindowClicked();
+    if (mListener != nullptr && mFrame != 0) {
+      FocusRoutedWindow();
+    }
   }
 }
 

@@ -8,8 +8,9 @@
 // "Random". The DPI is the desktop's Xft.dpi resource, else 96.
 //
 // The plug-in's windows belong to another client: their events are not ours to hook. Keys are
-// routed with the focus: the frame keeps it while keyboard access is off, the plug-in's child
-// window gets it while it is on. X errors caused by a plug-in's window (focus on a window it
+// routed with the focus: the frame's strip keeps it while keyboard access is off (its keys go
+// to the owner's window, so that the application's bindings work over the editor), the
+// plug-in's child window gets it while it is on. X errors caused by a plug-in's window (focus on a window it
 // destroyed, ...) are trapped and logged.
 //
 //   InstallX11PluginFrameWindows();   // PluginFrameWindows.h; windows open while a
@@ -18,6 +19,8 @@
 // GUI thread only.
 
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/Window.h"
+#include "base/core/WeakPtr.h"
 #include "views/plugins/PluginFrameWindow.h"
 
 #include <X11/Xlib.h>
@@ -53,6 +56,14 @@ public:
 
 private:
   void ObserveEvent(const XEvent& event) override;
+  void ObserveFocus(const XFocusChangeEvent& event);
+  // The focus to the window the keyboard is routed to: the plug-in's while keyboard access is
+  // on, else the strip.
+  void FocusRoutedWindow();
+  bool IsFocusInPluginsWindows() const;
+  // Registers the strip with the keyboard handler for the window the editor was opened from
+  // (true), or removes it.
+  void RegisterKeysWithOwner(bool registered);
   void LayOut();
   void DrawStrip();
   void SetFixedSize(int clientWidth, int clientHeight);
@@ -71,6 +82,9 @@ private:
   int mDpi = 96;
   bool mResizable = false;
   bool mKeyboardAccess = false;
+  bool mActive = false;
+  bool mKeysRegistered = false;
+  TWeakPtr<TWindow> mKeyOwner;
   TPointT<int> mClient;
   TPluginFrameWindowListener* mListener = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/windows/WinKeyboardHandler.h"
+#include "app/windows/Window.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -13,6 +15,8 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/KeyboardInputTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
 
@@ -24,8 +28,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -64,6 +72,8 @@ struct TX11FakeVst2Editor {
   Window mWindow = 0;
   std::vector<int32_t> mOpcodes;
 };
+
+class TX11KeyOpener;
 
 class X11PluginFrameWindowTest : public AppFrameworkTest {
 protected:
@@ -153,7 +163,28 @@ protected:
     XGetInputFocus(mDisplay, &focus, &revert);
     return focus;
   }
+  // What a command run against the test's server prints.
+  std::string Output(const std::string& command) const {
+    std::string text;
+    const std::string line = "DISPLAY=" + mServer.DisplayName() + " " + command + " 2>/dev/null";
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+      char buffer[512];
+      size_t count = 0;
+      while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, count);
+      }
+      ::pclose(pipe);
+    }
+    return text;
+  }
+  static std::string Hex(Window window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(window));
+    return text;
+  }
   void* OpenerHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mOpener)); }
+  void ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame, Window pluginWindow,
+                        Display* watcher);
 
   TXvfbServer mServer;
   Display* mDisplay = nullptr;
@@ -248,9 +279,10 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   editor.Open(TPointT<int>(-1, -1), OpenerHandle());
   Pump();
   TX11PluginFrameWindow& frame = Frame(editor);
+  // The frame itself activated (as a window manager does): the focus goes on to its strip.
   XSetInputFocus(mDisplay, frame.FrameWindow(), RevertToParent, CurrentTime);
   Pump();
-  EXPECT_EQ(Focus(), frame.FrameWindow());
+  EXPECT_EQ(Focus(), frame.StripWindow());
   // A click on the check box of the strip.
   XEvent click{};
   click.xbutton.type = ButtonPress;
@@ -267,8 +299,105 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   XSync(mForeign, False);
   Pump();
   EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
-  EXPECT_EQ(Focus(), frame.FrameWindow());
+  EXPECT_EQ(Focus(), frame.StripWindow());
   editor.Close();
+}
+
+// A main window of the program that reads its keys raw, as the editor's does.
+class TX11KeyOpenerWindow : public TWindow {
+public:
+  TX11KeyOpenerWindow() : TWindow(nullptr, TWindow::kMainWindow) {}
+  bool UsesRawKeys() const override { return true; }
+  std::vector<TRectT<int>> CollectDirtyRects() override { return {}; }
+};
+
+bool X11PluginFrameHasXdotool() { return ::access("/usr/bin/xdotool", X_OK) == 0; }
+
+// The program's main window with the keyboard reader and a recorder of the keys it reads, for
+// a plug-in editor opened from it.
+class TX11KeyOpener {
+public:
+  TX11KeyOpener() {
+    TPresentingGraphPort::Create();
+    TWinKeyboardHandler::CreateInstance();
+    mRecorder = new TKeyEventRecorder();
+    mMain = new TX11KeyOpenerWindow();
+    mMain->NativeWindow()->SetSize({100, 100});
+    mMain->Show(false, true);
+  }
+  ~TX11KeyOpener() {
+    mMain = nullptr;
+    mRecorder = nullptr;
+    TWinKeyboardHandler::DestroyInstance();
+    TGraphPort::DestroyInstance();
+  }
+  void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mMain->NativeWindow()->Handle())); }
+  TX11KeyOpenerWindow& Main() { return *mMain; }
+  std::vector<std::string> Read() {
+    TWinKeyboardHandler::Instance()->Poll();
+    return mRecorder->Take();
+  }
+
+private:
+  TPtr<TKeyEventRecorder> mRecorder;
+  TPtr<TX11KeyOpenerWindow> mMain;
+};
+
+// With the editor open from the opener's window: typed keys reach the opener's bindings and
+// not the plug-in's window (watched through watcher, a connection of its own) even with the
+// pointer over it; after a click on "Enable Keyboard" they reach the plug-in's window only.
+void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame,
+                                                Window pluginWindow, Display* watcher) {
+  XSelectInput(watcher, pluginWindow, KeyPressMask);
+  XSync(watcher, False);
+  XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
+  Pump();
+  EXPECT_EQ(Focus(), frame.StripWindow());
+  EXPECT_TRUE(opener.Main().HasKeyboardFocus()) << "the opener counts the editor's focus as its own";
+  opener.Read();
+  ASSERT_EQ(mServer.Run("xdotool key a"), 0);
+  Pump();
+  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"}));
+  XEvent seen{};
+  XSync(watcher, False);
+  EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
+
+  const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
+  ASSERT_EQ(mServer.Run(click), 0);
+  Pump();
+  EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_EQ(Focus(), frame.PluginWindow());
+  XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
+  Pump();
+  ASSERT_EQ(mServer.Run("xdotool key b"), 0);
+  Pump();
+  EXPECT_TRUE(opener.Read().empty()) << "keys meant for the plug-in reached the bindings";
+  XSync(watcher, False);
+  ASSERT_TRUE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen));
+  EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
+}
+
+TEST_F(X11PluginFrameWindowTest, TypedKeysReachTheBindingsUntilEnableKeyboardHandsThemToThePlugin) {
+  if (!X11PluginFrameHasXdotool()) {
+    GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
+  }
+  TX11KeyOpener opener;
+  Pump();
+  ASSERT_TRUE(opener.Main().HasKeyboardFocus());
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  // An editor of a plug-in before VST 2.4 hears its window come to the front and go back.
+  editor.SetReportsVersionBefore24(true);
+  editor.Open(TPointT<int>(200, 150), opener.Handle());
+  ASSERT_TRUE(editor.IsOpen());
+  Pump();
+  EXPECT_EQ(std::count(mPlugin.mOpcodes.begin(), mPlugin.mOpcodes.end(), effEditTop), 1);
+  ExpectKeysRouted(opener, Frame(editor), mPlugin.mWindow, mForeign);
+  XSetInputFocus(mDisplay, static_cast<Window>(reinterpret_cast<uintptr_t>(opener.Handle())), RevertToParent,
+                 CurrentTime);
+  Pump();
+  EXPECT_EQ(std::count(mPlugin.mOpcodes.begin(), mPlugin.mOpcodes.end(), effEditSleep), 1);
+  editor.Close();
+  Pump();
 }
 
 // An installed plug-in with an editor of its own (Debian's lsp-plugins-vst), hosted for real:
@@ -284,12 +413,16 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
   TAudioPluginHostPrefs::CreateInstance()->OnCreated();
   SetPluginHostingEnabled(true);
   TAudioPluginHost::CreateInstance()->OnCreated();
+  const bool tools = X11PluginFrameHasXdotool() && ::access("/usr/bin/xwininfo", X_OK) == 0 &&
+                     ::access("/usr/bin/xprop", X_OK) == 0;
   {
+    TX11KeyOpener opener;
+    Pump();
     TPtr<TVstPlug> plug(new TVstPlug());
     ASSERT_TRUE(plug->Open(TString(path.c_str(), TString::kEncodingUtf8), TString(), nullptr, 1, 48000, 256));
     auto* editor = dynamic_cast<TThirdPartyVstEditor*>(plug->Editor());
     ASSERT_NE(editor, nullptr);
-    editor->Open(TPointT<int>(-1, -1), OpenerHandle());
+    editor->Open(TPointT<int>(-1, -1), opener.Handle());
     ASSERT_TRUE(editor->IsOpen());
     TX11PluginFrameWindow& frame = Frame(*editor);
     // Its windows in the one it was given, drawn within a few idle steps.
@@ -315,6 +448,22 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.FrameWindow(), &attributes));
     EXPECT_EQ(attributes.height, editor->EditorSize().mY + 20);
+    if (tools) {
+      // What the X tools see: the plug-in's window in the tree below the frame, the frame's
+      // class, type and owner.
+      const std::vector<Window> own = Children(frame.PluginWindow());
+      ASSERT_FALSE(own.empty());
+      const std::string tree = Output("xwininfo -tree -id " + Hex(frame.FrameWindow()));
+      EXPECT_NE(tree.find(Hex(frame.PluginWindow())), std::string::npos) << tree;
+      EXPECT_NE(tree.find(Hex(own[0])), std::string::npos) << tree;
+      const std::string properties =
+          Output("xprop -id " + Hex(frame.FrameWindow()) + " WM_CLASS _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR");
+      EXPECT_NE(properties.find("\"Korvane Lumbo PlugWindow\""), std::string::npos) << properties;
+      EXPECT_NE(properties.find("= _NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << properties;
+      const Window main = static_cast<Window>(reinterpret_cast<uintptr_t>(opener.Handle()));
+      EXPECT_NE(properties.find("window id # " + Hex(main)), std::string::npos) << properties;
+      ExpectKeysRouted(opener, frame, own[0], mForeign);
+    }
     editor->Close();
     Pump();
     plug->Close();
@@ -322,6 +471,9 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
   TAudioPluginHost::DestroyInstance();
   TAudioPluginHostPrefs::DestroyInstance();
   TFilterDeviceFactory::DestroyInstance();
+  if (!tools) {
+    GTEST_SKIP() << "xdotool or x11-utils is not installed (scripts/install-deps installs them)";
+  }
 }
 
 }  // namespace

@@ -95,11 +95,15 @@ struct TFakeVst2Editor {
     VstIntPtr mValue;
     void* mPtr;
   };
-  VstIntPtr Dispatch(int32_t opcode, int32_t, VstIntPtr value, void* ptr, float) {
+  VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
     mCalls.push_back({opcode, value, ptr});
     if (opcode == effEditGetRect) {
       const bool give = mRectCalls++ == 0 ? mRectBeforeOpen : mRectAfterOpen;
       *static_cast<ERect**>(ptr) = give ? &mRect : nullptr;
+    }
+    if (opcode == effVendorSpecific) {
+      mWheelIndex = index;
+      mWheelDistance = opt;
     }
     if (opcode == effEditIdle && mCrashInIdle) {
       std::raise(SIGSEGV);
@@ -124,6 +128,8 @@ struct TFakeVst2Editor {
   bool mRectAfterOpen = true;
   bool mCrashInIdle = false;
   int mRectCalls = 0;
+  int32_t mWheelIndex = 0;
+  float mWheelDistance = 0.0f;
   std::vector<TCall> mCalls;
 };
 
@@ -238,6 +244,15 @@ TEST_F(PluginEditorWindowTest, TheCloseBoxStoresThePositionAndReopeningRestoresI
   TFakePluginFrameWindow::sDpi = 144;
   editor.Open(editor.StoredPosition(), nullptr);
   EXPECT_EQ(Window().mPosition, TPointT<int>(300, 150));
+  editor.Close();
+
+  // A position the device kept from an earlier session is in the screen's pixels already: a
+  // new editor on the same screen opens there, unscaled, however often that repeats.
+  TThirdPartyVstEditor next(plugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  next.Open(TPointT<int>(300, 150), nullptr);
+  EXPECT_EQ(Window().mPosition, TPointT<int>(300, 150));
+  next.Close();
+  EXPECT_EQ(next.StoredPosition(), TPointT<int>(300, 150));
 }
 
 TEST_F(PluginEditorWindowTest, EnableKeyboardHandsTheKeysToThePluginAndBack) {
@@ -294,6 +309,31 @@ TEST_F(PluginEditorWindowTest, Vst2ACrashInTheIdleCallIsReportedOnceAndStopsTheE
   EXPECT_EQ(plugin.mCalls.size(), callsBefore + 1);
 }
 
+TEST_F(PluginEditorWindowTest, Vst2TheFramesActivationReachesOldPluginsAndTheWheelEveryOne) {
+  for (const bool before24 : {true, false}) {
+    SCOPED_TRACE(before24 ? "VST 2.3" : "VST 2.4");
+    TFakeVst2Editor plugin;
+    TThirdPartyVstEditor editor(plugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+    editor.SetReportsVersionBefore24(before24);
+    editor.Open(TPointT<int>(-1, -1), nullptr);
+    ASSERT_TRUE(editor.IsOpen());
+    plugin.mCalls.clear();
+    Window().mListener->OnFrameActivated(true);
+    Window().mListener->OnFrameActivated(false);
+    Window().mListener->OnFrameWheel(-240);
+    std::vector<int32_t> expected{effVendorSpecific};
+    if (before24) {
+      expected.insert(expected.begin(), {effEditTop, effEditSleep});
+    }
+    EXPECT_EQ(plugin.Opcodes(), expected);
+    const TFakeVst2Editor::TCall& wheel = plugin.mCalls.back();
+    EXPECT_EQ(wheel.mValue, 0x57686565);
+    EXPECT_FLOAT_EQ(plugin.mWheelDistance, -2.0f);
+    EXPECT_EQ(plugin.mWheelIndex, 0x73744341);
+    editor.Close();
+  }
+}
+
 // ---- VST3
 
 class TFakePlugView : public IPlugView {
@@ -314,9 +354,12 @@ public:
     ++mRemoved;
     return kResultOk;
   }
-  tresult PLUGIN_API onWheel(float) override {
-    std::raise(SIGSEGV);
-    return kResultOk;
+  tresult PLUGIN_API onWheel(float distance) override {
+    if (mWheelCrashes) {
+      std::raise(SIGSEGV);
+    }
+    mWheels.push_back(distance);
+    return kResultTrue;
   }
   tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultFalse; }
   tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultFalse; }
@@ -366,6 +409,8 @@ public:
   std::vector<ViewRect> mOnSizes;
   std::vector<tresult> mNestedAnswers;
   std::vector<bool> mFocus;
+  bool mWheelCrashes = true;
+  std::vector<float> mWheels;
 };
 
 TThirdPartyVst3Editor::TViewCreator Creator(TFakePlugView& view) {
@@ -402,6 +447,21 @@ TEST_F(PluginEditorWindowTest, Vst3OpeningAttachesTheViewAndSendsItsSizeAndFocus
   EXPECT_FALSE(editor.HasFrame());
   EXPECT_EQ(refusing.mReferences, 1);
   EXPECT_TRUE(Logged("Vst3Plugs: Failed to attach plugin editor (1). FAILED to open the editor..."));
+}
+
+TEST_F(PluginEditorWindowTest, Vst3TheFramesActivationFocusesTheViewAndTheWheelTurnsIt) {
+  TFakePlugView view;
+  view.mWheelCrashes = false;
+  TThirdPartyVst3Editor editor(Creator(view), TString(u"A"), TString(u"A"));
+  editor.Open(TPointT<int>(-1, -1), nullptr);
+  ASSERT_TRUE(editor.IsOpen());
+  view.mFocus.clear();
+  Window().mListener->OnFrameActivated(false);
+  Window().mListener->OnFrameActivated(true);
+  Window().mListener->OnFrameWheel(120);
+  EXPECT_EQ(view.mFocus, (std::vector<bool>{false, true}));
+  EXPECT_EQ(view.mWheels, std::vector<float>{1.0f});
+  editor.Close();
 }
 
 TEST_F(PluginEditorWindowTest, Vst3AFailingGetSizeStartsAt100By100) {

@@ -613,7 +613,15 @@ void TAudioPluginDeviceView::RefreshSliderTexts() {
 }
 
 void TAudioPluginDeviceView::OnEditorOpenStateChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange && mEditorOpenValue) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  // However the editor closed (its window's close box among the ways), the device keeps where
+  // it was for the next opening.
+  if (!IsEditorOpen()) {
+    StoreEditorPosition();
+  }
+  if (mEditorOpenValue) {
     mEditorOpenValue->Refresh();
   }
 }

@@ -28,6 +28,11 @@ public:
   virtual void OnRandomClicked() = 0;
   // A mouse button went down in the plug-in's window.
   virtual void OnPluginWindowClicked() = 0;
+  // The frame became the active window (true) or stopped being it.
+  virtual void OnFrameActivated(bool active) {}
+  // The mouse wheel turned over the frame by distance (120 a notch, positive away from the
+  // user), where the plug-in's own windows left it unhandled.
+  virtual void OnFrameWheel(int distance) {}
 };
 
 class TPluginFrameWindow {

@@ -85,6 +85,7 @@ void TThirdPartyAudioPluginEditor::Open(const TPointT<int>& position, void* pare
   if (mOpen || mBusy) {
     return;
   }
+  mOpensAtOwnPosition = position == mStoredPosition;
   const TPointT<int> placed = ClampEditorPosition(position);
   OpenStateObservable().Notify(TObservable::kWillChange);
   mBusy = true;

@@ -60,6 +60,10 @@ public:
   TPointT<int> StoredPosition() const { return mStoredPosition; }
   TPointT<int> ClosedPosition() const override { return mStoredPosition; }
   int StoredPositionDpi() const { return mStoredPositionDpi; }
+  // The DPI the position being opened at was stored at: the one of this editor's last close
+  // when it is that position, else the current one (a position kept elsewhere, in the device
+  // across sessions, has the screen's pixels).
+  int OpeningPositionDpi() const { return mOpensAtOwnPosition ? mStoredPositionDpi : mDpi; }
 
   int Dpi() const { return mDpi; }
   int Scaled(int length) const { return ScaleForDpi(length, mDpi); }
@@ -135,6 +139,7 @@ private:
   bool mCrashReportPending = true;
   TPointT<int> mStoredPosition{-1, -1};
   int mStoredPositionDpi = 96;
+  bool mOpensAtOwnPosition = false;
 };
 
 template <class TFunction>

@@ -174,7 +174,7 @@ bool TThirdPartyVst3Editor::OpenEditor(const TPointT<int>& position, void* paren
   }
   width = std::max(rect.getWidth(), kMinimumViewLength);
   height = std::max(rect.getHeight(), kMinimumViewLength);
-  ShowFrame(position, StoredPositionDpi(), width, height);
+  ShowFrame(position, OpeningPositionDpi(), width, height);
   SendSizeToView();
   ViewCall([&] { return mView->onFocus(true); });
   return true;

@@ -53,7 +53,8 @@ public:
   // Forwards the wheel distance (in notches of 120) to the view; the view's answer.
   Steinberg::tresult OnMouseWheel(int distance);
   // The frame was activated (true) or deactivated.
-  void OnFrameActivated(bool active);
+  void OnFrameActivated(bool active) override;
+  void OnFrameWheel(int distance) override { OnMouseWheel(distance); }
 
   // ---- IPlugFrame
   Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;

@@ -21,6 +21,7 @@ TThirdPartyVstEditor* TThirdPartyVstEditor::CreateFor(TVstPlug& plug) {
       },
       plug.PluginName(), plug.DisplayName(), plug.PluginPath());
   editor->SetPlugin(&plug);
+  editor->SetReportsVersionBefore24(plug.VstVersionLevel() < 5);
   return editor;
 }
 
@@ -86,7 +87,7 @@ bool TThirdPartyVstEditor::OpenEditor(const TPointT<int>& position, void* parent
     mOpening = false;
     return false;
   }
-  ShowFrame(position, StoredPositionDpi(), width, height);
+  ShowFrame(position, OpeningPositionDpi(), width, height);
   Dispatch(effEditIdle, 0, 0, nullptr, 0.0f);
   Frame()->Invalidate();
   mOpening = false;
@@ -108,5 +109,11 @@ void TThirdPartyVstEditor::RunIdle() {
 void TThirdPartyVstEditor::OnMouseWheel(int distance) {
   if (IsOpen()) {
     Dispatch(effVendorSpecific, 0x73744341, 0x57686565, nullptr, static_cast<float>(distance / 120.0));
+  }
+}
+
+void TThirdPartyVstEditor::OnFrameActivated(bool active) {
+  if (IsOpen() && !mOpening && mVersionBefore24) {
+    Dispatch(active ? effEditTop : effEditSleep, 0, 0, nullptr, 0.0f);
   }
 }

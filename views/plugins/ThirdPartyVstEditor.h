@@ -40,11 +40,16 @@ public:
   void OnMouseWheel(int distance);
   // Whether a crash in the plug-in's editor code has stopped its editor calls.
   bool HasFaulted() const { return mFaulted; }
+  // Plug-ins of VST versions before 2.4 are told when their window comes to the front
+  // (effEditTop) and goes to the back (effEditSleep); later ones are not.
+  void SetReportsVersionBefore24(bool before) { mVersionBefore24 = before; }
 
 protected:
   void HandleApplicationEvent(TApplicationEvent* event) override;
   bool OpenEditor(const TPointT<int>& position, void* parentWindow) override;
   void CloseEditor() override;
+  void OnFrameActivated(bool active) override;
+  void OnFrameWheel(int distance) override { OnMouseWheel(distance); }
 
 private:
   // The dispatcher call under the crash guard; 0 after a crash, and for every call after one.
@@ -56,4 +61,5 @@ private:
   const TString mPluginFilePath;
   bool mOpening = false;
   bool mFaulted = false;
+  bool mVersionBefore24 = false;
 };

@@ -218,20 +218,32 @@ void TX11WindowSystem::TranslateMotion(TX11Window& window, int x, int y) {
   X11SendToQueue(new TMouseEvent(kMouseMove, ScaleByRatio({x, y}, owner->UIScale()), false, owner));
 }
 
-void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat) {
+bool TX11WindowSystem::TranslateKeyForOwner(Window owner, Window focusHandle, XKeyEvent& event) {
+  TX11Window* found = owner != 0 ? Find(owner) : nullptr;
+  if (!found) {
+    return false;
+  }
+  const TPtr<TWindowImpl> keep(found);
+  const TGlobalStorageScope instance(found->GlobalStorageIndex());
+  TranslateKey(*found, event, false, focusHandle);
+  return true;
+}
+
+void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat, Window focusHandle) {
   TWindow* owner = window.Owner();
   TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
-  if (!owner || window.IsInputDisabled() || !handler || !window.FocusTarget()) {
+  const Window target = focusHandle != 0 ? focusHandle : window.FocusTarget();
+  if (!owner || window.IsInputDisabled() || !handler || !target) {
     return;
   }
   const bool press = event.type == KeyPress;
   const int32_t scan = ScanCodeForX11KeyCode(static_cast<int32_t>(event.keycode));
   // The reader's ring follows every physical change; a repeat changes nothing.
   if (scan >= 0 && !repeat) {
-    handler->AddRecord(static_cast<uint32_t>(window.FocusTarget()),
+    handler->AddRecord(static_cast<uint32_t>(target),
                        {scan, static_cast<uint8_t>(press ? 0x80 : 0), static_cast<uint32_t>(event.time)});
   }
-  const TWinKeyboardHandler::TWindowEntry entry{owner, static_cast<uint32_t>(window.FocusTarget()), false};
+  const TWinKeyboardHandler::TWindowEntry entry{owner, static_cast<uint32_t>(target), false};
   if (!handler->UsesWindowMessages(entry)) {
     return;
   }
@@ -411,12 +423,16 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
 
 void TX11WindowSystem::WatchEditor(Window editor, Window owner) {
   if (mWatchedEditors.count(editor) == 0) {
-    // Our own interest in the editor's focus changes; the editor's client sees nothing of it.
+    // Our own interest in the editor's focus changes, added to what this connection selected
+    // there already (the plug-in frames are windows of ours); the editor's client sees nothing.
     TErrorTrap trap(mDisplay);
-    XSelectInput(mDisplay, editor, FocusChangeMask | StructureNotifyMask);
+    XWindowAttributes attributes{};
+    const long previous = XGetWindowAttributes(mDisplay, editor, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(mDisplay, editor, previous | FocusChangeMask | StructureNotifyMask);
     if (trap.Finish() != 0) {
       return;
     }
+    mWatchedEditorMasks[editor] = previous;
   }
   mWatchedEditors[editor] = owner;
 }
@@ -427,6 +443,7 @@ void TX11WindowSystem::TranslateWatchedEditor(XEvent& event) {
     return;
   }
   if (event.type == DestroyNotify) {
+    mWatchedEditorMasks.erase(watched->first);
     mWatchedEditors.erase(watched);
     return;
   }
@@ -437,9 +454,14 @@ void TX11WindowSystem::TranslateWatchedEditor(XEvent& event) {
   const Window editor = watched->first;
   TX11Window* owner = Find(watched->second);
   mWatchedEditors.erase(watched);
+  const auto mask = mWatchedEditorMasks.find(editor);
+  const long previous = mask != mWatchedEditorMasks.end() ? mask->second : 0;
+  if (mask != mWatchedEditorMasks.end()) {
+    mWatchedEditorMasks.erase(mask);
+  }
   {
     TErrorTrap trap(mDisplay);
-    XSelectInput(mDisplay, editor, NoEventMask);
+    XSelectInput(mDisplay, editor, previous);
   }
   if (!owner || static_cast<Window>(FocusHandle()) == owner->XWindow()) {
     return;

@@ -348,6 +348,14 @@ bool TX11WindowSystem::WindowExists(Window window) const {
 
 bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {
   const TX11Window* window = Find(static_cast<Window>(handle));
+  if (!window && handle != 0 && ClassNameOf(static_cast<Window>(handle)) == PluginWindowClass()) {
+    // A plug-in editor window of this process that reads its keys for its owner: as usable as
+    // the owner.
+    Window owner = 0;
+    TErrorTrap trap(mDisplay);
+    const bool hasOwner = XGetTransientForHint(mDisplay, static_cast<Window>(handle), &owner) != 0;
+    window = trap.Finish() == 0 && hasOwner ? Find(owner) : nullptr;
+  }
   return window && window->IsShown() && !window->IsInputDisabled();
 }
 

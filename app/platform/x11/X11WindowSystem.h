@@ -89,6 +89,11 @@ public:
   // True when the focus is in a plug-in editor window whose owner (WM_TRANSIENT_FOR) is handle.
   // Always false while the graph-port preference mEnableExternEditorKeyboardAccess is on.
   bool IsFocusInOwnedPluginWindow(uint32_t handle) const;
+  // A key typed into a plug-in editor window of this connection that keeps the keyboard for
+  // its owner: the owner (a window of the program) gets it as if typed there, read under the
+  // editor's focus handle (which the editor registered with the keyboard handler for the
+  // owner's window). False when the owner is none of ours.
+  bool TranslateKeyForOwner(Window owner, Window focusHandle, XKeyEvent& event);
   // True when the active window (_NET_ACTIVE_WINDOW, else the focus) is a plug-in server editor.
   bool IsForegroundPluginServerWindow() const;
   // The active window (_NET_ACTIVE_WINDOW, else the focus); 0 for none.
@@ -149,7 +154,9 @@ private:
   bool MustDefer(const TX11Window& window) const;
   void TranslateButton(TX11Window& window, XButtonEvent& event);
   void TranslateMotion(TX11Window& window, int x, int y);
-  void TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat);
+  // focusHandle: the handle the keyboard handler knows the key's window by (0: the window's
+  // own focus target).
+  void TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat, Window focusHandle = 0);
   void TranslateFocus(TX11Window& window, XFocusChangeEvent& event);
   void TranslateConfigure(TX11Window& window, XConfigureEvent& event);
   void TranslateExpose(TX11Window& window, XExposeEvent& event);
@@ -173,6 +180,9 @@ private:
   TX11Window* mCaptureWindow = nullptr;
   // The plug-in editors holding the focus for a window of the program: editor -> owner.
   std::unordered_map<Window, Window> mWatchedEditors;
+  // What this connection selected on a watched editor before (its own plug-in frames select
+  // events of their own), restored when the watch ends.
+  std::unordered_map<Window, long> mWatchedEditorMasks;
   int mXkbEventBase = -1;
   int mRandrEventBase = -1;
   XIM mInputMethod = nullptr;

@@ -152,11 +152,17 @@ TEST_F(AudioPluginDeviceViewTest, TheEditorSwitchesOpenAndCloseTheEditorWhereItW
   ASSERT_EQ(editor.mOpenedAt.size(), 2u);
   EXPECT_EQ(editor.mOpenedAt[1], (TPointT<int>{300, 200}));
 
-  // The plug-in's own close box: both switches follow.
+  // The plug-in's own close box: both switches follow, and the device keeps the window's
+  // place for the next opening.
+  editor.mWindowPosition = {500, 120};
   editor.Close();
   EXPECT_FALSE(view.EditorSwitch()->IsOn());
   EXPECT_FALSE(view.MinimizedEditorSwitch()->IsOn());
   EXPECT_EQ(Text(view.MinimizedEditorSwitch()->OnButton()->Text()), "Editor");
+  EXPECT_EQ(device.mPluginEditorWindowPosition.Value(), (TPointT<int>{500, 120}));
+  ClickCentreOf(*view.EditorSwitch());
+  ASSERT_EQ(editor.mOpenedAt.size(), 3u);
+  EXPECT_EQ(editor.mOpenedAt[2], (TPointT<int>{500, 120}));
   EXPECT_FALSE(mSong->CanUndo());
 }
 
