@@ -6,6 +6,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/WindowImpl.h"
 #include "base/desktop/Shell.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
@@ -18,6 +19,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "gui/windows/chrome/WindowChrome.h"
 #include "model/devices/PresetDocumentNode.h"
 
 #include <algorithm>
