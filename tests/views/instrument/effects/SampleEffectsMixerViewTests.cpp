@@ -9,6 +9,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/graphics/surface/Surface.h"
 #include "app/windows/Window.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
@@ -20,6 +21,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/Sample.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/instrument/effects/SampleEffectsMixerRowTestSupport.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 #include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
@@ -456,6 +458,32 @@ TEST_F(SampleEffectsMixerViewTest, ChainOperationsInsertBehindTheSelectionAndThe
     EXPECT_EQ(TSampleEffectsMixerView::Instance(), newer.Get());
   }
   EXPECT_EQ(TSampleEffectsMixerView::Instance(), mMixer.Get()) << "the older one is back";
+}
+
+TEST_F(SampleEffectsMixerViewTest, GoldenMixerWithThreeChainsAndADropMarker) {
+  AddChains();
+  Generator().DeleteDeviceChain(3);
+  Select(1, -1);
+  mFrame->SetSize(700, 150);
+  mMixer->SetSize(700, 150);
+  Refresh();
+  const TPtr<TDragContent> drag(new TSampleFilterDeviceChainDragContent(&Rows(), &SampleChain(0)));
+  const TRectT<int> row = Rows().Row(3)->AbsoluteRect();
+  Rows().OnDragMove(row.mX + 10, row.mY + 5, drag.Get());
+  const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/instrument/effects/mixer_three_chains_marker");
+  Rows().OnDragEnded(drag.Get());
+}
+
+TEST_F(SampleEffectsMixerViewTest, GoldenMixerWithoutChains) {
+  Generator().DeleteDeviceChain(0);
+  mFrame->SetSize(500, 150);
+  mMixer->SetSize(500, 150);
+  Refresh();
+  const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*canvas);
+  ExpectSurfaceMatchesGoldenImage(*canvas, "views/instrument/effects/mixer_without_chains");
 }
 
 // ---- the row menu
