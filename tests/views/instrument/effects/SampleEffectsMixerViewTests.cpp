@@ -691,6 +691,26 @@ TEST_F(SampleEffectsMixerKeyBindingsTest, KeysOnTheFocusedMixerSelectAndEditInOn
   EXPECT_NE(row->Header()->RenameField(), nullptr);
 }
 
+TEST_F(SampleEffectsMixerKeyBindingsTest, WithoutInstrumentsTheMixerShowsNothingAndNoActionActs) {
+  while (mSong->Instruments().Count() > 0) {
+    mSong->Instruments().RemoveAt(0);
+  }
+  mSong->ClearUndoHistory();
+  Refresh();
+  EXPECT_EQ(mMixer->ListCount(), 0);
+  EXPECT_FALSE(mMixer->CreateButton().IsVisible());
+  EXPECT_FALSE(mMixer->HeaderRow().IsVisible());
+  const TKeyboardCategory* category = mWindow->KeyBindings()->FindCategory(TString(u"Sample FX Mixer"));
+  ASSERT_NE(category, nullptr);
+  for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *category->mpKeyBindings->At(i);
+    binding.mAction(0, false);
+    binding.mAction(1, false);
+  }
+  mMixer->CreateFirstChain();
+  EXPECT_FALSE(mSong->CanUndo());
+}
+
 TEST_F(SampleEffectsMixerKeyBindingsTest, InsertNewChainOnAnInstrumentWithoutChainsSendsEverySampleToIt) {
   Generator().DeleteDeviceChain(0);
   mSong->ClearUndoHistory();
