@@ -508,8 +508,16 @@ TEST_F(SampleEffectsMixerViewTest, TheRowMenuOffersWhatTheSelectionAndTheClipboa
   EXPECT_EQ(MenuTexts(Named(mMenu, "Device Chain")->mSubEntries),
             (std::vector<std::string>{"Cut", "Copy", "Paste (off)", "Delete", "Load... |", "Save As..."}));
 
-  // Over the third slot, with a device on the clipboard and an editor: the device's entries.
+  // A device on the clipboard: "Paste" comes on, without a selected device too.
   SampleChain().CopyDeviceToClipboard(SampleChain().GetDevice(1));
+  Select(0, -1);
+  row.ShowContextMenu({header.mX + 5, header.mY + 5});
+  EXPECT_EQ(MenuTexts(mMenu), (std::vector<std::string>{"Cut (off)", "Copy (off)", "Paste", "Delete (off) |",
+                                                         "Rename (off)", "Bypass/Activate (off) |", "Insert FX Chain |",
+                                                         "Delete FX Chain", "Duplicate FX Chain", "Device |",
+                                                         "Device Chain"}));
+
+  // Over the third slot, with an editor: the device's entries.
   static_cast<TPanelTestDevice*>(SampleChain().GetDevice(3))->mHasExternalEditor = true;
   const TRectT<int> slot = row.Slots()[2]->AbsoluteRect();
   row.ShowContextMenu({slot.mX + 3, slot.mY + 5});
