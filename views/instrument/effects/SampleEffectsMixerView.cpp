@@ -5,8 +5,6 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/core/ReadableException.h"
-#include "base/desktop/FileDialogs.h"
-#include "base/files/Directory.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "document/DocumentList.h"
@@ -22,12 +20,12 @@
 #include "gui/widgets/statics/SwitchableView.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
-#include "model/hooks/ApplicationClipboard.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
+#include "views/devices/DeviceChainContentEdits.h"
 #include "views/instrument/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
@@ -598,62 +596,42 @@ void TSampleEffectsMixerView::DuplicateSelectedChain() {
 
 void TSampleEffectsMixerView::CopyAllDevices() {
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    chain->CopyChainToClipboard();
+    device_chain_content::CopyAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::CutAllDevices() {
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    chain->CopyChainToClipboard();
-    const TManeuverScope step(chain->GetDocumentRoot());
-    chain->RemoveAllDevices();
+    device_chain_content::CutAllDevices(*chain);
   }
 }
 
 bool TSampleEffectsMixerView::CanPasteAllDevices() const {
   const TSampleFilterDeviceChain* chain = SelectedChain();
-  const TApplicationClipboard* clipboard = chain ? chain->ChainClipboard() : nullptr;
-  return clipboard && clipboard->HasContent();
+  return chain && device_chain_content::CanPasteAllDevices(*chain);
 }
 
 void TSampleEffectsMixerView::PasteAllDevices() {
-  if (CanPasteAllDevices()) {
-    TSampleFilterDeviceChain* chain = SelectedChain();
-    const TManeuverScope step(chain->GetDocumentRoot());
-    chain->PasteChainFromClipboard();
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::PasteAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::DeleteAllDevices() {
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    const TManeuverScope step(chain->GetDocumentRoot());
-    chain->RemoveAllDevices();
+    device_chain_content::DeleteAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::LoadChainPreset() {
-  TSampleFilterDeviceChain* chain = SelectedChain();
-  if (!chain) {
-    return;
-  }
-  const TString path = ShowOpenFileDialog(chain->PresetFileExtensions(), TDirectory(), TString(),
-                                          SampleEffectsMixerText(u"Load Device Chain Preset"));
-  if (!path.IsEmpty()) {
-    const TManeuverScope step(chain->GetDocumentRoot());
-    chain->LoadPresetFile(path);
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::LoadPresetWithDialog(*chain, u"Load Device Chain Preset");
   }
 }
 
 void TSampleEffectsMixerView::SaveChainPreset() {
-  TSampleFilterDeviceChain* chain = SelectedChain();
-  if (!chain) {
-    return;
-  }
-  const TString path =
-      ShowSaveFileDialog({chain->PresetFileFilter()}, TDirectory(), SampleEffectsMixerText(u"Untitled Device Chain"),
-                         SampleEffectsMixerText(u"Save Device Chain Preset"));
-  if (!path.IsEmpty()) {
-    chain->SavePresetFile(path);
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::SavePresetWithDialog(*chain, u"Untitled Device Chain", u"Save Device Chain Preset");
   }
 }
 

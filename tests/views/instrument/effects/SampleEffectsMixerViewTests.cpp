@@ -699,6 +699,26 @@ TEST_F(SampleEffectsMixerKeyBindingsTest, KeysOnTheFocusedMixerSelectAndEditInOn
   EXPECT_NE(row->Header()->RenameField(), nullptr);
 }
 
+TEST_F(SampleEffectsMixerKeyBindingsTest, TheChainContentKeysCutAndPasteAllDevicesInOneStepEach) {
+  TTestDeviceClipboard clipboard;
+  const std::vector<std::string> before = Names(SampleChain());
+  Select(0, 2);
+  constexpr int kMixerKeyX = 34;
+  constexpr int kMixerKeyV = 32;
+  Key(kMixerKeyX, kMixerKeyShift | TKeyboardKey::kAltModifier);
+  EXPECT_EQ(Names(SampleChain()), (std::vector<std::string>{"Mixer"})) << "the mixer stays";
+  ExpectOneUndoStepRestores(before);
+  Generator().InsertDeviceChain(1);
+  mSong->ClearUndoHistory();
+  Generator().SelectDeviceChain(1);
+  Key(kMixerKeyV, kMixerKeyShift | TKeyboardKey::kAltModifier);
+  EXPECT_EQ(Names(SampleChain(1)), before) << "the cut devices";
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(Names(SampleChain(1)), (std::vector<std::string>{"Mixer"}));
+  EXPECT_FALSE(mSong->CanUndo());
+}
+
 TEST_F(SampleEffectsMixerKeyBindingsTest, WithoutInstrumentsTheMixerShowsNothingAndNoActionActs) {
   while (mSong->Instruments().Count() > 0) {
     mSong->Instruments().RemoveAt(0);
