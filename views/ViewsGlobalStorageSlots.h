@@ -60,6 +60,9 @@ enum EViewsGlobalStorageSlot : int {
   // The modulation matrix the key bindings reach, and the one current before it.
   kGlobalStorageSlotSampleModulationMatrixView = GlobalStorageSlot(kGlobalStorageLayerViews, 32),
   kGlobalStorageSlotSampleModulationMatrixViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 33),
+  // The sample effects mixer the key bindings reach, and the one current before it.
+  kGlobalStorageSlotSampleEffectsMixerView = GlobalStorageSlot(kGlobalStorageLayerViews, 23),
+  kGlobalStorageSlotSampleEffectsMixerViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 28),
   // The preferences dialog: the open one and the one open before it.
   kGlobalStorageSlotPreferencesDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 30),
   kGlobalStorageSlotPreferencesDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 31),

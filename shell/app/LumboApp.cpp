@@ -23,6 +23,7 @@
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/devices/FilterDeviceChainKeyBindings.h"
 #include "views/envelope_editor/AutomationKeyBindings.h"
+#include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/modulation/SampleModulationMatrixKeyBindings.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
@@ -88,6 +89,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       {u"Phrase Map", &RegisterPhraseMapKeyBindings},
       {u"Sample Editor", &RegisterSampleEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
+      {u"Sample FX Mixer", &RegisterSampleFxMixerKeyBindings},
       {u"Sample Modulation Matrix", &RegisterSampleModulationMatrixKeyBindings},
       {u"Automation", &RegisterAutomationKeyBindings},
       {u"DSP Chain", &RegisterDeviceChainKeyBindings},

@@ -371,7 +371,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
                           TString(u"Phrase Map"), TString(u"Sample Editor"), TString(u"Sample Keyzones"),
-                          TString(u"Sample Modulation Matrix"), TString(u"Automation"),
+                          TString(u"Sample FX Mixer"), TString(u"Sample Modulation Matrix"), TString(u"Automation"),
                           TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
   EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");

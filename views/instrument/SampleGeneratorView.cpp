@@ -13,6 +13,7 @@
 #include "views/browser/FileListView.h"
 #include "views/files/FileHandler.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/instrument/effects/SampleEffectsMixerView.h"
 #include "views/instrument/effects/SampleEffectsView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/modulation/SampleModulationMatrixView.h"
@@ -29,6 +30,19 @@ void FillWith(TView& parent, TView* content) {
     content->SetPosition(0, 0);
     content->SetSize(parent.Width(), parent.Height());
   }
+}
+
+// A framed upper view above a lower one of its own height: 6 px around the upper view, and a
+// 2 px separator with 6 px above and below it.
+void PlaceAboveLowerView(TView& parent, TView& upper, TView& lower, int lowerHeight, int upperWidth) {
+  constexpr int kFrame = 6;
+  constexpr int kSeparator = 2 + 2 * kFrame;
+  const int lowerShown = std::min(lowerHeight, parent.Height());
+  lower.SetPosition(0, parent.Height() - lowerShown);
+  lower.SetSize(parent.Width(), lowerShown);
+  upper.SetPosition(kFrame, kFrame);
+  upper.SetSize(std::max(0, std::min(upperWidth, parent.Width() - 2 * kFrame)),
+                std::max(0, parent.Height() - lowerShown - kSeparator - 2 * kFrame));
 }
 
 }  // namespace
@@ -56,16 +70,7 @@ void TSampleModulationPageView::OnMatrixWidthChanged(TObservable*, int code) {
 }
 
 void TSampleModulationPageView::OnResized() {
-  // The matrix row: 6 px around the matrix; a 2 px separator with 6 px above and below.
-  constexpr int kFrame = 6;
-  constexpr int kSeparator = 2 + 2 * kFrame;
-  const int lower = std::min(mModulationViewHeight, Height());
-  mpModulationView->SetPosition(0, Height() - lower);
-  mpModulationView->SetSize(Width(), lower);
-  const int matrixHeight = std::max(0, Height() - lower - kSeparator - 2 * kFrame);
-  const int matrixWidth = std::max(0, std::min(mpMatrix->PreferredWidth().Value(), Width() - 2 * kFrame));
-  mpMatrix->SetPosition(kFrame, kFrame);
-  mpMatrix->SetSize(matrixWidth, matrixHeight);
+  PlaceAboveLowerView(*this, *mpMatrix, *mpModulationView, mModulationViewHeight, mpMatrix->PreferredWidth().Value());
 }
 
 void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {
@@ -77,13 +82,19 @@ int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationVie
 
 void TSampleModulationPageView::SetShownTargetIndex(int target) { mpModulationView->CurrentTarget().SetValue(target); }
 
-TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song) : mpEffectsView(new TSampleEffectsView(song)) {
+TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song)
+    : mpEffectsView(new TSampleEffectsView(song)),
+      mpMixer(new TSampleEffectsMixerView(mpEffectsView.Get(), song)),
+      mEffectsViewHeight(mpEffectsView->Height()) {
   InsertChild(mpEffectsView.Get(), 0);
+  InsertChild(mpMixer.Get(), 1);
 }
 
 TSampleEffectsPageView::~TSampleEffectsPageView() = default;
 
-void TSampleEffectsPageView::OnResized() { FillWith(*this, mpEffectsView.Get()); }
+void TSampleEffectsPageView::OnResized() {
+  PlaceAboveLowerView(*this, *mpMixer, *mpEffectsView, mEffectsViewHeight, Width());
+}
 
 void TSampleEffectsPageView::ShowDevice(TFilterDevice* device) {
   mpShownDevice = device;
@@ -164,10 +175,8 @@ TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
       return &mpWaveformPage->WaveView();
     case kModulationPage:
       return &mpModulationPage->MatrixView();
-    case kEffectsPage: {
-      const std::vector<TFocusRootView*> views = mpEffectsPage->EffectsView().GetFocusViews();
-      return views.empty() ? nullptr : views.back();
-    }
+    case kEffectsPage:
+      return &mpEffectsPage->MixerView();
     default:
       return mpKeyzoneMap.Get();
   }
@@ -188,6 +197,7 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
       }
       break;
     case kEffectsPage:
+      views.push_back(&mpEffectsPage->MixerView());
       for (TFocusRootView* view : mpEffectsPage->EffectsView().GetFocusViews()) {
         views.push_back(view);
       }

@@ -26,6 +26,7 @@ class TSampleNavigatorView;
 class TSampleSplitMapView;
 class TSampleModulationMatrixView;
 class TSampleModulationView;
+class TSampleEffectsMixerView;
 class TSampleEffectsView;
 class TDragContent;
 class TString;
@@ -55,8 +56,9 @@ private:
   int mModulationViewHeight = 0;
 };
 
-// The effects page: the page with the device list and the selected chain's editor (the mixer
-// of the instrument's chains goes above it).
+// The effects page: the mixer of the instrument's chains at the top, taking what the page
+// below it leaves, and the page with the device list and the selected chain's editor at the
+// height it asks for.
 class TSampleEffectsPageView : public TView {
 public:
   explicit TSampleEffectsPageView(TKorvaneSong* song);
@@ -64,6 +66,7 @@ public:
   void OnResized() override;
 
   TSampleEffectsView& EffectsView() const { return *mpEffectsView; }
+  TSampleEffectsMixerView& MixerView() const { return *mpMixer; }
   // Shows the device's chain editor and centres the device in it.
   void ShowDevice(TFilterDevice* device);
   TFilterDevice* ShownDevice() const;
@@ -71,8 +74,10 @@ public:
 
 private:
   TPtr<TSampleEffectsView> mpEffectsView;
+  TPtr<TSampleEffectsMixerView> mpMixer;
   TWeakPtr<TSampleNavigatorView> mpNavigator;
   TWeakPtr<TFilterDevice> mpShownDevice;
+  int mEffectsViewHeight = 0;
 };
 
 // The waveform page: the sample editor page over the whole page; it follows the song's

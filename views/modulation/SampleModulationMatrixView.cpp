@@ -4,8 +4,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
-#include "base/desktop/FileDialogs.h"
-#include "base/files/Directory.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "document/DocumentList.h"
@@ -17,12 +15,12 @@
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/statics/SwitchableView.h"
-#include "model/hooks/ApplicationClipboard.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/devices/DeviceChainContentEdits.h"
 #include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationMatrixRowViews.h"
@@ -384,61 +382,42 @@ void TSampleModulationMatrixView::SelectPreviousSet() {
 
 void TSampleModulationMatrixView::CopyAllDevices() {
   if (TSampleModulationSet* set = SelectedSet()) {
-    set->CopyChainToClipboard();
+    device_chain_content::CopyAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::CutAllDevices() {
   if (TSampleModulationSet* set = SelectedSet()) {
-    set->CopyChainToClipboard();
-    const TManeuverScope step(set->GetDocumentRoot());
-    set->RemoveAllDevices();
+    device_chain_content::CutAllDevices(*set);
   }
 }
 
 bool TSampleModulationMatrixView::CanPasteAllDevices() const {
   const TSampleModulationSet* set = SelectedSet();
-  const TApplicationClipboard* clipboard = set ? set->ChainClipboard() : nullptr;
-  return clipboard && clipboard->HasContent();
+  return set && device_chain_content::CanPasteAllDevices(*set);
 }
 
 void TSampleModulationMatrixView::PasteAllDevices() {
-  if (CanPasteAllDevices()) {
-    TSampleModulationSet* set = SelectedSet();
-    const TManeuverScope step(set->GetDocumentRoot());
-    set->PasteChainFromClipboard();
+  if (TSampleModulationSet* set = SelectedSet()) {
+    device_chain_content::PasteAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::DeleteAllDevices() {
   if (TSampleModulationSet* set = SelectedSet()) {
-    const TManeuverScope step(set->GetDocumentRoot());
-    set->RemoveAllDevices();
+    device_chain_content::DeleteAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::LoadSetPreset() {
-  TSampleModulationSet* set = SelectedSet();
-  if (!set) {
-    return;
-  }
-  const TString path = ShowOpenFileDialog(set->PresetFileExtensions(), TDirectory(), TString(),
-                                          ModulationMatrixText(u"Load Modulation Set Preset"));
-  if (!path.IsEmpty()) {
-    const TManeuverScope step(set->GetDocumentRoot());
-    set->LoadPresetFile(path);
+  if (TSampleModulationSet* set = SelectedSet()) {
+    device_chain_content::LoadPresetWithDialog(*set, u"Load Modulation Set Preset");
   }
 }
 
 void TSampleModulationMatrixView::SaveSetPreset() {
-  TSampleModulationSet* set = SelectedSet();
-  if (!set) {
-    return;
-  }
-  const TString path = ShowSaveFileDialog({set->PresetFileFilter()}, TDirectory(),
-                                          ModulationMatrixText(u"Untitled Modulation Set"), ModulationMatrixText(u"Save Modulation Set Preset"));
-  if (!path.IsEmpty()) {
-    set->SavePresetFile(path);
+  if (TSampleModulationSet* set = SelectedSet()) {
+    device_chain_content::SavePresetWithDialog(*set, u"Untitled Modulation Set", u"Save Modulation Set Preset");
   }
 }
 

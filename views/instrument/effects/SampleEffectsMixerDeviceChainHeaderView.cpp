@@ -1,5 +1,11 @@
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 
+#include "document/DocumentList.h"
+#include "document/Serializable.h"
+#include "gui/core/DragContent.h"
+#include "gui/core/GuiInputState.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 
 namespace {
@@ -19,3 +25,19 @@ TSampleEffectsMixerDeviceChainHeaderView::TSampleEffectsMixerDeviceChainHeaderVi
 }
 
 TSampleEffectsMixerDeviceChainHeaderView::~TSampleEffectsMixerDeviceChainHeaderView() = default;
+
+bool TSampleEffectsMixerDeviceChainHeaderView::OnMouseDrag(int x, int y, int) {
+  const TConstValue<int>* index = IndexValue();
+  if (!index) {
+    // The "None" row has nothing to drag.
+    return false;
+  }
+  TSampleEffectsMixerDeviceChainScrollerView* list = mList.Get();
+  TInstrumentSampleGenerator* generator = list ? list->Generator() : nullptr;
+  if (generator && IsDragGesture(x, y) && index->Value() >= 0 && index->Value() < generator->GetDeviceChainCount()) {
+    const TPtr<TSampleFilterDeviceChainDragContent> content(
+        new TSampleFilterDeviceChainDragContent(list, generator->DeviceChains().At(index->Value())));
+    SetCurrentDragContent(content.Get());
+  }
+  return true;
+}

@@ -15,6 +15,10 @@ public:
                                            TValue<TString>* name, TValue<bool>* selected);
   ~TSampleEffectsMixerDeviceChainHeaderView() override;
 
+  // Past the drag gesture a chain header carries its chain (TSampleFilterDeviceChainDragContent)
+  // to its list.
+  bool OnMouseDrag(int x, int y, int modifiers) override;
+
   TSampleEffectsMixerDeviceChainScrollerView* List() const { return mList.Get(); }
 
 private:

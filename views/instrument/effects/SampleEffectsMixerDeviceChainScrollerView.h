@@ -1,25 +1,97 @@
 #pragma once
 
 // TSampleEffectsMixerDeviceChainScrollerView: the scrolled list of one instrument's mixer rows
-// in the sample effects mixer. Its rows (SampleEffectsMixerDeviceChainView.h) reach the mixer
-// and the instrument's sample generator through it. GUI thread only.
+// in the sample effects mixer: the "None" row first, then one row per sample FX chain of the
+// instrument's sample generator, following the chain list (added, removed, swapped). It draws
+// the column lines between the rows' sections, scrolls the selected chain's row into view, and
+// takes chain headers dragged within it: a plain drop moves the chain before the row it lands
+// on, a Control drop copies it there; a marker over the header column shows where. Chains of
+// another instrument are not taken. Every drop is one undo step.
+//
+//   TPtr<TSampleEffectsMixerDeviceChainScrollerView> list =
+//       new TSampleEffectsMixerDeviceChainScrollerView(mixer, &instrument->SampleGenerator());
+//   list->RevealSelectedChain();
+//
+// TSampleFilterDeviceChainDragContent is what a chain header drags ("SampleFilterDeviceChain").
+//
+// GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "gui/core/DragContent.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 
+class TGuiEventTarget;
 class TInstrumentSampleGenerator;
+class TObservable;
+class TRackContentView;
+class TSampleEffectsMixerDeviceChainView;
 class TSampleEffectsMixerView;
+class TSampleFilterDeviceChain;
+class TSurface;
+
+// A chain dragged by its header in the mixer: moved, or copied with Control.
+class TSampleFilterDeviceChainDragContent : public TDragContent {
+public:
+  static constexpr const char16_t* kContentType = u"SampleFilterDeviceChain";
+
+  TSampleFilterDeviceChainDragContent(TGuiEventTarget* source, TSampleFilterDeviceChain* chain);
+  ~TSampleFilterDeviceChainDragContent() override;
+
+  bool AllowsCopy() const override { return true; }
+  bool AllowsAlias() const override { return false; }
+  bool AllowsClone() const override { return false; }
+
+  // Null once the chain is gone.
+  TSampleFilterDeviceChain* Chain() const { return mChain.Get(); }
+
+private:
+  TWeakPtr<TSampleFilterDeviceChain> mChain;
+};
 
 class TSampleEffectsMixerDeviceChainScrollerView : public TScrollerView {
 public:
+  // One row: 20 pixels of row content and the row's bottom margin of 3.
+  static constexpr int kRowStep = 23;
+  // The header column the drop marker spans: the assignment lamp and the chain header.
+  static constexpr int kMarkerWidth = 114;
+  static constexpr int kMarkerHeight = 2;
+
   TSampleEffectsMixerDeviceChainScrollerView(TSampleEffectsMixerView* mixer, TInstrumentSampleGenerator* generator);
   ~TSampleEffectsMixerDeviceChainScrollerView() override;
 
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragMove(int x, int y, TDragContent* content) override;
+  void OnDragCompleted(TDragContent* content, int operation) override;
+  void OnDragEnded(TDragContent* content) override;
+  void Draw(TSurface& port) override;
+  void DrawOverlay(TSurface& port) override;
+
+  // Creates the chain's row and puts it at rack position index + 1.
+  void InsertChainRow(TSampleFilterDeviceChain* chain, int index);
+  // Scrolls by whole rows so that the selected chain's row (the "None" row without one) shows.
+  void RevealSelectedChain();
+  // The chain index a chain dropped at the window height y lands before (0 … chain count).
+  int ChainDropIndex(int y) const;
+
   TSampleEffectsMixerView* Mixer() const { return mMixer.Get(); }
   TInstrumentSampleGenerator* Generator() const { return mGenerator.Get(); }
+  TRackContentView* Rack() const { return mRack.Get(); }
+  // Row 0 is the "None" row, row i + 1 shows chain i; null outside.
+  int RowCount() const;
+  TSampleEffectsMixerDeviceChainView* Row(int position) const;
+  // Where a dragged chain would land, -1 while no marker shows.
+  int DropIndex() const { return mDropIndex; }
 
 private:
+  void OnChainAdded(TObservable* sender, int code);
+  void OnChainRemoved(TObservable* sender, int code);
+  void OnChainsSwapped(TObservable* sender, int code);
+  void ClearDropIndex();
+
   TWeakPtr<TSampleEffectsMixerView> mMixer;
   TPtr<TInstrumentSampleGenerator> mGenerator;
+  TPtr<TRackContentView> mRack;
+  int mDropIndex = -1;
 };

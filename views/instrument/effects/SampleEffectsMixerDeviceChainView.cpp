@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "audio_io/audio/AudioIO.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
@@ -22,6 +23,8 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/hooks/ApplicationClipboard.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -34,6 +37,7 @@
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceView.h"
+#include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 
 #include <algorithm>
@@ -81,6 +85,26 @@ TStringDeque SampleEffectsRowDevicePresetPatterns(const TSampleFilterDeviceChain
   const TFilterDevice* mixer = chain.DeviceCount() > 0 ? chain.GetDevice(0) : nullptr;
   return mixer ? mixer->PresetFileExtensions() : TStringDeque();
 }
+
+// A menu entry that runs the "Sample FX Mixer" binding of that name.
+TPtr<TMenuEntry> SampleEffectsRowMenuEntry(const char16_t* text, const char16_t* binding, bool enabled,
+                                           bool beginsGroup = false) {
+  TPtr<TMenuEntry> entry(new TMenuEntry(SampleFxMixerKeyAction(binding)));
+  entry->mName = ExpandProductPlaceholders(TString(text));
+  entry->mIsEnabled = enabled;
+  entry->mBeginsGroup = beginsGroup;
+  return entry;
+}
+
+TPtr<TMenuEntry> SampleEffectsRowSubMenu(const char16_t* text, const TContextMenuEntries& entries,
+                                         bool beginsGroup = false) {
+  TPtr<TMenuEntry> entry(new TMenuEntry(entries));
+  entry->mName = ExpandProductPlaceholders(TString(text));
+  entry->mBeginsGroup = beginsGroup;
+  return entry;
+}
+
+bool SampleEffectsRowHasContent(const TApplicationClipboard* clipboard) { return clipboard && clipboard->HasContent(); }
 
 }  // namespace
 
@@ -619,6 +643,139 @@ bool TSampleEffectsMixerDeviceChainView::OnRightButtonUp(int x, int y, int modif
     ShowContextMenu({x, y});
   }
   return true;
+}
+
+// ---- the menu
+
+void TSampleEffectsMixerDeviceChainView::ShowContextMenu(const TPointT<int>& point) {
+  if (!mChain) {
+    return;
+  }
+  const TPtr<TSampleEffectsMixerDeviceChainView> keep(this);
+  // The slot under the pointer, or the last one it lies beyond; left of all slots nothing.
+  TFilterDevice* pointed = nullptr;
+  for (const TPtr<TSampleEffectsMixerDeviceView>& slot : mSlots) {
+    if (slot->AbsoluteRect().mX <= point.mX) {
+      pointed = slot->Device();
+    }
+  }
+  if (pointed && mChain->IndexOfDevice(pointed) >= 0) {
+    mChain->SelectDevice(pointed);
+  }
+  const TContextMenuEntries entries = ContextMenuEntries();
+  if (TSampleEffectsMixerView* mixer = Mixer()) {
+    mixer->OpenRowMenu(*this, entries, point);
+  } else {
+    // The menu window keeps itself while it is open.
+    new TContextMenu(this, TString(u"Sample FX Mixer"), entries, point, true);
+  }
+}
+
+TContextMenuEntries TSampleEffectsMixerDeviceChainView::ContextMenuEntries() {
+  TContextMenuEntries entries;
+  if (!mChain) {
+    return entries;
+  }
+  const TFilterDevice* selected = mChain->GetSelectedDevice();
+  const bool device = selected != nullptr;
+  const bool devicePaste = SampleEffectsRowHasContent(mChain->DeviceClipboard());
+  const bool chainPaste = SampleEffectsRowHasContent(mChain->ChainClipboard());
+  entries.push_back(SampleEffectsRowMenuEntry(u"Cut", u"Cut Device", device));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Copy", u"Copy Device", device));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Paste", u"Insert Device", devicePaste));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Delete", u"Delete Device", device, true));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Rename", u"Rename Device", device));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Bypass/Activate", u"Bypass/Activate Device", device, true));
+  if (device && selected->HasExternalEditor()) {
+    entries.push_back(SampleEffectsRowMenuEntry(u"Open External Editor", u"Open Editor", true));
+  }
+  entries.push_back(SampleEffectsRowMenuEntry(u"Insert FX Chain", u"Insert New Chain", true, true));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Delete FX Chain", u"Delete Chain", true));
+  entries.push_back(SampleEffectsRowMenuEntry(u"Duplicate FX Chain", u"Duplicate Chain", true));
+  entries.push_back(SampleEffectsRowSubMenu(
+      u"Device",
+      {SampleEffectsRowMenuEntry(u"Copy Settings", u"Copy Device Settings", device),
+       SampleEffectsRowMenuEntry(u"Paste Settings", u"Paste Device Settings", device && devicePaste),
+       SampleEffectsRowMenuEntry(u"Init Settings", u"Init Device Settings", device)},
+      true));
+  entries.push_back(SampleEffectsRowSubMenu(
+      u"Device Chain", {SampleEffectsRowMenuEntry(u"Cut", u"Cut All Devices", true),
+                        SampleEffectsRowMenuEntry(u"Copy", u"Copy All Devices", true),
+                        SampleEffectsRowMenuEntry(u"Paste", u"Paste All Devices", chainPaste),
+                        SampleEffectsRowMenuEntry(u"Delete", u"Delete All Devices", true),
+                        SampleEffectsRowMenuEntry(u"Load...", u"Load DSP Chain...", true, true),
+                        SampleEffectsRowMenuEntry(u"Save As...", u"Save DSP Chain As...", true)}));
+
+  CollectFavoriteEntries();
+  if (!mFavorites.empty()) {
+    TContextMenuEntries favorites;
+    const TWeakPtr<TSampleEffectsMixerDeviceChainView> self(this);
+    for (TFavoriteDeviceEntry& favorite : mFavorites) {
+      TPtr<TMenuEntry> entry(new TMenuEntry([self](int32_t commandId) {
+        if (TSampleEffectsMixerDeviceChainView* row = self.Get()) {
+          row->AddFavoriteDevice(commandId);
+        }
+      }));
+      entry->mName = ExpandProductPlaceholders(favorite.mMenuText);
+      favorite.mCommandId = entry->mCommandId;
+      favorites.push_back(entry);
+    }
+    entries.push_back(SampleEffectsRowSubMenu(u"Add Favorites", TMenuEntry::GroupByPath(favorites, TString(u":")), true));
+  }
+  return entries;
+}
+
+void TSampleEffectsMixerDeviceChainView::CollectFavoriteEntries() {
+  mFavorites.clear();
+  const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory) {
+    return;
+  }
+  for (const TDeviceDescription& description : factory->GetDevices(TString(u"Audio/Effects"))) {
+    if (!IsSampleFxChainDevice(description)) {
+      continue;
+    }
+    if (description.mIsFavorite) {
+      mFavorites.push_back({description.mDisplayName, description, TString(), TString()});
+    }
+    for (const TDeviceKey& preset : description.mFavoritePresets) {
+      mFavorites.push_back({description.mShortDisplayName + TString(u" > ") + preset.mFirst, description,
+                            preset.mFirst, preset.mSecond});
+    }
+  }
+}
+
+void TSampleEffectsMixerDeviceChainView::AddFavoriteDevice(int32_t commandId) {
+  const auto found = std::find_if(mFavorites.begin(), mFavorites.end(), [commandId](const TFavoriteDeviceEntry& entry) {
+    return entry.mCommandId == commandId;
+  });
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!mChain || !TMenuEntry::FindById(commandId) || found == mFavorites.end() || !factory) {
+    return;
+  }
+  const TFavoriteDeviceEntry favorite = *found;
+  // The factory reports a kind it cannot make.
+  const TPtr<TFilterDevice> device =
+      factory->CreateDevice(favorite.mDescription.mDevicePath, favorite.mDescription.mDeviceName, false);
+  if (!device) {
+    return;
+  }
+  if (!mChain->AcceptsDevice(device.Get())) {
+    ShowStatusMessage(ExpandProductPlaceholders(TString(u"Can not add this device into this type of FX chain.")), 1);
+    return;
+  }
+  const TPtr<TSampleEffectsMixerDeviceChainView> keep(this);
+  const TManeuverScope step(mChain->GetDocumentRoot());
+  if (!favorite.mPresetName.IsEmpty() || !favorite.mPresetLibrary.IsEmpty()) {
+    // A preset that is gone is reported there; the device still comes, with its defaults.
+    device->ApplyPresetByName(favorite.mPresetName, favorite.mPresetLibrary);
+  }
+  const TFilterDevice* selected = mChain->GetSelectedDevice();
+  const int index = selected ? mChain->IndexOfDevice(selected) + 1 : mChain->DeviceCount();
+  mChain->InsertDevice(device.Get(), std::clamp(index, 1, mChain->DeviceCount()), true);
+  mChain->SelectDevice(device.Get());
+  RevealSelectedDevice();
+  NotifyMixerSelectionChanged();
 }
 
 bool TSampleEffectsMixerDeviceChainView::OnWheelUp(int, int, int) {

@@ -21,9 +21,13 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/text/String.h"
 #include "base/values/Point.h"
 #include "gui/core/View.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "model/devices/DeviceDescription.h"
 
+#include <cstdint>
 #include <vector>
 
 class TButton;
@@ -43,6 +47,18 @@ class TSampleEffectsMixerDeviceView;
 class TSampleEffectsMixerView;
 class TSampleFilterDeviceChain;
 class TScrollerView;
+
+// One entry of a row menu's "Add Favorites": a favourite device kind, or one of its favourite
+// presets. The description is a copy: the factory may change while the menu is open.
+struct TFavoriteDeviceEntry {
+  TString mMenuText;
+  TDeviceDescription mDescription;
+  // Both empty for the kind itself.
+  TString mPresetName;
+  TString mPresetLibrary;
+  // The menu entry that stands for it.
+  int32_t mCommandId = 0;
+};
 
 class TSampleEffectsMixerDeviceChainView : public TView {
 public:
@@ -77,9 +93,19 @@ public:
   void OnResized() override;
 
   // ---- slots, in order
-  // The row's menu at the pointer (window coordinates); chain rows only. Nothing here: the
-  // mixer's menu fills it.
-  virtual void ShowContextMenu(const TPointT<int>& point) {}
+  // The row's menu at the pointer (window coordinates), opened through the mixer under the
+  // name "Sample FX Mixer": the device, chain and chain content actions of the "Sample FX
+  // Mixer" key bindings, and "Add Favorites" with the favourite effect kinds and presets. The
+  // device under the pointer becomes the selected one first. Chain rows only.
+  virtual void ShowContextMenu(const TPointT<int>& point);
+
+  // The menu's entries for the chain's selection and clipboards as they are now; refills the
+  // favourite list.
+  TContextMenuEntries ContextMenuEntries();
+  // A favourite's entry chosen: a new device of its kind (its preset applied) behind the
+  // selected device, or at the end, selected and shown. Nothing once the entry has gone.
+  void AddFavoriteDevice(int32_t commandId);
+  const std::vector<TFavoriteDeviceEntry>& FavoriteEntries() const { return mFavorites; }
 
   // ---- the strip
   void InsertDeviceView(TFilterDevice* device, int slotIndex);
@@ -140,6 +166,7 @@ private:
   void OnDevicesSwapped(TObservable* sender, int code);
   void OnDeviceSelected(TObservable* sender, int code);
   void OnRoutingSourceChanged(TObservable* sender, int code);
+  void CollectFavoriteEntries();
 
   TWeakPtr<TSampleEffectsMixerDeviceChainScrollerView> mList;
   TPtr<TInstrumentSampleGenerator> mGenerator;
@@ -156,6 +183,7 @@ private:
   TPtr<TPopUpMenu> mRouting;
   std::vector<TPtr<TSampleEffectsMixerDeviceView>> mSlots;
   int mDropIndex = -1;
+  std::vector<TFavoriteDeviceEntry> mFavorites;
   // The song whose tracks the routing follows; null: the audio outputs are followed.
   TWeakPtr<TKorvaneSong> mWatchedSong;
 };

@@ -1,23 +1,642 @@
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 
+#include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/surface/Surface.h"
+#include "base/core/ReadableException.h"
+#include "base/text/Placeholders.h"
+#include "base/text/String.h"
+#include "document/DocumentList.h"
+#include "document/DocumentListEvents.h"
+#include "document/DocumentRoot.h"
+#include "document/Observable.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/statics/SwitchableView.h"
+#include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
+#include "views/devices/DeviceChainContentEdits.h"
+#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
+#include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 #include "views/instrument/effects/SampleEffectsView.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int kSampleEffectsMixerCaptionHeight = 18;
+constexpr int kSampleEffectsMixerSendCaptionWidth = 115;
+constexpr int kSampleEffectsMixerOutputCaptionWidth = 131;
+constexpr int kSampleEffectsMixerButtonSize = 18;
+constexpr int kSampleEffectsMixerNoteOffset = 40;
+constexpr float kSampleEffectsMixerNoteBlend = 0.5f;
+constexpr float kSampleEffectsMixerActiveThreshold = 0.5f;
+constexpr const char16_t* kSampleEffectsMixerMenuName = u"Sample FX Mixer";
+
+TString SampleEffectsMixerText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+void SampleEffectsMixerAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+TBackgroundView* SampleEffectsMixerCaption(const char16_t* text, TLengthPolicy* width) {
+  auto* caption = new TBackgroundView(27);
+  caption->mFontRole = 3;
+  caption->mCaptionAlignment = 0;
+  caption->SetText(SampleEffectsMixerText(text));
+  caption->SetSize(kSampleEffectsMixerSendCaptionWidth, kSampleEffectsMixerCaptionHeight);
+  caption->SetLengthPolicies(width, new TFixedLength(kSampleEffectsMixerCaptionHeight));
+  return caption;
+}
+
+// Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
+template <int kPicture>
+struct TSampleEffectsMixerPicture {};
+
+template <int kPicture>
+TButton* SampleEffectsMixerBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
+  auto* button = new TButton();
+  if (TBitmapCache* cache = TBitmapCache::Instance()) {
+    try {
+      TBitmap* bitmap = cache->GetRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName));
+      button->SetBitmaps(bitmap, bitmap, true);
+    } catch (const TReadableException&) {
+      // A skin without the picture leaves the button without one.
+    }
+  }
+  button->SetTooltip(SampleEffectsMixerText(tooltip));
+  button->mStyle = style;
+  button->SetSize(kSampleEffectsMixerButtonSize, kSampleEffectsMixerButtonSize);
+  button->SetLengthPolicies(new TFixedLength(kSampleEffectsMixerButtonSize),
+                            new TFixedLength(kSampleEffectsMixerButtonSize));
+  return button;
+}
+
+void SampleEffectsMixerAssignEverySample(TInstrumentSampleGenerator& generator, int chainIndex) {
+  for (int i = 0; i < generator.GetSampleCount(); ++i) {
+    generator.GetSample(i)->mDeviceChainIndex = chainIndex;
+  }
+}
+
+}  // namespace
+
 TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song)
-    : mPage(page), mSong(song) {}
+    : mPage(page),
+      mSong(song),
+      mColumn(new TDynamicColumnLayoutView()),
+      mHeaderRow(new TDynamicRowLayoutView()),
+      mSwitch(new TSwitchableView()),
+      mButtonRow(new TDynamicRowLayoutView()) {
+  mOpenMenu = [](TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
+    // The menu window keeps itself while it is open.
+    new TContextMenu(&row, TString(kSampleEffectsMixerMenuName), entries, at, true);
+  };
+  mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
 
-TSampleEffectsMixerView::~TSampleEffectsMixerView() = default;
+  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(
+                                            u"Send to FX", new TFixedLength(kSampleEffectsMixerSendCaptionWidth)));
+  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(u"DSP Chain", new TDynamicLength(0, -1)));
+  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(
+                                            u"Output", new TFixedLength(kSampleEffectsMixerOutputCaptionWidth)));
+  mHeaderRow->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSampleEffectsMixerCaptionHeight));
+  SampleEffectsMixerAppend(*mColumn, mHeaderRow.Get());
 
-void TSampleEffectsMixerView::OnSelectionChanged() {
-  TSampleEffectsView* page = mPage.Get();
-  TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
-  if (!page || !instrument) {
+  mSwitch->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+  SampleEffectsMixerAppend(*mColumn, mSwitch.Get());
+
+  const TWeakPtr<TSampleEffectsMixerView> self(this);
+  const auto onSelf = [self](void (TSampleEffectsMixerView::*operation)()) {
+    return [self, operation] {
+      if (TSampleEffectsMixerView* mixer = self.Get()) {
+        (mixer->*operation)();
+      }
+    };
+  };
+  mButtonRow->SetSpacing(-2);
+  mDeleteButton = SampleEffectsMixerBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected FX chain.", 3);
+  mDeleteButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::DeleteSelectedChain);
+  mDeleteButton->SetEnableCondition([self] {
+    const TSampleEffectsMixerView* mixer = self.Get();
+    return mixer && mixer->SelectedChain();
+  });
+  mInsertButton = SampleEffectsMixerBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new FX chain.", 4);
+  mInsertButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::InsertNewChain);
+  SampleEffectsMixerAppend(*mButtonRow, mDeleteButton.Get());
+  SampleEffectsMixerAppend(*mButtonRow, mInsertButton.Get());
+  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX),
+                                new TFixedLength(kSampleEffectsMixerButtonSize));
+  SampleEffectsMixerAppend(*mColumn, mButtonRow.Get());
+
+  const TPointT<int> content = mColumn->ContentSize();
+  mColumn->SetSize(content.mX, content.mY);
+  SampleEffectsMixerAppend(*this, mColumn.Get());
+  SetSize(content.mX, content.mY);
+
+  mCreateButton = new TButton();
+  mCreateButton->SetText(SampleEffectsMixerText(u"Create FX Chain"));
+  mCreateButton->mStyle = 2;
+  mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
+  mCreateButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::CreateFirstChain);
+  SampleEffectsMixerAppend(*this, mCreateButton.Get());
+
+  if (mSong) {
+    TDocumentList<TKorvaneInstrument>& instruments = mSong->Instruments();
+    for (int index = 0; index < instruments.Count(); ++index) {
+      InsertInstrumentPage(instruments.At(index), index);
+    }
+    using TSelf = TSampleEffectsMixerView;
+    instruments.AddedObservable().AddNotifier(this, &TSelf::OnInstrumentAdded, TObservable::kDeliverDirect);
+    instruments.RemovedObservable().AddNotifier(this, &TSelf::OnInstrumentRemoved, TObservable::kDeliverDirect);
+    instruments.SwappedObservable().AddNotifier(this, &TSelf::OnInstrumentsSwapped, TObservable::kDeliverDirect);
+  }
+  ShowSelectedInstrumentsList();
+  OnUpdate();
+}
+
+TSampleEffectsMixerView::~TSampleEffectsMixerView() {
+  if (mSong) {
+    using TSelf = TSampleEffectsMixerView;
+    TDocumentList<TKorvaneInstrument>& instruments = mSong->Instruments();
+    instruments.AddedObservable().RemoveNotifier(this, &TSelf::OnInstrumentAdded);
+    instruments.RemovedObservable().RemoveNotifier(this, &TSelf::OnInstrumentRemoved);
+    instruments.SwappedObservable().RemoveNotifier(this, &TSelf::OnInstrumentsSwapped);
+  }
+  // The button's condition asks this view: it goes while the view is whole.
+  mDeleteButton->SetEnableCondition({});
+  RemoveChild(mColumn.Get());
+  RemoveChild(mCreateButton.Get());
+}
+
+// ---- the lists of every instrument
+
+void TSampleEffectsMixerView::InsertInstrumentPage(TKorvaneInstrument* instrument, int index) {
+  const TPtr<TSampleEffectsMixerDeviceChainScrollerView> list(
+      new TSampleEffectsMixerDeviceChainScrollerView(this, &instrument->SampleGenerator()));
+  list->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+  index = std::clamp(index, 0, ListCount());
+  mLists.insert(mLists.begin() + index, list);
+  mSwitch->InsertView(list.Get(), index);
+}
+
+void TSampleEffectsMixerView::OnInstrumentAdded(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender);
+  auto* instrument = event ? dynamic_cast<TKorvaneInstrument*>(event->Node()) : nullptr;
+  if (code == TObservable::kDidChange && instrument) {
+    InsertInstrumentPage(instrument, event->Index());
+    ShowSelectedInstrumentsList();
+  }
+}
+
+void TSampleEffectsMixerView::OnInstrumentRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender);
+  if (code != TObservable::kDidChange || !event) {
     return;
   }
-  const TSampleFilterDeviceChain* chain = instrument->SampleGenerator().GetSelectedDeviceChain();
-  page->BringDeviceIntoView(chain ? chain->GetSelectedDevice() : nullptr);
+  const auto* instrument = dynamic_cast<const TKorvaneInstrument*>(event->Node());
+  const auto gone = std::find_if(mLists.begin(), mLists.end(), [instrument](const auto& list) {
+    return instrument && list->Generator() == &instrument->SampleGenerator();
+  });
+  if (gone != mLists.end()) {
+    const TPtr<TSampleEffectsMixerDeviceChainScrollerView> list = *gone;
+    mLists.erase(gone);
+    mSwitch->RemoveView(list.Get());
+  }
+  ShowSelectedInstrumentsList();
+}
+
+void TSampleEffectsMixerView::OnInstrumentsSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first >= 0 && second >= 0 && first < ListCount() && second < ListCount() && first != second) {
+    mSwitch->SwapViews(mLists[size_t(first)].Get(), mLists[size_t(second)].Get());
+    std::swap(mLists[size_t(first)], mLists[size_t(second)]);
+  }
+  ShowSelectedInstrumentsList();
+}
+
+TSampleEffectsMixerDeviceChainScrollerView* TSampleEffectsMixerView::ListAt(int index) const {
+  return index >= 0 && index < ListCount() ? mLists[size_t(index)].Get() : nullptr;
+}
+
+TSampleEffectsMixerDeviceChainScrollerView* TSampleEffectsMixerView::ShownList() const {
+  const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  return instrument ? ListAt(mSong->Instruments().IndexOf(instrument)) : nullptr;
+}
+
+void TSampleEffectsMixerView::ShowSelectedInstrumentsList() {
+  TSampleEffectsMixerDeviceChainScrollerView* list = ShownList();
+  if (list && mSwitch->CurrentView() != list) {
+    mSwitch->ShowView(list);
+  }
+}
+
+bool TSampleEffectsMixerView::HasChains() const {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  return generator && generator->GetDeviceChainCount() > 0;
+}
+
+void TSampleEffectsMixerView::OnUpdate() {
+  ShowSelectedInstrumentsList();
+  const bool hasChains = HasChains();
+  mHeaderRow->SetVisible(hasChains);
+  mSwitch->SetVisible(hasChains);
+  mButtonRow->SetVisible(hasChains);
+  // Without an instrument there is nothing to create a chain in.
+  mCreateButton->SetVisible(!hasChains && SelectedGenerator());
+}
+
+void TSampleEffectsMixerView::OnResized() {
+  mColumn->SetPosition(0, 0);
+  mColumn->SetSize(Width(), Height());
+  // The constructor sizes the view before the button exists.
+  if (mCreateButton) {
+    mCreateButton->SetPosition((Width() - kCreateButtonWidth) / 2,
+                               (Height() - kCreateButtonHeight) / 2 + kCreateButtonOffset);
+  }
+}
+
+void TSampleEffectsMixerView::Draw(TSurface& port) {
+  if (HasChains() || !SelectedGenerator()) {
+    return;
+  }
+  const TRectT<int> rect = AbsoluteRect();
+  DrawTextInRect(port, rect, SampleEffectsMixerText(u"No Sample FX chains present."), 2,
+                 SampleDeviceChainSkinColour(&TSkinColors::mStrong_Body_Font), 0);
+  if ((mSong->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
+    return;
+  }
+  TColor colour = SampleDeviceChainSkinColour(&TSkinColors::mBody_Font);
+  colour.Blend(SampleDeviceChainSkinColour(&TSkinColors::mBody_Back), kSampleEffectsMixerNoteBlend);
+  DrawTextInRect(port, {rect.mX, rect.mY + kSampleEffectsMixerNoteOffset, rect.mWidth, rect.mHeight},
+                 SampleEffectsMixerText(u"(NB: Instruments with DSP chains can, like plugins, only be played back in "
+                                        u"one track at any given time.)"),
+                 2, colour, 0);
+}
+
+// ---- selection
+
+TInstrumentSampleGenerator* TSampleEffectsMixerView::SelectedGenerator() const {
+  TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
+  return instrument ? &instrument->SampleGenerator() : nullptr;
+}
+
+TSampleFilterDeviceChain* TSampleEffectsMixerView::SelectedChain() const {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  return generator ? generator->GetSelectedDeviceChain() : nullptr;
+}
+
+TFilterDevice* TSampleEffectsMixerView::SelectedDevice() const {
+  const TSampleFilterDeviceChain* chain = SelectedChain();
+  return chain ? chain->GetSelectedDevice() : nullptr;
+}
+
+TFilterDevice* TSampleEffectsMixerView::SelectedEffectDevice() const {
+  TFilterDevice* device = SelectedDevice();
+  return device && !SelectedChain()->IsMixerDevice(device) ? device : nullptr;
+}
+
+TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerView::SelectedChainRow() const {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const TSampleEffectsMixerDeviceChainScrollerView* list = ShownList();
+  if (!generator || !list || !generator->GetSelectedDeviceChain()) {
+    return nullptr;
+  }
+  return list->Row(generator->GetSelectedDeviceChainIndex() + 1);
+}
+
+void TSampleEffectsMixerView::RevealSelectedChain() {
+  if (TSampleEffectsMixerDeviceChainScrollerView* list = ShownList()) {
+    list->RevealSelectedChain();
+  }
+}
+
+void TSampleEffectsMixerView::OnSelectionChanged() {
+  RevealSelectedChain();
+  TSampleEffectsView* page = mPage.Get();
+  TFilterDevice* device = SelectedDevice();
+  if (page && device) {
+    page->BringDeviceIntoView(device);
+  }
+}
+
+void TSampleEffectsMixerView::SelectDeviceAt(TSampleFilterDeviceChain& chain, int index) {
+  if (TFilterDevice* device = chain.GetDevice(index)) {
+    chain.SelectDevice(device);
+  }
+}
+
+void TSampleEffectsMixerView::SelectChainAndReveal(int index) {
+  if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
+    generator->SelectDeviceChain(index);
+    RevealSelectedChain();
+  }
+}
+
+// ---- operations
+
+void TSampleEffectsMixerView::Navigate(int direction) {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  TSampleFilterDeviceChain* chain = SelectedChain();
+  if (!generator) {
+    return;
+  }
+  const int count = chain ? chain->DeviceCount() : 0;
+  const int selected = chain ? chain->SelectedDeviceIndex() : -1;
+  switch (direction) {
+    case kPreviousDevice:
+      if (selected > 1) {
+        SelectDeviceAt(*chain, selected - 1);
+      } else if (chain && selected < 0 && count > 1) {
+        SelectDeviceAt(*chain, count - 1);
+      }
+      break;
+    case kNextDevice:
+      if (selected >= 0 && selected < count - 1) {
+        SelectDeviceAt(*chain, selected + 1);
+      } else if (chain && selected < 0 && count > 1) {
+        SelectDeviceAt(*chain, 1);
+      }
+      break;
+    case kFirstDevice:
+    case kLastDevice:
+      if (count > 1) {
+        SelectDeviceAt(*chain, direction == kFirstDevice ? 1 : count - 1);
+      }
+      break;
+    case kPreviousChain:
+    case kNextChain: {
+      const int chains = generator->GetDeviceChainCount();
+      if (!chain) {
+        if (chains > 0) {
+          generator->SelectDeviceChain(direction == kNextChain ? 0 : chains - 1);
+        }
+        break;
+      }
+      const int current = generator->GetSelectedDeviceChainIndex();
+      const int target = direction == kNextChain ? std::min(current + 1, chains - 1) : std::max(current - 1, 0);
+      // The column stays: the same device position in the next chain where it has one.
+      const int column = selected >= 0 ? selected : 1;
+      generator->SelectDeviceChain(target);
+      if (TSampleFilterDeviceChain* next = generator->GetSelectedDeviceChain(); next && next->DeviceCount() > 1) {
+        SelectDeviceAt(*next, std::min(column, next->DeviceCount() - 1));
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  OnSelectionChanged();
+}
+
+void TSampleEffectsMixerView::DeleteSelectedDevice() {
+  TSampleFilterDeviceChain* chain = SelectedChain();
+  TFilterDevice* device = SelectedEffectDevice();
+  if (!device) {
+    return;
+  }
+  const TPtr<TFilterDevice> held(device);
+  const int index = chain->IndexOfDevice(device);
+  const TManeuverScope step(chain->GetDocumentRoot());
+  chain->RemoveDevice(device, true);
+  const int count = chain->DeviceCount();
+  if (count >= 2) {
+    SelectDeviceAt(*chain, std::max(std::min(index, count - 1), 1));
+  }
+}
+
+void TSampleEffectsMixerView::CopySelectedDevice() {
+  if (TFilterDevice* device = SelectedEffectDevice()) {
+    SelectedChain()->CopyDeviceToClipboard(device);
+  }
+}
+
+void TSampleEffectsMixerView::CutSelectedDevice() {
+  if (!SelectedEffectDevice()) {
+    return;
+  }
+  const TManeuverScope step(SelectedChain()->GetDocumentRoot());
+  CopySelectedDevice();
+  DeleteSelectedDevice();
+}
+
+void TSampleEffectsMixerView::PasteDevice() {
+  TSampleFilterDeviceChain* chain = SelectedChain();
+  if (!chain) {
+    return;
+  }
+  const TFilterDevice* device = chain->GetSelectedDevice();
+  const int index = device ? chain->IndexOfDevice(device) + 1 : chain->DeviceCount();
+  const int before = chain->DeviceCount();
+  const TManeuverScope step(chain->GetDocumentRoot());
+  // A refusal or unreadable clipboard content is the paste's own status message.
+  chain->PasteNewDevice(index);
+  if (chain->DeviceCount() > before) {
+    SelectDeviceAt(*chain, index);
+  }
+}
+
+void TSampleEffectsMixerView::RenameSelectedDevice() {
+  const TPtr<TFilterDevice> device = SelectedEffectDevice();
+  if (!device) {
+    return;
+  }
+  const TString current =
+      device->mCustomDeviceName.Value().IsEmpty() ? device->GetDisplayName() : device->mCustomDeviceName.Value();
+  TString answer;
+  // A cancelled dialog answers nothing and the name stays; an accepted empty text brings the
+  // device's own name back.
+  if (!AskForText(SampleEffectsMixerText(u"Rename Device"), current, answer) || answer == current) {
+    return;
+  }
+  const TManeuverScope step(device->GetDocumentRoot());
+  device->mCustomDeviceName = answer;
+}
+
+void TSampleEffectsMixerView::PasteDeviceSettings() {
+  TSampleFilterDeviceChain* chain = SelectedChain();
+  if (TFilterDevice* device = SelectedDevice()) {
+    const TManeuverScope step(chain->GetDocumentRoot());
+    chain->PasteDeviceSettings(device);
+  }
+}
+
+void TSampleEffectsMixerView::InitSelectedDeviceSettings() {
+  if (TFilterDevice* device = SelectedDevice()) {
+    const TManeuverScope step(device->GetDocumentRoot());
+    device->InitParameters();
+  }
+}
+
+void TSampleEffectsMixerView::MoveSelectedDevice(bool towardsStart) {
+  TSampleFilterDeviceChain* chain = SelectedChain();
+  if (!SelectedEffectDevice()) {
+    return;
+  }
+  {
+    const TManeuverScope step(chain->GetDocumentRoot());
+    towardsStart ? chain->MoveSelectedDeviceUp() : chain->MoveSelectedDeviceDown();
+  }
+  OnSelectionChanged();
+}
+
+void TSampleEffectsMixerView::MoveSelectedDeviceLeft() { MoveSelectedDevice(true); }
+
+void TSampleEffectsMixerView::MoveSelectedDeviceRight() { MoveSelectedDevice(false); }
+
+void TSampleEffectsMixerView::ToggleSelectedDeviceBypass() {
+  TFilterDevice* device = SelectedEffectDevice();
+  const TFilterDeviceIsActiveParameter* active = device ? device->IsActiveParameter() : nullptr;
+  if (!active) {
+    return;
+  }
+  const TManeuverScope step(device->GetDocumentRoot());
+  device->SetActiveAudioValue(active->mValue.Value() <= kSampleEffectsMixerActiveThreshold);
+}
+
+void TSampleEffectsMixerView::ToggleSelectedDeviceEditor() {
+  if (TFilterDevice* device = SelectedDevice(); device && device->HasExternalEditor()) {
+    device->SetExternalEditorOpen(!device->IsExternalEditorOpen());
+  }
+}
+
+void TSampleEffectsMixerView::RenameSelectedChain() {
+  if (!SelectedChainRow()) {
+    return;
+  }
+  RevealSelectedChain();
+  if (TSampleEffectsMixerDeviceChainView* row = SelectedChainRow(); row && row->Header()) {
+    row->Header()->BeginRename();
+  }
+}
+
+void TSampleEffectsMixerView::CreateFirstChain() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!generator) {
+    return;
+  }
+  const TManeuverScope step(generator->GetDocumentRoot());
+  generator->InsertDeviceChain(0);
+  generator->SelectDeviceChain(0);
+  SampleEffectsMixerAssignEverySample(*generator, 0);
+}
+
+void TSampleEffectsMixerView::SelectNextChain() {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const int count = generator ? generator->GetDeviceChainCount() : 0;
+  if (count > 0) {
+    const int selected = generator->GetSelectedDeviceChainIndex();
+    SelectChainAndReveal(selected < 0 ? 0 : (selected + 1) % count);
+  }
+}
+
+void TSampleEffectsMixerView::SelectPreviousChain() {
+  const TInstrumentSampleGenerator* generator = SelectedGenerator();
+  const int count = generator ? generator->GetDeviceChainCount() : 0;
+  if (count > 0) {
+    const int selected = generator->GetSelectedDeviceChainIndex();
+    SelectChainAndReveal(selected < 0 ? count - 1 : (selected + count - 1) % count);
+  }
+}
+
+void TSampleEffectsMixerView::InsertNewChain() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!generator) {
+    return;
+  }
+  {
+    const TManeuverScope step(generator->GetDocumentRoot());
+    const int index = std::max(0, generator->GetSelectedDeviceChainIndex() + 1);
+    generator->InsertDeviceChain(index);
+    generator->SelectDeviceChain(index);
+    if (generator->GetDeviceChainCount() == 1) {
+      SampleEffectsMixerAssignEverySample(*generator, 0);
+    }
+  }
+  RevealSelectedChain();
+}
+
+void TSampleEffectsMixerView::DeleteSelectedChain() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!SelectedChain()) {
+    return;
+  }
+  {
+    const TManeuverScope step(generator->GetDocumentRoot());
+    generator->DeleteDeviceChain(generator->GetSelectedDeviceChainIndex());
+  }
+  RevealSelectedChain();
+}
+
+void TSampleEffectsMixerView::DuplicateSelectedChain() {
+  TInstrumentSampleGenerator* generator = SelectedGenerator();
+  if (!SelectedChain()) {
+    return;
+  }
+  {
+    const int selected = generator->GetSelectedDeviceChainIndex();
+    const TManeuverScope step(generator->GetDocumentRoot());
+    generator->DuplicateDeviceChain(selected, selected + 1);
+  }
+  RevealSelectedChain();
+}
+
+void TSampleEffectsMixerView::CopyAllDevices() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::CopyAllDevices(*chain);
+  }
+}
+
+void TSampleEffectsMixerView::CutAllDevices() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::CutAllDevices(*chain);
+  }
+}
+
+bool TSampleEffectsMixerView::CanPasteAllDevices() const {
+  const TSampleFilterDeviceChain* chain = SelectedChain();
+  return chain && device_chain_content::CanPasteAllDevices(*chain);
+}
+
+void TSampleEffectsMixerView::PasteAllDevices() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::PasteAllDevices(*chain);
+  }
+}
+
+void TSampleEffectsMixerView::DeleteAllDevices() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::DeleteAllDevices(*chain);
+  }
+}
+
+void TSampleEffectsMixerView::LoadChainPreset() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::LoadPresetWithDialog(*chain, u"Load Device Chain Preset");
+  }
+}
+
+void TSampleEffectsMixerView::SaveChainPreset() {
+  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
+    device_chain_content::SavePresetWithDialog(*chain, u"Untitled Device Chain", u"Save Device Chain Preset");
+  }
+}
+
+void TSampleEffectsMixerView::OpenRowMenu(TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
+  if (mOpenMenu) {
+    mOpenMenu(row, entries, at);
+  }
 }

@@ -38,8 +38,8 @@ protected:
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
     mFrame->SetSize(900, 400);
-    // The pictures the device list loads.
-    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star"}) {
+    // The pictures the device list and the mixer's buttons load.
+    for (const char* name : {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star", "Minus", "Plus"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
     }
     TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
