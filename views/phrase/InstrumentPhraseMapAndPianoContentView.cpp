@@ -264,7 +264,9 @@ void TInstrumentPhraseMapAndPianoScrollerView::ScrollToBoundaryNear(int x) {
   TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
   const TPianoView& piano = content.Piano();
   const int offset = piano.AbsolutePosition().mX - content.AbsolutePosition().mX;
-  content.ScrollTo({piano.NearestOctaveBoundary(x - offset) + offset, 0});
+  const int boundary = piano.NearestOctaveBoundary(x - offset);
+  // The first octave's edge is the content's own start: the frame's pixel stays in view.
+  content.ScrollTo({boundary > 0 ? boundary + offset : 0, 0});
 }
 
 void TInstrumentPhraseMapAndPianoScrollerView::OnResized() {

@@ -3,7 +3,6 @@
 
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/windows/KeyboardState.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
@@ -124,7 +123,7 @@ void TInstrumentPhraseMapContainerView::OnBoxDragStarted(TDragBoxView* box, int 
     const TPtr<TDragContent> content(new TInstrumentPhraseMapDragContent(this, SelectedMappings(), std::move(images)));
     mPictureOpacity = 1.0f;
     SetCurrentDragContent(content.Get());
-    const bool copy = IsModifierKeyDown(TKeyboardKey::kControlModifier);
+    const bool copy = (CurrentModifierState() & TKeyboardKey::kControlModifier) != 0;
     if (!copy) {
       for (TInstrumentPhraseMappingView* each : selected) {
         each->SetVisible(false);
@@ -372,7 +371,7 @@ void TInstrumentPhraseMapContainerView::OnDragMove(int x, int y, TDragContent* c
   if (PhraseMapDragIsType(content, TInstrumentPhraseDragContent::kContentType)) {
     ComputePhraseInsertKey(x, *content);
   } else {
-    const bool copy = IsModifierKeyDown(TKeyboardKey::kControlModifier) && content->AllowsCopy();
+    const bool copy = (CurrentModifierState() & TKeyboardKey::kControlModifier) != 0 && content->AllowsCopy();
     ComputeMappingInsertKey(x, copy ? kDragCopy : kDragMove);
   }
   PlacePicturesAndMarker(x, y, *content);
