@@ -71,15 +71,6 @@ protected:
     mFrame->RefreshLinkedValues();
   }
   template <class T>
-  void Type(TValueBox<T>& box, const char16_t* text) {
-    const TPointT<int> at = CentreOf(*box.Dragger());
-    DoubleClick(at.mX, at.mY);
-    ASSERT_NE(box.Dragger()->Editor(), nullptr);
-    box.Dragger()->Editor()->SetText(TString(text));
-    box.Dragger()->Editor()->EndEditing();
-    mFrame->RefreshLinkedValues();
-  }
-  template <class T>
   std::string Shown(TValueBox<T>& box) const {
     return MapBarUtf8(box.ValueConverter()->ValueToString(box.CurrentValue(), box.Range()));
   }
@@ -113,12 +104,12 @@ TEST_F(InstrumentPhraseMapPropertiesViewTest, LinesPerBeatAndShuffleReachEverySe
   mSong->ClearUndoHistory();
   SelectAll();
   EXPECT_EQ(mBar->Shuffle(), 30);
-  Type(mBar->LinesPerBeatBox(), u"8");
+  TypeIntoBox(mBar->LinesPerBeatBox(), u"8");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(PhraseOf(i).mLinesPerBeat.Value(), 8);
   }
   EXPECT_EQ(UndoCount(), 1);
-  Type(mBar->ShuffleBox(), u"0");
+  TypeIntoBox(mBar->ShuffleBox(), u"0");
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(PhraseOf(i).mShuffleIsActive.Value());
     EXPECT_EQ(PhraseOf(i).mShuffleAmounts.At(0)->Value(), 0);
@@ -131,7 +122,7 @@ TEST_F(InstrumentPhraseMapPropertiesViewTest, LinesPerBeatAndShuffleReachEverySe
     EXPECT_EQ(PhraseOf(i).mLinesPerBeat.Value(), 4);
     EXPECT_TRUE(PhraseOf(i).mShuffleIsActive.Value());
   }
-  Type(mBar->LinesPerBeatBox(), u"900");
+  TypeIntoBox(mBar->LinesPerBeatBox(), u"900");
   EXPECT_EQ(PhraseOf(2).mLinesPerBeat.Value(), 256) << "the box limits a typed value";
 }
 
@@ -151,7 +142,7 @@ TEST_F(InstrumentPhraseMapPropertiesViewTest, ALoopStartPastTheEndMovesTheEndAnd
     Strip().SelectMapping(&MappingAt(0), true);
     mFrame->RefreshLinkedValues();
     ASSERT_TRUE(mBar->LoopStartBox().IsEnabled());
-    Type(mBar->LoopStartBox(), u"20");
+    TypeIntoBox(mBar->LoopStartBox(), u"20");
     EXPECT_EQ(OptionsOf(0).mLoopStart.Value(), c.start);
     EXPECT_EQ(OptionsOf(0).mLoopEnd.Value(), c.end);
     EXPECT_EQ(UndoCount(), 1);
@@ -160,7 +151,7 @@ TEST_F(InstrumentPhraseMapPropertiesViewTest, ALoopStartPastTheEndMovesTheEndAnd
     EXPECT_EQ(OptionsOf(0).mLoopEnd.Value(), 16);
   }
   // An end at or before the start moves the start below it.
-  Type(mBar->LoopEndBox(), u"5");
+  TypeIntoBox(mBar->LoopEndBox(), u"5");
   EXPECT_EQ(OptionsOf(0).mLoopStart.Value(), 4);
   EXPECT_EQ(OptionsOf(0).mLoopEnd.Value(), 5);
   OptionsOf(0).mLoop = false;
@@ -190,7 +181,7 @@ TEST_F(InstrumentPhraseMapPropertiesViewTest, KeyTrackingDecidesTheBaseNoteAndTh
   mFrame->RefreshLinkedValues();
   EXPECT_EQ(Shown(mBar->LoopStartBox()), "05");
   mSong->ClearUndoHistory();
-  Type(mBar->LoopStartBox(), u"1F");
+  TypeIntoBox(mBar->LoopStartBox(), u"1F");
   EXPECT_EQ(OptionsOf(1).mLoopStart.Value(), 31) << "typed in hexadecimal";
 }
 
