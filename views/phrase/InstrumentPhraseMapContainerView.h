@@ -252,4 +252,6 @@ private:
   float mPictureOpacity = 1.0f;
   bool mAutoScrolling = false;
   bool mOwnsResizeStep = false;
+  // A drag moves over the strip (from its first move to its leave, drop or end).
+  bool mDragOver = false;
 };

@@ -367,6 +367,7 @@ void TInstrumentPhraseMapContainerView::OnDragMove(int x, int y, TDragContent* c
     return;
   }
   mLastDragPoint = {x, y};
+  mDragOver = true;
   SetLastMousePosition({x, y});
   if (PhraseMapDragIsType(content, TInstrumentPhraseDragContent::kContentType)) {
     ComputePhraseInsertKey(x, *content);
@@ -384,12 +385,18 @@ void TInstrumentPhraseMapContainerView::HideDropMarker() {
 }
 
 void TInstrumentPhraseMapContainerView::OnDragLeave(int, int, TDragContent* content) {
+  mDragOver = false;
   if (PhraseMapDragIsType(content, TInstrumentPhraseDragContent::kContentType)) {
     HideDropMarker();
   }
 }
 
 void TInstrumentPhraseMapContainerView::OnClipRectChanged() {
+  // Only while a drag is over the strip: the input state is not asked for (nor made) by
+  // every scroll and layout, or while the instance shuts down.
+  if (!mDragOver) {
+    return;
+  }
   TDragContent* content = CurrentDragContent();
   if (content && content->CurrentTarget() == this) {
     OnDragMove(LastMousePosition().mX, LastMousePosition().mY, content);
@@ -473,6 +480,7 @@ void TInstrumentPhraseMapContainerView::DropMovedMappings() {
 
 void TInstrumentPhraseMapContainerView::OnDrop(int x, int y, TDragContent* content, int operation) {
   const TPtr<TDragStrip> keep(this);
+  mDragOver = false;
   if (content && AcceptsDrop(x, y, content, operation)) {
     if (PhraseMapDragIsType(content, TInstrumentPhraseDragContent::kContentType)) {
       DropPhrase(*content);
@@ -491,6 +499,7 @@ void TInstrumentPhraseMapContainerView::OnDrop(int x, int y, TDragContent* conte
 }
 
 void TInstrumentPhraseMapContainerView::OnDragEnded(TDragContent* content) {
+  mDragOver = false;
   if (PhraseMapDragIsType(content, TInstrumentPhraseMapDragContent::kContentType)) {
     ShowHiddenBoxes();
   }
