@@ -60,7 +60,7 @@ TPtr<TView> MapBarDivider() {
 }
 
 TPtr<TView> MapBarLabel(const char16_t* text) {
-  TPtr<TView> label(new TTextView(MapBarText(text), 0, 0, 0));
+  TPtr<TView> label(new TTextView(MapBarText(text), 1, 0, 0));
   MapBarFix(*label, label->Width(), TMapBar::kControlHeight);
   return label;
 }
