@@ -24,6 +24,12 @@ TDragContent::~TDragContent() {
   }
 }
 
+void TDragContent::SetImageHotSpot(size_t index, const TPointT<int>& hotSpot) {
+  if (index < mImages.size()) {
+    mImages[index].mHotSpot = hotSpot;
+  }
+}
+
 TView* FindDropTarget(TView* view, int x, int y, TDragContent* content, int operation) {
   if (!view) {
     return nullptr;

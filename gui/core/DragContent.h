@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "base/values/Point.h"
 
+#include <cstddef>
 #include <vector>
 
 class TGuiEventTarget;
@@ -43,6 +44,9 @@ public:
   TGuiEventTarget* CurrentTarget() const { return mCurrentTarget.Get(); }
   void SetCurrentTarget(TGuiEventTarget* target) { mCurrentTarget = target; }
   const std::vector<TDragImage>& Images() const { return mImages; }
+  // Targets that place the images themselves (such as keeping them inside their own bounds)
+  // move the pointer's spot inside an image; nothing for an index outside the list.
+  void SetImageHotSpot(size_t index, const TPointT<int>& hotSpot);
 
 private:
   TString mContentType;

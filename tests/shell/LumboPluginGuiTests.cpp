@@ -34,6 +34,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -572,6 +573,8 @@ TEST_F(LumboPluginGuiDrawingTest, ThePhrasesTabShowsThePhrasePage) {
   phrases.InsertPhrase(0);
   phrases.InsertPhrase(1);
   phrases.SelectPhrase(0);
+  // The phrase map's bar shows the tempo: a fixed one rather than the one a new song draws.
+  mDocument->Song().GlobalSongData().mBeatsPerMin = 120.0f;
   mGui = new TLumboPluginGui(mDocument.Get());
   mShell = new TFakeEditorShell(mGui.Get());
   ContentFrame().ShowPhraseEditor();

@@ -58,6 +58,10 @@ VstIntPtr gHostVersion = 2400;
 TEditorHostDisplay* gEditorHost = nullptr;
 bool gHostSizesWindow = true;
 int gSizeWindowRequests = 0;
+// The host's transport once gHostGivesTime is set: stopped at a fixed tempo, so that a page
+// showing the tempo draws the same picture whatever tempo a new song drew.
+VstTimeInfo gHostTimeInfo{};
+bool gHostGivesTime = false;
 
 VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   switch (opcode) {
@@ -80,6 +84,8 @@ VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr va
       return 1;
     case audioMasterGetVendorVersion:
       return 7;
+    case audioMasterGetTime:
+      return gHostGivesTime ? reinterpret_cast<VstIntPtr>(&gHostTimeInfo) : 0;
     default:
       return 0;
   }
@@ -353,6 +359,18 @@ void CheckPhrasesTab(AEffect* effect, TEditorHostDisplay& host, int width) {
   if (width < 1080) {
     return;
   }
+  // The page shows the engine's tempo: the host's, from a few processed blocks.
+  gHostTimeInfo.tempo = 120.0;
+  gHostTimeInfo.sampleRate = 48000.0;
+  gHostTimeInfo.flags = kVstTempoValid;
+  gHostGivesTime = true;
+  Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  Dispatch(effect, effSetBlockSize, 0, 256);
+  Dispatch(effect, effMainsChanged, 0, 1);
+  for (int block = 0; block < 4; ++block) {
+    PlayBlock(effect, -1, 0);
+  }
+  Dispatch(effect, effMainsChanged, 0, 0);
   host.Click(EditorWindow(host), kPhrasesTabPoint.first, kPhrasesTabPoint.second);
   Idle(effect, 10);
   CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindowPhrases");

@@ -641,7 +641,7 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
   mpInputColumn->SetVisible(keyboardShown);
   mpMapContent->PianoFrame().SetVisible(!keyboardShown);
   if (!keyboardShown && mpMapContent->PianoFrame().IsVisibleInTree()) {
-    mpMapContent->RefreshDimmedNotes();
+    mpMapContent->UpdatePlayableKeys();
   }
 
   const int gridWidth = mpGrid->ContentWidth();

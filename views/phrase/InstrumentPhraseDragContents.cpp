@@ -2,6 +2,7 @@
 
 #include "gui/core/GuiEventTarget.h"
 #include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
 
 #include <utility>
 
@@ -49,3 +50,19 @@ std::vector<TInstrumentPhrase*> TInstrumentPhraseDragContent::Phrases() const {
   }
   return alive;
 }
+
+const char16_t* const TInstrumentPhraseMapDragContent::kContentType = u"InstrumentPhraseMapping";
+
+TInstrumentPhraseMapDragContent::TInstrumentPhraseMapDragContent(TGuiEventTarget* source,
+                                                                 std::vector<TInstrumentPhraseMapping*> mappings,
+                                                                 std::vector<TDragImage> images)
+    : TDragContent(source, TString(kContentType), images) {
+  for (TInstrumentPhraseMapping* mapping : mappings) {
+    mMappings.emplace_back(mapping);
+  }
+  for (const TDragImage& image : images) {
+    mGrabOffsets.push_back(image.mHotSpot);
+  }
+}
+
+TInstrumentPhraseMapDragContent::~TInstrumentPhraseMapDragContent() = default;

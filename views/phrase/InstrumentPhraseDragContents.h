@@ -9,6 +9,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/values/Point.h"
 #include "gui/core/DragContent.h"
 #include "model/pattern/PatternClipboard.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class TInstrumentPhrase;
+class TInstrumentPhraseMapping;
 
 class TInstrumentPhraseColumnDragContent : public TDragContent {
 public:
@@ -77,4 +79,28 @@ public:
 
 private:
   std::deque<TWeakPtr<TInstrumentPhrase>> mPhrases;
+};
+
+// What the phrase key map strip drags: its selected mappings ("InstrumentPhraseMapping"), one
+// picture per box, moved or (Control) copied along the keys. The drag never leaves the strip:
+// the strip is its only target wherever the pointer goes. The mappings are held strongly, in
+// index order; each picture's grab offset (where the press sat in its box) is kept apart from
+// its hot spot, which the strip moves to keep the pictures inside its bounds.
+class TInstrumentPhraseMapDragContent : public TDragContent {
+public:
+  static const char16_t* const kContentType;
+
+  TInstrumentPhraseMapDragContent(TGuiEventTarget* source, std::vector<TInstrumentPhraseMapping*> mappings,
+                                  std::vector<TDragImage> images);
+  ~TInstrumentPhraseMapDragContent() override;
+
+  bool AllowsCopy() const override { return true; }
+  bool IsLocalDrag() const override { return true; }
+
+  const std::vector<TPtr<TInstrumentPhraseMapping>>& Mappings() const { return mMappings; }
+  TPointT<int> GrabOffset(size_t index) const { return index < mGrabOffsets.size() ? mGrabOffsets[index] : TPointT<int>(); }
+
+private:
+  std::vector<TPtr<TInstrumentPhraseMapping>> mMappings;
+  std::vector<TPointT<int>> mGrabOffsets;
 };

@@ -1,58 +1,296 @@
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 
+#include "document/DocumentRoot.h"
+#include "dsp/converters/NoteScale.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMidiGenerator.h"
+#include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/KorvaneSong.h"
+#include "player/MtsEspClient.h"
+#include "player/instrument/TuningClient.h"
 #include "views/frame/PianoView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+using TMapContent = TInstrumentPhraseMapAndPianoContentView;
+
+int MapContentRound(double value) { return int(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
+
+}  // namespace
+
 TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song)
     : mpSong(song) {
+  mSpeed = kSlideSpeed;
   mpColumn = new TDynamicColumnLayoutView();
   mpMapView = new TInstrumentPhraseMapView(song, this);
-  mpMapView->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
+  mpMapView->SetDoubleClickHandler([this](int, int, TInstrumentPhraseMapView*) {
+    if (TKorvaneInstrument* instrument = Instrument(); instrument && !instrument->mPhraseEditorVisible.Value()) {
+      instrument->mPhraseEditorVisible = true;
+    }
+  });
+  mpMapView->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(mpMapView->Height()));
   mpColumn->InsertChild(mpMapView.Get(), mpColumn->ChildCount());
 
-  mpPiano = new TPianoView(song, nullptr, TRange<int>(0, 9));
+  mpBaseNote = new TLinkedViewValue<int>(this, {this, &TMapContent::BaseNote}, {this, &TMapContent::SetBaseNote});
+  mpPiano = new TPianoView(song, mpBaseNote, TRange<int>(0, kOctaves - 1));
   mpPiano->mSendsMidi = true;
   mpPiano->SetHighlightModes(TPianoView::kShowTriggeredNotes | TPianoView::kShowPlayingNotes);
   mpPiano->SetSize(kInitialWidth - 2, kPianoHeight);
-  mpPiano->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kPianoHeight));
-  mpPianoFrame = new TDynamicColumnLayoutView();
-  mpPianoFrame->SetBackgroundStyle(23);
+  mpPiano->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(kPianoHeight, -1));
+  mpPianoFrame = new TDynamicRowLayoutView();
+  mpPianoFrame->SetBackgroundStyle(0);
   mpPianoFrame->SetMargins(1, 1, 1, 1);
   mpPianoFrame->InsertChild(mpPiano.Get(), 0);
   mpPianoFrame->SetSize(kInitialWidth, kPianoHeight + 2);
-  mpPianoFrame->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kPianoHeight + 2));
+  mpPianoFrame->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(kPianoHeight + 2, -1));
   mpColumn->InsertChild(mpPianoFrame.Get(), mpColumn->ChildCount());
 
   const TPointT<int> content = mpColumn->ContentSize();
   SetSize(kInitialWidth, content.mY);
   InsertChild(mpColumn.Get(), 0);
   mpColumn->SetSize(Width(), Height());
+
+  if (mpSong) {
+    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TMapContent::OnSelectedInstrumentChanged);
+  }
+  WatchInstrument();
+  UpdateScaleKeys();
+  UpdatePlayableKeys();
 }
 
-TInstrumentPhraseMapAndPianoContentView::~TInstrumentPhraseMapAndPianoContentView() = default;
+TInstrumentPhraseMapAndPianoContentView::~TInstrumentPhraseMapAndPianoContentView() {
+  if (mpSong) {
+    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(this, &TMapContent::OnSelectedInstrumentChanged);
+  }
+  UnwatchInstrument();
+}
+
+TKorvaneInstrument* TInstrumentPhraseMapAndPianoContentView::Instrument() const {
+  return mpSong ? mpSong->SelectedInstrument() : nullptr;
+}
 
 bool TInstrumentPhraseMapAndPianoContentView::HasPhrases() const {
-  const TKorvaneSong* song = mpSong.Get();
-  const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  const TKorvaneInstrument* instrument = Instrument();
   return instrument && instrument->PhraseGenerator().Phrases().Count() > 0;
 }
 
-void TInstrumentPhraseMapAndPianoContentView::RefreshDimmedNotes() { mpPiano->SetDimmedNotes({}); }
+// ---- base note
+
+int TInstrumentPhraseMapAndPianoContentView::BaseNote() {
+  const TInstrumentPhraseTriggerOptions* options = mpMapView->CurrentTriggerOptions();
+  return options ? options->mBaseNote.Value() : -1;
+}
+
+void TInstrumentPhraseMapAndPianoContentView::SetBaseNote(int note) {
+  if (TInstrumentPhraseTriggerOptions* options = mpMapView->CurrentTriggerOptions(); options && note >= 0) {
+    const TManeuverScope step(mpSong.Get());
+    options->mBaseNote = std::clamp(note, 0, TPianoView::kLastNamedNote);
+  }
+}
+
+// ---- width
+
+int TInstrumentPhraseMapAndPianoContentView::ContentWidthFor(int viewportWidth) {
+  const int n = MapContentRound(viewportWidth / double(kPixelsPerVisibleOctave));
+  if (n >= kOctaves) {
+    return viewportWidth;
+  }
+  if (n <= 0) {
+    return kPixelsPerVisibleOctave;
+  }
+  return MapContentRound(double(viewportWidth) / n * kOctaves) + 1;
+}
+
+TPointT<int> TInstrumentPhraseMapAndPianoContentView::PreferredContentSize() {
+  const TRectT<int> viewport = GetViewportRect();
+  mVisibleOctaves = std::clamp(MapContentRound(viewport.mWidth / double(kPixelsPerVisibleOctave)), 1, kOctaves);
+  return {ContentWidthFor(viewport.mWidth), viewport.mHeight};
+}
 
 void TInstrumentPhraseMapAndPianoContentView::OnResized() { mpColumn->SetSize(Width(), Height()); }
 
+void TInstrumentPhraseMapAndPianoContentView::OnUpdate() {
+  if (mpPiano->IsVisibleInTree()) {
+    UpdatePlayableKeys();
+  }
+}
+
+// ---- scale and playable keys
+
+void TInstrumentPhraseMapAndPianoContentView::WatchInstrument() {
+  UnwatchInstrument();
+  TKorvaneInstrument* instrument = Instrument();
+  mpWatchedInstrument = instrument;
+  if (!instrument) {
+    return;
+  }
+  TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
+  properties.mMtsEspTuning.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
+  properties.mTuningName.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
+  properties.mScale.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
+  properties.mScaleKey.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
+}
+
+void TInstrumentPhraseMapAndPianoContentView::UnwatchInstrument() {
+  if (TKorvaneInstrument* old = mpWatchedInstrument.Get()) {
+    TInstrumentGlobalProperties& properties = old->GlobalProperties();
+    properties.mMtsEspTuning.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
+    properties.mTuningName.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
+    properties.mScale.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
+    properties.mScaleKey.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
+  }
+  mpWatchedInstrument = nullptr;
+}
+
+void TInstrumentPhraseMapAndPianoContentView::OnSelectedInstrumentChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    WatchInstrument();
+    UpdateScaleKeys();
+    UpdatePlayableKeys();
+  }
+}
+
+void TInstrumentPhraseMapAndPianoContentView::OnScaleSourceChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateScaleKeys();
+  }
+}
+
+std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {
+  std::vector<int> keys;
+  const TKorvaneInstrument* instrument = Instrument();
+  if (!instrument) {
+    return keys;
+  }
+  const TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
+  const int first = mpPiano->FirstOctave() * 12;
+  const int last = (mpPiano->LastOctave() + 1) * 12 - 1;
+  const int scale = int(properties.mScale.Value());
+  const bool mts = properties.mMtsEspTuning.Value();
+  if (mts || properties.mTuning.Count() > 0 || scale == 0) {
+    const TMTSTuningClient client(MtsEspLibrary());
+    if (!mts || !client.HasMaster()) {
+      return keys;
+    }
+    for (int k = first; k <= last; ++k) {
+      if (!client.IsNoteUnmapped(k)) {
+        keys.push_back(k);
+      }
+    }
+    if (int(keys.size()) == last - first + 1) {
+      keys.clear();
+    }
+    return keys;
+  }
+  if (scale < 0 || scale >= kNumberOfScaleTypes) {
+    return keys;
+  }
+  const TScaleTableRow& row = ScaleTable()[size_t(scale)];
+  const int key = int(properties.mScaleKey.Value());
+  for (int k = first; k <= last; ++k) {
+    if (row.mDegrees[size_t(((k - key) % 12 + 12) % 12)] != 0) {
+      keys.push_back(k);
+    }
+  }
+  return keys;
+}
+
+void TInstrumentPhraseMapAndPianoContentView::UpdateScaleKeys() { mpPiano->SetHighlightedNotes(ScaleKeys()); }
+
+std::vector<int> TInstrumentPhraseMapAndPianoContentView::UnplayableKeys() const {
+  std::vector<int> keys;
+  const TKorvaneInstrument* instrument = Instrument();
+  if (!instrument) {
+    return keys;
+  }
+  const bool midi = instrument->MidiGenerator().HasOutputDevice();
+  const bool plugin = instrument->PluginGenerator().GetEffectivePluginDevice() != nullptr;
+  const TInstrumentSampleGenerator& samples = instrument->SampleGenerator();
+  if (midi || plugin || !samples.HasSampleData()) {
+    // Plug-ins and MIDI devices play every key; an instrument without any source marks none.
+    return keys;
+  }
+  std::array<bool, 120> playable{};
+  for (int i = 0; i < samples.GetSampleCount(); ++i) {
+    const TSampleSplitMapping& mapping = samples.GetSample(i)->Mapping();
+    if (mapping.mLayer.Value() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
+      continue;
+    }
+    const int lo = std::clamp(std::min(mapping.mNoteStart.Value(), mapping.mNoteEnd.Value()), 0, 119);
+    const int hi = std::clamp(std::max(mapping.mNoteStart.Value(), mapping.mNoteEnd.Value()), 0, 119);
+    for (int k = lo; k <= hi; ++k) {
+      playable[size_t(k)] = true;
+    }
+  }
+  const int first = mpPiano->FirstOctave() * 12;
+  const int last = std::min((mpPiano->LastOctave() + 1) * 12 - 1, 119);
+  for (int k = first; k <= last; ++k) {
+    if (!playable[size_t(k)]) {
+      keys.push_back(k);
+    }
+  }
+  return keys;
+}
+
+void TInstrumentPhraseMapAndPianoContentView::UpdatePlayableKeys() { mpPiano->SetDimmedNotes(UnplayableKeys()); }
+
+// ---- scroller
+
 TInstrumentPhraseMapAndPianoScrollerView::TInstrumentPhraseMapAndPianoScrollerView(
     TInstrumentPhraseMapAndPianoContentView* content)
-    : mpContent(content) {
+    : TArrowScrollerView(content), mpContent(content) {
   SetSize(content->Width(), content->Height());
-  InsertChild(content, 0);
 }
 
 TInstrumentPhraseMapAndPianoScrollerView::~TInstrumentPhraseMapAndPianoScrollerView() = default;
 
-void TInstrumentPhraseMapAndPianoScrollerView::OnResized() { mpContent->SetSize(Width(), mpContent->Height()); }
+void TInstrumentPhraseMapAndPianoScrollerView::ScrollToBoundaryNear(int x) {
+  TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
+  const TPianoView& piano = content.Piano();
+  const int offset = piano.AbsolutePosition().mX - content.AbsolutePosition().mX;
+  const int boundary = piano.NearestOctaveBoundary(x - offset);
+  // The first octave's edge is the content's own start: the frame's pixel stays in view.
+  content.ScrollTo({boundary > 0 ? boundary + offset : 0, 0});
+}
+
+void TInstrumentPhraseMapAndPianoScrollerView::OnResized() {
+  TArrowScrollerView::OnResized();
+  if (Width() <= 0 || Height() <= 0) {
+    return;
+  }
+  TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
+  const TPointT<int> size = content.PreferredContentSize();
+  if (size.mX > 0 && size.mY > 0) {
+    content.SetSize(size.mX, size.mY);
+  }
+  const float speed = content.mSpeed;
+  content.mSpeed = 1.0f;
+  ScrollToBoundaryNear(content.GetScrollPosition().mX);
+  content.mSpeed = speed;
+}
+
+void TInstrumentPhraseMapAndPianoScrollerView::ScrollLeft() {
+  const TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
+  ScrollToBoundaryNear(content.GetScrollPosition().mX - content.Piano().OctaveWidth());
+}
+
+void TInstrumentPhraseMapAndPianoScrollerView::ScrollRight() {
+  const TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
+  ScrollToBoundaryNear(content.GetScrollPosition().mX + content.Piano().OctaveWidth());
+}

@@ -1,12 +1,15 @@
 #pragma once
 
-// The phrase map with the piano below it, here in its least form:
+// The phrase key map with the piano below it, keys lined up:
 //
-// TInstrumentPhraseMapAndPianoContentView holds a column with the phrase map strip above the
-// piano of octaves 0 to 9 (sending MIDI, showing triggered and playing notes) in a 1-pixel
-// frame. TInstrumentPhraseMapAndPianoScrollerView shows the content over its own width. The
-// octave-wide scrolling, scale and unplayable keys and the map's drag and drop fill them in
-// place.
+// TInstrumentPhraseMapAndPianoContentView stacks the phrase map frame above a piano of octaves
+// 0 to 9 (sending MIDI, showing triggered and playing notes) in a 1-pixel frame. The piano
+// shows and sets the base note of the map's current trigger options, highlights the keys of
+// the instrument's scale (or those an MTS-ESP master keeps) and dims the keys that trigger
+// nothing. The content always spans all ten octaves; the viewport shows about one octave per
+// 100 px of its width, so narrow windows scroll. TInstrumentPhraseMapAndPianoScrollerView is
+// its arrow scroller: the arrows step by an octave and every resize snaps to an octave
+// boundary.
 //
 //   TPtr<TInstrumentPhraseMapAndPianoContentView> content = new TInstrumentPhraseMapAndPianoContentView(song);
 //   TPtr<TInstrumentPhraseMapAndPianoScrollerView> scroller = new TInstrumentPhraseMapAndPianoScrollerView(content);
@@ -15,17 +18,29 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "gui/core/View.h"
+#include "base/values/Point.h"
+#include "gui/widgets/scrolling/ArrowScrollerView.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 
+#include <vector>
+
+template <class T>
+class TLinkedViewValue;
 class TDynamicColumnLayoutView;
+class TDynamicRowLayoutView;
 class TInstrumentPhraseMapView;
+class TKorvaneInstrument;
 class TKorvaneSong;
+class TObservable;
 class TPianoView;
 
-class TInstrumentPhraseMapAndPianoContentView : public TView {
+class TInstrumentPhraseMapAndPianoContentView : public TScrollableContentView {
 public:
   static constexpr int kPianoHeight = 56;
-  static constexpr int kInitialWidth = 600;
+  static constexpr int kInitialWidth = 1000;
+  static constexpr int kOctaves = 10;
+  static constexpr int kPixelsPerVisibleOctave = 100;
+  static constexpr float kSlideSpeed = 6.0f;
 
   explicit TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song);
   ~TInstrumentPhraseMapAndPianoContentView() override;
@@ -33,33 +48,60 @@ public:
   TInstrumentPhraseMapView& MapView() const { return *mpMapView; }
   TPianoView& Piano() const { return *mpPiano; }
   // The 1-pixel frame around the piano.
-  TDynamicColumnLayoutView& PianoFrame() const { return *mpPianoFrame; }
+  TDynamicRowLayoutView& PianoFrame() const { return *mpPianoFrame; }
   // The column of the map and the framed piano.
   TDynamicColumnLayoutView& MapColumn() const { return *mpColumn; }
   // Whether the selected instrument has phrases.
   bool HasPhrases() const;
-  // Dims the keys of the notes that the selected instrument does not play: none, until the
-  // instrument's key ranges are read here.
-  void RefreshDimmedNotes();
+  int VisibleOctaves() const { return mVisibleOctaves; }
 
+  // The width for a viewport width: n = round(vw / 100) octaves fill the viewport (ten at most,
+  // then the viewport's own width); narrower than 50 px gives 100.
+  static int ContentWidthFor(int viewportWidth);
+  // The viewport's width and height as the content needs them.
+  TPointT<int> PreferredContentSize();
+  // The keys of the instrument's scale to highlight (empty for none), and the keys that trigger
+  // nothing to dim.
+  std::vector<int> ScaleKeys() const;
+  std::vector<int> UnplayableKeys() const;
+  void UpdateScaleKeys();
+  void UpdatePlayableKeys();
+
+  void OnUpdate() override;
   void OnResized() override;
 
 private:
-  TWeakPtr<TKorvaneSong> mpSong;
+  TKorvaneInstrument* Instrument() const;
+  void WatchInstrument();
+  void UnwatchInstrument();
+  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnScaleSourceChanged(TObservable* sender, int code);
+  int BaseNote();
+  void SetBaseNote(int note);
+
+  TPtr<TKorvaneSong> mpSong;
   TPtr<TDynamicColumnLayoutView> mpColumn;
   TPtr<TInstrumentPhraseMapView> mpMapView;
-  TPtr<TDynamicColumnLayoutView> mpPianoFrame;
+  TPtr<TDynamicRowLayoutView> mpPianoFrame;
   TPtr<TPianoView> mpPiano;
+  TLinkedViewValue<int>* mpBaseNote = nullptr;
+  TWeakPtr<TKorvaneInstrument> mpWatchedInstrument;
+  int mVisibleOctaves = 1;
 };
 
-class TInstrumentPhraseMapAndPianoScrollerView : public TView {
+class TInstrumentPhraseMapAndPianoScrollerView : public TArrowScrollerView {
 public:
   explicit TInstrumentPhraseMapAndPianoScrollerView(TInstrumentPhraseMapAndPianoContentView* content);
   ~TInstrumentPhraseMapAndPianoScrollerView() override;
 
   TInstrumentPhraseMapAndPianoContentView& Content() const { return *mpContent; }
   void OnResized() override;
+  void ScrollLeft() override;
+  void ScrollRight() override;
 
 private:
+  // Scrolls to the piano's octave boundary nearest to the content x.
+  void ScrollToBoundaryNear(int x);
+
   TPtr<TInstrumentPhraseMapAndPianoContentView> mpContent;
 };

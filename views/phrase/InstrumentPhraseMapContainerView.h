@@ -13,6 +13,12 @@
 // other modes the strip draws a hint text. Without a selected instrument (a song without
 // instruments) it draws its background and refuses every action.
 //
+// Drags (InstrumentPhraseMapDragging.cpp): a box's left or right edge resizes every selected
+// mapping live, each limited by its own neighbour (one undo step per drag); a box's body drags
+// the selected mappings ("InstrumentPhraseMapping", moved or, with Control, copied); phrases
+// dragged in from the grid ("InstrumentPhrase") are mapped where the insert marker stands.
+// Near the keyboard's visible edges a held box scrolls the content by 50 px every 250 ms.
+//
 // Geometry: keys per pixel = 120 / width; key k spans round(k / kpp) .. round((k + 1) / kpp)
 // from the left edge, a pixel offset dx is the key round(dx * kpp), halves away from zero.
 //
@@ -24,6 +30,8 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "base/values/Point.h"
+#include "base/values/Rect.h"
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 
@@ -34,6 +42,8 @@
 #include <vector>
 
 class TInstrumentPhrase;
+class TDragBoxView;
+class TDragContent;
 class TInstrumentPhraseGenerator;
 class TInstrumentPhraseMap;
 class TInstrumentPhraseMapInsertMarker;
@@ -49,6 +59,11 @@ public:
   static constexpr int kKeyCount = 120;
   static constexpr int kKeysPerOctave = 12;
   static constexpr int kMappingSpan = 12;
+  static constexpr int kAutoScrollIntervalMs = 250;
+  static constexpr int kAutoScrollEdge = 8;
+  static constexpr int kAutoScrollStep = 50;
+  static constexpr int kNoteLabelWidth = 24;
+  static constexpr float kRefusedPictureOpacity = 0.4f;
 
   // The (phrase index, line) pairs of every voice that plays one of the instrument's phrases;
   // the default asks the player engine. Tests install their own.
@@ -105,6 +120,23 @@ public:
   void SetInsertKey(int key) { mInsertKey = key; }
   bool BoxesMoved() const { return mBoxesMoved; }
   void SetBoxesMoved(bool moved) { mBoxesMoved = moved; }
+  // The key under a window x: round((x - strip left) * keys per pixel).
+  int KeyAtWindowX(int x) const;
+  // The delta limited so that mapping i's range lo..hi does not overlap its neighbours.
+  int LimitResizeDelta(int index, int delta, int lo, int hi) const;
+  // The opacity the drag pictures got from the last drag move.
+  float PictureOpacity() const { return mPictureOpacity; }
+  bool IsAutoScrolling() const { return mAutoScrolling; }
+  // The auto-scroll timer's tick (public for the timer dispatcher's handler).
+  void OnAutoScrollTimer();
+  void StopAutoScroll();
+  // The note-name labels drawn over the strip during a drag: (window rectangle, text, alignment).
+  struct TNoteLabel {
+    TRectT<int> mRect;
+    TString mText;
+    int mAlignment = 0;
+  };
+  std::vector<TNoteLabel> NoteLabels() const;
   // The last reported state of a key (0 released).
   uint8_t PressedKey(int key) const { return mPressedKeys[size_t(key)]; }
 
@@ -157,8 +189,29 @@ public:
   void OnResized() override;
   void OnSkinChanged() override;
   void OnTimerTick() override;
+  void DrawOverlay(TSurface& port) override;
+  void OnClipRectChanged() override;
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragMove(int x, int y, TDragContent* content) override;
+  void OnDragEnter(int x, int y, TDragContent* content) override { OnDragMove(x, y, content); }
+  void OnDragLeave(int x, int y, TDragContent* content) override;
+  void OnDrop(int x, int y, TDragContent* content, int operation) override;
+  void OnDragEnded(TDragContent* content) override;
+  void OnBoxDragStarted(TDragBoxView* box, int zone) override;
+  void OnBoxDragged(TDragBoxView* box, int zone, int x, int y) override;
+  void OnBoxReleased(TDragBoxView* box) override;
 
 private:
+  void ComputePhraseInsertKey(int x, TDragContent& content);
+  void ComputeMappingInsertKey(int x, int operation);
+  void PlacePicturesAndMarker(int x, int y, TDragContent& content);
+  void ShowHiddenBoxes();
+  void HideDropMarker();
+  void DropPhrase(TDragContent& content);
+  void DropMovedMappings();
+  void BeginResizeStep();
+  void EndResizeStep();
+  TNoteLabel LeftLabel(const TRectT<int>& rect, int note) const;
   void AttachToGenerator();
   void DetachFromGenerator();
   void WatchCurrentOptions();
@@ -191,4 +244,14 @@ private:
   TPtr<TKorvaneSong> mpSong;
   TWeakPtr<TView> mpContent;
   std::vector<std::pair<int, int32_t>> mPlaySnapshot;
+  // The drag in progress.
+  TWeakPtr<TInstrumentPhraseMappingView> mpGrabbedBox;
+  int mGrabbedZone = -1;
+  TPointT<int> mLastDragPoint;
+  std::vector<TWeakPtr<TInstrumentPhraseMappingView>> mHiddenBoxes;
+  float mPictureOpacity = 1.0f;
+  bool mAutoScrolling = false;
+  bool mOwnsResizeStep = false;
+  // A drag moves over the strip (from its first move to its leave, drop or end).
+  bool mDragOver = false;
 };

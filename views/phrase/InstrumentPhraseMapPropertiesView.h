@@ -1,8 +1,17 @@
 #pragma once
 
-// TInstrumentPhraseMapPropertiesView: the bar below the phrase editor with the properties of
-// the current phrase and its mapping, here its least form: a bar of its own height that the
-// phrase page places. The tempo, LPB, shuffle, loop and key tracking controls fill it in place.
+// TInstrumentPhraseMapPropertiesView: the one-row bar of the phrase page that edits how the
+// phrase or mapping in the key map's focus plays: the song's edit mode and tempo, the phrase's
+// lines per beat, shuffle and autoseek, and the trigger options (loop on or off, loop start
+// and end line, key tracking and base note). It shows the map frame's current phrase and
+// trigger options; an edit applies to the strip's target phrases and trigger options (every
+// selected mapping in "Keymap" mode, else the generator's selected phrase) as one undo step.
+//
+// Script phrases show only the tempo, the autoseek switch and the key tracking. Without a
+// current phrase or mapping every control but the tempo box and the edit switch is disabled
+// and shows its default. The loop lines follow the pattern editor's hexadecimal preference.
+//
+//   TPtr<TInstrumentPhraseMapPropertiesView> bar = new TInstrumentPhraseMapPropertiesView(song, &content->MapView(), 0, 0);
 //
 // GUI thread only.
 
@@ -10,21 +19,114 @@
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
 
-class TBackgroundView;
+#include <functional>
+
+template <class T>
+class TConstLinkedViewValue;
+template <class T>
+class TSwitchButton;
+template <class T>
+class TValueBox;
+class TDynamicRowLayoutView;
+class TInstrumentPhrase;
 class TInstrumentPhraseMapView;
+class TInstrumentPhraseTriggerOptions;
 class TKorvaneSong;
+class TObservable;
+class TPopUpMenu;
+class TRecolorableBitmapView;
 
 class TInstrumentPhraseMapPropertiesView : public TView {
 public:
-  static constexpr int kHeight = 24;
+  static constexpr int kControlHeight = 18;
+  static constexpr int kDefaultLinesPerBeat = 4;
+  static constexpr int kDefaultLoopEnd = 32;
+  static constexpr int kDefaultBaseNote = 48;
 
   TInstrumentPhraseMapPropertiesView(TKorvaneSong* song, TInstrumentPhraseMapView* mapView, int kind, int option);
   ~TInstrumentPhraseMapPropertiesView() override;
 
-  void Draw(TSurface& port) override;
+  void OnSkinChanged() override;
+  void OnResized() override;
+
+  void UpdateLoopLineFormats();
+  void UpdateRowVisibility();
+  void UpdateEnabledStates();
+
+  // ---- the controls (the edit and tempo rows exist only for the plug-in's own song, the
+  // autoseek switch only for other songs)
+  TDynamicRowLayoutView& Row() const { return *mpRow; }
+  TSwitchButton<bool>* EditSwitch() const { return mpEditSwitch.Get(); }
+  TValueBox<float>* TempoBox() const { return mpTempoBox.Get(); }
+  TValueBox<int>& LinesPerBeatBox() const { return *mpLinesPerBeatBox; }
+  TValueBox<int>& ShuffleBox() const { return *mpShuffleBox; }
+  TSwitchButton<bool>* AutoseekSwitch() const { return mpAutoseekSwitch.Get(); }
+  TSwitchButton<bool>& LoopSwitch() const { return *mpLoopSwitch; }
+  TValueBox<int>& LoopStartBox() const { return *mpLoopStartBox; }
+  TValueBox<int>& LoopEndBox() const { return *mpLoopEndBox; }
+  TPopUpMenu& KeyTrackingPopUp() const { return *mpKeyTrackingPopUp; }
+  TValueBox<int>& BaseNoteBox() const { return *mpBaseNoteBox; }
+  TView* EditRow() const { return mpEditRow.Get(); }
+  TView* TempoRow() const { return mpTempoRow.Get(); }
+  TView& LinesPerBeatRow() const { return *mpLinesPerBeatRow; }
+  TView& ShuffleRow() const { return *mpShuffleRow; }
+  TView& LoopRow() const { return *mpLoopRow; }
+  TView& KeyTrackingRow() const { return *mpKeyTrackingRow; }
+
+  // ---- what the controls show and set
+  float Tempo();
+  void SetTempo(float tempo);
+  int LinesPerBeat();
+  void SetLinesPerBeat(int lines);
+  int Shuffle();
+  void SetShuffle(int amount);
+  bool Autoseek();
+  void SetAutoseek(bool on);
+  bool Loop();
+  void SetLoop(bool on);
+  int LoopStart();
+  void SetLoopStart(int line);
+  int LoopEnd();
+  void SetLoopEnd(int line);
+  int KeyTracking();
+  void SetKeyTracking(int mode);
+  int BaseNote();
+  void SetBaseNote(int note);
+  bool EditMode();
+  void SetEditMode(bool on);
 
 private:
-  TWeakPtr<TKorvaneSong> mpSong;
+  TInstrumentPhrase* CurrentPhrase() const;
+  TInstrumentPhraseTriggerOptions* CurrentTriggerOptions() const;
+  // One undo step over the target phrases with their trigger options (either may be null).
+  void EditTargets(const std::function<void(TInstrumentPhrase*, TInstrumentPhraseTriggerOptions*)>& edit);
+  int CurrentPlaybackMode();
+  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void OnHexPreferenceChanged(TObservable* sender, int code);
+
+  TPtr<TDynamicRowLayoutView> mpRow;
+  TPtr<TView> mpEditRow;
+  TPtr<TView> mpEditDivider;
+  TPtr<TView> mpTempoRow;
+  TPtr<TView> mpLinesPerBeatRow;
+  TPtr<TView> mpLinesPerBeatDivider;
+  TPtr<TView> mpShuffleRow;
+  TPtr<TView> mpShuffleDivider;
+  TPtr<TView> mpLoopRow;
+  TPtr<TView> mpLoopDivider;
+  TPtr<TView> mpKeyTrackingRow;
+  TPtr<TSwitchButton<bool>> mpEditSwitch;
+  TPtr<TValueBox<float>> mpTempoBox;
+  TPtr<TValueBox<int>> mpLinesPerBeatBox;
+  TPtr<TValueBox<int>> mpShuffleBox;
+  TPtr<TSwitchButton<bool>> mpAutoseekSwitch;
+  TPtr<TSwitchButton<bool>> mpLoopSwitch;
+  TPtr<TValueBox<int>> mpLoopStartBox;
+  TPtr<TValueBox<int>> mpLoopEndBox;
+  TPtr<TRecolorableBitmapView> mpMidiIcon;
+  TPtr<TPopUpMenu> mpKeyTrackingPopUp;
+  TPtr<TValueBox<int>> mpBaseNoteBox;
+  TConstLinkedViewValue<int>* mpPlaybackMode = nullptr;
   TWeakPtr<TInstrumentPhraseMapView> mpMapView;
-  TPtr<TBackgroundView> mpBackground;
+  TPtr<TKorvaneSong> mpSong;
 };

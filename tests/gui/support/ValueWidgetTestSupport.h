@@ -11,7 +11,10 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragWarp.h"
+#include "gui/widgets/values/ValueDragger.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 
@@ -143,6 +146,16 @@ protected:
     return Release(at.mX, at.mY, code);
   }
   bool Wheel(int x, int y, int code = kMouseWheelUp) { return mMouse->Send(x, y, code, 0); }
+  // Double-clicks the box's number, types the text and runs an update pass.
+  template <class T>
+  void TypeIntoBox(TValueBox<T>& box, const char16_t* text) {
+    const TPointT<int> at = CentreOf(*box.Dragger());
+    DoubleClick(at.mX, at.mY);
+    ASSERT_NE(box.Dragger()->Editor(), nullptr);
+    box.Dragger()->Editor()->SetText(TString(text));
+    box.Dragger()->Editor()->EndEditing();
+    mFrame->RefreshLinkedValues();
+  }
 
   template <class TViewClass>
   TViewClass* Place(TViewClass* view, int x, int y) {

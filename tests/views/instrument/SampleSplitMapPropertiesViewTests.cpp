@@ -52,15 +52,6 @@ protected:
     Editor().SelectMappings(all);
     mFrame->RefreshLinkedValues();
   }
-  // Double-clicks the box's number and types the text.
-  void Type(TValueBox<int>& box, const char16_t* text) {
-    const TPointT<int> at = CentreOf(*box.Dragger());
-    DoubleClick(at.mX, at.mY);
-    ASSERT_NE(box.Dragger()->Editor(), nullptr);
-    box.Dragger()->Editor()->SetText(TString(text));
-    box.Dragger()->Editor()->EndEditing();
-    mFrame->RefreshLinkedValues();
-  }
   std::string Shown(TValueBox<int>& box) const {
     return Utf8(box.ValueConverter()->ValueToString(box.CurrentValue(), box.Range()));
   }
@@ -128,7 +119,7 @@ TEST_F(SampleSplitMapPropertiesViewTest, TypedValuesReachEverySelectedZoneInOneU
     MakeZones({{0, 23}, {48, 71}});
     SelectAll();
     const std::vector<TZoneSnapshot> before = Zones();
-    Type(testCase.mBox(Strip()), testCase.mText);
+    TypeIntoBox(testCase.mBox(Strip()), testCase.mText);
     TZones zones;
     for (int index = 0; index < 2; ++index) {
       const TSampleSplitMapping& mapping = Mapping(index);
@@ -154,7 +145,7 @@ TEST_F(SampleSplitMapPropertiesViewTest, AVelocityHighBelowAZonesLowLowersThatLo
   Mapping(1).SetVelocityRange(TRange<int>(0x10, 0x7F));
   mSong->ClearUndoHistory();
   SelectAll();
-  Type(Strip().VelocityHighBox(), u"20");
+  TypeIntoBox(Strip().VelocityHighBox(), u"20");
   EXPECT_EQ(Mapping(0).mVelocityStart.Value(), 0x20);
   EXPECT_EQ(Mapping(0).mVelocityEnd.Value(), 0x20);
   EXPECT_EQ(Mapping(1).mVelocityStart.Value(), 0x10);
