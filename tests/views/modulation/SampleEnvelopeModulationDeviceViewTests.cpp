@@ -68,14 +68,14 @@ TEST_F(EnvelopeDeviceViewTest, TempoSyncTurnsTheTextsIntoBeatsAndWidensTheSnapMo
   view.RefreshLinkedValues();
   view.Toolbar()->RefreshLinkedValues();
   EXPECT_EQ(LengthText(view), "1.500 s");
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames.size(), 1u);
+  EXPECT_EQ(view.Observables()->mSnapTimeNames.size(), 1u);
 
   UserClick(*view.SyncSwitch());
   ASSERT_TRUE(device.mTempoSynced.Value());
   device.Envelope().mLength = 640;
   view.Toolbar()->RefreshLinkedValues();
   EXPECT_EQ(LengthText(view), "2:128 beats");
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames,
+  EXPECT_EQ(view.Observables()->mSnapTimeNames,
             (std::vector<TString>{TString(u"Grid"), TString(u"Lines"), TString(u"Beats")}));
   EXPECT_EQ(view.TimeConverter()->ValueToString(128.0f, {1.0f, 64.0f}), TString(u"0:128 beats"));
 
@@ -83,7 +83,7 @@ TEST_F(EnvelopeDeviceViewTest, TempoSyncTurnsTheTextsIntoBeatsAndWidensTheSnapMo
   Prefs().mModulationEnvelopeSnapXMode.SetValue(kEnvelopeTimeSnapBeats);
   device.SetTempoSynced(false);
   EXPECT_EQ(int(Prefs().mModulationEnvelopeSnapXMode.Value()), int(kEnvelopeTimeSnapGrid));
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames, (std::vector<TString>{TString(u"Grid")}));
+  EXPECT_EQ(view.Observables()->mSnapTimeNames, (std::vector<TString>{TString(u"Grid")}));
 }
 
 TEST_F(EnvelopeDeviceViewTest, OnlyTheVolumeEnvelopeHasARelease) {
@@ -236,7 +236,7 @@ TEST_F(EnvelopeDeviceViewTest, PresetsKeepThePolarityAndAnEmptyOneChangesNothing
   const TPtr<TEnvelope> empty = new TEnvelope();
   empty->mLength = 300;
   mSong->ClearUndoHistory();
-  view.Toolbar()->ApplyPreset(*empty);
+  view.Toolbar()->PasteEnvelope(*empty);
   EXPECT_EQ(device.Envelope().PointCount(), points);
   EXPECT_FALSE(mSong->CanUndo());
 
@@ -245,7 +245,7 @@ TEST_F(EnvelopeDeviceViewTest, PresetsKeepThePolarityAndAnEmptyOneChangesNothing
   preset->mPolarity.SetValue(polarity == TEnvelope::kBipolar ? TEnvelope::kUnipolar : TEnvelope::kBipolar);
   preset->AddPoints(std::deque<TEnvelopePoint>{{0, 0.0f}, {1024, 1.0f}, {2047, 0.25f}});
   BeginGesture();
-  view.Toolbar()->ApplyPreset(*preset);
+  view.Toolbar()->PasteEnvelope(*preset);
   EndGesture();
   EXPECT_EQ(device.Envelope().PointCount(), 3);
   EXPECT_EQ(device.Envelope().mLength.Value(), 2048);
