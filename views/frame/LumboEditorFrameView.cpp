@@ -1,5 +1,7 @@
 #include "views/frame/LumboEditorFrameView.h"
 
+#include "views/envelope_editor/ExternalEnvelopeView.h"
+
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
@@ -158,7 +160,7 @@ void TLumboEmbeddedEnvelopeEditorView::OnEditorShown() {
   }
 }
 
-void TLumboEmbeddedEnvelopeEditorView::OnEditorHidden() {
+void TLumboEmbeddedEnvelopeEditorView::OnEditorClosed() {
   if (IsVisible()) {
     SetVisible(false);
   }
@@ -244,7 +246,9 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   Append(*this, mpResizeSeparator.Get());
 
   mpEnvelopeEditor = new TLumboEmbeddedEnvelopeEditorView(this);
-  TExternalEnvelopeView::SetEmbeddedEditor(mpEnvelopeEditor.Get());
+  if (TExternalEnvelopeView* editors = TExternalEnvelopeView::Instance()) {
+    editors->SetEmbeddedView(mpEnvelopeEditor.Get());
+  }
   mpEnvelopeEditor->SetVisible(false);
   Append(*this, mpEnvelopeEditor.Get());
 
@@ -345,8 +349,9 @@ void TLumboEditorFrameView::BuildTabBar() {
 }
 
 TLumboEditorFrameView::~TLumboEditorFrameView() {
-  if (TExternalEnvelopeView::EmbeddedEditor() == mpEnvelopeEditor.Get()) {
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+  if (TExternalEnvelopeView* editors = TExternalEnvelopeView::Instance();
+      editors && editors->EmbeddedView() == mpEnvelopeEditor.Get()) {
+    editors->SetEmbeddedView(nullptr);
   }
   if (TObservableBaseType<int>* width = mpSampleNavigatorWidth.Get()) {
     width->RemoveNotifier(this, &TLumboEditorFrameView::OnNavigatorWidthChanged);
@@ -587,7 +592,7 @@ void TLumboEditorFrameView::FocusNavigator() {
 
 void TLumboEditorFrameView::HideVisibleEnvelopeEditor() {
   if (mpEnvelopeEditor->IsVisible()) {
-    mpEnvelopeEditor->HideEditor();
+    mpEnvelopeEditor->RemoveEditor();
     mpEnvelopeEditor->SetVisible(false);
   }
 }

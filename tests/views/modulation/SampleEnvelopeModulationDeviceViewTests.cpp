@@ -15,6 +15,7 @@
 #include "model/song/GlobalSongData.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
@@ -29,7 +30,7 @@ namespace {
 class TPlace : public TEmbeddedEnvelopeEditorView {
 public:
   void OnEditorShown() override {}
-  void OnEditorHidden() override {}
+  void OnEditorClosed() override {}
 };
 
 class EnvelopeDeviceViewTest : public ModulationDeviceViewTest {
@@ -39,10 +40,10 @@ protected:
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     mPlace = new TPlace();
     mPlace->SetSize(400, 120);
-    TExternalEnvelopeView::SetEmbeddedEditor(mPlace.Get());
+    TExternalEnvelopeView::CreateInstance()->SetEmbeddedView(mPlace.Get());
   }
   void TearDown() override {
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+    TExternalEnvelopeView::DestroyInstance();
     mPlace = nullptr;
     TInstrumentEditorPrefs::DestroyInstance();
     ModulationDeviceViewTest::TearDown();
@@ -266,8 +267,8 @@ TEST_F(EnvelopeDeviceViewTest, TheExternalEditorIsTitledBySetAndTarget) {
   auto& device = NewModulation<TSampleEnvelopeModulationDevice>(TInstrumentTypes::kModulationTargetPitch);
   auto& view = ShowView<TSampleEnvelopeModulationDeviceView>(device);
   UserClick(*view.ExternalEditorSwitch());
-  ASSERT_EQ(mPlace->Editor(), view.ExternalEditor()->ExternalView());
-  EXPECT_EQ(Text(view.ExternalEditor()->ExternalView()->mTitle), "Set 0B > Pitch Envelope");
+  ASSERT_EQ(mPlace->EnvelopeView(), view.ExternalEditor()->ExternalView());
+  EXPECT_EQ(Text(mPlace->Title()), "Set 0B > Pitch Envelope");
   EXPECT_NE(dynamic_cast<TSampleEnvelopeModulationDeviceView*>(NewModulationDeviceView(&device).Get()), nullptr);
 }
 
