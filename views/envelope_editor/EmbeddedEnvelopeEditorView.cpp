@@ -1,30 +1,19 @@
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
-#include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/String.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "views/envelope_editor/EnvelopeToolbarView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kEmbeddedEnvelopeEditorBackgroundStyle = 6;
-
-TBitmap* EmbeddedEnvelopeEditorIcon(const TString& file) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TEmbeddedEnvelopeEditorView, 0>(file);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
-}
 
 }  // namespace
 
@@ -37,7 +26,7 @@ TEmbeddedEnvelopeEditorView::TEmbeddedEnvelopeEditorView() {
   mpTitle->SetPosition(4, 4);
   mpBackground->InsertChild(mpTitle.Get(), mpBackground->ChildCount());
   mpCloseButton = new TButton();
-  if (TBitmap* icon = EmbeddedEnvelopeEditorIcon(TString(u"Icons/Exit.bmp"))) {
+  if (TBitmap* icon = TEnvelopeToolbarView::Icon(TString(u"Icons/Exit.bmp"))) {
     mpCloseButton->SetBitmaps(icon, icon, true);
   } else {
     mpCloseButton->SetText(TString(u"X"));

@@ -39,8 +39,10 @@ constexpr int kEnvelopeToolbarSwitchStyle = 5;
 
 TString EnvelopeToolbarText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-// The skin's icon, or null where the skin lacks it (the control keeps its caption).
-TBitmap* EnvelopeToolbarIcon(const TString& file) {
+}  // namespace
+
+// Where the skin lacks an icon, the control keeps its caption.
+TBitmap* TEnvelopeToolbarView::Icon(const TString& file) {
   TBitmapCache* cache = TBitmapCache::Instance();
   if (!cache) {
     return nullptr;
@@ -51,6 +53,8 @@ TBitmap* EnvelopeToolbarIcon(const TString& file) {
     return nullptr;
   }
 }
+
+namespace {
 
 // Halves away from zero, as every time and pixel conversion of the envelope editor.
 int EnvelopeToolbarRound(double value) { return int(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
@@ -103,7 +107,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
                                              TDelegate<void(bool)>(this, &TEnvelopeToolbarView::SetDrawToolOn));
     TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, kEnvelopeToolbarSwitchStyle);
     button->SetTexts(EnvelopeToolbarText(u"Draw"), EnvelopeToolbarText(u"Draw"));
-    if (TBitmap* icon = EnvelopeToolbarIcon(TString(u"Icons/EnvelopeEd_DrawTool.bmp"))) {
+    if (TBitmap* icon = Icon(TString(u"Icons/EnvelopeEd_DrawTool.bmp"))) {
       button->SetButtonBitmaps(icon, icon, false);
     }
     button->SetSize(54, kRowHeight);
@@ -115,7 +119,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
                                              TDelegate<void(bool)>(this, &TEnvelopeToolbarView::SetLineToolOn));
     TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, kEnvelopeToolbarSwitchStyle);
     button->SetTexts(EnvelopeToolbarText(u"Line"), EnvelopeToolbarText(u"Line"));
-    if (TBitmap* icon = EnvelopeToolbarIcon(TString(u"Icons/EnvelopeEd_LineTool.bmp"))) {
+    if (TBitmap* icon = Icon(TString(u"Icons/EnvelopeEd_LineTool.bmp"))) {
       button->SetButtonBitmaps(icon, icon, false);
     }
     button->SetSize(48, kRowHeight);
@@ -145,7 +149,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     }
     TPtr<TSwitchButton<bool>> button =
         new TSwitchButton<bool>(mpObservables->mpSnapTimeEnabled.Get(), kEnvelopeToolbarSwitchStyle);
-    if (TBitmap* icon = EnvelopeToolbarIcon(TString(u"Icons/SnapX.bmp"))) {
+    if (TBitmap* icon = Icon(TString(u"Icons/SnapX.bmp"))) {
       button->SetButtonBitmaps(icon, icon, true);
     }
     button->SetSize(22, kRowHeight);
@@ -196,7 +200,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     }
     TPtr<TSwitchButton<bool>> button =
         new TSwitchButton<bool>(mpObservables->mpSnapValueEnabled.Get(), kEnvelopeToolbarSwitchStyle);
-    if (TBitmap* icon = EnvelopeToolbarIcon(TString(u"Icons/SnapY.bmp"))) {
+    if (TBitmap* icon = Icon(TString(u"Icons/SnapY.bmp"))) {
       button->SetButtonBitmaps(icon, icon, true);
     }
     button->SetSize(22, kRowHeight);
@@ -401,7 +405,7 @@ void TEnvelopeToolbarView::AddLabel(const char16_t* text) {
 }
 
 void TEnvelopeToolbarView::AddIcon(const char16_t* file, bool recolour) {
-  TBitmap* bitmap = EnvelopeToolbarIcon(TString(file));
+  TBitmap* bitmap = Icon(TString(file));
   TPtr<TBitmapView> icon = recolour ? new TRecolorableBitmapView(bitmap) : new TBitmapView(bitmap);
   icon->SetSize(18, kRowHeight);
   Add(icon.Get(), TString(u"Icon:") + file);
@@ -410,7 +414,7 @@ void TEnvelopeToolbarView::AddIcon(const char16_t* file, bool recolour) {
 TPtr<TButton> TEnvelopeToolbarView::AddBitmapButton(const char16_t* file, int width, const char16_t* tip,
                                                     const char16_t* name) {
   TPtr<TButton> button = new TButton();
-  if (TBitmap* icon = EnvelopeToolbarIcon(TString(file))) {
+  if (TBitmap* icon = Icon(TString(file))) {
     button->SetBitmaps(icon, icon, true);
   } else {
     button->SetText(TString(name));
@@ -687,7 +691,7 @@ void TEnvelopeToolbarView::RefreshPresetButtons() {
     const TString number = IntToString(i + 1, TString(u"%d"));
     const TString icon = TString(stored ? u"Icons/Preset" : u"Icons/InactivePreset") + number + TString(u".bmp");
     mPresetIconNames.push_back(icon);
-    if (TBitmap* bitmap = EnvelopeToolbarIcon(icon)) {
+    if (TBitmap* bitmap = Icon(icon)) {
       mpPresetButtons->SetButtonBitmaps(i, bitmap, bitmap, true);
     } else {
       mpPresetButtons->SetButtonText(i, number);

@@ -24,6 +24,7 @@
 
 #include <vector>
 
+class TBitmap;
 class TBitmapView;
 class TButton;
 class TButtonField;
@@ -113,6 +114,8 @@ public:
   void RecallPreset(int index);
   void StorePreset(int index);
   TString PresetIconName(int index) const;
+  // The skin's icon of the envelope editor, or null where the skin lacks it.
+  static TBitmap* Icon(const TString& file);
 
   TEnvelopeView* EnvelopeView() const { return mpEnvelopeView.Get(); }
   TObservables* Observables() const { return mpObservables.Get(); }

@@ -38,18 +38,6 @@ constexpr int kEnvelopeEditorEscapeKey = 91;
 
 TBaseViewsPrefs* EnvelopeEditingPrefs() { return TBaseViewsPrefs::Instance(); }
 
-TBitmap* EnvelopeEditorIcon(const TString& file) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TEnvelopeEditorView, 0>(file);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
-}
-
 // Halves away from zero, then truncated: the nearest multiple of the step.
 double EnvelopeEditorSnapTo(double value, double step) {
   const double half = value < 0.0 ? -step / 2.0 : step / 2.0;
@@ -120,7 +108,7 @@ TEnvelopeEditorView::TEnvelopeEditorView(TEnvelopeView* sourceView, TEnvelopeToo
   mpDetachButton->mLeftClickAction = [this] { ToggleDetached(); };
   const bool detached = prefs && prefs->mEnvelopeEditorIsDetached.Value();
   const TString icon(detached ? u"Icons/Attach.bmp" : u"Icons/Detach.bmp");
-  if (TBitmap* bitmap = EnvelopeEditorIcon(icon)) {
+  if (TBitmap* bitmap = TEnvelopeToolbarView::Icon(icon)) {
     mpDetachButton->SetBitmaps(bitmap, bitmap, true);
   } else {
     mpDetachButton->SetText(TString(detached ? u"A" : u"D"));
@@ -543,14 +531,14 @@ void TExternalEnvelopeView::Show(TEnvelopeView* sourceView, TEnvelopeToolbarView
     host->SetTitle(title);
     host->SetEditor(sourceView, sourceToolbar);
     if (TWindow* window = host->Window(); wasVisible && window) {
-      ShowNotification(title, window, {-1, -1}, kNotificationMs, false);
+      ShowNotification(title, window, {-1, -1}, kNotificationMs, false)->SetTransient(true);
     }
     return;
   }
   TEnvelopeEditorDialog* dialog = Dialog();
   if (dialog) {
     dialog->ReplaceEditor(sourceView, sourceToolbar);
-    ShowNotification(title, dialog, {-1, -1}, kNotificationMs, false);
+    ShowNotification(title, dialog, {-1, -1}, kNotificationMs, false)->SetTransient(true);
   } else {
     // Held here while it lives: without a main window nothing else would.
     mpDialog = new TEnvelopeEditorDialog(sourceView, sourceToolbar);

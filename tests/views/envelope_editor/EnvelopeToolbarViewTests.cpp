@@ -26,9 +26,6 @@ public:
   void SetUp() override {
     EnvelopeViewTest::SetUp();
     mFrame->SetSize(1600, 300);
-    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/SwitchOff.bmp",
-                               mResources + "Skin/Icons/SwitchOff.bmp",
-                               std::filesystem::copy_options::overwrite_existing);
     mClipboards->RegisterClipboardType(TString(u"Envelope"));
     SetStatusHandler(&NoteStatus, this);
     mPresets = new TDocumentList<TEnvelope>();
