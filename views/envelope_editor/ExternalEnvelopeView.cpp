@@ -438,7 +438,7 @@ bool TEnvelopeEditorDialog::HandleEditorKey(const TKeyboardKey& key, int release
   }
   // The global commands that must work from this window too.
   const TString global(u"Global");
-  const TString hide = TString(u"Hide ") + ExpandProductPlaceholders(TString(u"$M"));
+  const TString hide = ExpandProductPlaceholders(TString(u"Hide $MProductString"));
   const TKeyboardKey keys[] = {
       bindings->KeyOf(global, TString(u"Document"), TString(u"Undo")),
       bindings->KeyOf(global, TString(u"Document"), TString(u"Redo")),

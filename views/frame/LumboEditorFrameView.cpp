@@ -1,7 +1,5 @@
 #include "views/frame/LumboEditorFrameView.h"
 
-#include "views/envelope_editor/ExternalEnvelopeView.h"
-
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
@@ -28,6 +26,7 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/frame/CommentsDialogs.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
