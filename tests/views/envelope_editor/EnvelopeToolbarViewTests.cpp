@@ -147,6 +147,11 @@ TEST_F(EnvelopeToolbarTest, TheMaskBuildsExactlyItsGroupsInRowOrder) {
     MakeToolbar(c.mMask, c.mLabels);
     EXPECT_EQ(Names(), c.mNames) << std::hex << c.mMask;
   }
+  // Every group without anything linked: the snap controls stay off and disabled.
+  mObservables = nullptr;
+  TEnvelopeToolbarView& bare = MakeToolbar(0x1FFF, true);
+  EXPECT_FALSE(bare.ControlNamed(TString(u"SnapValueDivisions"))->IsEnabled());
+  EXPECT_EQ(bare.PresetButtons()->ButtonCount(), 0);
 }
 
 TEST_F(EnvelopeToolbarTest, TheTimeBoxMovesTheSelectedPointInsideTheLengthInOneStep) {
