@@ -582,14 +582,14 @@ void TEnvelopeToolbarView::PasteEnvelope(const TEnvelope& envelope) {
 // ---- the whole-envelope clipboard
 
 void TEnvelopeToolbarView::CopyEnvelope() {
-  const TEnvelope* envelope = CurrentEnvelope();
+  TEnvelope* envelope = CurrentEnvelope();
   TApplicationClipboard* clipboard = WholeEnvelopeClipboard();
   if (!envelope || !clipboard) {
     return;
   }
   try {
     std::vector<uint8_t> bytes;
-    const_cast<TEnvelope*>(envelope)->SaveToXmlMemory(bytes, 0);
+    envelope->SaveToXmlMemory(bytes, 0);
     clipboard->SetContent(bytes);
     ShowStatusMessage(EnvelopeToolbarText(u"Copied current envelope to the clipboard."), 0);
   } catch (const TReadableException& exception) {
