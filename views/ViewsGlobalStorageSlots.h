@@ -13,8 +13,8 @@ enum EViewsGlobalStorageSlot : int {
   // The instrument editor frame: the live one and the one current before it.
   kGlobalStorageSlotLumboEditorFrameView = GlobalStorageSlot(kGlobalStorageLayerViews, 5),
   kGlobalStorageSlotLumboEditorFrameViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 6),
-  // The view envelope editors open in inside the main window.
-  kGlobalStorageSlotEmbeddedEnvelopeEditor = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
+  // The envelope editor's controller (views/envelope_editor/ExternalEnvelopeView.h).
+  kGlobalStorageSlotExternalEnvelopeView = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
   // The disk browser that answers the key bindings, and the one current before it.
   kGlobalStorageSlotDiskBrowserView = GlobalStorageSlot(kGlobalStorageLayerViews, 8),
   kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
@@ -84,4 +84,7 @@ enum EViewsGlobalStorageSlot : int {
   // (views/devices/meta/FormulaDeviceEditorDialog.h).
   kGlobalStorageSlotFormulaDeviceEditorDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 37),
   kGlobalStorageSlotFormulaDeviceEditorDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 52),
+  // The detached envelope editor window, and the one current before it.
+  kGlobalStorageSlotEnvelopeEditorDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 53),
+  kGlobalStorageSlotEnvelopeEditorDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 54),
 };

@@ -53,6 +53,7 @@
 #include "views/envelope_editor/AutomationStateView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/plugins/AudioPluginDeviceFactory.h"
 #include "views/plugins/KorvaneSongMixerDeviceFactory.h"
 #include "views/plugins/PluginFrameWindow.h"
@@ -205,7 +206,7 @@ const TApiStep kApiStartSteps[] = {
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
     {"device view factory", &RegisterFilterDeviceViewFactory},
-    {"external envelope view", nullptr},
+    {"external envelope view", &RegisterExternalEnvelopeView},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
     // The product hosts no plug-ins: the switch goes off before the host is made. Editors of
@@ -299,6 +300,7 @@ const TApiStep kApiFinalizeSteps[] = {
      [] {
        ReleaseMidiMappingFrameStatics();
        ReleaseFilterDeviceViewFactory();
+       ReleaseExternalEnvelopeView();
      }},
     {"message-box provider", nullptr},
     {"toolkit references", nullptr},

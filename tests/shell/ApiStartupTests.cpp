@@ -18,6 +18,7 @@
 #include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/plugins/AudioPluginDeviceFactory.h"
 #include "views/plugins/KorvaneSongMixerDeviceFactory.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
@@ -91,6 +92,7 @@ std::vector<bool> ApiStartupSlots() {
           TAudioPluginHost::Instance() != nullptr,
           TFilterDeviceViewFactory::Instance() != nullptr,
           TMidiMappingFrameStatics::Instance() != nullptr,
+          TExternalEnvelopeView::Instance() != nullptr,
           TSampleModulationDeviceFactory::Instance() != nullptr,
           NativeDeviceViewCreatorsHook() != nullptr};
 }
@@ -129,6 +131,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "document node classes",
                                       "node-list preset types",
                                       "device view factory",
+                                      "external envelope view",
                                       "MIDI mapping frame statics",
                                       "plug-in host preferences",
                                       "plug-in host",

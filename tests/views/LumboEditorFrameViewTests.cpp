@@ -24,6 +24,8 @@
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
 #include "gui/widgets/statics/SwitchableView.h"
+#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/instrument/InstrumentEditorTabHooks.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
@@ -413,6 +415,48 @@ TEST_F(LumboEditorFrameViewTest, FocusCyclesThroughTheNavigatorList) {
   ClickTab(TLumboEditorFrameView::kMidiTab);
   mEditor->CollectFocusViews(views);
   EXPECT_TRUE(views.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LumboEditorFrameViewTest, TheAttachedEnvelopeEditorLiesOverThePageUntilATabIsClicked) {
+  CopyShippedScrollBarArrows();
+  TExternalEnvelopeView* editors = TExternalEnvelopeView::CreateInstance();
+  // As the frame's construction registers it with the instance's controller.
+  editors->SetEmbeddedView(&mEditor->EnvelopeEditor());
+  const TPtr<TEnvelope> envelope = new TEnvelope();
+  envelope->mLength = 64;
+  const TPtr<TEnvelopeView> source = new TEnvelopeView(false);
+  source->SetEnvelope(envelope.Get(), TString());
+
+  ShowModulationEditorTab();
+  editors->Show(source.Get(), nullptr, TString(u"Set 01 > Volume Envelope"));
+  Update();
+  ASSERT_TRUE(editors->IsVisible());
+  EXPECT_TRUE(editors->IsShowingEnvelope(envelope.Get()));
+  const TView& host = mEditor->EnvelopeEditor();
+  const TView* page = mEditor->SampleGeneratorView().PageView(TSampleGeneratorView::kModulationPage);
+  EXPECT_EQ(host.AbsolutePosition(), page->AbsolutePosition());
+  EXPECT_EQ(host.Size(), page->Size());
+
+  // Brought up by their actions, the modulation and effects pages keep it.
+  ShowEffectsEditorTab();
+  Update();
+  EXPECT_TRUE(editors->IsVisible());
+  ShowModulationEditorTab();
+  EXPECT_TRUE(editors->IsShowingEnvelope(envelope.Get()));
+
+  // A click on a tab puts it away.
+  ClickTab(TLumboEditorFrameView::kWaveformTab);
+  EXPECT_FALSE(editors->IsVisible());
+  EXPECT_FALSE(host.IsVisible());
+  EXPECT_EQ(mEditor->EnvelopeEditor().Editor(), nullptr);
+
+  source->SetEnvelopes({});
+  editors->SetEmbeddedView(nullptr);
+  TExternalEnvelopeView::DestroyInstance();
 }
 
 }  // namespace

@@ -1,49 +1,90 @@
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 
-#include "base/core/GlobalStorage.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "base/text/String.h"
 #include "gui/core/FocusRootView.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "views/envelope_editor/EnvelopeToolbarView.h"
+#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 
-TEmbeddedEnvelopeEditorView::TEmbeddedEnvelopeEditorView() = default;
+#include <algorithm>
+
+namespace {
+
+constexpr int kEmbeddedEnvelopeEditorBackgroundStyle = 6;
+
+}  // namespace
+
+TEmbeddedEnvelopeEditorView::TEmbeddedEnvelopeEditorView() {
+  mpBackground = new TBackgroundView(kEmbeddedEnvelopeEditorBackgroundStyle);
+  mpBackground->SetSize(100, 100);
+  InsertChild(mpBackground.Get(), ChildCount());
+  mpTitle = new TTextView(1, 0, 0);
+  mpTitle->SetSize(100, 18);
+  mpTitle->SetPosition(4, 4);
+  mpBackground->InsertChild(mpTitle.Get(), mpBackground->ChildCount());
+  mpCloseButton = new TButton();
+  if (TBitmap* icon = TEnvelopeToolbarView::Icon(TString(u"Icons/Exit.bmp"))) {
+    mpCloseButton->SetBitmaps(icon, icon, true);
+  } else {
+    mpCloseButton->SetText(TString(u"X"));
+  }
+  mpCloseButton->SetPosition(100, 4);
+  mpCloseButton->SetSize(kCloseButtonSize, kCloseButtonSize);
+  mpCloseButton->mLeftClickAction = [this] { RemoveEditor(); };
+  mpBackground->InsertChild(mpCloseButton.Get(), mpBackground->ChildCount());
+  SetCursor(0);
+}
 
 TEmbeddedEnvelopeEditorView::~TEmbeddedEnvelopeEditorView() = default;
 
+bool TEmbeddedEnvelopeEditorView::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  TView::HandleMouseEvent(x, y, code, modifiers);
+  // Nothing under the editor sees the mouse.
+  return true;
+}
+
 void TEmbeddedEnvelopeEditorView::OnResized() {
-  if (mpEditor) {
-    mpEditor->SetPosition(0, 0);
-    mpEditor->SetSize(Width(), Height());
-  }
-}
-
-void TEmbeddedEnvelopeEditorView::ShowEditor(TView* editor) {
-  if (mpEditor && mpEditor.Get() != editor) {
-    RemoveChild(mpEditor.Get());
-  }
-  if (mpEditor.Get() != editor) {
-    mpEditor = editor;
-    InsertChild(editor, ChildCount());
-  }
-  OnResized();
-  OnEditorShown();
-}
-
-void TEmbeddedEnvelopeEditorView::HideEditor() {
   if (!mpEditor) {
     return;
   }
-  RemoveChild(mpEditor.Get());
-  mpEditor = nullptr;
-  OnEditorHidden();
+  const int w = Width();
+  const int h = Height();
+  mpBackground->SetSize(w, h);
+  mpTitle->SetSize(w / 2, mpTitle->Height());
+  mpCloseButton->SetPosition(w - mpCloseButton->Width() - 4, 4);
+  mpEditor->SetPosition(0, kTitleBarHeight);
+  mpEditor->SetSize(w, std::max(0, h - kTitleBarHeight));
 }
+
+void TEmbeddedEnvelopeEditorView::SetEditor(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar) {
+  if (mpEditor) {
+    mpBackground->RemoveChild(mpEditor.Get());
+    mpEditor = nullptr;
+  }
+  mpEditor = new TEnvelopeEditorView(sourceView, sourceToolbar);
+  mpBackground->InsertChild(mpEditor.Get(), mpBackground->ChildCount());
+  if (Width() != 0 && Height() != 0) {
+    OnResized();
+  }
+  OnEditorShown();
+}
+
+void TEmbeddedEnvelopeEditorView::RemoveEditor() {
+  if (mpEditor) {
+    const TPtr<TEnvelopeEditorView> panel = mpEditor;
+    mpEditor = nullptr;
+    mpBackground->RemoveChild(panel.Get());
+  }
+  OnEditorClosed();
+}
+
+void TEmbeddedEnvelopeEditorView::SetTitle(const TString& title) { mpTitle->SetText(title); }
+
+const TString& TEmbeddedEnvelopeEditorView::Title() const { return mpTitle->Text(); }
 
 TFocusRootView* TEmbeddedEnvelopeEditorView::EnvelopeView() const {
-  return dynamic_cast<TFocusRootView*>(mpEditor.Get());
-}
-
-void TExternalEnvelopeView::SetEmbeddedEditor(TEmbeddedEnvelopeEditorView* view) {
-  SetGlobalStorageSlot(kGlobalStorageSlotEmbeddedEnvelopeEditor, view);
-}
-
-TEmbeddedEnvelopeEditorView* TExternalEnvelopeView::EmbeddedEditor() {
-  return static_cast<TEmbeddedEnvelopeEditorView*>(GetGlobalStorageSlot(kGlobalStorageSlotEmbeddedEnvelopeEditor));
+  return mpEditor ? mpEditor->EnvelopeView() : nullptr;
 }

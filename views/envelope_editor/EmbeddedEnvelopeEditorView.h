@@ -1,45 +1,57 @@
 #pragma once
 
-// TEmbeddedEnvelopeEditorView: the place inside the main window where an envelope editor shows
-// instead of its own window. ShowEditor puts the editor inside, sized to this view, and then
-// tells the subclass (OnEditorShown), which decides where the place lies and shows it;
-// HideEditor takes the editor out and then tells the subclass (OnEditorHidden).
+// TEmbeddedEnvelopeEditorView: the place inside the main window where the envelope editor
+// shows when it is not detached: a frame with the editor's title, a close button and the
+// editor panel (TEnvelopeEditorView, ExternalEnvelopeView.h) below them. SetEditor builds a
+// fresh panel for the source view and tells the subclass (OnEditorShown), which decides where
+// the place lies and shows it; RemoveEditor drops the panel and tells the subclass
+// (OnEditorClosed). The instance's TExternalEnvelopeView controller decides when.
 //
-// TExternalEnvelopeView keeps the one embedded place of an instance: envelope editors that
-// open "inside the main window" go to the registered view, or to their own window when none
-// is registered. GUI thread only.
+// Mouse events over the place never reach the views below it. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "gui/core/View.h"
 
+class TBackgroundView;
+class TButton;
+class TEnvelopeEditorView;
+class TEnvelopeToolbarView;
+class TEnvelopeView;
 class TFocusRootView;
+class TString;
+class TTextView;
 
 class TEmbeddedEnvelopeEditorView : public TView {
 public:
+  static constexpr int kCloseButtonSize = 18;
+  static constexpr int kTitleBarHeight = 23;
+
   TEmbeddedEnvelopeEditorView();
   ~TEmbeddedEnvelopeEditorView() override;
 
+  bool HandleMouseEvent(int x, int y, int code, int modifiers) override;
   void OnResized() override;
-
-  // Replaces an editor shown before.
-  void ShowEditor(TView* editor);
-  // Nothing when no editor is shown.
-  void HideEditor();
-  TView* Editor() const { return mpEditor.Get(); }
-  // The editor's envelope view, the keyboard focus while the editor shows; null without one.
-  TFocusRootView* EnvelopeView() const;
 
   // ---- slots, in order
   virtual void OnEditorShown() = 0;
-  virtual void OnEditorHidden() = 0;
+  virtual void OnEditorClosed() = 0;
+
+  // Replaces a panel shown before (the toolbar may be null).
+  void SetEditor(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar);
+  // Nothing but the notification when no panel is shown.
+  void RemoveEditor();
+  void SetTitle(const TString& title);
+  const TString& Title() const;
+
+  TEnvelopeEditorView* Editor() const { return mpEditor.Get(); }
+  TTextView* TitleView() const { return mpTitle.Get(); }
+  TButton* CloseButton() const { return mpCloseButton.Get(); }
+  // The panel's envelope view, the keyboard focus while the panel shows; null without one.
+  TFocusRootView* EnvelopeView() const;
 
 private:
-  TPtr<TView> mpEditor;
-};
-
-class TExternalEnvelopeView {
-public:
-  // Null unregisters.
-  static void SetEmbeddedEditor(TEmbeddedEnvelopeEditorView* view);
-  static TEmbeddedEnvelopeEditorView* EmbeddedEditor();
+  TPtr<TBackgroundView> mpBackground;
+  TPtr<TTextView> mpTitle;
+  TPtr<TEnvelopeEditorView> mpEditor;
+  TPtr<TButton> mpCloseButton;
 };

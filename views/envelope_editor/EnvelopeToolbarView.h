@@ -1,19 +1,20 @@
 #pragma once
 
-// TEnvelopeToolbarView: the row of controls below an envelope editor: the envelope's
-// interpolation ("Points", "Lines", "Curves"), its length as the editor's time converter shows
-// it, and one button per envelope of the preset list that its owner links in. A preset button
-// hands its envelope to ApplyPreset, which owners replace to keep what the preset must not
-// change. TObservables bundles the settings the toolbar reads from its owner's preferences.
+// TEnvelopeToolbarView: the row of controls beside an envelope view: the draw and line tools,
+// the selected point's time, value and scaling, time and value snapping, zoom, interpolation,
+// length, whole-envelope clipboard buttons, stored presets and processing buttons. The owner
+// picks the groups with a bit mask (kDrawTool ... kProcessing); TObservables bundles what the
+// toolbar reads from its owner's preferences (snapping and presets).
 //
 //   TPtr<TEnvelopeToolbarView::TObservables> links = new TEnvelopeToolbarView::TObservables();
-//   links->mPresets = &prefs.InstrumentEnvelopePresets().At(0);
-//   TPtr<TEnvelopeToolbarView> toolbar = new TEnvelopeToolbarView(envelopeView, links);
+//   links->mpPresets = prefs.InstrumentEnvelopePresets().At(0);
+//   TPtr<TEnvelopeToolbarView> toolbar =
+//       new TEnvelopeToolbarView(envelopeView, links, TEnvelopeToolbarView::kTimeBox | ..., false);
 //
-// This form builds the interpolation chooser, the length box and the preset row; the other
-// controls of the full toolbar (point time and value, drawing, snapping, zoom, clipboard) are
-// not offered yet. Every control edits the envelope of the editor's current rack, so each
-// change is an undo step of its document. GUI thread only.
+// Every control works on the view's current envelope through linked values that the
+// toolkit's update pass re-reads, so the controls follow the envelope, its selected point and
+// the observables; each edit is one named operation of the envelope, thus one undo step.
+// GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -23,10 +24,17 @@
 
 #include <vector>
 
+class TBitmap;
+class TBitmapView;
 class TButton;
+class TButtonField;
+class TControl;
 class TEnvelope;
 class TEnvelopeView;
 class TPopUpMenu;
+class TRowRack;
+template <class T>
+class TSwitchButton;
 template <class T>
 class TValue;
 template <class T>
@@ -41,53 +49,142 @@ public:
     TObservables();
     ~TObservables() override;
 
-    TWeakPtr<TValue<bool>> mSnapTimeEnabled;
-    TWeakPtr<TValue<int>> mSnapTimeMode;
-    std::vector<TString> mSnapTimeModeNames;
-    TWeakPtr<TValue<bool>> mSnapValueEnabled;
-    TWeakPtr<TValue<int>> mSnapValueDivisions;
-    TWeakPtr<TDocumentList<TEnvelope>> mPresets;
+    TWeakPtr<TValue<bool>> mpSnapTimeEnabled;
+    // A snap step, or the index into mSnapTimeNames when those are given.
+    TWeakPtr<TValue<int>> mpSnapTime;
+    std::vector<TString> mSnapTimeNames;
+    TWeakPtr<TValue<bool>> mpSnapValueEnabled;
+    TWeakPtr<TValue<int>> mpSnapValueDivisions;
+    TWeakPtr<TDocumentList<TEnvelope>> mpPresets;
+  };
+
+  enum TGroup : int {
+    kDrawTool = 0x1,
+    kLineTool = 0x2,
+    kTimeBox = 0x4,
+    kSnapTime = 0x8,
+    kSnapValue = 0x10,
+    kValueBox = 0x20,
+    kScalingBox = 0x40,
+    kInterpolation = 0x80,
+    kLength = 0x100,
+    kZoom = 0x200,
+    kClipboard = 0x400,
+    kPresets = 0x800,
+    kProcessing = 0x1000,
   };
 
   static constexpr int kRowHeight = 18;
-  static constexpr int kPresetButtonWidth = 22;
+  static constexpr int kToolbarHeight = 22;
+  static constexpr int kPresetButtonWidth = 18;
+  // The scaling box's value outside "Lines" mode, shown as "N/A".
+  static constexpr float kNoScaling = -2.0f;
 
-  TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObservables* observables);
+  TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObservables* observables, int groupMask, bool showLabels);
   ~TEnvelopeToolbarView() override;
 
+  void OnResized() override;
+  void OnSkinChanged() override;
+
   // ---- slots, in order
-  // Copies the preset's points and settings into the current envelope.
-  virtual void ApplyPreset(const TEnvelope& preset);
+  virtual bool IsInterpolationEditable();
+  virtual int InterpolationType();
+  virtual void SetInterpolationType(int type);
+  virtual bool CanPasteEnvelope();
+  // The current envelope takes over the given one's settings and points, when it has points.
+  virtual void PasteEnvelope(const TEnvelope& envelope);
 
-  // The length's texts and steps; null keeps the plain number.
+  // The time and length boxes read and type through the converter; the snap-time chooser is
+  // reloaded from the names.
   void SetTimeConverter(TValueConverter<float>* converter);
-  void SetLengthRange(int minimum, int maximum);
-  // The preset row again from the linked list.
-  void RebuildPresetButtons();
+  void SetValueBoxFormat(std::pair<float, float> displayRange, TValueConverter<float>* displayConverter,
+                         TValueConverter<float>* parameterConverter);
+  void RefreshPresetButtons();
 
-  TEnvelopeView* EnvelopeView() const { return mEnvelopeView.Get(); }
-  TObservables* Observables() const { return mObservables.Get(); }
-  TPopUpMenu* InterpolationChooser() const { return mInterpolation.Get(); }
-  TValueBox<float>* LengthBox() const { return mLengthBox.Get(); }
-  int PresetButtonCount() const { return int(mPresetButtons.size()); }
-  TButton* PresetButton(int index) const { return mPresetButtons[size_t(index)].Get(); }
+  // ---- the whole-envelope clipboard
+  void CopyEnvelope();
+  void CutEnvelope();
+  void PasteEnvelopeFromClipboard();
+
+  // An envelope read from outside (the clipboard, stored presets): false when it cannot be
+  // one; else its points are held to the value and curve ranges and to its length.
+  static bool SanitizeForeignEnvelope(TEnvelope& envelope);
+
+  // ---- presets
+  void RecallPreset(int index);
+  void StorePreset(int index);
+  TString PresetIconName(int index) const;
+  // The skin's icon of the envelope editor, or null where the skin lacks it.
+  static TBitmap* Icon(const TString& file);
+
+  TEnvelopeView* EnvelopeView() const { return mpEnvelopeView.Get(); }
+  TObservables* Observables() const { return mpObservables.Get(); }
+  TRowRack* Row() const { return mpRow.Get(); }
+  // Null for groups outside the mask.
+  TValueBox<float>* TimeBox() const { return mpTimeBox.Get(); }
+  TView* SnapTimeChooser() const { return mpSnapTimeChooser.Get(); }
+  TValueBox<float>* ValueBox() const { return mpValueBox.Get(); }
+  TValueBox<float>* ScalingBox() const { return mpScalingBox.Get(); }
+  TValueBox<float>* LengthBox() const { return mpLengthBox.Get(); }
+  TPopUpMenu* InterpolationChooser() const { return mpInterpolation.Get(); }
+  TPopUpMenu* ZoomChooser() const { return mpZoomChooser.Get(); }
+  TButtonField* PresetButtons() const { return mpPresetButtons.Get(); }
+  // The controls in row order, with "Label:<text>", "Spacer", "Divider" and "Icon:<file>"
+  // standing for the plain views.
+  const std::vector<TString>& ControlNames() const { return mControlNames; }
+  TControl* ControlNamed(const TString& name) const;
+  int mDefaultInterpolation = 1;
 
 protected:
   TEnvelope* CurrentEnvelope() const;
 
 private:
-  void Layout();
-  int PlayMode();
-  void SetPlayMode(int mode);
+  void Add(TView* view, const TString& name);
+  void AddSpacer(int width, int height);
+  void AddSeparator();
+  void AddLabel(const char16_t* text);
+  void AddIcon(const char16_t* file, bool recolour);
+  TPtr<TButton> AddBitmapButton(const char16_t* file, int width, const char16_t* tip, const char16_t* name);
+  void BuildSnapTimeChooser();
+  bool EditableWithSelectedPoint();
+  bool EditableWithPoints();
+  bool SnapTimeOn();
+  bool SnapValueOn();
+
+  // The linked values' getters and setters.
+  bool DrawToolOn();
+  void SetDrawToolOn(bool on);
+  bool LineToolOn();
+  void SetLineToolOn(bool on);
+  float SelectedTime();
+  void SetSelectedTime(float time);
+  float SelectedValue();
+  void SetSelectedValue(float value);
+  float SelectedScaling();
+  void SetSelectedScaling(float scaling);
+  bool ZoomLocked();
+  void SetZoomLocked(bool locked);
+  int ZoomLevel();
+  void SetZoomLevel(int level);
   float Length();
   void SetLength(float length);
 
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
-  TPtr<TObservables> mObservables;
-  TPtr<TPopUpMenu> mInterpolation;
-  TPtr<TValueBox<float>> mLengthBox;
-  TValue<float>* mLength = nullptr;
-  std::vector<TPtr<TButton>> mPresetButtons;
-  int mMinimumLength = 1;
-  int mMaximumLength = 65536;
+  TPtr<TObservables> mpObservables;
+  TPtr<TRowRack> mpRow;
+  TPtr<TValueBox<float>> mpTimeBox;
+  TPtr<TView> mpSnapTimeChooser;
+  TPtr<TValueBox<float>> mpValueBox;
+  TPtr<TBitmapView> mpScalingIcon;
+  TPtr<TValueBox<float>> mpScalingBox;
+  TPtr<TBitmapView> mpZoomIcon;
+  TPtr<TValueBox<float>> mpLengthBox;
+  TPtr<TButtonField> mpPresetButtons;
+  TWeakPtr<TEnvelopeView> mpEnvelopeView;
+  TPtr<TPopUpMenu> mpInterpolation;
+  TPtr<TPopUpMenu> mpZoomChooser;
+  TValue<float>* mpSelectedValue = nullptr;
+  std::vector<TString> mControlNames;
+  std::vector<TPtr<TView>> mControls;
+  std::vector<TString> mPresetIconNames;
+  bool mShowLabels = false;
 };

@@ -26,6 +26,7 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/frame/CommentsDialogs.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
@@ -158,7 +159,7 @@ void TLumboEmbeddedEnvelopeEditorView::OnEditorShown() {
   }
 }
 
-void TLumboEmbeddedEnvelopeEditorView::OnEditorHidden() {
+void TLumboEmbeddedEnvelopeEditorView::OnEditorClosed() {
   if (IsVisible()) {
     SetVisible(false);
   }
@@ -244,7 +245,9 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   Append(*this, mpResizeSeparator.Get());
 
   mpEnvelopeEditor = new TLumboEmbeddedEnvelopeEditorView(this);
-  TExternalEnvelopeView::SetEmbeddedEditor(mpEnvelopeEditor.Get());
+  if (TExternalEnvelopeView* editors = TExternalEnvelopeView::Instance()) {
+    editors->SetEmbeddedView(mpEnvelopeEditor.Get());
+  }
   mpEnvelopeEditor->SetVisible(false);
   Append(*this, mpEnvelopeEditor.Get());
 
@@ -345,8 +348,9 @@ void TLumboEditorFrameView::BuildTabBar() {
 }
 
 TLumboEditorFrameView::~TLumboEditorFrameView() {
-  if (TExternalEnvelopeView::EmbeddedEditor() == mpEnvelopeEditor.Get()) {
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+  if (TExternalEnvelopeView* editors = TExternalEnvelopeView::Instance();
+      editors && editors->EmbeddedView() == mpEnvelopeEditor.Get()) {
+    editors->SetEmbeddedView(nullptr);
   }
   if (TObservableBaseType<int>* width = mpSampleNavigatorWidth.Get()) {
     width->RemoveNotifier(this, &TLumboEditorFrameView::OnNavigatorWidthChanged);
@@ -587,7 +591,7 @@ void TLumboEditorFrameView::FocusNavigator() {
 
 void TLumboEditorFrameView::HideVisibleEnvelopeEditor() {
   if (mpEnvelopeEditor->IsVisible()) {
-    mpEnvelopeEditor->HideEditor();
+    mpEnvelopeEditor->RemoveEditor();
     mpEnvelopeEditor->SetVisible(false);
   }
 }

@@ -61,7 +61,7 @@ public:
   ~TLumboEmbeddedEnvelopeEditorView() override;
 
   void OnEditorShown() override;
-  void OnEditorHidden() override;
+  void OnEditorClosed() override;
 
 private:
   TWeakPtr<TLumboEditorFrameView> mpFrame;

@@ -5,11 +5,12 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadRole.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "model/devices/Envelope.h"
 #include "model/modulation/ModulationExternalEditorHooks.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
-#include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 
 namespace {
 
@@ -29,54 +30,50 @@ TModulationExternalEditorLink::TModulationExternalEditorLink(TSampleModulationDe
 TModulationExternalEditorLink::~TModulationExternalEditorLink() {
   mHooks.Clear();
   if (IsShown()) {
-    // The place keeps the editor until the posted hide runs: the reference travels with it.
-    TPtr<TEnvelopeView> shown = mExternalView;
-    const bool posted = TThreadCommunicator::Instance() &&
-                        TThreadCommunicator::Instance()->PostFunction(kThreadRoleGui, [shown] {
-                          TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-                          if (place && place->Editor() == shown.Get()) {
-                            place->HideEditor();
-                          }
-                        });
+    // Closed after the current event: the close may have been caused by the editor's own
+    // event, which must not release the panel under its feet.
+    const TWeakPtr<TEnvelope> shown(mEmbeddedView.Get()->CurrentEnvelope());
+    const auto close = [shown] {
+      TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+      if (editor && shown.Get() && editor->IsShowingEnvelope(shown.Get())) {
+        editor->Close();
+      }
+    };
+    const bool posted =
+        TThreadCommunicator::Instance() && TThreadCommunicator::Instance()->PostFunction(kThreadRoleGui, close);
     if (!posted) {
       // Nobody to post to: the editor must not outlive its device view on screen.
-      if (TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor()) {
-        place->HideEditor();
-      }
+      TExternalEnvelopeView::Instance()->Close();
     }
-  }
-  if (mExternalView) {
-    mExternalView->SetPlayMarkerProvider({});
   }
 }
 
 bool TModulationExternalEditorLink::IsShown() const {
-  const TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-  return place && mExternalView && place->Editor() == mExternalView.Get();
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  const TEnvelopeView* embedded = mEmbeddedView.Get();
+  return editor && embedded && editor->IsShowingEnvelope(embedded->CurrentEnvelope());
 }
 
 void TModulationExternalEditorLink::SetShown(bool shown) {
-  TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-  if (!place) {
+  TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  if (!editor) {
     return;
   }
   if (!shown) {
     if (IsShown()) {
-      place->HideEditor();
+      editor->Close();
     }
     return;
   }
-  TEnvelopeView* embedded = mEmbeddedView.Get();
-  if (!embedded) {
-    return;
+  if (TEnvelopeView* embedded = mEmbeddedView.Get()) {
+    editor->Show(embedded, nullptr, Title());
   }
-  if (!mExternalView) {
-    mExternalView = new TEnvelopeView(true);
-  }
-  mExternalView->SetEnvelope(embedded->CurrentEnvelope(), TString());
-  mExternalView->CopySettingsFrom(*embedded);
-  mExternalView->mTitle = Title();
-  place->ShowEditor(mExternalView.Get());
+}
+
+TEnvelopeView* TModulationExternalEditorLink::ExternalView() const {
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  const TEnvelopeEditorView* panel = IsShown() ? editor->Editor() : nullptr;
+  return panel ? panel->EnvelopeView() : nullptr;
 }
 
 TPtr<TSwitchButton<bool>> TModulationExternalEditorLink::NewSwitch(TValue<bool>* shown, int width) {
@@ -111,8 +108,8 @@ TString TModulationExternalEditorLink::TitleFor(const TSampleModulationDevice& d
 
 void TModulationExternalEditorLink::OnSelectionChanged(TObservable*, int code) {
   // The open editor follows the selected device.
-  if (code == TObservable::kDidChange && mDevice->mIsSelected.Value() && TExternalEnvelopeView::EmbeddedEditor() &&
-      TExternalEnvelopeView::EmbeddedEditor()->Editor()) {
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  if (code == TObservable::kDidChange && mDevice->mIsSelected.Value() && editor && editor->IsVisible()) {
     SetShown(true);
   }
 }

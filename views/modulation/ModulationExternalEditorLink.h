@@ -1,17 +1,17 @@
 #pragma once
 
 // TModulationExternalEditorLink: what the envelope-based modulation device views share about
-// the external envelope editor: a second envelope view of the device's envelope, shown in the
-// instance's embedded editor place (TExternalEnvelopeView) under a title naming the set and
-// the target ("Set 0B > Pitch Envelope"), the device's external-editor hooks through which
+// the external envelope editor: the device's envelope at full size in the instance's envelope
+// editor (TExternalEnvelopeView) under a title naming the set and the target
+// ("Set 0B > Pitch Envelope"), the device's external-editor hooks through which
 // other views ask for and toggle it, following the selected device, and the tear-down.
 //
 //   mExternalEditor = new TModulationExternalEditorLink(device, device->EditorHooks(), envelopeView,
 //                                                      u"Stepper");
 //   mExternalEditor->SetShown(true);
 //
-// On destruction the hooks are cleared; an editor still shown is hidden by a function posted to
-// the GUI role, so the hiding runs after the current event and never inside a destructor that
+// On destruction the hooks are cleared; an editor still shown is closed by a function posted to
+// the GUI role, so the closing runs after the current event and never inside a destructor that
 // the place's own event may have caused. GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -43,7 +43,8 @@ public:
   // The "Ext. Editor" switch of the views, on the owner's linked shown state.
   static TPtr<TSwitchButton<bool>> NewSwitch(TValue<bool>* shown, int width);
 
-  TEnvelopeView* ExternalView() const { return mExternalView.Get(); }
+  // The full-size editor's envelope view while it shows this device's envelope, else null.
+  TEnvelopeView* ExternalView() const;
 
 private:
   void OnSelectionChanged(TObservable* sender, int code);
@@ -51,6 +52,5 @@ private:
   TPtr<TSampleModulationDevice> mDevice;
   TModulationExternalEditorHooks& mHooks;
   TWeakPtr<TEnvelopeView> mEmbeddedView;
-  TPtr<TEnvelopeView> mExternalView;
   const char16_t* mKindWord;
 };

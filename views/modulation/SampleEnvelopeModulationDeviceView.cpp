@@ -52,11 +52,11 @@ int EngineVersion() {
 
 TSampleEnvelopeModulationDeviceToolbarView::TSampleEnvelopeModulationDeviceToolbarView(
     TSampleEnvelopeModulationDeviceView* owner, TEnvelopeView* envelopeView, TObservables* observables)
-    : TEnvelopeToolbarView(envelopeView, observables), mOwner(owner) {}
+    : TEnvelopeToolbarView(envelopeView, observables, kGroupMask, false), mOwner(owner) {}
 
 TSampleEnvelopeModulationDeviceToolbarView::~TSampleEnvelopeModulationDeviceToolbarView() = default;
 
-void TSampleEnvelopeModulationDeviceToolbarView::ApplyPreset(const TEnvelope& preset) {
+void TSampleEnvelopeModulationDeviceToolbarView::PasteEnvelope(const TEnvelope& preset) {
   TSampleEnvelopeModulationDeviceView* owner = mOwner.Get();
   if (!owner || preset.PointCount() == 0) {
     return;
@@ -87,6 +87,8 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   mEnvelopeView->SetEnvelope(&device->Envelope(), TString());
   mEnvelopeView->SetSize(kEnvelopeEditorWidth, kEnvelopeEditorHeight);
   mEnvelopeView->mLengthRange = {kMinLength, kMaxLength};
+  // The length reads as a duration (1500 ms is "1.500 s"), not as the last position.
+  mEnvelopeView->mLengthAsCount = true;
   mEnvelopeView->SetAdjustPointHandler([this](TEnvelope& envelope, TEnvelopePoint& point, int& step) {
     QuantizePoint(envelope, point, step);
   });
@@ -149,18 +151,17 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   outer->InsertChild(editorRow.Get(), 0);
 
   mObservables = new TEnvelopeToolbarView::TObservables();
-  mObservables->mSnapTimeModeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
+  mObservables->mSnapTimeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
   if (TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance()) {
-    mObservables->mSnapTimeEnabled = &prefs->mModulationEnvelopeSnapXEnabled;
-    mObservables->mSnapTimeMode = &prefs->mModulationEnvelopeSnapXMode;
-    mObservables->mSnapValueEnabled = &prefs->mModulationEnvelopeSnapYEnabled;
-    mObservables->mSnapValueDivisions = &prefs->mModulationEnvelopeSnapYDivisions;
+    mObservables->mpSnapTimeEnabled = &prefs->mModulationEnvelopeSnapXEnabled;
+    mObservables->mpSnapTime = &prefs->mModulationEnvelopeSnapXMode;
+    mObservables->mpSnapValueEnabled = &prefs->mModulationEnvelopeSnapYEnabled;
+    mObservables->mpSnapValueDivisions = &prefs->mModulationEnvelopeSnapYDivisions;
     if (prefs->InstrumentEnvelopePresets().Count() > 0) {
-      mObservables->mPresets = prefs->InstrumentEnvelopePresets().At(0);
+      mObservables->mpPresets = prefs->InstrumentEnvelopePresets().At(0);
     }
   }
   mToolbar = new TSampleEnvelopeModulationDeviceToolbarView(this, mEnvelopeView.Get(), mObservables.Get());
-  mToolbar->SetLengthRange(kMinLength, kMaxLength);
   outer->InsertChild(mToolbar.Get(), 1);
   outer->LayoutChildren();
 
@@ -199,11 +200,11 @@ void TSampleEnvelopeModulationDeviceView::UpdateConverters() {
                                                TString(u"%.3f"), TString(u"%g"));
   const bool synced = mDevice->mTempoSynced.Value();
   if (synced) {
-    mObservables->mSnapTimeModeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
+    mObservables->mSnapTimeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
   } else {
     // Lines and beats mean nothing to a time in milliseconds.
-    mObservables->mSnapTimeModeNames = {EnvelopeText(u"Grid")};
-    if (TValue<int>* mode = mObservables->mSnapTimeMode.Get(); mode && mode->Value() > 0) {
+    mObservables->mSnapTimeNames = {EnvelopeText(u"Grid")};
+    if (TValue<int>* mode = mObservables->mpSnapTime.Get(); mode && mode->Value() > 0) {
       mode->SetValue(0);
     }
   }
@@ -211,6 +212,7 @@ void TSampleEnvelopeModulationDeviceView::UpdateConverters() {
   mEnvelopeView->mLengthRange = {kMinLength, kMaxLength};
   mEnvelopeView->SetValueGridDivisions(float(kEnvelopeValueGridDivisions));
   mToolbar->SetTimeConverter(TimeConverter());
+  mToolbar->SetValueBoxFormat({0.0f, 1.0f}, mValueConverter.Get(), mValueConverter.Get());
 }
 
 void TSampleEnvelopeModulationDeviceView::UpdateGrid() {

@@ -36,7 +36,10 @@ public:
                                              TObservables* observables);
   ~TSampleEnvelopeModulationDeviceToolbarView() override;
 
-  void ApplyPreset(const TEnvelope& preset) override;
+  // Time box, value box, interpolation, length and presets.
+  static constexpr int kGroupMask = 0x9A4;
+
+  void PasteEnvelope(const TEnvelope& preset) override;
 
 private:
   TWeakPtr<TSampleEnvelopeModulationDeviceView> mOwner;

@@ -23,7 +23,7 @@ public:
   void SetUp() override {
     SkinTest::SetUp();
     CopyShippedScrollBarArrows();
-    for (const char* icon : {"SwitchOn.bmp", "KeyAlt_Pc.bmp"}) {
+    for (const char* icon : {"SwitchOn.bmp", "SwitchOff.bmp", "KeyAlt_Pc.bmp"}) {
       std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + icon,
                                  mResources + "Skin/Icons/" + icon, std::filesystem::copy_options::overwrite_existing);
     }

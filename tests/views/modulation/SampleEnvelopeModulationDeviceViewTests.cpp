@@ -15,6 +15,7 @@
 #include "model/song/GlobalSongData.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
@@ -29,7 +30,7 @@ namespace {
 class TPlace : public TEmbeddedEnvelopeEditorView {
 public:
   void OnEditorShown() override {}
-  void OnEditorHidden() override {}
+  void OnEditorClosed() override {}
 };
 
 class EnvelopeDeviceViewTest : public ModulationDeviceViewTest {
@@ -39,10 +40,10 @@ protected:
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     mPlace = new TPlace();
     mPlace->SetSize(400, 120);
-    TExternalEnvelopeView::SetEmbeddedEditor(mPlace.Get());
+    TExternalEnvelopeView::CreateInstance()->SetEmbeddedView(mPlace.Get());
   }
   void TearDown() override {
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+    TExternalEnvelopeView::DestroyInstance();
     mPlace = nullptr;
     TInstrumentEditorPrefs::DestroyInstance();
     ModulationDeviceViewTest::TearDown();
@@ -68,14 +69,14 @@ TEST_F(EnvelopeDeviceViewTest, TempoSyncTurnsTheTextsIntoBeatsAndWidensTheSnapMo
   view.RefreshLinkedValues();
   view.Toolbar()->RefreshLinkedValues();
   EXPECT_EQ(LengthText(view), "1.500 s");
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames.size(), 1u);
+  EXPECT_EQ(view.Observables()->mSnapTimeNames.size(), 1u);
 
   UserClick(*view.SyncSwitch());
   ASSERT_TRUE(device.mTempoSynced.Value());
   device.Envelope().mLength = 640;
   view.Toolbar()->RefreshLinkedValues();
   EXPECT_EQ(LengthText(view), "2:128 beats");
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames,
+  EXPECT_EQ(view.Observables()->mSnapTimeNames,
             (std::vector<TString>{TString(u"Grid"), TString(u"Lines"), TString(u"Beats")}));
   EXPECT_EQ(view.TimeConverter()->ValueToString(128.0f, {1.0f, 64.0f}), TString(u"0:128 beats"));
 
@@ -83,7 +84,7 @@ TEST_F(EnvelopeDeviceViewTest, TempoSyncTurnsTheTextsIntoBeatsAndWidensTheSnapMo
   Prefs().mModulationEnvelopeSnapXMode.SetValue(kEnvelopeTimeSnapBeats);
   device.SetTempoSynced(false);
   EXPECT_EQ(int(Prefs().mModulationEnvelopeSnapXMode.Value()), int(kEnvelopeTimeSnapGrid));
-  EXPECT_EQ(view.Observables()->mSnapTimeModeNames, (std::vector<TString>{TString(u"Grid")}));
+  EXPECT_EQ(view.Observables()->mSnapTimeNames, (std::vector<TString>{TString(u"Grid")}));
 }
 
 TEST_F(EnvelopeDeviceViewTest, OnlyTheVolumeEnvelopeHasARelease) {
@@ -236,7 +237,7 @@ TEST_F(EnvelopeDeviceViewTest, PresetsKeepThePolarityAndAnEmptyOneChangesNothing
   const TPtr<TEnvelope> empty = new TEnvelope();
   empty->mLength = 300;
   mSong->ClearUndoHistory();
-  view.Toolbar()->ApplyPreset(*empty);
+  view.Toolbar()->PasteEnvelope(*empty);
   EXPECT_EQ(device.Envelope().PointCount(), points);
   EXPECT_FALSE(mSong->CanUndo());
 
@@ -245,7 +246,7 @@ TEST_F(EnvelopeDeviceViewTest, PresetsKeepThePolarityAndAnEmptyOneChangesNothing
   preset->mPolarity.SetValue(polarity == TEnvelope::kBipolar ? TEnvelope::kUnipolar : TEnvelope::kBipolar);
   preset->AddPoints(std::deque<TEnvelopePoint>{{0, 0.0f}, {1024, 1.0f}, {2047, 0.25f}});
   BeginGesture();
-  view.Toolbar()->ApplyPreset(*preset);
+  view.Toolbar()->PasteEnvelope(*preset);
   EndGesture();
   EXPECT_EQ(device.Envelope().PointCount(), 3);
   EXPECT_EQ(device.Envelope().mLength.Value(), 2048);
@@ -266,8 +267,8 @@ TEST_F(EnvelopeDeviceViewTest, TheExternalEditorIsTitledBySetAndTarget) {
   auto& device = NewModulation<TSampleEnvelopeModulationDevice>(TInstrumentTypes::kModulationTargetPitch);
   auto& view = ShowView<TSampleEnvelopeModulationDeviceView>(device);
   UserClick(*view.ExternalEditorSwitch());
-  ASSERT_EQ(mPlace->Editor(), view.ExternalEditor()->ExternalView());
-  EXPECT_EQ(Text(view.ExternalEditor()->ExternalView()->mTitle), "Set 0B > Pitch Envelope");
+  ASSERT_EQ(mPlace->EnvelopeView(), view.ExternalEditor()->ExternalView());
+  EXPECT_EQ(Text(mPlace->Title()), "Set 0B > Pitch Envelope");
   EXPECT_NE(dynamic_cast<TSampleEnvelopeModulationDeviceView*>(NewModulationDeviceView(&device).Get()), nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
@@ -26,7 +27,7 @@ namespace {
 class TTestEditorPlace : public TEmbeddedEnvelopeEditorView {
 public:
   void OnEditorShown() override { ++mShown; }
-  void OnEditorHidden() override { ++mHidden; }
+  void OnEditorClosed() override { ++mHidden; }
   int mShown = 0;
   int mHidden = 0;
 };
@@ -37,12 +38,12 @@ protected:
     ModulationDeviceViewTest::SetUp();
     mPlace = new TTestEditorPlace();
     mPlace->SetSize(400, 120);
-    TExternalEnvelopeView::SetEmbeddedEditor(mPlace.Get());
+    TExternalEnvelopeView::CreateInstance()->SetEmbeddedView(mPlace.Get());
   }
   void TearDown() override {
     // The hides that views posted as they went run while the toolkit is still up.
     TThreadCommunicator::Instance()->ProcessAllCommands();
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+    TExternalEnvelopeView::DestroyInstance();
     mPlace = nullptr;
     ModulationDeviceViewTest::TearDown();
   }
@@ -162,8 +163,8 @@ TEST_F(StepperViewTest, TheExternalEditorShowsTheStepsUnderTheSetsTitle) {
     UserClick(external);
     EXPECT_TRUE(device.IsExternalEditorOpen());
     ASSERT_NE(mPlace->Editor(), nullptr);
-    EXPECT_EQ(mPlace->Editor(), view.ExternalEditor()->ExternalView());
-    EXPECT_EQ(Text(view.ExternalEditor()->ExternalView()->mTitle), "Set 01 > Pitch Stepper");
+    EXPECT_EQ(mPlace->EnvelopeView(), view.ExternalEditor()->ExternalView());
+    EXPECT_EQ(Text(mPlace->Title()), "Set 01 > Pitch Stepper");
     EXPECT_EQ(view.ExternalEditor()->ExternalView()->CurrentEnvelope(), &device.Envelope());
     view.RefreshLinkedValues();
     EXPECT_TRUE(external.IsOn());
@@ -190,10 +191,10 @@ TEST_F(StepperViewTest, TheOpenEditorFollowsTheSelectedStepper) {
   const TPtr<TSampleStepperModulationDeviceView> one = new TSampleStepperModulationDeviceView(&first);
   const TPtr<TSampleStepperModulationDeviceView> two = new TSampleStepperModulationDeviceView(&second);
   first.SetExternalEditorOpen(true);
-  EXPECT_EQ(mPlace->Editor(), one->ExternalEditor()->ExternalView());
+  EXPECT_EQ(mPlace->EnvelopeView(), one->ExternalEditor()->ExternalView());
   second.mIsSelected = true;
-  EXPECT_EQ(mPlace->Editor(), two->ExternalEditor()->ExternalView());
-  EXPECT_EQ(Text(two->ExternalEditor()->ExternalView()->mTitle), "Set 01 > Pitch Stepper");
+  EXPECT_EQ(mPlace->EnvelopeView(), two->ExternalEditor()->ExternalView());
+  EXPECT_EQ(Text(mPlace->Title()), "Set 01 > Pitch Stepper");
   EXPECT_TRUE(second.IsExternalEditorOpen());
   EXPECT_FALSE(first.IsExternalEditorOpen());
   EXPECT_NE(dynamic_cast<TSampleStepperModulationDeviceView*>(NewModulationDeviceView(&first).Get()), nullptr);

@@ -1,59 +1,39 @@
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
 
 #include "base/text/String.h"
-#include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeView.h"
-
-namespace {
-
-TEnvelopeView* ShownEditor() {
-  const TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-  return place ? dynamic_cast<TEnvelopeView*>(place->Editor()) : nullptr;
-}
-
-}  // namespace
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 
 bool IsExternalEnvelopeEditorOpen() {
-  const TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-  return place && place->Editor();
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  return editor && editor->IsVisible() && editor->Editor();
 }
 
 bool IsExternalEnvelopeEditorShowing(const TEnvelope* envelope) {
-  const TEnvelopeView* editor = ShownEditor();
-  return envelope && editor && editor->CurrentEnvelope() == envelope;
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  return editor && editor->IsShowingEnvelope(envelope);
 }
 
 void OpenExternalEnvelopeEditor(TEnvelopeView& view, const TString& title) {
-  TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor();
-  if (!place) {
-    return;
+  if (TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance()) {
+    editor->Show(&view, nullptr, title);
   }
-  TPtr<TEnvelopeView> editor = ShownEditor();
-  if (!editor) {
-    editor = new TEnvelopeView(true);
-  }
-  editor->CopySettingsFrom(view);
-  editor->mLengthRange = view.mLengthRange;
-  editor->mLengthAsCount = view.mLengthAsCount;
-  editor->SetEnvelope(view.CurrentEnvelope(), TString());
-  editor->mTitle = title;
-  place->ShowEditor(editor.Get());
 }
 
 void CloseExternalEnvelopeEditor() {
-  if (TEmbeddedEnvelopeEditorView* place = TExternalEnvelopeView::EmbeddedEditor()) {
-    place->HideEditor();
+  if (TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance()) {
+    editor->Close();
   }
 }
 
 void SetExternalEnvelopeEditorTitle(const TString& title) {
-  if (TEnvelopeView* editor = ShownEditor()) {
-    editor->mTitle = title;
-    editor->Invalidate();
+  TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  if (editor && IsExternalEnvelopeEditorOpen() && editor->SourceView()) {
+    editor->Show(editor->SourceView(), editor->SourceToolbar(), title);
   }
 }
 
 TString ExternalEnvelopeEditorTitle() {
-  const TEnvelopeView* editor = ShownEditor();
-  return editor ? editor->mTitle : TString();
+  const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
+  return IsExternalEnvelopeEditorOpen() ? editor->Title() : TString();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The external envelope editor as the LFO view uses it: the instance's embedded envelope
-// editor place (TExternalEnvelopeView), which shows one envelope at a time in a larger
-// envelope view under a title. Without a registered place nothing opens. GUI thread only.
+// The external envelope editor as the LFO view uses it: the instance's full-size envelope
+// editor (TExternalEnvelopeView), which shows one envelope at a time under a title, attached
+// over the editor page or in its own window. Without the instance's controller nothing opens.
+// GUI thread only.
 
 class TEnvelope;
 class TEnvelopeView;

@@ -18,6 +18,7 @@
 #include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ namespace {
 class TTestEnvelopePlace : public TEmbeddedEnvelopeEditorView {
 public:
   void OnEditorShown() override {}
-  void OnEditorHidden() override {}
+  void OnEditorClosed() override {}
 };
 
 // Counts the changes the audio side would take as requests.
@@ -60,12 +61,12 @@ protected:
     TKorvaneTrackDspsPrefs::CreateInstance()->OnCreated();
     mPlace = new TTestEnvelopePlace();
     mPlace->SetSize(300, 200);
-    TExternalEnvelopeView::SetEmbeddedEditor(mPlace.Get());
+    TExternalEnvelopeView::CreateInstance()->SetEmbeddedView(mPlace.Get());
   }
   void TearDown() override {
     mLfoViews.clear();
     CloseMeta();
-    TExternalEnvelopeView::SetEmbeddedEditor(nullptr);
+    TExternalEnvelopeView::DestroyInstance();
     mPlace = nullptr;
     TKorvaneTrackDspsPrefs::DestroyInstance();
     MetaDeviceViewTest::TearDown();
