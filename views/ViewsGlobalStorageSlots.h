@@ -79,4 +79,8 @@ enum EViewsGlobalStorageSlot : int {
   // (views/devices/meta/FormulaDeviceEditorDialog.h).
   kGlobalStorageSlotFormulaDeviceEditorDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 37),
   kGlobalStorageSlotFormulaDeviceEditorDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 52),
+  // The macro mapping dialog of the instance, and the one current before it
+  // (views/instrument/macros/InstrumentMacroMappingDialog.h).
+  kGlobalStorageSlotInstrumentMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 56),
+  kGlobalStorageSlotInstrumentMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 57),
 };
