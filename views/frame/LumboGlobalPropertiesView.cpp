@@ -40,7 +40,7 @@
 #include "views/frame/CpuMeterView.h"
 #include "views/frame/NoteScalePopup.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
-#include "views/instrument/InstrumentPresetChooserViews.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
