@@ -171,9 +171,13 @@ TPtr<TValueField<float>> TInstrumentMacroMappingListView::TMappingRow::NewRangeF
   const TPtr<TValueField<float>> field = new TValueField<float>(&value, TRange<float>(0.0f, 1.0f), converter.Get(), 1);
   field->Background()->SetStyle(1);
   field->SetTooltip(ExpandProductPlaceholders(tooltip));
+  // The dialog keeps the keys while a bound is typed.
+  field->mEditNotification = {this, &TMappingRow::OnFieldEdited};
   MappingListFix(*field, kMappingListRangeWidth, kMappingListRowHeight);
   return field;
 }
+
+void TInstrumentMacroMappingListView::TMappingRow::OnFieldEdited() { mChanged.Notify(TObservable::kDidChange); }
 
 bool TInstrumentMacroMappingListView::TMappingRow::OnLeftDoubleClick(int x, int y, int modifiers) { return true; }
 
@@ -404,7 +408,8 @@ void TInstrumentMacroMappingListView::ScrollToBottom() {
 }
 
 void TInstrumentMacroMappingListView::UpdateHeaderSpacer() {
-  const bool barShown = mpScroller->VerticalBar() && mpScroller->VerticalBar()->IsVisible();
+  // The bar hides itself exactly while every row is in view.
+  const bool barShown = mpScroller->ContentHeight() > mpScroller->VisibleHeight();
   const int width = barShown ? kSpacerWidthWithBar : kSpacerWidthWithoutBar;
   if (mpHeaderSpacer->Width() != width) {
     mpHeaderSpacer->SetSize(width, mpHeaderSpacer->Height());

@@ -65,6 +65,7 @@ public:
     void DeleteMapping();
 
   private:
+    void OnFieldEdited();
     TPtr<TValueField<float>> NewRangeField(TObservableBaseType<float>& value, const TString& tooltip);
 
     TPtr<TDynamicRowLayoutView> mpLayout;

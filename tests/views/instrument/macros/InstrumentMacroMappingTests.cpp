@@ -10,10 +10,16 @@
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/values/ValueDragger.h"
+#include "app/windows/WindowImpl.h"
 #include "gui/widgets/values/RotaryEncoder.h"
 #include "gui/widgets/values/Sliders.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueField.h"
+#include "model/devices/Envelope.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -34,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +88,8 @@ protected:
     TInstrumentEditorPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
     RegisterDocumentClass<TMacroMappingTestDevice>(TString(u"TMacroMappingTestDevice"));
+    RegisterDocumentClass<TDocumentList<TEnvelope>>(TString(u"TDocumentList<TEnvelope>"));
+    RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
     TFilterDeviceFactory::CreateInstance()->OnCreated();
     RegisterMidiMappingFrameStatics();
     mFrame->SetSize(600, 300);
@@ -435,6 +445,92 @@ TEST_F(InstrumentMacroMappingTest, AMappingWithoutItsParameterGetsNoRow) {
   TInstrumentMacroMappingDialog* dialog = OpenDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->List()->Rows().empty());
+}
+
+TEST_F(InstrumentMacroMappingTest, KeysStayInTheDialogWhileABoundIsTyped) {
+  TInstrumentMacroKnobView& knob = Knob(0);
+  Click(*knob.MappingButton());
+  Click(*mCutoffFrame);
+  TInstrumentMacroMappingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->List()->Rows().size(), 1u);
+  EXPECT_TRUE(dialog->ForwardsKeysToParent());
+  TValueDragger<float>* dragger = dialog->List()->Rows()[0]->MaxField()->Dragger();
+  dragger->StartTyping(2, 2, 0);
+  ASSERT_TRUE(dragger->IsEditing());
+  EXPECT_FALSE(dialog->ForwardsKeysToParent());
+  TTextField* editor = dragger->Editor();
+  ASSERT_NE(editor, nullptr);
+  editor->SetText(TString(u"10010"));
+  editor->EndEditing();
+  EXPECT_TRUE(dialog->ForwardsKeysToParent());
+  EXPECT_NEAR(Macro(0).GetMappings()[0]->mMax.Value(), mDevice->mpCutoff->ValueToNormalized(10010.0f), 1e-4);
+}
+
+TEST_F(InstrumentMacroMappingTest, MoreRowsThanFitWidenTheSpacerAndANewRowScrollsToTheEnd) {
+  // Enough parameters for more rows than the list shows.
+  TSampleFilterDeviceChain& chain = *Instrument().SampleGenerator().DeviceChains().At(0);
+  std::vector<TPtr<TMidiMappingFrame>> frames;
+  for (int i = 1; i < 8; ++i) {
+    auto* device = new TMacroMappingTestDevice();
+    chain.InsertDevice(device, i, false);
+    for (TFilterDeviceParameter* parameter : {device->mpCutoff.Get(), device->mpDrive.Get()}) {
+      frames.push_back(new TMidiMappingFrame(parameter));
+    }
+  }
+  TInstrumentMacroKnobView& knob = Knob(0);
+  Click(*knob.MappingButton());
+  TInstrumentMacroMappingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  TInstrumentMacroMappingListView& list = *dialog->List();
+  EXPECT_EQ(list.HeaderSpacer()->Width(), 18) << "no bar while everything fits";
+  for (const TPtr<TMidiMappingFrame>& frame : frames) {
+    Place(frame.Get(), 400, 70);
+    frame->SetSize(60, 20);
+    Click(*frame);
+    mFrame->RemoveChild(frame.Get());
+  }
+  ASSERT_EQ(list.Rows().size(), frames.size());
+  EXPECT_TRUE(list.Scroller()->VerticalBar()->IsVisible());
+  EXPECT_EQ(list.HeaderSpacer()->Width(), 34);
+  const int bottom = list.Scroller()->ContentHeight() - list.Scroller()->VisibleHeight();
+  ASSERT_GT(bottom, 0);
+  EXPECT_EQ(list.Scroller()->VerticalPosition(), bottom) << "the new row is in view";
+
+  // A rebuild for another reason keeps the position.
+  list.Scroller()->SetVerticalPosition(18, false);
+  list.Rebuild();
+  EXPECT_EQ(list.Scroller()->VerticalPosition(), 18);
+}
+
+TEST_F(InstrumentMacroMappingTest, TheDialogPlacementIsStoredInThePreferencesAndRestored) {
+  TInstrumentMacroKnobView& knob = Knob(0);
+  Click(*knob.MappingButton());
+  TInstrumentMacroMappingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  const TPointT<int> minimum = dialog->NativeWindow()->GetSize();
+  dialog->NativeWindow()->SetPositionAndSize({210, 120}, {minimum.mX + 40, minimum.mY + 30});
+  dialog->RequestClose();
+  PumpRole(kThreadRoleGui);
+  TInstrumentEditorPrefs& prefs = *TInstrumentEditorPrefs::Instance();
+  EXPECT_EQ(prefs.mMacroMappingDialogPosition.Value(), TPointT<int>(210, 120));
+  EXPECT_EQ(prefs.mMacroMappingDialogSize.Value(), TPointT<int>(minimum.mX + 40, minimum.mY + 30));
+
+  const std::string path = (std::filesystem::temp_directory_path() / "lumbo-macro-mapping-prefs.xml").string();
+  prefs.SaveToXmlFile(TString(path.c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+  prefs.mMacroMappingDialogPosition = TPointT<int>(-1, -1);
+  prefs.mMacroMappingDialogSize = TPointT<int>(-1, -1);
+  prefs.LoadFromXmlFile(TString(path.c_str()));
+  std::filesystem::remove(path);
+  EXPECT_EQ(prefs.mMacroMappingDialogPosition.Value(), TPointT<int>(210, 120));
+
+  mFrame->RefreshLinkedValues();
+  Click(*knob.MappingButton());
+  dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->NativeWindow()->GetOuterPosition(), TPointT<int>(210, 120));
+  EXPECT_EQ(dialog->NativeWindow()->GetSize(), TPointT<int>(minimum.mX + 40, minimum.mY + 30));
 }
 
 }  // namespace
