@@ -394,6 +394,22 @@ TEST_F(InstrumentMacroMappingTest, PitchbendAndPressureSpringBackTheWheelStays) 
   }
 }
 
+TEST_F(InstrumentMacroMappingTest, NumberedMacrosCanBeMidiMappedAndFollowTheSelectedInstrument) {
+  TInstrumentMacroKnobView& numbered = Knob(5);
+  TInstrumentMacroKnobView& bend = Knob(-1, TInstrumentMacroKnobView::kKindSlider, 1);
+  auto* frame = dynamic_cast<TMidiMappingFrame*>(numbered.ValueControl()->MappingFrame());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Parameter(), &Macro(5));
+  EXPECT_EQ(bend.ValueControl()->MappingFrame(), nullptr) << "the wheel macros are not MIDI-mapped";
+
+  mSong->SetSelectedInstrumentIndex(1);
+  TInstrumentMacroParameter* other = mSong->SelectedInstrument()->GlobalProperties().GetMacro(5);
+  EXPECT_EQ(numbered.GetMacro(), other);
+  frame = dynamic_cast<TMidiMappingFrame*>(numbered.ValueControl()->MappingFrame());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Parameter(), other) << "rebound with the selection";
+}
+
 TEST_F(InstrumentMacroMappingTest, CompactKnobsHideTheButtonAndLockTheName) {
   TInstrumentMacroKnobView& knob = Knob(0);
   knob.SetCompact(true);
