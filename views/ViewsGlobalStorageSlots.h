@@ -87,4 +87,8 @@ enum EViewsGlobalStorageSlot : int {
   // The detached envelope editor window, and the one current before it.
   kGlobalStorageSlotEnvelopeEditorDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 53),
   kGlobalStorageSlotEnvelopeEditorDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 54),
+  // The macro mapping dialog of the instance, and the one current before it
+  // (views/instrument/macros/InstrumentMacroMappingDialog.h).
+  kGlobalStorageSlotInstrumentMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 56),
+  kGlobalStorageSlotInstrumentMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 57),
 };

@@ -68,6 +68,8 @@ public:
   bool LoadPreset(const TString& path) override;
   bool SavePreset(const TString& path) override;
   bool HasPresetComments() const override { return true; }
+  // Instruments are browsed in the preset chooser dialog rather than a menu.
+  bool UsesPresetChooserDialog() const override { return true; }
   TStringDeque PresetComments() const override;
   // The comment lines stored in an instrument file, read without building an instrument; the
   // one line "Failed to load comments" when the file cannot be read as one.

@@ -28,7 +28,7 @@
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/frame/NoteScalePopup.h"
-#include "views/instrument/InstrumentMacroKnobView.h"
+#include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <gtest/gtest.h>
@@ -390,12 +390,12 @@ TEST_F(LumboGlobalPropertiesViewTest, TheOutputMeterShowsTheMasterLevelsSinceThe
 
 TEST_F(LumboGlobalPropertiesViewTest, TheEditorToggleRequestsAndTheKnobsFollowTheEditor) {
   ASSERT_EQ(mBar->MacroKnobs().size(), 8u);
-  EXPECT_FALSE(mBar->MacroKnobs()[0]->IsEditorHidden());
+  EXPECT_FALSE(mBar->MacroKnobs()[0]->IsCompact());
   Click(mBar->EditorToggle());
   EXPECT_FALSE(mEditorShown.Value()) << "the request went to the owner";
   Update();
   for (const TPtr<TInstrumentMacroKnobView>& knob : mBar->MacroKnobs()) {
-    EXPECT_TRUE(knob->IsEditorHidden());
+    EXPECT_TRUE(knob->IsCompact());
   }
 }
 

@@ -21,7 +21,7 @@
 #include "model/pattern/PatternLineContainer.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/frame/PianoView.h"
-#include "views/instrument/InstrumentMacroKnobView.h"
+#include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -169,7 +169,7 @@ TEST_F(LumboPhraseGeneratorViewTest, LayoutFollowsPhrasesEditorVisibilityAndPhra
   EXPECT_TRUE(mPage->Grid().IsCompact());
   EXPECT_TRUE(mPage->MapContent().Piano().mPlainMode);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(mPage->Macro(i).IsEditorHidden()) << i;
+    EXPECT_TRUE(mPage->Macro(i).IsCompact()) << i;
   }
   ASSERT_NE(mPage->CompactHeight(), height);
   EXPECT_EQ(mCompactHeight.mCodes, std::vector<int>{3});
@@ -181,7 +181,7 @@ TEST_F(LumboPhraseGeneratorViewTest, LayoutFollowsPhrasesEditorVisibilityAndPhra
   mEditorIsVisible = true;
   Update();
   EXPECT_FALSE(mPage->Grid().IsCompact());
-  EXPECT_FALSE(mPage->Macro(0).IsEditorHidden());
+  EXPECT_FALSE(mPage->Macro(0).IsCompact());
   EXPECT_EQ(mPage->CompactHeight(), height);
 }
 

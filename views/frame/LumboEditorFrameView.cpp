@@ -31,7 +31,7 @@
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/instrument/InstrumentEditorTabHooks.h"
-#include "views/instrument/InstrumentPresetChooserViews.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/modulation/SampleModulationView.h"

@@ -39,8 +39,8 @@
 #include "views/devices/AudioMeterView.h"
 #include "views/frame/CpuMeterView.h"
 #include "views/frame/NoteScalePopup.h"
-#include "views/instrument/InstrumentMacroKnobView.h"
-#include "views/instrument/InstrumentPresetChooserViews.h"
+#include "views/instrument/macros/InstrumentMacroKnobView.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ constexpr int kGlideWidth = 54;
 constexpr int kValueBoxWidth = 70;
 constexpr int kOutputMeterWidth = 16;
 constexpr int kButtonSize = 18;
-constexpr int kMacroKnobKind = 2;
+constexpr int kMacroKnobKind = 0;
 constexpr int kMacroSpacing = 6;
 constexpr const char16_t* kQuickstartFileName = u"Lumbo Quickstart.pdf";
 
@@ -552,7 +552,7 @@ void TLumboGlobalPropertiesView::ApplyMacroPanelVisibility() {
 void TLumboGlobalPropertiesView::ApplyEditorVisibilityToKnobs() {
   const bool hidden = !IsEditorShown();
   for (const TPtr<TInstrumentMacroKnobView>& knob : mMacroKnobs) {
-    knob->SetEditorHidden(hidden);
+    knob->SetCompact(hidden);
   }
 }
 

@@ -32,7 +32,7 @@
 #include "views/app/KeyBindingHints.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/PianoView.h"
-#include "views/instrument/InstrumentMacroKnobView.h"
+#include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -655,7 +655,7 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
     piano.Invalidate();
   }
   for (const TPtr<TInstrumentMacroKnobView>& macro : mpMacros) {
-    macro->SetEditorHidden(!editorVisible);
+    macro->SetCompact(!editorVisible);
   }
 
   const int m = mpMapContent->MapColumn().ContentSize().mY;

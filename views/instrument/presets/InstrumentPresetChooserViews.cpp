@@ -1,0 +1,614 @@
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
+
+#include "app/application/ApplicationCommands.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/files/Path.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadRole.h"
+#include "document/DocumentList.h"
+#include "document/Observable.h"
+#include "document/ObservableList.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/buttons/Button.h"
+#include "model/devices/PresetDocumentNode.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/instrument/SampleSplitMap.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseScriptDevice.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "model/song/KorvaneSong.h"
+#include "views/frame/CommentsDialogs.h"
+#include "views/presets/PresetChooserView.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kPresetChoosersFieldMinimumWidth = 80;
+constexpr int kPresetChoosersFieldHeight = 18;
+constexpr int kPresetChoosersIconSize = 18;
+
+TRecolorableBitmap* PresetChoosersIcon(const char16_t* path) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->GetRecolorableBitmap<TInstrumentPresetChooserBaseView, 0>(TString(path));
+  } catch (const TReadableException&) {
+    return nullptr;
+  }
+}
+
+void PresetChoosersAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+TString ContentLibraryPattern() { return TString(u"*.xkvl"); }
+
+// The prepare step of the effect chain and modulation set choosers: without any container the
+// first one is made and serves every sample; then the last one is selected.
+void PresetChoosersPrepareContainer(TInstrumentSampleGenerator& generator, int count,
+                                    const std::function<void()>& insertFirst,
+                                    TObservableBaseType<int> TSample::*sampleIndex,
+                                    const std::function<void(int index)>& select) {
+  if (count == 0) {
+    insertFirst();
+    for (int i = 0; i < generator.Samples().Count(); ++i) {
+      generator.Samples().At(i)->*sampleIndex = 0;
+    }
+    count = 1;
+  }
+  select(count - 1);
+}
+
+// Their enabling rule: usable without containers or with one selected, else hidden.
+void PresetChoosersApplyContainerRule(TView& root, TPresetChooserView& chooser, bool hasGenerator, int count,
+                                      bool selected) {
+  const bool usable = !hasGenerator || count == 0 || selected;
+  root.SetVisible(usable);
+  chooser.mSelectionEnabled = usable;
+  chooser.mManagementEnabled = usable && selected;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TInstrumentPresetChooserBaseView::TInstrumentPresetChooserBaseView(TKorvaneSong* song, const TString& tooltip,
+                                                                   TObservableBang* follows)
+    : mpSong(song), mTooltip(tooltip), mFollows(follows) {}
+
+TInstrumentPresetChooserBaseView::~TInstrumentPresetChooserBaseView() {
+  if (mFollows) {
+    mFollows->RemoveNotifier(this, &TInstrumentPresetChooserBaseView::OnFollowedChanged);
+  }
+}
+
+void TInstrumentPresetChooserBaseView::Start(TPresetDocumentNode* initialTarget) {
+  mpRoot = new TDynamicRowLayoutView();
+  mpRoot->SetVerticalAlignment(4);
+  mpLibraryBitmap = PresetChoosersIcon(u"Icons/Library.bmp");
+  if (mpLibraryBitmap) {
+    mpLibraryBitmap->SetColorKey(true, TColor(0, 0, 0));
+    mpLibraryView = new TRecolorableBitmapView(mpLibraryBitmap.Get());
+    const TPtr<TDynamicRowLayoutView> wrap = new TDynamicRowLayoutView();
+    wrap->SetMargins(0, 0, 2, 0);
+    wrap->SetBackgroundStyle(0);
+    PresetChoosersAppend(*wrap, mpLibraryView.Get());
+    wrap->SetSizePolicy(wrap->ContentSizePolicy().Get());
+    PresetChoosersAppend(*mpRoot, wrap.Get());
+  }
+  mpChooser = new TPresetChooserView(initialTarget, 0);
+  const TWeakPtr<TInstrumentPresetChooserBaseView> self(this);
+  mpChooser->mBeforeAction = [self](int, int, int) {
+    if (TInstrumentPresetChooserBaseView* view = self.Get(); view && view->mpChooser->mSelectionEnabled) {
+      view->PrepareForLoad();
+      view->Update();
+    }
+  };
+  mpChooser->SetSize(kPresetChoosersFieldMinimumWidth, kPresetChoosersFieldHeight);
+  mpChooser->SetLengthPolicies(new TDynamicLength(kPresetChoosersFieldMinimumWidth, -1),
+                               new TFixedLength(kPresetChoosersFieldHeight));
+  mpChooser->SetTooltip(ExpandProductPlaceholders(mTooltip));
+  PresetChoosersAppend(*mpRoot, mpChooser.Get());
+  const TPointT<int> content = mpRoot->ContentSize();
+  SetSize(content.mX, content.mY);
+  mpRoot->SetSize(content.mX, content.mY);
+  InsertChild(mpRoot.Get(), ChildCount());
+  if (mFollows) {
+    mFollows->AddNotifier(this, &TInstrumentPresetChooserBaseView::OnFollowedChanged);
+  }
+  OnSkinChanged();
+  Update();
+}
+
+TKorvaneInstrument* TInstrumentPresetChooserBaseView::Instrument() const {
+  return mpSong ? mpSong->SelectedInstrument() : nullptr;
+}
+
+void TInstrumentPresetChooserBaseView::OnResized() {
+  if (mpRoot) {
+    mpRoot->SetSize(Width(), Height());
+  }
+}
+
+void TInstrumentPresetChooserBaseView::OnSkinChanged() {
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (mpLibraryView && colours) {
+    mpLibraryView->SetColors(colours->mBody_Font.Value(), colours->mBody_Back.Value());
+  }
+}
+
+void TInstrumentPresetChooserBaseView::Update() {
+  if (!mpChooser) {
+    return;
+  }
+  if (TPresetDocumentNode* target = Target(); target && target != mpChooser->PresetNode()) {
+    mpChooser->SetPresetNode(target);
+  }
+  ApplyEnablingRule();
+}
+
+void TInstrumentPresetChooserBaseView::ApplyEnablingRule() {
+  mpRoot->SetVisible(true);
+  mpChooser->mSelectionEnabled = true;
+  mpChooser->mManagementEnabled = true;
+}
+
+void TInstrumentPresetChooserBaseView::OnFollowedChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Update();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSamplePresetChooserView::TSamplePresetChooserView(TKorvaneSong* song)
+    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage sample presets."),
+                                       song ? &song->SelectedSampleChangedObservable() : nullptr),
+      mpDetached(new TSample()) {
+  Start(Target());
+}
+
+TSamplePresetChooserView::~TSamplePresetChooserView() = default;
+
+TPresetDocumentNode* TSamplePresetChooserView::Target() {
+  TSample* sample = mpSong ? mpSong->GetSelectedSample() : nullptr;
+  return sample ? static_cast<TPresetDocumentNode*>(sample) : mpDetached.Get();
+}
+
+void TSamplePresetChooserView::PrepareForLoad() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || mpSong->GetSelectedSample()) {
+    return;
+  }
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  if (generator.Samples().Count() == 0) {
+    generator.InsertSample(0, true, true, 0);
+  }
+  generator.SelectSample(generator.Samples().Count() - 1);
+}
+
+void TSamplePresetChooserView::ApplyEnablingRule() {
+  const TSample* sample = mpSong ? mpSong->GetSelectedSample() : nullptr;
+  mpRoot->SetVisible(true);
+  mpChooser->mSelectionEnabled = !(sample && sample->IsAlias());
+  mpChooser->mManagementEnabled = sample != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSampleEffectsPresetChooserView::TSampleEffectsPresetChooserView(TKorvaneSong* song)
+    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage effect chain presets."),
+                                       song ? &song->SelectedSampleDeviceChainChangedObservable() : nullptr),
+      mpDetached(new TSampleFilterDeviceChain()) {
+  Start(Target());
+}
+
+TSampleEffectsPresetChooserView::~TSampleEffectsPresetChooserView() = default;
+
+TPresetDocumentNode* TSampleEffectsPresetChooserView::Target() {
+  TKorvaneInstrument* instrument = Instrument();
+  TSampleFilterDeviceChain* chain = instrument ? instrument->SampleGenerator().GetSelectedDeviceChain() : nullptr;
+  return chain ? static_cast<TPresetDocumentNode*>(chain) : mpDetached.Get();
+}
+
+void TSampleEffectsPresetChooserView::PrepareForLoad() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || instrument->SampleGenerator().GetSelectedDeviceChain()) {
+    return;
+  }
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  PresetChoosersPrepareContainer(
+      generator, generator.DeviceChains().Count(), [&generator] { generator.InsertDeviceChain(0); },
+      &TSample::mDeviceChainIndex, [&generator](int index) { generator.SelectDeviceChain(index); });
+}
+
+void TSampleEffectsPresetChooserView::ApplyEnablingRule() {
+  TKorvaneInstrument* instrument = Instrument();
+  const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
+  PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
+                                   generator ? generator->DeviceChains().Count() : 0,
+                                   generator && generator->GetSelectedDeviceChain());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSampleSplitMapPresetChooserView::TSampleSplitMapPresetChooserView(TKorvaneSong* song)
+    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage multi-sample presets."),
+                                       song ? &song->SelectedInstrumentChangedObservable() : nullptr),
+      mpDetached(new TSampleSplitMap()) {
+  Start(Target());
+}
+
+TSampleSplitMapPresetChooserView::~TSampleSplitMapPresetChooserView() = default;
+
+TPresetDocumentNode* TSampleSplitMapPresetChooserView::Target() {
+  TKorvaneInstrument* instrument = Instrument();
+  return instrument ? static_cast<TPresetDocumentNode*>(&instrument->SampleGenerator().SplitMap()) : mpDetached.Get();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSampleModulationPresetChooserView::TSampleModulationPresetChooserView(TKorvaneSong* song)
+    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage modulation set presets."),
+                                       song ? &song->SelectedModulationSetChangedObservable() : nullptr),
+      mpDetached(new TSampleModulationSet()) {
+  Start(Target());
+}
+
+TSampleModulationPresetChooserView::~TSampleModulationPresetChooserView() = default;
+
+TPresetDocumentNode* TSampleModulationPresetChooserView::Target() {
+  TKorvaneInstrument* instrument = Instrument();
+  TSampleModulationSet* set = instrument ? instrument->SampleGenerator().GetSelectedModulationSet() : nullptr;
+  return set ? static_cast<TPresetDocumentNode*>(set) : mpDetached.Get();
+}
+
+void TSampleModulationPresetChooserView::PrepareForLoad() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || instrument->SampleGenerator().GetSelectedModulationSet()) {
+    return;
+  }
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  PresetChoosersPrepareContainer(
+      generator, generator.ModulationSets().Count(), [&generator] { generator.InsertModulationSet(0); },
+      &TSample::mModulationSetIndex, [&generator](int index) { generator.SelectModulationSet(index); });
+}
+
+void TSampleModulationPresetChooserView::ApplyEnablingRule() {
+  TKorvaneInstrument* instrument = Instrument();
+  const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
+  PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
+                                   generator ? generator->ModulationSets().Count() : 0,
+                                   generator && generator->GetSelectedModulationSet());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TInstrumentPhrasePresetChooserView::TInstrumentPhrasePresetChooserView(TKorvaneSong* song)
+    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage phrase presets."), nullptr),
+      mpDetached(new TInstrumentPhrase()) {
+  Start(mpDetached.Get());
+  if (mpSong) {
+    mpSong->SelectedPhraseChangedObservable().AddNotifier(this, &TInstrumentPhrasePresetChooserView::OnPhraseChanged);
+  }
+  AttachToPhrase();
+  Update();
+}
+
+TInstrumentPhrasePresetChooserView::~TInstrumentPhrasePresetChooserView() {
+  if (mpSong) {
+    mpSong->SelectedPhraseChangedObservable().RemoveNotifier(this,
+                                                             &TInstrumentPhrasePresetChooserView::OnPhraseChanged);
+  }
+  if (TInstrumentPhrase* phrase = mPhrase.Get()) {
+    phrase->mPlaybackMode.RemoveNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+  }
+}
+
+TPresetDocumentNode* TInstrumentPhrasePresetChooserView::Target() {
+  TKorvaneInstrument* instrument = Instrument();
+  TInstrumentPhrase* phrase = instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
+  if (!phrase) {
+    return mpDetached.Get();
+  }
+  if (static_cast<int>(phrase->mPlaybackMode.EnumValue()) == 1) {
+    return &phrase->ScriptDevice();
+  }
+  return phrase;
+}
+
+void TInstrumentPhrasePresetChooserView::PrepareForLoad() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || instrument->PhraseGenerator().GetSelectedPhrase()) {
+    return;
+  }
+  TInstrumentPhraseGenerator& generator = instrument->PhraseGenerator();
+  if (generator.Phrases().Count() == 0) {
+    generator.InsertPhrase(0);
+  }
+  generator.SelectPhrase(generator.Phrases().Count() - 1);
+}
+
+void TInstrumentPhrasePresetChooserView::ApplyEnablingRule() {
+  TKorvaneInstrument* instrument = Instrument();
+  mpRoot->SetVisible(true);
+  mpChooser->mSelectionEnabled = true;
+  mpChooser->mManagementEnabled = instrument && instrument->PhraseGenerator().GetSelectedPhrase();
+}
+
+void TInstrumentPhrasePresetChooserView::AttachToPhrase() {
+  TKorvaneInstrument* instrument = Instrument();
+  TInstrumentPhrase* phrase = instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
+  if (phrase == mPhrase.Get()) {
+    return;
+  }
+  if (TInstrumentPhrase* old = mPhrase.Get()) {
+    old->mPlaybackMode.RemoveNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+  }
+  mPhrase = phrase;
+  if (phrase) {
+    phrase->mPlaybackMode.AddNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+  }
+}
+
+void TInstrumentPhrasePresetChooserView::OnPhraseChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    AttachToPhrase();
+    Update();
+  }
+}
+
+void TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Update();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+TPtr<TButton> PresetChoosersIconButton(const char16_t* path, const char16_t* tooltip) {
+  const TPtr<TButton> button = new TButton();
+  if (TRecolorableBitmap* icon = PresetChoosersIcon(path)) {
+    button->SetBitmaps(icon, icon, true);
+  }
+  button->SetTooltip(ExpandProductPlaceholders(TString(tooltip)));
+  button->SetSize(kPresetChoosersIconSize, kPresetChoosersIconSize);
+  button->SetLengthPolicies(new TFixedLength(kPresetChoosersIconSize), new TFixedLength(kPresetChoosersIconSize));
+  return button;
+}
+
+}  // namespace
+
+TBigInstrumentPresetChooserView::TBigInstrumentPresetChooserView(TKorvaneSong* song) : mpSong(song) {
+  TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
+  mpChooser = new TPresetChooserView(instrument, 1);
+  mpChooser->SetSize(kWidth, 18);
+  InsertChild(mpChooser.Get(), ChildCount());
+
+  mpArrow = new TButton();
+  if (TRecolorableBitmap* arrow = PresetChoosersIcon(u"Icons/ArrowDown.bmp")) {
+    mpArrow->SetBitmaps(arrow, arrow, true);
+  }
+  mpArrow->SetSize(kPresetChoosersIconSize, kPresetChoosersIconSize);
+  const TWeakPtr<TBigInstrumentPresetChooserView> self(this);
+  mpArrow->mLeftClickAction = [self] {
+    if (TBigInstrumentPresetChooserView* view = self.Get()) {
+      view->mpChooser->ShowPresetMenu();
+    }
+  };
+  InsertChild(mpArrow.Get(), ChildCount());
+
+  mpIconRow = new TDynamicRowLayoutView();
+  mpIconRow->SetMargins(3, 3, 3, 3);
+  mpInfo = PresetChoosersIconButton(u"Icons/Info.bmp", u"Show/edit instrument's comments and name.");
+  mpInfo->mLeftClickAction = [self] {
+    if (TBigInstrumentPresetChooserView* view = self.Get()) {
+      TInstrumentCommentsDialog::ShowOrCreate(view->mpSong.Get());
+    }
+  };
+  mpLoad = PresetChoosersIconButton(u"Icons/Load.bmp", u"Load an instrument from the file system or install Libraries.");
+  mpLoad->mLeftClickAction = [self] {
+    if (TBigInstrumentPresetChooserView* view = self.Get()) {
+      view->ShowLoadDialog();
+    }
+  };
+  mpSave = PresetChoosersIconButton(u"Icons/Save.bmp", u"Save instrument to the file system or user library.");
+  mpSave->mLeftClickAction = [self] {
+    TBigInstrumentPresetChooserView* view = self.Get();
+    if (TKorvaneInstrument* selected = view && view->mpSong ? view->mpSong->SelectedInstrument() : nullptr) {
+      selected->ShowSavePresetDialog();
+    }
+  };
+  for (const TPtr<TButton>& icon : {mpInfo, mpLoad, mpSave}) {
+    PresetChoosersAppend(*mpIconRow, icon.Get());
+  }
+  const TPointT<int> row = mpIconRow->ContentSize();
+  mpIconRow->SetSize(row.mX, row.mY);
+  InsertChild(mpIconRow.Get(), ChildCount());
+  SetSize(kWidth, kHeight);
+
+  if (mpSong) {
+    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
+        this, &TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged);
+  }
+  Reattach();
+  OnSkinChanged();
+}
+
+TBigInstrumentPresetChooserView::~TBigInstrumentPresetChooserView() {
+  if (mpSong) {
+    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
+        this, &TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged);
+  }
+  DetachFromInstrument();
+}
+
+void TBigInstrumentPresetChooserView::DetachFromInstrument() {
+  if (TKorvaneInstrument* old = mInstrument.Get()) {
+    old->PresetChangedObservable().RemoveNotifier(this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+    old->GlobalProperties().mComments.ElementChangedObservable().RemoveNotifier(
+        this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+    old->GlobalProperties().mComments.GetListChangedObservable().RemoveNotifier(
+        this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+  }
+  mInstrument = nullptr;
+}
+
+void TBigInstrumentPresetChooserView::Reattach() {
+  TKorvaneInstrument* selected = mpSong ? mpSong->SelectedInstrument() : nullptr;
+  if (selected != mInstrument.Get()) {
+    DetachFromInstrument();
+    mInstrument = selected;
+    if (selected) {
+      selected->PresetChangedObservable().AddNotifier(this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+      selected->GlobalProperties().mComments.ElementChangedObservable().AddNotifier(
+          this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+      selected->GlobalProperties().mComments.GetListChangedObservable().AddNotifier(
+          this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+    }
+  }
+  if (selected) {
+    mpChooser->SetPresetNode(selected);
+  }
+}
+
+void TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Reattach();
+    Invalidate();
+  }
+}
+
+void TBigInstrumentPresetChooserView::OnInstrumentChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Invalidate();
+  }
+}
+
+bool TBigInstrumentPresetChooserView::WantsMouseCapture(int x, int y, int modifiers) {
+  for (const TView* part : {static_cast<const TView*>(mpChooser.Get()), static_cast<const TView*>(mpArrow.Get()),
+                            static_cast<const TView*>(mpIconRow.Get())}) {
+    const TRectT<int> area(part->Position().mX, part->Position().mY, part->Width(), part->Height());
+    if (x >= area.mX && x < area.mX + area.mWidth && y >= area.mY && y < area.mY + area.mHeight) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TBigInstrumentPresetChooserView::OnLeftButtonUp(int x, int y, int modifiers) {
+  if (IsEnabled()) {
+    mpChooser->ShowPresetMenu();
+    return true;
+  }
+  return false;
+}
+
+void TBigInstrumentPresetChooserView::OnResized() {
+  mpChooser->SetPosition(2, 2);
+  mpChooser->SetSize(Width() - mpArrow->Width() - 4, 18);
+  mpArrow->SetPosition(Width() - mpArrow->Width(), 0);
+  mpIconRow->SetPosition(Width() - mpIconRow->Width(), Height() - mpIconRow->Height());
+}
+
+TString TBigInstrumentPresetChooserView::TooltipText() const {
+  const TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
+  if (instrument) {
+    const TStringDeque lines = instrument->GlobalProperties().CommentLines();
+    if (!lines.empty()) {
+      TString joined;
+      for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (i > 0) {
+          joined += TString(u"\n");
+        }
+        joined += lines[i];
+      }
+      joined.Trim();
+      return joined;
+    }
+  }
+  return ExpandProductPlaceholders(TString(u"Click to load or manage instrument presets."));
+}
+
+TString TBigInstrumentPresetChooserView::DescriptionText() const {
+  TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
+  // A fresh instrument has the "Init" entry selected: it was never loaded from a preset.
+  const TString name = instrument ? instrument->GetSelectedPresetName() : TString();
+  const bool noPreset = name.IsEmpty() || name == TString(u"Init");
+  if (!instrument || (noPreset && !instrument->IsPresetModified())) {
+    return TString(u"No preset selected");
+  }
+  const TStringDeque lines = instrument->GlobalProperties().CommentLines();
+  TString first = lines.empty() ? TString() : lines[0];
+  first.Trim();
+  return first.IsEmpty() ? TString(u"No description available") : first;
+}
+
+void TBigInstrumentPresetChooserView::Draw(TSurface& port) {
+  TControl::Draw(port);
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!colours) {
+    return;
+  }
+  TColor colour = colours->mValueBox_Font.Value();
+  colour.Blend(colours->mValueBox_Back.Value(), 0.65f);
+  const TRectT<int> own = AbsoluteRect();
+  const TRectT<int> area(own.mX + 4, own.mY + Height() - 18, Width() - mpIconRow->Width(), 14);
+  DrawTextInRect(port, area, DescriptionText(), 0, colour, 0);
+}
+
+void TBigInstrumentPresetChooserView::OnSkinChanged() {
+  // The icons are plain buttons here: they take the skin's button colours.
+}
+
+void TBigInstrumentPresetChooserView::ShowLoadDialog() {
+  TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
+  if (!instrument) {
+    return;
+  }
+  TStringDeque patterns;
+  patterns.push_back(ContentLibraryPattern());
+  const TStringDeque own = instrument->PresetFileExtensions();
+  for (int i = 0; i < static_cast<int>(own.size()); ++i) {
+    patterns.push_back(own[i]);
+  }
+  const TString path = ShowOpenFileDialog(patterns, TDirectory(), TString(),
+                                          ExpandProductPlaceholders(TString(u"Load Instrument Presets or Content Libraries")));
+  if (!path.IsEmpty()) {
+    LoadFile(path);
+  }
+}
+
+void TBigInstrumentPresetChooserView::LoadFile(const TString& path) {
+  TStringDeque library;
+  library.push_back(ContentLibraryPattern());
+  if (MatchesFilePatterns(path, library)) {
+    // The application installs it as a dropped file; the instrument stays as it is.
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      TStringDeque paths;
+      paths.push_back(path);
+      communicator->PostCommand(kThreadRoleGui, new TApplicationProcessDroppedFilesCommand(paths));
+    }
+    return;
+  }
+  if (TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr) {
+    instrument->LoadPresetFile(path);
+  }
+}
