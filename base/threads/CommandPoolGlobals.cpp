@@ -55,30 +55,22 @@ void TCommandPoolGlobals::PostRefill(TCommandPoolAllocator&, void* refill) {
   }
 }
 
-TCommandPoolAllocator& TCommandPoolGlobals::PoolOfCallingThread(bool& realTime) noexcept {
-  realTime = false;
-  if (TThreadManager* manager = TThreadManager::Instance()) {
-    // The thread's place read once.
+void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (manager) {
+    // The thread's place read once: every post allocates.
     int32_t role = kThreadRoleNone;
     int32_t slaveIndex = -1;
     manager->CurrentRoleAndSlave(role, slaveIndex);
     if (role == kThreadRoleAudio && slaveIndex == -1 && !IsRunningInPlace()) {
-      realTime = true;
-      return *mAudioPool;
+      return mAudioPool->Allocate(byteCount, true);
     }
     if (role == kThreadRoleAudio && slaveIndex != -1) {
-      realTime = true;
       const std::size_t index = static_cast<std::size_t>(slaveIndex);
-      return index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool;
+      return (index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool).Allocate(byteCount, true);
     }
   }
   // Every other thread, also one that runs the Audio role's commands in its place: the Audio
   // pool has the audio thread as its one allocating thread.
-  return *mSharedPool;
-}
-
-void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
-  bool realTime = false;
-  TCommandPoolAllocator& pool = PoolOfCallingThread(realTime);
-  return pool.Allocate(byteCount, realTime);
+  return mSharedPool->Allocate(byteCount, false);
 }
