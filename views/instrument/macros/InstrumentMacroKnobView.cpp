@@ -397,7 +397,8 @@ void TInstrumentMacroKnobView::AttachToMacro() {
     macro->Mappings().AddedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     macro->Mappings().RemovedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     macro->MappingsChangedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
-    macro->mValue.AddNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
+    // The value is not observed: the audio thread moves it (host automation), which would
+    // post a command per change; the linked controls read it in each update pass.
     macro->DisplayName().AddNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
   }
   const int flags = macro ? macro->Flags() : 0;
@@ -412,7 +413,6 @@ void TInstrumentMacroKnobView::DetachFromMacro() {
     old->Mappings().AddedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     old->Mappings().RemovedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     old->MappingsChangedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
-    old->mValue.RemoveNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
     old->DisplayName().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
   }
   mMacro = nullptr;
