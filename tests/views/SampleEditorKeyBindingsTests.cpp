@@ -24,6 +24,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/SampleEditorTestSupport.h"
 #include "tests/views/SampleProcessorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
@@ -85,11 +86,8 @@ class SampleEditorKeyBindingsTest : public DialogTest {
 protected:
   void SetUp() override {
     DialogTest::SetUp();
-    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp", "ArrowLeft.bmp", "ArrowRight.bmp", "ArrowDown.bmp", "SampleEd_ViewAll.bmp",
-                             "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
-                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyShippedSkinIcons(mResources, {"SwitchOn.bmp", "SwitchOff.bmp", "ArrowLeft.bmp", "ArrowRight.bmp", "ArrowDown.bmp",
+                                      "SampleEd_ViewAll.bmp", "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"});
     RegisterSongTestClasses();
     mFiles.emplace();
     RegisterSampleEditorRestorableStates();
@@ -97,11 +95,7 @@ protected:
     TPlayerPrefs::CreateInstance()->OnCreated();
     TSampleEditorPrefs::CreateInstance()->OnCreated();
     Prefs().mSnappingEnabled = false;
-    mSong = new TKorvaneSong(4);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    instrument->SampleGenerator().InsertSample(0);
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->SelectSample(0);
+    mSong = WithOneSelectedSample(new TKorvaneSong(4));
     mFrame = new TMainFrameView();
     mFrame->SetSize(1000, 240);
     mApplication = new TApplication();

@@ -45,10 +45,7 @@ class SampleEditorStripsTest : public SampleEditorViewsTest {
 protected:
   void SetUp() override {
     SampleEditorViewsTest::SetUp();
-    for (const char* name : {"SampleEd_TrackFX.bmp", "SampleEd_SampleFX.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
-                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyShippedSkinIcons(mResources, {"SampleEd_TrackFX.bmp", "SampleEd_SampleFX.bmp"});
     RegisterSampleEditorRestorableStates();
     mSong = WithSelectedSample(new TKorvaneSong(4));
     mFrame = new TMainFrameView();

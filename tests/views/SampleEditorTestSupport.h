@@ -18,17 +18,32 @@
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+
+// The shipped icons of these names, copied into the test's skin folder.
+inline void CopyShippedSkinIcons(const std::string& resources, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
+                               resources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// The song, with an instrument of one sample appended and that sample selected.
+inline TKorvaneSong* WithOneSelectedSample(TKorvaneSong* song) {
+  const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+  instrument->SampleGenerator().InsertSample(0);
+  song->Instruments().AppendNode(instrument.Get());
+  song->SelectSample(0);
+  return song;
+}
 
 class SampleEditorViewsTest : public SkinTest {
 protected:
   void SetUp() override {
     SkinTest::SetUp();
     CopyShippedContextMenuPictures(mResources);
-    for (const char* name : {"SampleEd_ViewAll.bmp", "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
-                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyShippedSkinIcons(mResources, {"SampleEd_ViewAll.bmp", "SampleEd_VZoomIn.bmp", "SampleEd_VZoomOut.bmp"});
     TSkin::CreateInstance();
     RegisterSongTestClasses();
     TFilterDeviceFactory::CreateInstance()->OnCreated();
@@ -49,12 +64,5 @@ protected:
     SkinTest::TearDown();
   }
 
-  // The song, with an instrument of one sample appended and that sample selected.
-  static TKorvaneSong* WithSelectedSample(TKorvaneSong* song) {
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    instrument->SampleGenerator().InsertSample(0);
-    song->Instruments().AppendNode(instrument.Get());
-    song->SelectSample(0);
-    return song;
-  }
+  static TKorvaneSong* WithSelectedSample(TKorvaneSong* song) { return WithOneSelectedSample(song); }
 };

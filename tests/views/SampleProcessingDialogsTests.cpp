@@ -23,6 +23,7 @@
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/SampleEditorTestSupport.h"
 #include "tests/views/SampleProcessorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -51,11 +52,7 @@ protected:
     TPlayerPrefs::CreateInstance()->OnCreated();
     TSampleEditorPrefs::CreateInstance()->OnCreated();
     Prefs().mSnappingEnabled = false;
-    mSong = new TKorvaneSong(4);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    instrument->SampleGenerator().InsertSample(0);
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->SelectSample(0);
+    mSong = WithOneSelectedSample(new TKorvaneSong(4));
     mFrame = new TMainFrameView();
     mFrame->SetSize(1000, 240);
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());

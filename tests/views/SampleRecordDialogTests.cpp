@@ -27,6 +27,7 @@
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/SampleEditorTestSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/views/SampleProcessorTestSupport.h"
 #include "views/devices/AudioMeterView.h"
@@ -68,10 +69,7 @@ class SampleRecordDialogTest : public DialogTest {
 protected:
   void SetUp() override {
     DialogTest::SetUp();
-    for (const char* name : {"SwitchOn.bmp", "SwitchOff.bmp", "ArrowLeft.bmp", "ArrowRight.bmp", "ArrowDown.bmp"}) {
-      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name,
-                                 mResources + "Skin/Icons/" + name, std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyShippedSkinIcons(mResources, {"SwitchOn.bmp", "SwitchOff.bmp", "ArrowLeft.bmp", "ArrowRight.bmp", "ArrowDown.bmp"});
     RegisterSongTestClasses();
     mFiles.emplace();
     RegisterSampleEditorRestorableStates();
@@ -94,11 +92,7 @@ protected:
 
   void MakeSong(int flags) {
     CloseDialog();
-    mSong = new TKorvaneSong(flags);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    instrument->SampleGenerator().InsertSample(0);
-    mSong->Instruments().AppendNode(instrument.Get());
-    mSong->SelectSample(0);
+    mSong = WithOneSelectedSample(new TKorvaneSong(flags));
     mSong->ClearUndoHistory();
   }
   TSampleRecordDialog& Open() {
