@@ -3,7 +3,34 @@
 #include "base/threads/CommandPoolAllocator.h"
 #include "base/threads/CommandPoolGlobals.h"
 
+namespace {
+
+// The pool of the calling thread's innermost TCommandAllocationScope; null outside one.
+// Zero-initialised static TLS, nothing to destroy.
+__attribute__((tls_model("initial-exec"))) thread_local TCommandPoolAllocator* tCommandScopePool = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool tCommandScopeRealTime = false;
+
+}  // namespace
+
+TCommandAllocationScope::TCommandAllocationScope() noexcept
+    : mPreviousPool(tCommandScopePool), mPreviousRealTime(tCommandScopeRealTime) {
+  TCommandPoolGlobals* pools = TCommandPoolGlobals::Instance();
+  if (pools && pools->IsReady()) {
+    tCommandScopePool = &pools->PoolOfCallingThread(tCommandScopeRealTime);
+  } else {
+    tCommandScopePool = nullptr;
+  }
+}
+
+TCommandAllocationScope::~TCommandAllocationScope() {
+  tCommandScopePool = mPreviousPool;
+  tCommandScopeRealTime = mPreviousRealTime;
+}
+
 void* TCommand::operator new(std::size_t byteCount) noexcept {
+  if (TCommandPoolAllocator* pool = tCommandScopePool) {
+    return pool->Allocate(byteCount, tCommandScopeRealTime);
+  }
   TCommandPoolGlobals* pools = TCommandPoolGlobals::Instance();
   if (pools && pools->IsReady()) {
     return pools->Allocate(byteCount);

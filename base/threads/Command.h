@@ -52,6 +52,26 @@ public:
   int64_t mDuePosition = 0;
 };
 
+class TCommandPoolAllocator;
+
+// While one lives, the commands that the calling thread makes come from the pool that the
+// thread's role chose when the scope began: a batch of posts (TThreadCommunicator's
+// PostFunctions, a loop of PostCommand) looks the instance's pools and the thread's place up
+// once instead of for every command. The thread keeps its role and its instance for the
+// scope's life; scopes nest (the inner one's pool serves until it ends). Without pools (before
+// the instance's exist) it changes nothing.
+class TCommandAllocationScope {
+public:
+  TCommandAllocationScope() noexcept;
+  ~TCommandAllocationScope();
+  TCommandAllocationScope(const TCommandAllocationScope&) = delete;
+  TCommandAllocationScope& operator=(const TCommandAllocationScope&) = delete;
+
+private:
+  TCommandPoolAllocator* mPreviousPool;
+  bool mPreviousRealTime;
+};
+
 // Deletes an object through its virtual destructor (nothing for null). The last release of a
 // counted object on a thread other than the GUI thread posts one of these to the GUI role.
 template <class T>

@@ -55,22 +55,30 @@ void TCommandPoolGlobals::PostRefill(TCommandPoolAllocator&, void* refill) {
   }
 }
 
-void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
-  TThreadManager* manager = TThreadManager::Instance();
-  if (manager) {
-    // The thread's place read once: every post allocates.
+TCommandPoolAllocator& TCommandPoolGlobals::PoolOfCallingThread(bool& realTime) noexcept {
+  realTime = false;
+  if (TThreadManager* manager = TThreadManager::Instance()) {
+    // The thread's place read once.
     int32_t role = kThreadRoleNone;
     int32_t slaveIndex = -1;
     manager->CurrentRoleAndSlave(role, slaveIndex);
     if (role == kThreadRoleAudio && slaveIndex == -1 && !IsRunningInPlace()) {
-      return mAudioPool->Allocate(byteCount, true);
+      realTime = true;
+      return *mAudioPool;
     }
     if (role == kThreadRoleAudio && slaveIndex != -1) {
+      realTime = true;
       const std::size_t index = static_cast<std::size_t>(slaveIndex);
-      return (index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool).Allocate(byteCount, true);
+      return index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool;
     }
   }
   // Every other thread, also one that runs the Audio role's commands in its place: the Audio
   // pool has the audio thread as its one allocating thread.
-  return mSharedPool->Allocate(byteCount, false);
+  return *mSharedPool;
+}
+
+void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
+  bool realTime = false;
+  TCommandPoolAllocator& pool = PoolOfCallingThread(realTime);
+  return pool.Allocate(byteCount, realTime);
 }

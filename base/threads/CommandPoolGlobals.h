@@ -38,6 +38,10 @@ public:
   // The memory of a new command from the calling thread's pool; null when it does not fit a
   // block, when memory is exhausted, or on a real-time thread whose pool and reserve are used up.
   void* Allocate(std::size_t byteCount) noexcept;
+  // The pool that Allocate takes from on the calling thread, as its role and slave index are
+  // now; `realTime` says whether that thread allocates as a real-time thread. A batch of
+  // commands looks it up once (TCommandAllocationScope).
+  TCommandPoolAllocator& PoolOfCallingThread(bool& realTime) noexcept;
 
   // False while the pools are still being built or already being destroyed.
   bool IsReady() const { return mReady.load(std::memory_order_acquire); }

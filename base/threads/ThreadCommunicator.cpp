@@ -8,6 +8,7 @@
 #include "base/threads/Clock.h"
 
 #include <immintrin.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -119,6 +120,21 @@ void TThreadCommunicator::MarkPendingSender(EThreadRole targetRole, EThreadRole 
 
 bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<void()> function) {
   return PostCommand(targetRole, new TInvokeFunctionCommand(std::move(function)));
+}
+
+bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
+  const TCommandAllocationScope allocation;
+  TCommand* run[kPostFunctionsRun];
+  bool allPosted = true;
+  for (int start = 0; start < count; start += kPostFunctionsRun) {
+    const int length = std::min(kPostFunctionsRun, count - start);
+    for (int i = 0; i < length; ++i) {
+      // Moving a function throws nothing, and a refused allocation gives null here.
+      run[i] = new TInvokeFunctionCommand(std::move(functions[start + i]));
+    }
+    allPosted = PostCommands(targetRole, run, length) && allPosted;
+  }
+  return allPosted;
 }
 
 void TThreadCommunicator::SetRoleHooks(EThreadRole role, TCommandHook before, TCommandHook after, void* context) {

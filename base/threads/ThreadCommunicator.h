@@ -64,6 +64,12 @@ public:
   bool PostCommands(EThreadRole targetRole, TCommand* const* commands, int count);
   // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
   bool PostFunction(EThreadRole targetRole, std::function<void()> function);
+  // Posts the functions (moved out of the array) as PostFunction posts each, in their order:
+  // their commands made from a pool looked up once, and posted in runs of up to
+  // kPostFunctionsRun with one link into the queue and one mark of the sender each. False when
+  // a command was refused (the others are posted).
+  bool PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count);
+  static constexpr int kPostFunctionsRun = 64;
 
   // The posts refused since the communicator was made.
   int64_t RefusedPostCount() const { return mRefusedPostCount.load(std::memory_order_acquire); }

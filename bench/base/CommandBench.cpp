@@ -265,29 +265,57 @@ void BM_Throughput_PostFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_Throughput_PostFunction)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
-// The same commands posted as one batch: linked on the posting side, one exchange per batch.
-void BM_Throughput_CommandBatch(benchmark::State& state) {
-  PinCommandBenchThread(0);
-  TThreadSystem system;
-  TDrainingThread audio(kThreadRoleAudio);
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+// Posts batches of state.range(0) items at once: `post(batch)` makes and posts one batch.
+template <class TPostBatch>
+void MeasureBatchThroughput(benchmark::State& state, TPostBatch&& post) {
   const int batch = static_cast<int>(state.range(0));
-  std::vector<TCommand*> commands(static_cast<std::size_t>(batch));
   LabelCommandBenchCores(state);
   ResetExecuted();
   int64_t target = 0;
   for (auto _ : state) {
     target += batch;
     ExpectExecuted(target);
-    for (TCommand*& command : commands) {
-      command = new TCountCommand();
-    }
-    communicator->PostCommands(kThreadRoleAudio, commands.data(), batch);
+    post(batch);
     WaitForExecuted(target);
   }
   state.SetItemsProcessed(state.iterations() * batch);
 }
+
+// The same commands posted as one batch: made from a pool looked up once, linked on the
+// posting side, one exchange per batch.
+void BM_Throughput_CommandBatch(benchmark::State& state) {
+  PinCommandBenchThread(0);
+  TThreadSystem system;
+  TDrainingThread audio(kThreadRoleAudio);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  std::vector<TCommand*> commands(static_cast<std::size_t>(state.range(0)));
+  MeasureBatchThroughput(state, [communicator, &commands](int batch) {
+    {
+      const TCommandAllocationScope allocation;
+      for (TCommand*& command : commands) {
+        command = new TCountCommand();
+      }
+    }
+    communicator->PostCommands(kThreadRoleAudio, commands.data(), batch);
+  });
+}
 BENCHMARK(BM_Throughput_CommandBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+
+// The functions of a batch posted at once (PostFunctions), as PostFunction posts each.
+void BM_Throughput_PostFunctionBatch(benchmark::State& state) {
+  PinCommandBenchThread(0);
+  TThreadSystem system;
+  TDrainingThread audio(kThreadRoleAudio);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  std::vector<std::function<void()>> functions(static_cast<std::size_t>(state.range(0)));
+  MeasureBatchThroughput(state, [communicator, &functions](int batch) {
+    for (std::function<void()>& function : functions) {
+      function = &CountExecution;
+    }
+    communicator->PostFunctions(kThreadRoleAudio, functions.data(), batch);
+  });
+}
+BENCHMARK(BM_Throughput_PostFunctionBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_MutexDequeBaseline(benchmark::State& state) {
   PinCommandBenchThread(0);

@@ -9,6 +9,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
+#include "dsp/audio/DspLoadMeter.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
@@ -41,6 +42,7 @@ namespace {
 
 std::atomic<TPlayerEngineMixer::TSlaveRunner> gMixerSlaveRunner{nullptr};
 std::atomic<TPlayerEngineMixer::TCrashBackupHook> gMixerCrashBackupHook{nullptr};
+std::atomic<float> gMixerLeastSlaveWork{TPlayerEngineMixer::kDefaultLeastSlaveWorkMicroseconds};
 
 void LogMixer(const char* category, const char* text) { WriteLogEntry(TString(category), TString(text)); }
 
@@ -66,6 +68,10 @@ void TPlayerEngineMixer::SetSlaveRunner(TSlaveRunner runner) { gMixerSlaveRunner
 TPlayerEngineMixer::TSlaveRunner TPlayerEngineMixer::SlaveRunner() { return gMixerSlaveRunner.load(); }
 
 void TPlayerEngineMixer::SetCrashBackupHook(TCrashBackupHook hook) { gMixerCrashBackupHook.store(hook); }
+
+void TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(float microseconds) {
+  gMixerLeastSlaveWork.store(microseconds < 0.0f ? kDefaultLeastSlaveWorkMicroseconds : microseconds);
+}
 
 TPlayerEngineMixer::TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song)
     : mpEngine(engine), mpSong(song), mpResampler(new TResampler()) {
@@ -212,14 +218,16 @@ void TPlayerEngineMixer::SlaveParked() {
 
 uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_t seen) {
   LUMBO_ASSERT_AUDIO_SLAVE();
-  for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
-    const uint32_t now = mGoWord.load(std::memory_order_acquire);
-    if (now != seen || !self.mRunning.load(std::memory_order_relaxed)) {
-      return now;
-    }
-    MixerSpinPause();
-  }
   for (;;) {
+    // Spins first, also after a wake without a go (the block's early wake): the go follows
+    // within the block's preparation.
+    for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
+      const uint32_t now = mGoWord.load(std::memory_order_acquire);
+      if (now != seen || !self.mRunning.load(std::memory_order_relaxed)) {
+        return now;
+      }
+      MixerSpinPause();
+    }
     // Counted before the last look at the word: a go bumped after that look sees the sleeper
     // and wakes it, one bumped before it changes the word the kernel compares.
     mSleepingSlaves.fetch_add(1, std::memory_order_seq_cst);
@@ -230,6 +238,19 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
     }
     FutexWait(mGoWord, seen, -1);
     mSleepingSlaves.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void TPlayerEngineMixer::WakeSlavesForBlock() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed)) {
+    return;
+  }
+  // The word stays: woken slaves find no go and spin. The go then wakes nobody (the slaves
+  // count themselves out of the sleepers when they wake), so a block makes one wake call
+  // either way, only earlier.
+  if (mSleepingSlaves.load(std::memory_order_seq_cst) > 0) {
+    FutexWake(mGoWord, INT32_MAX);
   }
 }
 
@@ -312,6 +333,21 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   UpdateCosts();
   BalancePlans();
   ChoosePlan();
+  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 &&
+                SlaveWorkMicroseconds(mActivePlan) < gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+}
+
+float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
+  const TPlan& plan = mPlans[planIndex];
+  float percent = 0.0f;
+  for (const int32_t index : plan.mTrackIndices) {
+    const TPlayerTrack& track = *mpSong->Track(index);
+    percent += track.mRenderLoadMeter.GetLoadPercent(0.0f) + track.mInstrumentOutputsLoadMeter.GetLoadPercent(0.0f) +
+               track.mChainLoadMeter.GetLoadPercent(0.0f);
+  }
+  const int sampleRate = mpEngine && mpEngine->mSampleRate > 0 ? mpEngine->mSampleRate : 44100;
+  const float blockMicroseconds = 1.0e6f * static_cast<float>(std::max(mBlockSize, 1)) / static_cast<float>(sampleRate);
+  return percent * 0.01f * blockMicroseconds;
 }
 
 void TPlayerEngineMixer::BuildSingleThreadPlans() {
@@ -665,6 +701,10 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   if (components == 0) {
     return;
   }
+  if (mSlavesIdle) {
+    RunSlaveComponentsHere(frames);
+    return;
+  }
   mComponentsLeft.store(components, std::memory_order_release);
   const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
@@ -685,6 +725,23 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
       mpAudioThreadContext->RunComponent(mActivePlan, context->mFailedComponent, frames, context->mFailedPass,
                                          context->mFailedAt + 1);
     }
+  }
+}
+
+void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
+  // Every sum that several tracks feed is formed in track order afterwards, so which thread
+  // runs a component changes nothing in the output.
+  mSlaveWorkStopwatch.Restart();
+  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+    for (const int32_t component : context->Components(mActivePlan)) {
+      mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
+    }
+  }
+  // The work grew (notes started, a song began to play): the slaves take it from the next
+  // sub-block on, not only from the next rebalance.
+  if (1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() >= gMixerLeastSlaveWork.load(std::memory_order_relaxed)) {
+    mSlavesIdle = false;
+    mSlaveHoldSubBlocks = TDspLoadMeter::kHistorySize;
   }
 }
 
@@ -750,6 +807,7 @@ void TPlayerEngineMixer::Process(int frames) {
     song.Track(index)->mRoutesOutput = false;
   }
   if (!mSlaveContexts.empty()) {
+    mSlaveHoldSubBlocks = std::max(mSlaveHoldSubBlocks - 1, 0);
     RunSlaves(frames);
   }
   mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);

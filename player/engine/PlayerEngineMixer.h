@@ -32,6 +32,7 @@
 // replaces the engine, or on the Audio role when the thread-count preference changes.
 
 #include "base/core/Ptr.h"
+#include "base/threads/Clock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
 
@@ -62,6 +63,11 @@ public:
   // The application's crash-backup request, given the failing thread's name; none by default.
   using TCrashBackupHook = void (*)(const char* threadName);
   static void SetCrashBackupHook(TCrashBackupHook hook);
+  // Below this much measured work per block in the slaves' components, handing them over
+  // costs more than it saves: the audio thread runs them itself and the slaves stay parked.
+  static constexpr float kDefaultLeastSlaveWorkMicroseconds = 50.0f;
+  // Tests replace it (0: slaves whatever the work); a negative value restores the default.
+  static void SetLeastSlaveWorkMicroseconds(float microseconds);
 
   TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song);
   ~TPlayerEngineMixer() override;
@@ -87,6 +93,11 @@ public:
   void Replan(bool rebalanceOnly);
   // Renders and mixes `frames` samples into the engine's current output pointers.
   void Process(int frames);
+  // At the start of a block, before its events and preparation: parked slaves that this
+  // block will hand work to start spinning, so that they are awake when the work comes.
+  void WakeSlavesForBlock();
+  // The slaves' components run on the audio thread (too little work measured to hand over).
+  bool AreSlavesIdle() const { return mSlavesIdle; }
 
   // ---- what the plans say (audio thread; tests)
   int ActivePlan() const { return mActivePlan; }
@@ -154,6 +165,10 @@ private:
   void UpdateCosts();
   void BalancePlans();
   void ChoosePlan();
+  // The measured work per block of the plan's slave components, in microseconds.
+  float SlaveWorkMicroseconds(int plan) const;
+  // The audio thread runs the slaves' components of the sub-block itself, in their order.
+  void RunSlaveComponentsHere(int frames);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
   // What a slave does for one go: its own components first, then any other slave's.
@@ -197,6 +212,14 @@ private:
   int mBlockSize = 0;
   void* mSlaveThreadValue = nullptr;
   bool mStarted = false;
+  // Set by a rebalance whose measured slave work is below the least worth handing over; a
+  // full replan (new tracks, nothing measured yet) clears it.
+  bool mSlavesIdle = false;
+  // Sub-blocks left during which no rebalance idles the slaves: set when one sub-block's
+  // work on the audio thread reached the least worth handing over, so that the load history,
+  // still full of the quiet blocks before, does not idle them again at once.
+  int mSlaveHoldSubBlocks = 0;
+  TStopwatch mSlaveWorkStopwatch;
 
   // ---- the handoff
   // The go generation the slaves park on; bumped once per sub-block and at the stop.

@@ -28,6 +28,8 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   const int n = std::max(frames, 0);
 
   mDspLoadMeter.Start();
+  // The slaves wake while this block's events and preparation run.
+  mpMixer->WakeSlavesForBlock();
   Devices().SyncWithMidiInputThread();
   if (hostTimeInfo) {
     FollowHostTransport(*hostTimeInfo);

@@ -241,6 +241,38 @@ TEST_F(CommandMemoryTest, EachRoleAllocatesFromItsOwnPool) {
   EXPECT_EQ(gCommandsAlive, 0);
 }
 
+// A scope fixes the pool of the role it began in; an inner scope's pool serves until it ends,
+// and after the last one each command follows the thread's role again.
+TEST_F(CommandMemoryTest, AnAllocationScopeKeepsThePoolOfTheRoleItBeganIn) {
+  std::vector<TPtr<TCommand>> made;
+  const auto make = [&made] {
+    made.emplace_back(new TCountedCommand());
+    return TCommandPoolAllocator::OwnerOf(made.back().Get());
+  };
+  {
+    const TCommandAllocationScope gui;
+    EXPECT_EQ(make(), &Pools().SharedPool());
+    {
+      TScopedThreadRole audio(kThreadRoleAudio);
+      const TCommandAllocationScope inAudio;
+      EXPECT_EQ(make(), &Pools().AudioPool());
+    }
+    EXPECT_EQ(make(), &Pools().SharedPool());
+  }
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    EXPECT_EQ(make(), &Pools().AudioPool());
+  }
+  EXPECT_EQ(make(), &Pools().SharedPool());
+  // Too big for a block: refused inside a scope as outside.
+  {
+    const TCommandAllocationScope scope;
+    EXPECT_EQ(new TOversizedCommand(), nullptr);
+  }
+  made.clear();
+  EXPECT_EQ(gCommandsAlive, 0);
+}
+
 TEST_F(CommandMemoryTest, ACommandTooBigForABlockIsNotMadeAndItsPostIsRefused) {
   TLogRecorder log;
   TCommand* command = new TOversizedCommand();

@@ -354,6 +354,43 @@ TEST_F(ThreadCommunicatorTest, PostFunctionRunsTheFunctionInTheTargetRole) {
   EXPECT_THROW(empty.Execute(), std::bad_function_call);
 }
 
+// More functions than one run holds: every one runs once, in the target role, in posting
+// order among single posts; the array's functions were moved out.
+TEST_F(ThreadCommunicatorTest, PostFunctionsRunsEachFunctionInOrderAcrossSeveralRuns) {
+  static constexpr int kCount = 2 * TThreadCommunicator::kPostFunctionsRun + 3;
+  std::vector<int> order;
+  std::vector<EThreadRole> roles;
+  Communicator().PostFunction(kThreadRoleFile, [&order] { order.push_back(-1); });
+  std::vector<std::function<void()>> functions;
+  for (int i = 0; i < kCount; ++i) {
+    functions.emplace_back([&order, &roles, i] {
+      order.push_back(i);
+      roles.push_back(CurrentThreadRole());
+    });
+  }
+  EXPECT_TRUE(Communicator().PostFunctions(kThreadRoleFile, functions.data(), kCount));
+  Communicator().PostFunction(kThreadRoleFile, [&order] { order.push_back(kCount); });
+  for (const std::function<void()>& function : functions) {
+    EXPECT_FALSE(function);
+  }
+  EXPECT_TRUE(order.empty());
+  ProcessAs(kThreadRoleFile);
+  std::vector<int> expected;
+  for (int i = -1; i <= kCount; ++i) {
+    expected.push_back(i);
+  }
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(roles, std::vector<EThreadRole>(kCount, kThreadRoleFile));
+
+  // To no role, and none at all: nothing runs, nothing is refused.
+  std::function<void()> nowhere[] = {[&order] { order.push_back(0); }};
+  EXPECT_TRUE(Communicator().PostFunctions(static_cast<EThreadRole>(-1), nowhere, 1));
+  EXPECT_TRUE(Communicator().PostFunctions(kThreadRoleFile, nowhere, 0));
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(order.size(), expected.size());
+  EXPECT_EQ(Communicator().RefusedPostCount(), 0);
+}
+
 std::vector<std::string> RunLabels() {
   std::vector<std::string> labels;
   for (const TRun& run : gRuns) {

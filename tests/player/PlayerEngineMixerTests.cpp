@@ -115,6 +115,22 @@ protected:
     engine.Mixer().mNeedsReplan = true;
     engine.Mixer().Replan(false);
   }
+  // The three output pairs of `blocks` blocks of the tone song, one after the other.
+  static std::vector<float> RenderThreePairs(TPlayerEngine& engine, int blocks, int frames) {
+    TEngineTestChannels inputs(1, frames);
+    TEngineTestChannels outputs(3, frames);
+    std::vector<float> rendered;
+    rendered.reserve(static_cast<std::size_t>(blocks * frames * 6));
+    for (int block = 0; block < blocks; ++block) {
+      outputs.Fill(0.0f);
+      ProcessBlock(engine, inputs, outputs, frames, nullptr);
+      for (int pair = 0; pair < 3; ++pair) {
+        rendered.insert(rendered.end(), outputs.LeftChannel(pair), outputs.LeftChannel(pair) + frames);
+        rendered.insert(rendered.end(), outputs.RightChannel(pair), outputs.RightChannel(pair) + frames);
+      }
+    }
+    return rendered;
+  }
 };
 
 }  // namespace
@@ -343,18 +359,7 @@ TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndP
     SetPairs(engine, 1, 3);
     AttachToneChains(engine);
     engine.Mixer().ForcePlan(plan);
-    TEngineTestChannels inputs(1, kFrames);
-    TEngineTestChannels outputs(3, kFrames);
-    std::vector<float> rendered;
-    rendered.reserve(static_cast<std::size_t>(kBlocks * kFrames * 6));
-    for (int block = 0; block < kBlocks; ++block) {
-      outputs.Fill(0.0f);
-      ProcessBlock(engine, inputs, outputs, kFrames, nullptr);
-      for (int pair = 0; pair < 3; ++pair) {
-        rendered.insert(rendered.end(), outputs.LeftChannel(pair), outputs.LeftChannel(pair) + kFrames);
-        rendered.insert(rendered.end(), outputs.RightChannel(pair), outputs.RightChannel(pair) + kFrames);
-      }
-    }
+    const std::vector<float> rendered = RenderThreePairs(engine, kBlocks, kFrames);
     // Without slaves both plans are the same single-thread plan 0.
     EXPECT_EQ(engine.Mixer().ActivePlan(), threads > 1 ? plan : 0);
     EXPECT_EQ(engine.Mixer().SlaveCount(), threads > 1 ? threads : 0);
@@ -372,6 +377,48 @@ TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndP
       EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
     }
   }
+}
+
+// Too little work to hand over: after the first rebalance the audio thread runs the slaves'
+// components itself, to the same bits; once a sub-block's work reaches the least worth handing
+// over, the slaves take it again from the next sub-block, and no rebalance idles them soon after.
+TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTheSame) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  // Past the first rebalance (one second of samples) and some blocks beyond.
+  const int blocks = 44100 / kFrames + 30;
+  const auto render = [&](int threads, float leastWork, bool& idle) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(leastWork);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    const std::vector<float> rendered = RenderThreePairs(engine, blocks, kFrames);
+    idle = engine.Mixer().AreSlavesIdle();
+    if (idle) {
+      // Any work now reaches the least: the slaves are back for the next sub-block and stay
+      // through a rebalance.
+      TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+      RenderThreePairs(engine, 1, kFrames);
+      TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e9f);
+      engine.Mixer().Replan(true);
+      EXPECT_FALSE(engine.Mixer().AreSlavesIdle());
+    }
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    return rendered;
+  };
+  bool idle = false;
+  const std::vector<float> reference = render(0, -1.0f, idle);
+  EXPECT_FALSE(idle);
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  const std::vector<float> parked = render(3, 1.0e9f, idle);
+  EXPECT_TRUE(idle);
+  ASSERT_EQ(parked.size(), reference.size());
+  EXPECT_EQ(std::memcmp(parked.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  const std::vector<float> handedOver = render(3, 0.0f, idle);
+  EXPECT_FALSE(idle);
+  ASSERT_EQ(handedOver.size(), reference.size());
+  EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
 TEST_F(PlayerEngineMixerPlanTest, ProcessAndReplansAllocateNothingOnTheAudioThreadOrTheSlaves) {
