@@ -13,6 +13,8 @@
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"
 
+#include <algorithm>
+
 enum class TSwitchTestMode { kSoft, kHard, kBypass };
 template <>
 struct TEnumValueNames<TSwitchTestMode> {
@@ -375,6 +377,89 @@ TEST_F(SwitchButtonTest, ClickingTheLabelOfAPairTogglesTheSwitch) {
       new TSwitchButtonViewPair<bool>(TString(u"Mute"), new TSwitchButton<bool>(&other, 2), 40), 10, 40);
   EXPECT_EQ(labelFirst->Switch()->Position(), TPointT<int>(40, 0));
   EXPECT_EQ(labelFirst->Size(), TPointT<int>(58, 18));
+}
+
+// The float pair captions a parameter's switch: label left, the value read as on above 0.5.
+TEST_F(SwitchButtonTest, AFloatPairsLabelClickSetsOneWhileOffAndZeroWhileOn) {
+  const struct {
+    float mValue;
+    bool mShownOn;
+    float mAfterClick;
+  } cases[] = {{0.5f, false, 1.0f}, {0.75f, true, 0.0f}, {0.0f, false, 1.0f}, {0.51f, true, 0.0f}, {1.0f, true, 0.0f}};
+  TPtr<TSwitchButton<float>> toggle = new TSwitchButton<float>(&mFloat, 5);
+  toggle->mClickNotification = TDelegate<void(int)>(&mRecorder, &TValueWidgetRecorder::OnStep);
+  TPtr<TSwitchButtonViewPair<float>> pair = Place(new TSwitchButtonViewPair<float>(TString(u"Auto DC"), toggle.Get()), 10, 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mValue);
+    mFloat.SetValue(c.mValue);
+    EXPECT_EQ(toggle->IsOn(), c.mShownOn);
+    EXPECT_EQ(toggle->OnButton()->IsVisible(), c.mShownOn);
+    EXPECT_EQ(toggle->OffButton()->IsVisible(), !c.mShownOn);
+    mRecorder.mSteps.clear();
+    Click(*pair->Label());
+    EXPECT_EQ(mFloat.Value(), c.mAfterClick);
+    EXPECT_EQ(toggle->IsOn(), !c.mShownOn);
+    EXPECT_EQ(mRecorder.mSteps, std::vector<int>{0}) << "reported as the switch's own left click";
+  }
+
+  // A press on the switch is the switch's: one toggle, not a second one by the pair.
+  mFloat.SetValue(0.0f);
+  Click(*toggle);
+  EXPECT_EQ(mFloat.Value(), 1.0f);
+  Click(*toggle);
+  EXPECT_EQ(mFloat.Value(), 0.0f);
+
+  // Pressed on the label and released outside the pair: nothing.
+  const TPointT<int> label = CentreOf(*pair->Label());
+  Press(label.mX, label.mY);
+  Release(300, 200);
+  EXPECT_EQ(mFloat.Value(), 0.0f);
+
+  toggle->SetOn(true);
+  EXPECT_EQ(mFloat.Value(), 1.0f);
+  toggle->SetOn(false);
+  EXPECT_EQ(mFloat.Value(), 0.0f);
+}
+
+TEST_F(SwitchButtonTest, ADisabledFloatPairDimsItsLabelAndTakesNoClick) {
+  TPtr<TSwitchButton<float>> toggle = new TSwitchButton<float>(&mFloat, 5);
+  TPtr<TSwitchButtonViewPair<float>> pair = Place(new TSwitchButtonViewPair<float>(TString(u"Smooth"), toggle.Get()), 10, 10);
+  pair->SetEnabled(false);
+  EXPECT_EQ(pair->Label()->ColourStyle(), 3);
+  EXPECT_FALSE(toggle->IsEnabled());
+  const TPointT<int> label = CentreOf(*pair->Label());
+  EXPECT_FALSE(pair->WantsMouseCapture(label.mX, label.mY, kMouseLeftHeld));
+  Press(label.mX, label.mY);
+  Release(label.mX, label.mY);
+  Click(*toggle);
+  EXPECT_EQ(mFloat.Value(), 0.0f);
+
+  pair->SetEnabled(true);
+  EXPECT_EQ(pair->Label()->ColourStyle(), 1);
+  EXPECT_TRUE(toggle->IsEnabled());
+  Click(*pair->Label());
+  EXPECT_EQ(mFloat.Value(), 1.0f);
+}
+
+TEST_F(SwitchButtonTest, AFloatPairsLabelIsSixtyWideAndTakesWhatTheSwitchLeaves) {
+  TPtr<TSwitchButton<float>> toggle = new TSwitchButton<float>(&mFloat, 5);
+  TPtr<TSwitchButtonViewPair<float>> pair = Place(new TSwitchButtonViewPair<float>(TString(u"Auto DC"), toggle.Get()), 10, 10);
+  EXPECT_EQ(pair->Label()->Position(), TPointT<int>(0, 0));
+  EXPECT_EQ(pair->Label()->Width(), 60);
+  EXPECT_EQ(toggle->Position(), TPointT<int>(60, 0));
+  EXPECT_EQ(pair->Size(), TPointT<int>(78, std::max(18, pair->Label()->Height())));
+
+  pair->SetSize(200, 18);
+  EXPECT_EQ(pair->Label()->Size(), TPointT<int>(182, 18));
+  pair->SetSize(10, 18);
+  EXPECT_EQ(pair->Label()->Width(), 0);
+
+  // A switch resized after construction moves along and sets the pair's height.
+  pair->SetSize(78, 18);
+  toggle->SetSize(24, 30);
+  EXPECT_EQ(pair->Label()->Position(), TPointT<int>(0, 0));
+  EXPECT_EQ(toggle->Position(), TPointT<int>(pair->Label()->Width(), 0));
+  EXPECT_EQ(pair->Size(), TPointT<int>(pair->Label()->Width() + 24, 30));
 }
 
 }  // namespace

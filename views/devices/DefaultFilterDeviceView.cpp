@@ -68,8 +68,7 @@ TDefaultFilterDeviceView::~TDefaultFilterDeviceView() = default;
 
 TPtr<TView> TDefaultFilterDeviceView::NewRackWidget(TFilterDeviceParameter* parameter) const {
   if (parameter->ParameterType() == TFilterDeviceParameter::kSwitch) {
-    return TPtr<TView>(new TSwitchButtonViewPair<float>(NewSwitch(parameter).Get(), parameter->DisplayName().Value(),
-                                                        kSwitchLabelWidth));
+    return TPtr<TView>(new TSwitchButtonViewPair<float>(parameter->DisplayName().Value(), NewSwitch(parameter).Get()));
   }
   return TPtr<TView>(new TFilterDeviceSlider(parameter, 0));
 }

@@ -21,15 +21,6 @@ TBitmap* SwitchButtonBitmap(const char16_t* file) {
   return TBitmapCache::Instance()->GetRecolorableBitmap<TSwitchButton<bool>, 0>(TString(file));
 }
 
-template <class T>
-T SwitchButtonState(bool on) {
-  if constexpr (std::is_same_v<T, bool>) {
-    return on;
-  } else {
-    return on ? T(1) : T(0);
-  }
-}
-
 }  // namespace
 
 template <class T>
@@ -73,16 +64,21 @@ TSwitchButton<T>::~TSwitchButton() {
   }
 }
 
+// The float member's two are inline in the header.
 template <class T>
 bool TSwitchButton<T>::IsOn() const {
   const TValue<T>* value = mValue.Get();
-  if (!value) {
-    return false;
-  }
-  if constexpr (std::is_same_v<T, float>) {
-    return value->Value() > 0.5f;
-  } else {
-    return value->Value() != T(0);
+  return value && value->Value() != T(0);
+}
+
+template <class T>
+void TSwitchButton<T>::SetOn(bool on) {
+  if (TValue<T>* value = mValue.Get()) {
+    if constexpr (std::is_same_v<T, bool>) {
+      value->SetValue(on);
+    } else {
+      value->SetValue(on ? T(1) : T(0));
+    }
   }
 }
 
@@ -112,11 +108,7 @@ void TSwitchButton<T>::UpdateButtons() {
 
 template <class T>
 void TSwitchButton<T>::OnClicked(bool onButton, bool rightClick) {
-  TValue<T>* value = mValue.Get();
-  if (value) {
-    const bool next = IsSingleButton() ? !IsOn() : onButton;
-    value->SetValue(SwitchButtonState<T>(next));
-  }
+  SetOn(IsSingleButton() ? !IsOn() : onButton);
   mClickNotification(rightClick ? kRightClick : kLeftClick);
 }
 

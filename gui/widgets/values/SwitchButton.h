@@ -6,20 +6,20 @@
 // button, pressed, while on; the Off button, raised, while off) with the pictures
 // "Icons/SwitchOn.bmp" and "Icons/SwitchOff.bmp", in the button looks 7, 0, 1 and 2.
 // Clicks set on or off (styles 0, 1) or toggle (2 to 5). Bool and int values are on when
-// non-zero, float values above 0.5; on and off are written as true/false or 1/0.
+// non-zero, float values above 0.5 (so 0.5 itself is off); on and off are written as
+// true/false or 1/0, through SetValue, so observers and undo see an ordinary change.
 // GUI thread only.
 
 #include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "document/Serializable.h"
 #include "gui/widgets/Control.h"
 
 class TBitmap;
 class TButton;
 class TObservable;
-template <class T>
-class TValue;
 
 template <class T>
 class TSwitchButton : public TControl {
@@ -36,6 +36,8 @@ public:
   void OnEnabledChanged() override;
 
   bool IsOn() const;
+  // Writes the on or off value into the linked value; nothing without one.
+  void SetOn(bool on);
   int Style() const { return mStyle; }
   TValue<T>* Value() const { return mValue.Get(); }
   TButton* OnButton() const { return mOnButton.Get(); }
@@ -65,6 +67,21 @@ private:
   TPtr<TButton> mOnButton;
   TPtr<TButton> mOffButton;
 };
+
+// A float value is a parameter's continuous value read as a flag: only what lies above the
+// middle counts as on, so that a value resting at 0.5 reads the same everywhere it is shown.
+template <>
+inline bool TSwitchButton<float>::IsOn() const {
+  const TValue<float>* value = mValue.Get();
+  return value && value->Value() > 0.5f;
+}
+
+template <>
+inline void TSwitchButton<float>::SetOn(bool on) {
+  if (TValue<float>* value = mValue.Get()) {
+    value->SetValue(on ? 1.0f : 0.0f);
+  }
+}
 
 extern template class TSwitchButton<bool>;
 extern template class TSwitchButton<float>;

@@ -10,6 +10,20 @@
 namespace {
 constexpr int kSwitchPairLabelEnabledStyle = 1;
 constexpr int kSwitchPairLabelDisabledStyle = 3;
+
+// Sets a re-entry flag for a scope and clears it again, also when the scope is left by an
+// exception.
+class TSwitchPairFlagScope {
+public:
+  explicit TSwitchPairFlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
+  ~TSwitchPairFlagScope() { mFlag = false; }
+  TSwitchPairFlagScope(const TSwitchPairFlagScope&) = delete;
+  TSwitchPairFlagScope& operator=(const TSwitchPairFlagScope&) = delete;
+
+private:
+  bool& mFlag;
+};
+
 }  // namespace
 
 template <class T>
@@ -41,6 +55,11 @@ TSwitchButtonViewPair<T>::TSwitchButtonViewPair(const TString& labelText, TSwitc
 }
 
 template <class T>
+TSwitchButtonViewPair<T>::TSwitchButtonViewPair(const TString& labelText, TSwitchButton<T>* switchButton)
+  requires std::is_same_v<T, float>
+    : TSwitchButtonViewPair(labelText, switchButton, kFloatLabelWidth) {}
+
+template <class T>
 TSwitchButtonViewPair<T>::~TSwitchButtonViewPair() = default;
 
 template <class T>
@@ -50,16 +69,17 @@ void TSwitchButtonViewPair<T>::Layout() {
   if (mInLayout || !first || !second) {
     return;
   }
-  mInLayout = true;
+  const TSwitchPairFlagScope inLayout(mInLayout);
   first->SetPosition(0, 0);
   second->SetPosition(first->Width(), 0);
   SetSize(first->Width() + second->Width(), std::max(first->Height(), second->Height()));
-  mInLayout = false;
 }
 
 template <class T>
 void TSwitchButtonViewPair<T>::OnChildResized(TView* child) {
-  Layout();
+  if (!mInResize) {
+    Layout();
+  }
 }
 
 template <class T>
@@ -68,9 +88,14 @@ void TSwitchButtonViewPair<T>::OnResized() {
   if (mInLayout || mInResize || !mSwitch) {
     return;
   }
-  mInResize = true;
-  mLabel->SetSize(std::max(0, Width() - mSwitch->Width()), mLabel->Height());
-  mInResize = false;
+  const TSwitchPairFlagScope inResize(mInResize);
+  const int width = std::max(0, Width() - mSwitch->Width());
+  if constexpr (std::is_same_v<T, float>) {
+    // A row of captioned switches lines up its labels with the switches' height.
+    mLabel->SetSize(width, mSwitch->Height());
+  } else {
+    mLabel->SetSize(width, mLabel->Height());
+  }
 }
 
 template <class T>
@@ -88,15 +113,12 @@ bool TSwitchButtonViewPair<T>::OnLeftButtonUp(int x, int y, int modifiers) {
   if (!held || (modifiers & kMouseAutoRepeat) || !ContainsPoint(x, y) || !mSwitch) {
     return false;
   }
-  if (TValue<T>* value = mSwitch->Value()) {
-    if constexpr (std::is_same_v<T, bool>) {
-      value->SetValue(!value->Value());
-    } else {
-      // Float switches are on above 0.5 and store 1 or 0; the label's click is the switch's.
-      value->SetValue(mSwitch->IsOn() ? 0.0f : 1.0f);
-      if (mSwitch->mClickNotification) {
-        mSwitch->mClickNotification(TSwitchButton<T>::kLeftClick);
-      }
+  if (mSwitch->Value()) {
+    mSwitch->SetOn(!mSwitch->IsOn());
+    if constexpr (std::is_same_v<T, float>) {
+      // A device parameter's switch reports its edits from the click notification; the
+      // label's click is the switch's.
+      mSwitch->mClickNotification(TSwitchButton<T>::kLeftClick);
     }
   }
   return true;
