@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the device views' small icons (24-bit ".bmp" files of this folder): the frame's
 delete, minimise and maximise buttons, the compare-preset buttons, the device list's star and
-the modulation devices' switches and shape choices, and the filter type pictures.
+the modulation devices' switches and shape choices, the filter type pictures and the LofiMat
+"Smooth" switch.
 
 White shapes on black, as every recolourable icon of the skin. Running the script again writes
 the same files byte for byte:
@@ -131,6 +132,44 @@ def connection(closed):
     return inside
 
 
+# ---- LofiMat's "Smooth" switch (20 x 12): one period of a wave, drawn smooth while the held
+# samples are smoothed and crunched into held steps of 4 pixels while they are not.
+LOFI_WIDTH, LOFI_HEIGHT = 20, 12
+
+
+def lofi_wave(t):
+    return 0.5 + 0.45 * math.sin(2 * math.pi * t)
+
+
+def lofi_smooth(x, y):
+    last = LOFI_HEIGHT - 1
+    # The wave's height at both pixel edges, so that steep parts stay joined.
+    lows = [lofi_wave((x + dx) / (LOFI_WIDTH - 1)) * last for dx in (-0.5, 0.0, 0.5)]
+    row = last - y
+    return min(lows) - 0.6 <= row <= max(lows) + 0.6
+
+
+def lofi_crunch(x, y):
+    last = LOFI_HEIGHT - 1
+    step = 4
+    held = round(lofi_wave((x // step) * step / (LOFI_WIDTH - 1)) * last)
+    row = last - y
+    if row == held:
+        return True
+    # The rise or fall to the next step at its first column.
+    if x % step == 0 and x > 0:
+        before = round(lofi_wave((x - step) / (LOFI_WIDTH - 1)) * last)
+        return min(before, held) <= row <= max(before, held)
+    return False
+
+
+LOFI_ICONS = {
+    'LofiMat_Smooth.bmp': (LOFI_WIDTH, LOFI_HEIGHT, lofi_smooth),
+    'LofiMat_Crunch.bmp': (LOFI_WIDTH, LOFI_HEIGHT, lofi_crunch),
+}
+# ---- end of LofiMat's "Smooth" switch
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     icons = {
@@ -167,6 +206,7 @@ def main():
         'Filter_Dist_Shape.bmp': (9, 9, curve(dist_shape)),
         'Filter_Dist_Fold.bmp': (9, 9, curve(dist_fold)),
     }
+    icons.update(LOFI_ICONS)
     for name, (width, height, inside) in icons.items():
         write_bmp(os.path.join(folder, name), width, height, inside)
 

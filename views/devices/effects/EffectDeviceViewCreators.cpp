@@ -9,7 +9,9 @@
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
+#include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/DistortionDevice.h"
+#include "model/devices/distortion/Lofi2Device.h"
 #include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
@@ -32,8 +34,13 @@
 #include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
+#include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
+#include "model/devices/utility/GainerDevice.h"
+#include "model/devices/utility/StereoExpanderDevice.h"
 #include "views/devices/delay/RepeaterDeviceView.h"
+#include "views/devices/distortion/Distortion2DeviceView.h"
+#include "views/devices/distortion/Lofi2DeviceView.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
 #include "views/devices/dynamics/ExciterDeviceView.h"
@@ -59,6 +66,9 @@
 #include "views/devices/modulation/Chorus2DeviceView.h"
 #include "views/devices/modulation/Phaser2DeviceView.h"
 #include "views/devices/modulation/RingMod2DeviceView.h"
+#include "views/devices/utility/DcOffsetDeviceView.h"
+#include "views/devices/utility/GainerDeviceView.h"
+#include "views/devices/utility/StereoExpanderDeviceView.h"
 
 namespace {
 
@@ -104,6 +114,12 @@ void BindEffectDeviceViews() {
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
   Bind(u"TRepeaterDevice", &NewEffectView<TRepeaterDevice, TRepeaterDeviceView>);
   Bind(u"TExciterDevice", &NewEffectView<TExciterDevice, TExciterDeviceView>);
+  // The second-generation distortions and the small utility devices.
+  Bind(u"TLofi2Device", &NewEffectView<TLofi2Device, TLofi2DeviceView>);
+  Bind(u"TDistortion2Device", &NewEffectView<TDistortion2Device, TDistortion2DeviceView>);
+  Bind(u"TStereoExpanderDevice", &NewEffectView<TStereoExpanderDevice, TStereoExpanderDeviceView>);
+  Bind(u"TDcOffsetDevice", &NewEffectView<TDcOffsetDevice, TDcOffsetDeviceView>);
+  Bind(u"TGainerDevice", &NewEffectView<TGainerDevice, TGainerDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);

@@ -20,23 +20,36 @@ TBitmap* TogglePicture(const char16_t* file) {
 
 }  // namespace
 
+TLofiSmoothBlock NewLofiSmoothBlock(TFilterDeviceParameter& smooth) {
+  TLofiSmoothBlock block;
+  block.mToggle = new TFilterDeviceSwitchButton(&smooth, kEffectToggleStyle);
+  // Both state buttons carry the pair; the on state shows its pressed (smooth) picture.
+  block.mToggle->SetButtonBitmaps(TogglePicture(u"Icons/LofiMat_Smooth.bmp"), TogglePicture(u"Icons/LofiMat_Crunch.bmp"),
+                                  true);
+  block.mToggle->SetTooltip(smooth.DisplayName().Value());
+  block.mToggle->SetSize(kSmoothToggleSize.mX, kSmoothToggleSize.mY);
+  block.mBlock = new TViewPair(block.mToggle.Get(), NewEffectAutomationIndicator(&smooth).Get(), 0);
+  return block;
+}
+
+void PlaceLofiPanel(TFilterDeviceView& view, TColumnRack& column, TView& smoothBlock, int smoothY) {
+  const int width = column.Width();
+  view.BuildFrame(width, width - TLofiDeviceView::kHeaderReserve);
+  PlaceEffectSliderColumn(view, column);
+  smoothBlock.SetPosition(width - smoothBlock.Width() - TLofiDeviceView::kToggleRightMargin, smoothY);
+  view.AddToContent(&smoothBlock);
+}
+
 TLofiDeviceView::TLofiDeviceView(TLofiDevice* device) : TFilterDeviceView(device) {
   mSliderColumn = NewEffectSliderColumn(kEffectWrapLengthShort);
   AppendEffectSliders(*mSliderColumn, {&device->BitCrunsh(), &device->Quality(), &device->Noise(),
                                        &device->WetOut(), &device->DryOut()});
 
-  mSmoothToggle = new TFilterDeviceSwitchButton(&device->Interpolate(), kEffectToggleStyle);
-  mSmoothToggle->SetButtonBitmaps(TogglePicture(u"Icons/LofiMat_Smooth.bmp"),
-                                  TogglePicture(u"Icons/LofiMat_Crunch.bmp"), true);
-  mSmoothToggle->SetTooltip(device->Interpolate().DisplayName().Value());
-  mSmoothToggle->SetSize(kSmoothToggleSize.mX, kSmoothToggleSize.mY);
-  mSmoothPair = new TViewPair(mSmoothToggle.Get(), NewEffectAutomationIndicator(&device->Interpolate()).Get(), 0);
+  TLofiSmoothBlock smooth = NewLofiSmoothBlock(device->Interpolate());
+  mSmoothToggle = smooth.mToggle;
+  mSmoothPair = smooth.mBlock;
 
-  const int width = mSliderColumn->Width();
-  BuildFrame(width, width - kHeaderReserve);
-  PlaceEffectSliderColumn(*this, *mSliderColumn);
-  mSmoothPair->SetPosition(width - mSmoothPair->Width() - kToggleRightMargin, kToggleY);
-  AddToContent(mSmoothPair.Get());
+  PlaceLofiPanel(*this, *mSliderColumn, *mSmoothPair, kToggleY);
 }
 
 TLofiDeviceView::~TLofiDeviceView() = default;

@@ -10,8 +10,21 @@
 #include "views/devices/FilterDeviceView.h"
 
 class TColumnRack;
+class TFilterDeviceParameter;
 class TFilterDeviceSwitchButton;
 class TLofiDevice;
+
+// What both LofiMat generations show of "Smooth": the 24 x 16 picture toggle (the smooth
+// picture while the value is above 0.5, the crunch picture otherwise), named by the
+// parameter's name as its tooltip, beside its 12 x 12 automation indicator.
+struct TLofiSmoothBlock {
+  TPtr<TFilterDeviceSwitchButton> mToggle;
+  TPtr<TView> mBlock;
+};
+TLofiSmoothBlock NewLofiSmoothBlock(TFilterDeviceParameter& smooth);
+// Builds the view's frame for the column (the header the column width - 130), puts the column
+// below the header and the Smooth block at that height, 4 pixels in from the column's right.
+void PlaceLofiPanel(TFilterDeviceView& view, TColumnRack& column, TView& smoothBlock, int smoothY);
 
 class TLofiDeviceView : public TFilterDeviceView {
 public:

@@ -12,6 +12,7 @@
 #include "model/devices/distortion/LofiDevice.h"
 #include "tests/devices/EngineTimingHook.h"
 #include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/effects/LofiSmoothTestSupport.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 
@@ -19,21 +20,8 @@
 
 namespace {
 
-class LofiAndDelayDeviceViewsTest : public EffectDeviceViewTest {
+class LofiAndDelayDeviceViewsTest : public LofiSmoothDeviceViewTest {
 protected:
-  void SetUp() override {
-    EffectDeviceViewTest::SetUp();
-    WriteGreyBmp("Skin/Icons/LofiMat_Smooth.bmp", 20, 12, [](int x, int y) { return (x + y) % 4 == 0 ? 255 : 0; });
-    WriteGreyBmp("Skin/Icons/LofiMat_Crunch.bmp", 20, 12, [](int x, int y) { return (x / 4 + y / 4) % 2 ? 255 : 0; });
-  }
-  static TBitmap* Picture(const char16_t* file) {
-    return TBitmapCache::Instance()->GetRecolorableBitmap<TLofiDeviceView, 0>(TString(file));
-  }
-  // The picture the toggle shows: the visible button's picture for its look.
-  static TBitmap* ShownPicture(TFilterDeviceSwitchButton& toggle) {
-    TButton* button = toggle.OnButton()->IsVisible() ? toggle.OnButton() : toggle.OffButton();
-    return button == toggle.OnButton() ? button->PressedBitmap() : button->RaisedBitmap();
-  }
   static std::vector<std::string> VisibleSliderNames(TView& column) {
     std::vector<std::string> names;
     for (TFilterDeviceSlider* slider : SlidersIn(column)) {

@@ -1,0 +1,27 @@
+#include "views/devices/utility/StereoExpanderDeviceView.h"
+
+#include "base/values/Point.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/devices/utility/StereoExpanderDevice.h"
+#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/utility/UtilityDeviceViewBuild.h"
+
+namespace {
+
+constexpr TPointT<int> kStereoExpanderMonoMixSize{80, 18};
+
+}  // namespace
+
+TStereoExpanderDeviceView::TStereoExpanderDeviceView(TStereoExpanderDevice* device) : TFilterDeviceView(device) {
+  mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
+  AppendEffectSliders(*mMainColumn, {&device->StereoWidth(), &device->SurroundWidth()});
+  AppendUtilityGap(*mMainColumn);
+  mMonoMixField = new TSwitchButtonField<int>(&device->mMonoMixMode);
+  mMonoMixField->SetSize(kStereoExpanderMonoMixSize.mX, kStereoExpanderMonoMixSize.mY);
+  const TPtr<TView> monoMix(new TViewPair(EffectText(u"Mono Mix"), mMonoMixField.Get(), kEffectRowLabelWidth));
+  FinishUtilityDeviceView(*this, *mMainColumn, {monoMix.Get()});
+}
+
+TStereoExpanderDeviceView::~TStereoExpanderDeviceView() = default;
