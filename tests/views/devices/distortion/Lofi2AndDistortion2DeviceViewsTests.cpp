@@ -138,6 +138,11 @@ TEST_F(Lofi2AndDistortion2DeviceViewsTest, Distortion2EditsAreOneUndoStepEach) {
   ExpectEverySliderEditsOneUndoStep(*view.MainColumn(), 4);
 }
 
+TEST_F(Lofi2AndDistortion2DeviceViewsTest, Looks) {
+  ExpectViewMatchesGoldenImage(ShowView<TLofi2DeviceView>(NewEffect<TLofi2Device>()), "LofiMat2View");
+  ExpectViewMatchesGoldenImage(ShowView<TDistortion2DeviceView>(NewEffect<TDistortion2Device>()), "Distortion2View");
+}
+
 TEST_F(Lofi2AndDistortion2DeviceViewsTest, TheKindsMakeTheViews) {
   ExpectKindMakesView<TLofi2DeviceView, TLofi2Device>(u"TLofi2Device");
   ExpectKindMakesView<TDistortion2DeviceView, TDistortion2Device>(u"TDistortion2Device");

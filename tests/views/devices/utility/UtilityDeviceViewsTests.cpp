@@ -198,6 +198,19 @@ TEST_F(UtilityDeviceViewsTest, TheGainersPolaritySwitchesAreIndependentAndKeepTh
   ExpectEverySliderEditsOneUndoStep(column, 2);
 }
 
+TEST_F(UtilityDeviceViewsTest, Looks) {
+  ExpectViewMatchesGoldenImage(ShowView<TStereoExpanderDeviceView>(NewEffect<TStereoExpanderDevice>()),
+                               "StereoExpanderView");
+  TDcOffsetDevice& dcOffset = NewEffect<TDcOffsetDevice>();
+  dcOffset.AutoDc().mValue.SetValue(1.0f);
+  TDcOffsetDeviceView& dcOffsetView = ShowView<TDcOffsetDeviceView>(dcOffset);
+  dcOffsetView.RefreshLinkedValues();
+  ExpectViewMatchesGoldenImage(dcOffsetView, "DcOffsetViewAutoDc");
+  TGainerDevice& gainer = NewEffect<TGainerDevice>();
+  gainer.mRPhaseInvert.SetValue(true);
+  ExpectViewMatchesGoldenImage(ShowView<TGainerDeviceView>(gainer), "GainerViewRightInverted");
+}
+
 TEST_F(UtilityDeviceViewsTest, TheKindsMakeTheViews) {
   ExpectKindMakesView<TStereoExpanderDeviceView, TStereoExpanderDevice>(u"TStereoExpanderDevice");
   ExpectKindMakesView<TDcOffsetDeviceView, TDcOffsetDevice>(u"TDcOffsetDevice");
