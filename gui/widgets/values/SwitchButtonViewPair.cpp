@@ -91,8 +91,10 @@ void TSwitchButtonViewPair<T>::OnResized() {
   const TSwitchPairFlagScope inResize(mInResize);
   const int width = std::max(0, Width() - mSwitch->Width());
   if constexpr (std::is_same_v<T, float>) {
-    // A row of captioned switches lines up its labels with the switches' height.
-    mLabel->SetSize(width, mSwitch->Height());
+    // A row of captioned switches lines up its labels with the switches' height (the label
+    // keeps its own when it is the right-hand child).
+    const TView* second = mSecond.Get();
+    mLabel->SetSize(width, second ? second->Height() : mLabel->Height());
   } else {
     mLabel->SetSize(width, mLabel->Height());
   }
