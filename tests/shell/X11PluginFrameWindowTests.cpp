@@ -6,8 +6,15 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/surface/ScaleRatios.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
+#include "base/folders/KnownFolders.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -18,6 +25,8 @@
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/XvfbServer.h"
+#include "views/plugins/PluginFrameStripView.h"
+#include "views/plugins/ThirdPartyAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +88,9 @@ class X11PluginFrameWindowTest : public AppFrameworkTest {
 protected:
   void SetUp() override {
     AppFrameworkTest::SetUp();
+    // The strip's check box shows the shipped switch pictures.
+    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+    ForgetKnownFolderCaches();
     if (!mServer.Start()) {
       GTEST_SKIP() << mServer.Failure();
     }
@@ -98,6 +110,7 @@ protected:
   }
   void TearDown() override {
     InstallPluginFrameWindowFactory(nullptr);
+    ForgetGuiInputState();
     if (mSystem) {
       Pump();
       mSystem.reset();
@@ -109,6 +122,8 @@ protected:
       XCloseDisplay(mDisplay);
     }
     AppFrameworkTest::TearDown();
+    mResources.reset();
+    ForgetKnownFolderCaches();
   }
   void Pump() {
     XSync(mDisplay, False);
@@ -183,15 +198,42 @@ protected:
     return text;
   }
   void* OpenerHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mOpener)); }
+  // The middle of a view of the strip, in the pixels of the strip's view window.
+  static TPointT<int> StripPixel(TX11PluginFrameWindow& frame, const TView& view) {
+    const TRectT<int> rect = view.AbsoluteRect();
+    return UnscaleByRatio({rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2},
+                          frame.StripViewWindow()->UIScale());
+  }
+  // A click sent (by another client) to the strip's view window at a view's middle, as the
+  // server delivers one; each a second apart, so that no two make a double click.
+  void ClickStripView(TX11PluginFrameWindow& frame, const TView& view) {
+    const TPointT<int> at = StripPixel(frame, view);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+      XEvent click{};
+      click.xbutton.type = type;
+      click.xbutton.window = frame.StripViewXWindow();
+      click.xbutton.button = Button1;
+      click.xbutton.x = at.mX;
+      click.xbutton.y = at.mY;
+      click.xbutton.time = mClickTime += 1000;
+      click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+      XSendEvent(mForeign, frame.StripViewXWindow(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                 &click);
+      XSync(mForeign, False);
+      Pump();
+    }
+  }
   void ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame, Window pluginWindow,
                         Display* watcher);
 
+  std::unique_ptr<TScopedVariable> mResources;
   TXvfbServer mServer;
   Display* mDisplay = nullptr;
   Display* mForeign = nullptr;
   std::unique_ptr<TX11WindowSystem> mSystem;
   Window mOpener = 0;
   TX11FakeVst2Editor mPlugin;
+  Time mClickTime = 1000;
 };
 
 TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeAndOwner) {
@@ -203,6 +245,18 @@ TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeA
   const std::vector<Window> children = Children(frame);
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[0], Frame(editor).PluginWindow());
+  EXPECT_EQ(children[1], Frame(editor).StripWindow());
+  // The toolkit's window fills the strip, below the plug-in's window.
+  ASSERT_NE(Frame(editor).StripViewXWindow(), 0u);
+  EXPECT_EQ(Children(Frame(editor).StripWindow()), std::vector<Window>{Frame(editor).StripViewXWindow()});
+  XWindowAttributes strip{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripWindow(), &strip));
+  EXPECT_EQ(TRectT<int>(strip.x, strip.y, strip.width, strip.height), TRectT<int>(0, 150, 300, 20));
+  XWindowAttributes view{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+  EXPECT_EQ(TRectT<int>(view.x, view.y, view.width, view.height), TRectT<int>(0, 0, 300, 20));
+  EXPECT_EQ(view.map_state, IsViewable);
+  EXPECT_EQ(view.your_event_mask & (KeyPressMask | KeyReleaseMask), 0) << "the keys over it are the strip's";
   // The plug-in's own window, made by another client, below the one it was given.
   EXPECT_EQ(Children(Frame(editor).PluginWindow()), std::vector<Window>{mPlugin.mWindow});
   EXPECT_EQ(mSystem->ClassNameOf(frame), "Korvane Lumbo PlugWindow");
@@ -244,6 +298,18 @@ TEST_F(X11PluginFrameWindowTest, TheStripIsTwentyPixelsAt96DpiAndThirtyAt144) {
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).FrameWindow(), &attributes));
     EXPECT_EQ(attributes.height, 150 + strip) << dpi;
+    XWindowAttributes view{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+    EXPECT_EQ(view.height, strip) << dpi;
+    // The check box is S(16) high at S(2) from the top, the button S(50) wide at S(54) from
+    // the right (UI scale 100 %: pixels and UI units are the same).
+    TPluginFrameStripView& strips = *Frame(editor).StripView();
+    EXPECT_EQ(strips.KeyboardCheckBox()->AbsoluteRect(), TRectT<int>(ScaleForDpi(4, dpi), ScaleForDpi(2, dpi),
+                                                                      ScaleForDpi(100, dpi), ScaleForDpi(16, dpi)))
+        << dpi;
+    EXPECT_EQ(strips.RandomButton()->AbsoluteRect(), TRectT<int>(300 - ScaleForDpi(54, dpi), ScaleForDpi(2, dpi),
+                                                                  ScaleForDpi(50, dpi), ScaleForDpi(16, dpi)))
+        << dpi;
     editor.Close();
     Pump();
   }
@@ -283,23 +349,21 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   XSetInputFocus(mDisplay, frame.FrameWindow(), RevertToParent, CurrentTime);
   Pump();
   EXPECT_EQ(Focus(), frame.StripWindow());
-  // A click on the check box of the strip.
-  XEvent click{};
-  click.xbutton.type = ButtonPress;
-  click.xbutton.window = frame.StripWindow();
-  click.xbutton.button = Button1;
-  click.xbutton.x = 10;
-  click.xbutton.y = 10;
-  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
-  XSync(mForeign, False);
-  Pump();
+  // Clicks on the check box, then on its label, through the toolkit's view window.
+  TSwitchButtonViewPair<bool>& box = *frame.StripView()->KeyboardCheckBox();
+  ClickStripView(frame, *frame.StripView()->KeyboardSwitch());
   EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_TRUE(frame.StripView()->IsKeyboardAccessShown());
   EXPECT_EQ(Focus(), frame.PluginWindow());
-  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
-  XSync(mForeign, False);
-  Pump();
+  ClickStripView(frame, *box.Label());
   EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_FALSE(frame.StripView()->IsKeyboardAccessShown());
   EXPECT_EQ(Focus(), frame.StripWindow());
+  // The preference changed elsewhere (another editor's box, the preferences): the box follows.
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+  EXPECT_TRUE(frame.StripView()->IsKeyboardAccessShown());
+  EXPECT_EQ(Focus(), frame.PluginWindow());
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
   editor.Close();
 }
 
@@ -361,6 +425,12 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   XEvent seen{};
   XSync(watcher, False);
   EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
+  // Over the strip's check box the keys are the strip's all the same.
+  XWarpPointer(mDisplay, None, frame.StripViewXWindow(), 0, 0, 0, 0, 12, 10);
+  Pump();
+  ASSERT_EQ(mServer.Run("xdotool key a"), 0);
+  Pump();
+  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
 
   const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
   ASSERT_EQ(mServer.Run(click), 0);
@@ -463,6 +533,22 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
       const Window main = static_cast<Window>(reinterpret_cast<uintptr_t>(opener.Handle()));
       EXPECT_NE(properties.find("window id # " + Hex(main)), std::string::npos) << properties;
       ExpectKeysRouted(opener, frame, own[0], mForeign);
+      // "Random" draws new values for the plug-in's parameters.
+      std::vector<float> before;
+      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+        before.push_back(plug->CachedParameterValue(index));
+      }
+      ASSERT_FALSE(before.empty());
+      const TPointT<int> random = StripPixel(frame, *frame.StripView()->RandomButton());
+      ASSERT_EQ(mServer.Run("xdotool mousemove --window " + std::to_string(frame.StripViewXWindow()) + " " +
+                            std::to_string(random.mX) + " " + std::to_string(random.mY) + " click 1"),
+                0);
+      Pump();
+      std::vector<float> after;
+      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+        after.push_back(plug->CachedParameterValue(index));
+      }
+      EXPECT_NE(after, before) << "Random changed no parameter";
     }
     editor->Close();
     Pump();
