@@ -301,12 +301,13 @@ TEST_F(X11PluginFrameWindowTest, TheStripIsTwentyPixelsAt96DpiAndThirtyAt144) {
     XWindowAttributes view{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
     EXPECT_EQ(view.height, strip) << dpi;
-    // The check box is S(16) high at S(2) from the top, the button S(50) wide at S(54) from
-    // the right (UI scale 100 %: pixels and UI units are the same).
+    // The check box is S(16) high at (S(4), S(2)), the button S(50) wide at S(54) from the
+    // right (UI scale 100 %: pixels and UI units are the same).
     TPluginFrameStripView& strips = *Frame(editor).StripView();
-    EXPECT_EQ(strips.KeyboardCheckBox()->AbsoluteRect(), TRectT<int>(ScaleForDpi(4, dpi), ScaleForDpi(2, dpi),
-                                                                      ScaleForDpi(100, dpi), ScaleForDpi(16, dpi)))
-        << dpi;
+    const TRectT<int> box = strips.KeyboardCheckBox()->AbsoluteRect();
+    EXPECT_EQ(TPointT<int>(box.mX, box.mY), TPointT<int>(ScaleForDpi(4, dpi), ScaleForDpi(2, dpi))) << dpi;
+    EXPECT_EQ(box.mHeight, ScaleForDpi(16, dpi)) << dpi;
+    EXPECT_GE(box.mWidth, ScaleForDpi(100, dpi)) << dpi;
     EXPECT_EQ(strips.RandomButton()->AbsoluteRect(), TRectT<int>(300 - ScaleForDpi(54, dpi), ScaleForDpi(2, dpi),
                                                                   ScaleForDpi(50, dpi), ScaleForDpi(16, dpi)))
         << dpi;

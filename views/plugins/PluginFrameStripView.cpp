@@ -32,6 +32,7 @@ TPluginFrameStripView::TPluginFrameStripView(TPluginFrameWindowListener* listene
   InsertChild(mBackground.Get(), ChildCount());
   mSwitch = new TSwitchButton<bool>(&mKeyboardAccess, kPluginStripCheckBoxStyle);
   mCheckBox = new TSwitchButtonViewPair<bool>(mSwitch.Get(), TString(u"Enable Keyboard"), -1);
+  mLabelTextWidth = mCheckBox->Label()->Width();
   InsertChild(mCheckBox.Get(), ChildCount());
   mRandom = new TButton();
   mRandom->SetText(TString(u"Random"));
@@ -81,7 +82,8 @@ void TPluginFrameStripView::LayOut() {
   const int height = UILength(kPluginStripControlHeight);
   const int checkBoxWidth = UILength(kPluginStripCheckBoxWidth);
   mSwitch->SetSize(height, height);
-  mCheckBox->Label()->SetSize(std::max(checkBoxWidth - height, 0), height);
+  // The skin's font is wider than the system's small one: the label never cuts its text.
+  mCheckBox->Label()->SetSize(std::max(checkBoxWidth - height, mLabelTextWidth), height);
   mCheckBox->SetPosition(UILength(kPluginStripCheckBoxLeft), top);
   mRandom->SetPosition(Width() - UILength(kPluginStripRandomFromRight), top);
   mRandom->SetSize(UILength(kPluginStripRandomWidth), height);

@@ -2,7 +2,7 @@
 
 // TPluginFrameStripView: the bottom strip of a hosted plug-in's editor window, drawn by the
 // toolkit: over the control bar's background the "Enable Keyboard" check box at (S(4), S(2)),
-// S(100) × S(16), and the "Random" button at (width − S(54), S(2)), S(50) × S(16). S(n) is
+// S(100) × S(16) (wider where its label needs it), and the "Random" button at (width − S(54), S(2)), S(50) × S(16). S(n) is
 // n scaled by the window's DPI (ScaleForDpi); the view turns those pixels into its UI units by
 // the window's UI scale, so the strip keeps its pixel layout whatever the UI scale is.
 //
@@ -66,6 +66,8 @@ private:
   // What the check box shows; set quietly while following the preference.
   TObservableBaseType<bool> mKeyboardAccess{false};
   bool mFollowingPreference = false;
+  // The label's width for its whole text.
+  int mLabelTextWidth = 0;
   TPtr<TBackgroundView> mBackground;
   TPtr<TSwitchButton<bool>> mSwitch;
   TPtr<TSwitchButtonViewPair<bool>> mCheckBox;
