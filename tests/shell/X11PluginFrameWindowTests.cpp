@@ -11,6 +11,8 @@
 #include "app/windows/Window.h"
 #include "base/folders/KnownFolders.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool, ...) after the test framework's headers, which use the names.
+#include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "shell/editor/X11PluginFrameWindow.h"
 
@@ -268,6 +271,13 @@ TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeA
   EXPECT_EQ(attributes.width, 300);
   EXPECT_EQ(attributes.height, 150 + 20);
   EXPECT_EQ(attributes.map_state, IsViewable);
+  // A wider plug-in: the strip and its view follow, the button keeps to the right.
+  editor.SetEditorSize(400, 150);
+  Pump();
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+  EXPECT_EQ(TPointT<int>(view.width, view.height), TPointT<int>(400, 20));
+  EXPECT_EQ(Frame(editor).StripView()->Size(), TPointT<int>(400, 20));
+  EXPECT_EQ(Frame(editor).StripView()->RandomButton()->AbsoluteRect(), TRectT<int>(346, 2, 50, 16));
   editor.Close();
   Pump();
   EXPECT_EQ(mPlugin.mWindow, 0u);
@@ -366,6 +376,62 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   EXPECT_EQ(Focus(), frame.PluginWindow());
   TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
   editor.Close();
+}
+
+// The strip as the server shows it, drawn by the real graph port with the shipped skin.
+TEST_F(X11PluginFrameWindowTest, TheToolkitDrawsTheStripAndTicksItsBox) {
+  // The port's connection is the process's own, opened from the environment's display.
+  const TScopedVariable display("DISPLAY", mServer.DisplayName().c_str());
+  RegisterGraphPort();
+  TSkinColors::CreateInstance()->OnCreated();
+  TSkin::CreateInstance();
+  {
+    TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+    editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+    ASSERT_TRUE(editor.IsOpen());
+    Pump();
+    TX11PluginFrameWindow& frame = Frame(editor);
+    const auto strip = [&] {
+      Pump();
+      std::vector<unsigned long> pixels;
+      if (XImage* image = XGetImage(mDisplay, frame.StripWindow(), 0, 0, 300, 20, AllPlanes, ZPixmap)) {
+        for (int y = 0; y < 20; ++y) {
+          for (int x = 0; x < 300; ++x) {
+            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFu);
+          }
+        }
+        XDestroyImage(image);
+      }
+      return pixels;
+    };
+    frame.Invalidate();
+    const std::vector<unsigned long> cleared = strip();
+    ASSERT_EQ(cleared.size(), 300u * 20u);
+    EXPECT_GE(std::set<unsigned long>(cleared.begin(), cleared.end()).size(), 3u) << "the strip drew nothing";
+    // The preference turned on elsewhere: the box shows it ticked, and only the box changed.
+    TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+    const std::vector<unsigned long> ticked = strip();
+    ASSERT_EQ(ticked.size(), cleared.size());
+    const TRectT<int> box = frame.StripView()->KeyboardSwitch()->AbsoluteRect();
+    int changed = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (ticked[size_t(y) * 300 + size_t(x)] != cleared[size_t(y) * 300 + size_t(x)]) {
+          ++changed;
+          EXPECT_TRUE(box.ContainsPoint({x, y})) << x << ", " << y << " changed outside the box";
+        }
+      }
+    }
+    EXPECT_GT(changed, 0) << "the ticked box looks as the cleared one";
+    TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
+    editor.Close();
+    Pump();
+  }
+  // The closed strip's window is let go of on the GUI queue; its back buffer is the port's.
+  PumpRole(kThreadRoleGui);
+  TSingleton<TSkin>::DestroyInstance();
+  TSkinColors::DestroyInstance();
+  TGraphPort::DestroyInstance();
 }
 
 // A main window of the program that reads its keys raw, as the editor's does.
