@@ -326,6 +326,31 @@ TEST_F(X11PluginFrameWindowTest, TheStripIsTwentyPixelsAt96DpiAndThirtyAt144) {
   }
 }
 
+TEST_F(X11PluginFrameWindowTest, ANewUIScaleKeepsTheStripsPixels) {
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+  ASSERT_TRUE(editor.IsOpen());
+  Pump();
+  TX11PluginFrameWindow& frame = Frame(editor);
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetEnumValue(TGraphPort::kScale150);
+  Pump();
+  // 300 × 20 pixels are 200 × 14 UI units at 150 % (the height rounded up to cover the strip).
+  EXPECT_EQ(frame.StripView()->Size(), TPointT<int>(200, 14));
+  EXPECT_EQ(frame.StripView()->RandomButton()->AbsoluteRect(), TRectT<int>(164, 1, 33, 10));
+  XWindowAttributes view{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.StripViewXWindow(), &view));
+  EXPECT_EQ(view.width, 300);
+  EXPECT_GE(view.height, 20);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.FrameWindow(), &attributes));
+  EXPECT_EQ(attributes.height, 150 + 20) << "the strip stays S(20) high";
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetEnumValue(TGraphPort::kScale100);
+  Pump();
+  EXPECT_EQ(frame.StripView()->Size(), TPointT<int>(300, 20));
+  editor.Close();
+  Pump();
+}
+
 TEST_F(X11PluginFrameWindowTest, TheCloseBoxClosesStoresThePositionAndTheFocusReturnsToTheOpener) {
   XSetInputFocus(mDisplay, mOpener, RevertToParent, CurrentTime);
   TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
