@@ -1,5 +1,6 @@
 #include "shell/editor/X11PluginFrameWindow.h"
 
+#include "app/events/ApplicationEvents.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
@@ -19,15 +20,41 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
-constexpr int kCheckBoxWidth = 100;
-constexpr int kButtonWidth = 50;
-constexpr int kButtonInset = 54;
-
 uintptr_t WindowHandle(void* handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+// The strip's view window. It has no parent window: the frame loops draw the window trees of
+// their own windows only, so it draws what changed at the end of every frame the program runs.
+// A new UI scale lays the strip out again (its pixels stay S(20) high).
+class TX11PluginFrameStripWindow : public TViewWindow {
+public:
+  explicit TX11PluginFrameStripWindow(std::function<void()> scaleChanged)
+      : TViewWindow(nullptr, kEmbeddedWindow), mScaleChanged(std::move(scaleChanged)) {}
+
+  int32_t HandleEvent(TApplicationEvent* event) override {
+    const TPtr<TWindow> keep(this);
+    const int32_t result = TViewWindow::HandleEvent(event);
+    if (dynamic_cast<TEndOfFrameEvent*>(event) != nullptr) {
+      Redraw();
+    }
+    return result;
+  }
+  void OnUIScaleChanged() override {
+    TViewWindow::OnUIScaleChanged();
+    if (mScaleChanged) {
+      mScaleChanged();
+    }
+  }
+  void ForgetScaleChanges() { mScaleChanged = nullptr; }
+
+private:
+  std::function<void()> mScaleChanged;
+};
 
 }  // namespace
 
@@ -108,18 +135,18 @@ bool TX11PluginFrameWindow::Create(void* parentWindow, int clientWidth, int clie
   mPluginWindow = XCreateSimpleWindow(mDisplay, mFrame, 0, 0, mClient.mX, std::max(mClient.mY - strip, 1), 0, black,
                                       black);
   mStrip = XCreateSimpleWindow(mDisplay, mFrame, 0, std::max(mClient.mY - strip, 0), mClient.mX, strip, 0, black,
-                               WhitePixel(mDisplay, screen));
+                               black);
   // The strip holds the focus while the keyboard is the application's: the plug-in's windows
   // are no descendants of it, so no key reaches them whatever lies under the pointer. It has
-  // the frame's class and owner, by which the owner's window counts itself focused.
-  XSelectInput(mDisplay, mStrip, ExposureMask | ButtonPressMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  // the frame's class and owner, by which the owner's window counts itself focused. The view
+  // window inside it that shows the check box and the button takes the mouse.
+  XSelectInput(mDisplay, mStrip, KeyPressMask | KeyReleaseMask | FocusChangeMask);
   XSetClassHint(mDisplay, mStrip, &hint);
   if (mParent != 0) {
     XSetTransientForHint(mDisplay, mStrip, mParent);
   }
   // Wheel turns the plug-in's windows leave alone come up to the window we gave it.
   XSelectInput(mDisplay, mPluginWindow, ButtonPressMask);
-  mGc = XCreateGC(mDisplay, mStrip, 0, nullptr);
   SetFixedSize(mClient.mX, mClient.mY);
   if (trap.Finish() != 0) {
     WriteLogEntry(TString(u"PluginEditors"), FormatWithString(TString(u"Failed to create the plugin window: %s"),
@@ -127,8 +154,74 @@ bool TX11PluginFrameWindow::Create(void* parentWindow, int clientWidth, int clie
     Destroy();
     return false;
   }
+  if (!CreateStripView()) {
+    WriteLogEntry(TString(u"PluginEditors"), TString(u"Failed to create the plugin window's strip"));
+    Destroy();
+    return false;
+  }
+  LayOut();
   mSystem->AddEventObserver(this);
   return true;
+}
+
+bool TX11PluginFrameWindow::CreateStripView() {
+  const TPtr<TX11PluginFrameStripWindow> window(new TX11PluginFrameStripWindow([this] { LayOut(); }));
+  auto* native = dynamic_cast<TX11Window*>(window->NativeWindow());
+  if (native == nullptr || !native->HasHandle()) {
+    window->ForgetScaleChanges();
+    window->DestroyNativeWindow();
+    return false;
+  }
+  // No focus target and no key events: the keys typed with the pointer over the check box go
+  // on to the strip (which reads them for the owner, or hands them to nobody).
+  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
+  if (handler != nullptr && native->FocusTarget() != 0) {
+    handler->RemoveWindow({window.Get(), static_cast<uint32_t>(native->FocusTarget()), false});
+  }
+  native->SetFocusTarget(0);
+  const Window own = native->XWindow();
+  Trapped("making the plugin window's strip", [&] {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(mDisplay, own, &attributes)) {
+      XSelectInput(mDisplay, own, attributes.your_event_mask & ~(KeyPressMask | KeyReleaseMask));
+    }
+  });
+  mStripView = new TPluginFrameStripView(mListener);
+  mStripView->SetScale(mDpi, window->UIScale());
+  mStripView->SetKeyboardAccessShown(mKeyboardAccess);
+  window->SetMainFrameView(mStripView.Get());
+  native->SetEmbedded(true);
+  native->SetHostParent(mStrip);
+  native->UpdateStyle(true);
+  mStripWindow = window.Get();
+  return true;
+}
+
+void TX11PluginFrameWindow::DestroyStripView() {
+  const TPtr<TViewWindow> window = mStripWindow;
+  mStripWindow = nullptr;
+  if (mStripView) {
+    mStripView->DetachListener();
+  }
+  if (window) {
+    static_cast<TX11PluginFrameStripWindow&>(*window).ForgetScaleChanges();
+    window->SetMainFrameView(nullptr);
+    if (window->HasNativeWindow()) {
+      window->DestroyNativeWindow();
+    }
+  }
+  mStripView = nullptr;
+}
+
+Window TX11PluginFrameWindow::StripViewXWindow() const {
+  auto* native = mStripWindow ? dynamic_cast<TX11Window*>(mStripWindow->NativeWindow()) : nullptr;
+  return native != nullptr ? native->XWindow() : 0;
+}
+
+void TX11PluginFrameWindow::RedrawStrip() {
+  if (const TPtr<TViewWindow> window = mStripWindow) {
+    window->Redraw();
+  }
 }
 
 void* TX11PluginFrameWindow::PluginParentHandle() const {
@@ -164,7 +257,10 @@ void TX11PluginFrameWindow::LayOut() {
   const int strip = StripHeight();
   XMoveResizeWindow(mDisplay, mPluginWindow, 0, 0, mClient.mX, std::max(mClient.mY - strip, 1));
   XMoveResizeWindow(mDisplay, mStrip, 0, std::max(mClient.mY - strip, 0), mClient.mX, strip);
-  DrawStrip();
+  if (mStripWindow && mStripView && mStripWindow->NativeWindow() != nullptr) {
+    mStripView->SetScale(mDpi, mStripWindow->UIScale());
+    mStripWindow->NativeWindow()->SetPositionAndSize({0, 0}, mStripView->UISizeCovering({mClient.mX, strip}));
+  }
 }
 
 TPointT<int> TX11PluginFrameWindow::Position() const {
@@ -213,6 +309,12 @@ void TX11PluginFrameWindow::Show(int x, int y, int clientWidth, int clientHeight
   }
   XMoveResizeWindow(mDisplay, mFrame, x, y, mClient.mX, mClient.mY);
   LayOut();
+  if (mStripView) {
+    mStripView->SetKeyboardAccessShown(keyboardAccess);
+  }
+  if (const TPtr<TViewWindow> strip = mStripWindow) {
+    strip->Show(false, false);
+  }
   XMapSubwindows(mDisplay, mFrame);
   XMapWindow(mDisplay, mFrame);
   XFlush(mDisplay);
@@ -220,7 +322,10 @@ void TX11PluginFrameWindow::Show(int x, int y, int clientWidth, int clientHeight
 
 void TX11PluginFrameWindow::SetKeyboardAccessShown(bool enabled) {
   mKeyboardAccess = enabled;
-  DrawStrip();
+  if (mStripView) {
+    mStripView->SetKeyboardAccessShown(enabled);
+  }
+  RedrawStrip();
 }
 
 void TX11PluginFrameWindow::RegisterKeysWithOwner(bool registered) {
@@ -254,7 +359,10 @@ void TX11PluginFrameWindow::RouteKeyboardToPlugin(bool toPlugin) {
   // While the keyboard is the application's, the keyboard handler reads the strip's keys for
   // the window the editor was opened from.
   RegisterKeysWithOwner(!toPlugin && mFrame != 0);
-  DrawStrip();
+  if (mStripView) {
+    mStripView->SetKeyboardAccessShown(toPlugin);
+  }
+  RedrawStrip();
   XWindowAttributes attributes{};
   if (mFrame == 0 || !XGetWindowAttributes(mDisplay, mFrame, &attributes) || attributes.map_state != IsViewable) {
     return;
@@ -299,35 +407,14 @@ bool TX11PluginFrameWindow::IsFocusInPluginsWindows() const {
   return false;
 }
 
-void TX11PluginFrameWindow::DrawStrip() {
-  if (mStrip == 0 || mGc == nullptr) {
-    return;
-  }
-  const int screen = DefaultScreen(mDisplay);
-  const int strip = StripHeight();
-  const int inset = ScaleForDpi(2, mDpi);
-  const int box = ScaleForDpi(12, mDpi);
-  XSetForeground(mDisplay, mGc, WhitePixel(mDisplay, screen));
-  XFillRectangle(mDisplay, mStrip, mGc, 0, 0, mClient.mX, strip);
-  XSetForeground(mDisplay, mGc, BlackPixel(mDisplay, screen));
-  const int left = ScaleForDpi(4, mDpi);
-  const int top = (strip - box) / 2;
-  XDrawRectangle(mDisplay, mStrip, mGc, left, top, box, box);
-  if (mKeyboardAccess) {
-    XFillRectangle(mDisplay, mStrip, mGc, left + inset, top + inset, std::max(box - 2 * inset, 1),
-                   std::max(box - 2 * inset, 1));
-  }
-  static constexpr char kEnable[] = "Enable Keyboard";
-  static constexpr char kRandom[] = "Random";
-  XDrawString(mDisplay, mStrip, mGc, left + box + inset * 2, strip - inset * 2, kEnable, sizeof(kEnable) - 1);
-  const int button = mClient.mX - ScaleForDpi(kButtonInset, mDpi);
-  XDrawRectangle(mDisplay, mStrip, mGc, button, inset, ScaleForDpi(kButtonWidth, mDpi), strip - 2 * inset - 1);
-  XDrawString(mDisplay, mStrip, mGc, button + inset * 2, strip - inset * 2, kRandom, sizeof(kRandom) - 1);
-}
-
 void TX11PluginFrameWindow::Invalidate() {
-  DrawStrip();
-  XFlush(mDisplay);
+  if (mStripView) {
+    mStripView->Invalidate();
+  }
+  RedrawStrip();
+  if (mDisplay != nullptr) {
+    XFlush(mDisplay);
+  }
 }
 
 void TX11PluginFrameWindow::Destroy() {
@@ -336,15 +423,13 @@ void TX11PluginFrameWindow::Destroy() {
   }
   mSystem->RemoveEventObserver(this);
   RegisterKeysWithOwner(false);
+  // Ours before the frame goes with the windows inside it.
+  DestroyStripView();
   const Window frame = mFrame;
   mFrame = 0;
   mPluginWindow = 0;
   mStrip = 0;
   Trapped("destroying the plugin window", [&] {
-    if (mGc != nullptr) {
-      XFreeGC(mDisplay, mGc);
-      mGc = nullptr;
-    }
     XDestroyWindow(mDisplay, frame);
     XWindowAttributes attributes{};
     if (mParent != 0 && XGetWindowAttributes(mDisplay, mParent, &attributes) && attributes.map_state == IsViewable) {
@@ -367,15 +452,8 @@ void TX11PluginFrameWindow::ObserveEvent(const XEvent& event) {
       LayOut();
       mListener->OnFrameResized(mClient.mX, mClient.mY);
     }
-  } else if (event.type == Expose && event.xexpose.window == mStrip && event.xexpose.count == 0) {
-    DrawStrip();
-  } else if (event.type == ButtonPress && event.xbutton.window == mStrip && event.xbutton.button == Button1) {
-    if (event.xbutton.x < ScaleForDpi(4 + kCheckBoxWidth, mDpi)) {
-      mListener->OnKeyboardAccessToggled(!mKeyboardAccess);
-    } else if (event.xbutton.x >= mClient.mX - ScaleForDpi(kButtonInset, mDpi)) {
-      mListener->OnRandomClicked();
-    }
-  } else if (event.type == ButtonPress && (event.xbutton.window == mStrip || event.xbutton.window == mPluginWindow) &&
+  } else if (event.type == ButtonPress &&
+             (event.xbutton.window == StripViewXWindow() || event.xbutton.window == mPluginWindow) &&
              (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
     mListener->OnFrameWheel(event.xbutton.button == Button4 ? 120 : -120);
   } else if ((event.type == KeyPress || event.type == KeyRelease) && event.xkey.window == mStrip) {

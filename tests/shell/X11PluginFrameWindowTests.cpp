@@ -6,8 +6,17 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/surface/ScaleRatios.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
+#include "base/folders/KnownFolders.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -18,11 +27,14 @@
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/XvfbServer.h"
+#include "views/plugins/PluginFrameStripView.h"
+#include "views/plugins/ThirdPartyAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
 
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool, ...) after the test framework's headers, which use the names.
+#include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "shell/editor/X11PluginFrameWindow.h"
 
@@ -79,6 +91,9 @@ class X11PluginFrameWindowTest : public AppFrameworkTest {
 protected:
   void SetUp() override {
     AppFrameworkTest::SetUp();
+    // The strip's check box shows the shipped switch pictures.
+    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+    ForgetKnownFolderCaches();
     if (!mServer.Start()) {
       GTEST_SKIP() << mServer.Failure();
     }
@@ -98,6 +113,7 @@ protected:
   }
   void TearDown() override {
     InstallPluginFrameWindowFactory(nullptr);
+    ForgetGuiInputState();
     if (mSystem) {
       Pump();
       mSystem.reset();
@@ -109,6 +125,8 @@ protected:
       XCloseDisplay(mDisplay);
     }
     AppFrameworkTest::TearDown();
+    mResources.reset();
+    ForgetKnownFolderCaches();
   }
   void Pump() {
     XSync(mDisplay, False);
@@ -183,15 +201,42 @@ protected:
     return text;
   }
   void* OpenerHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mOpener)); }
+  // The middle of a view of the strip, in the pixels of the strip's view window.
+  static TPointT<int> StripPixel(TX11PluginFrameWindow& frame, const TView& view) {
+    const TRectT<int> rect = view.AbsoluteRect();
+    return UnscaleByRatio({rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2},
+                          frame.StripViewWindow()->UIScale());
+  }
+  // A click sent (by another client) to the strip's view window at a view's middle, as the
+  // server delivers one; each a second apart, so that no two make a double click.
+  void ClickStripView(TX11PluginFrameWindow& frame, const TView& view) {
+    const TPointT<int> at = StripPixel(frame, view);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+      XEvent click{};
+      click.xbutton.type = type;
+      click.xbutton.window = frame.StripViewXWindow();
+      click.xbutton.button = Button1;
+      click.xbutton.x = at.mX;
+      click.xbutton.y = at.mY;
+      click.xbutton.time = mClickTime += 1000;
+      click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+      XSendEvent(mForeign, frame.StripViewXWindow(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                 &click);
+      XSync(mForeign, False);
+      Pump();
+    }
+  }
   void ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame, Window pluginWindow,
                         Display* watcher);
 
+  std::unique_ptr<TScopedVariable> mResources;
   TXvfbServer mServer;
   Display* mDisplay = nullptr;
   Display* mForeign = nullptr;
   std::unique_ptr<TX11WindowSystem> mSystem;
   Window mOpener = 0;
   TX11FakeVst2Editor mPlugin;
+  Time mClickTime = 1000;
 };
 
 TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeAndOwner) {
@@ -203,6 +248,18 @@ TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeA
   const std::vector<Window> children = Children(frame);
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[0], Frame(editor).PluginWindow());
+  EXPECT_EQ(children[1], Frame(editor).StripWindow());
+  // The toolkit's window fills the strip, below the plug-in's window.
+  ASSERT_NE(Frame(editor).StripViewXWindow(), 0u);
+  EXPECT_EQ(Children(Frame(editor).StripWindow()), std::vector<Window>{Frame(editor).StripViewXWindow()});
+  XWindowAttributes strip{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripWindow(), &strip));
+  EXPECT_EQ(TRectT<int>(strip.x, strip.y, strip.width, strip.height), TRectT<int>(0, 150, 300, 20));
+  XWindowAttributes view{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+  EXPECT_EQ(TRectT<int>(view.x, view.y, view.width, view.height), TRectT<int>(0, 0, 300, 20));
+  EXPECT_EQ(view.map_state, IsViewable);
+  EXPECT_EQ(view.your_event_mask & (KeyPressMask | KeyReleaseMask), 0) << "the keys over it are the strip's";
   // The plug-in's own window, made by another client, below the one it was given.
   EXPECT_EQ(Children(Frame(editor).PluginWindow()), std::vector<Window>{mPlugin.mWindow});
   EXPECT_EQ(mSystem->ClassNameOf(frame), "Korvane Lumbo PlugWindow");
@@ -214,6 +271,13 @@ TEST_F(X11PluginFrameWindowTest, ThePluginsWindowSitsInTheFrameWithTheClassTypeA
   EXPECT_EQ(attributes.width, 300);
   EXPECT_EQ(attributes.height, 150 + 20);
   EXPECT_EQ(attributes.map_state, IsViewable);
+  // A wider plug-in: the strip and its view follow, the button keeps to the right.
+  editor.SetEditorSize(400, 150);
+  Pump();
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+  EXPECT_EQ(TPointT<int>(view.width, view.height), TPointT<int>(400, 20));
+  EXPECT_EQ(Frame(editor).StripView()->Size(), TPointT<int>(400, 20));
+  EXPECT_EQ(Frame(editor).StripView()->RandomButton()->AbsoluteRect(), TRectT<int>(346, 2, 50, 16));
   editor.Close();
   Pump();
   EXPECT_EQ(mPlugin.mWindow, 0u);
@@ -244,9 +308,47 @@ TEST_F(X11PluginFrameWindowTest, TheStripIsTwentyPixelsAt96DpiAndThirtyAt144) {
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).FrameWindow(), &attributes));
     EXPECT_EQ(attributes.height, 150 + strip) << dpi;
+    XWindowAttributes view{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, Frame(editor).StripViewXWindow(), &view));
+    EXPECT_EQ(view.height, strip) << dpi;
+    // The check box is S(16) high at (S(4), S(2)), the button S(50) wide at S(54) from the
+    // right (UI scale 100 %: pixels and UI units are the same).
+    TPluginFrameStripView& strips = *Frame(editor).StripView();
+    const TRectT<int> box = strips.KeyboardCheckBox()->AbsoluteRect();
+    EXPECT_EQ(TPointT<int>(box.mX, box.mY), TPointT<int>(ScaleForDpi(4, dpi), ScaleForDpi(2, dpi))) << dpi;
+    EXPECT_EQ(box.mHeight, ScaleForDpi(16, dpi)) << dpi;
+    EXPECT_GE(box.mWidth, ScaleForDpi(100, dpi)) << dpi;
+    EXPECT_EQ(strips.RandomButton()->AbsoluteRect(), TRectT<int>(300 - ScaleForDpi(54, dpi), ScaleForDpi(2, dpi),
+                                                                  ScaleForDpi(50, dpi), ScaleForDpi(16, dpi)))
+        << dpi;
     editor.Close();
     Pump();
   }
+}
+
+TEST_F(X11PluginFrameWindowTest, ANewUIScaleKeepsTheStripsPixels) {
+  TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+  editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+  ASSERT_TRUE(editor.IsOpen());
+  Pump();
+  TX11PluginFrameWindow& frame = Frame(editor);
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetEnumValue(TGraphPort::kScale150);
+  Pump();
+  // 300 × 20 pixels are 200 × 14 UI units at 150 % (the height rounded up to cover the strip).
+  EXPECT_EQ(frame.StripView()->Size(), TPointT<int>(200, 14));
+  EXPECT_EQ(frame.StripView()->RandomButton()->AbsoluteRect(), TRectT<int>(164, 1, 33, 10));
+  XWindowAttributes view{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.StripViewXWindow(), &view));
+  EXPECT_EQ(view.width, 300);
+  EXPECT_GE(view.height, 20);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, frame.FrameWindow(), &attributes));
+  EXPECT_EQ(attributes.height, 150 + 20) << "the strip stays S(20) high";
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetEnumValue(TGraphPort::kScale100);
+  Pump();
+  EXPECT_EQ(frame.StripView()->Size(), TPointT<int>(300, 20));
+  editor.Close();
+  Pump();
 }
 
 TEST_F(X11PluginFrameWindowTest, TheCloseBoxClosesStoresThePositionAndTheFocusReturnsToTheOpener) {
@@ -283,24 +385,78 @@ TEST_F(X11PluginFrameWindowTest, EnableKeyboardMovesTheFocusIntoThePluginsWindow
   XSetInputFocus(mDisplay, frame.FrameWindow(), RevertToParent, CurrentTime);
   Pump();
   EXPECT_EQ(Focus(), frame.StripWindow());
-  // A click on the check box of the strip.
-  XEvent click{};
-  click.xbutton.type = ButtonPress;
-  click.xbutton.window = frame.StripWindow();
-  click.xbutton.button = Button1;
-  click.xbutton.x = 10;
-  click.xbutton.y = 10;
-  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
-  XSync(mForeign, False);
-  Pump();
+  // Clicks on the check box, then on its label, through the toolkit's view window.
+  TSwitchButtonViewPair<bool>& box = *frame.StripView()->KeyboardCheckBox();
+  ClickStripView(frame, *frame.StripView()->KeyboardSwitch());
   EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_TRUE(frame.StripView()->IsKeyboardAccessShown());
   EXPECT_EQ(Focus(), frame.PluginWindow());
-  XSendEvent(mForeign, frame.StripWindow(), False, ButtonPressMask, &click);
-  XSync(mForeign, False);
-  Pump();
+  ClickStripView(frame, *box.Label());
   EXPECT_FALSE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
+  EXPECT_FALSE(frame.StripView()->IsKeyboardAccessShown());
   EXPECT_EQ(Focus(), frame.StripWindow());
+  // The preference changed elsewhere (another editor's box, the preferences): the box follows.
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+  EXPECT_TRUE(frame.StripView()->IsKeyboardAccessShown());
+  EXPECT_EQ(Focus(), frame.PluginWindow());
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
   editor.Close();
+}
+
+// The strip as the server shows it, drawn by the real graph port with the shipped skin.
+TEST_F(X11PluginFrameWindowTest, TheToolkitDrawsTheStripAndTicksItsBox) {
+  // The port's connection is the process's own, opened from the environment's display.
+  const TScopedVariable display("DISPLAY", mServer.DisplayName().c_str());
+  RegisterGraphPort();
+  TSkinColors::CreateInstance()->OnCreated();
+  TSkin::CreateInstance();
+  {
+    TThirdPartyVstEditor editor(mPlugin.Dispatcher(), TString(u"A"), TString(u"A"), TString(u"/a.so"));
+    editor.Open(TPointT<int>(-1, -1), OpenerHandle());
+    ASSERT_TRUE(editor.IsOpen());
+    Pump();
+    TX11PluginFrameWindow& frame = Frame(editor);
+    const auto strip = [&] {
+      Pump();
+      std::vector<unsigned long> pixels;
+      if (XImage* image = XGetImage(mDisplay, frame.StripWindow(), 0, 0, 300, 20, AllPlanes, ZPixmap)) {
+        for (int y = 0; y < 20; ++y) {
+          for (int x = 0; x < 300; ++x) {
+            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFu);
+          }
+        }
+        XDestroyImage(image);
+      }
+      return pixels;
+    };
+    frame.Invalidate();
+    const std::vector<unsigned long> cleared = strip();
+    ASSERT_EQ(cleared.size(), 300u * 20u);
+    EXPECT_GE(std::set<unsigned long>(cleared.begin(), cleared.end()).size(), 3u) << "the strip drew nothing";
+    // The preference turned on elsewhere: the box shows it ticked, and only the box changed.
+    TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+    const std::vector<unsigned long> ticked = strip();
+    ASSERT_EQ(ticked.size(), cleared.size());
+    const TRectT<int> box = frame.StripView()->KeyboardSwitch()->AbsoluteRect();
+    int changed = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (ticked[size_t(y) * 300 + size_t(x)] != cleared[size_t(y) * 300 + size_t(x)]) {
+          ++changed;
+          EXPECT_TRUE(box.ContainsPoint({x, y})) << x << ", " << y << " changed outside the box";
+        }
+      }
+    }
+    EXPECT_GT(changed, 0) << "the ticked box looks as the cleared one";
+    TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(false);
+    editor.Close();
+    Pump();
+  }
+  // The closed strip's window is let go of on the GUI queue; its back buffer is the port's.
+  PumpRole(kThreadRoleGui);
+  TSingleton<TSkin>::DestroyInstance();
+  TSkinColors::DestroyInstance();
+  TGraphPort::DestroyInstance();
 }
 
 // A main window of the program that reads its keys raw, as the editor's does.
@@ -361,6 +517,12 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   XEvent seen{};
   XSync(watcher, False);
   EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
+  // Over the strip's check box the keys are the strip's all the same.
+  XWarpPointer(mDisplay, None, frame.StripViewXWindow(), 0, 0, 0, 0, 12, 10);
+  Pump();
+  ASSERT_EQ(mServer.Run("xdotool key a"), 0);
+  Pump();
+  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
 
   const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
   ASSERT_EQ(mServer.Run(click), 0);
@@ -463,6 +625,22 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
       const Window main = static_cast<Window>(reinterpret_cast<uintptr_t>(opener.Handle()));
       EXPECT_NE(properties.find("window id # " + Hex(main)), std::string::npos) << properties;
       ExpectKeysRouted(opener, frame, own[0], mForeign);
+      // "Random" draws new values for the plug-in's parameters.
+      std::vector<float> before;
+      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+        before.push_back(plug->CachedParameterValue(index));
+      }
+      ASSERT_FALSE(before.empty());
+      const TPointT<int> random = StripPixel(frame, *frame.StripView()->RandomButton());
+      ASSERT_EQ(mServer.Run("xdotool mousemove --window " + std::to_string(frame.StripViewXWindow()) + " " +
+                            std::to_string(random.mX) + " " + std::to_string(random.mY) + " click 1"),
+                0);
+      Pump();
+      std::vector<float> after;
+      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+        after.push_back(plug->CachedParameterValue(index));
+      }
+      EXPECT_NE(after, before) << "Random changed no parameter";
     }
     editor->Close();
     Pump();
