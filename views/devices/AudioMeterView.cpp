@@ -190,6 +190,13 @@ void TAudioMeterView::SetChannels(int channels) {
   }
 }
 
+void TAudioMeterView::SetState(int state) {
+  if (state != mState) {
+    mState = state;
+    Invalidate();
+  }
+}
+
 void TAudioMeterView::SetStyle(int style) {
   if (style != mStyle) {
     mStyle = style;
@@ -475,6 +482,10 @@ void TAudioMeterView::Draw(TSurface& port) {
       mGradients[size_t(mColorOnClip && mClipping ? 2 : std::clamp(mColorScheme, 0, 1))];
   for (int channel = 0; channel < 2; ++channel) {
     if ((channel == 0 && mChannels == 1) || (channel == 1 && mChannels == 0)) {
+      continue;
+    }
+    if (mState == 1) {
+      DrawBar(port, channel, 0, 0, 0, gradient);
       continue;
     }
     DrawBar(port, channel, mLengths[size_t(kInnerFirst + channel)], mLengths[size_t(kLevelFirst + channel)],

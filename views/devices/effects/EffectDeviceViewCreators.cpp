@@ -9,6 +9,7 @@
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
+#include "model/devices/distortion/CabinetSimulatorDevice.h"
 #include "model/devices/distortion/DistortionDevice.h"
 #include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
@@ -33,7 +34,9 @@
 #include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
+#include "model/devices/utility/NotePadDevice.h"
 #include "views/devices/delay/RepeaterDeviceView.h"
+#include "views/devices/distortion/CabinetSimulatorDeviceView.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 #include "views/devices/dynamics/CompressorDeviceView.h"
 #include "views/devices/dynamics/ExciterDeviceView.h"
@@ -59,6 +62,7 @@
 #include "views/devices/modulation/Chorus2DeviceView.h"
 #include "views/devices/modulation/Phaser2DeviceView.h"
 #include "views/devices/modulation/RingMod2DeviceView.h"
+#include "views/devices/utility/NotePadDeviceView.h"
 
 namespace {
 
@@ -104,6 +108,8 @@ void BindEffectDeviceViews() {
   Bind(u"TStutterDevice", &NewEffectView<TStutterDevice, TStutterDeviceView>);
   Bind(u"TRepeaterDevice", &NewEffectView<TRepeaterDevice, TRepeaterDeviceView>);
   Bind(u"TExciterDevice", &NewEffectView<TExciterDevice, TExciterDeviceView>);
+  Bind(u"TCabinetSimulatorDevice", &NewEffectView<TCabinetSimulatorDevice, TCabinetSimulatorDeviceView>);
+  Bind(u"TNotePadDevice", &NewEffectView<TNotePadDevice, TNotePadDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);
