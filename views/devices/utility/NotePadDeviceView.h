@@ -4,7 +4,7 @@
 // "mParagraphs", forty spaces of the monospaced font wide (plus its frame and scroll bar), with
 // the hint "Insert comments here..." while it is empty and unfocused. It edits while the
 // device is active; bypassing the device ends any editing at once and locks the field (no
-// mouse, no edits, no text cursor) until the device is switched on again. Its frame has no
+// mouse, no edits, no text cursor) until the device is switched on again. Its header has no
 // preset compare buttons. Every edit is an undo step of the device's document. GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -28,7 +28,7 @@ public:
   explicit TNotePadDeviceView(TNotePadDevice* device);
   ~TNotePadDeviceView() override;
 
-  bool HasPresetControls() const override { return false; }
+  bool HasComparePresets() const override { return false; }
 
   // Editable while the device is active, locked while it is bypassed.
   void UpdateEditable();

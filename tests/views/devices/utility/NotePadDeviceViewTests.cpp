@@ -9,11 +9,13 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/utility/NotePadDevice.h"
+#include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/utility/NotePadDeviceView.h"
 
 #include <string>
@@ -80,7 +82,11 @@ TEST_F(NotePadDeviceViewTest, TheFieldIsFortySpacesOfTheMonospacedFontWideAndSho
   EXPECT_EQ(Text(field.PlaceholderText()), "Insert comments here...");
   EXPECT_EQ(view.Column()->Position(), TPointT<int>(0, 26));
   EXPECT_EQ(view.ContentWidth(), 4 + field.Width() + 4);
-  EXPECT_FALSE(view.HasPresetControls());
+  // The preset controls without the compare buttons.
+  ASSERT_NE(view.Header()->CompareButton(0), nullptr);
+  EXPECT_FALSE(view.Header()->CompareButton(0)->IsVisible());
+  EXPECT_FALSE(view.Header()->CompareButton(1)->IsVisible());
+  EXPECT_TRUE(view.Header()->PresetNameView()->IsVisible());
   EXPECT_FALSE(view.IsLocked());
   EXPECT_EQ(field.Background()->Style(), TNotePadDeviceView::kActiveBackgroundStyle);
   EXPECT_EQ(field.Cursor(), TNotePadDeviceView::kTextCursorShape);
