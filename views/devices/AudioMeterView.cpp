@@ -7,6 +7,7 @@
 #include "base/text/String.h"
 #include "base/values/Color.h"
 #include "document/ObservableEnum.h"
+#include "gui/core/GuiInputState.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 

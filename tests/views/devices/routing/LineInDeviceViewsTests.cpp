@@ -6,6 +6,7 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/statics/StaticViews.h"
