@@ -29,7 +29,6 @@ constexpr int kCabinetGainSliderWidth = 80;
 constexpr int kCabinetGainSliderHeight = 14;
 constexpr int kCabinetHeaderY = 4;
 constexpr int kCabinetTitleReserve = 90;
-constexpr int kCabinetColumnGap = 4;
 
 constexpr float kCabinetLowestFrequency = 20.0f;
 constexpr float kCabinetHighestFrequency = 20000.0f;
@@ -98,7 +97,6 @@ TCabinetSimulatorDeviceView::TCabinetSimulatorDeviceView(TCabinetSimulatorDevice
   static_assert(std::size(kCabinetRoutingNames) == TCabinetSimulatorDevice::kRoutingCount);
 
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
-  mMainColumn->SetSpacing(kCabinetColumnGap, 0);
   mCabinetMenu = new TFilterDevicePopUpMenu(&device->Cabinet());
   CabinetAppend(*mMainColumn, BuildMenuRow(EffectText(u"Cabinet"), mCabinetMenu).Get());
   mRoutingMenu = new TFilterDevicePopUpMenu(&device->Routing());
