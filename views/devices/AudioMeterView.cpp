@@ -7,6 +7,7 @@
 #include "base/text/String.h"
 #include "base/values/Color.h"
 #include "document/ObservableEnum.h"
+#include "gui/core/GuiInputState.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 
@@ -186,6 +187,13 @@ void TAudioMeterView::SetColorScheme(int scheme) {
 void TAudioMeterView::SetChannels(int channels) {
   if (channels != mChannels) {
     mChannels = channels;
+    Invalidate();
+  }
+}
+
+void TAudioMeterView::SetState(int state) {
+  if (state != mState) {
+    mState = state;
     Invalidate();
   }
 }
@@ -475,6 +483,10 @@ void TAudioMeterView::Draw(TSurface& port) {
       mGradients[size_t(mColorOnClip && mClipping ? 2 : std::clamp(mColorScheme, 0, 1))];
   for (int channel = 0; channel < 2; ++channel) {
     if ((channel == 0 && mChannels == 1) || (channel == 1 && mChannels == 0)) {
+      continue;
+    }
+    if (mState == 1) {
+      DrawBar(port, channel, 0, 0, 0, gradient);
       continue;
     }
     DrawBar(port, channel, mLengths[size_t(kInnerFirst + channel)], mLengths[size_t(kLevelFirst + channel)],

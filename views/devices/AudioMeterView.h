@@ -115,6 +115,9 @@ public:
   // 0 bars grow from the start, 1 from the middle.
   void SetStyle(int style);
   void SetColorOnClip(bool on) { mColorOnClip = on; }
+  // 0 normal, 1 inactive: the bars stay unlit (a bypassed device's meter).
+  void SetState(int state);
+  int State() const { return mState; }
   void SetReversed(bool reversed);
   void SetModeMenuEnabled(bool enabled) { mModeMenu = enabled; }
   bool IsModeMenuEnabled() const { return mModeMenu; }
@@ -166,6 +169,7 @@ private:
   TPtr<TView> mClipView;
   int mStyle = 0;
   int mColorScheme = 0;
+  int mState = 0;
   TMeterScale mRange{-48.0f, 0.0f, 1};
   int mChannels = 2;
   int mMode = TAudioTypes::kMeterModeMinus48Db;

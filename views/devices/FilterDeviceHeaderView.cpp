@@ -265,6 +265,11 @@ void TFilterDeviceHeaderView::BuildPresetControls() {
   TPtr<TView> spacer = new TView();
   spacer->SetSize(4, 4);
   mButtonRow->InsertChild(spacer.Get(), mButtonRow->ChildCount());
+  if (const TFilterDeviceView* owner = mOwner.Get(); owner && !owner->HasComparePresets()) {
+    for (TView* compare : {static_cast<TView*>(mCompareA.Get()), static_cast<TView*>(mCompareB.Get()), spacer.Get()}) {
+      compare->SetVisible(false);
+    }
+  }
   mPrevious = addButton(kArrowWidth, [this] { mDevice->SelectPreviousPreset(); }, nullptr);
   mNext = addButton(kArrowWidth, [this] { mDevice->SelectNextPreset(); }, nullptr);
   TBitmap* left = device_header::HeaderBitmap(TString(u"Icons/ArrowLeft.bmp"));

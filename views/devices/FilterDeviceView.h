@@ -60,6 +60,9 @@ public:
   // False: a frame without header and buttons (the mixer views).
   virtual bool HasHeader() const { return true; }
   virtual bool HasPresetControls() const { return true; }
+  // False: the preset controls without the two compare buttons (a device without sound
+  // settings to compare).
+  virtual bool HasComparePresets() const { return true; }
   // False gives the header's title no width.
   virtual bool ShowsHeaderTitle() const { return true; }
   // False: clicks select nothing and no selection is drawn (the post-mixer views).

@@ -9,6 +9,7 @@
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
+#include "model/devices/distortion/CabinetSimulatorDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/DistortionDevice.h"
 #include "model/devices/distortion/Lofi2Device.h"
@@ -37,8 +38,10 @@
 #include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "model/devices/utility/GainerDevice.h"
+#include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
 #include "views/devices/delay/RepeaterDeviceView.h"
+#include "views/devices/distortion/CabinetSimulatorDeviceView.h"
 #include "views/devices/distortion/Distortion2DeviceView.h"
 #include "views/devices/distortion/Lofi2DeviceView.h"
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
@@ -57,9 +60,9 @@
 #include "views/devices/effects/LofiDeviceView.h"
 #include "views/devices/effects/ModulationDeviceViews.h"
 #include "views/devices/effects/MultitapDeviceView.h"
+#include "views/devices/effects/ReverbDeviceViews.h"
 #include "views/devices/effects/RingModDeviceView.h"
 #include "views/devices/effects/StutterDeviceView.h"
-#include "views/devices/effects/ReverbDeviceViews.h"
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 #include "views/devices/filters/MixerEqDeviceView.h"
@@ -68,6 +71,7 @@
 #include "views/devices/modulation/RingMod2DeviceView.h"
 #include "views/devices/utility/DcOffsetDeviceView.h"
 #include "views/devices/utility/GainerDeviceView.h"
+#include "views/devices/utility/NotePadDeviceView.h"
 #include "views/devices/utility/StereoExpanderDeviceView.h"
 
 namespace {
@@ -120,6 +124,8 @@ void BindEffectDeviceViews() {
   Bind(u"TStereoExpanderDevice", &NewEffectView<TStereoExpanderDevice, TStereoExpanderDeviceView>);
   Bind(u"TDcOffsetDevice", &NewEffectView<TDcOffsetDevice, TDcOffsetDeviceView>);
   Bind(u"TGainerDevice", &NewEffectView<TGainerDevice, TGainerDeviceView>);
+  Bind(u"TCabinetSimulatorDevice", &NewEffectView<TCabinetSimulatorDevice, TCabinetSimulatorDeviceView>);
+  Bind(u"TNotePadDevice", &NewEffectView<TNotePadDevice, TNotePadDeviceView>);
   Bind(u"TDistortionDevice", &NewEffectView<TDistortionDevice, TDistortionDeviceView>);
   Bind(u"TLofiDevice", &NewEffectView<TLofiDevice, TLofiDeviceView>);
   Bind(u"TDelayDevice", &NewEffectView<TDelayDevice, TDelayDeviceView>);

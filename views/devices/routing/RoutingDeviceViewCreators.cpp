@@ -3,10 +3,13 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "model/devices/CrossoverDevice.h"
+#include "model/devices/LineInDevice.h"
+#include "model/devices/RewireInDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
 #include "model/devices/SplitterDevice.h"
 #include "views/devices/routing/CrossoverDeviceView.h"
+#include "views/devices/routing/LineInDeviceViews.h"
 #include "views/devices/routing/RodudiDeviceView.h"
 #include "views/devices/routing/SendDeviceView.h"
 #include "views/devices/routing/SplitterDeviceView.h"
@@ -35,4 +38,6 @@ void BindRoutingDeviceViews() {
   BindRouting(u"TSplitterDevice", &NewRoutingView<TSplitterDevice, TSplitterDeviceView>);
   BindRouting(u"TSendDevice", &NewRoutingView<TSendDevice, TSendDeviceView>);
   BindRouting(u"TCrossoverDevice", &NewRoutingView<TCrossoverDevice, TCrossoverDeviceView>);
+  BindRouting(u"TLineInDevice", &NewRoutingView<TLineInDevice, TLineInDeviceView>);
+  BindRouting(u"TRewireInDevice", &NewRoutingView<TRewireInDevice, TRewireInDeviceView>);
 }
