@@ -23,8 +23,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/QueryPlayerSampleModulationValuesCommand.h"
-#include "tests/player/PlayerEngineTestSupport.h"
-#include "tests/views/modulation/ModulationPageTestSupport.h"
+#include "tests/views/modulation/ModulationPreviewTestSupport.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"
@@ -44,108 +43,6 @@ constexpr int kVolume = TInstrumentTypes::kModulationTargetVolume;
 constexpr int kPanning = TInstrumentTypes::kModulationTargetPanning;
 constexpr int kPitch = TInstrumentTypes::kModulationTargetPitch;
 constexpr int kCutoff = TInstrumentTypes::kModulationTargetCutoff;
-constexpr int kPreviewFrames = 256;
-
-class SampleModulationPreviewViewTest : public ModulationPageViewTest {
-protected:
-  void SetUp() override {
-    ModulationPageViewTest::SetUp();
-    if (!TPlayerPrefs::Instance()) {
-      TPlayerPrefs::CreateInstance()->OnCreated();
-      mOwnPrefs = true;
-    }
-    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = 1;
-    mDevices = std::make_unique<TFakeDeviceLayer>();
-    CreatePlayerModuleSingletons();
-    TSample& sample = *Generator().Samples().At(0);
-    ASSERT_TRUE(sample.CreateSampleBuffer(400000, 1, 16, 44100));
-    float* data = sample.ChannelData(0);
-    for (unsigned frame = 0; frame < 400000; ++frame) {
-      data[frame] = (frame / 50) % 2 == 0 ? 0.25f : -0.25f;
-    }
-    sample.mModulationSetIndex = 0;
-    mSong->ClearUndoHistory();
-    MakeEngine();
-    mPreview = new TPreview(mSong.Get(), mPage.Get());
-    Put(mPreview.Get(), 10, 10);
-    mPreview->SetSize(400, 200);
-  }
-  void TearDown() override {
-    if (mPreview && mPreview->Parent()) {
-      mPreview->Parent()->RemoveChild(mPreview.Get());
-    }
-    mPreview = nullptr;
-    Drain();
-    TPlayerEngine::DestroyInstance();
-    PumpUntilIdle();
-    DestroyPlayerModuleSingletons();
-    PumpUntilIdle();
-    mDevices.reset();
-    if (mOwnPrefs) {
-      TPlayerPrefs::DestroyInstance();
-    }
-    ModulationPageViewTest::TearDown();
-  }
-
-  void MakeEngine() {
-    mEngine = TPlayerEngine::CreateInstance(mSong.Get());
-    PumpUntilIdle();
-    mEngine->mNumInputs = 1;
-    mEngine->SetNumInputs(1);
-    mEngine->mNumOutputs = 1;
-    mEngine->SetNumOutputs(1);
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    mEngine->SetSampleRate(44100);
-  }
-  // One timer period: the view looks once.
-  void Tick() { TickGuiTimers(TPreview::kTimerMilliseconds); }
-  // The Audio role until nothing is left for it, then the GUI role: the curve arrives. The
-  // Audio role's part allocates nothing.
-  void Drain() {
-    for (int pass = 0; pass < 100000 && Communicator().Queue(kThreadRoleGui, kThreadRoleAudio).IsPending(); ++pass) {
-      const TScopedThreadRole audio(kThreadRoleAudio);
-      const AllocationTrap::TScopedRealtimeThread realtime;
-      const int64_t before = AllocationTrap::ThreadAllocationCount();
-      Communicator().ProcessCommands();
-      EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before) << "pass " << pass;
-    }
-    PumpUntilIdle();
-  }
-  void Render(int blocks) {
-    for (int block = 0; block < blocks; ++block) {
-      mOutputs.Fill(0.0f);
-      const TScopedThreadRole audio(kThreadRoleAudio);
-      mEngine->ProcessWithoutDenormals(mInputs.Left(), mInputs.Right(), mOutputs.Left(), mOutputs.Right(),
-                                       kPreviewFrames, nullptr);
-    }
-  }
-  TSampleModulationDevice& AddOperand(int target, float value) {
-    const TPtr<TSampleOperandModulationDevice> operand(new TSampleOperandModulationDevice());
-    operand->mTarget.SetValue(target);
-    operand->Value().mValue = value;
-    mSet->Devices().AppendNode(operand.Get());
-    mSong->ClearUndoHistory();
-    PumpUntilIdle();
-    return *operand;
-  }
-  TSampleMixerModulationDevice& Mixer() const { return *mSet->GetMixerDevice(); }
-  std::vector<std::string> Texts(TPlanText::TKind kind) const {
-    std::vector<std::string> texts;
-    for (const TPlanText& text : mPreview->Plan().mTexts) {
-      if (text.mKind == kind) {
-        texts.push_back(Text(text.mText));
-      }
-    }
-    return texts;
-  }
-
-  TPtr<TPreview> mPreview;
-  TPlayerEngine* mEngine = nullptr;
-  std::unique_ptr<TFakeDeviceLayer> mDevices;
-  TEngineTestChannels mInputs{1, kPreviewFrames};
-  TEngineTestChannels mOutputs{1, kPreviewFrames};
-  bool mOwnPrefs = false;
-};
 
 TEST_F(SampleModulationPreviewViewTest, ATargetWithoutDevicesIsAFlatLineAtTheMixersValueWithoutAQuery) {
   TFilterDeviceParameter& panning = Mixer().Panning();
