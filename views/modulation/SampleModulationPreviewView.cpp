@@ -178,7 +178,8 @@ void TSampleModulationPreviewView::OnManeuverEnded(TObservable*, int code) {
 
 void TSampleModulationPreviewView::FollowInstrument() {
   TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
-  if (instrument == mInstrument.Get() && instrument) {
+  if (instrument == mInstrument.Get()) {
+    FollowSet();
     return;
   }
   mInstrument = instrument;
@@ -271,7 +272,6 @@ void TSampleModulationPreviewView::OnTimerTick() {
     return;
   }
   FollowInstrument();
-  FollowSet();
   const uint64_t signature = SetSignature();
   if (signature != mSignature) {
     mSignature = signature;
