@@ -36,7 +36,8 @@ TEST_F(SampleModulationPreviewViewTest, CurvesAndPlayPositionsComeWhileTheAudioT
   });
   // Rounds until the audio thread rendered the held and the released part of the note.
   for (int round = 0; blocks.load() < 600; ++round) {
-    Tick();
+    // The timer's own call: the test's fake clock is no clock the audio thread may share.
+    mPreview->OnTimerTick();
     PumpRole(kThreadRoleGui);
     if (round % 50 == 49) {
       const int target = mPage->CurrentTarget().Value() == TInstrumentTypes::kModulationTargetVolume

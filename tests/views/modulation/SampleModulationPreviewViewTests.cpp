@@ -126,6 +126,26 @@ TEST_F(SampleModulationPreviewViewTest, RemovingTheViewCancelsItsQuery) {
   EXPECT_FLOAT_EQ(mPreview->ShownCurve()[0], 0.75f);
 }
 
+TEST_F(SampleModulationPreviewViewTest, ACancelledQueryDiesOnTheAudioRoleAndLeavesItsStateToTheGui) {
+  AddOperand(kVolume, 0.75f);
+  Tick();
+  ASSERT_TRUE(mPreview->HasPendingQuery());
+  // Only the Audio role's queue holds the query now: its last release happens there.
+  mPreview->Parent()->RemoveChild(mPreview.Get());
+  ASSERT_FALSE(Communicator().Queue(kThreadRoleAudio, kThreadRoleGui).IsPending());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    Communicator().ProcessCommands();
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+  }
+  // What the query made on the GUI role (values, context, completion) waits there to be freed.
+  EXPECT_TRUE(Communicator().Queue(kThreadRoleAudio, kThreadRoleGui).IsPending());
+  PumpUntilIdle();
+  EXPECT_TRUE(mPreview->ShownCurve().empty());
+}
+
 TEST_F(SampleModulationPreviewViewTest, ADroppedQueryIsFollowedByANewOne) {
   AddOperand(kVolume, 0.75f);
   Tick();
