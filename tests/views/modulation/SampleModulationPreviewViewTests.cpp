@@ -23,6 +23,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/QueryPlayerSampleModulationValuesCommand.h"
+#include "tests/app/SurfaceTestSupport.h"
 #include "tests/views/modulation/ModulationPreviewTestSupport.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/modulation/SampleModulationMatrixView.h"
@@ -297,6 +298,35 @@ TEST_F(SampleModulationPreviewViewTest, ThePageShowsThePreviewRightOfTheMatrix) 
   EXPECT_EQ(preview.Position().mY, matrix.Position().mY);
   EXPECT_EQ(preview.Height(), matrix.Height());
   EXPECT_EQ(preview.Position().mX + preview.Width(), 900 - 6);
+}
+
+TEST_F(SampleModulationPreviewViewTest, ASmoothCurveIsALineAndABusyOneBarsInsideTheGraph) {
+  const TColor white(255, 255, 255);
+  const TColor red(200, 0, 0);
+  const TRectT<int> graph{10, 10, 100, 50};
+  const TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(140, 80);
+  // Half way up: a line through the row at 35 and nothing elsewhere in the column.
+  surface->Fill(white);
+  const std::vector<float> half(6144, 0.5f);
+  TPreview::DrawCurve(*surface, graph, half.data(), int(half.size()), red);
+  EXPECT_TRUE(PixelAt(*surface, 60, 35) != white || PixelAt(*surface, 60, 34) != white);
+  EXPECT_EQ(PixelAt(*surface, 60, 15), white);
+  EXPECT_EQ(PixelAt(*surface, 60, 55), white);
+  // Swinging between 0 and 1 from point to point: every column a bar from top to bottom, and
+  // nothing outside the graph.
+  surface->Fill(white);
+  std::vector<float> busy(6144);
+  for (size_t i = 0; i < busy.size(); ++i) {
+    busy[i] = i % 2 == 0 ? -1.0f : 2.0f;
+  }
+  TPreview::DrawCurve(*surface, graph, busy.data(), int(busy.size()), red);
+  for (const int x : {11, 60, 109}) {
+    EXPECT_EQ(PixelAt(*surface, x, 11), red) << x;
+    EXPECT_EQ(PixelAt(*surface, x, 58), red) << x;
+  }
+  EXPECT_EQ(PixelAt(*surface, 9, 30), white);
+  EXPECT_EQ(PixelAt(*surface, 110, 30), white);
+  EXPECT_EQ(PixelAt(*surface, 60, 5), white);
 }
 
 TEST(SampleModulationPreviewCurveTest, ACurveIsBusyWhenItsSwingPerPixelAddsUpToATenth) {
