@@ -1,6 +1,6 @@
 // The modulation preview's curve of 6144 points into a graph 600 pixels wide, drawn as the
-// polyline of a smooth curve and as the bars of a busy one, against a min/max pass over the same
-// floats, the least any drawing of them must read.
+// polyline of a smooth curve (whole, and only the strip around a play marker) and as the bars of
+// a busy one, against a min/max pass over the same floats, the least any drawing must read.
 
 #include "bench/views/ViewBenchToolkit.h"
 #include "base/values/Color.h"
@@ -34,7 +34,8 @@ std::vector<float> PreviewBenchCurve(bool busy) {
   return values;
 }
 
-void PreviewBenchDraw(benchmark::State& state, bool busy) {
+// The whole graph, or (strip) the 16 pixels around a play marker that a moving marker redraws.
+void PreviewBenchDraw(benchmark::State& state, bool busy, bool strip = false) {
   const TViewBenchToolkit toolkit;
   const std::vector<float> values = PreviewBenchCurve(busy);
   if (TSampleModulationPreviewView::IsBusyCurve(values.data(), int(values.size()), kPreviewBenchGraph.mWidth) !=
@@ -43,6 +44,9 @@ void PreviewBenchDraw(benchmark::State& state, bool busy) {
     return;
   }
   auto surface = TMemoryTestSurface::Make(kPreviewBenchWidth, kPreviewBenchHeight);
+  if (strip) {
+    surface->SetClipRect({kPreviewBenchWidth / 2 - 8, 0, 16, kPreviewBenchHeight});
+  }
   for (auto _ : state) {
     TSampleModulationPreviewView::DrawCurve(*surface, kPreviewBenchGraph, values.data(), int(values.size()),
                                             TColor(20, 20, 20));
@@ -53,6 +57,9 @@ void PreviewBenchDraw(benchmark::State& state, bool busy) {
 
 void BM_ModulationPreviewSmoothCurveDraw(benchmark::State& state) { PreviewBenchDraw(state, false); }
 BENCHMARK(BM_ModulationPreviewSmoothCurveDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ModulationPreviewSmoothCurveMarkerStripDraw(benchmark::State& state) { PreviewBenchDraw(state, false, true); }
+BENCHMARK(BM_ModulationPreviewSmoothCurveMarkerStripDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ModulationPreviewBusyCurveDraw(benchmark::State& state) { PreviewBenchDraw(state, true); }
 BENCHMARK(BM_ModulationPreviewBusyCurveDraw)->Unit(benchmark::kMicrosecond);

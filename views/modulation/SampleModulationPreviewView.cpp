@@ -604,16 +604,38 @@ void TSampleModulationPreviewView::DrawCurve(TSurface& port, const TRectT<int>& 
     port.SetClipRect(savedClip);
     return;
   }
+  // Only the stretch under the clip (with a point beyond each end, so that the segments that
+  // cross its edges stay as they are) is stroked: the play markers redraw narrow strips.
+  const TRectT<int> clip = port.ClipRect();
+  const float left = float(clip.mX - 2);
+  const float right = float(clip.mX + clip.mWidth + 2);
   std::vector<TPointT<float>> points;
-  points.reserve(static_cast<std::size_t>(std::min(count, 2 * graph.mWidth + 2)));
+  bool hasBefore = false;
+  TPointT<float> before{};
   for (int i = 0; i < count; ++i) {
-    if (i > 0 && i + 1 < count && values[i] == values[i - 1]) {
+    // Inside a run of equal values the line is flat: its ends carry it.
+    if (i > 0 && i + 1 < count && values[i] == values[i - 1] && values[i] == values[i + 1]) {
       continue;
     }
     const float x = float(graph.mX) + float(std::clamp(double(i) / perPixel, 0.0, double(graph.mWidth)));
-    points.push_back({x, PreviewValueY(graph, values[i])});
+    const TPointT<float> point{x, PreviewValueY(graph, values[i])};
+    if (x < left) {
+      before = point;
+      hasBefore = true;
+      continue;
+    }
+    if (hasBefore) {
+      points.push_back(before);
+      hasBefore = false;
+    }
+    points.push_back(point);
+    if (x > right) {
+      break;
+    }
   }
-  port.DrawPolyline(points, colour, 1.0f, 1.5f);
+  if (points.size() >= 2) {
+    port.DrawPolyline(points, colour, 1.0f, 1.5f);
+  }
 }
 
 void TSampleModulationPreviewView::Draw(TSurface& port) {

@@ -105,7 +105,8 @@ public:
   static int PointX(int graphX, int graphWidth, int points, double point);
 
   // ---- the curve's drawing: bars for a busy curve (its swing per pixel adds up to more than a
-  // tenth of the points), else a polyline through the points that differ from their previous one.
+  // tenth of the points), else a polyline through the points (inside a run of equal values only
+  // the run's ends), stroked only as far as the surface's clip reaches.
   static bool IsBusyCurve(const float* values, int count, int graphWidth);
   static void DrawCurve(TSurface& port, const TRectT<int>& graph, const float* values, int count,
                         const TColor& colour);

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +313,24 @@ TEST_F(SampleModulationPreviewViewTest, ASmoothCurveIsALineAndABusyOneBarsInside
   EXPECT_TRUE(PixelAt(*surface, 60, 35) != white || PixelAt(*surface, 60, 34) != white);
   EXPECT_EQ(PixelAt(*surface, 60, 15), white);
   EXPECT_EQ(PixelAt(*surface, 60, 55), white);
+  // A hold and then a step: flat at each level, no ramp across the hold.
+  surface->Fill(white);
+  std::vector<float> step(6144, 0.25f);
+  std::fill(step.begin() + 3072, step.end(), 0.75f);
+  TPreview::DrawCurve(*surface, graph, step.data(), int(step.size()), red);
+  EXPECT_TRUE(PixelAt(*surface, 35, 47) != white || PixelAt(*surface, 35, 48) != white);
+  EXPECT_EQ(PixelAt(*surface, 35, 35), white) << "no ramp through the middle";
+  EXPECT_TRUE(PixelAt(*surface, 85, 22) != white || PixelAt(*surface, 85, 23) != white);
+  // Under a narrow clip the same pixels come out as without one.
+  const TPtr<TMemoryTestSurface> clipped = TMemoryTestSurface::Make(140, 80);
+  clipped->Fill(white);
+  clipped->SetClipRect({55, 0, 8, 80});
+  TPreview::DrawCurve(*clipped, graph, step.data(), int(step.size()), red);
+  for (int x = 55; x < 63; ++x) {
+    for (int y = 0; y < 80; ++y) {
+      ASSERT_EQ(PixelAt(*clipped, x, y), PixelAt(*surface, x, y)) << x << ", " << y;
+    }
+  }
   // Swinging between 0 and 1 from point to point: every column a bar from top to bottom, and
   // nothing outside the graph.
   surface->Fill(white);
