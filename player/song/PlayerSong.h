@@ -380,12 +380,15 @@ public:
                             std::vector<float>& values, uint8_t& longAxis, int target);
   bool ContinueModulationGraph(TCalcSampleModulationGraphContextImpl& context, std::vector<float>& values);
   // The play positions of the track's held and released voices of instruments with modulation
-  // sets (PlayerSongQueries.cpp; any thread, under the tracks lock).
+  // sets (PlayerSongQueries.cpp; any thread, under the tracks lock). An instrument index of 0 or
+  // more lists only that instrument's voices, and a sample list only the voices of those samples
+  // (the editor's preview follows the samples of one set).
   struct TModulationGraphPositions {
     std::vector<double> mHeld;
     std::vector<double> mReleased;
   };
-  TModulationGraphPositions ModulationGraphPlayPositions(int track) const;
+  TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument = -1,
+                                                         const std::vector<int>* samples = nullptr) const;
 
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.

@@ -409,7 +409,8 @@ std::vector<TPlayerSong::TSamplePlayPosition>& TPlayerSong::GetSamplePlayPositio
   return out;
 }
 
-TPlayerSong::TModulationGraphPositions TPlayerSong::ModulationGraphPlayPositions(int track) const {
+TPlayerSong::TModulationGraphPositions TPlayerSong::ModulationGraphPlayPositions(int track, int onlyInstrument,
+                                                                               const std::vector<int>* onlySamples) const {
   TModulationGraphPositions positions;
   const TQueryTracksLock lock(mTracksLock);
   if (track < 0 || track > MasterTrackIndex() || track >= TrackCount()) {
@@ -419,11 +420,17 @@ TPlayerSong::TModulationGraphPositions TPlayerSong::ModulationGraphPlayPositions
   for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
     const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
     for (int instrument = 0; instrument < InstrumentCount(); ++instrument) {
+      if (onlyInstrument >= 0 && instrument != onlyInstrument) {
+        continue;
+      }
       const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
       if (samples.ModulationSetCount() == 0 || !columnPlayer.VoicesPlayInstrument(instrument)) {
         continue;
       }
       for (int sample = 0; sample < samples.SampleCount(); ++sample) {
+        if (onlySamples && std::find(onlySamples->begin(), onlySamples->end(), sample) == onlySamples->end()) {
+          continue;
+        }
         columnPlayer.CollectHeldModulationPositions(positions.mHeld, instrument, sample);
         columnPlayer.CollectReleasePositions(positions.mReleased, instrument, sample);
       }

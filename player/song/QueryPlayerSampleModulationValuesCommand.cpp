@@ -20,9 +20,11 @@ public:
   std::atomic<bool> mCancelled{false};
 };
 
-class TQueryPlayerSampleModulationValuesCommand::TCompletionCommand : public TCommand {
+// Runs the completion on the GUI role, unless the query was cancelled meanwhile.
+class TApplyPlayerSampleModulationValuesCommand : public TCommand {
 public:
-  explicit TCompletionCommand(TState* state) : mpState(state) {}
+  using TState = TQueryPlayerSampleModulationValuesCommand::TState;
+  explicit TApplyPlayerSampleModulationValuesCommand(TState* state) : mpState(state) {}
   void Execute() override {
     LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
     if (!mpState->mCancelled.load(std::memory_order_acquire) && mpState->mCompletion) {
@@ -43,7 +45,7 @@ TQueryPlayerSampleModulationValuesCommand::TQueryPlayerSampleModulationValuesCom
       mSet(set),
       mTarget(target),
       mpState(new TState(points, std::move(completion))),
-      mpCompletion(new TCompletionCommand(mpState.Get())) {}
+      mpCompletion(new TApplyPlayerSampleModulationValuesCommand(mpState.Get())) {}
 
 TQueryPlayerSampleModulationValuesCommand::~TQueryPlayerSampleModulationValuesCommand() = default;
 
@@ -85,7 +87,7 @@ void TQueryPlayerSampleModulationValuesCommand::Execute() {
 void TQueryPlayerSampleModulationValuesCommand::Complete(bool dropped) {
   mpState->mResult.mDropped = dropped;
   // Posted once: a later execution of this command finds no completion.
-  const TPtr<TCompletionCommand> completion = std::move(mpCompletion);
+  const TPtr<TApplyPlayerSampleModulationValuesCommand> completion = std::move(mpCompletion);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->PostCommand(kThreadRoleGui, completion.Get());
   }

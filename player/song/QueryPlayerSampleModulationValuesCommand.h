@@ -5,7 +5,8 @@
 // starts the graph (TPlayerSong::BeginModulationGraph), every later one advances it; while the
 // graph is not done the command posts itself to the Audio role again, so a long graph spreads
 // over many command drains. When done, or when the start failed, the completion runs on the GUI
-// role with the values. A query the Audio role cannot run (no engine, or the engine plays
+// role with the values (TApplyPlayerSampleModulationValuesCommand, made with the query, so that
+// posting it allocates nothing). A query the Audio role cannot run (no engine, or the engine plays
 // another song than the one it was made for) completes as dropped, so that whoever waits for it
 // stops waiting; a cancelled query completes never.
 //
@@ -26,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+class TApplyPlayerSampleModulationValuesCommand;
 class TCalcSampleModulationGraphContextImpl;
 class TPlayerSong;
 
@@ -53,8 +55,8 @@ public:
   void Execute() override;
 
 private:
+  friend class TApplyPlayerSampleModulationValuesCommand;
   class TState;
-  class TCompletionCommand;
 
   void Complete(bool dropped);
 
@@ -63,5 +65,5 @@ private:
   int mSet;
   int mTarget;
   TPtr<TState> mpState;
-  TPtr<TCompletionCommand> mpCompletion;
+  TPtr<TApplyPlayerSampleModulationValuesCommand> mpCompletion;
 };

@@ -200,6 +200,21 @@ private:
   std::vector<std::vector<float>> mStorage;
 };
 
+// The player module's singletons that an engine needs (device factory, live input, sync), made
+// before it and released after it, in reverse order.
+inline void CreatePlayerModuleSingletons() {
+  CreatePlayerDspDeviceFactory();
+  CreateNoteOnOffInputHandler();
+  CreateMidiSyncAgent();
+  CreateJackTransport();
+}
+inline void DestroyPlayerModuleSingletons() {
+  TJackTransport::DestroyInstance();
+  TMidiSyncAgent::DestroyInstance();
+  TNoteOnOffInputHandler::DestroyInstance();
+  TPlayerDspDeviceFactory::DestroyInstance();
+}
+
 class PlayerEngineTest : public SongTest {
 protected:
   void SetUp() override {
@@ -210,19 +225,13 @@ protected:
     // The engine runs every track on the audio thread unless a test asks for mixing threads.
     Prefs().mNumberOfConcurrentAudioThreads = 1;
     mpDevices = std::make_unique<TFakeDeviceLayer>();
-    CreatePlayerDspDeviceFactory();
-    CreateNoteOnOffInputHandler();
-    CreateMidiSyncAgent();
-    CreateJackTransport();
+    CreatePlayerModuleSingletons();
     mpSong = NewSong();
   }
   void TearDown() override {
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
-    TJackTransport::DestroyInstance();
-    TMidiSyncAgent::DestroyInstance();
-    TNoteOnOffInputHandler::DestroyInstance();
-    TPlayerDspDeviceFactory::DestroyInstance();
+    DestroyPlayerModuleSingletons();
     mpSong = nullptr;
     PumpUntilIdle();
     mpDevices.reset();

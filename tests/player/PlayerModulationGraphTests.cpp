@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -264,5 +265,21 @@ TEST_F(PlayerModulationGraphTest, PlayPositionsListTheTracksHeldAndReleasedVoice
   for (const int track : {1, 2, -1, 7}) {
     const TPlayerSong::TModulationGraphPositions none = mpEngine->PlayerSong().ModulationGraphPlayPositions(track);
     EXPECT_TRUE(none.mHeld.empty() && none.mReleased.empty()) << track;
+  }
+  // Only one instrument's voices, and only those of the listed samples.
+  const std::vector<int> sampleZero{0};
+  const std::vector<int> noSample{};
+  struct TFilter {
+    int mInstrument;
+    const std::vector<int>* mSamples;
+    size_t mHeld;
+    size_t mReleased;
+  };
+  const TFilter filters[] = {{0, nullptr, 1, 1}, {1, nullptr, 0, 0}, {0, &sampleZero, 1, 1}, {0, &noSample, 0, 0}};
+  for (const TFilter& filter : filters) {
+    const TPlayerSong::TModulationGraphPositions only =
+        mpEngine->PlayerSong().ModulationGraphPlayPositions(0, filter.mInstrument, filter.mSamples);
+    EXPECT_EQ(only.mHeld.size(), filter.mHeld) << filter.mInstrument;
+    EXPECT_EQ(only.mReleased.size(), filter.mReleased) << filter.mInstrument;
   }
 }

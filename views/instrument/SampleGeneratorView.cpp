@@ -17,6 +17,7 @@
 #include "views/instrument/effects/SampleEffectsView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/modulation/SampleModulationMatrixView.h"
+#include "views/modulation/SampleModulationPreviewView.h"
 #include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -34,8 +35,9 @@ void FillWith(TView& parent, TView* content) {
 
 // A framed upper view above a lower one of its own height: 6 px around the upper view, and a
 // 2 px separator with 6 px above and below it.
+constexpr int kFrame = 6;
+
 void PlaceAboveLowerView(TView& parent, TView& upper, TView& lower, int lowerHeight, int upperWidth) {
-  constexpr int kFrame = 6;
   constexpr int kSeparator = 2 + 2 * kFrame;
   const int lowerShown = std::min(lowerHeight, parent.Height());
   lower.SetPosition(0, parent.Height() - lowerShown);
@@ -52,9 +54,11 @@ void PlaceAboveLowerView(TView& parent, TView& upper, TView& lower, int lowerHei
 TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song)
     : mpModulationView(new TSampleModulationView(song)),
       mpMatrix(new TSampleModulationMatrixView(song, mpModulationView.Get())),
+      mpPreview(new TSampleModulationPreviewView(song, mpModulationView.Get())),
       mModulationViewHeight(mpModulationView->Height()) {
   InsertChild(mpModulationView.Get(), 0);
   InsertChild(mpMatrix.Get(), 1);
+  InsertChild(mpPreview.Get(), 2);
   mpMatrix->PreferredWidth().AddNotifier(this, &TSampleModulationPageView::OnMatrixWidthChanged,
                                          TObservable::kDeliverDirect);
 }
@@ -71,6 +75,10 @@ void TSampleModulationPageView::OnMatrixWidthChanged(TObservable*, int code) {
 
 void TSampleModulationPageView::OnResized() {
   PlaceAboveLowerView(*this, *mpMatrix, *mpModulationView, mModulationViewHeight, mpMatrix->PreferredWidth().Value());
+  // The preview takes the row's rest beside the matrix, the same frame between them.
+  const int previewX = mpMatrix->Position().mX + mpMatrix->Width() + kFrame;
+  mpPreview->SetPosition(previewX, mpMatrix->Position().mY);
+  mpPreview->SetSize(std::max(0, Width() - kFrame - previewX), mpMatrix->Height());
 }
 
 void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {

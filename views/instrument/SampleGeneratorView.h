@@ -25,6 +25,7 @@ class TSampleWaveView;
 class TSampleNavigatorView;
 class TSampleSplitMapView;
 class TSampleModulationMatrixView;
+class TSampleModulationPreviewView;
 class TSampleModulationView;
 class TSampleEffectsMixerView;
 class TSampleEffectsView;
@@ -32,8 +33,9 @@ class TDragContent;
 class TString;
 class TSwitchableView;
 
-// The modulation page: the modulation matrix at the top, sized by its own preferred width, and
-// the page view of the selected modulation set below it, at the height it asks for.
+// The modulation page: the modulation matrix at the top, sized by its own preferred width, the
+// curve preview right of it over the rest of the width, and the page view of the selected
+// modulation set below both, at the height it asks for.
 class TSampleModulationPageView : public TView {
 public:
   explicit TSampleModulationPageView(TKorvaneSong* song);
@@ -42,6 +44,7 @@ public:
 
   TSampleModulationView& ModulationView() const { return *mpModulationView; }
   TSampleModulationMatrixView& MatrixView() const { return *mpMatrix; }
+  TSampleModulationPreviewView& PreviewView() const { return *mpPreview; }
   void SetNavigator(TSampleNavigatorView* navigator);
   // The page's current target, -1 for none.
   int ShownTargetIndex() const;
@@ -52,6 +55,7 @@ private:
 
   TPtr<TSampleModulationView> mpModulationView;
   TPtr<TSampleModulationMatrixView> mpMatrix;
+  TPtr<TSampleModulationPreviewView> mpPreview;
   TWeakPtr<TSampleNavigatorView> mpNavigator;
   int mModulationViewHeight = 0;
 };
