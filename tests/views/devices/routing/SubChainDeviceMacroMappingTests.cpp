@@ -8,6 +8,7 @@
 #include "views/devices/SubChainDeviceMacroMappingKnobView.h"
 #include "views/devices/SubChainDeviceMacroMappingListView.h"
 #include "views/devices/routing/RodudiDeviceView.h"
+#include "views/devices/routing/SplitterDeviceView.h"
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
@@ -26,6 +27,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/RodudiDevice.h"
+#include "model/devices/SplitterDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
@@ -401,6 +403,38 @@ TEST_F(SubChainMacroMappingTest, ALongDeviceNameFallsBackToItsShortName) {
   const std::string text = Text(dialog->List()->Rows()[0]->Link()->TextView()->Text());
   EXPECT_EQ(text.find("Much Longer"), std::string::npos) << text;
   EXPECT_NE(text.find(Text(mFilter->Frequency().DisplayName().Value())), std::string::npos) << text;
+}
+
+TEST_F(SubChainMacroMappingTest, TheSplittersDialogNamesItAndItsLinkSelectsTheChainOfTheTarget) {
+  TSplitterDevice& splitter = NewEffect<TSplitterDevice>();
+  TFilter3Device* hidden = nullptr;
+  {
+    const TManeuverScope step(mSong.Get());
+    const TPtr<TFilter3Device> filter = new TFilter3Device();
+    splitter.Chain(1).InsertDevice(filter.Get(), 0, true);
+    hidden = filter.Get();
+  }
+  TSplitterDeviceView& view = ShowView<TSplitterDeviceView>(splitter);
+  ASSERT_EQ(splitter.mCurrentlyVisibleChain.Value(), 0);
+  UserClick(*view.KnobAt(0)->MapSwitch());
+  TSubChainDeviceMacroMappingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Title(*dialog), "Splitter 'Macro 1' Mappings");
+  EXPECT_EQ(Text(dialog->List()->OverlayText()),
+            "No mappings present.\nClick on a highlited parameter within the Splitter to create a mapping.");
+  {
+    const TManeuverScope step(mSong.Get());
+    const TPtr<TSubChainDeviceMacroMapping> mapping = new TSubChainDeviceMacroMapping();
+    mapping->SetDestination(&splitter.Macro(0), &hidden->Frequency());
+    splitter.Macro(0).AddMapping(mapping.Get());
+  }
+  ASSERT_EQ(dialog->List()->Rows().size(), 1u);
+  mSong->ClearUndoHistory();
+  ClickInDialog(*dialog, *dialog->List()->Rows()[0]->Link());
+  EXPECT_EQ(splitter.mCurrentlyVisibleChain.Value(), 1) << "the chain that holds the target";
+  EXPECT_TRUE(view.ChainViewAt(1)->IsVisible());
+  mSong->Undo();
+  EXPECT_EQ(splitter.mCurrentlyVisibleChain.Value(), 0) << "one undo step";
 }
 
 TEST_F(SubChainMacroMappingTest, TheRodudiWithTwoMacrosMappedToAnInnerFilterLooksAsBeforeInMappingMode) {
