@@ -85,7 +85,6 @@ protected:
     mSong->ClearUndoHistory();
   }
   void TearDown() override {
-    mPlacedViews.clear();
     for (const TPtr<TView>& view : mPlaced) {
       if (view->Parent()) {
         view->Parent()->RemoveChild(view.Get());
@@ -160,7 +159,6 @@ protected:
   TFakeDialogWindowSystem mSystem;
   TRodudiDevice* mRodudi = nullptr;
   TPtr<TFilter3Device> mFilter;
-  std::vector<TPtr<TView>> mPlacedViews;
 };
 
 TEST_F(SubChainMacroMappingTest, TheKnobsNameIsTypedAsOneUndoStepAndItsValueFieldFollowsTheMappingsAndBypass) {
