@@ -11,7 +11,7 @@
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
@@ -28,6 +28,7 @@ namespace {
 
 // The scroller's height before the dialog stretches it: four rows.
 constexpr int kMacroMappingScrollerHeight = 72;
+constexpr float kMacroMappingDeleteHoverBrightness = 1.25f;
 
 TPtr<TBackgroundView> NewMacroMappingHeaderCell(TView& header, const char16_t* text, int width, bool flexible) {
   const TPtr<TBackgroundView> cell = new TBackgroundView(16);
@@ -160,13 +161,14 @@ TPtr<TPopUpMenu> NewMacroMappingScalingMenu(TObservableEnum<TAudioTypes::TSignal
   return menu;
 }
 
-TPtr<TButton> NewMacroMappingDeleteButton(std::function<void()> action) {
-  const TPtr<TButton> button = new TButton();
-  if (TPtr<TBitmap> icon = LoadMacroMappingIcon(u"Icons/Delete.bmp")) {
-    button->SetBitmaps(icon.Get(), icon.Get(), true);
+TPtr<TRecolorableBitmapView> NewMacroMappingDeleteButton(std::function<void()> action) {
+  const TPtr<TBitmap> icon = LoadMacroMappingIcon(u"Icons/Delete.bmp");
+  const TPtr<TRecolorableBitmapView> button = new TRecolorableBitmapView(icon.Get());
+  if (icon) {
+    button->SetHoverBitmap(icon.Get(), kMacroMappingDeleteHoverBrightness);
   }
   button->SetTooltip(ExpandProductPlaceholders(TString(u"Delete mapping.")));
-  button->mLeftClickAction = std::move(action);
+  button->mLeftReleaseAction = std::move(action);
   FixMacroMappingSize(*button, kMacroMappingRowHeight, kMacroMappingRowHeight);
   return button;
 }

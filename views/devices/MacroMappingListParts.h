@@ -29,13 +29,13 @@
 
 class TBackgroundView;
 class TBitmap;
-class TButton;
 class TDynamicColumnLayoutView;
 class TDynamicLayoutView;
 class TDynamicRowLayoutView;
 class TFilterDeviceParameter;
 class TPopUpMenu;
 class TRackContentView;
+class TRecolorableBitmapView;
 class TScrollerView;
 class TSurface;
 class TTextLinkView;
@@ -89,8 +89,8 @@ TPtr<TValueField<float>> NewMacroMappingRangeField(TObservableBaseType<float>& v
                                                     const TString& tooltip, TDelegate<void()> edited);
 // The scaling pop-up (45 x 18) with the five curve pictures, or their names without them.
 TPtr<TPopUpMenu> NewMacroMappingScalingMenu(TObservableEnum<TAudioTypes::TSignalScaling>& scaling);
-// The delete button (18 x 18).
-TPtr<TButton> NewMacroMappingDeleteButton(std::function<void()> action);
+// The delete button (18 x 18), brighter under the pointer.
+TPtr<TRecolorableBitmapView> NewMacroMappingDeleteButton(std::function<void()> action);
 // The target link of a row: at least 140 wide, 18 high, stretching.
 TPtr<TTextLinkView> NewMacroMappingTargetLink(std::function<void()> action);
 // The full name when it fits the link, else the short one.
@@ -111,7 +111,7 @@ public:
   TValueField<float>* MinField() const { return mpMinField.Get(); }
   TValueField<float>* MaxField() const { return mpMaxField.Get(); }
   TPopUpMenu* ScalingMenu() const { return mpScaling.Get(); }
-  TButton* DeleteButton() const { return mpDelete.Get(); }
+  TRecolorableBitmapView* DeleteButton() const { return mpDelete.Get(); }
   // Code 3 when a range field's editing starts or ends.
   TObservableBang& ChangedObservable() { return mChanged; }
   bool IsEditing() const;
@@ -134,7 +134,7 @@ private:
   TPtr<TValueField<float>> mpMinField;
   TPtr<TValueField<float>> mpMaxField;
   TPtr<TPopUpMenu> mpScaling;
-  TPtr<TButton> mpDelete;
+  TPtr<TRecolorableBitmapView> mpDelete;
   TObservableBang mChanged;
 };
 

@@ -14,6 +14,7 @@
 #include "app/windows/WindowImpl.h"
 #include "document/DocumentClassRegistry.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/menus/PopUpMenu.h"

@@ -6,6 +6,7 @@
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
