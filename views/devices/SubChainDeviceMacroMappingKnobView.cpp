@@ -7,6 +7,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/ValueField.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
