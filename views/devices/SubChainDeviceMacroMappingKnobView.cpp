@@ -11,7 +11,9 @@
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/ValueField.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SubChainDevice.h"
+#include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
@@ -87,6 +89,10 @@ TSubChainDeviceMacroMappingKnobView::~TSubChainDeviceMacroMappingKnobView() {
   mDevice->mMappingMacroIndex.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged);
   Macro()->MappingsChangedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
   mDevice->IsActiveParameter()->mValue.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
+  if (TFilterDeviceParameter* destination = mDisplayedDestination.Get()) {
+    destination->ConverterChangedObservable().RemoveNotifier(
+        this, &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+  }
 }
 
 TSubChainDeviceMacroParameter* TSubChainDeviceMacroMappingKnobView::Macro() const {
@@ -116,6 +122,7 @@ void TSubChainDeviceMacroMappingKnobView::UpdateKnobState() {
   mValueField->SetEnabled(enabled);
   // The macro's converter shows the destination's units, which depend on the mappings.
   mValueField->SetValueConverter(Macro()->MacroConverter().Get());
+  WatchDisplayedDestination();
   TBitmap* picture = LoadMacroKnobIcon(mapped ? u"Icons/ConnectionClosed.bmp" : u"Icons/ConnectionOpen.bmp");
   if (picture) {
     mMapSwitch->SetBitmaps(picture, picture, true);
@@ -125,6 +132,30 @@ void TSubChainDeviceMacroMappingKnobView::UpdateKnobState() {
 void TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged(TObservable*, int code) {
   if (code == 0 || code == TObservable::kDidChange) {
     UpdateKnobState();
+  }
+}
+
+void TSubChainDeviceMacroMappingKnobView::WatchDisplayedDestination() {
+  TSubChainDeviceMacroParameter* macro = Macro();
+  TFilterDeviceParameter* destination =
+      macro->MappingCount() == 1 ? macro->GetMappings().front()->GetDestinationParameter() : nullptr;
+  if (destination == mDisplayedDestination.Get()) {
+    return;
+  }
+  if (TFilterDeviceParameter* old = mDisplayedDestination.Get()) {
+    old->ConverterChangedObservable().RemoveNotifier(this,
+                                                     &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+  }
+  mDisplayedDestination = destination;
+  if (destination) {
+    destination->ConverterChangedObservable().AddNotifier(
+        this, &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+  }
+}
+
+void TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mValueField->SetValueConverter(Macro()->MacroConverter().Get());
   }
 }
 

@@ -15,6 +15,7 @@
 
 class TButton;
 class TDynamicColumnLayoutView;
+class TFilterDeviceParameter;
 class TFilterDeviceRotary;
 class TObservable;
 class TSubChainDevice;
@@ -52,6 +53,10 @@ private:
   void OnMapSwitchClicked();
   void OnMappingIndexChanged(TObservable* sender, int code);
   void OnKnobStateChanged(TObservable* sender, int code);
+  // The value's text is the destination's while the macro maps one parameter: it follows that
+  // parameter's converter.
+  void WatchDisplayedDestination();
+  void OnDestinationConverterChanged(TObservable* sender, int code);
 
   TPtr<TSubChainDevice> mDevice;
   int mMacroIndex;
@@ -61,4 +66,5 @@ private:
   TPtr<TFilterDeviceRotary> mKnob;
   TPtr<TValueField<float>> mValueField;
   TPtr<TButton> mMapSwitch;
+  TWeakPtr<TFilterDeviceParameter> mDisplayedDestination;
 };

@@ -296,6 +296,27 @@ TEST_F(SubChainMacroMappingTest, MinMaxScalingAndDeleteEditsInTheDialogAreSingle
   EXPECT_FALSE(mSong->CanUndo());
 }
 
+TEST_F(SubChainMacroMappingTest, TheKnobsValueAndTheRowsBoundsFollowTheTargetsConverter) {
+  Map(0, mFilter->Frequency());
+  TRodudiDeviceView& view = ShowRodudi();
+  UserClick(*view.KnobAt(0)->MapSwitch());
+  TSubChainDeviceMacroMappingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->List()->Rows().size(), 1u);
+  TSubChainDeviceMacroMappingListView::TMappingRow& row = *dialog->List()->Rows()[0];
+  TValueField<float>& value = *view.KnobAt(0)->ValueField();
+  // The texts the fields show now, not the ones they would compute.
+  auto shown = [](const TValueField<float>& field) { return Text(field.Background()->Text()); };
+  ASSERT_EQ(shown(value).find("steps"), std::string::npos);
+
+  const TRange<float> range = mFilter->Frequency().ValueRange();
+  mFilter->Frequency().SetValueConverter(TPtr<TValueConverter<float>>(
+      new TValueConverter<float>(range, TString(u"steps"), TString(), TString(u"%.0f"), TString(u"%g"))));
+  EXPECT_NE(shown(value).find("steps"), std::string::npos) << shown(value);
+  EXPECT_NE(shown(*row.MinField()).find("steps"), std::string::npos) << shown(*row.MinField());
+  EXPECT_NE(shown(*row.MaxField()).find("steps"), std::string::npos);
+}
+
 TEST_F(SubChainMacroMappingTest, ANewRowScrollsIntoViewARemovalKeepsTheScrollAndTheSpacerFollowsTheBar) {
   TRodudiDeviceView& view = ShowRodudi();
   UserClick(*view.KnobAt(0)->MapSwitch());
