@@ -6,6 +6,8 @@
 #include "app/windows/WindowImpl.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/values/Rect.h"
+#include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -24,7 +26,35 @@
 #include <utility>
 #include <vector>
 
+void AppendMacroMappingChild(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TString& shortName) {
+  const int width = StaticTextWidth(full, 0);
+  link.TextView()->SetText(width > link.Width() ? shortName : full);
+}
+
 namespace {
+
+constexpr int kMacroMappingRowHeight = 18;
+constexpr int kMacroMappingLinkWidth = 140;
+constexpr int kMacroMappingRangeWidth = 65;
+constexpr int kMacroMappingScalingWidth = 45;
+constexpr int kMacroMappingHeaderHeight = 14;
+
+// Shows and reads a mapping's normalised bound (0 .. 1 of the target's range) in the target
+// parameter's units; plain numbers while the mapping reaches no parameter or it has no
+// converter.
+class TMacroMappingRangeConverter : public TValueConverter<float> {
+public:
+  explicit TMacroMappingRangeConverter(TMacroMappingTarget target);
+  ~TMacroMappingRangeConverter() override;
+
+  TString ValueToString(float value, const TRange<float>& range) const override;
+  bool StringToValue(float& value, const TString& text, const TRange<float>& range) const override;
+
+private:
+  TMacroMappingTarget mTarget;
+};
 
 // The scroller's height before the dialog stretches it: four rows.
 constexpr int kMacroMappingScrollerHeight = 72;
@@ -41,8 +71,6 @@ TPtr<TBackgroundView> NewMacroMappingHeaderCell(TView& header, const char16_t* t
   AppendMacroMappingChild(header, cell.Get());
   return cell;
 }
-
-}  // namespace
 
 TMacroMappingRangeConverter::TMacroMappingRangeConverter(TMacroMappingTarget target)
     : TValueConverter<float>(TRange<float>(0.0f, 1.0f), TString(), TString(), TString(u"%.3f"), TString(u"%g")),
@@ -70,8 +98,6 @@ bool TMacroMappingRangeConverter::StringToValue(float& value, const TString& tex
   value = parameter->ValueToNormalized(shown);
   return true;
 }
-
-void AppendMacroMappingChild(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 void FixMacroMappingSize(TView& view, int width, int height) {
   view.SetSize(width, height);
@@ -182,11 +208,6 @@ TPtr<TTextLinkView> NewMacroMappingTargetLink(std::function<void()> action) {
   return link;
 }
 
-void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TString& shortName) {
-  const int width = StaticTextWidth(full, 0);
-  link.TextView()->SetText(width > link.Width() ? shortName : full);
-}
-
 void DrawMacroMappingListHint(TSurface& port, const TRectT<int>& area, const TString& text) {
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours || text.IsEmpty()) {
@@ -196,6 +217,8 @@ void DrawMacroMappingListHint(TSurface& port, const TRectT<int>& area, const TSt
   colour.Blend(colours->mMain_Back.Value(), 0.75f);
   DrawTextInRect(port, area, text, 2, colour, 0);
 }
+
+}  // namespace
 
 // ---- TMacroMappingRowFrame
 

@@ -12,14 +12,12 @@
 //   owner window except while a bound is typed.
 // The owners' classes bind these to their mappings. GUI thread only.
 
-#include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
-#include "base/values/Rect.h"
 #include "base/text/String.h"
+#include "base/values/Point.h"
+#include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "dsp/converters/ValueConverter.h"
-#include "document/Observable.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"
 #include "model/AudioTypes.h"
@@ -28,9 +26,7 @@
 #include <vector>
 
 class TBackgroundView;
-class TBitmap;
 class TDynamicColumnLayoutView;
-class TDynamicLayoutView;
 class TDynamicRowLayoutView;
 class TFilterDeviceParameter;
 class TPopUpMenu;
@@ -43,62 +39,13 @@ class TView;
 template <class T>
 class TValueField;
 
-inline constexpr int kMacroMappingRowHeight = 18;
-inline constexpr int kMacroMappingLinkWidth = 140;
-inline constexpr int kMacroMappingRangeWidth = 65;
-inline constexpr int kMacroMappingScalingWidth = 45;
-inline constexpr int kMacroMappingHeaderHeight = 14;
-
 // The parameter a mapping drives now; null while it reaches none.
 using TMacroMappingTarget = std::function<TFilterDeviceParameter*()>;
 
-// Shows and reads a mapping's normalised bound (0 .. 1 of the target's range) in the target
-// parameter's units; plain numbers while the mapping reaches no parameter or it has no
-// converter.
-class TMacroMappingRangeConverter : public TValueConverter<float> {
-public:
-  explicit TMacroMappingRangeConverter(TMacroMappingTarget target);
-  ~TMacroMappingRangeConverter() override;
-
-  TString ValueToString(float value, const TRange<float>& range) const override;
-  bool StringToValue(float& value, const TString& text, const TRange<float>& range) const override;
-
-private:
-  TMacroMappingTarget mTarget;
-};
-
 // Appends as the last child.
 void AppendMacroMappingChild(TView& parent, TView* child);
-// A fixed size in both directions, for the dynamic layouts.
-void FixMacroMappingSize(TView& view, int width, int height);
-// A skin picture of the mapping lists from the shared bitmap cache; null when it is missing.
-TPtr<TBitmap> LoadMacroMappingIcon(const char16_t* path);
-
-// The captions row ("Parameter", "Min", "Max", "Scaling" and the spacer), wrapped with two
-// pixels on its right; the spacer is handed back for SetMacroMappingSpacerWidth.
-TPtr<TDynamicLayoutView> NewMacroMappingListHeader(int spacerWidth, TPtr<TBackgroundView>& spacer);
-// The vertical scroller of the rows, as wide as the header, its bar hidden while every row is
-// in view.
-TPtr<TScrollerView> NewMacroMappingScroller(int width);
-// True while the scroller's rows do not fit, which is when its bar shows.
-bool MacroMappingScrollBarShown(const TScrollerView& scroller);
-void SetMacroMappingSpacerWidth(TBackgroundView& spacer, int width);
-
-// A range field of a row (65 x 18); its edits run the notification.
-TPtr<TValueField<float>> NewMacroMappingRangeField(TObservableBaseType<float>& value, TMacroMappingTarget target,
-                                                    const TString& tooltip, TDelegate<void()> edited);
-// The scaling pop-up (45 x 18) with the five curve pictures, or their names without them.
-TPtr<TPopUpMenu> NewMacroMappingScalingMenu(TObservableEnum<TAudioTypes::TSignalScaling>& scaling);
-// The delete button (18 x 18), brighter under the pointer.
-TPtr<TRecolorableBitmapView> NewMacroMappingDeleteButton(std::function<void()> action);
-// The target link of a row: at least 140 wide, 18 high, stretching.
-TPtr<TTextLinkView> NewMacroMappingTargetLink(std::function<void()> action);
 // The full name when it fits the link, else the short one.
 void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TString& shortName);
-
-// The hint of an empty list, centred in the area, in the main font colour faded into the
-// background.
-void DrawMacroMappingListHint(TSurface& port, const TRectT<int>& area, const TString& text);
 
 class TMacroMappingRowFrame : public TView {
 public:
