@@ -91,4 +91,8 @@ enum EViewsGlobalStorageSlot : int {
   // (views/instrument/macros/InstrumentMacroMappingDialog.h).
   kGlobalStorageSlotInstrumentMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 56),
   kGlobalStorageSlotInstrumentMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 57),
+  // The sub-chain device macro mapping dialog of the instance, and the one current before it
+  // (views/devices/SubChainDeviceMacroMappingDialog.h).
+  kGlobalStorageSlotSubChainDeviceMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 60),
+  kGlobalStorageSlotSubChainDeviceMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 61),
 };

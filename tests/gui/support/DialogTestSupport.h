@@ -37,6 +37,17 @@ public:
   TPointT<int> mPosition;
 };
 
+// A left click on the middle of a view inside the dialog, through the dialog's own frame sized
+// as its window.
+inline void ClickInDialogFrame(TDialog& dialog, const TView& view) {
+  const TPointT<int> size = dialog.NativeWindow()->GetSize();
+  dialog.Frame()->SetSize(size.mX, size.mY);
+  const TPointT<int> origin = view.AbsolutePosition();
+  TMouseDriver mouse(*dialog.Frame());
+  mouse.Press(origin.mX + view.Width() / 2, origin.mY + view.Height() / 2);
+  mouse.Release(origin.mX + view.Width() / 2, origin.mY + view.Height() / 2);
+}
+
 class DialogTest : public SkinTest {
 protected:
   static constexpr int kEscape = 91;

@@ -58,6 +58,10 @@ void TRodudiDeviceView::UpdateLayout() {
                   areaWidth - kHeaderWidthReserve);
 }
 
+void TRodudiDeviceView::RevealMappedParameter(TFilterDeviceParameter* parameter) {
+  RevealSubChainDevice(*mInnerChainView, parameter);
+}
+
 void TRodudiDeviceView::OnEditModeChanged() { mInnerChainView->SetVisible(IsEditing()); }
 
 void RevealSubChainDevice(TFilterDeviceChainView& chainView, TFilterDeviceParameter* parameter) {

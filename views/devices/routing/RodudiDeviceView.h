@@ -26,6 +26,7 @@ public:
   ~TRodudiDeviceView() override;
 
   void UpdateLayout() override;
+  void RevealMappedParameter(TFilterDeviceParameter* parameter) override;
 
   TRodudiDeviceChainView* InnerChainView() const { return mInnerChainView.Get(); }
 

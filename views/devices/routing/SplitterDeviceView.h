@@ -46,6 +46,7 @@ public:
   // The dialog's reveal action: shows the sub-chain that holds the parameter's device, then
   // scrolls to the device; nothing for a parameter outside both sub-chains.
   void RevealMappedDevice(TFilterDeviceParameter* parameter);
+  void RevealMappedParameter(TFilterDeviceParameter* parameter) override { RevealMappedDevice(parameter); }
   // The chain selector's drop: a device from the device list or from a chain goes to the end
   // of the shown sub-chain; other items are ignored.
   void OnChainSelectorDrop(int x, int y, TDragContent* content, int operation);

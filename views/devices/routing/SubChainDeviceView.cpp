@@ -19,6 +19,7 @@
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/devices/SubChainDeviceMacroMappingDialog.h"
 #include "views/devices/SubChainDeviceMacroMappingKnobView.h"
 
 #include <algorithm>
@@ -275,12 +276,37 @@ void TSubChainDeviceView::OpenMacroMappingDialog() {
           }
         });
   }
+  if (!MappingDialog() && OwnsMappingMode()) {
+    // Another device's dialog is asked to go first: it ends that device's mapping, whose view
+    // then closes it.
+    if (TSubChainDeviceMacroMappingDialog* other = TSubChainDeviceMacroMappingDialog::Instance();
+        other && other->IsOpen()) {
+      other->RequestClose();
+    }
+    const TWeakPtr<TSubChainDeviceView> self(this);
+    mMappingDialog = new TSubChainDeviceMacroMappingDialog(
+        mSubChainDevice.Get(),
+        [self](TFilterDeviceParameter* parameter) {
+          if (TSubChainDeviceView* view = self.Get()) {
+            view->RevealMappedParameter(parameter);
+          }
+        },
+        Window());
+  }
   mOpeningDialog = wasOpening;
+}
+
+TSubChainDeviceMacroMappingDialog* TSubChainDeviceView::MappingDialog() const {
+  return mMappingDialog && mMappingDialog->IsOpen() ? mMappingDialog.Get() : nullptr;
 }
 
 void TSubChainDeviceView::CloseMacroMappingDialog() {
   if (OwnsMappingMode()) {
     EndParameterMappingMode();
+  }
+  // Kept counted: the close may come from the dialog's own close box.
+  if (TSubChainDeviceMacroMappingDialog* dialog = MappingDialog()) {
+    dialog->DestroyNativeWindow();
   }
 }
 

@@ -7,7 +7,8 @@
 //
 // Mapping mode: a knob's map switch sets the device's mapping macro index; the view then owns
 // the instance's parameter mapping mode (MidiMappingFrame.h), so that clicking a highlighted
-// parameter frame maps the macro to it. A second view entering the mode ends the first one's;
+// parameter frame maps the macro to it, and opens the mapping dialog, which it closes again
+// when the mode ends (the dialog never closes itself). A second view entering the mode ends the first one's;
 // closing edit mode, dropping the macro through the count and destroying the view end it too.
 // GUI thread only.
 
@@ -25,6 +26,7 @@ class TFilterDeviceParameter;
 class TObservable;
 class TRowRack;
 class TSubChainDevice;
+class TSubChainDeviceMacroMappingDialog;
 class TSubChainDeviceMacroMappingKnobView;
 class TSubChainDeviceView;
 template <class T>
@@ -63,10 +65,14 @@ public:
   // The macro-count buttons' actions, within 1 .. the device's macro count.
   void DecreaseMacroCount();
   void IncreaseMacroCount();
-  // Enters the parameter mapping mode with this view as owner.
+  // Enters the parameter mapping mode with this view as owner and opens the mapping dialog.
   void OpenMacroMappingDialog();
-  // Ends the mode when this view owns it.
+  // Ends the mode when this view owns it and closes the dialog this view opened.
   void CloseMacroMappingDialog();
+  // The dialog's link: shows the device that holds the parameter inside the view.
+  virtual void RevealMappedParameter(TFilterDeviceParameter* parameter) = 0;
+  // The dialog this view opened, while it is open.
+  TSubChainDeviceMacroMappingDialog* MappingDialog() const;
   // The remove action of the mode: the selected frame's target loses its mapping from the
   // macro being mapped.
   void RemoveSelectedMacroMapping();
@@ -121,6 +127,7 @@ private:
   TPtr<TButton> mMinusButton;
   TPtr<TButton> mPlusButton;
   TPtr<TSwitchButton<bool>> mEditSwitch;
+  TPtr<TSubChainDeviceMacroMappingDialog> mMappingDialog;
   bool mOpeningDialog = false;
   bool mNotifiersAttached = false;
 };

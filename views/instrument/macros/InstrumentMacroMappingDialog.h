@@ -17,64 +17,33 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
-#include "gui/core/View.h"
-#include "gui/windows/Dialog.h"
 #include "views/ViewsGlobalStorageSlots.h"
+#include "views/devices/MacroMappingListParts.h"
 
 #include <vector>
 
-class TBackgroundView;
-class TButton;
-class TDynamicColumnLayoutView;
-class TDynamicRowLayoutView;
 class TFilterDeviceParameter;
 class TInstrumentMacroParameter;
 class TInstrumentParameterMapping;
 class TKorvaneInstrument;
 class TKorvaneSong;
-class TPopUpMenu;
-class TRackContentView;
-class TScrollerView;
-class TTextLinkView;
-template <class T>
-class TValueField;
 
-class TInstrumentMacroMappingListView : public TView {
+class TInstrumentMacroMappingListView : public TMacroMappingListFrame {
 public:
   using TRevealParameter = TDelegate<void(TFilterDeviceParameter*)>;
   static constexpr int kSpacerWidthWithoutBar = 18;
   static constexpr int kSpacerWidthWithBar = 34;
 
-  class TMappingRow : public TView {
+  class TMappingRow : public TMacroMappingRowFrame {
   public:
     TMappingRow(TInstrumentParameterMapping* mapping, TInstrumentMacroMappingListView* list);
     ~TMappingRow() override;
 
-    bool OnLeftDoubleClick(int x, int y, int modifiers) override;
-    void OnResized() override;
-
     TInstrumentParameterMapping* Mapping() const { return mpMapping.Get(); }
-    TTextLinkView* Link() const { return mpLink.Get(); }
-    TValueField<float>* MinField() const { return mpMinField.Get(); }
-    TValueField<float>* MaxField() const { return mpMaxField.Get(); }
-    TPopUpMenu* ScalingMenu() const { return mpScaling.Get(); }
-    TButton* DeleteButton() const { return mpDelete.Get(); }
-    TObservableBang& ChangedObservable() { return mChanged; }
-    bool IsEditing() const;
-    void RefreshLinkText();
+    void RefreshLinkText() override;
     void DeleteMapping();
 
   private:
-    void OnFieldEdited();
-    TPtr<TValueField<float>> NewRangeField(TObservableBaseType<float>& value, const TString& tooltip);
-
-    TPtr<TDynamicRowLayoutView> mpLayout;
-    TPtr<TTextLinkView> mpLink;
-    TPtr<TValueField<float>> mpMinField;
-    TPtr<TValueField<float>> mpMaxField;
-    TPtr<TPopUpMenu> mpScaling;
-    TPtr<TButton> mpDelete;
-    TObservableBang mChanged;
     TPtr<TInstrumentParameterMapping> mpMapping;
     TWeakPtr<TInstrumentMacroMappingListView> mList;
   };
@@ -82,50 +51,30 @@ public:
   TInstrumentMacroMappingListView(TKorvaneSong* song, TRevealParameter reveal);
   ~TInstrumentMacroMappingListView() override;
 
-  void DrawOverlay(TSurface& port) override;
-  void OnResized() override;
-
   void Rebuild();
   // The two-line hint, or empty when it is not shown.
-  TString OverlayText() const;
+  TString OverlayText() const override;
 
-  TDynamicColumnLayoutView* Root() const { return mpRoot.Get(); }
-  TScrollerView* Scroller() const { return mpScroller.Get(); }
-  TBackgroundView* HeaderSpacer() const { return mpHeaderSpacer.Get(); }
   TInstrumentMacroParameter* Macro() const { return mMacro.Get(); }
-  const std::vector<TPtr<TMappingRow>>& Rows() const { return mRows; }
+  std::vector<TMappingRow*> Rows() const { return RowsAs<TMappingRow>(); }
   int CurrentlyMappedMacro() const;
-  // Code 2 before and 3 after every rebuild.
-  TObservableBang& ListChangedObservable() { return mListChanged; }
-  // Code 3 when a row reports a change (a range field's editing started or ended).
-  TObservableBang& RowChangedObservable() { return mRowChanged; }
   void ShowParameter(TFilterDeviceParameter* parameter) const;
 
 private:
   void AttachToInstrument();
   void AttachToMacro();
-  void ScrollToTop();
-  void ScrollToBottom();
-  void UpdateHeaderSpacer();
   void OnSelectedInstrumentChanged(TObservable* sender, int code);
   void OnMappedMacroChanged(TObservable* sender, int code);
   void OnMappingsChanged(TObservable* sender, int code);
-  void OnRowChanged(TObservable* sender, int code);
 
   TWeakPtr<TKorvaneInstrument> mInstrument;
   TWeakPtr<TInstrumentMacroParameter> mMacro;
-  TPtr<TDynamicColumnLayoutView> mpRoot;
-  TPtr<TScrollerView> mpScroller;
-  TPtr<TRackContentView> mpRows;
-  TPtr<TBackgroundView> mpHeaderSpacer;
-  std::vector<TPtr<TMappingRow>> mRows;
-  TObservableBang mListChanged;
-  TObservableBang mRowChanged;
   TRevealParameter mReveal;
   TPtr<TKorvaneSong> mpSong;
 };
 
-class TInstrumentMacroMappingDialog : public TGloballyAccessible<TInstrumentMacroMappingDialog>, public TDialog {
+class TInstrumentMacroMappingDialog : public TGloballyAccessible<TInstrumentMacroMappingDialog>,
+                                      public TMacroMappingDialogFrame {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotInstrumentMacroMappingDialog;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotInstrumentMacroMappingDialogPrevious;
@@ -136,17 +85,7 @@ public:
                                 TWindow* parent);
   ~TInstrumentMacroMappingDialog() override;
 
-  // The placement is stored, then the list goes, which ends the mapping mode.
-  void OnClosed() override;
-  void OnResized() override;
-
-  TInstrumentMacroMappingListView* List() const { return mpList.Get(); }
-  TString TitleText() const;
-
-private:
-  void OnListChanged(TObservable* sender, int code);
-  void OnRowChanged(TObservable* sender, int code);
-
-  TPtr<TDynamicColumnLayoutView> mpRoot;
-  TPtr<TInstrumentMacroMappingListView> mpList;
+  // Null once the window is closed: the list went, which ended the mapping mode.
+  TInstrumentMacroMappingListView* List() const;
+  TString TitleText() const override;
 };

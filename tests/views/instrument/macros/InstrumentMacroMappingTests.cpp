@@ -6,6 +6,7 @@
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -167,13 +168,8 @@ protected:
   }
   // A click into the dialog's own frame.
   void ClickInDialog(TInstrumentMacroMappingDialog& dialog, const TView& view) {
-    const TPointT<int> size = dialog.NativeWindow()->GetSize();
-    dialog.Frame()->SetSize(size.mX, size.mY);
     const TManeuverScope step(mSong.Get());
-    const TPointT<int> origin = view.AbsolutePosition();
-    TMouseDriver mouse(*dialog.Frame());
-    mouse.Press(origin.mX + view.Width() / 2, origin.mY + view.Height() / 2);
-    mouse.Release(origin.mX + view.Width() / 2, origin.mY + view.Height() / 2);
+    ClickInDialogFrame(dialog, view);
   }
   static TInstrumentMacroMappingDialog* OpenDialog() {
     TInstrumentMacroMappingDialog* dialog = TInstrumentMacroMappingDialog::Instance();
