@@ -55,4 +55,46 @@ void TVAMoogLadderFilter::SetParameters(int32_t mode, double cutoff, double samp
       mMakeUpGain = FastPow2(0.45f * FastLog2(4.0f * static_cast<float>(resonance) + 1.0f));
       break;
   }
+  ExpandStep();
+}
+
+void TVAMoogLadderFilter::ExpandStep() {
+  // Each stage is y = G v + (1 - G) z with its state moving to 2G v + (1 - 2G) z, v the stage's
+  // input (u for the first, the previous stage's y after). Every value as its weight of u and of
+  // the four states: index 0 u, 1 .. 4 the states.
+  const double g = mStageGain;
+  const double h = 1.0 - g;
+  const double g2 = 2.0 * g;
+  const double h2 = 1.0 - g2;
+  double v[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
+  double outputs[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    outputs[i] = mWeights[0] * v[i];
+  }
+  for (int stage = 0; stage < 4; ++stage) {
+    double y[5];
+    double next[5];
+    for (int i = 0; i < 5; ++i) {
+      y[i] = g * v[i];
+      next[i] = g2 * v[i];
+    }
+    y[stage + 1] += h;
+    next[stage + 1] += h2;
+    for (int i = 0; i < 5; ++i) {
+      outputs[i] += mWeights[stage + 1] * y[i];
+      v[i] = y[i];
+    }
+    // The clip gives q = u / 4: the weights of u take the factor 4.
+    mStateFromInput[stage] = 4.0 * next[0];
+    for (int i = 0; i < 4; ++i) {
+      mStateFromState[stage][i] = next[i + 1];
+    }
+  }
+  mOutputFromInput = 4.0 * outputs[0] * mMakeUpGain;
+  for (int i = 0; i < 4; ++i) {
+    mOutputFromState[i] = outputs[i + 1] * mMakeUpGain;
+    // Half of K alpha0 beta_i: the clip takes half its input.
+    mFeedback[i] = 0.5 * (mK * mAlpha0 * mBeta[i]);
+  }
+  mHalfInputGain = 0.5 * mAlpha0;
 }

@@ -41,18 +41,35 @@ public:
     QuietChannelStateNaNs();
   }
 
-  // The per-sample update of one channel (double) or of both (TVADoublePair).
+  // The per-sample update of one channel (double) or of both (TVADoublePair). The ladder is
+  // linear but for the clip of its input u, so each stage output and each next state is an
+  // affine function of u and the four states, with coefficients SetParameters expands once: the
+  // chain from one sample's u to the next one's is a multiply-add into the states and the
+  // feedback sum, not four stages in series. The clip's factor 4 and the halving of its input
+  // are folded into those coefficients (powers of two: the same bits as applying them).
   template <class V>
   V StepLanes(V (&z)[4], V sample) const {
     const V x = sample * mInputLevel;
-    const V sigma = mBeta[0] * z[0] + mBeta[1] * z[1] + mBeta[2] * z[2] + mBeta[3] * z[3];
-    const V u = Clip4Lanes<V>((x - mK * sigma) * mAlpha0);
-    const V y1 = StepVAOnePole<V>(z[0], u, mStageGain).mLowPass;
-    const V y2 = StepVAOnePole<V>(z[1], y1, mStageGain).mLowPass;
-    const V y3 = StepVAOnePole<V>(z[2], y2, mStageGain).mLowPass;
-    const V y4 = StepVAOnePole<V>(z[3], y3, mStageGain).mLowPass;
-    const V out = mWeights[0] * u + mWeights[1] * y1 + mWeights[2] * y2 + mWeights[3] * y3 + mWeights[4] * y4;
-    return FinishLanes<V>(out * mMakeUpGain);
+    // Half the clip's input, (x - K sigma) alpha0 / 2.
+    const V half = x * mHalfInputGain - ((mFeedback[0] * z[0] + mFeedback[1] * z[1]) +
+                                          (mFeedback[2] * z[2] + mFeedback[3] * z[3]));
+    // The clip 4 tanh(u / 4) of the approximation TanhApproxLanes, without its factor 4.
+    const V t = VAAbs(half);
+    const V polynomial = ((t + 6.0) * t + 12.0) * t + 24.0;
+    const V q = half * polynomial / (t * polynomial + 48.0);
+    const V out = mOutputFromInput * q + ((mOutputFromState[0] * z[0] + mOutputFromState[1] * z[1]) +
+                                          (mOutputFromState[2] * z[2] + mOutputFromState[3] * z[3]));
+    const V z0 = z[0];
+    const V z1 = z[1];
+    const V z2 = z[2];
+    const V z3 = z[3];
+    z[0] = mStateFromInput[0] * q + mStateFromState[0][0] * z0;
+    z[1] = mStateFromInput[1] * q + (mStateFromState[1][0] * z0 + mStateFromState[1][1] * z1);
+    z[2] = mStateFromInput[2] * q + ((mStateFromState[2][0] * z0 + mStateFromState[2][1] * z1) +
+                                     mStateFromState[2][2] * z2);
+    z[3] = mStateFromInput[3] * q + ((mStateFromState[3][0] * z0 + mStateFromState[3][1] * z1) +
+                                     (mStateFromState[3][2] * z2 + mStateFromState[3][3] * z3));
+    return FinishLanes<V>(out);
   }
 
   double SampleRate() const { return mInputs.mInputs[2]; }
@@ -66,4 +83,15 @@ public:
   // g / (1 + g), the gain of all four stages.
   double mStageGain = 1.0;
   double mBeta[4] = {1.0, 1.0, 1.0, 1.0};
+  // The step's expanded coefficients (StepLanes): alpha0 / 2; K alpha0 beta_i / 2; the output
+  // (make-up gain included) and the next states from the clip's q = u / 4 and the states.
+  double mHalfInputGain = 0.5;
+  double mFeedback[4] = {};
+  double mOutputFromInput = 0.0;
+  double mOutputFromState[4] = {};
+  double mStateFromInput[4] = {};
+  double mStateFromState[4][4] = {};
+
+private:
+  void ExpandStep();
 };
