@@ -235,9 +235,11 @@ double LadderStageByStageStep(const TVAMoogLadderFilter& m, double (&z)[4], doub
 
 // The expanded step rounds differently from the stages in series, but stays within a
 // millionth (-120 dB) of the nominal full scale of 1 of them in every mode, with feedback up to
-// self-oscillation, clipping inputs and the drive stage, over blocks of any length.
+// self-oscillation, clipping inputs and the drive stage, across a change of cutoff and
+// resonance (the carried feedback sum formed afresh); blocks of any length give the same bits.
 TEST(VAFilterModelTest, TheLaddersExpandedStepStaysWithinAMillionthOfTheStagesInSeries) {
   const std::vector<float> input = ModelTestNoise(6000, 11u);
+  constexpr std::size_t kChange = 3000;
   for (const double cutoff : {40.0, 700.0, 6000.0, 17000.0}) {
     for (const double resonance : {0.0, 0.6, 1.0}) {
       for (const double drive : {0.0, 0.8}) {
@@ -246,19 +248,37 @@ TEST(VAFilterModelTest, TheLaddersExpandedStepStaysWithinAMillionthOfTheStagesIn
                                           << ", drive " << drive);
           TVAMoogLadderFilter moog;
           moog.SetParameters(mode, cutoff, kModelRate, resonance, drive);
+          TVAMoogLadderFilter whole = moog;
+          TVAMoogLadderFilter stages = moog;
           std::vector<float> left = input;
           std::vector<float> right(input.rbegin(), input.rend());
+          std::vector<float> wholeLeft = left;
+          std::vector<float> wholeRight = right;
           moog.ProcessStereo(left.data(), right.data(), 1000);
-          moog.ProcessStereo(left.data() + 1000, right.data() + 1000, static_cast<int>(input.size()) - 1000);
+          moog.ProcessStereo(left.data() + 1000, right.data() + 1000, kChange - 1000);
+          whole.ProcessStereo(wholeLeft.data(), wholeRight.data(), kChange);
           double zLeft[4] = {};
           double zRight[4] = {};
           double worst = 0.0;
           for (std::size_t i = 0; i < input.size(); ++i) {
-            const double expectedLeft = LadderStageByStageStep(moog, zLeft, input[i]);
-            const double expectedRight = LadderStageByStageStep(moog, zRight, input[input.size() - 1 - i]);
+            if (i == kChange) {
+              for (TVAMoogLadderFilter* m : {&moog, &whole, &stages}) {
+                m->SetParameters(mode, cutoff * 0.7, kModelRate, 1.0 - resonance * 0.5, drive);
+              }
+              moog.ProcessStereo(left.data() + kChange, right.data() + kChange, 1);
+              moog.ProcessStereo(left.data() + kChange + 1, right.data() + kChange + 1,
+                                 static_cast<int>(input.size() - kChange) - 1);
+              whole.ProcessStereo(wholeLeft.data() + kChange, wholeRight.data() + kChange,
+                                  static_cast<int>(input.size() - kChange));
+            }
+            const double expectedLeft = LadderStageByStageStep(stages, zLeft, input[i]);
+            const double expectedRight = LadderStageByStageStep(stages, zRight, input[input.size() - 1 - i]);
             worst = std::max({worst, std::fabs(left[i] - expectedLeft), std::fabs(right[i] - expectedRight)});
           }
           EXPECT_LE(worst, 1e-6);
+          EXPECT_EQ(left, wholeLeft);
+          EXPECT_EQ(right, wholeRight);
+          EXPECT_EQ(std::memcmp(moog.mState, whole.mState, sizeof(moog.mState)), 0);
         }
       }
     }

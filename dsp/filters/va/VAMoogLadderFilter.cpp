@@ -86,15 +86,40 @@ void TVAMoogLadderFilter::ExpandStep() {
     }
     // The clip gives q = u / 4: the weights of u take the factor 4.
     mStateFromInput[stage] = 4.0 * next[0];
-    for (int i = 0; i < 4; ++i) {
-      mStateFromState[stage][i] = next[i + 1];
+    for (int i = 0; i <= stage; ++i) {
+      mStateFromState[kStateRow[stage] + i] = next[i + 1];
     }
   }
   mOutputFromInput = 4.0 * outputs[0] * mMakeUpGain;
+  bool feedbackChanged = false;
   for (int i = 0; i < 4; ++i) {
     mOutputFromState[i] = outputs[i + 1] * mMakeUpGain;
     // Half of K alpha0 beta_i: the clip takes half its input.
-    mFeedback[i] = 0.5 * (mK * mAlpha0 * mBeta[i]);
+    const double feedback = 0.5 * (mK * mAlpha0 * mBeta[i]);
+    // Compared by bits: a NaN weight is a change each time, as it is to the set-up cache.
+    feedbackChanged = feedbackChanged || !(feedback == mFeedback[i]);
+    mFeedback[i] = feedback;
   }
   mHalfInputGain = 0.5 * mAlpha0;
+  // The feedback sum of the next states: the feedback weights times the states' expansions.
+  double feedbackFromInput = 0.0;
+  double feedbackFromState[4] = {};
+  for (int stage = 0; stage < 4; ++stage) {
+    feedbackFromInput += mFeedback[stage] * mStateFromInput[stage];
+    for (int i = 0; i <= stage; ++i) {
+      feedbackFromState[i] += mFeedback[stage] * mStateFromState[kStateRow[stage] + i];
+    }
+  }
+  mFeedbackFromInput = feedbackFromInput;
+  for (int i = 0; i < 4; ++i) {
+    mFeedbackFromState[i] = feedbackFromState[i];
+  }
+  // The states carry their feedback sum from step to step; new feedback weights form it afresh
+  // from the states (a change of mode alone keeps it).
+  if (feedbackChanged) {
+    for (TVAMoogLadderChannel& channel : mState) {
+      channel.mFeedbackSum = (mFeedback[0] * channel.mZ[0] + mFeedback[1] * channel.mZ[1]) +
+                             (mFeedback[2] * channel.mZ[2] + mFeedback[3] * channel.mZ[3]);
+    }
+  }
 }
