@@ -7,11 +7,13 @@
 // set (SSE2), and the few kernels that have a hand-written AVX form beside them (the sinc
 // sums of the resampler). The process-wide start-up initialises the layer once, which selects
 // the implementation from the processor's features: AVX where the processor has it, the plain
-// loops otherwise. Both give the same results to the bit; the AVX forms are only faster.
+// loops otherwise. Both give the same results to the bit, but for the resampler's sinc sums,
+// which the AVX forms add in another order (the two differ within the rounding of single
+// precision).
 //
 // Where the processor also has AVX-512 (F and VL), the AVX forms run in its encodings: the same
-// instructions on 256-bit registers, but with 32 of them, so the sinc sums keep their weights
-// and sums in registers. The results are the same to the bit on every path.
+// instructions on 256-bit registers, but with 32 of them. The results are the same to the bit
+// as the AVX encodings'.
 //
 // The environment variable "LUMBO_VECTOR_IMPLEMENTATION" overrides the choice when the layer
 // is initialised: "sse2" forces the plain loops, "avx" the AVX forms in AVX encodings only

@@ -42,10 +42,35 @@ TReadPoint ReadPointOf(uint64_t position) {
 
 double ExactPosition(uint64_t position) { return static_cast<double>(position) * (1.0 / 4294967296.0); }
 
+// The direct sinc sums of the AVX kernels, one frame alone or eight or sixteen side by side, in
+// the encodings the vector layer chose (SincSumsAvx.h). Every direct read of a render takes them
+// when the layer runs its AVX kernels, so that a frame's value is the same whichever loop reads it.
+struct TSincLaneSums {
+  float (*mFrame)(const float* row, const float* first);
+  void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
+  void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
+                  float* leftSums, float* rightSums);
+  void (*mStereoSixteen)(const float* const* rows, const float* left, const float* right, const int32_t* firsts,
+                         float* leftSums, float* rightSums);
+};
+constexpr TSincLaneSums kSincLaneSumsAvx{SincSumAvx, SincSumsOfEightAvx, StereoSincSumsOfEightAvx,
+                                         StereoSincSumsOfSixteenAvx};
+constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumAvx512, SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512,
+                                            StereoSincSumsOfSixteenAvx512};
+
+// The lane sums of the vector layer's choice; none without the AVX kernels.
+const TSincLaneSums* ChooseSincLaneSums() {
+  if (UsesAvx512Kernels()) {
+    return &kSincLaneSumsAvx512;
+  }
+  return UsesAvxKernels() ? &kSincLaneSumsAvx : nullptr;
+}
+
 // The per-frame and per-group reads are inlined into every kernel's loops: a call per group
 // would cost as much as the cheap kernels' reads themselves.
 template <ERenderFamily Family, bool Precise>
-[[gnu::always_inline]] inline float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames, const TReadPoint& at) {
+[[gnu::always_inline]] inline float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames,
+                                                const TReadPoint& at, const TSincLaneSums* lanes) {
   const int32_t p = at.mFrame;
   if constexpr (Family == ERenderFamily::kNearest) {
     return x[p];
@@ -70,6 +95,9 @@ template <ERenderFamily Family, bool Precise>
       float sum = 0.0f;
       if (IsDirectSincRead(p, numFrames)) {
         const float* first = x + (p - kSincCentreTap);
+        if (lanes != nullptr) {
+          return lanes->mFrame(row, first);
+        }
         for (int k = 0; k < kSincTaps; ++k) {
           sum += first[k] * row[k];
         }
@@ -444,45 +472,24 @@ void DirectSincSums(const TResampler& resampler, const float* leftData, const fl
 
 // The values of a group of four frames (the right ones only for stereo data).
 template <ERenderFamily Family, bool Stereo, bool Precise>
-[[gnu::always_inline]] inline void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
-               float* rightValues) {
+[[gnu::always_inline]] inline void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at,
+                                             float* leftValues, float* rightValues, const TSincLaneSums* lanes) {
   if constexpr (Family == ERenderFamily::kSinc && !Precise) {
     bool direct = true;
     for (int j = 0; j < kRenderGroup; ++j) {
       direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
     }
-    if (direct) {
+    if (direct && lanes == nullptr) {
       DirectSincSums<Stereo>(resampler, s.mpLeft, s.mpRight, at, leftValues, rightValues);
       return;
     }
   }
   for (int j = 0; j < kRenderGroup; ++j) {
-    leftValues[j] = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at[j]);
+    leftValues[j] = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at[j], lanes);
     if constexpr (Stereo) {
-      rightValues[j] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at[j]);
+      rightValues[j] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at[j], lanes);
     }
   }
-}
-
-// The sums of eight frames side by side in the vector lanes, in the encodings the vector layer
-// chose (SincSumsAvx.h).
-struct TSincLaneSums {
-  void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
-  void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
-                  float* leftSums, float* rightSums);
-  void (*mStereoSixteen)(const float* const* rows, const float* left, const float* right, const int32_t* firsts,
-                         int64_t readEnd, float* leftSums, float* rightSums);
-};
-constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx, StereoSincSumsOfSixteenAvx};
-constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512,
-                                            StereoSincSumsOfSixteenAvx512};
-
-// The lane sums of the vector layer's choice; none without the AVX kernels.
-const TSincLaneSums* ChooseSincLaneSums() {
-  if (UsesAvx512Kernels()) {
-    return &kSincLaneSumsAvx512;
-  }
-  return UsesAvxKernels() ? &kSincLaneSumsAvx : nullptr;
 }
 
 // The sinc values of eight frames in table mode with the AVX kernels: side by side in the
@@ -496,7 +503,8 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
   }
   if (!direct) {
     for (int half = 0; half < kSincLaneFrames; half += kRenderGroup) {
-      ReadGroup<ERenderFamily::kSinc, Stereo, false>(resampler, s, at + half, leftValues + half, rightValues + half);
+      ReadGroup<ERenderFamily::kSinc, Stereo, false>(resampler, s, at + half, leftValues + half, rightValues + half,
+                                                     &lanes);
     }
     return;
   }
@@ -517,12 +525,13 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
 
 // One frame read at the point, times its gains, into left[i] and right[i].
 template <ERenderFamily Family, bool Stereo, bool Precise>
-[[gnu::always_inline]] inline void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
-                float* left, float* right, int i) {
-  const float leftValue = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at);
+[[gnu::always_inline]] inline void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at,
+                                              const TFrameGains& gains, float* left, float* right, int i,
+                                              const TSincLaneSums* lanes) {
+  const float leftValue = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at, lanes);
   left[i] = leftValue * gains.mLeft;
   if constexpr (Stereo) {
-    right[i] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at) * gains.mRight;
+    right[i] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at, lanes) * gains.mRight;
   } else {
     right[i] = leftValue * gains.mRight;
   }
@@ -553,14 +562,13 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
 
 // Writes whole groups of sixteen stereo frames in table mode with the AVX kernels from frame i
 // on, each frame's value times gainsAt(frame), stepping the position; returns the first frame
-// left. A group whose reads are all direct goes to the sixteen-frame lane sums, which may read
-// up to the sample's last guard frame (numFrames + 1); any other as ReadSincEight reads it.
+// left. A group whose reads are all direct goes to the sixteen-frame lane sums; any other as
+// ReadSincEight reads it.
 template <class TGainsAt>
 int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes, int i,
                       int count, uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
-  const int64_t readEnd = static_cast<int64_t>(s.mNumFrames) + 2;
   for (; i + kSincWideFrames <= count; i += kSincWideFrames) {
     const float* rows[kSincWideFrames];
     int32_t firsts[kSincWideFrames];
@@ -576,7 +584,7 @@ int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, con
     float leftValues[kSincWideFrames];
     float rightValues[kSincWideFrames];
     if (direct) {
-      lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, readEnd, leftValues, rightValues);
+      lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, leftValues, rightValues);
     } else {
       TReadPoint at[kSincWideFrames];
       uint64_t p = position;
@@ -664,11 +672,11 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
     i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,
                                                [&](const TReadPoint* at, float* leftValues, float* rightValues) {
                                                  ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues,
-                                                                                    rightValues);
+                                                                                    rightValues, lanes);
                                                });
   }
   for (; i < count; ++i) {
-    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), gainsAt(i), left, right, i);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), gainsAt(i), left, right, i, lanes);
     position = backwards ? position - step : position + step;
   }
   return position;
@@ -692,7 +700,7 @@ uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerStat
     }
     alignas(16) float leftValues[kRenderGroup];
     alignas(16) float rightValues[kRenderGroup];
-    ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues, rightValues);
+    ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues, rightValues, nullptr);
     __m128 leftGains;
     __m128 rightGains;
     curve.NextFour(i, leftGains, rightGains);
@@ -701,7 +709,7 @@ uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerStat
     _mm_storeu_ps(right + i, _mm_mul_ps(Stereo ? _mm_load_ps(rightValues) : leftValue, rightGains));
   }
   for (; i < count; ++i) {
-    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), curve.Next(i), left, right, i);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), curve.Next(i), left, right, i, nullptr);
     position = backwards ? position - step : position + step;
   }
   return position;
@@ -779,12 +787,12 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
 // written counted, inside a group of four as well.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderGuardedRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
-                     float factor) {
+                     float factor, const TSincLaneSums* lanes) {
   const EResamplerLoopMode modeOnEntry = s.mLoopMode;
   TFrameGains gains = GainsOf(s);
   for (int i = 0; i < count; ++i) {
     StepGainsBeforeFrame<Ramped, Oversampled>(s, i, factor, gains);
-    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(s.mPosition), gains, left, right, i);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(s.mPosition), gains, left, right, i, lanes);
     if (AdvancePlayPosition(s, modeOnEntry)) {
       s.mEndReached = true;
       return i + 1;
@@ -821,10 +829,10 @@ int RenderKernel(const TResampler& resampler, TResamplerState& s, float* left, f
   const bool crossing = s.WillCrossBoundary(count);
   const TSincLaneSums* lanes = ChooseSincLaneSums();
   if (s.mOversample) {
-    return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor)
+    return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, lanes)
                     : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, lanes);
   }
-  return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor)
+  return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, lanes)
                   : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, lanes);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,9 +125,8 @@ TEST_P(RenderKernelPathTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
 
 // Long runs that cannot meet a boundary, where the sinc kernels sum several frames side by
 // side, from well inside the sample and from near its edges, at steps whose groups of frames
-// spread over fewer or more samples than a window of the lane sums holds, and forward runs
-// whose 256th frame is the last direct read, where a group's windows would reach past the
-// sample's guard frames.
+// spread over fewer or more samples, and forward runs whose 256th frame is the last direct
+// read.
 TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   constexpr uint32_t kLongRunFrames = 2000;
@@ -159,6 +159,76 @@ TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
       }
     }
   }
+}
+
+// A sinc voice rendered in blocks of 256 on one path of the vector layer ("sse2", "avx" or
+// "avx512"): left then right, or nothing where the processor lacks the path.
+std::vector<float> RenderSincVoiceOnPath(const char* path, TTestSampleBuffer& buffer, ERenderVariant variant,
+                                         uint64_t step, bool oversample) {
+  const TScopedVectorImplementation implementation(path);
+  if ((std::string(path) != "sse2" && !UsesAvxKernels()) || (std::string(path) == "avx512" && !UsesAvx512Kernels())) {
+    return {};
+  }
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TResamplerState state;
+  StartResamplerStateLikeAVoice(state, buffer, 0.3f, step);
+  state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+  state.mOversample = oversample;
+  state.mLoopMode = kResamplerLoopPingPong;
+  state.mLoopStart = 40;
+  state.mLoopEnd = static_cast<uint32_t>(buffer.Frames() - 40);
+  state.mPosition = (uint64_t{40} << 32) + 987654321u;
+  if (IsRampedRenderVariant(variant)) {
+    state.mReleaseGain.SetTarget(0.5f);
+    state.mLinearPanGain.SetPanning(0.8f, 3000);
+  }
+  constexpr int kBlock = 256;
+  std::vector<float> left(4 * kBlock), right(4 * kBlock), rendered;
+  for (int block = 0; block < 24; ++block) {
+    const int written = resampler->RenderWithVariant(variant, state, left.data(), right.data(),
+                                                     oversample ? 4 * kBlock : kBlock);
+    rendered.insert(rendered.end(), left.begin(), left.begin() + written);
+    rendered.insert(rendered.end(), right.begin(), right.begin() + written);
+  }
+  return rendered;
+}
+
+// The AVX kernels sum a frame's taps in another order than the plain loops: on full-scale
+// noise, at steps below, at and above one, oversampled or not, across loop turns, their renders
+// stay within a millionth (-120 dB) of the full scale of 32768 of the plain loops' renders, and
+// the AVX and AVX-512 encodings give the same bits.
+TEST(RenderKernelTest, TheVectorPathsSincRendersAgreeWithinAMillionthOfFullScale) {
+  TTestSampleBuffer buffer(3000, 2);
+  buffer.FillWithNoise(29, 32768.0f);
+  const uint64_t steps[] = {kKernelFrame * 3 / 10, kKernelFrame * 3 / 4, kKernelFrame,
+                            static_cast<uint64_t>(std::exp2(7.0 / 12.0) * kKernelFrame), kKernelFrame * 3 / 2,
+                            kKernelFrame * 27 / 10};
+  double worst = 0.0;
+  for (const ERenderVariant variant : {ERenderVariant::kSincStereoStatic, ERenderVariant::kSincMonoStatic,
+                                       ERenderVariant::kSincStereoRamped, ERenderVariant::kSincMonoRamped}) {
+    for (const uint64_t step : steps) {
+      for (const bool oversample : {false, true}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << " step " << step
+                                        << (oversample ? " oversampled" : ""));
+        const std::vector<float> plain = RenderSincVoiceOnPath("sse2", buffer, variant, step, oversample);
+        const std::vector<float> avx = RenderSincVoiceOnPath("avx", buffer, variant, step, oversample);
+        const std::vector<float> avx512 = RenderSincVoiceOnPath("avx512", buffer, variant, step, oversample);
+        ASSERT_FALSE(plain.empty());
+        if (avx.empty()) {
+          GTEST_SKIP() << "the processor has no AVX";
+        }
+        ASSERT_EQ(avx.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+          worst = std::max(worst, std::fabs(static_cast<double>(avx[i]) - plain[i]));
+        }
+        if (!avx512.empty()) {
+          EXPECT_EQ(avx512, avx);
+        }
+      }
+    }
+  }
+  EXPECT_LE(worst, 32768.0 * 1e-6);
+  RecordProperty("worst_difference", std::to_string(worst));
 }
 
 // Runs whose last one to seven frames the AVX kernels read in one more group of eight lanes:

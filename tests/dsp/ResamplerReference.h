@@ -6,7 +6,8 @@
 // - RenderKernel, the oracle of the bit-for-bit render tests and the scalar baseline of the
 //   render benchmark: it applies the per-frame position rules after every frame (no reach
 //   test), computes the gains for every frame, reads every frame through the clamped index and
-//   reads the same interpolation table and exact interpolators as the kernels. Wherever the
+//   reads the same interpolation table and exact interpolators as the kernels (and, for a sinc
+//   read that needs no guard frame, the AVX kernels' order of the sum on their paths). Wherever the
 //   reach test says that no boundary can be met, the per-frame rules leave the position alone,
 //   so the fast kernels must agree with it bit for bit.
 // - ModelRenderKernel, a double-precision model: the reach test and the free run as the
@@ -16,10 +17,12 @@
 //   Counts, positions, flags and ramps come out exactly as the kernels', values within the
 //   rounding of single precision.
 
+#include "base/vector/VectorDispatch.h"
 #include "dsp/resampler/ExactInterpolation.h"
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
+#include "dsp/resampler/SincSumsAvx.h"
 
 #include <cmath>
 #include <cstdint>
@@ -64,6 +67,10 @@ inline float Read(const TResampler& resampler, ERenderFamily family, const TResa
     case ERenderFamily::kSinc: {
       if (resampler.mPrecise) {
         return SincInterpolateExact(x, static_cast<int>(s.mNumFrames), p, exact);
+      }
+      // With the AVX kernels a read that needs no guard frame sums in their lane order.
+      if (UsesAvxKernels() && IsDirectSincRead(p, s.mNumFrames)) {
+        return SincSumInLaneOrder(resampler.SincRow(static_cast<int>(row)), x + (int64_t{p} - 31));
       }
       float sum = 0.0f;
       for (int k = 0; k < 64; ++k) {

@@ -2,6 +2,7 @@
 #include "dsp/filters/va/VACombFilter.h"
 #include "dsp/filters/va/VADecimatorFilter.h"
 #include "dsp/filters/va/VADistortionFilter.h"
+#include "dsp/filters/va/VAFilterMath.h"
 #include "dsp/filters/va/VAKorg35Filter.h"
 #include "dsp/filters/va/VAModulationFilter.h"
 #include "dsp/filters/va/VAMoogLadderFilter.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -213,6 +215,74 @@ TEST(VAFilterModelTest, AModeChangeOfTheLadderKeepsItsStates) {
   EXPECT_EQ(std::memcmp(&before, &moog.mState[0], sizeof(before)), 0);
   EXPECT_EQ(moog.mWeights[2], 1.0);
   EXPECT_EQ(moog.mWeights[3], -2.0);
+}
+
+// The ladder's step as four stages in series, each with its own difference, as the expanded
+// step of the model stands for it.
+double LadderStageByStageStep(const TVAMoogLadderFilter& m, double (&z)[4], double sample) {
+  const double x = sample * m.mInputLevel;
+  const double sigma = m.mBeta[0] * z[0] + m.mBeta[1] * z[1] + m.mBeta[2] * z[2] + m.mBeta[3] * z[3];
+  double v = Clip4((x - m.mK * sigma) * m.mAlpha0);
+  double out = m.mWeights[0] * v;
+  for (int stage = 0; stage < 4; ++stage) {
+    const double a = (v - z[stage]) * m.mStageGain;
+    v = z[stage] + a;
+    z[stage] = z[stage] + 2.0 * a;
+    out += m.mWeights[stage + 1] * v;
+  }
+  return m.mDriveStage.Run(out * m.mMakeUpGain) * m.mOutputLevel;
+}
+
+// The expanded step rounds differently from the stages in series, but stays within a
+// millionth (-120 dB) of the nominal full scale of 1 of them in every mode, with feedback up to
+// self-oscillation, clipping inputs and the drive stage, across a change of cutoff and
+// resonance (the carried feedback sum formed afresh); blocks of any length give the same bits.
+TEST(VAFilterModelTest, TheLaddersExpandedStepStaysWithinAMillionthOfTheStagesInSeries) {
+  const std::vector<float> input = ModelTestNoise(6000, 11u);
+  constexpr std::size_t kChange = 3000;
+  for (const double cutoff : {40.0, 700.0, 6000.0, 17000.0}) {
+    for (const double resonance : {0.0, 0.6, 1.0}) {
+      for (const double drive : {0.0, 0.8}) {
+        for (int mode = 0; mode < TVAMoogLadderFilter::kModeCount; ++mode) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << ", cutoff " << cutoff << ", resonance " << resonance
+                                          << ", drive " << drive);
+          TVAMoogLadderFilter moog;
+          moog.SetParameters(mode, cutoff, kModelRate, resonance, drive);
+          TVAMoogLadderFilter whole = moog;
+          TVAMoogLadderFilter stages = moog;
+          std::vector<float> left = input;
+          std::vector<float> right(input.rbegin(), input.rend());
+          std::vector<float> wholeLeft = left;
+          std::vector<float> wholeRight = right;
+          moog.ProcessStereo(left.data(), right.data(), 1000);
+          moog.ProcessStereo(left.data() + 1000, right.data() + 1000, kChange - 1000);
+          whole.ProcessStereo(wholeLeft.data(), wholeRight.data(), kChange);
+          double zLeft[4] = {};
+          double zRight[4] = {};
+          double worst = 0.0;
+          for (std::size_t i = 0; i < input.size(); ++i) {
+            if (i == kChange) {
+              for (TVAMoogLadderFilter* m : {&moog, &whole, &stages}) {
+                m->SetParameters(mode, cutoff * 0.7, kModelRate, 1.0 - resonance * 0.5, drive);
+              }
+              moog.ProcessStereo(left.data() + kChange, right.data() + kChange, 1);
+              moog.ProcessStereo(left.data() + kChange + 1, right.data() + kChange + 1,
+                                 static_cast<int>(input.size() - kChange) - 1);
+              whole.ProcessStereo(wholeLeft.data() + kChange, wholeRight.data() + kChange,
+                                  static_cast<int>(input.size() - kChange));
+            }
+            const double expectedLeft = LadderStageByStageStep(stages, zLeft, input[i]);
+            const double expectedRight = LadderStageByStageStep(stages, zRight, input[input.size() - 1 - i]);
+            worst = std::max({worst, std::fabs(left[i] - expectedLeft), std::fabs(right[i] - expectedRight)});
+          }
+          EXPECT_LE(worst, 1e-6);
+          EXPECT_EQ(left, wholeLeft);
+          EXPECT_EQ(right, wholeRight);
+          EXPECT_EQ(std::memcmp(moog.mState, whole.mState, sizeof(moog.mState)), 0);
+        }
+      }
+    }
+  }
 }
 
 // Set-ups of the models that run a stereo block in the lanes of one register: quiet and

@@ -55,4 +55,71 @@ void TVAMoogLadderFilter::SetParameters(int32_t mode, double cutoff, double samp
       mMakeUpGain = FastPow2(0.45f * FastLog2(4.0f * static_cast<float>(resonance) + 1.0f));
       break;
   }
+  ExpandStep();
+}
+
+void TVAMoogLadderFilter::ExpandStep() {
+  // Each stage is y = G v + (1 - G) z with its state moving to 2G v + (1 - 2G) z, v the stage's
+  // input (u for the first, the previous stage's y after). Every value as its weight of u and of
+  // the four states: index 0 u, 1 .. 4 the states.
+  const double g = mStageGain;
+  const double h = 1.0 - g;
+  const double g2 = 2.0 * g;
+  const double h2 = 1.0 - g2;
+  double v[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
+  double outputs[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    outputs[i] = mWeights[0] * v[i];
+  }
+  for (int stage = 0; stage < 4; ++stage) {
+    double y[5];
+    double next[5];
+    for (int i = 0; i < 5; ++i) {
+      y[i] = g * v[i];
+      next[i] = g2 * v[i];
+    }
+    y[stage + 1] += h;
+    next[stage + 1] += h2;
+    for (int i = 0; i < 5; ++i) {
+      outputs[i] += mWeights[stage + 1] * y[i];
+      v[i] = y[i];
+    }
+    // The clip gives q = u / 4: the weights of u take the factor 4.
+    mStateFromInput[stage] = 4.0 * next[0];
+    for (int i = 0; i <= stage; ++i) {
+      mStateFromState[kStateRow[stage] + i] = next[i + 1];
+    }
+  }
+  mOutputFromInput = 4.0 * outputs[0] * mMakeUpGain;
+  bool feedbackChanged = false;
+  for (int i = 0; i < 4; ++i) {
+    mOutputFromState[i] = outputs[i + 1] * mMakeUpGain;
+    // Half of K alpha0 beta_i: the clip takes half its input.
+    const double feedback = 0.5 * (mK * mAlpha0 * mBeta[i]);
+    // Compared by bits: a NaN weight is a change each time, as it is to the set-up cache.
+    feedbackChanged = feedbackChanged || !(feedback == mFeedback[i]);
+    mFeedback[i] = feedback;
+  }
+  mHalfInputGain = 0.5 * mAlpha0;
+  // The feedback sum of the next states: the feedback weights times the states' expansions.
+  double feedbackFromInput = 0.0;
+  double feedbackFromState[4] = {};
+  for (int stage = 0; stage < 4; ++stage) {
+    feedbackFromInput += mFeedback[stage] * mStateFromInput[stage];
+    for (int i = 0; i <= stage; ++i) {
+      feedbackFromState[i] += mFeedback[stage] * mStateFromState[kStateRow[stage] + i];
+    }
+  }
+  mFeedbackFromInput = feedbackFromInput;
+  for (int i = 0; i < 4; ++i) {
+    mFeedbackFromState[i] = feedbackFromState[i];
+  }
+  // The states carry their feedback sum from step to step; new feedback weights form it afresh
+  // from the states (a change of mode alone keeps it).
+  if (feedbackChanged) {
+    for (TVAMoogLadderChannel& channel : mState) {
+      channel.mFeedbackSum = (mFeedback[0] * channel.mZ[0] + mFeedback[1] * channel.mZ[1]) +
+                             (mFeedback[2] * channel.mZ[2] + mFeedback[3] * channel.mZ[3]);
+    }
+  }
 }

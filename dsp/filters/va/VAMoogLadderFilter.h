@@ -7,12 +7,15 @@
 // (VAFilterFrame.h) hold; a change of mode keeps the ladder's states.
 
 #include "dsp/filters/va/VAFilterFrame.h"
-#include "dsp/filters/va/VAOnePoleStage.h"
+#include "dsp/filters/va/VADoublePair.h"
 
 #include <cstdint>
 
 struct TVAMoogLadderChannel {
   double mZ[4] = {};
+  // The feedback sum the next step subtracts, K alpha0 / 2 times the betas' sum of the states,
+  // formed by the previous step from its clip and states (StepLanes).
+  double mFeedbackSum = 0.0;
 };
 
 class TVAMoogLadderFilter : public TVAFilterFrame<TVAMoogLadderFilter, TVAMoogLadderChannel> {
@@ -23,37 +26,72 @@ public:
 
   void SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance, double drive);
 
-  double Step(TVAMoogLadderChannel& state, double sample) const { return StepLanes<double>(state.mZ, sample); }
+  double Step(TVAMoogLadderChannel& state, double sample) const {
+    return StepLanes<double>(state.mZ, state.mFeedbackSum, sample);
+  }
+
+  // Both channels' states in the lanes of pairs, as a stereo block carries them.
+  struct TLanes {
+    TVADoublePair mZ[4];
+    TVADoublePair mFeedbackSum;
+  };
 
   // Left with channel 0's state and right with channel 1's, both in the lanes of one register
   // with the state held there for the whole block: the bits of the frame's sample-by-sample
   // stereo run.
   void ProcessStereo(float* left, float* right, int count) {
-    TVADoublePair z[4] = {{mState[0].mZ[0], mState[1].mZ[0]},
-                          {mState[0].mZ[1], mState[1].mZ[1]},
-                          {mState[0].mZ[2], mState[1].mZ[2]},
-                          {mState[0].mZ[3], mState[1].mZ[3]}};
-    ProcessStereoInLanes(z, left, right, count);
-    for (int stage = 0; stage < 4; ++stage) {
-      mState[0].mZ[stage] = z[stage].Left();
-      mState[1].mZ[stage] = z[stage].Right();
+    TLanes lanes{{{mState[0].mZ[0], mState[1].mZ[0]},
+                  {mState[0].mZ[1], mState[1].mZ[1]},
+                  {mState[0].mZ[2], mState[1].mZ[2]},
+                  {mState[0].mZ[3], mState[1].mZ[3]}},
+                 {mState[0].mFeedbackSum, mState[1].mFeedbackSum}};
+    for (int i = 0; i < count; ++i) {
+      const TVADoublePair y = StepLanes<TVADoublePair>(lanes.mZ, lanes.mFeedbackSum, TVADoublePair(left[i], right[i]));
+      left[i] = static_cast<float>(y.Left());
+      right[i] = static_cast<float>(y.Right());
     }
+    for (int stage = 0; stage < 4; ++stage) {
+      mState[0].mZ[stage] = lanes.mZ[stage].Left();
+      mState[1].mZ[stage] = lanes.mZ[stage].Right();
+    }
+    mState[0].mFeedbackSum = lanes.mFeedbackSum.Left();
+    mState[1].mFeedbackSum = lanes.mFeedbackSum.Right();
     QuietChannelStateNaNs();
   }
 
-  // The per-sample update of one channel (double) or of both (TVADoublePair).
+  // The per-sample update of one channel (double) or of both (TVADoublePair). The ladder is
+  // linear but for the clip of its input u, so each stage output and each next state is an
+  // affine function of u and the four states, with coefficients SetParameters expands once: the
+  // chain from one sample's u to the next one's is a multiply-add into the feedback sum, not
+  // four stages in series. The clip's factor 4 and the halving of its input are folded into
+  // those coefficients (powers of two: the same bits as applying them).
   template <class V>
-  V StepLanes(V (&z)[4], V sample) const {
+  V StepLanes(V (&z)[4], V& feedbackSum, V sample) const {
     const V x = sample * mInputLevel;
-    const V sigma = mBeta[0] * z[0] + mBeta[1] * z[1] + mBeta[2] * z[2] + mBeta[3] * z[3];
-    const V u = Clip4Lanes<V>((x - mK * sigma) * mAlpha0);
-    const V y1 = StepVAOnePole<V>(z[0], u, mStageGain).mLowPass;
-    const V y2 = StepVAOnePole<V>(z[1], y1, mStageGain).mLowPass;
-    const V y3 = StepVAOnePole<V>(z[2], y2, mStageGain).mLowPass;
-    const V y4 = StepVAOnePole<V>(z[3], y3, mStageGain).mLowPass;
-    const V out = mWeights[0] * u + mWeights[1] * y1 + mWeights[2] * y2 + mWeights[3] * y3 + mWeights[4] * y4;
-    return FinishLanes<V>(out * mMakeUpGain);
+    // Half the clip's input, (x - K sigma) alpha0 / 2.
+    const V half = x * mHalfInputGain - feedbackSum;
+    // The clip 4 tanh(u / 4) of the approximation TanhApproxLanes, without its factor 4; its
+    // polynomial in two halves that form side by side.
+    const V t = VAAbs(half);
+    const V polynomial = (t + 6.0) * (t * t) + (12.0 * t + 24.0);
+    const V q = half * polynomial / (t * polynomial + 48.0);
+    const V out = mOutputFromInput * q + ((mOutputFromState[0] * z[0] + mOutputFromState[1] * z[1]) +
+                                          (mOutputFromState[2] * z[2] + mOutputFromState[3] * z[3]));
+    const V z0 = z[0];
+    const V z1 = z[1];
+    const V z2 = z[2];
+    const V z3 = z[3];
+    const double* w = mStateFromState;
+    z[0] = mStateFromInput[0] * q + w[0] * z0;
+    z[1] = mStateFromInput[1] * q + (w[1] * z0 + w[2] * z1);
+    z[2] = mStateFromInput[2] * q + ((w[3] * z0 + w[4] * z1) + w[5] * z2);
+    z[3] = mStateFromInput[3] * q + ((w[6] * z0 + w[7] * z1) + (w[8] * z2 + w[9] * z3));
+    // The next step's feedback from q and the old states, so that it waits on the clip alone.
+    feedbackSum = mFeedbackFromInput * q + ((mFeedbackFromState[0] * z0 + mFeedbackFromState[1] * z1) +
+                                            (mFeedbackFromState[2] * z2 + mFeedbackFromState[3] * z3));
+    return FinishLanes<V>(out);
   }
+
 
   double SampleRate() const { return mInputs.mInputs[2]; }
 
@@ -66,4 +104,20 @@ public:
   // g / (1 + g), the gain of all four stages.
   double mStageGain = 1.0;
   double mBeta[4] = {1.0, 1.0, 1.0, 1.0};
+  // The step's expanded coefficients (StepLanes): alpha0 / 2; K alpha0 beta_i / 2; the output
+  // (make-up gain included) and the next states from the clip's q = u / 4 and the states.
+  double mHalfInputGain = 0.5;
+  double mFeedback[4] = {};
+  double mOutputFromInput = 0.0;
+  double mOutputFromState[4] = {};
+  double mStateFromInput[4] = {};
+  // State i's weights of states 0 .. i, from kStateRow[i] on (a state takes no later one).
+  static constexpr int kStateRow[4] = {0, 1, 3, 6};
+  double mStateFromState[10] = {};
+  // The feedback sum of the next states, from q and the states.
+  double mFeedbackFromInput = 0.0;
+  double mFeedbackFromState[4] = {};
+
+private:
+  void ExpandStep();
 };
