@@ -2,6 +2,7 @@
 // threads at once: their Lua states share one memory pool, whose growth, allocation and freeing
 // must not race.
 
+#include "scripting/engine/ScriptingEngine.h"
 #include "scripting/formula/FormulaLuaEvaluator.h"
 #include "scripting/formula/FormulaMemoryPool.h"
 #include "tests/scripting/ScriptingTestSupport.h"
@@ -16,6 +17,9 @@ namespace {
 using FormulaEvaluatorConcurrencyTest = ScriptingTest;
 
 TEST_F(FormulaEvaluatorConcurrencyTest, TwoDevicesOnTwoThreadsShareThePool) {
+  // The pool is under test, not the watchdog: a thread that a busy machine leaves unscheduled for
+  // longer than the audio period must not be stopped as a runaway formula.
+  TScriptingEngine::SetWatchdogPeriodsForTesting(600000, 600000);
   // Strings and tables make every evaluation allocate and free in the pool.
   const std::string chunk =
       "local history = {}\n"
@@ -38,6 +42,7 @@ TEST_F(FormulaEvaluatorConcurrencyTest, TwoDevicesOnTwoThreadsShareThePool) {
       if (evaluator.Compile(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), variables, message) !=
           EFormulaOutcome::kSucceeded) {
         failures.fetch_add(1);
+        ADD_FAILURE() << message.ToStdString(TString::kEncodingUtf8);
         continue;
       }
       for (int tick = 0; tick < 400; ++tick) {
@@ -45,6 +50,7 @@ TEST_F(FormulaEvaluatorConcurrencyTest, TwoDevicesOnTwoThreadsShareThePool) {
         if (evaluator.Evaluate(1.0, input + tick, 0.0, variables, result, message) != EFormulaOutcome::kSucceeded ||
             result <= 0.0) {
           failures.fetch_add(1);
+          ADD_FAILURE() << "tick " << tick << ": " << message.ToStdString(TString::kEncodingUtf8);
         }
       }
     }
