@@ -232,6 +232,11 @@ void TDocumentListBase::SwapElements(int first, int second) {
 
 // --- reading --------------------------------------------------------------------------------
 
+void TDocumentListBase::ReserveForXml(std::size_t count) {
+  mElements.reserve(mElements.size() + count);
+  ReserveNodeMembers(count);
+}
+
 TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool nameIsType) {
   TPtr<TDocumentNode> element;
   if (nameIsType) {

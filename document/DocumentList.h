@@ -102,6 +102,9 @@ public:
   // an object of type '%s'!", unless the list has value members of its own (their elements
   // share the list's element); then nothing happens. The new element, or null.
   TDocumentNode* AppendElementForXml(const TString& name, bool nameIsType);
+  // For the XML reader, before the elements of a read list: room for that many more, so that a
+  // list of many elements grows its vectors once instead of at every doubling.
+  void ReserveForXml(std::size_t count);
 
   // ---- events
   TDocumentWasAddedObservable& AddedObservable() { return *mAdded; }

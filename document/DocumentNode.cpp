@@ -111,6 +111,11 @@ void TDocumentNode::AddObservableListMember(TObservableListBase& list, const TSt
   }
 }
 
+void TDocumentNode::ReserveNodeMembers(std::size_t count) {
+  mNodeMembers.reserve(mNodeMembers.size() + count);
+  mXmlBinding->ReserveChildren(count);
+}
+
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
   child->SetParent(this);
   if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {

@@ -237,6 +237,8 @@ protected:
   // Swaps two node-member entries and the binding's children at the same positions (the
   // elements of a document list).
   void SwapNodeMembers(int first, int second);
+  // Room for that many more node members and binding children.
+  void ReserveNodeMembers(std::size_t count);
 
 private:
   // The undo notifiers of undoable members.

@@ -22,6 +22,7 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ public:
   // is not a comment and there are two children or more, true exactly when the names of the
   // first two differ.
   void InsertChild(TXmlNode* child, TSerializable* value, int flags, int index);
+  // Room for that many more children.
+  void ReserveChildren(std::size_t count) { mChildren.reserve(mChildren.size() + count); }
   // Removes the entry that holds the child, searching from the last one; nothing when absent.
   void RemoveChild(TXmlNode* child);
   // Swaps the entries (names and nodes); nothing when i == j or either lies outside.

@@ -24,6 +24,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +67,16 @@ std::optional<std::string> AttributeText(xmlNode* element, const xmlChar* name) 
   }
   const std::unique_ptr<xmlChar, TXmlFree> value(xmlGetProp(element, name));
   return std::string(value ? reinterpret_cast<const char*>(value.get()) : "");
+}
+
+// The element children of a read element: what a list read from it will hold (or a little
+// more, when the list's own value members share its element).
+std::size_t CountChildElements(xmlNode* element) {
+  std::size_t count = 0;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    count += child->type == XML_ELEMENT_NODE ? 1 : 0;
+  }
+  return count;
 }
 
 const xmlChar* const kTypeAttribute = reinterpret_cast<const xmlChar*>("type");
@@ -364,6 +375,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     if (binding->mDocumentList) {
       binding->mDocumentList->Clear();
+      binding->mDocumentList->ReserveForXml(CountChildElements(element));
     } else if (binding->mObservableList) {
       binding->mObservableList->Clear();
     }

@@ -27,6 +27,9 @@ public:
   TDspLoadMeter& operator=(const TDspLoadMeter&) = delete;
 
   void Start();
+  // Starts from the reading of a stopwatch the owner restarted at the same moment (one clock
+  // read serves both).
+  void StartFrom(const TStopwatch& started) { mStopwatch = started; }
   // Ends the measurement of a block of `frames` at `sampleRate`, adding time the owner
   // measured elsewhere for this block. Frames of 0 or less change nothing, not even the
   // position.

@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -156,12 +158,66 @@ struct TSampleMemberLoad {
   std::exception_ptr mFailure;
 };
 
-// Decodes every extracted member, on up to `threads` threads (the calling one among them).
-void DecodeSampleMembers(std::vector<TSampleMemberLoad>& loads, int threads) {
-  std::atomic<std::size_t> next{0};
-  auto decodeNext = [&loads, &next] {
-    for (std::size_t i = next.fetch_add(1); i < loads.size(); i = next.fetch_add(1)) {
-      TSampleMemberLoad& load = loads[i];
+// The decoding threads of a walk: they decode the members in stored order as the calling
+// thread extracts them, so that decoding starts with the first member instead of after the
+// last, while the calling thread only reads the archive. Members up to the published count are
+// extracted (or failed); the threads end once the last one is taken, or at once when the walk
+// is abandoned (the destructor, also on an exception of the extraction).
+class TSampleMemberDecoders {
+public:
+  TSampleMemberDecoders(std::vector<TSampleMemberLoad>& loads, int threads) : mLoads(loads) {
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), loads.size());
+    try {
+      for (std::size_t i = 0; i < count; ++i) {
+        mThreads.emplace_back([this] { DecodeUntilDone(); });
+      }
+    } catch (const std::system_error&) {
+      // No further thread: the ones made so far decode, or the calling thread once it extracted.
+    }
+  }
+  ~TSampleMemberDecoders() {
+    {
+      const std::lock_guard<std::mutex> lock(mLock);
+      mAbandoned = true;
+    }
+    mChanged.notify_all();
+    Join();
+  }
+  TSampleMemberDecoders(const TSampleMemberDecoders&) = delete;
+  TSampleMemberDecoders& operator=(const TSampleMemberDecoders&) = delete;
+
+  // The members before `count` are ready for decoding.
+  void Publish(std::size_t count) {
+    {
+      const std::lock_guard<std::mutex> lock(mLock);
+      mReady = count;
+    }
+    mChanged.notify_one();
+  }
+  // Every member is ready: returns once each is decoded (on the calling thread when no thread
+  // of its own could be made).
+  void Finish() {
+    Publish(mLoads.size());
+    mChanged.notify_all();
+    if (mThreads.empty()) {
+      DecodeUntilDone();
+    }
+    Join();
+  }
+
+private:
+  void DecodeUntilDone() {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait(lock, [this] { return mAbandoned || mNext < mReady || mNext >= mLoads.size(); });
+        if (mAbandoned || mNext >= mLoads.size()) {
+          return;
+        }
+        index = mNext++;
+      }
+      TSampleMemberLoad& load = mLoads[index];
       if (load.mFailure || !load.mFile) {
         continue;
       }
@@ -171,22 +227,23 @@ void DecodeSampleMembers(std::vector<TSampleMemberLoad>& loads, int threads) {
         load.mFailure = std::current_exception();
       }
     }
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1) - 1),
-                                                        loads.size() > 0 ? loads.size() - 1 : 0);
-  try {
-    for (std::size_t i = 0; i < helperCount; ++i) {
-      helpers.emplace_back(decodeNext);
+  }
+  void Join() {
+    for (std::thread& thread : mThreads) {
+      if (thread.joinable()) {
+        thread.join();
+      }
     }
-  } catch (const std::system_error&) {
-    // No further thread: the ones made so far and this one decode the rest.
   }
-  decodeNext();
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
-}
+
+  std::vector<TSampleMemberLoad>& mLoads;
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  std::size_t mReady = 0;
+  std::size_t mNext = 0;
+  bool mAbandoned = false;
+  std::vector<std::thread> mThreads;
+};
 
 }  // namespace
 
@@ -203,7 +260,11 @@ void SetSampleDecodeThreadLimit(int limit) { gSampleDecodeThreadLimit.store(std:
 void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
                        const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded) {
   const std::size_t partCount = levels.size() + 1;
+  // The members and their samples first (names only), so that the list stays in place while
+  // the decoding threads work on it.
   std::vector<TSampleMemberLoad> loads;
+  std::vector<int> entries;
+  std::vector<TString> fileNames;
   for (int entry = 0; entry < archive.EntryCount(); ++entry) {
     const TString name = archive.EntryInfo(entry).mName;
     const TStringDeque parts = name.SplitAtChar(u'/');
@@ -211,6 +272,8 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
       continue;
     }
     TSampleMemberLoad& load = loads.emplace_back();
+    entries.push_back(entry);
+    fileNames.push_back(parts.back());
     load.mName = name;
     try {
       std::vector<int> indices(levels.size(), -1);
@@ -225,14 +288,29 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
         const int level = failedLevel < 0 ? static_cast<int>(levels.size()) - 1 : failedLevel;
         throw TReadableException(ExpandProductPlaceholders(TString(levels[static_cast<std::size_t>(level)].mOutOfBoundsText)));
       }
-      load.mFile = std::make_unique<TExtractedSampleMember>(archive, entry, parts.back());
     } catch (const TOutOfMemoryException&) {
       throw;
     } catch (const TReadableException&) {
       load.mFailure = std::current_exception();
     }
   }
-  DecodeSampleMembers(loads, SampleDecodeThreadLimit());
+  {
+    TSampleMemberDecoders decoders(loads, SampleDecodeThreadLimit());
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+      TSampleMemberLoad& load = loads[i];
+      if (!load.mFailure) {
+        try {
+          load.mFile = std::make_unique<TExtractedSampleMember>(archive, entries[i], fileNames[i]);
+        } catch (const TOutOfMemoryException&) {
+          throw;
+        } catch (const TReadableException&) {
+          load.mFailure = std::current_exception();
+        }
+      }
+      decoders.Publish(i + 1);
+    }
+    decoders.Finish();
+  }
   for (TSampleMemberLoad& load : loads) {
     try {
       if (load.mFailure) {

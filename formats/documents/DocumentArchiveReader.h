@@ -59,15 +59,17 @@ using TSampleMemberLoaded = std::function<void(TSample& sample, const TString& m
 // ("Loading of sample '%s' failed with the error:\n\n%s.") and the walk goes on; running out
 // of memory ends it.
 //
-// The members are extracted one after another, then decoded on up to
-// SampleDecodeThreadLimit() threads of their own at once (each file into a buffer apart from
-// its sample), and handed to their samples on the calling thread in stored order: the samples,
-// the loaded calls and the errors are those of a load of one member after another.
+// The calling thread extracts the members one after another while up to
+// SampleDecodeThreadLimit() threads of their own decode the extracted ones (each file into a
+// buffer apart from its sample), from the first member on; then the calling thread hands them
+// to their samples in stored order: the samples, the loaded calls and the errors are those of a
+// load of one member after another.
 void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
                        const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded);
 
 // How many threads decode sample members at once: the processor cores, at most 4, unless
-// set (1 decodes on the calling thread; 0 goes back to the cores).
+// set (1: one decoding thread beside the extracting one; 0 goes back to the cores). Where no
+// thread can be made, the calling thread decodes after extracting.
 int SampleDecodeThreadLimit();
 void SetSampleDecodeThreadLimit(int limit);
 

@@ -322,6 +322,8 @@ public:
   // ---- transport records (audio thread, and the GUI thread while setting up)
   // Refills mTimeInfo from the engine's state, and mCompensatedTimeInfo from it.
   void PublishTimeInfo();
+  // The same with the system time already read (milliseconds, as SystemTickCount gives it).
+  void PublishTimeInfo(uint32_t systemTickCount);
   // Moves a published record on by a mixing sub-block.
   void AdvanceTimeInfo(THostTimeInfo& record, int samples);
 

@@ -4,6 +4,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
+#include "base/threads/Clock.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
@@ -27,7 +28,11 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   assert(frames <= mBlockSize && "the shells clamp a block to the block size");
   const int n = std::max(frames, 0);
 
-  mDspLoadMeter.Start();
+  // One clock read starts the block: the load meter and the block's stopwatch, and the system
+  // time that both of the block's published records carry.
+  mBlockStopwatch.Restart();
+  mDspLoadMeter.StartFrom(mBlockStopwatch);
+  const uint32_t blockTicks = SystemTickCount();
   // The slaves wake while this block's events and preparation run.
   mpMixer->WakeSlavesForBlock();
   Devices().SyncWithMidiInputThread();
@@ -36,10 +41,9 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   }
   mTransportRequests.RunAll();
 
-  mBlockStopwatch.Restart();
   ++mBlockCount;
   mSamplesDoneInBlock = 0;
-  PublishTimeInfo();
+  PublishTimeInfo(blockTicks);
   RunEventPass(n);
   mSamplesDoneInBlock = -1;
 
@@ -56,7 +60,7 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   ReleaseHostChannels();
 
   mSamplesDoneInBlock = 0;
-  PublishTimeInfo();
+  PublishTimeInfo(blockTicks);
   mDspLoadMeter.Stop(n, mSampleRate, mCommandMilliseconds);
   mCommandMilliseconds = 0.0f;
   // A host that renders offline does not wait for the blocks in real time: how long one took

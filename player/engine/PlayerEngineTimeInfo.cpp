@@ -18,14 +18,16 @@ double WrapIntoRange(double beats, double start, double length) {
 
 }  // namespace
 
-void TPlayerEngine::PublishTimeInfo() {
+void TPlayerEngine::PublishTimeInfo() { PublishTimeInfo(SystemTickCount()); }
+
+void TPlayerEngine::PublishTimeInfo(uint32_t systemTickCount) {
   RefreshStaleSongTimeCaches();
   const TTickTimeCounter& counter = *mpTickTimeCounter;
   THostTimeInfo& record = mTimeInfo;
   record.mFlags = THostTimeInfo::kAllValid;
   record.mSampleRate = mSampleRate;
   record.mBlockSize = mBlockSize;
-  record.mSystemTime = static_cast<double>(SystemTickCount()) * 1000000.0;
+  record.mSystemTime = static_cast<double>(systemTickCount) * 1000000.0;
 
   double beats = mLineStartBeats;
   if (mPlaying) {

@@ -2,6 +2,7 @@
 
 #include "dsp/audio/BufferArithmetic.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -49,4 +50,20 @@ void ScaleHostBuffersForEngine(std::initializer_list<THostBufferList> lists, int
 
 void ScaleEngineBuffersForHost(std::initializer_list<THostBufferList> lists, int frames) {
   ScaleDistinctBuffers(lists, frames, 1.0f / kHostSampleEngineScale);
+}
+
+void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const* copies, float** engineLeft,
+                             float** engineRight, int frames) {
+  for (int pair = 0; pair < pairs; ++pair) {
+    float* left = hostChannels[2 * pair];
+    float* right = hostChannels[2 * pair + 1];
+    if (left && right) {
+      CopyStereoBuffersWithGain(left, right, copies[2 * pair], copies[2 * pair + 1], std::max(frames, 0),
+                                kHostSampleEngineScale);
+      left = copies[2 * pair];
+      right = copies[2 * pair + 1];
+    }
+    engineLeft[pair] = left;
+    engineRight[pair] = right;
+  }
 }

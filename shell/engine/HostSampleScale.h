@@ -11,6 +11,11 @@
 //   engine.Process(...);                                      // and writes the outputs
 //   ScaleEngineBuffersForHost({inputs, outputs}, frames);     // inputs restored, outputs at ±1
 //
+// A shell that keeps channels of its own for the inputs copies them at the engine's scale
+// instead (CopyHostInputsForEngine): one pass where scaling in place and back takes two, the
+// host's input buffers are never written, and an input that is also an output buffer is read
+// before the engine clears its outputs. Only the outputs are then scaled back.
+//
 // Audio role; allocates nothing.
 
 #include <initializer_list>
@@ -26,3 +31,10 @@ void ScaleHostBuffersForEngine(std::initializer_list<THostBufferList> lists, int
 // that the host gets its input samples back and a buffer shared by an input and an output is
 // scaled once.
 void ScaleEngineBuffersForHost(std::initializer_list<THostBufferList> lists, int frames);
+
+// The host's input pairs (channels 2p and 2p + 1 of `hostChannels`) multiplied by
+// kHostSampleEngineScale into `copies` (2 × pairs channels of at least `frames` samples), whose
+// pairs go to `engineLeft` and `engineRight`. A pair with a null channel is handed on as the
+// host gave it, unscaled.
+void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const* copies, float** engineLeft,
+                             float** engineRight, int frames);

@@ -424,10 +424,6 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   ReportLatencyChange();
   const int inputPairs = inputs ? ActiveInputPairs() : 0;
   const int outputPairs = ActiveOutputPairs();
-  for (int pair = 0; pair < inputPairs; ++pair) {
-    mInputLeft[pair] = inputs[2 * pair];
-    mInputRight[pair] = inputs[2 * pair + 1];
-  }
   for (int pair = 0; pair < outputPairs; ++pair) {
     mOutputLeft[pair] = outputs[2 * pair];
     mOutputRight[pair] = outputs[2 * pair + 1];
@@ -439,7 +435,19 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
       std::fill(outputs[channel] + frames, outputs[channel] + sampleFrames, 0.0f);
     }
   }
-  const THostBufferList inputList(inputs, inputs ? static_cast<std::size_t>(2 * inputPairs) : 0);
+  // Without copies of the block's size (no resume since the size changed) the inputs are
+  // scaled in place and back.
+  const bool copyInputs = frames <= mInputCopyFrames && 2 * inputPairs <= static_cast<int>(mInputCopyChannels.size());
+  if (copyInputs) {
+    CopyHostInputsForEngine(inputs, inputPairs, mInputCopyChannels.data(), mInputLeft.data(), mInputRight.data(),
+                            frames);
+  } else {
+    for (int pair = 0; pair < inputPairs; ++pair) {
+      mInputLeft[pair] = inputs[2 * pair];
+      mInputRight[pair] = inputs[2 * pair + 1];
+    }
+  }
+  const THostBufferList inputList(inputs, inputs && !copyInputs ? static_cast<std::size_t>(2 * inputPairs) : 0);
   ScaleHostBuffersForEngine({inputList}, frames);
   const VstTimeInfo* host = getTimeInfo(kVstShellTimeInfoRequest);
   const bool withTime = host && host->sampleRate > 0.0 && FillTimeInfo(host, getCurrentProcessLevel(), mTimeInfo);
@@ -511,6 +519,15 @@ void TVstPluginShell::PrepareAccumulation() {
   }
   mAccumulateOutputs.assign(channels, nullptr);
   mAccumulateInputs.assign(static_cast<std::size_t>(2 * mpEngine->InputPairCount()), nullptr);
+  const std::size_t inputChannels = static_cast<std::size_t>(2 * mpEngine->InputPairCount());
+  if (mInputCopyFrames != frames || mInputCopies.size() != inputChannels) {
+    mInputCopies.assign(inputChannels, std::vector<float>(static_cast<std::size_t>(frames)));
+    mInputCopyFrames = frames;
+  }
+  mInputCopyChannels.clear();
+  for (std::vector<float>& copy : mInputCopies) {
+    mInputCopyChannels.push_back(copy.data());
+  }
 }
 
 int32_t TVstPluginShell::processEvents(VstEvents* events) {

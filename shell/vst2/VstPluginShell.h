@@ -161,8 +161,8 @@ private:
   int ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames);
   // A block's start, in the Audio role: its queued commands, then resume when needed.
   void StartBlock();
-  // Sizes the accumulating entry's copies for the engine's block size (on resume, off the audio
-  // thread).
+  // Sizes the accumulating entry's copies and the input copies for the engine's block size (on
+  // resume, off the audio thread).
   void PrepareAccumulation();
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;
@@ -201,6 +201,11 @@ private:
   int mAccumulateFrames = 0;
   std::vector<float*> mAccumulateInputs;
   std::vector<float*> mAccumulateOutputs;
+  // The inputs at the engine's scale, sized for the block size when the plug-in resumes: the
+  // host's input buffers are read once and never written.
+  std::vector<std::vector<float>> mInputCopies;
+  std::vector<float*> mInputCopyChannels;
+  int mInputCopyFrames = 0;
   THostTimeInfo mTimeInfo;
   // The host parameters; setParameter, which any host thread may call (the audio thread too),
   // only tries the map's lock.

@@ -225,13 +225,17 @@ TEST_F(VstProcessTest, AnInPlaceOutputIsScaledBackOnce) {
   const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
   TAudioIO::Instance()->SetPlayer(constant.Get());
   TVstHostChannels channels(64, 0.25f);
+  std::fill(channels.mStorage[1].begin(), channels.mStorage[1].end(), -0.5f);
   channels.mOutputs[0] = channels.mInputs[0];
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
   TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+  // The engine read both inputs at its scale, the one under an output before it was written.
+  EXPECT_FLOAT_EQ(constant->mSeenInputLeft, 0.25f * 32768.0f);
+  EXPECT_FLOAT_EQ(constant->mSeenInputRight, -0.5f * 32768.0f);
   for (int frame = 0; frame < 64; ++frame) {
     ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.5f) << frame;   // in place: once
     ASSERT_FLOAT_EQ(channels.mStorage[3][frame], 0.5f) << frame;   // output 1
-    ASSERT_FLOAT_EQ(channels.mStorage[1][frame], 0.25f) << frame;  // input 1 given back
+    ASSERT_EQ(channels.mStorage[1][frame], -0.5f) << frame;        // input 1 as the host gave it
   }
   Dispatch(shell, effMainsChanged, 0, 0);
 }
