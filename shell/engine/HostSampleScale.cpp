@@ -67,3 +67,15 @@ void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const
     engineRight[pair] = right;
   }
 }
+
+void THostInputCopies::Size(std::size_t channels, int frames) {
+  if (mFrames == frames && mStorage.size() == channels) {
+    return;
+  }
+  mStorage.assign(channels, std::vector<float>(static_cast<std::size_t>(std::max(frames, 0))));
+  mFrames = frames;
+  mChannels.clear();
+  for (std::vector<float>& channel : mStorage) {
+    mChannels.push_back(channel.data());
+  }
+}

@@ -18,8 +18,10 @@
 //
 // Audio role; allocates nothing.
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 inline constexpr float kHostSampleEngineScale = 32768.0f;
 
@@ -38,3 +40,18 @@ void ScaleEngineBuffersForHost(std::initializer_list<THostBufferList> lists, int
 // host gave it, unscaled.
 void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const* copies, float** engineLeft,
                              float** engineRight, int frames);
+
+// The channels a shell copies the host's inputs into (CopyHostInputsForEngine's `copies`).
+// Sized off the audio thread; a size that did not change keeps the channels it had.
+class THostInputCopies {
+public:
+  void Size(std::size_t channels, int frames);
+  float* const* Channels() const { return mChannels.data(); }
+  std::size_t ChannelCount() const { return mChannels.size(); }
+  int Frames() const { return mFrames; }
+
+private:
+  std::vector<std::vector<float>> mStorage;
+  std::vector<float*> mChannels;
+  int mFrames = 0;
+};

@@ -437,9 +437,10 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   }
   // Without copies of the block's size (no resume since the size changed) the inputs are
   // scaled in place and back.
-  const bool copyInputs = frames <= mInputCopyFrames && 2 * inputPairs <= static_cast<int>(mInputCopyChannels.size());
+  const bool copyInputs =
+      frames <= mInputCopies.Frames() && 2 * inputPairs <= static_cast<int>(mInputCopies.ChannelCount());
   if (copyInputs) {
-    CopyHostInputsForEngine(inputs, inputPairs, mInputCopyChannels.data(), mInputLeft.data(), mInputRight.data(),
+    CopyHostInputsForEngine(inputs, inputPairs, mInputCopies.Channels(), mInputLeft.data(), mInputRight.data(),
                             frames);
   } else {
     for (int pair = 0; pair < inputPairs; ++pair) {
@@ -520,14 +521,7 @@ void TVstPluginShell::PrepareAccumulation() {
   mAccumulateOutputs.assign(channels, nullptr);
   mAccumulateInputs.assign(static_cast<std::size_t>(2 * mpEngine->InputPairCount()), nullptr);
   const std::size_t inputChannels = static_cast<std::size_t>(2 * mpEngine->InputPairCount());
-  if (mInputCopyFrames != frames || mInputCopies.size() != inputChannels) {
-    mInputCopies.assign(inputChannels, std::vector<float>(static_cast<std::size_t>(frames)));
-    mInputCopyFrames = frames;
-  }
-  mInputCopyChannels.clear();
-  for (std::vector<float>& copy : mInputCopies) {
-    mInputCopyChannels.push_back(copy.data());
-  }
+  mInputCopies.Size(inputChannels, frames);
 }
 
 int32_t TVstPluginShell::processEvents(VstEvents* events) {

@@ -18,6 +18,7 @@
 // the instance's GUI role between host calls.
 
 #include "hosting/shell/ShellIdleTimers.h"
+#include "shell/engine/HostSampleScale.h"
 #include "shell/instance/AudioPluginShell.h"
 #include "shell/instance/PluginParameterMap.h"
 #include "base/threads/Command.h"
@@ -203,9 +204,7 @@ private:
   std::vector<float*> mAccumulateOutputs;
   // The inputs at the engine's scale, sized for the block size when the plug-in resumes: the
   // host's input buffers are read once and never written.
-  std::vector<std::vector<float>> mInputCopies;
-  std::vector<float*> mInputCopyChannels;
-  int mInputCopyFrames = 0;
+  THostInputCopies mInputCopies;
   THostTimeInfo mTimeInfo;
   // The host parameters; setParameter, which any host thread may call (the audio thread too),
   // only tries the map's lock.

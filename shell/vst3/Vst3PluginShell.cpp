@@ -167,8 +167,14 @@ TVst3PluginShell::TVst3PluginShell(TDocument* document, TEngine* engine, TGui* g
   mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
   mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
   mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mHostInputs.assign(static_cast<std::size_t>(2 * engine->InputPairCount()), nullptr);
+  SizeInputCopies();
   engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   mLatency = engine->LatencyInSamples();
+}
+
+void TVst3PluginShell::SizeInputCopies() {
+  mInputCopies.Size(mHostInputs.size(), std::max(static_cast<int>(mpEngine->mBlockSize), kSmallestEngineBlockSize));
 }
 
 TVst3PluginShell::~TVst3PluginShell() {
@@ -460,6 +466,7 @@ tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
     mpEngine->mBlockSize = frames;
     mpEngine->SetBlockSize(frames);
   }
+  SizeInputCopies();
   mBypass.store(false, std::memory_order_release);
   return TSingleComponentEffect::setupProcessing(setup);
 }
@@ -739,7 +746,8 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
     return true;
   };
   for (int bus = 0; bus < inputBuses; ++bus) {
-    if (!pointers(data.inputs[bus], mInputLeft[bus], mInputRight[bus])) {
+    if (!pointers(data.inputs[bus], mHostInputs[static_cast<std::size_t>(2 * bus)],
+                  mHostInputs[static_cast<std::size_t>(2 * bus + 1)])) {
       return kInvalidArgument;
     }
   }
@@ -748,10 +756,10 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
       return kInvalidArgument;
     }
   }
-  const auto buses = [](std::vector<float*>& channels, int count) {
-    return THostBufferList(channels.data(), static_cast<std::size_t>(count));
-  };
-  ScaleHostBuffersForEngine({buses(mInputLeft, inputBuses), buses(mInputRight, inputBuses)}, frames);
+  // Before the engine writes its outputs: an input may lie under an output (in place), and a
+  // mono bus hands its one buffer as both channels. process() keeps pieces within the copies.
+  CopyHostInputsForEngine(mHostInputs.data(), inputBuses, mInputCopies.Channels(), mInputLeft.data(),
+                          mInputRight.data(), frames);
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputBuses}, {mInputRight.data(), inputBuses},
                                     {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
                                     &mTimeInfo);
@@ -759,14 +767,15 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
     const bool silent = !mpEngine->IsOutputActive(bus) || mpEngine->IsOutputPairSilent(bus);
     data.outputs[bus].silenceFlags = silent ? 3 : 0;
     if (silent) {
-      // The engine wrote nothing there: not scaled back (unless it is an input's buffer too).
+      // The engine wrote nothing there: not scaled back.
       mOutputLeft[bus] = nullptr;
       mOutputRight[bus] = nullptr;
     }
   }
-  ScaleEngineBuffersForHost({buses(mInputLeft, inputBuses), buses(mInputRight, inputBuses),
-                             buses(mOutputLeft, outputBuses), buses(mOutputRight, outputBuses)},
-                            frames);
+  const auto buses = [](std::vector<float*>& channels, int count) {
+    return THostBufferList(channels.data(), static_cast<std::size_t>(count));
+  };
+  ScaleEngineBuffersForHost({buses(mOutputLeft, outputBuses), buses(mOutputRight, outputBuses)}, frames);
   return kResultOk;
 }
 
@@ -839,7 +848,7 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
     } else {
       // A block longer than the announced maximum goes through the engine in pieces.
       for (int start = 0; start < frames && result == kResultOk;) {
-        const int piece = std::min(frames - start, static_cast<int>(mpEngine->mBlockSize));
+        const int piece = std::min({frames - start, static_cast<int>(mpEngine->mBlockSize), mInputCopies.Frames()});
         result = ProcessEngine(data, start, piece);
         AdvanceHostTimeInfo(mTimeInfo, piece);
         start += piece;

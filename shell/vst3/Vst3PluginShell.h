@@ -25,6 +25,7 @@
 #include "base/threads/Command.h"
 #include "hosting/shell/ShellIdleTimers.h"
 #include "player/engine/HostTimeInfo.h"
+#include "shell/engine/HostSampleScale.h"
 #include "shell/instance/AudioPluginShell.h"
 #include "shell/instance/PluginParameterMap.h"
 #include "shell/vst3/SingleComponentEffect.h"
@@ -226,6 +227,8 @@ private:
   void ProcessBypassed(Steinberg::Vst::ProcessData& data, int frames);
   // The engine over `frames` frames of the host's buffers from `start` on.
   Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
+  // The input copies sized for the engine's block; never on the audio thread.
+  void SizeInputCopies();
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
@@ -244,6 +247,12 @@ private:
   std::vector<float*> mInputRight;
   std::vector<float*> mOutputLeft;
   std::vector<float*> mOutputRight;
+  // The host's input channels of a block (left and right of each bus in turn) and their copies
+  // at the engine's scale, sized for the engine's block off the audio thread: a host may hand
+  // one input buffer to several plug-ins on several threads, so its inputs are read once and
+  // never written.
+  std::vector<float*> mHostInputs;
+  THostInputCopies mInputCopies;
   THostTimeInfo mTimeInfo;
   TPluginParameterMap mParameters;
   // Raised around the host's program change on the GUI role; GUI role only.

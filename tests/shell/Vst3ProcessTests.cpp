@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace Steinberg;
@@ -18,8 +19,41 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-
 using Vst3ProcessTest = Vst3RecordingShellTest;
+
+// The half-scale player that also keeps the first input pair of every block as the engine saw
+// it, one block after the other, into room reserved ahead (so that the allocation trap sees
+// only the shell).
+class TVst3InputKeepingPlayer final : public TShellHalfScalePlayer {
+public:
+  explicit TVst3InputKeepingPlayer(int frames) {
+    mSeenLeft.reserve(static_cast<std::size_t>(frames));
+    mSeenRight.reserve(static_cast<std::size_t>(frames));
+  }
+  void Process(TBufferList inputLeft, TBufferList inputRight, TBufferList left, TBufferList right, int frames,
+               const THostTimeInfo* transport) override {
+    if (inputLeft.mCount > 0 && inputRight.mCount > 0) {
+      mSeenLeft.insert(mSeenLeft.end(), inputLeft.mChannels[0], inputLeft.mChannels[0] + frames);
+      mSeenRight.insert(mSeenRight.end(), inputRight.mChannels[0], inputRight.mChannels[0] + frames);
+    }
+    TShellHalfScalePlayer::Process(inputLeft, inputRight, left, right, frames, transport);
+  }
+  std::vector<float> mSeenLeft;
+  std::vector<float> mSeenRight;
+};
+
+// Host samples that scaling in place and back would not give back (beyond what the engine's
+// scale keeps finite) among ordinary ones.
+float Vst3HostInputSample(int channel, int frame) {
+  switch (frame % 5) {
+    case 0:
+      return FLT_MAX;
+    case 1:
+      return -FLT_MAX / 2.0f;
+    default:
+      return (channel == 0 ? 0.25f : -0.125f) * std::sin(0.01f * static_cast<float>(frame));
+  }
+}
 
 }  // namespace
 
@@ -256,6 +290,81 @@ TEST_F(Vst3ProcessTest, InPlaceBuffersAreScaledOnceWhateverTheInputsSilenceFlags
     }
   }
   TAudioIO::Instance()->SetPlayer(Recording(shell).PlayerEngine());
+}
+
+// A host may hand one input buffer to several plug-ins on several threads: the engine reads
+// the inputs at its scale from copies and the host's input buffers come back bit for bit,
+// whether the bus is stereo or mono (one buffer for both channels) and whether an output lies
+// over it (in place, read before the engine writes there). The block is longer than the
+// maximum, so the copies follow the pieces.
+TEST_F(Vst3ProcessTest, TheEngineReadsCopiesOfTheInputsAndTheHostsInputBuffersAreNeverWritten) {
+  struct TInputCase {
+    const char* mName;
+    bool mMono;
+    bool mInPlace;
+  };
+  const TInputCase cases[] = {
+      {"stereo input", false, false},
+      {"stereo input under output bus 0", false, true},
+      {"mono input", true, false},
+      {"mono input under output bus 0", true, true},
+  };
+  constexpr int kFrames = 300;
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  Recording(shell).mAllOutputsActive = true;
+  {
+    // The first block runs what the set-up queued for the Audio role; the steady state follows.
+    TVst3TestBuffers first(256);
+    ASSERT_EQ(Processor(shell)->process(first.mData), kResultOk);
+    PumpRole(kThreadRoleGui);
+  }
+  for (const TInputCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const TPtr<TVst3InputKeepingPlayer> player(new TVst3InputKeepingPlayer(kFrames));
+    TAudioIO::Instance()->SetPlayer(player.Get());
+    TVst3TestBuffers buffers(kFrames, 0.0f);
+    for (int channel = 0; channel < 2; ++channel) {
+      for (int frame = 0; frame < kFrames; ++frame) {
+        buffers.mStorage[static_cast<std::size_t>(channel)][static_cast<std::size_t>(frame)] =
+            Vst3HostInputSample(channel, frame);
+      }
+    }
+    const std::vector<std::vector<float>> given(buffers.mStorage.begin(), buffers.mStorage.begin() + 2);
+    if (c.mMono) {
+      buffers.mInput.numChannels = 1;
+    }
+    if (c.mInPlace) {
+      buffers.mOutputs[0].channelBuffers32 = buffers.mInput.channelBuffers32;
+    }
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+    }
+    TAudioIO::Instance()->SetPlayer(Recording(shell).PlayerEngine());
+    ASSERT_EQ(player->mSeenLeft.size(), static_cast<std::size_t>(kFrames));
+    const std::vector<float>& right = given[c.mMono ? 0 : 1];
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const auto at = static_cast<std::size_t>(frame);
+      ASSERT_EQ(player->mSeenLeft[at], given[0][at] * 32768.0f) << frame;
+      ASSERT_EQ(player->mSeenRight[at], right[at] * 32768.0f) << frame;
+    }
+    // What the host gave as input only comes back untouched; what lies under an output holds
+    // the output.
+    for (int channel = 0; channel < 2; ++channel) {
+      const auto index = static_cast<std::size_t>(channel);
+      if (c.mInPlace) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+          ASSERT_EQ(buffers.mStorage[index][static_cast<std::size_t>(frame)], 0.5f) << channel << " " << frame;
+        }
+      } else if (channel == 0 || !c.mMono) {
+        EXPECT_EQ(std::memcmp(buffers.mStorage[index].data(), given[index].data(), kFrames * sizeof(float)), 0)
+            << channel;
+      }
+    }
+  }
 }
 
 TEST_F(Vst3ProcessTest, ABusWithoutChannelsFailsAfterTheChangesWereApplied) {
