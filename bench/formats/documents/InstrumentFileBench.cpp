@@ -1,5 +1,5 @@
-// The plug-in state road: an instrument of 16 one-second stereo 24-bit samples saved into the
-// temporary folder as an instrument file and restored into a fresh song, against the bare
+// The plug-in state road: an instrument of 16 one-second stereo 24-bit samples saved as the
+// plug-in's state, written into the temporary folder and restored into a fresh song, against the bare
 // formats writing and reading the same members (each sample a FLAC file added to a zip
 // archive, then extracted and decoded).
 //
@@ -8,6 +8,7 @@
 // and on 4 threads, against decoding the same 16 FLAC members once, one after another (they
 // are extracted beforehand).
 
+#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -76,6 +78,24 @@ TPtr<TKorvaneSong> StateBenchSong(int frames = kStateBenchFrames, int bits = 24)
   return song;
 }
 
+// The instrument as the plug-in hands its state to a host (saved into memory) and gets it back
+// at a restore (written as a file of the instance's temporary folder that is then loaded).
+// Not SaveInstrumentFile: that refuses the folders of the program's own installation, and a
+// bench that lives in the system's temporary folder holds the instance's temporary folder.
+bool WriteStateBenchInstrument(TKorvaneSong& song, const TDirectory& folder, const TString& name) {
+  try {
+    const std::vector<uint8_t> bytes = SaveInstrumentToMemory(song, EZipEntryTimes::kFixed);
+    TFile file(folder.Path() + name);
+    if (bytes.empty() || !file.Open(TFile::kModeWrite)) {
+      return false;
+    }
+    file.WriteExactly(bytes.data(), bytes.size());
+    return file.Close() == 0;
+  } catch (const TReadableException&) {
+    return false;
+  }
+}
+
 void BM_InstrumentStateRoad(benchmark::State& state) {
   StartInstrumentFileBenchFramework();
   const TPtr<TKorvaneSong> song = StateBenchSong();
@@ -85,7 +105,7 @@ void BM_InstrumentStateRoad(benchmark::State& state) {
   for (auto _ : state) {
     const TString path = UniqueTempFilePath(temporary, TString(u".xkvi"));
     const TString name = ExtractFileName(path);
-    if (!SaveInstrumentFile(*song, temporary, name) || !LoadInstrumentFile(*fresh, temporary, name)) {
+    if (!WriteStateBenchInstrument(*song, temporary, name) || !LoadInstrumentFile(*fresh, temporary, name)) {
       state.SkipWithError("the state road failed");
       break;
     }
@@ -148,11 +168,12 @@ BENCHMARK(BM_InstrumentStateRoadBareFormats)->Unit(benchmark::kMillisecond);
 constexpr int kRestoreBenchFrames = static_cast<int>((100ll << 20) / 4 / kStateBenchSampleCount);
 
 // The instrument file, and its FLAC members extracted beside it; made once, removed at the
-// end.
+// end. mMade is false when the file could not be written.
 struct TRestoreBenchFiles {
   TDirectory mFolder;
   TString mName;
   std::vector<TString> mMembers;
+  bool mMade = false;
 };
 
 const TRestoreBenchFiles& RestoreBenchFiles() {
@@ -160,9 +181,11 @@ const TRestoreBenchFiles& RestoreBenchFiles() {
     StartInstrumentFileBenchFramework();
     TRestoreBenchFiles made{CreateUniqueTempDirectory(TemporaryDirectory()), TString(u"Restore.xkvi"), {}};
     const TPtr<TKorvaneSong> song = StateBenchSong(kRestoreBenchFrames, 16);
-    SaveInstrumentFile(*song, made.mFolder, made.mName);
     TZipArchive archive(made.mFolder.Path() + made.mName);
-    archive.Open(TZipArchive::kModeRead);
+    if (!WriteStateBenchInstrument(*song, made.mFolder, made.mName) || !archive.Open(TZipArchive::kModeRead)) {
+      return made;
+    }
+    made.mMade = true;
     const TDirectory members = CreateUniqueTempDirectory(made.mFolder);
     for (int i = 0; i < archive.EntryCount(); ++i) {
       const TString name = archive.EntryInfo(i).mName;
@@ -183,6 +206,10 @@ const TRestoreBenchFiles& RestoreBenchFiles() {
 
 void BM_InstrumentStateRestore(benchmark::State& state) {
   const TRestoreBenchFiles& files = RestoreBenchFiles();
+  if (!files.mMade) {
+    state.SkipWithError("the instrument file could not be written");
+    return;
+  }
   SetSampleDecodeThreadLimit(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const TPtr<TKorvaneSong> fresh(new TKorvaneSong(4));
@@ -206,6 +233,10 @@ BENCHMARK(BM_InstrumentStateRestore)
 
 void BM_InstrumentStateRestoreBareFlacDecode(benchmark::State& state) {
   const TRestoreBenchFiles& files = RestoreBenchFiles();
+  if (!files.mMade) {
+    state.SkipWithError("the instrument file could not be written");
+    return;
+  }
   std::vector<float> left(static_cast<std::size_t>(kRestoreBenchFrames));
   std::vector<float> right(static_cast<std::size_t>(kRestoreBenchFrames));
   for (auto _ : state) {
