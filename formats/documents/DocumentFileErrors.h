@@ -9,5 +9,6 @@
 TString TextWithTemporaryFolderReplaced(const TString& text, const TString& replacement);
 
 // Shows the failure as an error status message: the format's "%s" becomes the exception's text
-// with the temporary folder replaced by the archive's path and "/".
+// with the temporary folder replaced by the archive's path and "/", except in the archive's own
+// path where that lies in the temporary folder.
 void ShowDocumentFileFailure(const char16_t* format, const TString& text, const TString& archivePath);

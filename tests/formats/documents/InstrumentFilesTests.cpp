@@ -389,6 +389,27 @@ TEST_F(InstrumentFilesTest, FailuresBeforeInstallingLeaveTheSongUntouched) {
   EXPECT_EQ(UndoStepCount(*song), 0);
 }
 
+// A host's state is restored from a file of the temporary folder: a failure names that file by
+// its own path, and a member inside it by the file's path and the member's name.
+TEST_F(InstrumentFilesTest, AFailingFileInTheTemporaryFolderIsNamedByItsOwnPath) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  AddInstrumentWithSamples(*song, u"Kept", {10});
+  const std::string missing = TemporaryFolder() + "Missing.xkvi";
+  const std::string broken = TemporaryFolder() + "BrokenXml.xkvi";
+  WriteTestArchive(broken, {{"Instrument.xml", "<KorvaneInstrument doc_version=\"0\"><Name>x</Name>"}});
+  song->ClearUndoHistory();
+  const TManeuverScope step(song.Get());
+  TakeStatusMessages();
+  EXPECT_FALSE(LoadInstrumentFile(*song, TemporaryDirectory(), TString(u"Missing.xkvi")));
+  EXPECT_EQ(TakeStatusMessages().back().mText,
+            "Loading failed with the error:\nFailed to open the zip archive '" + missing + "' for reading..");
+  EXPECT_FALSE(LoadInstrumentFile(*song, TemporaryDirectory(), TString(u"BrokenXml.xkvi")));
+  const std::string text = TakeStatusMessages().back().mText;
+  EXPECT_NE(text.find(broken + "/Instrument.xml"), std::string::npos) << text;
+  EXPECT_EQ(text.find(broken + "/BrokenXml.xkvi"), std::string::npos) << text;
+  std::filesystem::remove(broken);
+}
+
 TEST_F(InstrumentFilesTest, SampleMembersAreFoundByTheNumberInTheirNameAndBadOnesAreReportedOneByOne) {
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Table", {0, 0, 0});
