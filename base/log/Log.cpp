@@ -2,6 +2,7 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/core/ScopedFlag.h"
 #include "base/files/File.h"
 #include "base/folders/FolderChanges.h"
 #include "base/folders/UserSettings.h"
@@ -37,17 +38,6 @@ std::atomic<TLog::THeaderClock> gHeaderClock{nullptr};
 // Set while the thread is inside an entry or makes the process-wide log.
 __attribute__((tls_model("initial-exec"))) thread_local bool tInsideLog = false;
 __attribute__((tls_model("initial-exec"))) thread_local bool tMakingLog = false;
-
-class TScopedThreadFlag {
-public:
-  explicit TScopedThreadFlag(bool& flag) : mFlag(flag) { mFlag = true; }
-  ~TScopedThreadFlag() { mFlag = false; }
-  TScopedThreadFlag(const TScopedThreadFlag&) = delete;
-  TScopedThreadFlag& operator=(const TScopedThreadFlag&) = delete;
-
-private:
-  bool& mFlag;
-};
 
 void SystemHeaderClock(TDate& date, TDayTime& time) {
   const std::time_t now = std::time(nullptr);
@@ -113,7 +103,7 @@ TPtr<TLog> TLog::Instance() {
   {
     // Finding the folder may log (the settings migration copies files): those entries are
     // dropped. It runs outside the holder's lock, which stays a leaf.
-    TScopedThreadFlag making(tMakingLog);
+    TScopedFlag making(tMakingLog);
     try {
       made = new TLog(UserSettingsDirectory(), TString(u"Log.txt"));
     } catch (...) {

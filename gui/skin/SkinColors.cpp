@@ -1,6 +1,7 @@
 #include "gui/skin/SkinColors.h"
 
 #include "base/core/ReadableException.h"
+#include "base/core/ScopedFlag.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
@@ -312,11 +313,7 @@ void TSkinColors::OnBeforeLoading() { SetDefaults(); }
 
 void TSkinColors::OnAfterLoading(bool succeeded) {
   if (!succeeded && !mLoadingDefaultAfterFailure) {
-    struct TGuard {
-      bool& mFlag;
-      explicit TGuard(bool& flag) : mFlag(flag) { mFlag = true; }
-      ~TGuard() { mFlag = false; }
-    } guard(mLoadingDefaultAfterFailure);
+    const TScopedFlag loadingDefault(mLoadingDefaultAfterFailure);
     LoadDefaultTheme();
   }
   StoreBaseHsv();

@@ -1,5 +1,6 @@
 #include "model/pattern/PatternLineContainer.h"
 
+#include "base/core/ScopedFlag.h"
 #include "base/text/Placeholders.h"
 #include "document/NamingRules.h"
 #include "document/ObservableListEvents.h"
@@ -75,18 +76,6 @@ TCharacterPair TypedPairDigit(TCharacterPair current, TCharacterPair empty, bool
   const int m = current == empty ? 0 : DecodeBase36Mnemonic(current);
   return EncodeBase36Mnemonic(firstCharacter ? digit * 36 + m % 36 : m - m % 36 + digit);
 }
-
-// Raises a flag for the scope, also when a callback throws.
-class TCallingFlagScope {
-public:
-  explicit TCallingFlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
-  ~TCallingFlagScope() { mFlag = false; }
-  TCallingFlagScope(const TCallingFlagScope&) = delete;
-  TCallingFlagScope& operator=(const TCallingFlagScope&) = delete;
-
-private:
-  bool& mFlag;
-};
 
 }  // namespace
 
@@ -289,7 +278,7 @@ void TPatternLineContainer::OnLineChanged(int row, const TPatternLine& oldLine, 
     return;
   }
   const TCriticalSection::TScopedLock lock(mLineChangeLock);
-  const TCallingFlagScope calling(mCallingLineChangeCallbacks);
+  const TScopedFlag calling(mCallingLineChangeCallbacks);
   for (const TLineChangeCallback& callback : mLineChangeCallbacks) {
     callback.mFunction(callback.mReceiver, this, row, oldLine, newLine);
   }

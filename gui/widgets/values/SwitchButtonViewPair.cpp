@@ -1,5 +1,6 @@
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 
+#include "base/core/ScopedFlag.h"
 #include "document/ObservableValue.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -10,19 +11,6 @@
 namespace {
 constexpr int kSwitchPairLabelEnabledStyle = 1;
 constexpr int kSwitchPairLabelDisabledStyle = 3;
-
-// Sets a re-entry flag for a scope and clears it again, also when the scope is left by an
-// exception.
-class TSwitchPairFlagScope {
-public:
-  explicit TSwitchPairFlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
-  ~TSwitchPairFlagScope() { mFlag = false; }
-  TSwitchPairFlagScope(const TSwitchPairFlagScope&) = delete;
-  TSwitchPairFlagScope& operator=(const TSwitchPairFlagScope&) = delete;
-
-private:
-  bool& mFlag;
-};
 
 }  // namespace
 
@@ -69,7 +57,7 @@ void TSwitchButtonViewPair<T>::Layout() {
   if (mInLayout || !first || !second) {
     return;
   }
-  const TSwitchPairFlagScope inLayout(mInLayout);
+  const TScopedFlag inLayout(mInLayout);
   first->SetPosition(0, 0);
   second->SetPosition(first->Width(), 0);
   SetSize(first->Width() + second->Width(), std::max(first->Height(), second->Height()));
@@ -88,7 +76,7 @@ void TSwitchButtonViewPair<T>::OnResized() {
   if (mInLayout || mInResize || !mSwitch) {
     return;
   }
-  const TSwitchPairFlagScope inResize(mInResize);
+  const TScopedFlag inResize(mInResize);
   const int width = std::max(0, Width() - mSwitch->Width());
   if constexpr (std::is_same_v<T, float>) {
     // A row of captioned switches lines up its labels with the switches' height (the label
