@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -34,8 +35,14 @@ TEST_F(SampleModulationPreviewViewTest, CurvesAndPlayPositionsComeWhileTheAudioT
       }
     }
   });
-  // Rounds until the audio thread rendered the held and the released part of the note.
-  for (int round = 0; blocks.load() < 600; ++round) {
+  // Rounds until the audio thread rendered the held and the released part of the note and the
+  // view asked again after a target switch. How far either side gets per round depends on the
+  // build and the machine, so both are waited for; the bound only keeps a lost reply from hanging
+  // the run.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; (blocks.load() < 600 || mPreview->QueriesPosted() < 3) &&
+                      std::chrono::steady_clock::now() < giveUp;
+       ++round) {
     // The timer's own call: the test's fake clock is no clock the audio thread may share.
     mPreview->OnTimerTick();
     PumpRole(kThreadRoleGui);
@@ -54,7 +61,7 @@ TEST_F(SampleModulationPreviewViewTest, CurvesAndPlayPositionsComeWhileTheAudioT
   stop.store(true);
   audio.join();
   PumpUntilIdle();
-  EXPECT_GE(queries, 2);
+  EXPECT_GE(queries, 3);
 }
 
 }  // namespace
