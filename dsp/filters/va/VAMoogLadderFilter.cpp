@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -20,11 +21,20 @@ struct TMoogLadderFusedLanes {
 
 enum class EMoogLadderFusedPath { kNone, kAvx2, kAvx512 };
 
+// Whether the processor has fused multiply-adds: 0 not yet asked, 1 no, 2 yes. Asked by the
+// first step on any thread without a guard (no lock on the audio thread): every thread finds
+// the same answer.
+std::atomic<int> gMoogLadderHasFma{0};
+
 // The processor's fused multiply-adds, asked once; the vector layer's choice on every call, as
 // tests switch it.
 EMoogLadderFusedPath MoogLadderFusedPath() {
-  static const bool hasFma = (ProcessorFeatureMask() & kProcessorFeatureFma) != 0;
-  if (!hasFma || !UsesAvxKernels()) {
+  int hasFma = gMoogLadderHasFma.load(std::memory_order_relaxed);
+  if (hasFma == 0) {
+    hasFma = (ProcessorFeatureMask() & kProcessorFeatureFma) != 0 ? 2 : 1;
+    gMoogLadderHasFma.store(hasFma, std::memory_order_relaxed);
+  }
+  if (hasFma != 2 || !UsesAvxKernels()) {
     return EMoogLadderFusedPath::kNone;
   }
   return UsesAvx512Kernels() ? EMoogLadderFusedPath::kAvx512 : EMoogLadderFusedPath::kAvx2;
