@@ -394,6 +394,17 @@ TEST_P(VAMoogLadderPathTest, StereoMonoAndSingleStepsGiveOneAnothersBits) {
       EXPECT_EQ(std::memcmp(&mono.mState[0], &single.mState[0], sizeof(single.mState[0])), 0);
     }
   }
+  // Every kind of step of this path runs on the audio thread's terms.
+  TVAMoogLadderFilter moog;
+  std::vector<float> left = ModelTestNoise(256, 41u);
+  std::vector<float> right = ModelTestNoise(256, 42u);
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  moog.SetParameters(0, 900.0, kModelRate, 0.8, 0.2);
+  moog.ProcessStereo(left.data(), right.data(), 256);
+  moog.Process(left.data(), 256);
+  moog.StepChannel(1, 0.5);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 
 // One ladder's render of a stereo signal, in blocks of 100 with a change of cutoff and resonance
@@ -439,7 +450,8 @@ TEST(VAMoogLadderPathsTest, ThePathsAgreeWithinAMillionthOfFullScale) {
   if ((features & kProcessorFeatureAvx) == 0 || (features & kProcessorFeatureFma) == 0) {
     GTEST_SKIP() << "the processor has no AVX with fused multiply-adds";
   }
-  double worst = 0.0;
+  double worstBlocks = 0.0;
+  double worstSteps = 0.0;
   bool anyDifference = false;
   for (const TStereoLanesCase& c : kStereoLanesCases) {
     for (int mode = 0; mode < TVAMoogLadderFilter::kModeCount; ++mode) {
@@ -448,10 +460,10 @@ TEST(VAMoogLadderPathsTest, ThePathsAgreeWithinAMillionthOfFullScale) {
       const TMoogLadderPathRender plain = MoogLadderPathRender("sse2", mode, c);
       const TMoogLadderPathRender avx = MoogLadderPathRender("avx", mode, c);
       for (std::size_t i = 0; i < plain.mBlocks.size(); ++i) {
-        worst = std::max(worst, std::fabs(static_cast<double>(plain.mBlocks[i]) - avx.mBlocks[i]));
+        worstBlocks = std::max(worstBlocks, std::fabs(static_cast<double>(plain.mBlocks[i]) - avx.mBlocks[i]));
       }
       for (std::size_t i = 0; i < plain.mSteps.size(); ++i) {
-        worst = std::max(worst, std::fabs(plain.mSteps[i] - avx.mSteps[i]));
+        worstSteps = std::max(worstSteps, std::fabs(plain.mSteps[i] - avx.mSteps[i]));
         anyDifference = anyDifference || plain.mSteps[i] != avx.mSteps[i];
       }
       if (hasAvx512) {
@@ -461,11 +473,13 @@ TEST(VAMoogLadderPathsTest, ThePathsAgreeWithinAMillionthOfFullScale) {
       }
     }
   }
-  EXPECT_LE(worst, 1e-6);
+  EXPECT_LE(worstBlocks, 1e-6);
+  EXPECT_LE(worstSteps, 1e-6);
   // The fused steps ran: in double precision they round differently somewhere.
   EXPECT_TRUE(anyDifference);
-  RecordProperty("WorstDifference", testing::PrintToString(worst));
-  std::printf("worst difference between the plain and the fused ladder: %.3g of full scale\n", worst);
+  RecordProperty("WorstDifference", testing::PrintToString(std::max(worstBlocks, worstSteps)));
+  std::printf("worst difference between the plain and the fused ladder: blocks %.3g, single steps %.3g of full scale\n",
+              worstBlocks, worstSteps);
 }
 
 TEST(VAFilterModelTest, ANewCombStartsAtFiveHundredAndGlidesByFourPerSample) {
