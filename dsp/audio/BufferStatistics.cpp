@@ -35,16 +35,21 @@ void MeanValueStereo(const float* left, const float* right, int count, float* le
   const TScopedFlushToZero flushToZero;
   // VectorSum's eight lanes and order for both channels in one pass: two registers of four
   // lanes each per channel, the rest into lanes 0, 1, ..., then the lanes in order from 0.
-  const float* channels[2] = {left, right};
-  float* results[2] = {leftResult, rightResult};
-  __m128 lanes[2][2] = {{_mm_setzero_ps(), _mm_setzero_ps()}, {_mm_setzero_ps(), _mm_setzero_ps()}};
+  // Named registers rather than arrays, so that the four sums stay in registers.
+  __m128 leftLow = _mm_setzero_ps();
+  __m128 leftHigh = _mm_setzero_ps();
+  __m128 rightLow = _mm_setzero_ps();
+  __m128 rightHigh = _mm_setzero_ps();
   int grouped = 0;
   for (; grouped + kMeanStereoLanes <= count; grouped += kMeanStereoLanes) {
-    for (int c = 0; c < 2; ++c) {
-      lanes[c][0] = _mm_add_ps(lanes[c][0], _mm_loadu_ps(channels[c] + grouped));
-      lanes[c][1] = _mm_add_ps(lanes[c][1], _mm_loadu_ps(channels[c] + grouped + 4));
-    }
+    leftLow = _mm_add_ps(leftLow, _mm_loadu_ps(left + grouped));
+    leftHigh = _mm_add_ps(leftHigh, _mm_loadu_ps(left + grouped + 4));
+    rightLow = _mm_add_ps(rightLow, _mm_loadu_ps(right + grouped));
+    rightHigh = _mm_add_ps(rightHigh, _mm_loadu_ps(right + grouped + 4));
   }
+  const float* channels[2] = {left, right};
+  float* results[2] = {leftResult, rightResult};
+  const __m128 lanes[2][2] = {{leftLow, leftHigh}, {rightLow, rightHigh}};
   for (int c = 0; c < 2; ++c) {
     float sums[kMeanStereoLanes];
     _mm_storeu_ps(sums, lanes[c][0]);

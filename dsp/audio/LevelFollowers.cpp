@@ -179,20 +179,30 @@ void TrackStereoLevels(const float* left, const float* right, int count, float s
   const __m128 fast4 = _mm_set1_ps(LevelFollowerPower(fastCoefficient, 4));
   const __m128 slow4 = _mm_set1_ps(LevelFollowerPower(slowCoefficient, 4));
   const __m128 signBit = _mm_set1_ps(-0.0f);
-  const float* channels[2] = {left, right};
-  __m128 squares[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-  __m128 fastStrands[2] = {_mm_set1_ps(fast[0]), _mm_set1_ps(fast[1])};
-  __m128 slowStrands[2] = {_mm_set1_ps(slow[0]), _mm_set1_ps(slow[1])};
+  // Named registers rather than arrays, so that the twelve chains stay in registers.
+  __m128 squaresLeft = _mm_setzero_ps();
+  __m128 squaresRight = _mm_setzero_ps();
+  __m128 fastLeft = _mm_set1_ps(fast[0]);
+  __m128 fastRight = _mm_set1_ps(fast[1]);
+  __m128 slowLeft = _mm_set1_ps(slow[0]);
+  __m128 slowRight = _mm_set1_ps(slow[1]);
   const int grouped = count - count % 4;
   for (int i = 0; i < grouped; i += 4) {
-    for (int c = 0; c < 2; ++c) {
-      const __m128 x = _mm_loadu_ps(channels[c] + i);
-      squares[c] = _mm_add_ps(squares[c], _mm_mul_ps(x, x));
-      const __m128 magnitudes = _mm_andnot_ps(signBit, x);
-      fastStrands[c] = LevelFollowerStrandStep(fastStrands[c], magnitudes, fast4);
-      slowStrands[c] = LevelFollowerStrandStep(slowStrands[c], magnitudes, slow4);
-    }
+    const __m128 x = _mm_loadu_ps(left + i);
+    const __m128 y = _mm_loadu_ps(right + i);
+    squaresLeft = _mm_add_ps(squaresLeft, _mm_mul_ps(x, x));
+    squaresRight = _mm_add_ps(squaresRight, _mm_mul_ps(y, y));
+    const __m128 magnitudesLeft = _mm_andnot_ps(signBit, x);
+    const __m128 magnitudesRight = _mm_andnot_ps(signBit, y);
+    fastLeft = LevelFollowerStrandStep(fastLeft, magnitudesLeft, fast4);
+    fastRight = LevelFollowerStrandStep(fastRight, magnitudesRight, fast4);
+    slowLeft = LevelFollowerStrandStep(slowLeft, magnitudesLeft, slow4);
+    slowRight = LevelFollowerStrandStep(slowRight, magnitudesRight, slow4);
   }
+  const float* channels[2] = {left, right};
+  const __m128 squares[2] = {squaresLeft, squaresRight};
+  const __m128 fastStrands[2] = {fastLeft, fastRight};
+  const __m128 slowStrands[2] = {slowLeft, slowRight};
   for (int c = 0; c < 2; ++c) {
     const float* samples = channels[c];
     // RmsValue's sum: the lanes in double precision, then the rest in order.
