@@ -6,7 +6,9 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "base/vector/VectorDispatch.h"
+#include "dsp/audio/Rampable.h"
 #include "dsp/audio/ScopedFlushToZero.h"
+#include "dsp/filters/FilterBank3.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -25,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -157,5 +160,63 @@ void BM_SampleVoiceBareResamplerBaseline(benchmark::State& state) {
   state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceBareResamplerBaseline);
+
+// The voice's "LP Moog" stage alone on one voice block, for the share of the ladder's chain in
+// the voice path; LUMBO_VECTOR_IMPLEMENTATION=sse2 gives the plain steps' time, the default the
+// fused ones'.
+void BM_SampleVoiceLadderBlock(benchmark::State& state) {
+  InitialiseVectorDispatch();
+  TFilterBank3 bank;
+  bank.SetSampleRate(44100.0);
+  bank.SetFilterType(3);
+  std::vector<float> input(kVoiceBenchFrames);
+  for (int i = 0; i < kVoiceBenchFrames; ++i) {
+    input[static_cast<std::size_t>(i)] = 16000.0f * std::sin(0.0625f * static_cast<float>(i));
+  }
+  std::vector<float> left(kVoiceBenchFrames), right(kVoiceBenchFrames);
+  const TScopedFlushToZero flushToZero;
+  for (auto _ : state) {
+    std::copy(input.begin(), input.end(), left.begin());
+    std::copy(input.rbegin(), input.rend(), right.begin());
+    bank.ProcessStereoBlock(63.5f, 50.0f, 0.0f, left.data(), right.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  state.SetLabel(VectorImplementationName());
+}
+BENCHMARK(BM_SampleVoiceLadderBlock);
+
+// The same stage with its cutoff and resonance gliding, so that the model is set up and run
+// every 4 frames, as a voice's filter with moving parameters runs.
+void BM_SampleVoiceLadderBlockGliding(benchmark::State& state) {
+  InitialiseVectorDispatch();
+  TFilterBank3 bank;
+  bank.SetSampleRate(44100.0);
+  bank.SetFilterType(3);
+  TRampable<float> cutoff;
+  TRampable<float> resonance;
+  TRampable<float> drive;
+  cutoff.mCoefficient = 1.0f / 128.0f;
+  resonance.mCoefficient = 1.0f / 64.0f;
+  std::vector<float> input(kVoiceBenchFrames);
+  for (int i = 0; i < kVoiceBenchFrames; ++i) {
+    input[static_cast<std::size_t>(i)] = 16000.0f * std::sin(0.0625f * static_cast<float>(i));
+  }
+  std::vector<float> left(kVoiceBenchFrames), right(kVoiceBenchFrames);
+  const TScopedFlushToZero flushToZero;
+  bool up = true;
+  for (auto _ : state) {
+    cutoff.mTarget = up ? 120.0f : 10.0f;
+    resonance.mTarget = up ? 100.0f : 20.0f;
+    up = !up;
+    std::copy(input.begin(), input.end(), left.begin());
+    std::copy(input.rbegin(), input.rend(), right.begin());
+    bank.ProcessStereoBlockRamped(cutoff, resonance, drive, left.data(), right.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  state.SetLabel(VectorImplementationName());
+}
+BENCHMARK(BM_SampleVoiceLadderBlockGliding);
 
 }  // namespace

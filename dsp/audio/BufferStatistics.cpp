@@ -11,6 +11,8 @@ namespace {
 
 // From this count on the squares are summed in four single-precision lanes first.
 constexpr int kRmsLaneThreshold = 16;
+// The lanes of VectorSum, which the stereo mean sums in the same order.
+constexpr int kMeanStereoLanes = 8;
 
 }  // namespace
 
@@ -27,8 +29,40 @@ void MeanValue(const float* samples, int count, float* result) {
 }
 
 void MeanValueStereo(const float* left, const float* right, int count, float* leftResult, float* rightResult) {
-  MeanValue(left, count, leftResult);
-  MeanValue(right, count, rightResult);
+  if (count < 1) {
+    return;
+  }
+  const TScopedFlushToZero flushToZero;
+  // VectorSum's eight lanes and order for both channels in one pass: two registers of four
+  // lanes each per channel, the rest into lanes 0, 1, ..., then the lanes in order from 0.
+  // Named registers rather than arrays, so that the four sums stay in registers.
+  __m128 leftLow = _mm_setzero_ps();
+  __m128 leftHigh = _mm_setzero_ps();
+  __m128 rightLow = _mm_setzero_ps();
+  __m128 rightHigh = _mm_setzero_ps();
+  int grouped = 0;
+  for (; grouped + kMeanStereoLanes <= count; grouped += kMeanStereoLanes) {
+    leftLow = _mm_add_ps(leftLow, _mm_loadu_ps(left + grouped));
+    leftHigh = _mm_add_ps(leftHigh, _mm_loadu_ps(left + grouped + 4));
+    rightLow = _mm_add_ps(rightLow, _mm_loadu_ps(right + grouped));
+    rightHigh = _mm_add_ps(rightHigh, _mm_loadu_ps(right + grouped + 4));
+  }
+  const float* channels[2] = {left, right};
+  float* results[2] = {leftResult, rightResult};
+  const __m128 lanes[2][2] = {{leftLow, leftHigh}, {rightLow, rightHigh}};
+  for (int c = 0; c < 2; ++c) {
+    float sums[kMeanStereoLanes];
+    _mm_storeu_ps(sums, lanes[c][0]);
+    _mm_storeu_ps(sums + 4, lanes[c][1]);
+    for (int i = grouped, lane = 0; i < count; ++i, ++lane) {
+      sums[lane] += channels[c][i];
+    }
+    float total = 0.0f;
+    for (const float sum : sums) {
+      total += sum;
+    }
+    *results[c] = total * (1.0f / static_cast<float>(count));
+  }
 }
 
 void RmsValue(const float* samples, int count, float* result) {

@@ -24,3 +24,9 @@ void TrackStereoRmsLevels(const float* left, const float* right, int count, floa
                           float* levelRight);
 void DecayRmsLevel(int count, float sampleRate, float* level);
 void DecayStereoRmsLevels(int count, float sampleRate, float* levelLeft, float* levelRight);
+
+// Both channels' RMS, fast and slow peak levels (index 0 left, 1 right) in one pass over the
+// block, as a meter follows them: the values of TrackStereoRmsLevels and then
+// TrackStereoPeakLevels to the bit, with the twelve sums and strands of a block side by side.
+void TrackStereoLevels(const float* left, const float* right, int count, float sampleRate, float (&rms)[2],
+                       float (&fast)[2], float (&slow)[2]);

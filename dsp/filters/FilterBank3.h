@@ -60,7 +60,7 @@ void FilterBank3InitModel(int type, void* storage, double fullScale);
 
 class TFilterBank3 : public TReferenceCountable {
 public:
-  static constexpr std::size_t kModelStateSize = 512;
+  static constexpr std::size_t kModelStateSize = 576;
   static constexpr double kFullScale = 32767.0;
 
   // Type 0, sample rate 0, the model storage all zero bytes.

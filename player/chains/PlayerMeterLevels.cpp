@@ -25,21 +25,20 @@ void StepPlayerMeterLevels(TPlayerMeterLevels& meters, TStep&& step) {
 
 void FollowMeterLevels(TPlayerMeterLevels& meters, const float* left, const float* right, int frames,
                        float sampleRate) {
-  StepPlayerMeterLevels(meters, [&](float* rms, float* fast, float* slow) {
-    TrackStereoRmsLevels(left, right, frames, sampleRate, &rms[0], &rms[1]);
-    TrackStereoPeakLevels(left, right, frames, sampleRate, &fast[0], &fast[1], &slow[0], &slow[1]);
+  StepPlayerMeterLevels(meters, [&](float (&rms)[2], float (&fast)[2], float (&slow)[2]) {
+    TrackStereoLevels(left, right, frames, sampleRate, rms, fast, slow);
   });
 }
 
 void DecayMeterLevels(TPlayerMeterLevels& meters, int frames, float sampleRate) {
-  StepPlayerMeterLevels(meters, [&](float* rms, float* fast, float* slow) {
+  StepPlayerMeterLevels(meters, [&](float (&rms)[2], float (&fast)[2], float (&slow)[2]) {
     DecayStereoRmsLevels(frames, sampleRate, &rms[0], &rms[1]);
     DecayStereoPeakLevels(frames, sampleRate, &fast[0], &fast[1], &slow[0], &slow[1]);
   });
 }
 
 void ClearMeterLevels(TPlayerMeterLevels& meters) {
-  StepPlayerMeterLevels(meters, [](float* rms, float* fast, float* slow) {
+  StepPlayerMeterLevels(meters, [](float (&rms)[2], float (&fast)[2], float (&slow)[2]) {
     rms[0] = rms[1] = fast[0] = fast[1] = slow[0] = slow[1] = 0.0f;
   });
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -95,6 +96,27 @@ TEST(BufferStatisticsTest, AccumulationAddsEachChannelIntoItsDestination) {
   MeanValueStereo(left, right, 3, &leftMean, &rightMean);
   EXPECT_EQ(leftMean, 22.0f);
   EXPECT_FLOAT_EQ(rightMean, -1.5f);
+}
+
+// The stereo mean runs both channels in one pass and gives each the bits of its own mean, for
+// every length around the lanes' groups, with denormals (flushed) and signed zeros among them.
+TEST(BufferStatisticsTest, TheStereoMeanGivesEachChannelTheBitsOfItsOwnMean) {
+  std::vector<float> left(300);
+  std::vector<float> right(300);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i] = static_cast<float>(std::sin(0.37 * static_cast<double>(i)) * (i % 7 == 0 ? 30000.0 : 0.3));
+    right[i] = i % 5 == 0 ? 1e-40f : -0.7f * left[(i * 3) % left.size()];
+  }
+  right[3] = -0.0f;
+  for (int n = 1; n <= 300; n += n < 40 ? 1 : 29) {
+    SCOPED_TRACE(n);
+    float expectedLeft = 0.0f, expectedRight = 0.0f, leftMean = 1.0f, rightMean = 1.0f;
+    MeanValue(left.data(), n, &expectedLeft);
+    MeanValue(right.data(), n, &expectedRight);
+    MeanValueStereo(left.data(), right.data(), n, &leftMean, &rightMean);
+    EXPECT_EQ(std::memcmp(&leftMean, &expectedLeft, sizeof(float)), 0) << leftMean << " " << expectedLeft;
+    EXPECT_EQ(std::memcmp(&rightMean, &expectedRight, sizeof(float)), 0) << rightMean << " " << expectedRight;
+  }
 }
 
 TEST(BufferStatisticsTest, DenormalsAreFlushedInsideAndTheCallersModeStays) {

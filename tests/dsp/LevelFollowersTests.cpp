@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -88,6 +90,61 @@ TEST(LevelFollowersTest, StereoFormsFollowEachChannelAndSilentLevelsBecomeZero) 
   DecayStereoPeakLevels(1, kLevelFollowerTestRate, &fast[0], &fast[1], &slow[0], &slow[1]);
   EXPECT_LT(fast[0], 8.0f);
   EXPECT_GT(fast[0], 7.99f);
+}
+
+// The one-pass stereo follower gives the bits of the RMS followers and then the peak followers
+// of both channels: every block length around the strands' threshold and its remainders, loud,
+// quiet and silent blocks, levels rising and decaying, and values at the edges (a NaN, an
+// infinity, signed zeros, denormals).
+TEST(LevelFollowersTest, TheOnePassStereoFollowerGivesTheBitsOfTheSeparateFollowers) {
+  std::vector<float> left(300);
+  std::vector<float> right(300);
+  uint32_t seed = 12345u;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+    left[i] = (i % 97 < 50 ? 30000.0f : 3.0f) * noise;
+    right[i] = -0.25f * left[(i * 7) % left.size()];
+  }
+  const float edges[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -0.0f, 0.0f,
+                         1e-40f, -1e-40f};
+  std::vector<float> edgy = left;
+  for (std::size_t i = 0; i < std::size(edges); ++i) {
+    edgy[5 + 11 * i] = edges[i];
+  }
+  const std::vector<float> silence(300, 0.0f);
+  struct TBlock {
+    const char* mName;
+    const float* mLeft;
+    const float* mRight;
+  };
+  const TBlock blocks[] = {{"noise", left.data(), right.data()},
+                           {"edges", edgy.data(), right.data()},
+                           {"silence", silence.data(), silence.data()}};
+  for (const TBlock& block : blocks) {
+    for (const float start : {0.0f, 20.0f, 40000.0f}) {
+      for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
+        SCOPED_TRACE(testing::Message() << block.mName << ", levels " << start << ", count " << count);
+        float rms[2] = {start, start * 0.5f};
+        float fast[2] = {start * 0.25f, start};
+        float slow[2] = {start, start * 2.0f};
+        float expectedRms[2] = {rms[0], rms[1]};
+        float expectedFast[2] = {fast[0], fast[1]};
+        float expectedSlow[2] = {slow[0], slow[1]};
+        // Twice, so that the second block starts from what the first left.
+        for (int pass = 0; pass < 2; ++pass) {
+          TrackStereoLevels(block.mLeft, block.mRight, count, kLevelFollowerTestRate, rms, fast, slow);
+          TrackStereoRmsLevels(block.mLeft, block.mRight, count, kLevelFollowerTestRate, &expectedRms[0],
+                               &expectedRms[1]);
+          TrackStereoPeakLevels(block.mLeft, block.mRight, count, kLevelFollowerTestRate, &expectedFast[0],
+                                &expectedFast[1], &expectedSlow[0], &expectedSlow[1]);
+          EXPECT_EQ(std::memcmp(rms, expectedRms, sizeof(rms)), 0) << rms[0] << " " << expectedRms[0];
+          EXPECT_EQ(std::memcmp(fast, expectedFast, sizeof(fast)), 0) << fast[0] << " " << expectedFast[0];
+          EXPECT_EQ(std::memcmp(slow, expectedSlow, sizeof(slow)), 0) << slow[0] << " " << expectedSlow[0];
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

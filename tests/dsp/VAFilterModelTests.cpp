@@ -8,15 +8,18 @@
 #include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/filters/va/VARolandDiodeFilter.h"
 #include "dsp/filters/va/VAVowelFilter.h"
+#include "base/vector/VectorDispatch.h"
 #include "dsp/fft/LogFrequencyResponse.h"
 #include "tests/support/AllocationTrap.h"
 
 #include "tests/dsp/DspTestSignals.h"
+#include "tests/dsp/ResamplerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -233,11 +236,16 @@ double LadderStageByStageStep(const TVAMoogLadderFilter& m, double (&z)[4], doub
   return m.mDriveStage.Run(out * m.mMakeUpGain) * m.mOutputLevel;
 }
 
+// The ladder on each path of the vector layer: the plain steps, and the fused ones where the
+// processor has the AVX kernels and fused multiply-adds.
+class VAMoogLadderPathTest : public TVectorPathTest {};
+INSTANTIATE_TEST_SUITE_P(VectorPaths, VAMoogLadderPathTest, testing::Values("sse2", "avx", "avx512"), VectorPathName);
+
 // The expanded step rounds differently from the stages in series, but stays within a
 // millionth (-120 dB) of the nominal full scale of 1 of them in every mode, with feedback up to
 // self-oscillation, clipping inputs and the drive stage, across a change of cutoff and
 // resonance (the carried feedback sum formed afresh); blocks of any length give the same bits.
-TEST(VAFilterModelTest, TheLaddersExpandedStepStaysWithinAMillionthOfTheStagesInSeries) {
+TEST_P(VAMoogLadderPathTest, TheLaddersExpandedStepStaysWithinAMillionthOfTheStagesInSeries) {
   const std::vector<float> input = ModelTestNoise(6000, 11u);
   constexpr std::size_t kChange = 3000;
   for (const double cutoff : {40.0, 700.0, 6000.0, 17000.0}) {
@@ -358,6 +366,120 @@ TEST(VAFilterModelTest, StereoBlocksInLanesGiveEachChannelTheBitsOfItsOwnSteps) 
     diode.SetParameters(c.mCutoff, kModelRate, c.mResonance, c.mDrive);
     ExpectStereoLanesGiveTheScalarBits(diode, c.mLevel);
   }
+}
+
+// On every path the ladder's stereo blocks, mono blocks and single steps give one another's
+// bits, edge values included.
+TEST_P(VAMoogLadderPathTest, StereoMonoAndSingleStepsGiveOneAnothersBits) {
+  for (const TStereoLanesCase& c : kStereoLanesCases) {
+    SCOPED_TRACE(testing::Message() << "cutoff " << c.mCutoff << ", resonance " << c.mResonance << ", drive " << c.mDrive);
+    for (int mode = 0; mode <= TVAMoogLadderFilter::kModeCount; ++mode) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      TVAMoogLadderFilter moog;
+      moog.SetParameters(mode, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+      ExpectStereoLanesGiveTheScalarBits(moog, c.mLevel);
+      TVAMoogLadderFilter mono = moog;
+      TVAMoogLadderFilter single = moog;
+      std::vector<float> samples = ModelTestNoise(500, 8u);
+      for (float& sample : samples) {
+        sample *= c.mLevel;
+      }
+      std::vector<float> expected = samples;
+      mono.Process(samples.data(), 333);
+      mono.Process(samples.data() + 333, 167);
+      for (float& sample : expected) {
+        sample = static_cast<float>(single.StepChannel(0, sample));
+      }
+      EXPECT_EQ(std::memcmp(samples.data(), expected.data(), samples.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&mono.mState[0], &single.mState[0], sizeof(single.mState[0])), 0);
+    }
+  }
+  // Every kind of step of this path runs on the audio thread's terms.
+  TVAMoogLadderFilter moog;
+  std::vector<float> left = ModelTestNoise(256, 41u);
+  std::vector<float> right = ModelTestNoise(256, 42u);
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  moog.SetParameters(0, 900.0, kModelRate, 0.8, 0.2);
+  moog.ProcessStereo(left.data(), right.data(), 256);
+  moog.Process(left.data(), 256);
+  moog.StepChannel(1, 0.5);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+}
+
+// One ladder's render of a stereo signal, in blocks of 100 with a change of cutoff and resonance
+// half-way, on the vector path `implementation`; then channel 0's single steps in double
+// precision on the left input, which keep the roundings that floats hide.
+struct TMoogLadderPathRender {
+  std::vector<float> mBlocks;
+  std::vector<double> mSteps;
+};
+TMoogLadderPathRender MoogLadderPathRender(const char* implementation, int mode, const TStereoLanesCase& c) {
+  const TScopedVectorImplementation path(implementation);
+  TVAMoogLadderFilter moog;
+  moog.SetParameters(mode, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+  TVAMoogLadderFilter single = moog;
+  std::vector<float> left = ModelTestNoise(4000, 31u);
+  std::vector<float> right = ModelTestNoise(4000, 32u);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i] *= c.mLevel;
+    right[i] *= c.mLevel;
+  }
+  TMoogLadderPathRender render;
+  for (const float sample : left) {
+    render.mSteps.push_back(single.ProcessSample(sample));
+  }
+  for (int start = 0; start < 4000; start += 100) {
+    if (start == 2000) {
+      moog.SetParameters(mode, c.mCutoff * 1.3, kModelRate, c.mResonance * 0.8, c.mDrive);
+    }
+    moog.ProcessStereo(left.data() + start, right.data() + start, 100);
+  }
+  render.mBlocks = left;
+  render.mBlocks.insert(render.mBlocks.end(), right.begin(), right.end());
+  return render;
+}
+
+// The fused steps round differently from the plain ones: the paths agree within a millionth
+// (-120 dB) of the nominal full scale of 1 in every mode, from quiet to clipping, up to
+// self-oscillation and with the drive stage; the AVX and AVX-512 encodings agree to the bit.
+TEST(VAMoogLadderPathsTest, ThePathsAgreeWithinAMillionthOfFullScale) {
+  const uint32_t features = ProcessorFeatureMask();
+  constexpr uint32_t kAvx512 = kProcessorFeatureAvx512f | kProcessorFeatureAvx512vl;
+  const bool hasAvx512 = (features & kAvx512) == kAvx512;
+  if ((features & kProcessorFeatureAvx) == 0 || (features & kProcessorFeatureFma) == 0) {
+    GTEST_SKIP() << "the processor has no AVX with fused multiply-adds";
+  }
+  double worstBlocks = 0.0;
+  double worstSteps = 0.0;
+  bool anyDifference = false;
+  for (const TStereoLanesCase& c : kStereoLanesCases) {
+    for (int mode = 0; mode < TVAMoogLadderFilter::kModeCount; ++mode) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", cutoff " << c.mCutoff << ", resonance "
+                                      << c.mResonance << ", drive " << c.mDrive);
+      const TMoogLadderPathRender plain = MoogLadderPathRender("sse2", mode, c);
+      const TMoogLadderPathRender avx = MoogLadderPathRender("avx", mode, c);
+      for (std::size_t i = 0; i < plain.mBlocks.size(); ++i) {
+        worstBlocks = std::max(worstBlocks, std::fabs(static_cast<double>(plain.mBlocks[i]) - avx.mBlocks[i]));
+      }
+      for (std::size_t i = 0; i < plain.mSteps.size(); ++i) {
+        worstSteps = std::max(worstSteps, std::fabs(plain.mSteps[i] - avx.mSteps[i]));
+        anyDifference = anyDifference || plain.mSteps[i] != avx.mSteps[i];
+      }
+      if (hasAvx512) {
+        const TMoogLadderPathRender avx512 = MoogLadderPathRender("avx512", mode, c);
+        EXPECT_EQ(avx512.mBlocks, avx.mBlocks);
+        EXPECT_EQ(avx512.mSteps, avx.mSteps);
+      }
+    }
+  }
+  EXPECT_LE(worstBlocks, 1e-6);
+  EXPECT_LE(worstSteps, 1e-6);
+  // The fused steps ran: in double precision they round differently somewhere.
+  EXPECT_TRUE(anyDifference);
+  RecordProperty("WorstDifference", testing::PrintToString(std::max(worstBlocks, worstSteps)));
+  std::printf("worst difference between the plain and the fused ladder: blocks %.3g, single steps %.3g of full scale\n",
+              worstBlocks, worstSteps);
 }
 
 TEST(VAFilterModelTest, ANewCombStartsAtFiveHundredAndGlidesByFourPerSample) {

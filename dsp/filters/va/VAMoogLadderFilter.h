@@ -16,6 +16,12 @@ struct TVAMoogLadderChannel {
   // The feedback sum the next step subtracts, K alpha0 / 2 times the betas' sum of the states,
   // formed by the previous step from its clip and states (StepLanes).
   double mFeedbackSum = 0.0;
+  // The same sum in its two parts, as the fused steps carry it: the clip's q of the last step
+  // and the states' share (the sum is their feedback-weighted q plus the share). Steps without
+  // fused multiply-adds leave q 0 and the share the whole sum, so that either kind of step
+  // continues from the other.
+  double mLastClip = 0.0;
+  double mStateFeedback = 0.0;
 };
 
 class TVAMoogLadderFilter : public TVAFilterFrame<TVAMoogLadderFilter, TVAMoogLadderChannel> {
@@ -27,8 +33,19 @@ public:
   void SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance, double drive);
 
   double Step(TVAMoogLadderChannel& state, double sample) const {
-    return StepLanes<double>(state.mZ, state.mFeedbackSum, sample);
+    const double y = StepLanes<double>(state.mZ, state.mFeedbackSum, sample);
+    state.mLastClip = 0.0;
+    state.mStateFeedback = state.mFeedbackSum;
+    return y;
   }
+
+  // Where the processor has fused multiply-adds and the vector layer takes its AVX kernels
+  // (VectorDispatch.h), every step below runs fused (VAMoogLadderFilter.cpp): the latency of
+  // the chain from one sample's clip to the next one's is what a block costs, and the fused
+  // form is shorter. It rounds differently from the plain steps, within a millionth of full
+  // scale; each path gives its own bits alike for stereo, mono, single samples and any split.
+  double StepChannel(int channel, double x);
+  void Process(float* samples, int count);
 
   // Both channels' states in the lanes of pairs, as a stereo block carries them.
   struct TLanes {
@@ -37,27 +54,8 @@ public:
   };
 
   // Left with channel 0's state and right with channel 1's, both in the lanes of one register
-  // with the state held there for the whole block: the bits of the frame's sample-by-sample
-  // stereo run.
-  void ProcessStereo(float* left, float* right, int count) {
-    TLanes lanes{{{mState[0].mZ[0], mState[1].mZ[0]},
-                  {mState[0].mZ[1], mState[1].mZ[1]},
-                  {mState[0].mZ[2], mState[1].mZ[2]},
-                  {mState[0].mZ[3], mState[1].mZ[3]}},
-                 {mState[0].mFeedbackSum, mState[1].mFeedbackSum}};
-    for (int i = 0; i < count; ++i) {
-      const TVADoublePair y = StepLanes<TVADoublePair>(lanes.mZ, lanes.mFeedbackSum, TVADoublePair(left[i], right[i]));
-      left[i] = static_cast<float>(y.Left());
-      right[i] = static_cast<float>(y.Right());
-    }
-    for (int stage = 0; stage < 4; ++stage) {
-      mState[0].mZ[stage] = lanes.mZ[stage].Left();
-      mState[1].mZ[stage] = lanes.mZ[stage].Right();
-    }
-    mState[0].mFeedbackSum = lanes.mFeedbackSum.Left();
-    mState[1].mFeedbackSum = lanes.mFeedbackSum.Right();
-    QuietChannelStateNaNs();
-  }
+  // with the state held there for the whole block: the bits of the channels' single steps.
+  void ProcessStereo(float* left, float* right, int count);
 
   // The per-sample update of one channel (double) or of both (TVADoublePair). The ladder is
   // linear but for the clip of its input u, so each stage output and each next state is an
@@ -120,4 +118,5 @@ public:
 
 private:
   void ExpandStep();
+  void ProcessStereoPlain(float* left, float* right, int count);
 };
