@@ -618,6 +618,18 @@ std::size_t TZipArchive::ReadEntry(void* buffer, std::size_t length) {
     if (zlib.avail_out == 0 && !(window == 0 && stream.mRemainingCompressed > 0)) {
       return delivered;
     }
+    if (!deflated && zlib.avail_in == 0 && zlib.avail_out >= kBufferSize && stream.mRemainingCompressed > 0) {
+      // Stored data for a large read goes straight into the caller's buffer, not through ours.
+      const uint32_t count = std::min(zlib.avail_out, stream.mRemainingCompressed);
+      mFile.ReadExactly(zlib.next_out, count);
+      stream.mRemainingCompressed -= count;
+      stream.mCrc = static_cast<uint32_t>(crc32(stream.mCrc, zlib.next_out, count));
+      zlib.next_out += count;
+      zlib.avail_out -= count;
+      stream.mRemainingUncompressed -= count;
+      delivered += count;
+      continue;
+    }
     if (zlib.avail_in == 0 && stream.mRemainingCompressed > 0) {
       ReadDataBlock(std::min<uint32_t>(stream.mRemainingCompressed, static_cast<uint32_t>(kBufferSize)));
     }
