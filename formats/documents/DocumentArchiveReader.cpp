@@ -41,7 +41,10 @@ constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
 // deleted when the scope ends.
 class TExtractedSampleMember {
 public:
-  TExtractedSampleMember(TZipArchive& archive, int index, const TString& fileName) {
+  // `spare` is memory of an earlier member that may hold this one's bytes (its pages are
+  // already the process's, and nothing has to be cleared up to its length).
+  TExtractedSampleMember(TZipArchive& archive, int index, const TString& fileName, std::vector<uint8_t> spare = {})
+      : mBytes(std::move(spare)) {
     TString suffix;
     const TString extension = ReplaceInvalidFileNameChars(ExtractFileExtension(fileName), false);
     if (!extension.IsEmpty()) {
@@ -67,6 +70,8 @@ public:
 
   // Bytes held in memory (0 for a file).
   std::size_t MemoryBytes() const { return mBytes.capacity(); }
+  // The memory, for a later member, once the data is decoded.
+  std::vector<uint8_t> TakeMemory() { return std::move(mBytes); }
   // Decodes the data into a buffer of its own (any thread, one at a time).
   TSample::TDecodedFile Decode() { return mInMemory ? TSample::DecodeFile(mPath, mBytes) : TSample::DecodeFile(mPath); }
 
@@ -214,7 +219,7 @@ namespace {
 constexpr int kMostSampleDecodeThreads = 4;
 // Bytes of extracted members held in memory at most while they wait for a decoding thread,
 // beyond the one member just extracted: the archive is read faster than it is decoded.
-constexpr std::size_t kMostWaitingArchiveSampleBytes = 64u << 20;
+constexpr std::size_t kMostWaitingArchiveSampleBytes = 16u << 20;
 std::atomic<int> gSampleDecodeThreadLimit{0};  // 0: by the processor cores
 
 // A sample member on its way: addressed, extracted, decoded, then handed to its sample.
@@ -235,6 +240,7 @@ class TSampleMemberDecoders {
 public:
   TSampleMemberDecoders(std::vector<TSampleMemberLoad>& loads, int threads) : mLoads(loads) {
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), loads.size());
+    mSpareLimit = count + 1;
     try {
       for (std::size_t i = 0; i < count; ++i) {
         mThreads.emplace_back([this] { DecodeUntilDone(); });
@@ -269,6 +275,16 @@ public:
       mTaken.wait(lock, [this] { return mWaitingBytes <= kMostWaitingArchiveSampleBytes || mNext >= mReady; });
     }
   }
+  // Memory that a decoded member left, or none.
+  std::vector<uint8_t> SpareMemory() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mSpareMemory.empty()) {
+      return {};
+    }
+    std::vector<uint8_t> memory = std::move(mSpareMemory.back());
+    mSpareMemory.pop_back();
+    return memory;
+  }
   // Every member is ready: returns once each is decoded (on the calling thread when no thread
   // of its own could be made).
   void Finish() {
@@ -292,6 +308,7 @@ private:
         }
         index = mNext++;
       }
+      mTaken.notify_one();
       TSampleMemberLoad& load = mLoads[index];
       if (load.mFailure || !load.mFile) {
         continue;
@@ -301,12 +318,16 @@ private:
       } catch (...) {
         load.mFailure = std::current_exception();
       }
-      // The member's bytes (or file) are done with.
+      // The member's bytes (or file) are done with; its memory serves a later member.
       const std::size_t bytes = load.mFile->MemoryBytes();
+      std::vector<uint8_t> memory = load.mFile->TakeMemory();
       load.mFile.reset();
       {
         const std::lock_guard<std::mutex> lock(mLock);
         mWaitingBytes -= bytes;
+        if (memory.capacity() > 0 && mSpareMemory.size() < mSpareLimit) {
+          mSpareMemory.push_back(std::move(memory));
+        }
       }
       mTaken.notify_one();
     }
@@ -329,6 +350,9 @@ private:
   std::size_t mNext = 0;
   bool mAbandoned = false;
   std::vector<std::thread> mThreads;
+  // Memory of decoded members, for the next ones.
+  std::vector<std::vector<uint8_t>> mSpareMemory;
+  std::size_t mSpareLimit = 1;
 };
 
 }  // namespace
@@ -386,7 +410,7 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
       TSampleMemberLoad& load = loads[i];
       if (!load.mFailure) {
         try {
-          load.mFile = std::make_unique<TExtractedSampleMember>(archive, entries[i], fileNames[i]);
+          load.mFile = std::make_unique<TExtractedSampleMember>(archive, entries[i], fileNames[i], decoders.SpareMemory());
         } catch (const TOutOfMemoryException&) {
           throw;
         } catch (const TReadableException&) {

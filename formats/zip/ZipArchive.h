@@ -96,6 +96,8 @@ public:
   };
 
   static constexpr std::size_t kBufferSize = 16384;
+  // The most stored data read straight into a caller's buffer at once.
+  static constexpr std::size_t kDirectReadPiece = 262144;
   static constexpr std::size_t kTransferBlockSize = 65535;
   static constexpr std::size_t kMaximumEntryCount = 65535;
 
