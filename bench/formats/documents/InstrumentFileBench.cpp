@@ -211,11 +211,7 @@ void BM_InstrumentStateRestore(benchmark::State& state) {
     return;
   }
   SetSampleDecodeThreadLimit(static_cast<int>(state.range(0)));
-  // The restored song outlives the timing: freeing it is no part of the restore (the baseline
-  // frees nothing either).
-  TPtr<TKorvaneSong> restored;
   for (auto _ : state) {
-    restored = nullptr;
     const TPtr<TKorvaneSong> fresh(new TKorvaneSong(4));
     fresh->Instruments().AppendNode(new TKorvaneInstrument());
     if (!LoadInstrumentFile(*fresh, files.mFolder, files.mName) ||
@@ -223,7 +219,6 @@ void BM_InstrumentStateRestore(benchmark::State& state) {
       state.SkipWithError("the restore failed");
       break;
     }
-    restored = fresh;
   }
   SetSampleDecodeThreadLimit(0);
 }
