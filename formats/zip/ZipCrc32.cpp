@@ -102,3 +102,5 @@ uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, std::size_t size) {
   }
   return crc;
 }
+
+#undef LUMBO_ZIP_CRC32_FOLDING
