@@ -318,10 +318,10 @@ private:
       } catch (...) {
         load.mFailure = std::current_exception();
       }
-      // The member's bytes (or file) are done with; its memory serves a later member.
+      // The member's bytes are done with and serve a later member (a file stays until the
+      // calling thread deletes it, as the folder's change is announced there).
       const std::size_t bytes = load.mFile->MemoryBytes();
       std::vector<uint8_t> memory = load.mFile->TakeMemory();
-      load.mFile.reset();
       {
         const std::lock_guard<std::mutex> lock(mLock);
         mWaitingBytes -= bytes;
