@@ -22,15 +22,17 @@ namespace {
 struct TAudioFileReader {
   std::initializer_list<const char16_t*> mPatterns;
   TPtr<TAudioFile> (*mCreate)();
+  // Opens the file from TAudioFile::Memory when that is set.
+  bool mReadsMemory;
 };
 
 const TAudioFileReader kReaders[] = {
-    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }},
-    {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }},
-    {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }},
-    {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }},
+    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }, false},
+    {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }, false},
+    {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }, true},
+    {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }, false},
     {{u"*.aac", u"*.ac3", u"*.mp3", u"*.mp4a", u"*.m4a", u"*.wav", u"*.wma"},
-     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }},
+     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }, false},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {
@@ -72,7 +74,21 @@ void TAudioFile::Create(const TString& path, int sampleRate, ESampleFormat sampl
   mPath = path;
 }
 
-bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText) {
+bool AudioFileReadsFromMemory(const TString& name) {
+  bool matched = false;
+  for (const TAudioFileReader& reader : kReaders) {
+    if (MatchesFilePatterns(name, PatternList(reader))) {
+      if (!reader.mReadsMemory) {
+        return false;
+      }
+      matched = true;
+    }
+  }
+  return matched;
+}
+
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
+                             std::vector<uint8_t>* memory) {
   errorText.Clear();
   file = nullptr;
   const TString name = ExtractFileName(path);
@@ -80,7 +96,12 @@ bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TStrin
     if (!MatchesFilePatterns(name, PatternList(reader))) {
       continue;
     }
+    if (memory && !reader.mReadsMemory) {
+      // Callers ask AudioFileReadsFromMemory first; a reader of files only gets nothing.
+      continue;
+    }
     file = reader.mCreate();
+    file->SetMemory(memory);
     try {
       file->Open(path);
       return true;

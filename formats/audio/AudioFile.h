@@ -76,7 +76,8 @@ public:
   // OpenForWriting framed the same way.
   void Create(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels);
   // Before Create: the file is written into `bytes` instead of to disk (TFile::SetMemory); the
-  // path only names it then.
+  // path only names it then. Before Open, for the readers that AudioFileReadsFromMemory names:
+  // the file is read from `bytes`, which outlive the file's streams.
   void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
   std::vector<uint8_t>* Memory() const { return mMemory; }
 
@@ -96,7 +97,15 @@ private:
 // TReadableException becomes the error text and the next reader is tried; other exceptions
 // pass through. False with "The specified file is not a valid audio file!" when no pattern
 // matched, else with the text of the last reader tried.
-bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText);
+// With `memory`, the file's bytes are those (the path only names the file, and its name chooses
+// the readers); only for names that AudioFileReadsFromMemory accepts.
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
+                             std::vector<uint8_t>* memory = nullptr);
+
+// True when every reader that a file of this name is offered to can read it from memory, so
+// that reading the bytes from memory tries the same readers and fails with the same texts as
+// reading them from a file.
+bool AudioFileReadsFromMemory(const TString& name);
 
 // The patterns of all readers, sorted, each once. File lists filter by them.
 TStringDeque SupportedAudioFilePatterns();

@@ -14,6 +14,9 @@
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
 
+#include <cstdint>
+#include <vector>
+
 class TAudioStream;
 
 template <class TDecoder, class TStream>
@@ -25,10 +28,13 @@ public:
   TDecoderPair& operator=(const TDecoderPair&) = delete;
 
   // Opens both handles, then the main decoder and its stream. Throws "Failed to open the file
-  // for reading." when a handle cannot be opened, and the decoder's refusal.
-  void Open(const TString& path) {
+  // for reading." when a handle cannot be opened, and the decoder's refusal. With `memory`, both
+  // handles read those bytes (TFile::SetMemory) and the path only names the file.
+  void Open(const TString& path, std::vector<uint8_t>* memory = nullptr) {
     mFile.SetPath(path);
     mSecondFile.SetPath(path);
+    mFile.SetMemory(memory);
+    mSecondFile.SetMemory(memory);
     if (!mFile.Open(TFile::kModeRead) || !mSecondFile.Open(TFile::kModeRead)) {
       throw TReadableException(ExpandProductPlaceholders(TString(u"Failed to open the file for reading.")));
     }

@@ -9,28 +9,42 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ProcessorCounts.h"
+#include "formats/audio/AudioFile.h"
 #include "formats/documents/DocumentValidation.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/EditorFrameHook.h"
 #include "model/instrument/Sample.h"
-#include "base/threads/ProcessorCounts.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// The sample data of a member in a fresh unique file of the temporary folder, ending in the
-// member's extension so that the audio readers recognise it; deleted when the scope ends.
+// Members up to this size whose readers can read memory are decoded from memory; larger ones
+// (or ones that state a size they may not have) go through a file.
+constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
+
+// The sample data of a member under a fresh unique name of the temporary folder, ending in the
+// member's extension so that the audio readers recognise it. Held in memory when every reader
+// of that name reads memory: then the same readers see the same bytes, no file is written and
+// read back, and the name only names it in their texts. Otherwise in a file of that name,
+// deleted when the scope ends.
 class TExtractedSampleMember {
 public:
-  TExtractedSampleMember(TZipArchive& archive, int index, const TString& fileName) {
+  // `spare` is memory of an earlier member that may hold this one's bytes (its pages are
+  // already the process's, and nothing has to be cleared up to its length).
+  TExtractedSampleMember(TZipArchive& archive, int index, const TString& fileName, std::vector<uint8_t> spare = {})
+      : mBytes(std::move(spare)) {
     TString suffix;
     const TString extension = ReplaceInvalidFileNameChars(ExtractFileExtension(fileName), false);
     if (!extension.IsEmpty()) {
@@ -38,18 +52,73 @@ public:
       suffix += extension;
     }
     mPath = UniqueTempFilePath(TemporaryDirectory(), suffix);
-    if (!Extract(archive, index)) {
+    const uint32_t size = archive.EntryInfo(index).mUncompressedSize;
+    mInMemory = size <= kMostArchiveSampleMemberBytesInMemory && AudioFileReadsFromMemory(ExtractFileName(mPath));
+    if (!(mInMemory ? ExtractIntoMemory(archive, index, size) : Extract(archive, index))) {
       throw TReadableException(TString(u"Failed to extract a sample!\n"
                                        u"Please make sure there is enough disk space available on your system "
                                        u"drive."));
     }
   }
-  ~TExtractedSampleMember() { TFile(mPath).Delete(); }
+  ~TExtractedSampleMember() {
+    if (!mInMemory) {
+      TFile(mPath).Delete();
+    }
+  }
   TExtractedSampleMember(const TExtractedSampleMember&) = delete;
   TExtractedSampleMember& operator=(const TExtractedSampleMember&) = delete;
-  const TString& Path() const { return mPath; }
+
+  // Bytes held in memory (0 for a file).
+  std::size_t MemoryBytes() const { return mBytes.capacity(); }
+  // The memory, for a later member, once the data is decoded.
+  std::vector<uint8_t> TakeMemory() { return std::move(mBytes); }
+  // Decodes the data into a buffer of its own (any thread, one at a time).
+  TSample::TDecodedFile Decode() { return mInMemory ? TSample::DecodeFile(mPath, mBytes) : TSample::DecodeFile(mPath); }
 
 private:
+  // The entry's bytes as Extract reads them (the same reads, the same CRC check and the same
+  // failures), straight into memory of the stated size.
+  bool ExtractIntoMemory(TZipArchive& archive, int index, uint32_t size) {
+    if (!archive.OpenEntry(index)) {
+      archive.AbortEntryRead();
+      return false;
+    }
+    try {
+      mBytes.resize(size);
+      std::size_t done = 0;
+      // One read past the stated size, as a file's extraction ends: it drains what is left
+      // of compressed data (and fails on it as that does).
+      uint8_t past = 0;
+      for (;;) {
+        const bool full = done >= mBytes.size();
+        const std::size_t count =
+            archive.ReadEntry(full ? &past : mBytes.data() + done, full ? 1 : mBytes.size() - done);
+        if (count == 0) {
+          break;
+        }
+        done += count;
+      }
+      mBytes.resize(done);
+    } catch (const std::bad_alloc&) {
+      archive.AbortEntryRead();
+      throw TOutOfMemoryException();
+    } catch (const TReadableException&) {
+      archive.AbortEntryRead();
+      return false;
+    }
+    return CloseSampleMemberEntry(archive);
+  }
+  // A complete read checks the CRC: "CRC error!" passes on as this member's failure, with the
+  // entry closed, so that the members after it are still read.
+  static bool CloseSampleMemberEntry(TZipArchive& archive) {
+    try {
+      return archive.CloseEntry(TString()) == TZipArchive::kCloseEntryComplete;
+    } catch (const TReadableException&) {
+      archive.AbortEntryRead();
+      throw;
+    }
+  }
+
   bool Extract(TZipArchive& archive, int index) {
     TFile target(mPath);
     if (!archive.OpenEntry(index) || !target.Open(TFile::kModeWrite)) {
@@ -72,11 +141,12 @@ private:
       return false;
     }
     const bool closed = target.Close() == 0;
-    // A complete read checks the CRC ("CRC error!" throws and passes on).
-    return archive.CloseEntry(TString()) == TZipArchive::kCloseEntryComplete && closed;
+    return CloseSampleMemberEntry(archive) && closed;
   }
 
   TString mPath;
+  bool mInMemory = false;
+  std::vector<uint8_t> mBytes;
 };
 
 }  // namespace
@@ -147,6 +217,9 @@ bool ReadSampleMemberIndex(const TString& part, const char16_t* word, int& index
 namespace {
 
 constexpr int kMostSampleDecodeThreads = 4;
+// Bytes of extracted members held in memory at most while they wait for a decoding thread,
+// beyond the one member just extracted: the archive is read faster than it is decoded.
+constexpr std::size_t kMostWaitingArchiveSampleBytes = 16u << 20;
 std::atomic<int> gSampleDecodeThreadLimit{0};  // 0: by the processor cores
 
 // A sample member on its way: addressed, extracted, decoded, then handed to its sample.
@@ -167,6 +240,7 @@ class TSampleMemberDecoders {
 public:
   TSampleMemberDecoders(std::vector<TSampleMemberLoad>& loads, int threads) : mLoads(loads) {
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), loads.size());
+    mSpareLimit = count + 1;
     try {
       for (std::size_t i = 0; i < count; ++i) {
         mThreads.emplace_back([this] { DecodeUntilDone(); });
@@ -186,13 +260,30 @@ public:
   TSampleMemberDecoders(const TSampleMemberDecoders&) = delete;
   TSampleMemberDecoders& operator=(const TSampleMemberDecoders&) = delete;
 
-  // The members before `count` are ready for decoding.
+  // The members before `count` are ready for decoding. Then, while decoding threads run and
+  // the members that wait for them hold too much memory, waits for them to take some.
   void Publish(std::size_t count) {
-    {
-      const std::lock_guard<std::mutex> lock(mLock);
-      mReady = count;
+    std::unique_lock<std::mutex> lock(mLock);
+    for (std::size_t i = mReady; i < count; ++i) {
+      mWaitingBytes += mLoads[i].mFile ? mLoads[i].mFile->MemoryBytes() : 0;
     }
+    mReady = count;
+    lock.unlock();
     mChanged.notify_one();
+    if (!mThreads.empty()) {
+      lock.lock();
+      mTaken.wait(lock, [this] { return mWaitingBytes <= kMostWaitingArchiveSampleBytes || mNext >= mReady; });
+    }
+  }
+  // Memory that a decoded member left, or none.
+  std::vector<uint8_t> SpareMemory() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mSpareMemory.empty()) {
+      return {};
+    }
+    std::vector<uint8_t> memory = std::move(mSpareMemory.back());
+    mSpareMemory.pop_back();
+    return memory;
   }
   // Every member is ready: returns once each is decoded (on the calling thread when no thread
   // of its own could be made).
@@ -217,15 +308,28 @@ private:
         }
         index = mNext++;
       }
+      mTaken.notify_one();
       TSampleMemberLoad& load = mLoads[index];
       if (load.mFailure || !load.mFile) {
         continue;
       }
       try {
-        load.mDecoded = TSample::DecodeFile(load.mFile->Path());
+        load.mDecoded = load.mFile->Decode();
       } catch (...) {
         load.mFailure = std::current_exception();
       }
+      // The member's bytes are done with and serve a later member (a file stays until the
+      // calling thread deletes it, as the folder's change is announced there).
+      const std::size_t bytes = load.mFile->MemoryBytes();
+      std::vector<uint8_t> memory = load.mFile->TakeMemory();
+      {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mWaitingBytes -= bytes;
+        if (memory.capacity() > 0 && mSpareMemory.size() < mSpareLimit) {
+          mSpareMemory.push_back(std::move(memory));
+        }
+      }
+      mTaken.notify_one();
     }
   }
   void Join() {
@@ -239,10 +343,16 @@ private:
   std::vector<TSampleMemberLoad>& mLoads;
   std::mutex mLock;
   std::condition_variable mChanged;
+  // The extracting thread waits on this for room in memory.
+  std::condition_variable mTaken;
+  std::size_t mWaitingBytes = 0;
   std::size_t mReady = 0;
   std::size_t mNext = 0;
   bool mAbandoned = false;
   std::vector<std::thread> mThreads;
+  // Memory of decoded members, for the next ones.
+  std::vector<std::vector<uint8_t>> mSpareMemory;
+  std::size_t mSpareLimit = 1;
 };
 
 }  // namespace
@@ -300,7 +410,7 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
       TSampleMemberLoad& load = loads[i];
       if (!load.mFailure) {
         try {
-          load.mFile = std::make_unique<TExtractedSampleMember>(archive, entries[i], fileNames[i]);
+          load.mFile = std::make_unique<TExtractedSampleMember>(archive, entries[i], fileNames[i], decoders.SpareMemory());
         } catch (const TOutOfMemoryException&) {
           throw;
         } catch (const TReadableException&) {

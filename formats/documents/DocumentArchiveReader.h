@@ -5,8 +5,9 @@
 // members.
 //
 // Member names come from the file: they are parsed for their numbers only, and sample data is
-// extracted to fresh unique files in the instance's temporary folder, never under a stored
-// name. Everything runs on the caller's thread.
+// extracted into memory (for formats whose readers read memory) or to fresh unique files in the
+// instance's temporary folder, never under a stored name. Everything but the decoding of sample
+// members runs on the caller's thread.
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
@@ -60,10 +61,12 @@ using TSampleMemberLoaded = std::function<void(TSample& sample, const TString& m
 // of memory ends it.
 //
 // The calling thread extracts the members one after another while up to
-// SampleDecodeThreadLimit() threads of their own decode the extracted ones (each file into a
-// buffer apart from its sample), from the first member on; then the calling thread hands them
-// to their samples in stored order: the samples, the loaded calls and the errors are those of a
-// load of one member after another.
+// SampleDecodeThreadLimit() threads of their own decode the extracted ones (each into a buffer
+// apart from its sample), from the first member on; then the calling thread hands them to their
+// samples in stored order: the samples, the loaded calls and the errors are those of a load of
+// one member after another. A member whose every reader reads memory (FLAC) is extracted into
+// memory and decoded from there; the extraction waits while the members that wait for a
+// decoding thread hold more than a few members' worth of it.
 void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
                        const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded);
 

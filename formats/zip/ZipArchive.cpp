@@ -8,6 +8,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/TextOrdering.h"
 #include "base/values/Date.h"
+#include "formats/zip/ZipCrc32.h"
 
 #include <zlib.h>
 
@@ -618,6 +619,20 @@ std::size_t TZipArchive::ReadEntry(void* buffer, std::size_t length) {
     if (zlib.avail_out == 0 && !(window == 0 && stream.mRemainingCompressed > 0)) {
       return delivered;
     }
+    if (!deflated && zlib.avail_in == 0 && zlib.avail_out >= kBufferSize && stream.mRemainingCompressed > 0) {
+      // Stored data for a large read goes straight into the caller's buffer, not through ours,
+      // in pieces that the CRC finds still in the cache.
+      const uint32_t count =
+          std::min({zlib.avail_out, stream.mRemainingCompressed, static_cast<uint32_t>(kDirectReadPiece)});
+      mFile.ReadExactly(zlib.next_out, count);
+      stream.mRemainingCompressed -= count;
+      stream.mCrc = ZipCrc32(stream.mCrc, zlib.next_out, count);
+      zlib.next_out += count;
+      zlib.avail_out -= count;
+      stream.mRemainingUncompressed -= count;
+      delivered += count;
+      continue;
+    }
     if (zlib.avail_in == 0 && stream.mRemainingCompressed > 0) {
       ReadDataBlock(std::min<uint32_t>(stream.mRemainingCompressed, static_cast<uint32_t>(kBufferSize)));
     }
@@ -625,7 +640,7 @@ std::size_t TZipArchive::ReadEntry(void* buffer, std::size_t length) {
       const uint8_t* produceStart = zlib.next_out;
       const int result = inflate(&zlib, Z_SYNC_FLUSH);
       const uint32_t produced = static_cast<uint32_t>(zlib.next_out - produceStart);
-      stream.mCrc = static_cast<uint32_t>(crc32(stream.mCrc, produceStart, produced));
+      stream.mCrc = ZipCrc32(stream.mCrc, produceStart, produced);
       stream.mRemainingUncompressed -= std::min(produced, stream.mRemainingUncompressed);
       delivered += produced;
       if (result == Z_STREAM_END) {
@@ -641,7 +656,7 @@ std::size_t TZipArchive::ReadEntry(void* buffer, std::size_t length) {
         return delivered;
       }
       std::memcpy(zlib.next_out, zlib.next_in, count);
-      stream.mCrc = static_cast<uint32_t>(crc32(stream.mCrc, zlib.next_out, count));
+      stream.mCrc = ZipCrc32(stream.mCrc, zlib.next_out, count);
       zlib.next_out += count;
       zlib.avail_out -= count;
       zlib.next_in += count;
@@ -918,7 +933,7 @@ bool TZipArchive::WriteEntryData(const void* data, std::size_t count) {
     const uint8_t* input = static_cast<const uint8_t*>(data);
     while (count > 0) {
       const uInt chunk = static_cast<uInt>(std::min<std::size_t>(count, kTransferBlockSize));
-      stream.mCrc = static_cast<uint32_t>(crc32(stream.mCrc, input, chunk));
+      stream.mCrc = ZipCrc32(stream.mCrc, input, chunk);
       if (stream.mDeflating) {
         zlib.next_in = const_cast<Bytef*>(input);
         zlib.avail_in = chunk;

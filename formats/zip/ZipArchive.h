@@ -7,7 +7,8 @@
 // sizes patched once the data is complete), and Close writes the central directory and the
 // end record. Reading goes through the central directory; entry data is inflated or copied
 // through a 16384-byte buffer with a running CRC-32, so an entry is never held in memory
-// whole. Deflate is raw (no zlib header, window bits -15). Zip64, multi-disk archives and
+// whole (stored data asked for in pieces of at least that size is read straight into the
+// caller's buffer). Deflate is raw (no zlib header, window bits -15). Zip64, multi-disk archives and
 // encryption are not supported; sizes and offsets are 32-bit.
 //
 // Entry names use '/' at the interfaces and in the file; a '\' read from an archive becomes
@@ -95,6 +96,8 @@ public:
   };
 
   static constexpr std::size_t kBufferSize = 16384;
+  // The most stored data read straight into a caller's buffer at once.
+  static constexpr std::size_t kDirectReadPiece = 262144;
   static constexpr std::size_t kTransferBlockSize = 65535;
   static constexpr std::size_t kMaximumEntryCount = 65535;
 

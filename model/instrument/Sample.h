@@ -170,6 +170,9 @@ public:
     std::vector<int16_t> mOverviewMin[2];
   };
   static TDecodedFile DecodeFile(const TString& path);
+  // The same from the file's bytes in memory (the path names the file and chooses its reader):
+  // for names that AudioFileReadsFromMemory accepts.
+  static TDecodedFile DecodeFile(const TString& path, std::vector<uint8_t>& memory);
   void TakeDecodedFile(TDecodedFile decoded, bool importLoop);
   // Reads an audio file into the existing frames from `position` on, into the selected
   // channels (0 left, 1 right, else all); the buffer takes the file's format, the reference is
@@ -295,8 +298,13 @@ private:
   // Makes a buffer the master buffer, as CreateSampleBuffer does with the one it makes (the
   // overview sized for `channels`); false when the overview's memory cannot be had.
   bool InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels);
-  // The overview of a decoded file's buffer, as RebuildOverview makes the sample's (any thread).
-  static void MeasureDecodedOverview(TDecodedFile& decoded);
+  // The overview of a decoded file's buffer, as RebuildOverview makes the sample's (any thread):
+  // sized for the whole buffer first, then measured block by block ([first, last]) while the
+  // frames just decoded are still in the cache.
+  static void SizeDecodedOverview(TDecodedFile& decoded);
+  // DecodeFile of a file opened for it; closes the file.
+  static TDecodedFile DecodeOpenedFile(const TPtr<TAudioFile>& file);
+  static void MeasureDecodedOverview(TDecodedFile& decoded, int64_t first, int64_t last);
   // Takes the decoded file's overview and announces it as RebuildOverview does.
   void TakeDecodedOverview(TDecodedFile& decoded);
   // Announces a change of the overview blocks [first, last].

@@ -14,9 +14,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +36,51 @@ int16_t SampleOverviewPeak(float value) {
     return std::numeric_limits<int16_t>::min();
   }
   return static_cast<int16_t>(truncated);
+}
+
+// The least and the greatest of `count` (> 0) values, four lanes at a time; false when a NaN
+// is among them, which has no place in an order (the caller then asks std::minmax_element, so
+// that such data keeps its overview). Without NaNs the values are those std::minmax_element
+// finds: only a zero's sign may differ, and the peak drops it.
+bool SampleOverviewRange(const float* data, int64_t count, float& low, float& high) {
+  int64_t i = 0;
+  bool unordered = false;
+#if defined(__SSE2__)
+  if (count >= 8) {
+    __m128 low0 = _mm_loadu_ps(data);
+    __m128 high0 = low0;
+    __m128 low1 = _mm_loadu_ps(data + 4);
+    __m128 high1 = low1;
+    __m128 nan = _mm_cmpunord_ps(low0, low1);
+    for (i = 8; i + 8 <= count; i += 8) {
+      const __m128 a = _mm_loadu_ps(data + i);
+      const __m128 b = _mm_loadu_ps(data + i + 4);
+      nan = _mm_or_ps(nan, _mm_cmpunord_ps(a, b));
+      low0 = _mm_min_ps(low0, a);
+      high0 = _mm_max_ps(high0, a);
+      low1 = _mm_min_ps(low1, b);
+      high1 = _mm_max_ps(high1, b);
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, _mm_min_ps(low0, low1));
+    _mm_store_ps(highs, _mm_max_ps(high0, high1));
+    unordered = _mm_movemask_ps(nan) != 0;
+    low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+    high = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+  }
+#endif
+  if (i == 0) {
+    low = data[0];
+    high = data[0];
+  }
+  for (; i < count; ++i) {
+    const float value = data[i];
+    unordered = unordered || std::isnan(value);
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  return !unordered && !std::isnan(low);
 }
 
 // Overview entries of a sample of so many frames.
@@ -55,9 +105,15 @@ void MeasureSampleOverviewBlocks(const TSample::TBuffer& buffer, std::vector<int
           block >= static_cast<int64_t>(minima.size())) {
         continue;
       }
-      const auto [low, high] = std::minmax_element(data + i, data + i + count);
-      maxima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*high);
-      minima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*low);
+      float low = 0.0f;
+      float high = 0.0f;
+      if (!SampleOverviewRange(data + i, count, low, high)) {
+        const auto [lowest, highest] = std::minmax_element(data + i, data + i + count);
+        low = *lowest;
+        high = *highest;
+      }
+      maxima[static_cast<std::size_t>(block)] = SampleOverviewPeak(high);
+      minima[static_cast<std::size_t>(block)] = SampleOverviewPeak(low);
     }
   }
 }
@@ -190,14 +246,17 @@ void TSample::NotifyOverviewBlocks(int64_t first, int64_t last) {
   }
 }
 
-void TSample::MeasureDecodedOverview(TDecodedFile& decoded) {
+void TSample::SizeDecodedOverview(TDecodedFile& decoded) {
   const TBuffer& buffer = *decoded.mBuffer;
   const unsigned frames = buffer.NumberOfFrames();
   for (unsigned channel = 0; channel < std::min(buffer.NumberOfChannels(), 2u); ++channel) {
     decoded.mOverviewMax[channel].assign(SampleOverviewEntries(frames), 0);
     decoded.mOverviewMin[channel].assign(SampleOverviewEntries(frames), 0);
   }
-  MeasureSampleOverviewBlocks(buffer, decoded.mOverviewMax, decoded.mOverviewMin, 0, frames / kOverviewBlockSize);
+}
+
+void TSample::MeasureDecodedOverview(TDecodedFile& decoded, int64_t first, int64_t last) {
+  MeasureSampleOverviewBlocks(*decoded.mBuffer, decoded.mOverviewMax, decoded.mOverviewMin, first, last);
 }
 
 void TSample::TakeDecodedOverview(TDecodedFile& decoded) {

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -142,10 +143,12 @@ std::vector<int> SelectedSampleChannels(int selection, int channels) {
 }
 
 // Moves frames position .. position + frames of the buffer's selected channels between the
-// buffer and the stream, in blocks of the stream's size.
+// buffer and the stream, in blocks of the stream's size; `moved` (when set) hears of the frames
+// moved so far after each block.
 void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& channels, int64_t position,
                               int64_t frames, TAudioStream& stream,
-                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int)) {
+                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int),
+                              const std::function<void(int64_t)>& moved = {}) {
   const int block = std::max(1, stream.PreferredBlockSize());
   std::vector<float*> pointers(channels.size());
   for (int64_t done = 0; done < frames;) {
@@ -155,6 +158,9 @@ void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& 
     }
     (stream.*transfer)(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
     done += count;
+    if (moved) {
+      moved(done);
+    }
   }
 }
 
@@ -255,10 +261,10 @@ void TSample::ReadFileFrames(TAudioFile& file, int64_t position, int channelSele
 namespace {
 
 // Opens a file for reading and refuses what a sample cannot hold, before anything changes.
-TPtr<TAudioFile> OpenSampleFile(const TString& path) {
+TPtr<TAudioFile> OpenSampleFile(const TString& path, std::vector<uint8_t>* memory = nullptr) {
   TPtr<TAudioFile> file;
   TString errorText;
-  if (!OpenAudioFileForReading(path, file, errorText)) {
+  if (!OpenAudioFileForReading(path, file, errorText, memory)) {
     throw TReadableException(errorText);
   }
   if (file->Channels() > 2) {
@@ -275,8 +281,13 @@ TPtr<TAudioFile> OpenSampleFile(const TString& path) {
 
 }  // namespace
 
-TSample::TDecodedFile TSample::DecodeFile(const TString& path) {
-  const TPtr<TAudioFile> file = OpenSampleFile(path);
+TSample::TDecodedFile TSample::DecodeFile(const TString& path) { return DecodeOpenedFile(OpenSampleFile(path)); }
+
+TSample::TDecodedFile TSample::DecodeFile(const TString& path, std::vector<uint8_t>& memory) {
+  return DecodeOpenedFile(OpenSampleFile(path, &memory));
+}
+
+TSample::TDecodedFile TSample::DecodeOpenedFile(const TPtr<TAudioFile>& file) {
   if (file->FrameCount() < 0 || file->FrameCount() > kMaximumFrameCount) {
     throw TOutOfMemoryException();
   }
@@ -291,9 +302,20 @@ TSample::TDecodedFile TSample::DecodeFile(const TString& path) {
     } catch (const std::bad_alloc&) {
       throw TOutOfMemoryException();
     }
+    SizeDecodedOverview(decoded);
+    // The overview blocks that the frames read so far complete (the last block ends before
+    // the final frame, so it waits for the end).
+    int64_t measured = 0;
+    const auto measure = [&decoded, &measured, frames](int64_t done) {
+      const int64_t complete = done >= frames ? frames / kOverviewBlockSize + 1 : done / kOverviewBlockSize;
+      if (complete > measured) {
+        MeasureDecodedOverview(decoded, measured, complete - 1);
+        measured = complete;
+      }
+    };
     // Every frame is written: the readers give zeros for what they cannot decode.
     TransferSampleFileBlocks(*decoded.mBuffer, SelectedSampleChannels(-1, static_cast<int>(channels)), 0, frames,
-                             *file->Stream(), &TAudioStream::ReadFloatFrames);
+                             *file->Stream(), &TAudioStream::ReadFloatFrames, measure);
   } else {
     decoded.mBuffer = TPtr<TBuffer>(new TMasterBuffer());
   }
@@ -301,7 +323,6 @@ TSample::TDecodedFile TSample::DecodeFile(const TString& path) {
   decoded.mLoopStart = file->LoopStart();
   decoded.mLoopEnd = file->LoopEnd();
   file->Close();
-  MeasureDecodedOverview(decoded);
   return decoded;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/audio/FlacFile.h"
 
+#include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacDecoderFile.h"
 
@@ -19,11 +20,14 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -638,6 +642,117 @@ TEST_F(FlacFileTest, TheReaderTableOffersFlacNamesToTheFlacReader) {
   const TStringDeque patterns = SupportedAudioFilePatterns();
   for (const char16_t* pattern : {u"*.flac", u"*.fla"}) {
     EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(pattern)), 1);
+  }
+}
+
+// What a reader of a file tells, for comparing two roads to the same bytes.
+struct TFlacReadImage {
+  bool mOpened = false;
+  std::string mError;
+  int64_t mFrames = 0;
+  int mChannels = 0;
+  int mBits = 0;
+  int mRate = 0;
+  int mLoopMode = 0;
+  int32_t mLoopStart = 0;
+  int32_t mLoopEnd = 0;
+  TBytes mRaw;
+  std::vector<uint32_t> mFloatBits;
+  TBytes mSecondRaw;
+  bool operator==(const TFlacReadImage&) const = default;
+};
+
+TFlacReadImage ReadFlacImage(const TString& path, std::vector<uint8_t>* memory) {
+  TFlacReadImage image;
+  TPtr<TAudioFile> file;
+  TString error;
+  image.mOpened = OpenAudioFileForReading(path, file, error, memory);
+  image.mError = Utf8(error);
+  if (!image.mOpened) {
+    return image;
+  }
+  image.mFrames = file->FrameCount();
+  image.mChannels = file->Channels();
+  image.mBits = file->BitsPerSample();
+  image.mRate = file->SampleRate();
+  image.mLoopMode = static_cast<int>(file->LoopMode());
+  image.mLoopStart = file->LoopStart();
+  image.mLoopEnd = file->LoopEnd();
+  image.mRaw = ReadAllRaw(*file);
+  // The floats as the restore reads them: the first stream again, from the start.
+  TAudioStream& stream = *file->Stream();
+  EXPECT_TRUE(stream.Seek(0));
+  std::vector<std::vector<float>> planes(static_cast<std::size_t>(image.mChannels),
+                                         std::vector<float>(static_cast<std::size_t>(image.mFrames)));
+  const int block = stream.PreferredBlockSize();
+  for (int64_t done = 0; done < image.mFrames; done += block) {
+    std::vector<float*> at;
+    for (std::vector<float>& plane : planes) {
+      at.push_back(plane.data() + done);
+    }
+    stream.ReadFloatFrames(TChannelBufferSet{at.data(), image.mChannels},
+                           static_cast<int>(std::min<int64_t>(block, image.mFrames - done)));
+  }
+  for (const std::vector<float>& plane : planes) {
+    for (float value : plane) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      image.mFloatBits.push_back(bits);
+    }
+  }
+  image.mSecondRaw = ReadRawFrames(*file->SecondStream(), image.mFrames, 1000);
+  file->Close();
+  return image;
+}
+
+TEST_F(FlacFileTest, BytesInMemoryReadAsTheSameFileOnDiskAndFailWithItsTexts) {
+  MakeToolFlac("tone.flac", "-c 2 -b 16", "0.5");
+  const TBytes good = mFolder.ReadBytes("tone.flac");
+  WriteFlac("looped.flac", 48000, kSampleFormatInt24, 1, TestSignal(10000, 1, 24), kAudioLoopPingPong, 100, 9000);
+  TBytes damaged = good;
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 400; ++i) {
+    damaged[i] ^= 0x5A;
+  }
+  TBytes noRate = good;
+  SetPackedStreamInfo(noRate, PackedStreamInfo(good) & ~(uint64_t(0xFFFFF) << 44));
+  struct TCase {
+    const char* mWhat;
+    TBytes mFile;
+  };
+  const std::vector<TCase> cases = {
+      {"intact", good},
+      {"looped, 24 bits", mFolder.ReadBytes("looped.flac")},
+      {"damaged frames", damaged},
+      {"cut in half", TBytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+      {"cut inside a frame header", TBytes(good.begin(), good.begin() + 8300)},
+      {"cut inside STREAMINFO", TBytes(good.begin(), good.begin() + 20)},
+      {"no rate", noRate},
+      {"empty", {}},
+      {"text", TextBytes(5000)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mFolder.WriteBytes("case.flac", c.mFile);
+    const TFlacReadImage fromFile = ReadFlacImage(mFolder.Path("case.flac"), nullptr);
+    // The same name, with nothing on disk: the bytes are all the reader sees.
+    std::filesystem::remove(mFolder.Native("case.flac"));
+    std::vector<uint8_t> bytes = c.mFile;
+    const TFlacReadImage fromMemory = ReadFlacImage(mFolder.Path("case.flac"), &bytes);
+    EXPECT_TRUE(fromMemory == fromFile) << fromMemory.mError << " / " << fromFile.mError;
+    EXPECT_EQ(bytes, c.mFile);
+  }
+  EXPECT_TRUE(ReadFlacImage(mFolder.Path("looped.flac"), nullptr).mLoopMode == kAudioLoopPingPong);
+}
+
+TEST(AudioFileMemoryReadTest, OnlyNamesWhoseEveryReaderReadsMemoryAreReadFromMemory) {
+  // A ".wav" the WAV parser refuses goes on to the decoder of compressed formats, which reads
+  // files only; nothing at all reads ".txt".
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"a.flac", true}, {u"B.FLA", true}, {u"a.wav", false}, {u"a.aif", false},
+      {u"a.ogg", false}, {u"a.mp3", false}, {u"a.txt", false}, {u"flac", false},
+  };
+  for (const auto& [name, reads] : cases) {
+    EXPECT_EQ(AudioFileReadsFromMemory(TString(name)), reads) << Utf8(TString(name));
   }
 }
 

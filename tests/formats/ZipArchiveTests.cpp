@@ -23,10 +23,10 @@ constexpr const char* kCorruptedEntryText =
     "Invalid attributes or CRC for zip entry #0 (probably the file got corrupted)";
 
 // The whole data of an entry, read through OpenEntry, ReadEntry and CloseEntry.
-TBytes ReadWholeEntry(TZipArchive& archive, int index, int* closeResult = nullptr) {
+TBytes ReadWholeEntry(TZipArchive& archive, int index, int* closeResult = nullptr, std::size_t piece = 1000) {
   TBytes data;
   EXPECT_TRUE(archive.OpenEntry(index));
-  std::vector<uint8_t> block(1000);
+  std::vector<uint8_t> block(piece);
   for (std::size_t count; (count = archive.ReadEntry(block.data(), block.size())) > 0;) {
     data.insert(data.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
   }
@@ -632,6 +632,57 @@ TEST_F(ZipArchiveTest, AStoredEntryWhoseDataIsCutOffEndsTheArchiveEarly) {
   TZipArchive archive(mFolder.Path("cut.zip"));
   ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
   EXPECT_EQ(ExceptionText([&] { archive.TestEntry(0); }), "Unexpected end of archive!");
+}
+
+// Stored data read in pieces of the buffer's size and more goes straight into the reader's
+// memory: the same bytes, the same CRC check and the same end of a short entry.
+TEST_F(ZipArchiveTest, StoredDataReadInLargePiecesIsCheckedAndEndsAsThroughTheBuffer) {
+  const TBytes data = TextBytes(100000);
+  WriteArchive("stored.zip", {{"data.bin", data}}, 0);
+  TZipArchive archive(mFolder.Path("stored.zip"));
+  ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
+  for (const std::size_t piece : {16383u, 16384u, 50000u, 100000u, 300000u}) {
+    SCOPED_TRACE(piece);
+    int closeResult = 0;
+    EXPECT_EQ(ReadWholeEntry(archive, 0, &closeResult, piece), data);
+    EXPECT_EQ(closeResult, TZipArchive::kCloseEntryComplete);
+  }
+  // A piece through the buffer, then large ones.
+  ASSERT_TRUE(archive.OpenEntry(0));
+  TBytes read(data.size());
+  EXPECT_EQ(archive.ReadEntry(read.data(), 700), 700u);
+  std::size_t done = 700;
+  for (std::size_t count; (count = archive.ReadEntry(read.data() + done, read.size() - done)) > 0;) {
+    done += count;
+  }
+  EXPECT_EQ(read, data);
+  EXPECT_EQ(archive.CloseEntry(TString()), TZipArchive::kCloseEntryComplete);
+  EXPECT_TRUE(archive.Close());
+
+  TBytes bytes = mFolder.ReadBytes("stored.zip");
+  TBytes flipped = bytes;
+  flipped[30 + 8 + 60000] ^= 0x10;
+  mFolder.WriteBytes("flipped.zip", flipped);
+  TZipArchive damaged(mFolder.Path("flipped.zip"));
+  ASSERT_TRUE(damaged.Open(TZipArchive::kModeRead));
+  ASSERT_TRUE(damaged.OpenEntry(0));
+  EXPECT_EQ(damaged.ReadEntry(read.data(), read.size()), data.size());
+  EXPECT_EQ(ExceptionText([&] { damaged.CloseEntry(TString()); }), "CRC error!");
+  damaged.AbortEntryRead();
+  EXPECT_TRUE(damaged.Close());
+
+  // The directory claims fewer stored bytes than the entry's length: the copy runs dry.
+  const std::size_t end = bytes.size() - 22;
+  const std::size_t central = Get32(bytes, end + 16);
+  Put32(bytes, central + 20, 40000);
+  Put32(bytes, 18, 40000);
+  mFolder.WriteBytes("short.zip", bytes);
+  TZipArchive shortened(mFolder.Path("short.zip"));
+  ASSERT_TRUE(shortened.Open(TZipArchive::kModeRead));
+  ASSERT_TRUE(shortened.OpenEntry(0));
+  EXPECT_EQ(ExceptionText([&] { shortened.ReadEntry(read.data(), read.size()); }), "Unexpected end of archive!");
+  shortened.AbortEntryRead();
+  EXPECT_EQ(ExceptionText([&] { shortened.TestEntry(0); }), "Unexpected end of archive!");
 }
 
 TEST_F(ZipArchiveTest, DirectoryEntriesOfTwelveBytesAreInvalid) {

@@ -13,7 +13,13 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <utility>
+#include <vector>
 
 class SampleTest : public SongTest {
 protected:
@@ -151,6 +157,102 @@ TEST_F(SampleTest, TheOverviewKeepsTruncatedSaturatedBlockPeaks) {
   sample.UpdateOverview(900, 100);
   sample.OverviewChangedObservable().RemoveNotifier(listener.Get(), &TSampleEventListener::OnOverview);
   EXPECT_EQ(listener->mRanges, (std::vector<std::pair<int64_t, int64_t>>{{256, 512}, {768, 999}}));
+}
+
+// The overview as std::minmax_element and the peak rules give it, block by block.
+std::vector<int16_t> ReferenceOverview(const std::vector<float>& data, bool maxima) {
+  const auto peak = [](float value) -> int16_t {
+    const float truncated = std::trunc(value);
+    if (std::isnan(truncated)) {
+      return 0;
+    }
+    return static_cast<int16_t>(std::clamp(truncated, -32768.0f, 32767.0f));
+  };
+  std::vector<int16_t> overview(data.size() / 256 + 1, 0);
+  for (std::size_t block = 0; block < overview.size(); ++block) {
+    const std::size_t start = block * 256;
+    const std::size_t end = std::min(start + 256, data.size() - 1);
+    if (end > start) {
+      const auto [low, high] = std::minmax_element(data.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   data.begin() + static_cast<std::ptrdiff_t>(end));
+      overview[block] = peak(maxima ? *high : *low);
+    }
+  }
+  return overview;
+}
+
+TEST_F(SampleTest, TheOverviewOfAnyValuesIsTheOrderedOneEvenWithNaNsAmongThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  struct TOverviewCase {
+    const char* mWhat;
+    unsigned mFrames;
+    std::vector<std::pair<unsigned, float>> mValues;
+  };
+  // A NaN first in a block orders nothing after it for std::minmax_element; in a vector lane
+  // it would drop out of the minimum instead.
+  const TOverviewCase cases[] = {
+      {"plain", 1000, {}},
+      {"NaN first in a block", 1000, {{256, nan}, {300, -5000.0f}, {400, 7000.0f}}},
+      {"NaN in a lane and in the tail", 1000, {{3, nan}, {509, nan}, {510, -3.0f}}},
+      {"infinities and signed zeros", 777, {{1, infinity}, {2, -infinity}, {600, -0.0f}, {601, 0.0f}}},
+      {"short tails", 263, {{257, -20000.0f}, {261, 20000.0f}}},
+      {"fewer frames than a vector", 7, {{2, -9.0f}, {5, 9.0f}}},
+  };
+  for (const TOverviewCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    std::vector<float> data(c.mFrames);
+    uint32_t noise = 99;
+    for (float& value : data) {
+      noise = noise * 1664525u + 1013904223u;
+      value = static_cast<float>(static_cast<int32_t>(noise >> 16) - 32768) * 0.5f;
+    }
+    for (const auto& [at, value] : c.mValues) {
+      data[at] = value;
+    }
+    TSample& sample = AddSampleWithData(c.mFrames, [&data](unsigned i) { return data[i]; });
+    EXPECT_EQ(sample.OverviewMax(0), ReferenceOverview(data, true));
+    EXPECT_EQ(sample.OverviewMin(0), ReferenceOverview(data, false));
+  }
+}
+
+TEST_F(SampleTest, AFileDecodedFromMemoryEqualsItDecodedFromDisk) {
+  for (const unsigned frames : {1u, 255u, 4097u, 10000u}) {
+    SCOPED_TRACE(frames);
+    TSample& source = AddSample();
+    ASSERT_TRUE(source.CreateSampleBuffer(frames, 2, 24, 48000));
+    for (int c = 0; c < 2; ++c) {
+      for (unsigned i = 0; i < frames; ++i) {
+        source.ChannelData(c)[i] = std::round(20000.0f * std::sin(0.01f * static_cast<float>(i * (c + 1))) * 256.0f) / 256.0f;
+      }
+    }
+    source.RebuildOverview();
+    const TString path((TemporaryFolder() + "decoded.flac").c_str());
+    source.SaveToFile(path, true, true);
+    std::vector<uint8_t> bytes;
+    source.SaveToMemory(bytes, true, true);
+    const TSample::TDecodedFile fromDisk = TSample::DecodeFile(path);
+    std::filesystem::remove(TemporaryFolder() + "decoded.flac");
+    const TSample::TDecodedFile fromMemory = TSample::DecodeFile(path, bytes);
+    ASSERT_EQ(fromMemory.mBuffer->NumberOfFrames(), frames);
+    ASSERT_EQ(fromDisk.mBuffer->NumberOfFrames(), frames);
+    EXPECT_EQ(fromMemory.mChannels, 2u);
+    EXPECT_EQ(fromMemory.mBuffer->BitsPerSample(), 24);
+    EXPECT_EQ(fromMemory.mBuffer->SampleRate(), 48000);
+    EXPECT_EQ(fromMemory.mLoopMode, fromDisk.mLoopMode);
+    EXPECT_EQ(fromMemory.mLoopStart, fromDisk.mLoopStart);
+    EXPECT_EQ(fromMemory.mLoopEnd, fromDisk.mLoopEnd);
+    for (unsigned c = 0; c < 2; ++c) {
+      const TSample::TBuffer& memoryBuffer = *fromMemory.mBuffer;
+      const TSample::TBuffer& diskBuffer = *fromDisk.mBuffer;
+      EXPECT_EQ(std::memcmp(memoryBuffer.ChannelData(c), diskBuffer.ChannelData(c), frames * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(memoryBuffer.ChannelData(c), source.ChannelData(static_cast<int>(c)), frames * sizeof(float)), 0);
+      EXPECT_EQ(fromMemory.mOverviewMax[c], fromDisk.mOverviewMax[c]);
+      EXPECT_EQ(fromMemory.mOverviewMin[c], fromDisk.mOverviewMin[c]);
+      EXPECT_EQ(fromMemory.mOverviewMax[c], source.OverviewMax(static_cast<int>(c)));
+      EXPECT_EQ(fromMemory.mOverviewMin[c], source.OverviewMin(static_cast<int>(c)));
+    }
+  }
 }
 
 TEST_F(SampleTest, MinimumAndMaximumReadRawFramesOrTheOverview) {

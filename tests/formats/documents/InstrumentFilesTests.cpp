@@ -12,6 +12,10 @@
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -453,6 +457,66 @@ TEST_F(InstrumentFilesTest, SampleMembersAreFoundByTheNumberInTheirNameAndBadOne
   for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder())) {
     EXPECT_EQ(entry.path().filename().string().find("Sample"), std::string::npos) << entry.path();
   }
+}
+
+// FLAC members are decoded from the archive in memory: what they decode to and how damaged
+// ones fail is what a decode of an extracted file gives, nothing is left in the temporary
+// folder, and a member with a CRC error leaves the members after it readable.
+TEST_F(InstrumentFilesTest, FlacMembersDecodedFromMemoryLoadOrFailAsExtractedFiles) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Damaged", {5000, 5000, 5000, 5000});
+  ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Damaged")));
+  std::string documentXml;
+  ASSERT_EQ(RunDocumentTool({"unzip", "-p", UserPath("Damaged.xkvi"), "Instrument.xml"}, &documentXml), 0);
+  TSample& source = *saved->SampleGenerator().Samples().At(0);
+  std::vector<uint8_t> encoded;
+  source.SaveToMemory(encoded, true, false);
+  const std::string flac(encoded.begin(), encoded.end());
+  // The load replaces the instrument: what its first sample held is kept apart.
+  const std::vector<float> left(source.ChannelData(0), source.ChannelData(0) + source.FrameCount());
+  const std::string cut = flac.substr(0, flac.size() / 2);
+  const std::string crcMember = "SampleData/Sample02 (crc).flac";
+  const std::string path = UserPath("Crafted.xkvi");
+  WriteTestArchive(path, {
+                             {"Instrument.xml", documentXml},
+                             {"SampleData/Sample00 (good).flac", flac},
+                             {"SampleData/Sample01 (text).flac", std::string(3000, 'x')},
+                             {crcMember, flac},
+                             {"SampleData/Sample03 (cut).flac", cut},
+                         });
+  // The CRC of one member, in its local and its central header, no longer matches its data.
+  std::string bytes = DocumentFileBytes(path);
+  const std::size_t local = bytes.find(crcMember);
+  const std::size_t central = bytes.find(crcMember, local + 1);
+  ASSERT_NE(central, std::string::npos);
+  bytes[local - 30 + 14] ^= 0x01;
+  bytes[central - 46 + 16] ^= 0x01;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const auto beforeLoad = std::distance(std::filesystem::directory_iterator(TemporaryFolder()),
+                                        std::filesystem::directory_iterator());
+  TakeStatusMessages();
+
+  ASSERT_TRUE(LoadInstrumentFile(*song, UserFolder(), TString(u"Crafted.xkvi")));
+
+  TDocumentList<TSample>& samples = song->SelectedInstrument()->SampleGenerator().Samples();
+  ASSERT_EQ(samples.Count(), 4);
+  const int64_t frames = static_cast<int64_t>(left.size());
+  ASSERT_EQ(samples.At(0)->FrameCount(), frames);
+  EXPECT_EQ(std::memcmp(samples.At(0)->ChannelData(0), left.data(), left.size() * sizeof(float)), 0);
+  EXPECT_FALSE(samples.At(1)->HasSampleData());
+  EXPECT_FALSE(samples.At(2)->HasSampleData());
+  // Cut off: the stated length stays, the frames beyond the cut read as zeros.
+  ASSERT_EQ(samples.At(3)->FrameCount(), frames);
+  EXPECT_EQ(samples.At(3)->ChannelData(0)[0], left[0]);
+  EXPECT_EQ(samples.At(3)->ChannelData(0)[frames - 1], 0.0f);
+  EXPECT_EQ(TakeErrorStatusTexts(), (std::vector<std::string>{
+                                        "Loading of sample 'SampleData/Sample01 (text).flac' failed with the error:\n\n"
+                                        "Failed to open the FLAC file (Failed to read the meta data)..",
+                                        "Loading of sample 'SampleData/Sample02 (crc).flac' failed with the error:\n\n"
+                                        "CRC error!.",
+                                    }));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TemporaryFolder()), std::filesystem::directory_iterator()),
+            beforeLoad);
 }
 
 TEST(SampleMemberIndexTest, TheNumberAfterTheWordIsRead) {

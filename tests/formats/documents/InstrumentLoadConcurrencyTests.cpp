@@ -126,4 +126,40 @@ TEST_F(InstrumentLoadConcurrencyTest, SamplesDecodedAtOnceEqualAOneByOneLoadAndS
   }
 }
 
+// Members of noise hold more than the extraction lets wait for the decoders: it waits for
+// them, later members take the memory of decoded ones, and every sample still holds what was
+// saved.
+TEST_F(InstrumentLoadConcurrencyTest, LargeMembersWaitForTheDecodersAndTakeTheirMemoryBitForBit) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  // Frame counts that shrink and grow, so that taken memory is longer and shorter than needed.
+  const std::vector<int64_t> frames = {700000, 900000, 400000, 800000, 650000, 900000, 600000, 850000};
+  TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Many", frames);
+  TDocumentList<TSample>& samples = saved->SampleGenerator().Samples();
+  uint32_t noise = 4711;
+  std::vector<TSampleImage> originals;
+  for (int i = 0; i < samples.Count(); ++i) {
+    TSample& sample = *samples.At(i);
+    for (int c = 0; c < 2; ++c) {
+      float* data = sample.ChannelData(c);
+      for (int64_t f = 0; f < sample.FrameCount(); ++f) {
+        noise = noise * 1664525u + 1013904223u;
+        data[f] = static_cast<float>(static_cast<int16_t>(noise >> 16));
+      }
+    }
+    sample.RebuildOverview();
+    originals.push_back(ImageOf(sample));
+  }
+  std::filesystem::create_directories(UserPath("big"));
+  ASSERT_TRUE(SaveInstrumentFile(*song, Folder("big"), TString(u"Many")));
+
+  const std::vector<TSampleImage> oneThread = LoadImages("big", 1);
+  const std::vector<TSampleImage> fourThreads = LoadImages("big", 4);
+  ASSERT_EQ(oneThread.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(oneThread[i] == originals[i]) << "sample " << i;
+    EXPECT_TRUE(fourThreads[i] == originals[i]) << "sample " << i;
+  }
+  EXPECT_TRUE(TakeErrorStatusTexts().empty());
+}
+
 }  // namespace
