@@ -85,6 +85,18 @@ void TStopwatch::Restart() {
   mStart = gUseCounter ? clock->mReadCounter() : static_cast<int64_t>(clock->mReadTickCount());
 }
 
+uint32_t TStopwatch::RestartAndReadTickCount() {
+  const TStopwatchClock* clock = gClock.load(std::memory_order_relaxed);
+  if (clock != &kSystemClock || !gUseCounter) {
+    Restart();
+    return SystemTickCount();
+  }
+  // The same milliseconds SystemTickCount takes from the same reading: seconds × 1000 plus the
+  // whole milliseconds of the nanoseconds.
+  mStart = ReadMonotonicNanoseconds();
+  return static_cast<uint32_t>(static_cast<uint64_t>(mStart) / 1000000u);
+}
+
 float TStopwatch::ElapsedMilliseconds() const {
   const TStopwatchClock* clock = gClock.load(std::memory_order_relaxed);
   if (gUseCounter) {

@@ -15,6 +15,10 @@ public:
 
   // Starts counting again from now.
   void Restart();
+  // Restart, returning SystemTickCount() as of that moment: one clock reading serves both on
+  // the system clock (with a replaced clock, the restart reads it and the tick count is read
+  // apart, as the two calls would).
+  uint32_t RestartAndReadTickCount();
 
   // Milliseconds since the start (or the last Restart). Never negative.
   float ElapsedMilliseconds() const;

@@ -30,9 +30,8 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
 
   // One clock read starts the block: the load meter and the block's stopwatch, and the system
   // time that both of the block's published records carry.
-  mBlockStopwatch.Restart();
+  const uint32_t blockTicks = mBlockStopwatch.RestartAndReadTickCount();
   mDspLoadMeter.StartFrom(mBlockStopwatch);
-  const uint32_t blockTicks = SystemTickCount();
   // The slaves wake while this block's events and preparation run.
   mpMixer->WakeSlavesForBlock();
   Devices().SyncWithMidiInputThread();

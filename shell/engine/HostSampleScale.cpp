@@ -2,8 +2,12 @@
 
 #include "dsp/audio/BufferArithmetic.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +46,32 @@ void ScaleDistinctBuffers(std::initializer_list<THostBufferList> lists, int fram
   }
 }
 
+// True when the first `frames` samples are all +0.0, bit for bit: -0.0 and denormals are copied
+// as the scaling makes them. 32 samples are tested at a time, so that sound ends the test
+// early and silence costs little more than its loads.
+bool HostSampleScaleIsPositiveZero(const float* samples, int frames) {
+  constexpr int kChunk = 32;
+  int frame = 0;
+  for (; frame + kChunk <= frames; frame += kChunk) {
+    const auto* chunk = reinterpret_cast<const __m128i*>(samples + frame);
+    const __m128i low = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(chunk), _mm_loadu_si128(chunk + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(chunk + 2), _mm_loadu_si128(chunk + 3)));
+    const __m128i high = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(chunk + 4), _mm_loadu_si128(chunk + 5)),
+                                      _mm_or_si128(_mm_loadu_si128(chunk + 6), _mm_loadu_si128(chunk + 7)));
+    const __m128i bits = _mm_or_si128(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF) {
+      return false;
+    }
+  }
+  uint32_t bits = 0;
+  for (; frame < frames; ++frame) {
+    uint32_t word;
+    std::memcpy(&word, samples + frame, sizeof(word));
+    bits |= word;
+  }
+  return bits == 0;
+}
+
 }  // namespace
 
 void ScaleHostBuffersForEngine(std::initializer_list<THostBufferList> lists, int frames) {
@@ -52,16 +82,29 @@ void ScaleEngineBuffersForHost(std::initializer_list<THostBufferList> lists, int
   ScaleDistinctBuffers(lists, frames, 1.0f / kHostSampleEngineScale);
 }
 
-void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const* copies, float** engineLeft,
+void CopyHostInputsForEngine(float* const* hostChannels, int pairs, THostInputCopies& copies, float** engineLeft,
                              float** engineRight, int frames) {
+  const int count = std::max(frames, 0);
+  float* const* channels = copies.Channels();
   for (int pair = 0; pair < pairs; ++pair) {
     float* left = hostChannels[2 * pair];
     float* right = hostChannels[2 * pair + 1];
     if (left && right) {
-      CopyStereoBuffersWithGain(left, right, copies[2 * pair], copies[2 * pair + 1], std::max(frames, 0),
-                                kHostSampleEngineScale);
-      left = copies[2 * pair];
-      right = copies[2 * pair + 1];
+      float* copyLeft = channels[2 * pair];
+      float* copyRight = channels[2 * pair + 1];
+      if (HostSampleScaleIsPositiveZero(left, count) && HostSampleScaleIsPositiveZero(right, count)) {
+        // +0.0 scaled is +0.0: zeros are written only where the copy may hold something else.
+        if (copies.ZeroFrames(pair) < count) {
+          std::fill_n(copyLeft, count, 0.0f);
+          std::fill_n(copyRight, count, 0.0f);
+          copies.SetZeroFrames(pair, count);
+        }
+      } else {
+        CopyStereoBuffersWithGain(left, right, copyLeft, copyRight, count, kHostSampleEngineScale);
+        copies.SetZeroFrames(pair, 0);
+      }
+      left = copyLeft;
+      right = copyRight;
     }
     engineLeft[pair] = left;
     engineRight[pair] = right;
@@ -72,10 +115,12 @@ void THostInputCopies::Size(std::size_t channels, int frames) {
   if (mFrames == frames && mStorage.size() == channels) {
     return;
   }
-  mStorage.assign(channels, std::vector<float>(static_cast<std::size_t>(std::max(frames, 0))));
+  const int count = std::max(frames, 0);
+  mStorage.assign(channels, std::vector<float>(static_cast<std::size_t>(count)));
   mFrames = frames;
   mChannels.clear();
   for (std::vector<float>& channel : mStorage) {
     mChannels.push_back(channel.data());
   }
+  mZeroFrames.assign((channels + 1) / 2, count);
 }

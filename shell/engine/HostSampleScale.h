@@ -14,7 +14,9 @@
 // A shell that keeps channels of its own for the inputs copies them at the engine's scale
 // instead (CopyHostInputsForEngine): one pass where scaling in place and back takes two, the
 // host's input buffers are never written, and an input that is also an output buffer is read
-// before the engine clears its outputs. Only the outputs are then scaled back.
+// before the engine clears its outputs. Only the outputs are then scaled back. Most hosts hand
+// an instrument silent inputs block after block: a pair of zeros over a copy that holds zeros
+// already is only read.
 //
 // Audio role; allocates nothing.
 
@@ -34,13 +36,6 @@ void ScaleHostBuffersForEngine(std::initializer_list<THostBufferList> lists, int
 // scaled once.
 void ScaleEngineBuffersForHost(std::initializer_list<THostBufferList> lists, int frames);
 
-// The host's input pairs (channels 2p and 2p + 1 of `hostChannels`) multiplied by
-// kHostSampleEngineScale into `copies` (2 × pairs channels of at least `frames` samples), whose
-// pairs go to `engineLeft` and `engineRight`. A pair with a null channel is handed on as the
-// host gave it, unscaled.
-void CopyHostInputsForEngine(float* const* hostChannels, int pairs, float* const* copies, float** engineLeft,
-                             float** engineRight, int frames);
-
 // The channels a shell copies the host's inputs into (CopyHostInputsForEngine's `copies`).
 // Sized off the audio thread; a size that did not change keeps the channels it had.
 class THostInputCopies {
@@ -50,8 +45,21 @@ public:
   std::size_t ChannelCount() const { return mChannels.size(); }
   int Frames() const { return mFrames; }
 
+  // The leading frames of pair `pair` (channels 2p and 2p + 1) known to hold +0.0 in both.
+  int ZeroFrames(int pair) const { return mZeroFrames[static_cast<std::size_t>(pair)]; }
+  void SetZeroFrames(int pair, int frames) { mZeroFrames[static_cast<std::size_t>(pair)] = frames; }
+
 private:
   std::vector<std::vector<float>> mStorage;
   std::vector<float*> mChannels;
+  std::vector<int> mZeroFrames;
   int mFrames = 0;
 };
+
+// The host's input pairs (channels 2p and 2p + 1 of `hostChannels`) multiplied by
+// kHostSampleEngineScale into `copies` (2 × pairs channels of at least `frames` samples), whose
+// pairs go to `engineLeft` and `engineRight`. A pair with a null channel is handed on as the
+// host gave it, unscaled. The copies hold the same bits whether a silent pair was copied or
+// found there already.
+void CopyHostInputsForEngine(float* const* hostChannels, int pairs, THostInputCopies& copies, float** engineLeft,
+                             float** engineRight, int frames);

@@ -440,8 +440,7 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   const bool copyInputs =
       frames <= mInputCopies.Frames() && 2 * inputPairs <= static_cast<int>(mInputCopies.ChannelCount());
   if (copyInputs) {
-    CopyHostInputsForEngine(inputs, inputPairs, mInputCopies.Channels(), mInputLeft.data(), mInputRight.data(),
-                            frames);
+    CopyHostInputsForEngine(inputs, inputPairs, mInputCopies, mInputLeft.data(), mInputRight.data(), frames);
   } else {
     for (int pair = 0; pair < inputPairs; ++pair) {
       mInputLeft[pair] = inputs[2 * pair];
@@ -458,17 +457,22 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
                                     {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
                                     withTime ? &mTimeInfo : nullptr);
+  bool anySounding = false;
   for (int pair = 0; pair < outputPairs; ++pair) {
     if (mpEngine->IsOutputPairSilent(pair)) {
       // Zeros already: not scaled back (unless another pair or an input shares the buffer).
       mOutputLeft[pair] = nullptr;
       mOutputRight[pair] = nullptr;
+    } else {
+      anySounding = true;
     }
   }
-  const auto pairs = [outputPairs](const std::vector<float*>& channels) {
-    return THostBufferList(channels.data(), static_cast<std::size_t>(outputPairs));
-  };
-  ScaleEngineBuffersForHost({inputList, pairs(mOutputLeft), pairs(mOutputRight)}, frames);
+  if (anySounding || !inputList.empty()) {
+    const auto pairs = [outputPairs](const std::vector<float*>& channels) {
+      return THostBufferList(channels.data(), static_cast<std::size_t>(outputPairs));
+    };
+    ScaleEngineBuffersForHost({inputList, pairs(mOutputLeft), pairs(mOutputRight)}, frames);
+  }
   return frames;
 }
 

@@ -758,8 +758,8 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
   }
   // Before the engine writes its outputs: an input may lie under an output (in place), and a
   // mono bus hands its one buffer as both channels. process() keeps pieces within the copies.
-  CopyHostInputsForEngine(mHostInputs.data(), inputBuses, mInputCopies.Channels(), mInputLeft.data(),
-                          mInputRight.data(), frames);
+  CopyHostInputsForEngine(mHostInputs.data(), inputBuses, mInputCopies, mInputLeft.data(), mInputRight.data(),
+                          frames);
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputBuses}, {mInputRight.data(), inputBuses},
                                     {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
                                     &mTimeInfo);

@@ -82,6 +82,36 @@ TEST_F(StopwatchTest, UnusableCounterFallsBackToTheTickCountAcrossItsWrap) {
   EXPECT_EQ(log.Recorded(), expected);
 }
 
+// With a replaced clock the stopwatch restarts from that clock's counter, and the tick count
+// is still the system's, as a restart and SystemTickCount() apart give them.
+TEST_F(StopwatchTest, ARestartThatReadsTheTickCountRestartsFromAReplacedClockAndGivesTheSystemsTicks) {
+  gFrequency = 1000;
+  gCounter = 500;
+  gTicks = 77;
+  TStopwatch stopwatch;
+  gCounter = 900;
+  const uint32_t before = SystemTickCount();
+  const uint32_t ticks = stopwatch.RestartAndReadTickCount();
+  const uint32_t after = SystemTickCount();
+  EXPECT_LE(ticks - before, after - before);
+  gCounter = 900 + 3000;
+  EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), 3000.0f);
+}
+
+// On the system clock one reading serves both: the tick count lies between the counts read
+// around the restart, and the stopwatch counts from that moment.
+TEST(StopwatchSystemClockTest, ARestartThatReadsTheTickCountGivesTheSystemTickCountOfThatMoment) {
+  TStopwatch stopwatch;
+  for (int round = 0; round < 1000; ++round) {
+    const uint32_t before = SystemTickCount();
+    const uint32_t ticks = stopwatch.RestartAndReadTickCount();
+    const uint32_t after = SystemTickCount();
+    // Unsigned distances, so that a wrap of the 32-bit count in between changes nothing.
+    ASSERT_LE(ticks - before, after - before) << round;
+    ASSERT_GE(stopwatch.ElapsedMilliseconds(), 0.0f) << round;
+  }
+}
+
 TEST(StopwatchSystemClockTest, ElapsedTimeNeverGoesBack) {
   TStopwatch stopwatch;
   const float first = stopwatch.ElapsedMilliseconds();

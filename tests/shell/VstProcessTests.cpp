@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -48,6 +49,26 @@ VstMidiEvent VstProcessMidi(int delta, uint8_t status, uint8_t data1, uint8_t da
   event.midiData[2] = static_cast<char>(data2);
   return event;
 }
+
+// The half-scale player keeping every sample of the first input pair of its last block.
+class TVstInputRecordingPlayer : public TShellHalfScalePlayer {
+public:
+  TVstInputRecordingPlayer() : mLeft(1024), mRight(1024) {}
+  void Process(TBufferList inputLeft, TBufferList inputRight, TBufferList left, TBufferList right, int frames,
+               const THostTimeInfo* time) override {
+    const bool input = inputLeft.mCount > 0 && inputRight.mCount > 0 && inputLeft.mChannels[0] &&
+                       inputRight.mChannels[0] && frames <= static_cast<int>(mLeft.size());
+    mFrames = input ? frames : 0;
+    if (input) {
+      std::copy_n(inputLeft.mChannels[0], frames, mLeft.begin());
+      std::copy_n(inputRight.mChannels[0], frames, mRight.begin());
+    }
+    TShellHalfScalePlayer::Process(inputLeft, inputRight, left, right, frames, time);
+  }
+  std::vector<float> mLeft;
+  std::vector<float> mRight;
+  int mFrames = 0;
+};
 
 }  // namespace
 
@@ -258,6 +279,51 @@ TEST_F(VstProcessTest, SharedBuffersOfAnyShapeAreScaledOnce) {
     ASSERT_FLOAT_EQ(channels.mStorage[2][frame], 0.5f) << frame;  // output 0
     ASSERT_FLOAT_EQ(channels.mStorage[4][frame], 0.5f) << frame;  // outputs 2 and 3
   }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+// Silent inputs cost only a read when the copies hold zeros already: whatever came before,
+// the engine reads bit for bit what scaling the host's inputs gives (zeros after sound, sound
+// after zeros, a negative zero as such, longer silences after shorter ones).
+TEST_F(VstProcessTest, TheEngineReadsTheHostsInputsAtItsScaleWhateverSilenceCameBefore) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effSetBlockSize, 0, 256);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  const TPtr<TVstInputRecordingPlayer> recorder(new TVstInputRecordingPlayer());
+  TAudioIO::Instance()->SetPlayer(recorder.Get());
+  struct TInputBlock {
+    float mLeft;
+    float mRight;
+    int mFrames;
+  };
+  const TInputBlock blocks[] = {{0.0f, 0.0f, 256},  {0.25f, -0.5f, 256}, {0.0f, 0.0f, 64},  {0.0f, 0.0f, 256},
+                                {-0.0f, 0.0f, 128}, {0.0f, 0.0f, 128},   {0.0f, 0.125f, 32}, {0.0f, 0.0f, 256},
+                                {1e-40f, 0.0f, 64}, {0.0f, 0.0f, 256}};
+  TVstHostChannels channels(256);
+  std::vector<float> expectedLeft(256);
+  std::vector<float> expectedRight(256);
+  int index = 0;
+  for (const TInputBlock& block : blocks) {
+    std::fill(channels.mStorage[0].begin(), channels.mStorage[0].end(), block.mLeft);
+    std::fill(channels.mStorage[1].begin(), channels.mStorage[1].end(), block.mRight);
+    CopyStereoBuffersWithGain(channels.mInputs[0], channels.mInputs[1], expectedLeft.data(), expectedRight.data(),
+                              block.mFrames, 32768.0f);
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), block.mFrames);
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0) << index;
+    }
+    ASSERT_EQ(recorder->mFrames, block.mFrames) << index;
+    EXPECT_EQ(std::memcmp(recorder->mLeft.data(), expectedLeft.data(), sizeof(float) * block.mFrames), 0) << index;
+    EXPECT_EQ(std::memcmp(recorder->mRight.data(), expectedRight.data(), sizeof(float) * block.mFrames), 0)
+        << index;
+    // The host's inputs are never written.
+    EXPECT_EQ(std::count(channels.mStorage[0].begin(), channels.mStorage[0].end(), block.mLeft), 256) << index;
+    EXPECT_EQ(std::signbit(channels.mStorage[0][0]), std::signbit(block.mLeft)) << index;
+    ++index;
+  }
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 
