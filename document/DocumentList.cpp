@@ -7,6 +7,7 @@
 #include "document/xml/XmlDocument.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -43,7 +44,8 @@ TDocumentListBase::TDocumentListBase()
       mRemoved(new TDocumentWasRemovedObservable()),
       mSwapped(new TDocumentListElementsSwappedObservable()) {
   XmlBinding().SetDocumentList(this);
-  InitTypeName();
+  // TDocumentList<T> names the binding after its element class at once.
+  XmlBinding().SetTypeNameOfClassWhenAsked(typeid(TDocumentListBase));
 }
 
 TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }

@@ -15,6 +15,7 @@
 #include "document/xml/XmlDocument.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -33,7 +34,8 @@ TString DynamicTypeNameOf(const TDocumentNode* node) {
 }
 
 TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
-  InitTypeName();
+  // The final class names the binding again in its constructor (InitTypeName).
+  mXmlBinding->SetTypeNameOfClassWhenAsked(typeid(TDocumentNode));
 }
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
@@ -117,7 +119,11 @@ void TDocumentNode::ReserveNodeMembers(std::size_t count) {
 }
 
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
-  child->SetParent(this);
+  // A child already under this node (a quiet list insertion set it) stays in the same tree:
+  // nothing for SetParent to do but walk up to the root twice.
+  if (child->Parent() != this) {
+    child->SetParent(this);
+  }
   if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {
     mNodeMembers.emplace_back(child, elementName, flags);
   } else {

@@ -93,7 +93,18 @@ TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
 
-void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) { AssignDocumentTypeNameOfType(type, mTypeName); }
+void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) {
+  mTypeNamePendingFor = nullptr;
+  AssignDocumentTypeNameOfType(type, mTypeName);
+}
+
+const TString& TXmlDocument::TypeName() const {
+  if (mTypeNamePendingFor) {
+    AssignDocumentTypeNameOfType(*mTypeNamePendingFor, mTypeName);
+    mTypeNamePendingFor = nullptr;
+  }
+  return mTypeName;
+}
 
 TObservableBaseType<TString>& TXmlDocument::FilePath() {
   if (!mFilePath) {
@@ -126,11 +137,11 @@ _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TStr
     xmlAddChild(reinterpret_cast<xmlNode*>(document.get()),
                 xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlChars(content)));
   }
-  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(mTypeName)), nullptr);
+  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(TypeName())), nullptr);
   xmlAddChild(reinterpret_cast<xmlNode*>(document.get()), root);
   if (withVersion) {
     xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
-               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(mTypeName)))));
+               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(TypeName())))));
   }
   const TTextsOfWalk texts(*this);
   WriteTo(nullptr, root, writeAll);
@@ -182,7 +193,7 @@ _xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& na
   if (OwnerAcceptsUpgrades()) {
     if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
       const int fileVersion = ReadDocumentVersion(root);
-      if (fileVersion > CurrentDocumentVersion(mTypeName)) {
+      if (fileVersion > CurrentDocumentVersion(TypeName())) {
         throw TReadableException(FormatWithString(
             TString(u"'%s' was saved with an incompatible, more recent version of $MProductString."),
             nameInMessages));
@@ -195,10 +206,10 @@ _xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& na
     }
   }
   const TString rootName = RootName(root);
-  if (!(rootName == mTypeName)) {
+  if (!(rootName == TypeName())) {
     throw TReadableException(FormatWithStrings4(
         TString(u"'%s' is not a $MProductString %s file. Expected a '%s' root node, but found a '%s' root node."),
-        nameInMessages, mTypeName, mTypeName, rootName));
+        nameInMessages, TypeName(), TypeName(), rootName));
   }
   return root;
 }

@@ -131,7 +131,7 @@ void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int
   }
   if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {
     mUniqueNames = false;
-  } else if (!child->IsCommentNode() && mChildren.size() >= 2) {
+  } else if (mChildren.size() >= 2 && !child->IsCommentNode()) {
     mUniqueNames = !(mChildren[0].mName == mChildren[1].mName);
   }
 }

@@ -20,6 +20,7 @@
 #include "document/Serializable.h"
 #include "document/xml/XmlDocument.h"
 #include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlReadTree.h"
 #include "document/xml/XmlText.h"
 
 #include <libxml/tree.h>
@@ -67,16 +68,6 @@ std::optional<std::string> AttributeText(xmlNode* element, const xmlChar* name) 
   }
   const std::unique_ptr<xmlChar, TXmlFree> value(xmlGetProp(element, name));
   return std::string(value ? reinterpret_cast<const char*>(value.get()) : "");
-}
-
-// The element children of a read element: what a list read from it will hold (or a little
-// more, when the list's own value members share its element).
-std::size_t CountChildElements(xmlNode* element) {
-  std::size_t count = 0;
-  for (xmlNode* child = element->children; child; child = child->next) {
-    count += child->type == XML_ELEMENT_NODE ? 1 : 0;
-  }
-  return count;
 }
 
 const xmlChar* const kTypeAttribute = reinterpret_cast<const xmlChar*>("type");
@@ -375,7 +366,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     if (binding->mDocumentList) {
       binding->mDocumentList->Clear();
-      binding->mDocumentList->ReserveForXml(CountChildElements(element));
+      // What the list will hold (or a little more, when the list's own value members share its
+      // element).
+      binding->mDocumentList->ReserveForXml(CountElementChildren(element));
     } else if (binding->mObservableList) {
       binding->mObservableList->Clear();
     }
@@ -391,7 +384,11 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       }
       continue;
     }
-    if (!(binding->mValue && binding->mValue->IsXmlFragment())) {
+    // A binding without children, list or slot finds nothing in the element's children (the
+    // text of a value, mostly): no walk over them.
+    const bool holdsNothingMore =
+        binding->mChildren.empty() && !binding->mDocumentList && !binding->mObservableList && !binding->mSlot;
+    if (!holdsNothingMore && !(binding->mValue && binding->mValue->IsXmlFragment())) {
       binding->ReadFrom(target, element->children);
     }
   }
