@@ -51,7 +51,20 @@ TDocumentListBase::TDocumentListBase()
 TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }
 
 TPtr<TDocumentNode> TDocumentListBase::CreateElementOfType(const TString& typeName) {
-  return CreateDocumentNodeOfType(typeName);
+  // A read list makes one class over and over: the creator is kept while the registry stays
+  // as it was.
+  if (!mKeptCreator || mKeptCreatorGeneration != DocumentClassRegistryGeneration() ||
+      !(mKeptCreatorTypeName == typeName)) {
+    uint64_t generation = 0;
+    const TDocumentNodeCreator creator = FindDocumentNodeCreator(typeName, generation);
+    if (!creator) {
+      return TPtr<TDocumentNode>();
+    }
+    mKeptCreator = creator;
+    mKeptCreatorGeneration = generation;
+    mKeptCreatorTypeName = typeName;
+  }
+  return mKeptCreator();
 }
 
 TString TDocumentListBase::ElementNameFor(const TDocumentNode* node) const {

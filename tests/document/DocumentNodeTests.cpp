@@ -70,7 +70,7 @@ protected:
   static std::vector<std::string> BindingNames(const TXmlNode& binding) {
     std::vector<std::string> names;
     for (const TXmlNode::TChild& child : binding.Children()) {
-      names.push_back(Utf8(child.mName) + ":" + std::to_string(child.mNode->Flags()));
+      names.push_back(Utf8(child.Name()) + ":" + std::to_string(child.mNode->Flags()));
     }
     return names;
   }
