@@ -84,7 +84,8 @@ TPtr<TDocumentNode> TDocumentNode::Clone() {
 void TDocumentNode::AddObservableMember(TSerializable& value, const TString& elementName, int flags) {
   value.AttachToDocumentNode(this);
   if (IsUndoable(flags)) {
-    value.AddNotifier(this, &TDocumentNode::OnUndoableValueChange, TObservable::kDeliverInObserverRole);
+    // The notifier acts on changes only.
+    value.AddNotifierWithoutAttachCall(ValueUndoNotifier(), TObservable::kDeliverInObserverRole);
   }
   if (mObservableMembers.capacity() == 0) {
     // One allocation for the few members most classes have instead of one per doubling.
