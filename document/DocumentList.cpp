@@ -44,8 +44,10 @@ TDocumentListBase::TDocumentListBase()
       mRemoved(new TDocumentWasRemovedObservable()),
       mSwapped(new TDocumentListElementsSwappedObservable()) {
   XmlBinding().SetDocumentList(this);
-  // TDocumentList<T> names the binding after its element class at once.
-  XmlBinding().SetTypeNameOfClassWhenAsked(typeid(TDocumentListBase));
+  // TDocumentList<T> names the binding after its element class at once: this class's name, the
+  // same in every run, is looked up once.
+  static const TString* const ownTypeName = new TString(DocumentTypeNameOfType(typeid(TDocumentListBase)));
+  XmlBinding().SetTypeName(*ownTypeName);
 }
 
 TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }

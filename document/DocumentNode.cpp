@@ -33,9 +33,19 @@ TString DynamicTypeNameOf(const TDocumentNode* node) {
   return node ? CppTypeNameOf(typeid(*node).name()) : StoredClassNameOf<TDocumentNode>();
 }
 
+namespace {
+
+// The type name of this class, the same in every run: the final class names the binding again in
+// its constructor (InitTypeName), so looking it up for every node would be wasted.
+const TString& DocumentNodeOwnTypeName() {
+  static const TString* const name = new TString(DocumentTypeNameOfType(typeid(TDocumentNode)));
+  return *name;
+}
+
+}  // namespace
+
 TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
-  // The final class names the binding again in its constructor (InitTypeName).
-  mXmlBinding->SetTypeNameOfClassWhenAsked(typeid(TDocumentNode));
+  mXmlBinding->SetTypeName(DocumentNodeOwnTypeName());
 }
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }

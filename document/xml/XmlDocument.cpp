@@ -93,18 +93,7 @@ TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
 
-void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) {
-  mTypeNamePendingFor = nullptr;
-  AssignDocumentTypeNameOfType(type, mTypeName);
-}
-
-const TString& TXmlDocument::TypeName() const {
-  if (mTypeNamePendingFor) {
-    AssignDocumentTypeNameOfType(*mTypeNamePendingFor, mTypeName);
-    mTypeNamePendingFor = nullptr;
-  }
-  return mTypeName;
-}
+void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) { AssignDocumentTypeNameOfType(type, mTypeName); }
 
 TObservableBaseType<TString>& TXmlDocument::FilePath() {
   if (!mFilePath) {
@@ -137,11 +126,11 @@ _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TStr
     xmlAddChild(reinterpret_cast<xmlNode*>(document.get()),
                 xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlChars(content)));
   }
-  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(TypeName())), nullptr);
+  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(mTypeName)), nullptr);
   xmlAddChild(reinterpret_cast<xmlNode*>(document.get()), root);
   if (withVersion) {
     xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
-               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(TypeName())))));
+               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(mTypeName)))));
   }
   const TTextsOfWalk texts(*this);
   WriteTo(nullptr, root, writeAll);
@@ -193,7 +182,7 @@ _xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& na
   if (OwnerAcceptsUpgrades()) {
     if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
       const int fileVersion = ReadDocumentVersion(root);
-      if (fileVersion > CurrentDocumentVersion(TypeName())) {
+      if (fileVersion > CurrentDocumentVersion(mTypeName)) {
         throw TReadableException(FormatWithString(
             TString(u"'%s' was saved with an incompatible, more recent version of $MProductString."),
             nameInMessages));
@@ -206,10 +195,10 @@ _xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& na
     }
   }
   const TString rootName = RootName(root);
-  if (!(rootName == TypeName())) {
+  if (!(rootName == mTypeName)) {
     throw TReadableException(FormatWithStrings4(
         TString(u"'%s' is not a $MProductString %s file. Expected a '%s' root node, but found a '%s' root node."),
-        nameInMessages, TypeName(), TypeName(), rootName));
+        nameInMessages, mTypeName, mTypeName, rootName));
   }
   return root;
 }

@@ -51,17 +51,10 @@ public:
   // the empty path.
   TObservableBaseType<TString>& FilePath();
   const TObservableBaseType<TString>& FilePath() const;
-  const TString& TypeName() const;
-  void SetTypeName(const TString& typeName) {
-    mTypeName = typeName;
-    mTypeNamePendingFor = nullptr;
-  }
+  const TString& TypeName() const { return mTypeName; }
+  void SetTypeName(const TString& typeName) { mTypeName = typeName; }
   // The document type name of the class (DocumentTypeNameOfType, document/ClassNames.h).
   void SetTypeNameOfClass(const std::type_info& type);
-  // The same, looked up when the name is first asked for: the base class constructor names
-  // the binding after itself, and the final class's constructor names it again at once, so
-  // looking up the base's name would be wasted on nearly every node.
-  void SetTypeNameOfClassWhenAsked(const std::type_info& type) { mTypeNamePendingFor = &type; }
   const TString& StylesheetReference() const {
     return mStylesheetReference ? *mStylesheetReference : TString::Empty();
   }
@@ -99,9 +92,7 @@ private:
 
   TDocumentNode* mOwner;
   std::unique_ptr<TObservableBaseType<TString>> mFilePath;
-  mutable TString mTypeName;
-  // The class whose name mTypeName is still to become; null once it is the name.
-  mutable const std::type_info* mTypeNamePendingFor = nullptr;
+  TString mTypeName;
   // Only key bindings have one.
   std::optional<TString> mStylesheetReference;
 };
