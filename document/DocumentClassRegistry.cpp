@@ -3,6 +3,7 @@
 #include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,8 @@ std::optional<TStringHashMap<TDocumentNodeCreator>> gRegistry;
 // the same lock: a file names the same few types over and over. Emptied by every change of the
 // registry, which also counts up the generation, so that a search across a change is not kept.
 std::optional<TStringHashMap<TDocumentNodeCreator>> gResolved;
-uint64_t gRegistryGeneration = 0;
+// Written under the lock; read without it by those who keep a found creator (FindDocumentNodeCreator).
+std::atomic<uint64_t> gRegistryGeneration{0};
 
 TDocumentNodeCreator FindCreator(const TString& key) {
   const std::shared_lock<std::shared_mutex> lock(gRegistryLock);
@@ -37,16 +39,15 @@ void RegisterDocumentClass(const TString& className, TDocumentNodeCreator creato
   }
   gRegistry->emplace(key, creator);
   gResolved.reset();
-  ++gRegistryGeneration;
+  gRegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool IsDocumentClassRegistered(const TString& className) {
   return FindCreator(TypeKeyFromClassName(className)) != nullptr;
 }
 
-TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
+TDocumentNodeCreator FindDocumentNodeCreator(const TString& typeName, uint64_t& generation) {
   TDocumentNodeCreator creator = nullptr;
-  uint64_t generation = 0;
   {
     const std::shared_lock<std::shared_mutex> lock(gRegistryLock);
     if (gResolved) {
@@ -55,7 +56,7 @@ TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
         creator = hit->second;
       }
     }
-    generation = gRegistryGeneration;
+    generation = gRegistryGeneration.load(std::memory_order_relaxed);
   }
   if (!creator) {
     creator = FindCreator(typeName);
@@ -67,7 +68,7 @@ TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
     }
     if (creator) {
       const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
-      if (gRegistry && generation == gRegistryGeneration) {
+      if (gRegistry && generation == gRegistryGeneration.load(std::memory_order_relaxed)) {
         if (!gResolved) {
           gResolved.emplace();
         }
@@ -75,6 +76,14 @@ TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
       }
     }
   }
+  return creator;
+}
+
+uint64_t DocumentClassRegistryGeneration() { return gRegistryGeneration.load(std::memory_order_acquire); }
+
+TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
+  uint64_t generation = 0;
+  const TDocumentNodeCreator creator = FindDocumentNodeCreator(typeName, generation);
   // Called outside the lock: constructing a node registers its members, which asks the name
   // caches and may build further nodes.
   return creator ? creator() : TPtr<TDocumentNode>();
@@ -84,12 +93,12 @@ void CreateDocumentClassRegistry() {
   const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
   gRegistry.emplace();
   gResolved.reset();
-  ++gRegistryGeneration;
+  gRegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void DestroyDocumentClassRegistry() {
   const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
   gRegistry.reset();
   gResolved.reset();
-  ++gRegistryGeneration;
+  gRegistryGeneration.fetch_add(1, std::memory_order_release);
 }

@@ -19,6 +19,8 @@
 #include "base/text/String.h"
 #include "document/ClassNames.h"
 
+#include <cstdint>
+
 class TDocumentNode;
 
 using TDocumentNodeCreator = TPtr<TDocumentNode> (*)();
@@ -37,6 +39,12 @@ bool IsDocumentClassRegistered(const TString& className);
 // DocumentTypeNameFromClassName, and creates a node of the first class found; null when none
 // is registered.
 TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName);
+// The creator CreateDocumentNodeOfType would call, or null; with the registry's generation it
+// was found in. The registry counts up its generation with every change, so a creator kept by
+// its finder stays the one a search would find while DocumentClassRegistryGeneration() gives
+// the same number (a list reading many elements of one class keeps it).
+TDocumentNodeCreator FindDocumentNodeCreator(const TString& typeName, uint64_t& generation);
+uint64_t DocumentClassRegistryGeneration();
 
 void CreateDocumentClassRegistry();
 void DestroyDocumentClassRegistry();

@@ -7,6 +7,7 @@
 #include "document/xml/XmlDocument.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -43,13 +44,29 @@ TDocumentListBase::TDocumentListBase()
       mRemoved(new TDocumentWasRemovedObservable()),
       mSwapped(new TDocumentListElementsSwappedObservable()) {
   XmlBinding().SetDocumentList(this);
-  InitTypeName();
+  // TDocumentList<T> names the binding after its element class at once: this class's name, the
+  // same in every run, is looked up once.
+  static const TString* const ownTypeName = new TString(DocumentTypeNameOfType(typeid(TDocumentListBase)));
+  XmlBinding().SetTypeName(*ownTypeName);
 }
 
 TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }
 
 TPtr<TDocumentNode> TDocumentListBase::CreateElementOfType(const TString& typeName) {
-  return CreateDocumentNodeOfType(typeName);
+  // A read list makes one class over and over: the creator is kept while the registry stays
+  // as it was.
+  if (!mKeptCreator || mKeptCreatorGeneration != DocumentClassRegistryGeneration() ||
+      !(mKeptCreatorTypeName == typeName)) {
+    uint64_t generation = 0;
+    const TDocumentNodeCreator creator = FindDocumentNodeCreator(typeName, generation);
+    if (!creator) {
+      return TPtr<TDocumentNode>();
+    }
+    mKeptCreator = creator;
+    mKeptCreatorGeneration = generation;
+    mKeptCreatorTypeName = typeName;
+  }
+  return mKeptCreator();
 }
 
 TString TDocumentListBase::ElementNameFor(const TDocumentNode* node) const {

@@ -20,11 +20,13 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "document/ClassNames.h"
+#include "document/DocumentClassRegistry.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -148,6 +150,10 @@ private:
   TPtr<TDocumentWasRemovedObservable> mRemoved;
   TPtr<TDocumentListElementsSwappedObservable> mSwapped;
   TPtr<TDocumentListAddedRemovedOrSwappedObservable> mCombined;
+  // The creator of the type name last made, and the registry generation it was found in.
+  TString mKeptCreatorTypeName;
+  TDocumentNodeCreator mKeptCreator = nullptr;
+  uint64_t mKeptCreatorGeneration = 0;
 };
 
 template <class T>

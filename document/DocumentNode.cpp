@@ -15,6 +15,7 @@
 #include "document/xml/XmlDocument.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -32,8 +33,19 @@ TString DynamicTypeNameOf(const TDocumentNode* node) {
   return node ? CppTypeNameOf(typeid(*node).name()) : StoredClassNameOf<TDocumentNode>();
 }
 
+namespace {
+
+// The type name of this class, the same in every run: the final class names the binding again in
+// its constructor (InitTypeName), so looking it up for every node would be wasted.
+const TString& DocumentNodeOwnTypeName() {
+  static const TString* const name = new TString(DocumentTypeNameOfType(typeid(TDocumentNode)));
+  return *name;
+}
+
+}  // namespace
+
 TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
-  InitTypeName();
+  mXmlBinding->SetTypeName(DocumentNodeOwnTypeName());
 }
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
@@ -82,7 +94,8 @@ TPtr<TDocumentNode> TDocumentNode::Clone() {
 void TDocumentNode::AddObservableMember(TSerializable& value, const TString& elementName, int flags) {
   value.AttachToDocumentNode(this);
   if (IsUndoable(flags)) {
-    value.AddNotifier(this, &TDocumentNode::OnUndoableValueChange, TObservable::kDeliverInObserverRole);
+    // The notifier acts on changes only.
+    value.AddNotifierWithoutAttachCall(ValueUndoNotifier(), TObservable::kDeliverInObserverRole);
   }
   if (mObservableMembers.capacity() == 0) {
     // One allocation for the few members most classes have instead of one per doubling.
@@ -117,7 +130,11 @@ void TDocumentNode::ReserveNodeMembers(std::size_t count) {
 }
 
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
-  child->SetParent(this);
+  // A child already under this node (a quiet list insertion set it) stays in the same tree:
+  // nothing for SetParent to do but walk up to the root twice.
+  if (child->Parent() != this) {
+    child->SetParent(this);
+  }
   if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {
     mNodeMembers.emplace_back(child, elementName, flags);
   } else {

@@ -212,13 +212,17 @@ TObservable::~TObservable() {
 }
 
 void TObservable::AddNotifier(const TBoundNotifier& notifier, TNotifierMode mode) {
+  AddNotifierWithoutAttachCall(notifier, mode);
+  DeliverDirectly(notifier, this, kNotifierAttached);
+}
+
+void TObservable::AddNotifierWithoutAttachCall(const TBoundNotifier& notifier, TNotifierMode mode) {
   {
     TCriticalSection::TScopedLock lock(mLock);
     mNotifiers.push_back({notifier, mode});
   }
   OnNotifierAdded(notifier.mObserver, mode);
   notifier.mObserver->RegisterObservable(this);
-  DeliverDirectly(notifier, this, kNotifierAttached);
 }
 
 void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {

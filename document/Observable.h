@@ -94,6 +94,10 @@ public:
 
   // Appends the notifier and calls it directly with code 0, whatever its mode and role.
   void AddNotifier(const TBoundNotifier& notifier, TNotifierMode mode = kDeliverInObserverRole);
+  // The same without the call with code 0, for a notifier that does nothing with it and is
+  // attached to very many observables (a document node's undo notifier, to every value of
+  // every node a file makes). Hooks and bookkeeping are the same.
+  void AddNotifierWithoutAttachCall(const TBoundNotifier& notifier, TNotifierMode mode = kDeliverInObserverRole);
   // Removes an attached notifier, calling it with code 1 first; a notifier that is not attached
   // is left alone (no call, no bookkeeping).
   void RemoveNotifier(const TBoundNotifier& notifier);

@@ -66,9 +66,9 @@ TString TValueText<int>::ToString(const int& value) { return IntToString(value);
 bool TValueText<int>::FromString(int& value, const TString& text) { return StringToInt(value, text); }
 
 // The text ends at its first 0 byte, as its decoded TString would.
-bool ReadPlainValue(int& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
-bool ReadPlainValue(float& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
-bool ReadPlainValue(double& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
+bool ReadPlainValue(int& value, std::string_view text) { return ReadPlainNumber(text.substr(0, text.find('\0')), value); }
+bool ReadPlainValue(float& value, std::string_view text) { return ReadPlainNumber(text.substr(0, text.find('\0')), value); }
+bool ReadPlainValue(double& value, std::string_view text) { return ReadPlainNumber(text.substr(0, text.find('\0')), value); }
 bool TValueText<int>::Equal(const int& a, const int& b) { return a == b; }
 
 TString TValueText<unsigned>::ToString(const unsigned& value) {

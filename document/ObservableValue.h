@@ -44,6 +44,7 @@
 #include "document/Serializable.h"
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -87,9 +88,9 @@ LUMBO_DECLARE_VALUE_TEXT(TString, false);
 LUMBO_DECLARE_VALUE_TEXT(TDirectory, false);
 
 // The plain forms of the number types from UTF-8 (ReadPlainNumber, base/text/NumberFormatting.h).
-bool ReadPlainValue(int& value, const std::string& text);
-bool ReadPlainValue(float& value, const std::string& text);
-bool ReadPlainValue(double& value, const std::string& text);
+bool ReadPlainValue(int& value, std::string_view text);
+bool ReadPlainValue(float& value, std::string_view text);
+bool ReadPlainValue(double& value, std::string_view text);
 
 #undef LUMBO_DECLARE_VALUE_TEXT
 
@@ -182,8 +183,8 @@ public:
       }
     }
   }
-  void FromUtf8(const std::string& text) override {
-    if constexpr (requires(T& v, const std::string& s) { ReadPlainValue(v, s); }) {
+  void FromUtf8(std::string_view text) override {
+    if constexpr (requires(T& v, std::string_view s) { ReadPlainValue(v, s); }) {
       T parsed = this->mValue;
       if (ReadPlainValue(parsed, text)) {
         SetValue(parsed);

@@ -10,6 +10,7 @@
 #include "document/Observable.h"
 
 #include <string>
+#include <string_view>
 
 class TSerializable : public TObservable {
 public:
@@ -21,7 +22,7 @@ public:
   virtual void FromString(const TString& text) = 0;
   // The same from UTF-8 text up to its first 0 byte (what the XML reader holds): by default
   // FromString of the decoded text; plain numbers read their common forms from the bytes.
-  virtual void FromUtf8(const std::string& text) { FromString(TString(text.c_str(), TString::kEncodingUtf8)); }
+  virtual void FromUtf8(std::string_view text) { FromString(TString(std::string(text).c_str(), TString::kEncodingUtf8)); }
   // True when the text is itself an XML document (a whole node standing in for a value).
   virtual bool IsXmlFragment() const { return false; }
 };

@@ -125,14 +125,14 @@ void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int
     mChildren.reserve(kXmlNodeFirstChildCapacity);
   }
   if (index == ChildCount()) {
-    mChildren.emplace_back(child->Name(), TPtr<TXmlNode>(child));
+    mChildren.emplace_back(TPtr<TXmlNode>(child));
   } else {
-    mChildren.emplace(mChildren.begin() + index, child->Name(), TPtr<TXmlNode>(child));
+    mChildren.emplace(mChildren.begin() + index, TPtr<TXmlNode>(child));
   }
   if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {
     mUniqueNames = false;
-  } else if (!child->IsCommentNode() && mChildren.size() >= 2) {
-    mUniqueNames = !(mChildren[0].mName == mChildren[1].mName);
+  } else if (mChildren.size() >= 2 && !child->IsCommentNode()) {
+    mUniqueNames = !(mChildren[0].Name() == mChildren[1].Name());
   }
 }
 
@@ -188,12 +188,12 @@ TXmlNode* TXmlNode::FindChildWhere(const TNameMatches& nameAt, int position, int
 
 TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence) const {
   return FindChildWhere(
-      [&](int index) { return mChildren[static_cast<std::size_t>(index)].mName == name; }, position, occurrence);
+      [&](int index) { return mChildren[static_cast<std::size_t>(index)].Name() == name; }, position, occurrence);
 }
 
 TXmlNode* TXmlNode::FindChildUtf8(const char* name, int position, int occurrence) const {
   return FindChildWhere(
-      [&](int index) { return NameEqualsUtf8(mChildren[static_cast<std::size_t>(index)].mName, name); }, position,
+      [&](int index) { return NameEqualsUtf8(mChildren[static_cast<std::size_t>(index)].Name(), name); }, position,
       occurrence);
 }
 

@@ -39,9 +39,10 @@ struct _xmlNode;
 class TXmlNode : public TReferenceCountable {
 public:
   struct TChild {
-    // Made in place in the children (one copy of the name, no moved-from one).
-    TChild(const TString& name, TPtr<TXmlNode> node) : mName(name), mNode(std::move(node)) {}
-    TString mName;
+    explicit TChild(TPtr<TXmlNode> node) : mNode(std::move(node)) {}
+    // The child's own name: an entry holds no copy, since a file makes an entry for every
+    // member of every node it holds.
+    const TString& Name() const { return mNode->Name(); }
     TPtr<TXmlNode> mNode;
   };
   struct TAttribute {
@@ -98,7 +99,7 @@ public:
   TXmlNode* ChildAt(int index) const;
 
   // Stores value and flags in the child and inserts it before position `index` (the count
-  // appends; an index outside 0..count appends too), under the child's name. Then decides
+  // appends; an index outside 0..count appends too); the entry goes by the child's name. Then decides
   // whether the names of the children are unique: false for the binding of a document list
   // that holds several element classes or value members of its own; otherwise, when the child
   // is not a comment and there are two children or more, true exactly when the names of the
@@ -108,7 +109,7 @@ public:
   void ReserveChildren(std::size_t count) { mChildren.reserve(mChildren.size() + count); }
   // Removes the entry that holds the child, searching from the last one; nothing when absent.
   void RemoveChild(TXmlNode* child);
-  // Swaps the entries (names and nodes); nothing when i == j or either lies outside.
+  // Swaps the entries; nothing when i == j or either lies outside.
   void SwapChildren(int i, int j);
 
   // The child that the reader matches with an element of that name at position `position`:

@@ -9,11 +9,39 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// What a read tree's document holds as its application data; the library's tree holds none.
+const char gXmlReadTreeMark = 0;
+
+// The element-child count a read tree's element holds as its application data.
+std::uintptr_t XmlReadTreeElementCount(const xmlNode* element) {
+  return reinterpret_cast<std::uintptr_t>(element->_private);
+}
+
+void CountXmlReadTreeElementChild(xmlNode* parent) {
+  parent->_private = reinterpret_cast<void*>(XmlReadTreeElementCount(parent) + 1);
+}
+
+}  // namespace
+
+std::size_t CountElementChildren(const _xmlNode* element) {
+  if (element->doc && element->doc->_private == &gXmlReadTreeMark) {
+    return static_cast<std::size_t>(XmlReadTreeElementCount(element));
+  }
+  std::size_t count = 0;
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    count += child->type == XML_ELEMENT_NODE ? 1 : 0;
+  }
+  return count;
+}
 
 // --- the arena ------------------------------------------------------------------------------
 
@@ -305,7 +333,11 @@ private:
       const bool isRoot = parser->node == nullptr;
       xmlNode* element = builder.NewNode(XML_ELEMENT_NODE, localName);
       element->line = builder.CurrentLine();
-      Link(builder.ParentOfNewNode(), element);
+      xmlNode* const parent = builder.ParentOfNewNode();
+      Link(parent, element);
+      if (!isRoot) {
+        CountXmlReadTreeElementChild(parent);
+      }
       if (nodePush(parser, element) < 0) {
         return;  // too deep: the parser has stopped with its error
       }
@@ -460,6 +492,7 @@ TXmlReadTree::EParse TXmlReadTree::Parse(void* parserContext, const char* name, 
   document->standalone = -1;
   document->compression = -1;
   document->charset = XML_CHAR_ENCODING_UTF8;
+  document->_private = const_cast<char*>(&gXmlReadTreeMark);
 
   TBuilder builder(*mArena, document, context.get(), rootCheck);
   context->_private = &builder;

@@ -15,7 +15,10 @@
 // node each. Nodes, texts and attributes come from one arena, freed at once with the tree.
 //
 // A read tree must never reach library functions that change or free nodes (the upgrade
-// processors do); nothing else tells it from the library's tree. Documents the read tree does
+// processors do); nothing else tells it from the library's tree, except the application data
+// of its nodes: the document's marks it as a read tree, and each element's counts its element
+// children (CountElementChildren), so that a reader sizing a list of many elements finds the
+// count without walking them. Documents the read tree does
 // not cover are parsed again into the library's tree (kNeedsLibraryTree): those with a document
 // type declaration (entities, defaulted attributes), with namespaces or prefixed names, and
 // those the caller's root check refuses (a document the upgrade steps must change first). The
@@ -33,6 +36,10 @@
 struct _xmlDict;
 struct _xmlDoc;
 struct _xmlNode;
+
+// The element children of an element: counted while a read tree was built, else by walking
+// the children (an element of the library's tree).
+std::size_t CountElementChildren(const _xmlNode* element);
 
 class TXmlReadTree {
 public:

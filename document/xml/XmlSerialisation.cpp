@@ -20,6 +20,7 @@
 #include "document/Serializable.h"
 #include "document/xml/XmlDocument.h"
 #include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlReadTree.h"
 #include "document/xml/XmlText.h"
 
 #include <libxml/tree.h>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -40,7 +42,7 @@ TString FromUtf8(const xmlChar* text) {
 // The text of a value from its UTF-8 bytes, up to the first 0 byte, as the UTF-8 decoding gives
 // it. ASCII, which decodes unit for unit, is widened here: the decoding's own steps cost a few
 // more counted copies, and a file holds one such text for every value.
-TString ValueTextFromUtf8(const std::string& bytes) {
+TString ValueTextFromUtf8(std::string_view bytes) {
   constexpr std::size_t kWidened = 128;
   char16_t units[kWidened];
   std::size_t count = 0;
@@ -54,7 +56,19 @@ TString ValueTextFromUtf8(const std::string& bytes) {
   if (count == bytes.size() || (count < kWidened && bytes[count] == 0)) {
     return TString(units, static_cast<int>(count));
   }
-  return TString(bytes.c_str(), TString::kEncodingUtf8);
+  return TString(std::string(bytes).c_str(), TString::kEncodingUtf8);
+}
+
+// The value read from the UTF-8 text of its element. A plain text has no references to undo:
+// the value reads the bytes (numbers without a TString). The binding keeps no text of a read.
+void XmlSerialisationReadValue(TSerializable& value, std::string_view bytes) {
+  if (value.IsPlainText()) {
+    value.FromUtf8(bytes);
+  } else if (bytes.find('&') == std::string_view::npos) {
+    value.FromString(ValueTextFromUtf8(bytes));  // no reference to undo
+  } else {
+    value.FromString(UnescapeXmlCharReferences(ValueTextFromUtf8(bytes)));
+  }
 }
 
 struct TXmlFree {
@@ -67,16 +81,6 @@ std::optional<std::string> AttributeText(xmlNode* element, const xmlChar* name) 
   }
   const std::unique_ptr<xmlChar, TXmlFree> value(xmlGetProp(element, name));
   return std::string(value ? reinterpret_cast<const char*>(value.get()) : "");
-}
-
-// The element children of a read element: what a list read from it will hold (or a little
-// more, when the list's own value members share its element).
-std::size_t CountChildElements(xmlNode* element) {
-  std::size_t count = 0;
-  for (xmlNode* child = element->children; child; child = child->next) {
-    count += child->type == XML_ELEMENT_NODE ? 1 : 0;
-  }
-  return count;
 }
 
 const xmlChar* const kTypeAttribute = reinterpret_cast<const xmlChar*>("type");
@@ -281,21 +285,19 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
       extras.mDataChanged->Notify(TObservable::kDidChange);
     }
   } else if (mValue && !mObservableList && !mDocumentList) {
+    const xmlNode* first = element->children;
+    if (!fragment && first && !first->next && (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE)) {
+      // A lone text child's content is the element's text (GetXmlNodeText): read in place.
+      XmlSerialisationReadValue(*mValue, first->content ? reinterpret_cast<const char*>(first->content) : "");
+      return;
+    }
     std::string bytes = GetXmlNodeText(element, fragment);
     if (fragment && bytes.empty()) {
       // The element of a node whose members were all left out (<Line/>, <Line><Name/></Line>)
       // is still a document of that node; an empty text is none.
       bytes = SerialisedElement(element);
     }
-    // A plain text has no references to undo: the value reads the bytes (numbers without a
-    // TString). The binding keeps no text of a read.
-    if (mValue->IsPlainText()) {
-      mValue->FromUtf8(bytes);
-    } else if (bytes.find('&') == std::string::npos) {
-      mValue->FromString(ValueTextFromUtf8(bytes));  // no reference to undo
-    } else {
-      mValue->FromString(UnescapeXmlCharReferences(ValueTextFromUtf8(bytes)));
-    }
+    XmlSerialisationReadValue(*mValue, bytes);
   }
 }
 
@@ -375,7 +377,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     if (binding->mDocumentList) {
       binding->mDocumentList->Clear();
-      binding->mDocumentList->ReserveForXml(CountChildElements(element));
+      // What the list will hold (or a little more, when the list's own value members share its
+      // element).
+      binding->mDocumentList->ReserveForXml(CountElementChildren(element));
     } else if (binding->mObservableList) {
       binding->mObservableList->Clear();
     }
@@ -391,7 +395,11 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       }
       continue;
     }
-    if (!(binding->mValue && binding->mValue->IsXmlFragment())) {
+    // A binding without children, list or slot finds nothing in the element's children (the
+    // text of a value, mostly): no walk over them.
+    const bool holdsNothingMore =
+        binding->mChildren.empty() && !binding->mDocumentList && !binding->mObservableList && !binding->mSlot;
+    if (!holdsNothingMore && !(binding->mValue && binding->mValue->IsXmlFragment())) {
       binding->ReadFrom(target, element->children);
     }
   }

@@ -1,5 +1,6 @@
 #include "document/DocumentClassRegistry.h"
 
+#include "base/core/ReadableException.h"
 #include "document/DocumentByteBag.h"
 #include "document/DocumentList.h"
 #include "document/DocumentTypeRegistry.h"
@@ -80,4 +81,27 @@ TEST_F(DocumentClassRegistryTest, OutsideTheFrameworksLifetimeNothingIsRegistere
   EXPECT_FALSE(IsDocumentClassRegistered(TString(u"TDocumentByteBag")));
   EXPECT_FALSE(CreateDocumentNodeOfType(TString(u"DocumentByteBag")));
   InitDocumentFramework();
+}
+
+// A list reading many elements keeps the creator it found, but only while the registry stays as
+// it was: made again with another creator under the same name, or without it, the list follows.
+TEST_F(DocumentClassRegistryTest, AListMakesItsElementsWithTheCreatorTheRegistryHoldsNow) {
+  RegisterDocumentClass(TString(u"TTestKeyBinding"), [] { return TPtr<TDocumentNode>(new TTestKeyBinding()); });
+  const TPtr<TDocumentList<TTestKeyBinding>> list(new TDocumentList<TTestKeyBinding>());
+  const TString name(u"TTestKeyBinding");
+  for (int i = 0; i < 2; ++i) {
+    const TDocumentNode* element = list->AppendElementForXml(name, true);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(Utf8(DynamicTypeNameOf(element)), "TTestKeyBinding");
+  }
+  DestroyDocumentClassRegistry();
+  CreateDocumentClassRegistry();
+  RegisterDocumentClass(TString(u"TTestKeyBinding"), [] { return TPtr<TDocumentNode>(new TTestOtherKeyBinding()); });
+  const TDocumentNode* other = list->AppendElementForXml(name, true);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(Utf8(DynamicTypeNameOf(other)), "TTestOtherKeyBinding");
+  DestroyDocumentClassRegistry();
+  CreateDocumentClassRegistry();
+  EXPECT_THROW(list->AppendElementForXml(name, true), TReadableException) << "no creator any more";
+  EXPECT_EQ(list->Count(), 3);
 }

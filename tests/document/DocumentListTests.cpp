@@ -109,7 +109,7 @@ protected:
   static std::vector<std::string> ChildNames(const TXmlNode& binding) {
     std::vector<std::string> names;
     for (const TXmlNode::TChild& child : binding.Children()) {
-      names.push_back(Utf8(child.mName));
+      names.push_back(Utf8(child.Name()));
     }
     return names;
   }

@@ -2,6 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
+#include "document/DocumentList.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/ObservableList.h"
 #include "document/ValueTextFormatting.h"
@@ -65,12 +66,19 @@ public:
 
 namespace {
 
+// A list class whose constructor leaves the binding's name as the framework's list made it.
+class TUnnamedTestList : public TDocumentListBase {
+public:
+  bool ElementsAreLists() const override { return false; }
+  bool NeedsTypeAttribute(const TDocumentNode*) const override { return false; }
+};
+
 class DocumentNodeTest : public DocumentFrameworkTest {
 protected:
   static std::vector<std::string> BindingNames(const TXmlNode& binding) {
     std::vector<std::string> names;
     for (const TXmlNode::TChild& child : binding.Children()) {
-      names.push_back(Utf8(child.mName) + ":" + std::to_string(child.mNode->Flags()));
+      names.push_back(Utf8(child.Name()) + ":" + std::to_string(child.mNode->Flags()));
     }
     return names;
   }
@@ -87,6 +95,11 @@ TEST_F(DocumentNodeTest, NodesAreNamedAfterTheirClass) {
   EXPECT_EQ(Utf8(track->CppTypeName()), "TTestTrack");
   EXPECT_EQ(Utf8(track->DocumentTypeName()), "TestTrack");
   EXPECT_EQ(Utf8(track->XmlBinding().TypeName()), "TestTrack") << "the final class names the binding";
+  // Until then the binding has the names of the framework's own classes.
+  const TPtr<TDocumentNode> plain(new TDocumentNode());
+  EXPECT_EQ(Utf8(plain->XmlBinding().TypeName()), "DocumentNode");
+  const TPtr<TDocumentListBase> list(new TUnnamedTestList());
+  EXPECT_EQ(Utf8(list->XmlBinding().TypeName()), "DocumentListBase");
   EXPECT_EQ(track->XmlBinding().DocumentNode(), track.Get());
   EXPECT_TRUE(track->XmlBinding().Name().IsEmpty()) << "a top node's binding has no name";
   EXPECT_FALSE(track->IsDocumentRoot());

@@ -146,6 +146,26 @@ TEST_F(ObservableTest, AttachingCallsTheNotifierOnceDirectlyWithCodeZero) {
   }
 }
 
+// Without the attach call the notifier is booked and hooked all the same, hears the changes and
+// hears code 1 when it is removed.
+TEST_F(ObservableTest, ANotifierAttachedWithoutTheAttachCallHearsEverythingElse) {
+  TCountingObservable observable;
+  TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleGui));
+  observable.AddNotifierWithoutAttachCall(TObservable::Bind(observer.Get(), &TRecordingObserver::OnNotify),
+                                          TObservable::kDeliverInObserverRole);
+  EXPECT_TRUE(observer->Calls().empty());
+  ASSERT_EQ(observable.mAdded.size(), 1u);
+  EXPECT_EQ(observable.mAdded[0], std::make_pair(static_cast<TObserver*>(observer.Get()), 0));
+  EXPECT_EQ(observer->ObservedCount(&observable), 1);
+  observable.Bang();
+  observable.RemoveNotifier(observer.Get(), &TRecordingObserver::OnNotify);
+  const std::vector<TRecordedCall> expected = {{&observable, 2, kThreadRoleGui, kThreadRoleGui},
+                                               {&observable, 3, kThreadRoleGui, kThreadRoleGui},
+                                               {&observable, 1, kThreadRoleGui, kThreadRoleGui}};
+  EXPECT_EQ(observer->Calls(), expected);
+  EXPECT_EQ(observer->ObservedCount(&observable), 0);
+}
+
 TEST_F(ObservableTest, BangDeliversWillChangeThenDidChange) {
   TObservableBang observable;
   TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleGui));

@@ -18,7 +18,7 @@ TXmlNode* Named(const char16_t* name) { return new TXmlNode(TString(name)); }
 std::vector<std::string> ChildNames(const TXmlNode& node) {
   std::vector<std::string> names;
   for (const TXmlNode::TChild& child : node.Children()) {
-    names.push_back(Utf8(child.mName));
+    names.push_back(Utf8(child.Name()));
   }
   return names;
 }

@@ -12,6 +12,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,6 +64,14 @@ void ExpectSameNodes(const xmlNode* expected, const xmlNode* actual, const xmlNo
         last = last->next;
       }
       EXPECT_EQ(actual->last, last) << here;
+      // The count the read tree keeps, and the walk over the library's children, against the
+      // elements among the children.
+      std::size_t elements = 0;
+      for (const xmlNode* child = expected->children; child; child = child->next) {
+        elements += child->type == XML_ELEMENT_NODE ? 1 : 0;
+      }
+      EXPECT_EQ(CountElementChildren(actual), elements) << here;
+      EXPECT_EQ(CountElementChildren(expected), elements) << here;
     }
     previous = actual;
   }
