@@ -43,7 +43,7 @@
 #include "player/MotivixLibrary.h"
 #include "player/PlayerModule.h"
 #include "player/net/Sockets.h"
-#include "scripting/engine/ScriptingEngineFactory.h"
+#include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
