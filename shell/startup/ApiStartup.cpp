@@ -41,7 +41,7 @@
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 #include "player/net/Sockets.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
