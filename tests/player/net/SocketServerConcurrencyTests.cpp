@@ -90,11 +90,14 @@ TEST_F(SocketServerConcurrencyTest, ManySendersUseNoDescriptorsAndTheLeastRecent
   TRecordingSocketServer& server = Started(0);
   const int descriptors = OpenDescriptorCount();
   const std::string output = RunPython("many-senders", R"(
-import socket, sys
+import socket, sys, time
 port = int(sys.argv[1])
 senders = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for i in range(200)]
 for i, sender in enumerate(senders):
     sender.sendto(b'%d' % i, ('127.0.0.1', port))
+    if i % 20 == 19:
+        # Room for the server to read: the system's buffer holds fewer datagrams than this.
+        time.sleep(0.002)
 senders[0].sendto(b'again 0', ('127.0.0.1', port))
 senders[199].sendto(b'again 199', ('127.0.0.1', port))
 )",
@@ -221,10 +224,13 @@ TEST_F(SocketServerConcurrencyTest, UndeliveredEventsAreBoundedAndTheDropsAreLog
   TRecordingSocketServer& server = Started(0, kThreadRoleGui);
   const TLogRecording log;
   const std::string output = RunPython("flood", R"(
-import socket, sys
+import socket, sys, time
 sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 for i in range(20000):
     sender.sendto(b'x', ('127.0.0.1', int(sys.argv[1])))
+    if i % 100 == 99:
+        # Room for the server to read: the system's buffer holds fewer datagrams than this.
+        time.sleep(0.002)
 )",
                                        Port(server));
   // Nobody serves the role: the events wait, at most the bound of them.
