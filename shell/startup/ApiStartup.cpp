@@ -42,6 +42,7 @@
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
+#include "player/net/PlayerOscServer.h"
 #include "player/net/Sockets.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
@@ -281,6 +282,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"language-server services", nullptr},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
+    // Before the player's singletons: the server's events use the live input and the preferences.
+    {"OSC server", &StopOscServer},
     // Finalises and unloads the pattern library, then the player's five singletons.
     {"pattern library", &FinalizePlayerModule},
     {"remote plug-in watchdog", nullptr},
