@@ -205,6 +205,33 @@ bool TMidiImporter::PlaceEvent(uint32_t ticks) {
   return mPattern < mSong->PatternPool().NumberOfPatterns();
 }
 
+int TMidiImporter::SongTracksNeeded() const {
+  int channels = 0;
+  for (const TPtr<TMidiFileTrack>& track : Tracks()) {
+    for (int channel = 0; track && channel < TMidiFileTrack::kChannelCount; ++channel) {
+      channels += track->mEventLists[static_cast<std::size_t>(channel)].empty() ? 0 : 1;
+    }
+  }
+  return channels;
+}
+
+uint64_t TMidiImporter::PatternsNeeded(int linesPerBeat, int linesPerPattern) const {
+  // Meta and system events do not count: the last event of any channel list.
+  uint64_t patterns = 0;
+  for (const TPtr<TMidiFileTrack>& track : Tracks()) {
+    for (int channel = 0; track && channel < TMidiFileTrack::kChannelCount; ++channel) {
+      const TEventList& events = track->mEventLists[static_cast<std::size_t>(channel)];
+      if (!events.empty()) {
+        const TMidiImportPosition last =
+            MidiImportPosition(static_cast<uint32_t>(events.back()->mTime), TicksPerQuarterNote(),
+                               linesPerBeat, linesPerPattern, 0);
+        patterns = std::max(patterns, last.mPattern);
+      }
+    }
+  }
+  return patterns + 1;
+}
+
 void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
   TKorvaneSong& song = *mSong;
   TPatternPool& pool = song.PatternPool();
@@ -213,19 +240,7 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
   mLinesPerPattern = std::clamp(mpPreferences->mLinesPerPattern.Value(), 1, TPattern::kMaxNumberOfLines);
   mTicksPerLine = song.GlobalSongData().mTicksPerLine.Value();
 
-  int channels = 0;
-  uint64_t last = 0;
-  for (const TPtr<TMidiFileTrack>& track : Tracks()) {
-    for (int channel = 0; track && channel < TMidiFileTrack::kChannelCount; ++channel) {
-      const TEventList& events = track->mEventLists[static_cast<std::size_t>(channel)];
-      if (!events.empty()) {
-        ++channels;
-        last = std::max(last, PositionOf(static_cast<uint32_t>(events.back()->mTime)).mPosition);
-      }
-    }
-  }
-
-  uint64_t patterns = last / (static_cast<uint64_t>(mLinesPerPattern) * kLineUnits) + 1;
+  uint64_t patterns = PatternsNeeded(mLinesPerBeat, mLinesPerPattern);
   const int existing = pool.NumberOfPatterns();
   if (patterns + static_cast<uint64_t>(existing) > kMaximumPatternCount) {
     ShowStatusMessage(
@@ -239,7 +254,7 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
   mPatternCount = patterns;
   const int count = static_cast<int>(patterns);
 
-  const int tracks = std::max(channels, 1);
+  const int tracks = std::max(SongTracksNeeded(), 1);
   song.SetNumberOfTracks(std::max(song.GetSequencerTrackCount(), start.mTrack + tracks),
                          song.GetMasterAndSendTrackCount());
   sequence.SetSongLength(start.mSequence + count);

@@ -80,6 +80,12 @@ public:
   TMidiImporter(TKorvaneSong& song, const TMidiImportPrefs& preferences);
   ~TMidiImporter() override;
 
+  // What the file read before needs: a song track per non-empty channel list, and the patterns
+  // of that many lines that its channel events reach at the lines per beat (the pool's limit
+  // aside).
+  int SongTracksNeeded() const;
+  uint64_t PatternsNeeded(int linesPerBeat, int linesPerPattern) const;
+
   // Sizes the song and the sequence for the file read before, then imports every MIDI track:
   // instruments from `firstInstrument` on, song tracks and sequence entries from `start` on.
   void PrepareSong(int firstInstrument, const TStart& start);
