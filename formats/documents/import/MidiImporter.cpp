@@ -570,6 +570,10 @@ void TMidiImporter::HandleNoteOff(int key) {
 }
 
 void TMidiImporter::HandleKeyPressure(int key, int pressure) {
+  // No column plays a key above the notes (120 marks a silent column).
+  if (key >= TPatternLineNoteColumn::kNoteOff) {
+    return;
+  }
   for (int i = 0; i < kNoteColumnCount; ++i) {
     if (mColumnNotes[static_cast<std::size_t>(i)] != key) {
       continue;

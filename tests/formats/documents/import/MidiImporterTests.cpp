@@ -250,10 +250,12 @@ TEST_F(MidiImporterTest, AFormatZeroFileFillsANewSongFromItsStart) {
   EXPECT_EQ(Cell(1, 0, 0, 1), "64 0 64 FF 11");
   EXPECT_EQ(Cell(1, 0, 2, 1), "120 255 FF FF 0");
   EXPECT_EQ(Cell(1, 0, 4, 0), "120 255 FF FF 0");
-  // Ended on its own line two ticks after it began: cut in the panning.
-  EXPECT_EQ(Cell(1, 0, 8, 0), "67 0 64 C2 0");
-  // Key 120 wrote nothing.
+  // Its key pressure set the volume, and ended on its own line two ticks after it began it is
+  // cut in the panning.
+  EXPECT_EQ(Cell(1, 0, 8, 0), "67 0 28 C2 0");
+  // Key 120 wrote nothing, neither as a note nor as key pressure on a silent column.
   EXPECT_TRUE(Line(1, 0, 12).IsEmpty());
+  EXPECT_TRUE(Line(1, 0, 14).IsEmpty());
   EXPECT_EQ(Cell(1, 1, 0, 0), "36 1 50 FF 0");
   EXPECT_EQ(Cell(1, 1, 1, 0), "120 255 FF FF 0");
 
