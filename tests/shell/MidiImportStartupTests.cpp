@@ -69,4 +69,18 @@ TEST_F(MidiImportStartupTest, MidiFilesImportThroughTheFileHandlerWithItsOptions
       << "the working options took the defaults";
 }
 
+TEST_F(MidiImportStartupTest, AScriptingToolsImportOfTheKindTakesItsFiles) {
+  TFileHandler& files = *TFileHandler::Instance();
+  std::vector<std::string> imported;
+  files.AddImportHook({TString(u"MIDI"), {TString(u"mid")}, [&imported](const TString& path) {
+                         imported.push_back(path.ToStdString(TString::kEncodingUtf8));
+                         return true;
+                       }});
+  TFileHandler::SetPluginMode(false);
+  ASSERT_TRUE(files.LoadFile(Documents(), TString(u"controllers.mid"), -1, TFileHandler::kDefaultOptions,
+                             false, false));
+  EXPECT_EQ(imported, (std::vector<std::string>{mSandbox + "Documents/controllers.mid"}));
+  EXPECT_EQ(mSong->GetSequencerTrackCount(), 0) << "the tool's import, not the song's";
+}
+
 }  // namespace
