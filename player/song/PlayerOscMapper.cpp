@@ -5,7 +5,7 @@
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/net/SocketMessageBuffer.h"
 #include "player/song/PlayerSong.h"
@@ -36,7 +36,7 @@ TPlayerOscMapper* RestartingOscMapper() {
       return mapper;
     }
   }
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   return engine && engine->HasPlayerSong() ? &engine->PlayerSong().OscMapper() : nullptr;
 }
 

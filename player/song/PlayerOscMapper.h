@@ -1,7 +1,7 @@
 #pragma once
 
 // TPlayerOscMapper: the audio side of the song's OSC mapping, owned by the playing song. It
-// ties the instance's OSC server (player/net/PlayerOscServer.h) to the song's TOscMapper,
+// ties the instance's OSC server (player/song/PlayerOscServer.h) to the song's TOscMapper,
 // gives the mapping the server's built-in messages, plays them, and restarts the server when
 // one of the three OSC preferences changes.
 //
@@ -28,7 +28,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "model/song/OscMapper.h"
-#include "player/net/PlayerOscServer.h"
+#include "player/song/PlayerOscServer.h"
 
 #include <vector>
 

@@ -43,7 +43,7 @@
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
-#include "player/net/PlayerOscServer.h"
+#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"

@@ -7,7 +7,7 @@
 #include "base/threads/Thread.h"
 #include "model/song/OscMapper.h"
 #include "player/live/NoteOnOffInputHandler.h"
-#include "player/net/PlayerOscServer.h"
+#include "player/song/PlayerOscServer.h"
 #include "player/song/PlayerOscMapper.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 #include "tests/player/net/SocketTestSupport.h"

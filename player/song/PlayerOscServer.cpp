@@ -1,4 +1,4 @@
-#include "player/net/PlayerOscServer.h"
+#include "player/song/PlayerOscServer.h"
 
 #include "base/desktop/StatusMessages.h"
 #include "base/log/LogEntry.h"
@@ -9,7 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/OscMapper.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/net/Sockets.h"
 #include "player/song/PlayerOscMapper.h"
 
