@@ -25,6 +25,7 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/text/lsp/LspService.h"
 #include "gui/windows/ToolkitStartup.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/text/MultilineTextView.h"
@@ -278,7 +279,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
     // Made by the first mixer volume slider of the instance's editor.
     {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},
-    {"language-server services", nullptr},
+    // The services whose editors are gone stop their servers here.
+    {"language-server services", &TLspService::ReleaseAll},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
     // Finalises and unloads the pattern library, then the player's five singletons.
