@@ -7,6 +7,8 @@
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "gui/text/ScriptCompletionWindow.h"
+#include "gui/text/ScriptHoverWindow.h"
 #include "gui/text/lsp/LspService.h"
 
 #include <gtest/gtest.h>
@@ -169,3 +171,13 @@ inline bool WaitUntil(const std::function<bool()>& condition, const std::functio
 }
 
 inline std::string Utf8Of(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+// Closes the script editor's pop-ups of the instance that are still shown.
+inline void CloseScriptPopups() {
+  for (TViewWindow* window : std::initializer_list<TViewWindow*>{TScriptCompletionWindow::Instance(),
+                                                                 TScriptHoverWindow::Instance()}) {
+    if (window && window->HasNativeWindow()) {
+      window->DestroyNativeWindow();
+    }
+  }
+}
