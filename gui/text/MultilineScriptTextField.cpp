@@ -90,6 +90,18 @@ TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, TCopyOf or
   mService = original.mField.mService;
 }
 
+TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, int32_t kind, TCodeView)
+    : TMultilineTextField(text), mColouring(kind) {
+  Construct(nullptr);
+}
+
+TPtr<TMultilineScriptTextField> TMultilineScriptTextField::MakeCodeView(TTextList& text, int32_t kind) {
+  TPtr<TMultilineScriptTextField> field = new TMultilineScriptTextField(text, kind, TCodeView{});
+  field->HideLineNumbers();
+  field->mReadOnly = true;
+  return field;
+}
+
 void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
   mSelf = std::make_shared<TWeakPtr<TMultilineScriptTextField>>(this);
   mTextSize = textSize;

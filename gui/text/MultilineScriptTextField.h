@@ -80,6 +80,9 @@ public:
   // textSize: null for none; the creator keeps it alive as long as the field.
   TMultilineScriptTextField(TTextList& text, int32_t kind, std::optional<TSettings> settings,
                             const TString& documentName, TObservableBaseType<int>* textSize);
+  // A field that only shows code: read-only, without line numbers, language service, document
+  // URI or text size (the script text views).
+  static TPtr<TMultilineScriptTextField> MakeCodeView(TTextList& text, int32_t kind);
   ~TMultilineScriptTextField() override;
 
   int32_t Kind() const { return mColouring.Kind(); }
@@ -191,6 +194,8 @@ private:
   };
   // The edit copy: the same list, kind, settings, URI and text-size value.
   TMultilineScriptTextField(TTextList& text, TCopyOf original);
+  struct TCodeView {};
+  TMultilineScriptTextField(TTextList& text, int32_t kind, TCodeView);
 
   void Construct(TObservableBaseType<int>* textSize);
   void OnTextSizeChanged(TObservable* sender, int code);

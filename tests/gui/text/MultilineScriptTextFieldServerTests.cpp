@@ -218,6 +218,7 @@ TEST_F(ScriptFieldServerTest, ProposalsReplaceTheTypedWordOrTheirRangeAndPlaceTh
 
 TEST_F(ScriptFieldServerTest, TheServersCopyFollowsEveryEditAndAFieldMadeWhileTheServiceStartsOpensOnce) {
   mField = MakeField(u"local a = 1\nlocal b = 2");
+  SyncWithServer();
   const std::vector<json> opened = StandInMessages(mFolder, "textDocument/didOpen");
   ASSERT_EQ(opened.size(), 1u) << "opened when the service became ready, once";
   EXPECT_EQ(opened[0]["params"]["textDocument"]["text"], "local a = 1\nlocal b = 2");
@@ -257,6 +258,7 @@ TEST_F(ScriptFieldServerTest, AFieldBuiltWhileItsServiceStartsOpensItsDocumentWh
   mField = new TMultilineScriptTextField(mDocument->mLines, kScriptKindLuaScript, mSettings, TString(), nullptr);
   EXPECT_FALSE(mField->IsDocumentOpen());
   ASSERT_TRUE(Pump([&] { return mField->IsDocumentOpen(); }));
+  SyncWithServer();
   const std::string uri = mField->DocumentUri().ToStdString(TString::kEncodingUtf8);
   int opens = 0;
   for (const json& message : StandInMessages(mFolder, "textDocument/didOpen")) {
