@@ -169,10 +169,10 @@ void TFindAndReplacePanel::Close() {
   }
 }
 
-void TFindAndReplacePanel::OpenOptionsMenu() {
+std::vector<TPtr<TMenuEntry>> TFindAndReplacePanel::OptionsMenuEntries() const {
   TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
   if (!prefs) {
-    return;
+    return {};
   }
   using TOption = TObservableBaseType<bool> TBaseViewsPrefs::*;
   const auto toggle = [prefs](const char16_t* name, TOption option) {
@@ -186,8 +186,15 @@ void TFindAndReplacePanel::OpenOptionsMenu() {
     entry->mIsChecked = (prefs->*option).Value();
     return entry;
   };
-  const TContextMenuEntries entries{toggle(u"Case Sensitive", &TBaseViewsPrefs::mFindAndReplaceCaseSensitive),
-                                    toggle(u"Match Whole Word", &TBaseViewsPrefs::mFindAndReplaceMatchWholeWord)};
+  return {toggle(u"Case Sensitive", &TBaseViewsPrefs::mFindAndReplaceCaseSensitive),
+          toggle(u"Match Whole Word", &TBaseViewsPrefs::mFindAndReplaceMatchWholeWord)};
+}
+
+void TFindAndReplacePanel::OpenOptionsMenu() {
+  const TContextMenuEntries entries = OptionsMenuEntries();
+  if (entries.empty()) {
+    return;
+  }
   const TPointT<int> at = mOptionsButton->AbsolutePosition();
   // The menu window keeps itself alive while it is open.
   new TContextMenu(this, TString(), entries, {at.mX + 1, at.mY + kControlHeight}, false);

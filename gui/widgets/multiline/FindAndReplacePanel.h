@@ -20,8 +20,11 @@
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
 
+#include <vector>
+
 class TButton;
 class TKeyboardKey;
+class TMenuEntry;
 class TMultilineTextField;
 class TRowRack;
 class TTextField;
@@ -60,6 +63,9 @@ public:
   bool HandleBoxKey(int box, const TKeyboardKey& key, bool released);
   // Removes the panel from its field; the panel lives until the call returned.
   void Close();
+  // "Case Sensitive" and "Match Whole Word", ticked as the options stand; each switches its
+  // option as it stands when chosen.
+  std::vector<TPtr<TMenuEntry>> OptionsMenuEntries() const;
   // The menu of the two search options, below the options button.
   void OpenOptionsMenu();
 
