@@ -58,7 +58,8 @@ public:
   using TSettings = TLspService::TSettings;
 
   // What inserting a completion text does with its snippet placeholders: the text to insert
-  // and the part before the first placeholder, where the caret goes (empty: at the end).
+  // and the part before the first placeholder, where the caret goes (empty: at the end). A text
+  // longer than 1024 bytes is taken as written.
   struct TSnippetText {
     std::string mText;
     std::string mHead;

@@ -34,6 +34,9 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kSnippetItemKind = 15;
+// The standard library's regular expressions recurse once per character they match, so a long
+// server text would run the thread out of stack: longer texts are inserted as written.
+constexpr size_t kMaximumSnippetLength = 1024;
 constexpr int kServerKeySpace = 37;
 constexpr const char16_t* kEditorCategory = u"ScriptEditor";
 
@@ -80,6 +83,9 @@ TMultilineScriptTextField::TSnippetText TMultilineScriptTextField::ExpandSnippet
   };
   // A placeholder of the form $n is looked for before one with a default; the caret goes to the
   // first found. Any other snippet syntax stays as it is written.
+  if (text.size() > kMaximumSnippetLength) {
+    return {text, std::string()};
+  }
   std::smatch match;
   std::string head;
   if (std::regex_search(text, match, plain) || std::regex_search(text, match, withDefault)) {

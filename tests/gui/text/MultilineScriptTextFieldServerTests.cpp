@@ -216,6 +216,16 @@ TEST_F(ScriptFieldServerTest, ProposalsReplaceTheTypedWordOrTheirRangeAndPlaceTh
   }
 }
 
+TEST(ScriptSnippetTest, PlaceholdersBecomeTheirDefaultsAndAVeryLongTextIsTakenAsWritten) {
+  using TSnippet = TMultilineScriptTextField::TSnippetText;
+  EXPECT_EQ(TMultilineScriptTextField::ExpandSnippetPlaceholders("f(${1:a}, ${2:b})$0").mText, "f(a, b)");
+  EXPECT_EQ(TMultilineScriptTextField::ExpandSnippetPlaceholders("f(${1:a}, ${2:b})$0").mHead, "f(a, b)");
+  const std::string longText = "${1:" + std::string(200000, 'a') + "}";
+  const TSnippet taken = TMultilineScriptTextField::ExpandSnippetPlaceholders(longText);
+  EXPECT_EQ(taken.mText, longText) << "no expression runs over it (it would exhaust the stack)";
+  EXPECT_TRUE(taken.mHead.empty());
+}
+
 TEST_F(ScriptFieldServerTest, TheServersCopyFollowsEveryEditAndAFieldMadeWhileTheServiceStartsOpensOnce) {
   mField = MakeField(u"local a = 1\nlocal b = 2");
   SyncWithServer();
