@@ -5,6 +5,7 @@
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/audio/Asio.h"
 #include "audio_io/audio/DirectSound.h"
+#include "audio_io/audio/Wasapi.h"
 #include "audio_io/audio/DummyAudioArchitecture.h"
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "audio_io/audio/SetAudioPlayerCommand.h"
@@ -177,6 +178,7 @@ void TAudioIO::CreateHardwareArchitectures() {
   if (creators.empty()) {
     // The system's drivers, in driver-type order.
     mArchitectures.emplace_back(new TDirectSound());
+    mArchitectures.emplace_back(new TWasapi());
     mArchitectures.emplace_back(new TAsio());
   }
   for (const THardwareArchitectureCreator creator : creators) {

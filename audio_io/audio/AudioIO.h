@@ -14,7 +14,7 @@
 //
 // Drivers: inside a host only the host-driven driver (TPluginHostSlaveDriver), which is never
 // in the driver list, is used; the list holds one dummy driver. With the hardware bit of the
-// audio run mode the list holds the system's hardware drivers (TDirectSound, TAsio), or the
+// audio run mode the list holds the system's hardware drivers (TDirectSound, TWasapi, TAsio), or the
 // ones registered in their place (tests), then a dummy in a development checkout, and a dummy
 // when no registered maker made one. Entry i of every per-driver preference list belongs to
 // driver i.

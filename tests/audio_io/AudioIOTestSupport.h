@@ -8,6 +8,7 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/RampRateFactor.h"
@@ -227,6 +228,37 @@ private:
   std::atomic<int> mBlockCount{0};
   std::atomic<int> mInside{0};
   std::array<TRecordedBlock, kMaxRecordedBlocks> mBlocks{};
+};
+
+// A thread that keeps a few counting commands posted to the Audio role while it lives, as the
+// GUI and the engine post to a running driver.
+class TAudioCommandPoster {
+public:
+  explicit TAudioCommandPoster(TRecordingAudioPlayer& player)
+      : mThread([this, &player] {
+          while (!mStop.load()) {
+            if (mPosted.load() - player.CommandCount() < 8) {
+              TThreadCommunicator::Instance()->PostFunction(kThreadRoleAudio, [&player] { player.CountCommand(); });
+              mPosted.fetch_add(1);
+            }
+            std::this_thread::yield();
+          }
+        }) {}
+  ~TAudioCommandPoster() { Stop(); }
+  TAudioCommandPoster(const TAudioCommandPoster&) = delete;
+  TAudioCommandPoster& operator=(const TAudioCommandPoster&) = delete;
+
+  void Stop() {
+    mStop = true;
+    if (mThread.joinable()) {
+      mThread.join();
+    }
+  }
+
+private:
+  std::atomic<bool> mStop{false};
+  std::atomic<int> mPosted{0};
+  std::thread mThread;
 };
 
 // Counts the codes of the manager's three bangs (GUI role, so calls on the test thread are

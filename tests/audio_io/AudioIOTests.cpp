@@ -1,6 +1,7 @@
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/Asio.h"
 #include "audio_io/audio/DirectSound.h"
+#include "audio_io/audio/Wasapi.h"
 
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/audio/DummyAudioArchitecture.h"
@@ -667,13 +668,18 @@ protected:
 };
 
 TEST_F(SystemHardwareDriversTest, TheDriversListNoDeviceAndTheManagerFallsBackToTheDefaultDevice) {
-  ASSERT_EQ(AudioIO().NumArchitectures(), IsDevelopmentEnvironment() ? 3 : 2);
+  ASSERT_EQ(AudioIO().NumArchitectures(), IsDevelopmentEnvironment() ? 4 : 3);
   auto* directSound = dynamic_cast<TDirectSound*>(AudioIO().Architecture(0));
-  auto* asio = dynamic_cast<TAsio*>(AudioIO().Architecture(1));
+  auto* wasapi = dynamic_cast<TWasapi*>(AudioIO().Architecture(1));
+  auto* asio = dynamic_cast<TAsio*>(AudioIO().Architecture(2));
   ASSERT_NE(directSound, nullptr);
+  ASSERT_NE(wasapi, nullptr);
   ASSERT_NE(asio, nullptr);
   EXPECT_EQ(directSound->mOutputDeviceNames, AudioIONames({u"No DirectSound device found"}));
   EXPECT_TRUE(directSound->mInputDeviceNames.empty());
+  EXPECT_TRUE(wasapi->HasContext());
+  EXPECT_TRUE(wasapi->mOutputDeviceNames.empty());
+  EXPECT_TRUE(wasapi->mInputDeviceNames.empty());
   EXPECT_TRUE(asio->mOutputDeviceNames.empty());
   EXPECT_TRUE(asio->mInputDeviceNames.empty());
   EXPECT_EQ(AudioIO().CurrentArchitecture(), directSound);
@@ -691,19 +697,23 @@ TEST_F(SystemHardwareDriversTest, TheDriversListNoDeviceAndTheManagerFallsBackTo
       2};
   EXPECT_EQ(std::count(status.begin(), status.end(), failure), 1);
 
-  // An ASIO driver without devices opens nothing and answers success: nothing falls back.
-  EXPECT_TRUE(AudioIO().SwitchDeviceType(kAudioDriverAsio));
-  EXPECT_EQ(AudioIO().CurrentArchitecture(), asio);
-  EXPECT_FALSE(asio->IsInitialised());
+  // Drivers without devices open nothing and answer success: nothing falls back.
+  for (TAudioIOArchitecture* driver : {static_cast<TAudioIOArchitecture*>(wasapi), static_cast<TAudioIOArchitecture*>(asio)}) {
+    EXPECT_TRUE(AudioIO().SwitchDeviceType(driver->DriverType()));
+    EXPECT_EQ(AudioIO().CurrentArchitecture(), driver);
+    EXPECT_FALSE(driver->IsInitialised());
+  }
 }
 
 TEST_F(AudioIOTest, ThePluginsRunModeNeverMakesAHardwareDriver) {
   ASSERT_FALSE(AudioRunModeUsesHardwareDrivers());
   for (int index = 0; index < AudioIO().NumArchitectures(); ++index) {
     EXPECT_EQ(dynamic_cast<TDirectSound*>(AudioIO().Architecture(index)), nullptr);
+    EXPECT_EQ(dynamic_cast<TWasapi*>(AudioIO().Architecture(index)), nullptr);
     EXPECT_EQ(dynamic_cast<TAsio*>(AudioIO().Architecture(index)), nullptr);
   }
   EXPECT_EQ(TAsio::Instance(), nullptr);
+  EXPECT_EQ(TWasapi::Instance(), nullptr);
 }
 
 }  // namespace

@@ -49,19 +49,8 @@ protected:
 };
 
 TEST_F(DirectSoundConcurrencyTest, StartStopAndLengthCyclesAreCleanAndTheThreadEndsOnEveryStop) {
-  std::atomic<bool> stop{false};
-  std::atomic<int> posted{0};
   // Another thread keeps posting commands to the Audio role meanwhile.
-  std::thread poster([&] {
-    while (!stop.load()) {
-      if (posted.load() - mPlayer->CommandCount() < 8) {
-        TThreadCommunicator::Instance()->PostFunction(kThreadRoleAudio,
-                                                       [player = mPlayer.Get()] { player->CountCommand(); });
-        posted.fetch_add(1);
-      }
-      std::this_thread::yield();
-    }
-  });
+  TAudioCommandPoster poster(*mPlayer);
   for (int cycle = 0; cycle < 12; ++cycle) {
     mPlayer->mClosed = false;
     ASSERT_EQ(mDriver->OpenDevices(44100), 0) << "cycle " << cycle;
@@ -78,8 +67,7 @@ TEST_F(DirectSoundConcurrencyTest, StartStopAndLengthCyclesAreCleanAndTheThreadE
     EXPECT_EQ(mPlayer->Inside(), 0);
     EXPECT_EQ(PublishedDirectSound(), nullptr);
   }
-  stop = true;
-  poster.join();
+  poster.Stop();
   EXPECT_EQ(mPlayer->mOverlaps.load(), 0);
   EXPECT_EQ(mPlayer->mBlocksAfterClose.load(), 0);
   EXPECT_GT(mPlayer->CommandCount(), 0);

@@ -290,11 +290,14 @@ TEST_F(DirectSoundTest, TheCursorDrivenByTheClockGetsBlocksInOrderAroundTheRing)
   EXPECT_NE(PublishedDirectSound(), nullptr);
   EXPECT_EQ(mDriver->mBlockSize, kBlockBytes44k);
   EXPECT_EQ(mDriver->OutputRingBytes(), kRingBytes44k);
-  const TSchedulingRecord record = scheduling.Recorded();
-  EXPECT_NE(std::find(record.mNames.begin(), record.mNames.end(), "DS Audio"), record.mNames.end());
-  EXPECT_NE(std::find(record.mNiceValues.begin(), record.mNiceValues.end(), -15), record.mNiceValues.end());
+  // The new thread sets its own name and scheduling.
   const std::pair<int, int> timeCritical{SCHED_FIFO, 70};
-  EXPECT_NE(std::find(record.mSchedulings.begin(), record.mSchedulings.end(), timeCritical), record.mSchedulings.end());
+  EXPECT_TRUE(AudioIOWaitUntil([&] {
+    const TSchedulingRecord record = scheduling.Recorded();
+    return std::find(record.mNames.begin(), record.mNames.end(), "DS Audio") != record.mNames.end() &&
+           std::find(record.mNiceValues.begin(), record.mNiceValues.end(), -15) != record.mNiceValues.end() &&
+           std::find(record.mSchedulings.begin(), record.mSchedulings.end(), timeCritical) != record.mSchedulings.end();
+  }));
 
   // Nothing is written while the cursor stands: the lead is full.
   EXPECT_EQ(mPlayer->BlockCount(), 0);
