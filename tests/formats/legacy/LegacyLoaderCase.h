@@ -31,6 +31,30 @@ struct TLegacyLoaderCase {
   const char* mName;
   std::vector<TLegacySeed> (*mSeeds)();
   void (*mLoad)(TFile& file);
+  // Optional, around a run of many loads (the seed test's damaged forms of one seed): a loader
+  // whose target is costly to make (a song) keeps one for the run instead of one per load.
+  void (*mBeginRun)() = nullptr;
+  void (*mEndRun)() = nullptr;
+};
+
+// A run of loads of the case for the scope.
+class TLegacyLoaderRun {
+public:
+  explicit TLegacyLoaderRun(const TLegacyLoaderCase& loader) : mLoader(loader) {
+    if (loader.mBeginRun) {
+      loader.mBeginRun();
+    }
+  }
+  ~TLegacyLoaderRun() {
+    if (mLoader.mEndRun) {
+      mLoader.mEndRun();
+    }
+  }
+  TLegacyLoaderRun(const TLegacyLoaderRun&) = delete;
+  TLegacyLoaderRun& operator=(const TLegacyLoaderRun&) = delete;
+
+private:
+  const TLegacyLoaderCase& mLoader;
 };
 
 // The bytes as a file opened for reading in memory, in the old files' (native) byte order.

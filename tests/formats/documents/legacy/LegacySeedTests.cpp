@@ -4,6 +4,7 @@
 // themselves load without a refusal.
 
 #include "model/hooks/ModelSleep.h"
+#include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
 #include "tests/formats/legacy/LegacyValuesLoader.h"
 #include "tests/model/LegacyPluginChunkLoader.h"
@@ -19,6 +20,8 @@ namespace {
 const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyValuesLoader,
     &kLegacyPluginChunkLoader,
+    &kLegacyPatternsLoader,
+    &kLegacyPatternCellsLoader,
 };
 
 void SkipLegacySeedPause(int) {}
@@ -44,6 +47,7 @@ TEST_P(LegacySeedTest, DamagedSeedsLoadOrRefuseWithAText) {
     const std::optional<TString> refusal = RunLegacyLoader(loader, seed.mBytes);
     EXPECT_FALSE(refusal.has_value()) << SongUtf8(refusal.value_or(TString()));
     int refused = 0;
+    const TLegacyLoaderRun run(loader);
     const std::vector<std::vector<uint8_t>> mutations = LegacyMutations(seed.mBytes);
     for (std::size_t i = 0; i < mutations.size(); ++i) {
       const std::optional<TString> outcome = RunLegacyLoader(loader, mutations[i]);
@@ -52,7 +56,7 @@ TEST_P(LegacySeedTest, DamagedSeedsLoadOrRefuseWithAText) {
         ASSERT_FALSE(outcome->IsEmpty()) << "mutation " << i;
       }
     }
-    // Every truncation of a seed whose last field is read loses a byte it needs.
+    // The empty truncation at least holds none of a seed's fields.
     EXPECT_GE(refused, 1);
     PumpUntilIdle();
   }
