@@ -139,8 +139,8 @@ function(lumbo_add_tests layer)
     lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
     target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
-    target_compile_definitions(${target} PRIVATE
-      LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    # LUMBO_SOURCE_DIR and LUMBO_TEST_DATA_DIR name the checkout's folders at run time.
+    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
     lumbo_link_windowing_backend(${target} ${layer})
     gtest_discover_tests(${target}

@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <poll.h>
+
 // Xlib's macros (None, Bool, ...) after the test framework's headers, which use the names.
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/X11WindowSystem.h"
@@ -92,7 +96,7 @@ protected:
   void SetUp() override {
     AppFrameworkTest::SetUp();
     // The strip's check box shows the shipped switch pictures.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, std::string(LUMBO_SOURCE_DIR) + "/resources/");
     ForgetKnownFolderCaches();
     if (!mServer.Start()) {
       GTEST_SKIP() << mServer.Failure();
@@ -133,6 +137,24 @@ protected:
     while (mSystem->DispatchOneMessage()) {
     }
   }
+  // Pumps until the condition holds, for at most ten seconds: the server hands on the input
+  // that another client (xdotool) fakes when it gets to it, later on a loaded machine.
+  bool PumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      Pump();
+      if (condition()) {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      pollfd connection{ConnectionNumber(mDisplay), POLLIN, 0};
+      ::poll(&connection, 1, 10);
+    }
+  }
+  // The keys the opener's bindings read, once `count` of them came (or the deadline passed).
+  std::vector<std::string> ReadKeys(TX11KeyOpener& opener, std::size_t count);
   void SetXftDpi(int dpi) {
     const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
     XChangeProperty(mDisplay, DefaultRootWindow(mDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -502,6 +524,17 @@ private:
 // With the editor open from the opener's window: typed keys reach the opener's bindings and
 // not the plug-in's window (watched through watcher, a connection of its own) even with the
 // pointer over it; after a click on "Enable Keyboard" they reach the plug-in's window only.
+std::vector<std::string> X11PluginFrameWindowTest::ReadKeys(TX11KeyOpener& opener, std::size_t count) {
+  std::vector<std::string> keys;
+  PumpUntil([&] {
+    for (std::string& key : opener.Read()) {
+      keys.push_back(std::move(key));
+    }
+    return keys.size() >= count;
+  });
+  return keys;
+}
+
 void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame,
                                                 Window pluginWindow, Display* watcher) {
   XSelectInput(watcher, pluginWindow, KeyPressMask);
@@ -512,8 +545,9 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   EXPECT_TRUE(opener.Main().HasKeyboardFocus()) << "the opener counts the editor's focus as its own";
   opener.Read();
   ASSERT_EQ(mServer.Run("xdotool key a"), 0);
-  Pump();
-  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"}));
+  EXPECT_EQ(ReadKeys(opener, 2), (std::vector<std::string>{"down 11", "up 11"}));
+  // The server delivers a key to one window: once the bindings read it, the plug-in's window
+  // has had its chance to see it.
   XEvent seen{};
   XSync(watcher, False);
   EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
@@ -521,22 +555,23 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   XWarpPointer(mDisplay, None, frame.StripViewXWindow(), 0, 0, 0, 0, 12, 10);
   Pump();
   ASSERT_EQ(mServer.Run("xdotool key a"), 0);
-  Pump();
-  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
+  EXPECT_EQ(ReadKeys(opener, 2), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
 
   const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
   ASSERT_EQ(mServer.Run(click), 0);
-  Pump();
+  PumpUntil([&] { return Focus() == frame.PluginWindow(); });
   EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
   EXPECT_EQ(Focus(), frame.PluginWindow());
   XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
   Pump();
   ASSERT_EQ(mServer.Run("xdotool key b"), 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    XSync(watcher, False);
+    return XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen) == True;
+  })) << "the plug-in's window saw no key";
+  EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
   Pump();
   EXPECT_TRUE(opener.Read().empty()) << "keys meant for the plug-in reached the bindings";
-  XSync(watcher, False);
-  ASSERT_TRUE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen));
-  EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
 }
 
 TEST_F(X11PluginFrameWindowTest, TypedKeysReachTheBindingsUntilEnableKeyboardHandsThemToThePlugin) {
@@ -635,11 +670,14 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
       ASSERT_EQ(mServer.Run("xdotool mousemove --window " + std::to_string(frame.StripViewXWindow()) + " " +
                             std::to_string(random.mX) + " " + std::to_string(random.mY) + " click 1"),
                 0);
-      Pump();
       std::vector<float> after;
-      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
-        after.push_back(plug->CachedParameterValue(index));
-      }
+      PumpUntil([&] {
+        after.clear();
+        for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+          after.push_back(plug->CachedParameterValue(index));
+        }
+        return after != before;
+      });
       EXPECT_NE(after, before) << "Random changed no parameter";
     }
     editor->Close();
