@@ -6,6 +6,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/platform/ChildSpawn.h"
 #include "base/process/ChildProcess.h"
+#include "base/threads/Clock.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/remote/RemoteAudioPluginProcessWatchDog.h"
 #include "hosting/remote/RemotePluginProtocol.h"
@@ -20,6 +21,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -429,13 +432,22 @@ TEST_F(RemoteAudioPluginTest, IdleIsThrottledAndWideBusesPassTheirFirst64Channel
     ASSERT_EQ(buffers.mOut[c], c < 64 ? buffers.mIn[c] : std::vector<float>(kRaptFrames, 0.0f)) << c;
   }
 
+  // One request per 100 ms of the calls' time at most, and none held back longer: a loaded
+  // machine may call late, so the bounds follow the calls' span and their longest gap.
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) {
+  auto last = start;
+  double longestGap = 0;
+  while (last - start < std::chrono::milliseconds(450)) {
     plugin->Idle();
+    const auto now = std::chrono::steady_clock::now();
+    longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_GE(plugin->IdleRequestCount(), 4);
-  EXPECT_LE(plugin->IdleRequestCount(), 5);
+  const double span = std::chrono::duration<double, std::milli>(last - start).count();
+  EXPECT_LE(plugin->IdleRequestCount(), static_cast<int>(span / 100) + 1);
+  EXPECT_GE(plugin->IdleRequestCount(), static_cast<int>(span / (100 + longestGap)));
+  EXPECT_GE(plugin->IdleRequestCount(), 1);
   plugin->Close();
 }
 
@@ -620,6 +632,21 @@ protected:
   TRemoteAudioPluginProcessWatchDog mWatchDog;
 };
 
+// The watch dog's time, moved on by the test alone (restored with the scope).
+std::atomic<int64_t> gWatchDogTestClockMs{0};
+const TStopwatchClock kWatchDogTestClock = {
+    [](int64_t* frequency) {
+      *frequency = 1000;
+      return true;
+    },
+    [] { return gWatchDogTestClockMs.load(); },
+    [] { return static_cast<uint32_t>(gWatchDogTestClockMs.load()); },
+};
+struct TWatchDogTestClockScope {
+  TWatchDogTestClockScope() { SetStopwatchClock(&kWatchDogTestClock); }
+  ~TWatchDogTestClockScope() { SetStopwatchClock(nullptr); }
+};
+
 TEST_F(RemoteAudioPluginWatchDogTest, StoppedServersAreForgottenOrKilledAfterTheirTime) {
   TLogRecorder log;
   TSpawnedChild stubborn = Sleeper();
@@ -631,6 +658,7 @@ TEST_F(RemoteAudioPluginWatchDogTest, StoppedServersAreForgottenOrKilledAfterThe
   mWatchDog.AddProcess(kept.mProcessId, kept.mProcessFd);  // replaces the entry
   EXPECT_EQ(mWatchDog.EntryCount(), 3);
 
+  const TWatchDogTestClockScope clock;
   mWatchDog.ProcessStopping(stubborn.mProcessId);
   mWatchDog.ProcessStopping(polite.mProcessId);
   KillChild(polite.mProcessFd);
@@ -640,7 +668,10 @@ TEST_F(RemoteAudioPluginWatchDogTest, StoppedServersAreForgottenOrKilledAfterThe
   EXPECT_TRUE(mWatchDog.IsWatched(stubborn.mProcessId));
   EXPECT_EQ(log.Recorded().size(), 0u);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(5100));
+  gWatchDogTestClockMs += 4900;
+  mWatchDog.OnGuiIdle();
+  EXPECT_TRUE(mWatchDog.IsWatched(stubborn.mProcessId)) << "killed before its time";
+  gWatchDogTestClockMs += 200;
   mWatchDog.OnGuiIdle();
   EXPECT_FALSE(mWatchDog.IsWatched(stubborn.mProcessId));
   EXPECT_TRUE(HasChildEnded(stubborn.mProcessFd));
