@@ -535,9 +535,24 @@ std::vector<std::string> X11PluginFrameWindowTest::ReadKeys(TX11KeyOpener& opene
   return keys;
 }
 
+// Has the watcher hear the key presses of the window and of every window below it: a plug-in's
+// toolkit may have windows of its own inside its editor, where the server hands a key first.
+void X11PluginFrameSelectKeysOfTree(Display* watcher, Window window) {
+  XSelectInput(watcher, window, KeyPressMask);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(watcher, window, &root, &parent, &children, &count) && children != nullptr) {
+    for (unsigned index = 0; index < count; ++index) {
+      X11PluginFrameSelectKeysOfTree(watcher, children[index]);
+    }
+    XFree(children);
+  }
+}
+
 void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame,
                                                 Window pluginWindow, Display* watcher) {
-  XSelectInput(watcher, pluginWindow, KeyPressMask);
+  X11PluginFrameSelectKeysOfTree(watcher, pluginWindow);
   XSync(watcher, False);
   XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
   Pump();
@@ -550,7 +565,7 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   // has had its chance to see it.
   XEvent seen{};
   XSync(watcher, False);
-  EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
+  EXPECT_FALSE(XCheckTypedEvent(watcher, KeyPress, &seen)) << "the plug-in saw a key";
   // Over the strip's check box the keys are the strip's all the same.
   XWarpPointer(mDisplay, None, frame.StripViewXWindow(), 0, 0, 0, 0, 12, 10);
   Pump();
@@ -562,16 +577,45 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   PumpUntil([&] { return Focus() == frame.PluginWindow(); });
   EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
   EXPECT_EQ(Focus(), frame.PluginWindow());
-  XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
+  // The pointer over the plug-in's window, where the server hands it the key. A plug-in's own
+  // top-level window may cover the spot (lsp-plugins greets a new home with an "Update
+  // notification" window over the editor): the key would go to the focus window beside it, so
+  // the corners and the middle are tried in turn.
+  XWindowAttributes area{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, pluginWindow, &area));
+  const std::pair<int, int> spots[] = {{20, 20},
+                                       {area.width - 20, area.height - 20},
+                                       {20, area.height - 20},
+                                       {area.width - 20, 20},
+                                       {area.width / 2, area.height / 2}};
+  bool seenByThePlugin = false;
+  std::string covered;
+  for (const auto& [spotX, spotY] : spots) {
+    if (seenByThePlugin) {
+      break;
+    }
+    XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, std::max(spotX, 0), std::max(spotY, 0));
+    Pump();
+    Window root = 0, top = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &top, &rootX, &rootY, &x, &y, &mask);
+    if (top != frame.FrameWindow()) {
+      covered += " " + Hex(top);
+      continue;
+    }
+    ASSERT_EQ(mServer.Run("xdotool key b"), 0);
+    seenByThePlugin = PumpUntil([&] {
+      XSync(watcher, False);
+      return XCheckTypedEvent(watcher, KeyPress, &seen) == True;
+    });
+  }
   Pump();
-  ASSERT_EQ(mServer.Run("xdotool key b"), 0);
-  ASSERT_TRUE(PumpUntil([&] {
-    XSync(watcher, False);
-    return XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen) == True;
-  })) << "the plug-in's window saw no key";
+  const std::vector<std::string> read = opener.Read();
+  EXPECT_TRUE(read.empty()) << "keys meant for the plug-in reached the bindings: " << read.size();
+  ASSERT_TRUE(seenByThePlugin) << "the plug-in's windows saw no key (the focus on " << Hex(Focus())
+                               << "; spots covered by" << covered << ")";
   EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
-  Pump();
-  EXPECT_TRUE(opener.Read().empty()) << "keys meant for the plug-in reached the bindings";
 }
 
 TEST_F(X11PluginFrameWindowTest, TypedKeysReachTheBindingsUntilEnableKeyboardHandsThemToThePlugin) {
