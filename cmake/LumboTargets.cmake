@@ -106,8 +106,12 @@ endfunction()
 # most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
+#
+# ORDER_DEPENDENT marks a program whose tests still lean on what earlier ones leave behind: it
+# runs in its own order even where the other programs run shuffled (scripts/run-tests'
+# optimised tree), until its fixtures give back what they change.
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "ORDER_DEPENDENT" "" "LIBS;OWN_PROCESS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
   file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
@@ -165,9 +169,13 @@ function(lumbo_add_tests layer)
       math(EXPR index "${shard} - 1")
       set(name "${target}[${shard}/${shards}]")
       add_test(NAME "${name}" COMMAND ${target} "--gtest_filter=-${own_process}")
+      set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      if(ARG_ORDER_DEPENDENT)
+        list(APPEND environment "GTEST_SHUFFLE=0")
+      endif()
       set_tests_properties("${name}" PROPERTIES
         LABELS "${labels}" TIMEOUT 1800
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+        ENVIRONMENT "${environment}")
     endforeach()
   endforeach()
 endfunction()
