@@ -11,6 +11,8 @@
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/software/PngPalettiser.h"
+#include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/text/TextCoverage.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardTranslator.h"
@@ -71,6 +73,7 @@ void StartWindowingAndGraphics() {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(&WindowingImageLibraryMessage);
   }
+  SetPngPalettiser(&ConvertPngToPalette);
 
   // The desktop's clipboard, over the back end's shared connection while one is open.
   TWindowingBackend* backend = InstalledWindowingBackend();
