@@ -219,6 +219,25 @@ public:
   // (the host keeps running); the product's plug-in application sets 1.
   int32_t CrashMessageMode() const { return mCrashMessageMode; }
 
+  // ---- crash backups and the fatal-error handler
+  // Saves the current document under a new name in the crash-backup folder; the path, or an
+  // empty text without a document or when the save failed. GUI role.
+  virtual TString SaveCrashBackup();
+  // SaveCrashBackup, then "CrashBackup.log" names the backup (deleted when there is none).
+  TString SaveCrashBackupAndLog();
+  // The handler of a crash on a guarded path, on the faulting thread. On the GUI thread the
+  // backup is saved at once. On any other thread (the engine, the mixer's slaves) nothing is
+  // allocated, written or waited for: the log line is formatted into a fixed buffer, the
+  // instance's fatal flag is raised and the save waits for the next run of the GUI role's
+  // commands. Inside the plug-in (mode 1) the process never ends: the instance is disabled.
+  void HandleFatalError(const char* threadName);
+  // The instance met a fatal error: its engine stays silent, its editor shows a notice.
+  bool IsDisabledByFatalError() const { return mDisabledByFatalError.load(std::memory_order_acquire); }
+  // Runs the save that another thread's fatal error left to the GUI role. GUI role.
+  void RunPendingFatalErrorSave();
+  // The function SetFatalExceptionHandler is given: the current instance's HandleFatalError.
+  static void HandleFatalErrorOfCurrentInstance(const char* threadName);
+
 protected:
   // The main window; the windowing layer (and tests) assign it.
   TPtr<TWindow> mMainWindow;
@@ -254,6 +273,14 @@ private:
   bool mIsRunning = false;
   bool mHasStarted = false;
   bool mInFatalError = false;
+  // Set by a fatal error on any thread; the pending save and its log line wait for the GUI role.
+  std::atomic<bool> mDisabledByFatalError{false};
+  std::atomic<bool> mFatalErrorSavePending{false};
+  std::atomic<bool> mFatalErrorClaimed{false};
+  char mFatalErrorThreadName[32] = {};
+  char mFatalErrorLogLine[128] = {};
+  // The fatal-error steps on the GUI role: log, save and tell.
+  void HandleFatalErrorOnGui();
   TString mPendingDocumentPath;
   int32_t mIdleCounter = 0;
   bool mIsDebugMode = false;

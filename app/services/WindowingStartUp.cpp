@@ -18,6 +18,7 @@
 #include "app/keyboard/KeyboardTranslator.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/platform/WindowingBackend.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
