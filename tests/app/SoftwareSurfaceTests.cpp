@@ -287,7 +287,8 @@ TEST(SoftwareSurfaceFileTest, SavedImagesOpenAgainWithTheSamePixels) {
   const TCase cases[] = {
       {u"surface.tif", kImageFileTiff, FIF_TIFF, 0},
       {u"surface.png", kImageFilePng, FIF_PNG, 0},
-      {u"surface-palette.png", kImageFilePalettisedPng, FIF_PNG, 0},
+      // Within the quantisation error once the start-up installed the palettiser.
+      {u"surface-palette.png", kImageFilePalettisedPng, FIF_PNG, 40},
       {u"surface.jpg", kImageFileJpeg, FIF_JPEG, 40},
       {u"surface.bmp", static_cast<TImageFileFormat>(7), FIF_BMP, 0},
   };
