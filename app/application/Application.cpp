@@ -102,6 +102,7 @@ TApplication::TApplication() : mGlobalStorageIndex(CurrentGlobalStorageIndex()) 
   // Crashes on the guarded paths (editor, engine, mixer slaves) reach the current instance's
   // application; the engine knows nothing of it but this hook.
   SetFatalExceptionHandler(&HandleFatalErrorOfCurrentInstance);
+  ReserveFatalErrorSave();
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->SetRoleHooks(kThreadRoleGui, &OnBeforeGuiCommands, &OnAfterGuiCommands, this);
   }
@@ -124,6 +125,7 @@ TApplication::~TApplication() {
       globals && globals->mFrameStepHandler.mContext == this) {
     globals->mFrameStepHandler = TFrameStepHandler();
   }
+  DropFatalErrorSave();
   StopBeingCurrentMainWindowHolder();
   mMainWindow = nullptr;
   mDocument = nullptr;

@@ -41,6 +41,7 @@
 #include <vector>
 
 class TApplicationEvent;
+class TCommand;
 class TDocumentRoot;
 class TGraphPortPrefs;
 class TMenuEntry;
@@ -228,8 +229,9 @@ public:
   // The handler of a crash on a guarded path, on the faulting thread. On the GUI thread the
   // backup is saved at once. On any other thread (the engine, the mixer's slaves) nothing is
   // allocated, written or waited for: the log line is formatted into a fixed buffer, the
-  // instance's fatal flag is raised and the save waits for the next run of the GUI role's
-  // commands. Inside the plug-in (mode 1) the process never ends: the instance is disabled.
+  // instance's fatal flag is raised and a command made with the application is posted to the
+  // GUI role, whose next drain saves (the commands' before-hook may save earlier). Inside the
+  // plug-in (mode 1) the process never ends: the instance is disabled.
   void HandleFatalError(const char* threadName);
   // The instance met a fatal error: its engine stays silent, its editor shows a notice.
   bool IsDisabledByFatalError() const { return mDisabledByFatalError.load(std::memory_order_acquire); }
@@ -281,6 +283,11 @@ private:
   char mFatalErrorLogLine[128] = {};
   // The fatal-error steps on the GUI role: log, save and tell.
   void HandleFatalErrorOnGui();
+  // The GUI command that runs the pending save, made with the application (a faulting thread
+  // must not allocate) and posted at most once; the application holds a reference.
+  TCommand* mFatalErrorSaveCommand = nullptr;
+  void ReserveFatalErrorSave();
+  void DropFatalErrorSave();
   TString mPendingDocumentPath;
   int32_t mIdleCounter = 0;
   bool mIsDebugMode = false;

@@ -10,6 +10,8 @@
 #include "base/files/File.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
 #include <cstdio>
@@ -28,7 +30,39 @@ bool OnGuiRole() {
   return manager && manager->CurrentRole() == kThreadRoleGui;
 }
 
+// Runs the save that another thread's fatal error left to the GUI role. The GUI role's drain
+// runs its hooks only when a command is queued: this is that command.
+class TFatalErrorSaveCommand : public TCommand {
+public:
+  explicit TFatalErrorSaveCommand(TApplication* application) : mApplication(application) {}
+  void Execute() override {
+    if (TApplication* application = mApplication.load(std::memory_order_acquire)) {
+      application->RunPendingFatalErrorSave();
+    }
+  }
+  // The application goes: a post still queued finds none.
+  void Forget() { mApplication.store(nullptr, std::memory_order_release); }
+
+private:
+  std::atomic<TApplication*> mApplication;
+};
+
 }  // namespace
+
+void TApplication::ReserveFatalErrorSave() {
+  mFatalErrorSaveCommand = new TFatalErrorSaveCommand(this);
+  if (mFatalErrorSaveCommand) {
+    mFatalErrorSaveCommand->AddReference();
+  }
+}
+
+void TApplication::DropFatalErrorSave() {
+  if (mFatalErrorSaveCommand) {
+    static_cast<TFatalErrorSaveCommand*>(mFatalErrorSaveCommand)->Forget();
+    mFatalErrorSaveCommand->Release();
+    mFatalErrorSaveCommand = nullptr;
+  }
+}
 
 TString TApplication::SaveCrashBackup() {
   if (!HasDocument()) {
@@ -87,6 +121,11 @@ void TApplication::HandleFatalError(const char* threadName) {
     HandleFatalErrorOnGui();
   } else {
     mFatalErrorSavePending.store(true, std::memory_order_release);
+    // The command's link is free: the claim above lets only one fault get here.
+    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+    if (communicator && mFatalErrorSaveCommand) {
+      communicator->PostCommand(kThreadRoleGui, mFatalErrorSaveCommand);
+    }
   }
 }
 

@@ -105,6 +105,9 @@ TEST_F(ApplicationCrashTest, FatalErrorOffTheGuiAllocatesNothingAndLeavesTheSave
   application.NewEmptyDocument();
   ASSERT_TRUE(application.SaveDocumentAs(PathText("Song.xml")));
   int64_t allocations = -1;
+  // Nothing else is queued for the GUI role: its drain runs only what the fault posted.
+  PumpUntilIdle();
+  ASSERT_FALSE(AnyCommandPending());
   // As at a resume: the host's audio thread finds its role record made ahead.
   TThreadManager::Instance()->PrepareRoleRecords();
   std::thread engine([&] {
@@ -117,8 +120,7 @@ TEST_F(ApplicationCrashTest, FatalErrorOffTheGuiAllocatesNothingAndLeavesTheSave
   EXPECT_EQ(allocations, 0);
   EXPECT_TRUE(application.IsDisabledByFatalError());
   EXPECT_FALSE(std::filesystem::exists(BackupPath()));
-  PumpUntilIdle();
-  application.RunPendingFatalErrorSave();
+  PumpRole(kThreadRoleGui);
   EXPECT_TRUE(std::filesystem::exists(BackupPath()));
   EXPECT_EQ(FileText(Path("CrashBackup.log")), BackupPath());
 }
