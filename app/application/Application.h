@@ -226,6 +226,10 @@ public:
   virtual TString SaveCrashBackup();
   // SaveCrashBackup, then "CrashBackup.log" names the backup (deleted when there is none).
   TString SaveCrashBackupAndLog();
+  // The filter the backup's name ends with, and the backup's save: DocumentFileFilter and
+  // SaveDocumentFile unless an application's backups differ from its documents.
+  virtual TString CrashBackupFileFilter() const { return DocumentFileFilter(); }
+  virtual bool SaveCrashBackupFile(const TString& path) { return SaveDocumentFile(path); }
   // The handler of a crash on a guarded path, on the faulting thread. On the GUI thread the
   // backup is saved at once. On any other thread (the engine, the mixer's slaves) nothing is
   // allocated, written or waited for: the log line is formatted into a fixed buffer, the

@@ -73,9 +73,9 @@ TString TApplication::SaveCrashBackup() {
     folder.Create(true);
   }
   const TString path =
-      folder.Path() + CrashBackupFileName(DocumentFilePath(), CrashBackupNow(), DocumentFileFilter());
+      folder.Path() + CrashBackupFileName(DocumentFilePath(), CrashBackupNow(), CrashBackupFileFilter());
   ShowStatusMessage(FormatWithString(TString(u"Saving crashbackup '%s'..."), path), 0);
-  return SaveDocumentFile(path) ? path : TString();
+  return SaveCrashBackupFile(path) ? path : TString();
 }
 
 TString TApplication::SaveCrashBackupAndLog() {

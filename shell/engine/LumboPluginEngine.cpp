@@ -5,6 +5,7 @@
 #include "audio_io/midi/MidiIO.h"
 #include "app/application/Application.h"
 #include "base/crash/CrashHandling.h"
+#include "base/crash/StackTrace.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/Log.h"
 #include "base/text/NumberFormatting.h"
@@ -231,6 +232,9 @@ void TLumboPluginEngine::OnResume() {
   if (TThreadManager* manager = TThreadManager::Instance()) {
     manager->PrepareRoleRecords();
   }
+  // Once per process: the symbols the crash log names a fault's stack with, so that a fault in
+  // a block opens no file on the audio thread.
+  LoadModuleSymbols();
 }
 
 void TLumboPluginEngine::ProcessMidiInput(std::span<const THostMidiEvent> events) {

@@ -85,7 +85,9 @@ public:
   // Stops all sound: a panic request on the GUI thread, the immediate stop of every
   // instrument and effect in the Audio role on any other.
   void OnSuspend() override;
-  // Role records made ahead for the host's audio thread, whose first block then allocates none.
+  // Role records made ahead for the host's audio thread, whose first block then allocates none,
+  // and the crash log's symbols read ahead (once per process), whose first use then opens no
+  // file on the audio thread.
   void OnResume() override;
   bool SendsMidi() const override { return true; }
   // What the player engine reports, when it was the player of the last block; every pair
