@@ -57,41 +57,24 @@ int64_t ThreadFileOpenCount() { return tThreadFileOpens; }
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  ++tThreadFileOpens;
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeArgument(flags, arguments);
-  va_end(arguments);
-  return Next().mOpen(path, flags, mode);
-}
+// The stand-ins of open, open64, openat and openat64 (the "at" forms take a folder first). The
+// mode argument follows only for a file that may be made.
+#define LUMBO_COUNTED_OPEN(name, member, leadingParameter, leadingArgument) \
+  int name(leadingParameter const char* path, int flags, ...) {            \
+    ++tThreadFileOpens;                                                    \
+    va_list variable;                                                      \
+    va_start(variable, flags);                                             \
+    const mode_t mode = ModeArgument(flags, variable);                     \
+    va_end(variable);                                                      \
+    return Next().member(leadingArgument path, flags, mode);               \
+  }
+#define LUMBO_FOLDER_PARAMETER int folder,
+#define LUMBO_FOLDER_ARGUMENT folder,
 
-int open64(const char* path, int flags, ...) {
-  ++tThreadFileOpens;
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeArgument(flags, arguments);
-  va_end(arguments);
-  return Next().mOpen64(path, flags, mode);
-}
-
-int openat(int folder, const char* path, int flags, ...) {
-  ++tThreadFileOpens;
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeArgument(flags, arguments);
-  va_end(arguments);
-  return Next().mOpenAt(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...) {
-  ++tThreadFileOpens;
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeArgument(flags, arguments);
-  va_end(arguments);
-  return Next().mOpenAt64(folder, path, flags, mode);
-}
+LUMBO_COUNTED_OPEN(open, mOpen, , )
+LUMBO_COUNTED_OPEN(open64, mOpen64, , )
+LUMBO_COUNTED_OPEN(openat, mOpenAt, LUMBO_FOLDER_PARAMETER, LUMBO_FOLDER_ARGUMENT)
+LUMBO_COUNTED_OPEN(openat64, mOpenAt64, LUMBO_FOLDER_PARAMETER, LUMBO_FOLDER_ARGUMENT)
 
 FILE* fopen(const char* path, const char* mode) {
   ++tThreadFileOpens;
