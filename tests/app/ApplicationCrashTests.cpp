@@ -124,3 +124,26 @@ TEST_F(ApplicationCrashTest, FatalErrorOffTheGuiAllocatesNothingAndLeavesTheSave
   EXPECT_TRUE(std::filesystem::exists(BackupPath()));
   EXPECT_EQ(FileText(Path("CrashBackup.log")), BackupPath());
 }
+
+TEST_F(ApplicationCrashTest, AnsweringNoAtTheNextStartDeletesTheNoteAndKeepsTheBackup) {
+  TPluginTestApplication& crashed = StartPlugin();
+  crashed.NewEmptyDocument();
+  ASSERT_TRUE(crashed.SaveDocumentAs(PathText("Song.xml")));
+  crashed.HandleFatalError("GUI");
+  ASSERT_EQ(FileText(Path("CrashBackup.log")), BackupPath());
+  const std::string backup = FileText(BackupPath());
+  ASSERT_FALSE(backup.empty());
+
+  // The next start offers the backup; the user declines.
+  TScriptedMessageBoxes boxes(mJournal);
+  boxes.mAnswers = {u"No"};
+  TTestApplication& next = MakeApplication();
+  ASSERT_TRUE(next.Start(TStringDeque{TString(u"/usr/bin/host")}));
+  const TApplicationJournal asked = TakeJournal("ask ");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Would you like to try to recover the document now?"), std::string::npos);
+  EXPECT_NE(asked[0].find(BackupPath()), std::string::npos);
+  EXPECT_EQ(next.mWorkList, std::vector<std::string>{"/usr/bin/host"}) << "nothing recovered";
+  EXPECT_FALSE(std::filesystem::exists(Path("CrashBackup.log")));
+  EXPECT_EQ(FileText(BackupPath()), backup) << "the backup stays as it was";
+}
