@@ -10,7 +10,7 @@
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/song/GlobalSongData.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
