@@ -21,6 +21,7 @@
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
@@ -247,6 +248,10 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
+                                     [](const TDirectory& folder, const TString& fileName, int type, bool) {
+                                       return ImportTrackerModule(folder, fileName, type);
                                      });
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
