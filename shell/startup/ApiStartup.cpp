@@ -21,6 +21,7 @@
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -252,6 +253,10 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
                                      [](const TDirectory& folder, const TString& fileName, int type, bool) {
                                        return ImportTrackerModule(folder, fileName, type);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderXiInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return ImportExtendedInstrument(folder, fileName);
                                      });
      }},
     {"import option dialogs", &InstallImportOptionDialogs},

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 namespace {
@@ -352,8 +351,6 @@ bool ImportAmigaModule(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(
         ExpandProductPlaceholders(FormatWithString(TString(u"Loading failed with the error: '%s'."), exception.Message())),
         2);
-  } catch (const std::bad_alloc&) {
-    ShowAmigaStatus(u"Out of memory. Failed to load a sample!", 2);
   }
   ActivateLoadedSong(TPtr<TKorvaneSong>(), folder, fileName, false);
   return false;

@@ -5,6 +5,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "formats/documents/import/AmigaModuleImport.h"
+#include "formats/documents/import/ExtendedModuleImport.h"
 
 #include <array>
 
@@ -15,7 +16,7 @@ using TTrackerModuleImporter = bool (*)(const TDirectory& folder, const TString&
 // By song file type.
 constexpr std::array<TTrackerModuleImporter, 3> kTrackerModuleImporters = {
     &ImportAmigaModule,
-    nullptr,
+    &ImportExtendedModule,
     nullptr,
 };
 

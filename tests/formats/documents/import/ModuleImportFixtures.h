@@ -7,6 +7,9 @@
 // Header-only and free of GoogleTest, so that the fuzz targets use it as the tests do.
 
 #include "formats/documents/import/AmigaModuleImport.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
+#include "formats/documents/import/ExtendedModuleImport.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
 #include "tests/formats/import/ModuleWriter.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
@@ -69,4 +72,80 @@ inline const TLegacyLoaderCase kAmigaModuleLoader{
                                       {"ten-channels.mod", AmigaModuleBytes(AmigaTenChannelModule())}};
     },
     [](TFile& file) { ReadAmigaModule(file, *LegacyLoaderSong()); },
+    &BeginLegacySongRun, &EndLegacySongRun};
+
+// An instrument's fields with envelopes of every kind of point, sustain, loop and vibrato.
+inline TExtendedInstrumentFields ExtendedFixtureFields() {
+  TExtendedInstrumentFields fields;
+  for (std::size_t key = 0; key < fields.mKeyMap.size(); ++key) {
+    // The keys from 96 on play sample 0 too, so that it is the only sample of its run.
+    fields.mKeyMap[key] = key < 48 ? 1 : 0;
+  }
+  fields.mVolume = {{{0, 64}, {10, 32}, {30, 48}, {325, 10}, {40, 65}, {60, 0}}, -1, 1, 1, 2, 0x07};
+  fields.mPanning = {{{0, 32}, {20, 64}}, -1, 0, 0, 1, 0x01};
+  fields.mVibratoType = 1;
+  fields.mVibratoDepth = 8;
+  fields.mVibratoRate = 20;
+  fields.mFadeOut = 5000;
+  return fields;
+}
+
+// Four channels, two patterns (the second of 32 lines) in the order 0, 1, 0, and two
+// instruments: one with an 8-bit and a 16-bit stereo sample, one without samples.
+inline TExtendedModule ExtendedFixtureModule() {
+  TExtendedModule module;
+  module.mName = "Fixture Module";
+  module.mOrders = {0, 1, 0};
+  module.mRestart = 1;
+  module.mPatterns.resize(2);
+  module.mPatterns[0].mCells = {{{0, 0}, {49, 1, 0x40, 0xF, 0x06}},
+                                {{0, 1}, {61, 2, -1, 0xC, 0x20}},
+                                {{2, 2}, {97}},
+                                {{4, 3}, {37, 1, 0xC4, 0x3, 0x10, false}}};
+  module.mPatterns[1].mLines = 32;
+  module.mPatterns[1].mCells = {{{0, 0}, {50, 1, -1, 0xE, 0xA3}}, {{31, 3}, {-1, -1, -1, 25, 0x30}}};
+  TExtendedModuleInstrument lead;
+  lead.mName = "Lead";
+  lead.mFields = ExtendedFixtureFields();
+  lead.mSamples.push_back({"Square", {100, -100, 100, -100, 50, -50}, false, false, 1, 4, 1});
+  TExtendedModuleSample wide{"Wide", {}, true, true, 0, 40, 2, 48, 90, 64, 12};
+  for (int i = 0; i < 10; ++i) {
+    wide.mValues.push_back(i * 3000 - 12000);
+  }
+  for (int i = 0; i < 10; ++i) {
+    wide.mValues.push_back(20000 - i * 2500);
+  }
+  lead.mSamples.push_back(wide);
+  module.mInstruments.push_back(lead);
+  module.mInstruments.push_back({"Silent"});
+  return module;
+}
+
+inline TExtendedInstrumentFile ExtendedFixtureInstrument() {
+  TExtendedInstrumentFile file;
+  file.mName = "Fixture Instrument";
+  file.mFields = ExtendedFixtureFields();
+  file.mFields.mFadeOut = 100;
+  file.mSamples.push_back({"Low", {0, 20, 40, 60, 40, 20}, false, false, 0, 6, 2, 80, 89, 128, -12});
+  TExtendedModuleSample high{"High", {}, true, false, 0, 0, 0, 64, 0, 128, 0};
+  for (int i = 0; i < 8; ++i) {
+    high.mValues.push_back(i * 4000 - 16000);
+  }
+  file.mSamples.push_back(high);
+  return file;
+}
+
+inline const TLegacyLoaderCase kExtendedModuleLoader{
+    "ExtendedModule",
+    [] { return std::vector<TLegacySeed>{{"fixture.xm", ExtendedModuleBytes(ExtendedFixtureModule())}}; },
+    [](TFile& file) {
+      CheckExtendedModuleHeader(file);
+      ReadExtendedModule(file, *LegacyLoaderSong(), TString(u"fixture.xm"));
+    },
+    &BeginLegacySongRun, &EndLegacySongRun};
+
+inline const TLegacyLoaderCase kExtendedInstrumentLoader{
+    "ExtendedInstrument",
+    [] { return std::vector<TLegacySeed>{{"fixture.xi", ExtendedInstrumentBytes(ExtendedFixtureInstrument())}}; },
+    [](TFile& file) { ReadExtendedInstrument(file); },
     &BeginLegacySongRun, &EndLegacySongRun};

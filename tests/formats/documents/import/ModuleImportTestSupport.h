@@ -10,6 +10,7 @@
 #include "model/pattern/PatternTrack.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
+#include "tests/model/ModulationTestSupport.h"
 #include "tests/model/PatternLineTestSupport.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ protected:
     DocumentFilesTest::SetUp();
     RegisterPatternLineTestClasses();
     InitPatternLineMnemonics();
+    RegisterModulationTestKinds();
     mEngine = std::make_unique<TFakePlayerEngine>();
     mMidi = std::make_unique<TFakeAudioAndMidiDevices>();
   }

@@ -24,6 +24,8 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyPatternsLoader,
     &kLegacyPatternCellsLoader,
     &kAmigaModuleLoader,
+    &kExtendedModuleLoader,
+    &kExtendedInstrumentLoader,
 };
 
 void SkipLegacySeedPause(int) {}
