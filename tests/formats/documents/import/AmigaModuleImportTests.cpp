@@ -255,6 +255,18 @@ TEST_F(AmigaModuleImportTest, AFailedImportNamesItsCauseAndLeavesTheCurrentSong)
   }
 }
 
+TEST_F(AmigaModuleImportTest, ATypeWithoutAnImporterIsReportedAsAFileTypeThatCannotBeLoaded) {
+  EXPECT_TRUE(HasTrackerModuleImporter(0));
+  EXPECT_TRUE(HasTrackerModuleImporter(1));
+  EXPECT_FALSE(HasTrackerModuleImporter(2));
+  EXPECT_FALSE(HasTrackerModuleImporter(-1));
+  WriteModuleFile("Song.it", {'I', 'M', 'P', 'M'});
+  TakeStatusMessages();
+  EXPECT_FALSE(ImportTrackerModule(UserFolder(), TString(u"Song.it"), 2));
+  EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Korvane Lumbo can't load files of type it."});
+  EXPECT_FALSE(mEditorFrame->mCurrentDocument);
+}
+
 TEST_F(AmigaModuleImportTest, TheFixturesReadAsTheModulePlayerReadsThem) {
   if (!ModulePlayerInstalled()) {
     GTEST_SKIP() << "openmpt123 is not installed (scripts/install-deps installs it): the module fixtures are not vetted";
