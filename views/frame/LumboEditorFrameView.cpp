@@ -26,17 +26,16 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/CommentsDialogs.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/frame/CommentsDialogs.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
-#include "views/instrument/InstrumentEditorTabHooks.h"
-#include "views/instrument/presets/InstrumentPresetChooserViews.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
-#include "views/modulation/SampleModulationView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -114,30 +113,6 @@ bool IsDefaultMapping(const TSampleSplitMapping& mapping) {
          mapping.mBaseNote.Value() == kDefaultMappingBaseNote;
 }
 
-void ShowKeyzonesOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowKeyzoneEditor();
-  }
-}
-
-void ShowWaveformOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowWaveformEditor();
-  }
-}
-
-void ShowModulationOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowModulationEditor();
-  }
-}
-
-void ShowEffectsOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowEffectsEditor();
-  }
-}
-
 }  // namespace
 
 // ---- TLumboEmbeddedEnvelopeEditorView
@@ -172,10 +147,6 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
     : mpSong(song),
       mpEditorIsVisible(preferences.mEditorIsVisible),
       mpSampleNavigatorWidth(preferences.mSampleNavigatorWidth) {
-  TInstrumentEditorTabHooks::sShowKeyzones = &ShowKeyzonesOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowWaveform = &ShowWaveformOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowModulation = &ShowModulationOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowEffects = &ShowEffectsOfCurrentFrame;
   if (const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
     mpCommentsFrame = std::make_unique<TCommentsEditorFrame>(*prefs);
   }

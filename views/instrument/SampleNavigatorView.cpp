@@ -14,10 +14,10 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
-#include "views/frame/LumboEditorFrameView.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/instrument/SampleGeneratorView.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
-#include "views/instrument/samples/SamplePropertiesView.h"
+#include "views/instrument/SampleNavigatorListView.h"
+#include "views/instrument/SamplePropertiesView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SamplePreviewView.h"
@@ -283,16 +283,16 @@ void TSampleNavigatorView::OnTimerTick() {
 }
 
 void TSampleNavigatorView::ShowKeyzoneEditor() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowKeyzoneEditor();
+  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
+    pages->ShowKeyzoneEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
     page->ShowKeyzonesPage();
   }
 }
 
 void TSampleNavigatorView::ShowSampleEditor() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowWaveformEditor();
+  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
+    pages->ShowWaveformEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
     page->ShowSampleEditorPage();
   }

@@ -20,8 +20,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
-#include "views/devices/DeviceChainContentEdits.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationMatrixRowViews.h"
 #include "views/modulation/SampleModulationView.h"
@@ -166,14 +165,13 @@ TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::NewScroller
   TKorvaneInstrument* instrument = mSong->Instruments().At(instrumentIndex);
   const TWeakPtr<TSampleModulationMatrixView> self(this);
   // The rows ask through the shared link, never through the matrix, which can be going.
-  const std::shared_ptr<TWeakPtr<TSampleNavigatorListView>> link = mSampleList;
+  const std::shared_ptr<TSelectedSamplesSource> link = mSelectedSamples;
   auto* scroller = new TSampleModulationMatrixSetScrollerView(
       &instrument->SampleGenerator(), mPage.Get(), [link]() -> std::optional<std::vector<TSample*>> {
-        const TSampleNavigatorListView* list = link->Get();
-        if (!list) {
+        if (!*link) {
           return std::nullopt;
         }
-        return list->SelectedSamples();
+        return (*link)();
       });
   scroller->SetBackgroundStyle(0);
   scroller->mViewportChangedCallback = [self] {
@@ -268,7 +266,9 @@ void TSampleModulationMatrixView::OnResized() {
   }
 }
 
-void TSampleModulationMatrixView::SetSampleList(TSampleNavigatorListView* list) { *mSampleList = list; }
+void TSampleModulationMatrixView::SetSelectedSamplesSource(TSelectedSamplesSource source) {
+  *mSelectedSamples = std::move(source);
+}
 
 // ---- queries
 

@@ -12,7 +12,7 @@
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
-#include "views/frame/IdenticonViews.h"
+#include "views/common/IdenticonViews.h"
 
 #include <cstdint>
 #include <deque>

@@ -26,7 +26,7 @@
 #include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
 #include "player/engine/PlayerEngine.h"
-#include "views/app/KeyBindingHints.h"
+#include "views/common/KeyBindingHints.h"
 #include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/prefs/PatternEditorPrefs.h"

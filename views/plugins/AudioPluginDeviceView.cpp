@@ -22,10 +22,10 @@
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/plugins/AudioPluginOptionsDialog.h"
 

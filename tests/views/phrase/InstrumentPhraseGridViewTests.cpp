@@ -18,7 +18,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
-#include "views/frame/IdenticonViews.h"
+#include "views/common/IdenticonViews.h"
 #include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseIdenticonView.h"

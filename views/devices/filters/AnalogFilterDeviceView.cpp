@@ -7,8 +7,8 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/common/ParameterEditHook.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/filters/FilterModelDeviceViewBuild.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 

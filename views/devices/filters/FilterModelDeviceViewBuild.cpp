@@ -9,8 +9,8 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/filters/OversampledFilterDevice.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/FilterDeviceView.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <algorithm>
 #include <vector>

@@ -27,10 +27,10 @@
 #include "model/tracks/MultiSendDeviceOutput.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "views/common/ParameterEditHook.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <utility>
 

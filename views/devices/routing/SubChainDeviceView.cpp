@@ -17,10 +17,10 @@
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
-#include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/SubChainDeviceMacroMappingDialog.h"
-#include "views/devices/SubChainDeviceMacroMappingKnobView.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingDialog.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingKnobView.h"
 
 #include <algorithm>
 

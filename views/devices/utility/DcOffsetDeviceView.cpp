@@ -5,9 +5,9 @@
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/DcOffsetDevice.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/utility/UtilityDeviceViewBuild.h"
 
 #include <vector>

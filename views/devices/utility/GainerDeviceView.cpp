@@ -7,7 +7,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/utility/GainerDevice.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/utility/UtilityDeviceViewBuild.h"
 
 namespace {

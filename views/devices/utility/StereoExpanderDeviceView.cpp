@@ -5,7 +5,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/utility/UtilityDeviceViewBuild.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "base/core/Ptr.h"
 #include "gui/widgets/racks/Racks.h"
+#include "views/devices/EffectDeviceViewBuild.h"
 #include "views/devices/FilterDeviceView.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 namespace {
 

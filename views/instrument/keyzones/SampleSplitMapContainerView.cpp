@@ -27,9 +27,9 @@
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
+#include "views/browser/DroppedAudioFiles.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
-#include "views/instrument/InstrumentEditorTabHooks.h"
-#include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 
