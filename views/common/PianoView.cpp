@@ -11,10 +11,9 @@
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +44,13 @@ int PianoRound(double value) { return int(std::lround(value)); }
 
 void ReadPlayerSoundingNotes(std::vector<int>& notes, int instrument) {
   notes.clear();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine || !engine->HasPlayerSong()) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (!engine) {
     return;
   }
-  std::vector<TPlayerSong::TNoteAndVelocity> playing;
-  engine->PlayerSong().PlayingNotesOfInstrument(playing, instrument);
-  for (const TPlayerSong::TNoteAndVelocity& entry : playing) {
+  std::vector<TPlayerEngineHook::TPlayingNote> playing;
+  engine->PlayingNotesOfInstrument(instrument, playing);
+  for (const TPlayerEngineHook::TPlayingNote& entry : playing) {
     notes.push_back(entry.mNote);
   }
 }

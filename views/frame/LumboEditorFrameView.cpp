@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/FocusRootView.h"
@@ -93,15 +92,7 @@ void Append(TView& parent, TView* child) { parent.InsertChild(child, parent.Chil
 
 // A skin without the picture shows the caption alone.
 TRecolorableBitmap* LoadTabIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TLumboEditorFrameView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TLumboEditorFrameView, 0>(TString(path));
 }
 
 bool IsDefaultMapping(const TSampleSplitMapping& mapping) {

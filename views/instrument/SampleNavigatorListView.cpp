@@ -9,7 +9,6 @@
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -19,6 +18,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -29,9 +29,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
-#include "player/song/PlayerSong.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/common/SampleFileDialogs.h"
 #include "views/files/FileHandler.h"
@@ -57,12 +55,8 @@ constexpr int kNavigatorListSmallFont = 4;
 constexpr int kNavigatorListNameFont = 0;
 
 bool NavigatorListDefaultPlayingSamples(int instrument, std::vector<bool>& sounding) {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine || !engine->HasPlayerSong()) {
-    return false;
-  }
-  engine->PlayerSong().PlayingSamplesOfInstrument(sounding, instrument);
-  return true;
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  return engine && engine->PlayingSamplesOfInstrument(instrument, sounding);
 }
 
 TSampleNavigatorListView::TPlayingSamplesQuery gNavigatorListPlayingQuery = &NavigatorListDefaultPlayingSamples;
@@ -1071,10 +1065,7 @@ bool TSampleNavigatorListView::OnKeyDown(const TKeyboardKey& key, int released, 
 }
 
 bool TSampleNavigatorListView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  const bool middleAlone = (modifiers & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) == kMouseMiddleHeld;
-  const bool altAlone = (modifiers & (kMouseShift | kMouseControl | kMouseAlt)) == kMouseAlt;
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !middleAlone && !altAlone) {
+  if (!FocusLockAllows(modifiers)) {
     return false;
   }
   return ContainsPoint(x, y);

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -46,16 +45,7 @@ struct TNavigatorViewPicture {};
 
 template <int kPicture>
 TBitmap* NavigatorViewBitmap(const char16_t* fileName) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TNavigatorViewPicture<kPicture>, 0>(TString(fileName));
-  } catch (const TReadableException&) {
-    // A skin without the picture leaves the button without one.
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TNavigatorViewPicture<kPicture>, 0>(TString(fileName));
 }
 
 template <int kPicture>

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -22,6 +21,7 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/AudioTypes.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -30,8 +30,6 @@
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
@@ -56,12 +54,16 @@ constexpr int kSamplePropertiesMuteGroups = 15;
 constexpr int kSamplePropertiesUnlimited = std::numeric_limits<int>::max() / 4;
 
 bool SamplePropertiesDefaultTiming(double& samplesPerLine, int& sampleRate, float& tempo) {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine || !engine->HasPlayerSong()) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (!engine) {
     return false;
   }
-  samplesPerLine = engine->PlayerSong().SamplesPerLine();
-  sampleRate = engine->PlayerSampleRate();
+  const TPlayerEngineHook::TEditorTiming timing = engine->EditorTiming();
+  if (!timing.mHasPlayingSong) {
+    return false;
+  }
+  samplesPerLine = timing.mSamplesPerLine;
+  sampleRate = timing.mSampleRate;
   tempo = engine->CurrentTempo();
   return true;
 }
@@ -110,16 +112,10 @@ private:
 
 template <int kPicture>
 void SamplePropertiesSwitchPicture(TSwitchButton<bool>& button, const char16_t* fileName) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return;
-  }
-  try {
-    if (TBitmap* picture = cache->GetRecolorableBitmap<TSamplePropertiesPicture<kPicture>, 0>(TString(fileName))) {
-      button.SetButtonBitmaps(picture, picture, true);
-    }
-  } catch (const TReadableException&) {
-    // A skin without the picture keeps the switch's captions.
+  // A skin without the picture keeps the switch's captions.
+  if (TBitmap* picture =
+          TBitmapCache::FindRecolorableBitmap<TSamplePropertiesPicture<kPicture>, 0>(TString(fileName))) {
+    button.SetButtonBitmaps(picture, picture, true);
   }
 }
 
@@ -484,17 +480,13 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
   mpPanelToggle->SetTooltip(SamplePropertiesText(u"Hide/show the sample properties panel."));
   SamplePropertiesFix(*mpPanelToggle, kSamplePropertiesSwitchSize, kSamplePropertiesSwitchSize);
   {
-    TBitmapCache* cache = TBitmapCache::Instance();
-    try {
-      TBitmap* down = cache ? cache->GetRecolorableBitmap<TSamplePropertiesPicture<3>, 0>(TString(u"Icons/ArrowDown.bmp"))
-                            : nullptr;
-      TBitmap* up = cache ? cache->GetRecolorableBitmap<TSamplePropertiesPicture<3>, 1>(TString(u"Icons/ArrowUp.bmp"))
-                          : nullptr;
-      if (down && up) {
-        mpPanelToggle->SetButtonBitmaps(down, up, true);
-      }
-    } catch (const TReadableException&) {
-      // A skin without the arrows keeps the switch's captions.
+    // A skin without the arrows keeps the switch's captions.
+    TBitmap* down =
+        TBitmapCache::FindRecolorableBitmap<TSamplePropertiesPicture<3>, 0>(TString(u"Icons/ArrowDown.bmp"));
+    TBitmap* up =
+        TBitmapCache::FindRecolorableBitmap<TSamplePropertiesPicture<3>, 1>(TString(u"Icons/ArrowUp.bmp"));
+    if (down && up) {
+      mpPanelToggle->SetButtonBitmaps(down, up, true);
     }
   }
 

@@ -17,7 +17,7 @@
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/modulation/SampleModulationMeterView.h"

@@ -3,7 +3,6 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "document/DocumentList.h"
@@ -62,13 +61,10 @@ struct TModulationMatrixPicture {};
 template <int kPicture>
 TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
   auto* button = new TButton();
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    try {
-      TBitmap* bitmap = cache->GetRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName));
-      button->SetBitmaps(bitmap, bitmap, true);
-    } catch (const TReadableException&) {
-      // A skin without the picture leaves the button without one.
-    }
+  // A skin without the picture leaves the button without one.
+  if (TBitmap* bitmap =
+          TBitmapCache::FindRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName))) {
+    button->SetBitmaps(bitmap, bitmap, true);
   }
   button->SetTooltip(ModulationMatrixText(tooltip));
   button->mStyle = style;

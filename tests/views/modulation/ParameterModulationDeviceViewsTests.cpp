@@ -15,7 +15,7 @@
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/modulation/SampleModulationMeterView.h"
 

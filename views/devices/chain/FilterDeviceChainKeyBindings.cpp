@@ -4,6 +4,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "views/devices/chain/FilterDeviceChainView.h"
 
 #include <typeinfo>
@@ -54,18 +55,10 @@ void CutChainAction(uint32_t kind, bool) {
   }
 }
 
-struct TChainBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingFunction mAction;
-  int mKey;
-  int mModifiers;
-  bool mRepeat;
-};
-
-const TChainBinding kBindings[] = {
+const TViewKeyBinding kBindings[] = {
     {u"Navigation", u"Set Focus to List", &ChainAction<&TChainView::FocusDeviceList>, kTab, 0, false},
-    {u"Navigation", u"Select Previous Device", &ChainAction<&TChainView::SelectPreviousDevice>, kLeft, 0, true},
+    {u"Navigation", u"Select Previous Device", &ChainAction<&TChainView::SelectPreviousDevice>, kLeft, 0,
+     true},
     {u"Navigation", u"Select Next Device", &ChainAction<&TChainView::SelectNextDevice>, kRight, 0, true},
     {u"Navigation", u"Select First Device", &ChainAction<&TChainView::SelectFirstDevice>, kHome, 0, true},
     {u"Navigation", u"Select Last Device", &ChainAction<&TChainView::SelectLastDevice>, kEnd, 0, true},
@@ -76,8 +69,10 @@ const TChainBinding kBindings[] = {
     {u"Edit", u"Delete Device Chain", &ChainAction<&TChainView::DeleteChain>, kNoKey, 0, false},
     {u"Edit", u"Cut Device Chain", &CutChainAction, Letter('X'), kShift | kAlt, false},
     {u"Edit", u"Copy Device Chain", &ChainAction<&TChainView::CopyChain>, Letter('C'), kShift | kAlt, false},
-    {u"Edit", u"Paste Device Chain", &ChainAction<&TChainView::PasteChain>, Letter('V'), kShift | kAlt, false},
-    {u"Edit", u"Append Device Chain", &ChainAction<&TChainView::AppendChain>, Letter('I'), kShift | kAlt, false},
+    {u"Edit", u"Paste Device Chain", &ChainAction<&TChainView::PasteChain>, Letter('V'), kShift | kAlt,
+     false},
+    {u"Edit", u"Append Device Chain", &ChainAction<&TChainView::AppendChain>, Letter('I'), kShift | kAlt,
+     false},
     {u"Edit", u"Combine Devices into Rodudi", &ChainAction<&TChainView::CombineIntoRodudi>, Letter('D'),
      kShift | kAlt, false},
     {u"Edit", u"Load DSP Chain", &ChainAction<&TChainView::LoadChainPreset>, kNoKey, 0, false},
@@ -87,11 +82,12 @@ const TChainBinding kBindings[] = {
     {u"Edit", u"Cut Device", &ChainAction<&TChainView::CutSelectedDevice>, Letter('X'), kControl, false},
     {u"Edit", u"Copy Device", &ChainAction<&TChainView::CopySelectedDevice>, Letter('C'), kControl, false},
     {u"Edit", u"Paste Device", &ChainAction<&TChainView::PasteDevice>, Letter('V'), kControl, false},
-    {u"Edit", u"Rename Device", &ChainAction<&TChainView::RenameSelectedDevice>, Letter('R'), kControl, false},
+    {u"Edit", u"Rename Device", &ChainAction<&TChainView::RenameSelectedDevice>, Letter('R'), kControl,
+     false},
     {u"Edit", u"Move Device Left", &ChainAction<&TChainView::MoveSelectedDeviceLeft>, kLeft, kControl | kAlt,
      true},
-    {u"Edit", u"Move Device Right", &ChainAction<&TChainView::MoveSelectedDeviceRight>, kRight, kControl | kAlt,
-     true},
+    {u"Edit", u"Move Device Right", &ChainAction<&TChainView::MoveSelectedDeviceRight>, kRight,
+     kControl | kAlt, true},
     {u"Edit", u"Init Device Settings", &ChainAction<&TChainView::InitSelectedDeviceSettings>, kDelete,
      kShift | kControl, false},
     {u"Edit", u"Init Device Settings (2nd)", &ChainAction<&TChainView::InitSelectedDeviceSettings>, kBack,
@@ -102,7 +98,8 @@ const TChainBinding kBindings[] = {
      kShift | kControl, false},
     {u"Edit", u"Bypass/Activate Device", &ChainAction<&TChainView::ToggleSelectedDeviceActive>, kReturn, 0,
      false},
-    {u"Edit", u"Open Editor", &ChainAction<&TChainView::ToggleSelectedDeviceEditor>, kReturn, kControl, false},
+    {u"Edit", u"Open Editor", &ChainAction<&TChainView::ToggleSelectedDeviceEditor>, kReturn, kControl,
+     false},
 };
 
 }  // namespace device_chain_keys
@@ -111,23 +108,12 @@ const TChainBinding kBindings[] = {
 void RegisterDeviceChainKeyBindings(TKeyboardBindings& bindings) {
   using namespace device_chain_keys;
   const TString category(u"DSP Chain");
-  bindings.AddCategory(category, typeid(TFilterDeviceChainView));
-  for (const TChainBinding& binding : kBindings) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName),
-                        TKeyBindingAction(binding.mAction), TKeyboardKey(binding.mKey, binding.mModifiers),
-                        binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, typeid(TFilterDeviceChainView), kBindings);
 }
 
 TKeyBindingFunction DeviceChainBindingFunction(const char16_t* bindingName) {
   using namespace device_chain_keys;
-  const TString name(bindingName);
-  for (const TChainBinding& binding : kBindings) {
-    if (TString(binding.mName) == name) {
-      return binding.mAction;
-    }
-  }
-  return nullptr;
+  return ViewKeyBindingAction(kBindings, TString(bindingName));
 }
 
 TPtr<TMenuEntry> DeviceChainMenuEntry(const char16_t* caption, const char16_t* bindingName, bool beginsGroup,

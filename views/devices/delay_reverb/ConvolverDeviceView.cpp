@@ -30,7 +30,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "views/browser/FileListView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 #include "views/files/FileHandler.h"

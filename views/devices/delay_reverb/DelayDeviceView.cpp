@@ -7,7 +7,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/envelope_editor/ParameterAutomationView.h"

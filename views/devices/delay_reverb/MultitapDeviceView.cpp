@@ -13,7 +13,7 @@
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/delay_reverb/DelayDeviceView.h"

@@ -6,7 +6,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/RepeaterDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/delay_reverb/RepeaterDevicePadView.h"

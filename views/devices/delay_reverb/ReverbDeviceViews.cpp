@@ -6,7 +6,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "base/text/Placeholders.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 

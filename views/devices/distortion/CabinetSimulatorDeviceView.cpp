@@ -11,7 +11,7 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/CabinetSimulatorDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/envelope_editor/ParameterAutomationView.h"

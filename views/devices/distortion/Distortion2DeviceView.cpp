@@ -7,7 +7,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/Distortion2Device.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 
 namespace {

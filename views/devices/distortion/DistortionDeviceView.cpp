@@ -4,7 +4,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/DistortionDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 

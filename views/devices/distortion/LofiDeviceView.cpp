@@ -6,7 +6,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/LofiDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/graphs/FilterResponseModels.h"

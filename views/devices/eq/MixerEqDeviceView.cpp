@@ -4,7 +4,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/eq/MixerEqDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
 #include <iterator>

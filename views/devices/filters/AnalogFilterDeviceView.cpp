@@ -8,8 +8,8 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
 #include "views/common/ParameterEditHook.h"
-#include "views/devices/EffectDeviceViewBuild.h"
-#include "views/devices/filters/FilterModelDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/filters/FilterModelPanelParts.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "views/common/ParameterEditHook.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/filters/FilterTypePages.h"

@@ -8,7 +8,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/Filter3Device.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/graphs/FilterResponseModels.h"

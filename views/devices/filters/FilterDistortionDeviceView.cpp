@@ -6,7 +6,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 
 TFilterDistortionDeviceView::TFilterDistortionDeviceView(TFilterDistortionDevice* device) : TFilterDeviceView(device) {

@@ -14,7 +14,7 @@
 #include "model/devices/modulation/SweptFilterDevice.h"
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterBankPopUpMenu.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/modulation/LfoResetControls.h"

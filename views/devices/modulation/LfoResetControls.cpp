@@ -6,7 +6,7 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/MidiMappingFrame.h"
 
 #include <utility>

@@ -11,7 +11,7 @@
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/PhaserDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/modulation/Phaser2Device.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/modulation/LfoResetControls.h"
 #include "views/devices/modulation/ModulationDeviceViews.h"

@@ -4,7 +4,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/modulation/RingMod2Device.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/modulation/RingModDeviceView.h"
 

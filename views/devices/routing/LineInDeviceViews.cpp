@@ -15,7 +15,7 @@
 #include "model/devices/LineInDevice.h"
 #include "model/devices/RewireInDevice.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "devices/native/NativeDeviceBindings.h"
@@ -26,7 +25,7 @@
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "views/common/ParameterEditHook.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/MidiMappingFrame.h"
@@ -55,15 +54,7 @@ TString SideChainDeviceName(TFilterDevice& device) {
 }
 
 TRecolorableBitmap* SideChainIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TSideChainDeviceView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSideChainDeviceView, 0>(TString(path));
 }
 
 // The pop-up with its stepping buttons, mapping frame and edit reports, bound to a getter and

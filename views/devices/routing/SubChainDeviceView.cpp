@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/String.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentNode.h"
@@ -55,15 +54,7 @@ TPtr<TView> NewSubChainSpacer(int width, int height) {
 }  // namespace
 
 TBitmap* LoadSubChainViewIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TSubChainDeviceView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSubChainDeviceView, 0>(TString(path));
 }
 
 TFilterDevice* SubChainParameterOwnerDevice(TFilterDeviceParameter* parameter) {

@@ -10,7 +10,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/ExciterDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/utility/ExciterResponseView.h"

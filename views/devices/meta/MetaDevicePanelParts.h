@@ -15,6 +15,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "views/devices/DeviceViewBuild.h"
 
 class TColumnRack;
 class TFilterDevice;
@@ -35,8 +36,6 @@ inline constexpr int kMetaPanelGap = 4;
 inline constexpr int kMetaSidePanelBackgroundStyle = 11;
 inline constexpr int kMetaSliderValueWidth = 72;
 
-// The text with the product placeholders expanded, as every shown text.
-TString MetaText(const char16_t* text);
 // A column that wraps after 90, margins 4 left and right, gap 4 between wrapped columns.
 TPtr<TColumnRack> NewMetaMainColumn();
 // A framed row with margin 2 and the horizontal gap.

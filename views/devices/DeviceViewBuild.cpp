@@ -1,4 +1,4 @@
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kColumnSideMargin = 4;
+constexpr int kSliderColumnGapWidth = 18;
+constexpr int kSliderColumnGapHeight = 4;
 constexpr int kWrappedColumnGap = 4;
 constexpr int kIndicatorMargin = 2;
 constexpr int kAutoLabelWidth = 64;
@@ -36,8 +38,8 @@ TPtr<TColumnRack> NewEffectSliderColumn(int wrapLength) {
   return column;
 }
 
-std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(TColumnRack& column,
-                                                           const std::vector<TFilterDeviceParameter*>& parameters) {
+std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(
+    TColumnRack& column, const std::vector<TFilterDeviceParameter*>& parameters) {
   std::vector<TPtr<TFilterDeviceSlider>> sliders;
   sliders.reserve(parameters.size());
   for (TFilterDeviceParameter* parameter : parameters) {
@@ -81,9 +83,34 @@ void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column) {
   view.AddToContent(&column);
 }
 
+void PlaceDevicePanels(TFilterDeviceView& view, TView& left, TView& right, int gap, int rightY,
+                       int headerWidth) {
+  const int leftWidth = left.Width();
+  view.BuildFrame(leftWidth + gap + right.Width(), headerWidth);
+  left.SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
+  right.SetPosition(leftWidth, rightY);
+  view.AddToContent(&left);
+  view.AddToContent(&right);
+}
+
+void FinishSliderColumnView(TFilterDeviceView& view, TColumnRack& column, const std::vector<TView*>& rows) {
+  for (TView* row : rows) {
+    column.InsertChild(row, column.ChildCount());
+  }
+  column.LayoutChildren();
+  view.BuildFrame(column.Width());
+  PlaceEffectSliderColumn(view, column);
+}
+
+void AppendSliderColumnGap(TColumnRack& column) {
+  const TPtr<TView> gap = NewEffectGap(kSliderColumnGapWidth, kSliderColumnGapHeight);
+  column.InsertChild(gap.Get(), column.ChildCount());
+}
+
 TString EffectText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control, TConstValue<TString>* text) {
+TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control,
+                                  TConstValue<TString>* text) {
   const TPtr<TView> labelled(new TViewPair(parameter->DisplayName().Value(), control, kEffectRowLabelWidth));
   TPtr<TView> row(new TViewPair(labelled.Get(), NewEffectAutomationIndicator(parameter).Get(), 0));
   if (!text) {
@@ -106,12 +133,13 @@ TPtr<TColumnRack> NewLabelledMiniSliderColumn(TFilterDeviceParameter* parameter,
   column->InsertChild(label.Get(), column->ChildCount());
 
   const TPtr<TColumnRack> sliderRack(new TColumnRack());
-  sliderRack->SetMargins(kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin);
+  sliderRack->SetMargins(kMiniSliderRackMargin, kMiniSliderRackMargin, kMiniSliderRackMargin,
+                         kMiniSliderRackMargin);
   sliderRack->SetSpacing(innerGap, 0);
   const TPtr<TFilterDeviceMiniSlider> slider(new TFilterDeviceMiniSlider(parameter));
   slider->SetSize(sliderWidth, kMiniSliderHeight);
-  const TPtr<TViewPair> pair(
-      new TViewPair(slider.Get(), NewEffectAutomationIndicator(parameter, kEffectMiniSliderIndicatorSize).Get(), 0));
+  const TPtr<TViewPair> pair(new TViewPair(
+      slider.Get(), NewEffectAutomationIndicator(parameter, kEffectMiniSliderIndicatorSize).Get(), 0));
   sliderRack->InsertChild(pair.Get(), sliderRack->ChildCount());
   column->InsertChild(sliderRack.Get(), column->ChildCount());
   column->LayoutChildren();

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the effect device views share in their build: a view runs the TFilterDeviceView
-// construction, builds its parameter widgets in racks, builds the frame with its width (the
-// slider column's width for most views, a fixed one for some), places its racks in the content
-// view and registers its observers last:
+// What the device views share in their build, the one build helper of the panels: a view runs
+// the TFilterDeviceView construction, builds its parameter widgets in racks, builds the frame
+// with its width (the slider column's width for most views, a fixed one for some, the width of
+// two panels side by side for the filter models and the meta devices), places its racks in the
+// content view and registers its observers last:
 //
 //   TPtr<TColumnRack> column = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
 //   AppendEffectSliders(*column, {&device->Send(), &device->RoomSize()});
@@ -51,8 +52,8 @@ inline constexpr int kEffectMiniSliderIndicatorSize = 14;
 // children and 4 between wrapped columns; a wrap length of 0 leaves wrapping off.
 TPtr<TColumnRack> NewEffectSliderColumn(int wrapLength = 0);
 // A slider (option 0) per parameter, appended in order; the column is laid out afterwards.
-std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(TColumnRack& column,
-                                                           const std::vector<TFilterDeviceParameter*>& parameters);
+std::vector<TPtr<TFilterDeviceSlider>> AppendEffectSliders(
+    TColumnRack& column, const std::vector<TFilterDeviceParameter*>& parameters);
 // The parameter's automation indicator, size × size, in a rack with margin 2 on every side.
 TPtr<TColumnRack> NewEffectAutomationIndicator(TFilterDeviceParameter* parameter,
                                                int size = kEffectIndicatorSize);
@@ -63,6 +64,17 @@ TPtr<TColumnRack> NewEffectSyncIndicatorRack(TFilterDeviceParameter* parameter);
 TPtr<TView> NewEffectGap(int width, int height);
 // Into the view's content view at (0, 26); call it after the frame is built.
 void PlaceEffectSliderColumn(TFilterDeviceView& view, TColumnRack& column);
+// Builds the frame for two panels side by side, gap between them counted in the width, the
+// header that wide: the left one at (0, 26) below the header, the right one from y on, at the
+// left one's width.
+void PlaceDevicePanels(TFilterDeviceView& view, TView& left, TView& right, int gap, int rightY,
+                       int headerWidth);
+// The column views closed with the frame at the column's width and the default header (the
+// width less 90): the rows appended in order, the column laid out, built and placed below the
+// header (the small utility views: Stereo Expander, DC Offset, Gainer).
+void FinishSliderColumnView(TFilterDeviceView& view, TColumnRack& column, const std::vector<TView*>& rows);
+// The 18 x 4 spacer between a column's sliders and the rows below them.
+void AppendSliderColumnGap(TColumnRack& column);
 // The text as the views show it, product placeholders expanded.
 TString EffectText(const char16_t* text);
 // A top row: the parameter's name as a 60-wide label, the control, the parameter's automation

@@ -1,4 +1,4 @@
-#include "views/devices/filters/FilterModelDeviceViewBuild.h"
+#include "views/devices/filters/FilterModelPanelParts.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
@@ -9,7 +9,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/filters/OversampledFilterDevice.h"
-#include "views/devices/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceView.h"
 
 #include <algorithm>
@@ -21,8 +21,10 @@ namespace {
 struct TFilterModelTypePictures {};
 
 constexpr const char16_t* kFilterModelOversamplingTooltip =
-    u"Set oversampling ratio. Oversampling can be useful to stabilize the filter at high frequencies, and reduces "
-    u"possible alias introduced by saturation.\nNote that an oversampling factor of x also requires x times more "
+    u"Set oversampling ratio. Oversampling can be useful to stabilize the filter at high frequencies, and "
+    u"reduces "
+    u"possible alias introduced by saturation.\nNote that an oversampling factor of x also requires x times "
+    u"more "
     u"CPU time.";
 constexpr const char16_t* kFilterModelFactorTexts[] = {u"Off", u"2x", u"4x", u"8x"};
 constexpr int kFilterModelTitleReserve = 90;
@@ -63,7 +65,8 @@ TPtr<TColumnRack> NewFilterModelColumn(const char16_t* label, TPopUpMenu& modelC
   for (TView* child : {static_cast<TView*>(text.Get()), static_cast<TView*>(&modelChooser), &typeControl}) {
     row->InsertChild(child, row->ChildCount());
   }
-  row->InsertChild(NewEffectAutomationIndicator(&type, kFilterModelTypeIndicatorSize).Get(), row->ChildCount());
+  row->InsertChild(NewEffectAutomationIndicator(&type, kFilterModelTypeIndicatorSize).Get(),
+                   row->ChildCount());
   row->LayoutChildren();
 
   TPtr<TColumnRack> column = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
@@ -103,9 +106,6 @@ TPtr<TColumnRack> NewFilterOversamplingColumn(TOversampledFilterDevice& device, 
 
 void BuildFilterModelFrame(TFilterDeviceView& view, TColumnRack& left, TColumnRack& right) {
   left.LayoutChildren();
-  const int width = left.Width();
-  view.BuildFrame(width + kFilterModelRightColumnGap + right.Width(), width - kFilterModelTitleReserve);
-  PlaceEffectSliderColumn(view, left);
-  right.SetPosition(width, kFilterModelRightColumnY);
-  view.AddToContent(&right);
+  PlaceDevicePanels(view, left, right, kFilterModelRightColumnGap, kFilterModelRightColumnY,
+                    left.Width() - kFilterModelTitleReserve);
 }

@@ -2,7 +2,9 @@
 
 // The phrase editor's audition of the edited phrase: commands posted from the GUI thread to
 // the Audio role that play or stop the phrase on the playing song's selected track, exactly as
-// if a note had triggered it there (on the track's preview column):
+// if a note had triggered it there (on the track's preview column). The editor asks for them
+// through the engine hook (TPlayerEngineHook::PlayStopPhrasePreview and its kin), which posts
+// them:
 //
 //   communicator->PostCommand(kThreadRoleAudio,
 //       new TInstrumentPhraseEditorPlayStopPreviewCommand(instrument, phrase, note, 0, 2));
@@ -15,25 +17,13 @@
 // The counter is per plug-in instance: a preview of one instance never shows on another's page.
 
 #include "base/core/Ptr.h"
-#include "base/core/ReferenceCountable.h"
 #include "base/threads/Command.h"
+#include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 
-#include <atomic>
 #include <cstdint>
 
 class TPlayerEngine;
 class TPlayerSong;
-
-class TInstrumentPhrasePreviewStartCounter : public TReferenceCountable {
-public:
-  bool DeleteInGuiThread() const override { return false; }
-  int Pending() const { return mPending.load(std::memory_order_acquire); }
-  void Increment() { mPending.fetch_add(1, std::memory_order_acq_rel); }
-  void Decrement() { mPending.fetch_sub(1, std::memory_order_acq_rel); }
-
-private:
-  std::atomic<int> mPending{0};
-};
 
 // Audio thread: the track the previews play on, the selected one within the sequencer tracks
 // (the master and the send tracks have no note columns to play a phrase on).

@@ -1,4 +1,4 @@
-#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
+#include "player/phrases/InstrumentPhraseEditorPreviewCommands.h"
 
 #include "base/threads/ThreadManager.h"
 #include "player/engine/PlayerEngine.h"

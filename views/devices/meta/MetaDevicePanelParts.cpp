@@ -1,10 +1,9 @@
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/text/TextFitting.h"
 #include "base/core/ReadableException.h"
-#include "base/text/Placeholders.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/Sliders.h"
@@ -17,6 +16,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
@@ -37,14 +37,7 @@ TString Fitted(const TString& name, int width) { return AbbreviateTextToWidth(na
 
 }  // namespace
 
-TString MetaText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-TPtr<TColumnRack> NewMetaMainColumn() {
-  TPtr<TColumnRack> column = new TColumnRack(1, kMetaMainColumnWrapLength);
-  column->SetMargins(4, 4, 0, 0);
-  column->SetSpacing(4, 0);
-  return column;
-}
+TPtr<TColumnRack> NewMetaMainColumn() { return NewEffectSliderColumn(kMetaMainColumnWrapLength); }
 
 TPtr<TRowRack> NewMetaSidePanel(int horizontalGap) {
   TPtr<TRowRack> panel = new TRowRack();
@@ -77,7 +70,7 @@ void AppendMetaDestinationRow(TRackView& rack, TMetaDeviceLinkViewCreator& creat
 TPtr<TFilterDeviceSlider> NewLabelledSlider(TFilterDeviceParameter& parameter, const char16_t* label) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
   slider->SetFixedLabel(true);
-  slider->SetLabelText(MetaText(label));
+  slider->SetLabelText(EffectText(label));
   slider->UpdateLabelTooltip();
   return slider;
 }
@@ -107,18 +100,14 @@ TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char1
       // A skin without the icons keeps the value names as entries.
     }
   }
-  chooser->SetTooltip(MetaText(tooltip));
+  chooser->SetTooltip(EffectText(tooltip));
   chooser->SetSize(width, TMetaDeviceLinkViewCreator::kChooserHeight);
   return chooser;
 }
 
 void PlaceMetaPanels(TFilterDeviceView& view, TColumnRack& main, TRowRack& side) {
-  const int mainWidth = main.Width();
-  view.BuildFrame(mainWidth + kMetaPanelGap + side.Width(), mainWidth - TFilterDeviceView::kHeaderWidthReserve);
-  main.SetPosition(0, kMetaMainColumnY);
-  side.SetPosition(mainWidth, kMetaSidePanelY);
-  view.AddToContent(&main);
-  view.AddToContent(&side);
+  PlaceDevicePanels(view, main, side, kMetaPanelGap, kMetaSidePanelY,
+                    main.Width() - TFilterDeviceView::kHeaderWidthReserve);
 }
 
 TString MetaSourceName(const TFilterDevice& device, int source, int width) {
@@ -126,7 +115,7 @@ TString MetaSourceName(const TFilterDevice& device, int source, int width) {
   const TDocumentNode* chain = own ? GetOutermostDeviceChain(own) : nullptr;
   if (dynamic_cast<const TTrackFilterDeviceChain*>(chain)) {
     if (source == -1) {
-      return MetaText(u"No specific instrument selected");
+      return EffectText(u"No specific instrument selected");
     }
     const auto* song = dynamic_cast<const TKorvaneSong*>(chain->GetDocumentRoot());
     if (song && source >= 0 && source < song->Instruments().Count()) {
@@ -136,7 +125,7 @@ TString MetaSourceName(const TFilterDevice& device, int source, int width) {
   }
   if (const auto* sampleChain = dynamic_cast<const TSampleFilterDeviceChain*>(chain)) {
     if (source == -1) {
-      return MetaText(u"No specific sample selected");
+      return EffectText(u"No specific sample selected");
     }
     const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(sampleChain);
     if (generator && source >= 0 && source < generator->Samples().Count()) {
