@@ -106,12 +106,20 @@ endfunction()
 # most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
+# FOLDERS names sub-folders whose tests join the same programs (the tests of a layer's
+# sub-folders, kept beside each other like the code they test).
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
-  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
-  file(GLOB concurrency_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
+  set(test_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
+  set(concurrency_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND test_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Tests.cpp)
+    list(APPEND concurrency_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*ConcurrencyTests.cpp)
+  endforeach()
+  file(GLOB all_tests CONFIGURE_DEPENDS ${test_patterns})
+  file(GLOB concurrency_tests CONFIGURE_DEPENDS ${concurrency_patterns})
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   set(plain_tests ${all_tests})
   if(concurrency_tests)
