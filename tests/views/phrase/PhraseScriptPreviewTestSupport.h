@@ -50,6 +50,10 @@ protected:
       TInstrumentEditorPrefs::CreateInstance()->OnCreated();
       mOwnPrefs = true;
     }
+    // The preview's preferences as a new instance has them.
+    Prefs().mPhraseScriptEditorPreviewLinesPerBeat = 0;
+    Prefs().mPhraseScriptEditorPreviewEventCount = 32;
+    Prefs().mPhraseScriptRenderIntoNewPhrase = false;
     mEngine = std::make_unique<TPhraseScriptTestEngine>();
     mEngine->mSampleRate = kSampleRate;
     mStandIn = std::make_unique<TMotivixStandIn>();

@@ -8,6 +8,7 @@
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternPool.h"
 #include "model/phrase/InstrumentPhraseEditor.h"
+#include "tests/gui/support/PopupWindowTestSupport.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseScriptEditorView.h"
@@ -32,6 +33,10 @@ protected:
   void TearDown() override {
     if (TNotificationWindow* current = TNotificationWindow::Current(); current && current->HasNativeWindow()) {
       current->DestroyNativeWindow();
+    }
+    if (mWindowSystem) {
+      PumpRole(kThreadRoleGui);
+      InstallNativeWindowSystem(nullptr);
     }
     SetGlobalStorageSlot(kGlobalStorageSlotPhraseScriptClipboardRenderAnnounced, nullptr);
     PhraseScriptPreviewTest::TearDown();
@@ -72,7 +77,15 @@ protected:
   }
   int ErrorEvents() const { return mErrors ? mErrors->mCount : 0; }
 
+  // Native windows in memory, so that notifications open.
+  void UseNativeWindows() {
+    mWindowSystem = std::make_unique<TPopupTestWindowSystem>();
+    InstallNativeWindowSystem(mWindowSystem.get());
+    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 0, 96));
+  }
+
   TPtr<TErrorCounter> mErrors;
+  std::unique_ptr<TPopupTestWindowSystem> mWindowSystem;
 };
 
 TEST_F(PhraseScriptPreviewViewTest, TheCommittedScriptIsComputedOnTheAudioRoleAndListed) {
@@ -306,6 +319,7 @@ TEST_F(PhraseScriptPreviewViewTest, RenderFailuresChangeNoPhraseAndUnplaceableEv
 }
 
 TEST_F(PhraseScriptPreviewViewTest, ClipboardRendersNotifyOnceForThreeSecondsThenInTheStatusBar) {
+  UseNativeWindows();
   MakePreview();
   Drain();
   Prefs().mPhraseScriptEditorPreviewLinesPerBeat = 4;
@@ -321,6 +335,7 @@ TEST_F(PhraseScriptPreviewViewTest, ClipboardRendersNotifyOnceForThreeSecondsThe
   Drain();
   TNotificationWindow* notification = TNotificationWindow::Current();
   ASSERT_NE(notification, nullptr);
+  ASSERT_TRUE(notification->HasNativeWindow());
   EXPECT_EQ(Utf8(notification->Text()), text);
   EXPECT_EQ(notification->Duration(), 3000);
   EXPECT_TRUE(mStatus.empty());
@@ -336,13 +351,18 @@ TEST_F(PhraseScriptPreviewViewTest, ClipboardRendersNotifyOnceForThreeSecondsThe
   EXPECT_EQ(PhraseXml(*mPhrase), before) << "the clipboard render changes no phrase";
   EXPECT_FALSE(mSong->CanUndo());
 
+  // The stand-in runs one pattern at a time: the computations the ticks started end first.
+  Drain();
   // What the clipboard pastes equals a render into a phrase.
   const TPtr<TInstrumentPhrase> pasted(new TInstrumentPhrase());
   TPatternClipboard& clipboard = TInstrumentPhraseEditor(*mSong).CurrentClipboard();
   ASSERT_EQ(clipboard.BlockBuffer().NumberOfLines(), 32);
   clipboard.BlockBuffer().Paste(*pasted, 0, 0, TPatternSubColumnMask::All(), false);
   mPreview->Render(false);
+  EXPECT_TRUE(mPreview->IsRendering());
   Drain();
+  EXPECT_TRUE(mBoxes.empty());
+  EXPECT_EQ(mPhrase->NumberOfLines(), 32);
   for (int line = 0; line < 32; ++line) {
     SCOPED_TRACE(line);
     EXPECT_EQ(pasted->GetLine(line).NoteColumn(0).mNote, mPhrase->GetLine(line).NoteColumn(0).mNote);
