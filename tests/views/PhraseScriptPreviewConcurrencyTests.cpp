@@ -35,21 +35,28 @@ TEST_F(PhraseScriptPreviewTest, ComputingEditingAndRemovalWhileTheAudioThreadRen
   // only keeps a lost result from hanging the run.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int edits = 0;
-  for (int round = 0; (mPreview->ComputationsStarted() < 4 || edits < 3 || mPreview->EventsList().Rows().empty()) &&
+  int texts = 0;
+  const auto commitNewText = [&] {
+    ++texts;
+    CommitScript((u"return pattern { " + std::u16string(static_cast<size_t>(texts), u' ') + u"}").c_str());
+  };
+  for (int round = 0; (mPreview->ComputationsStarted() < 4 || edits < 3 || mPreview->IsComputing() ||
+                       mPreview->IsComputePending()) &&
                       std::chrono::steady_clock::now() < giveUp;
        ++round) {
     mPreview->OnTimerTick();
     PumpRole(kThreadRoleGui);
-    if (round % 200 == 199 && mPreview->IsComputing()) {
-      CommitScript((u"return pattern { " + std::u16string(static_cast<size_t>(edits + 1), u' ') + u"}").c_str());
-      ++edits;
+    if (round % 50 == 49 && (edits < 3 || mPreview->ComputationsStarted() < 4)) {
+      // A new text while a computation runs (its result is dropped) or to start the next one.
+      edits += mPreview->IsComputing() ? 1 : 0;
+      commitNewText();
     }
     std::this_thread::yield();
   }
   const int computations = mPreview->ComputationsStarted();
   const size_t rows = mPreview->EventsList().Rows().size();
   // The view goes while its next computation may still run.
-  CommitScript(u"return pattern { -- last }");
+  commitNewText();
   while (!mPreview->IsComputing() && std::chrono::steady_clock::now() < giveUp) {
     mPreview->OnTimerTick();
     std::this_thread::yield();
