@@ -182,6 +182,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "mixer meter scale",
                                       "language-server services",
                                       "track device preferences",
+                                      "OSC server",
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",
