@@ -17,7 +17,7 @@
 //
 // GUI thread; the idle step may act as the Audio role.
 
-#include "views/app/KorvaneSongViewsApp.h"
+#include "views/application/KorvaneSongViewsApp.h"
 
 #include <vector>
 
