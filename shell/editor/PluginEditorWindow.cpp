@@ -240,9 +240,16 @@ void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueRel
   PluginEditorRunCommands();
 }
 
+void TPluginEditorWindow::EndShellFrame() {
+  if (TAudioPluginShell* shell = mpGui ? mpGui->Shell() : nullptr) {
+    shell->EndGuiFrame();
+  }
+}
+
 void TPluginEditorWindow::Idle() {
   if (!mPacer.StartFrame() || !mOpen) {
     PluginEditorRunCommands();
+    EndShellFrame();
     return;
   }
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
@@ -261,6 +268,7 @@ void TPluginEditorWindow::Idle() {
       application->OnIdle();
     }
   }
+  EndShellFrame();
 }
 
 void TPluginEditorWindow::PumpAndIdle() {

@@ -10,7 +10,8 @@
 //   idle            one GUI frame: the GUI role's commands, a begin-of-frame event and the
 //                   application's events, the redraw, an end-of-frame event, and every tenth
 //                   frame a GUI idle event; paced to half the frame period while frame-rate
-//                   pacing is on (only the commands run then)
+//                   pacing is on (only the commands run then); last, the shell hears that a
+//                   frame ended (it tells the host of the frame's edits)
 //   close           the glue released, the window closed and destroyed, the commands run
 //
 // The editors call these in the GUI role, with the instance's storage current. Every use of
@@ -79,6 +80,9 @@ public:
   void Idle();
   // Pumps our X connection and runs one frame, under the display lock.
   void PumpAndIdle();
+  // The instance's shell hears that a GUI frame ended; nothing without a shell. The editors
+  // call it after a host's close too, so that the last frame's edits are not held back.
+  void EndShellFrame();
   // The GUI view's size in host pixels.
   TAudioPluginShell::TEditorSize HostSize() const;
 
