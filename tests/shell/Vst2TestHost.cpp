@@ -19,7 +19,9 @@
 //       while the shells' timer runs, and an editor the host stops idling
 //   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
 //       source onto the open editor loads into the instrument; a drag over its waveform and
-//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again
+//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again;
+//       the load, the reverse and each undo tell the host once (a display update and an
+//       automated unchanged value), the selection not at all
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
@@ -62,6 +64,9 @@ int gSizeWindowRequests = 0;
 // showing the tempo draws the same picture whatever tempo a new song drew.
 VstTimeInfo gHostTimeInfo{};
 bool gHostGivesTime = false;
+// What the effect told the host of its edits: display updates and automated values.
+int gDisplayUpdates = 0;
+int gAutomatedValues = 0;
 
 VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   switch (opcode) {
@@ -86,6 +91,12 @@ VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr va
       return 7;
     case audioMasterGetTime:
       return gHostGivesTime ? reinterpret_cast<VstIntPtr>(&gHostTimeInfo) : 0;
+    case audioMasterUpdateDisplay:
+      ++gDisplayUpdates;
+      return 1;
+    case audioMasterAutomate:
+      ++gAutomatedValues;
+      return 1;
     default:
       return 0;
   }
@@ -629,6 +640,18 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
   // The source drags on a thread of its own while the host idles the editor, as a file manager
   // would drag over a running host.
+  Idle(effect, 5);
+  const auto toldOnce = [&](const std::string& edit) {
+    // Frames beyond the edit's own: a later one must not tell again.
+    Idle(effect, 5);
+    Check(gDisplayUpdates == 1 && gAutomatedValues == 1,
+          edit + " tells the host once: " + std::to_string(gDisplayUpdates) + " display updates, " +
+              std::to_string(gAutomatedValues) + " automated values");
+    gDisplayUpdates = 0;
+    gAutomatedValues = 0;
+  };
+  gDisplayUpdates = 0;
+  gAutomatedValues = 0;
   char* display = std::getenv("DISPLAY");
   TXdndSource source(display ? display : "");
   auto drag = std::async(std::launch::async, [&] {
@@ -643,6 +666,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
   Check(IdleUntil(effect, holdsTheSample), "the dropped file is loaded into the instrument");
+  toldOnce("the sample load");
 
   // A drag over the waveform selects part of it and the key bound to "Reverse" turns that part
   // round; undo brings the sample's data back as it was stored.
@@ -668,18 +692,23 @@ void EditorDrop(TVstMain main, const std::string& home) {
            std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
   };
   Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  Idle(effect, 5);
+  Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a selection is no edit of the state the host hears of");
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
+  toldOnce("the reverse");
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) == loaded; }),
         "undo restores the sample's data");
+  toldOnce("the undo");
 
   // Control+Z typed with the pointer over the editor while the host keeps the focus: the
   // editor selects the keys, so they reach it.
   XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
+  toldOnce("the second undo");
   Dispatch(effect, effEditClose);
   Close(effect);
   gEditorHost = nullptr;
