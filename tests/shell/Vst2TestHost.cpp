@@ -14,6 +14,10 @@
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-restored   a state saved with the full editor
+//       set into a fresh instance whose editor opens compact into a host window of the full
+//       editor's size, as hosts restore their windows: the window takes the editor's size (asked
+//       for, or forced when the host refuses) and shows no undrawn pixel (golden image)
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
@@ -470,6 +474,62 @@ void Editor(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+// The editor opened into the host's window at the given size, as a host restores a window it
+// kept: the host window takes the editor's size and shows the compact editor whole.
+void CheckRestoredWindow(AEffect* effect, TEditorHostDisplay& host, TEditorHostDisplay::TSize restored,
+                         const std::string& variant) {
+  host.Resize(host.Parent(), restored.mWidth, restored.mHeight);
+  const int requests = gSizeWindowRequests;
+  Check(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host.Parent())) == 1,
+        variant + "the editor opens in the restored window");
+  Idle(effect, 30);
+  const TEditorHostDisplay::TSize own = EditorRect(effect);
+  // A host that answers canDo "sizeWindow" with no is not asked: its window is forced.
+  Check(gSizeWindowRequests == requests + (gHostSizesWindow ? 1 : 0), variant + "the host is asked once to size its window");
+  Check(host.SizeOf(host.Parent()) == own,
+        variant + "the host window has the editor's size: " + std::to_string(host.SizeOf(host.Parent()).mWidth) + "x" +
+            std::to_string(host.SizeOf(host.Parent()).mHeight));
+  CheckModeGoldenImage(host, own.mWidth);
+  Dispatch(effect, effEditClose);
+}
+
+void EditorRestored(TVstMain main) {
+  TEditorHostDisplay host;
+  AEffect* saved = OpenForEditorScenario(main, host);
+  if (!saved) {
+    return;
+  }
+  Check(OpenEditor(saved, host), "the editor opens in the host's window");
+  Idle(saved, 10);
+  if (EditorRect(saved).mWidth < 1080) {
+    ClickCompactToggle(saved, host);
+  }
+  const TEditorHostDisplay::TSize full = EditorRect(saved);
+  Check(full.mWidth >= 1080, "the full editor is shown");
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(saved, effGetChunk, 0, 0, &data);
+  Check(size > 0 && data, "a state saved with the full editor");
+  const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max<VstIntPtr>(size, 0));
+  // The editor is left compact: the next one opens compact.
+  ClickCompactToggle(saved, host);
+  Check(EditorRect(saved).mWidth < 1080, "the compact editor again");
+  Dispatch(saved, effEditClose);
+  Close(saved);
+
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "a fresh instance is made");
+  if (!effect) {
+    return;
+  }
+  Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), const_cast<uint8_t*>(state.data()));
+  CheckRestoredWindow(effect, host, full, "a host that sizes its window: ");
+  gHostSizesWindow = false;
+  CheckRestoredWindow(effect, host, full, "a host that refuses (forced): ");
+  gHostSizesWindow = true;
+  Close(effect);
+  gEditorHost = nullptr;
+}
+
 // The user settings' preference file, below the home folder.
 std::string ConfigFile(const std::string& home) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
@@ -717,7 +777,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|editor-drop|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-restored|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -741,6 +801,8 @@ int main(int argc, char** argv) {
     Chunks(main, home);
   } else if (scenario == "editor") {
     Editor(main, home);
+  } else if (scenario == "editor-restored") {
+    EditorRestored(main);
   } else if (scenario == "editor-scaled") {
     EditorScaled(main, home);
   } else if (scenario == "editor-drop") {
