@@ -96,8 +96,9 @@ function(lumbo_link_windowing_backend program layer)
   endif()
 endfunction()
 
-# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...])
-# tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
+# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [FOLDERS <folders>...])
+# tests/<layer>/*Tests.cpp (and those of the FOLDERS, which mirror product folders inside the
+# layer's folder, with their helpers and concurrency tests) form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
 # the ThreadSanitizer run can build and run only them (label <layer>_concurrency).
 #
@@ -107,12 +108,24 @@ endfunction()
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
-  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
-  file(GLOB concurrency_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  endforeach()
+  set(all_tests "")
+  set(concurrency_tests "")
+  set(helpers "")
+  foreach(dir IN LISTS test_dirs)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${dir}/*Tests.cpp)
+    file(GLOB dir_concurrency_tests CONFIGURE_DEPENDS ${dir}/*ConcurrencyTests.cpp)
+    file(GLOB dir_helpers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/support/*.cpp)
+    list(APPEND all_tests ${dir_tests})
+    list(APPEND concurrency_tests ${dir_concurrency_tests})
+    list(APPEND helpers ${dir_helpers})
+  endforeach()
   set(plain_tests ${all_tests})
   if(concurrency_tests)
     list(REMOVE_ITEM plain_tests ${concurrency_tests})
