@@ -1,5 +1,6 @@
 #include "gui/widgets/multiline/FindAndReplacePanel.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/text/TextField.h"
 
@@ -25,6 +26,7 @@ TFindAndReplacePanel::TFindAndReplacePanel(TMultilineTextField* field) : mField(
 TFindAndReplacePanel::~TFindAndReplacePanel() = default;
 
 void TFindAndReplacePanel::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int width = std::max(Width() - 2 * kMargin, 0);
   mSearchField->SetPosition(kMargin, kMargin);
   mSearchField->SetSize(width, kRowHeight);
@@ -32,4 +34,7 @@ void TFindAndReplacePanel::OnResized() {
   mReplaceField->SetSize(width, kRowHeight);
 }
 
-bool TFindAndReplacePanel::IsEditing() const { return mSearchField->IsEditing() || mReplaceField->IsEditing(); }
+bool TFindAndReplacePanel::IsEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSearchField->IsEditing() || mReplaceField->IsEditing();
+}
