@@ -24,7 +24,6 @@
 // GUI thread only, except Dispatch, which the plug-in's own rules allow on its threads.
 
 #include "base/values/Point.h"
-#include "hosting/vst2/Vst2Interface.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +33,8 @@ class TAudioPlugin;
 class TVstEditorPort {
 public:
   virtual TAudioPlugin& EditedPlugin() = 0;
-  virtual VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const = 0;
+  // The dispatcher's value and answer are the pointer-sized integers of the VST 2.4 interface.
+  virtual intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const = 0;
   virtual int VstVersionLevel() const = 0;
 
 protected:

@@ -6,7 +6,7 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "player/phrases/InstrumentPhraseEditorPreviewCommands.h"
+#include "player/engine/InstrumentPhraseEditorPreviewCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/QueryPlayerSampleModulationValuesCommand.h"
 

@@ -7,7 +7,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/phrases/InstrumentPhraseEditorPreviewCommands.h"
+#include "player/engine/InstrumentPhraseEditorPreviewCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"

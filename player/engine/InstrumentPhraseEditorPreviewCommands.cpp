@@ -1,4 +1,4 @@
-#include "player/phrases/InstrumentPhraseEditorPreviewCommands.h"
+#include "player/engine/InstrumentPhraseEditorPreviewCommands.h"
 
 #include "base/threads/ThreadManager.h"
 #include "player/engine/PlayerEngine.h"
