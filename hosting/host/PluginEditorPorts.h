@@ -33,7 +33,8 @@ class TAudioPlugin;
 class TVstEditorPort {
 public:
   virtual TAudioPlugin& EditedPlugin() = 0;
-  // The dispatcher's value and answer are the pointer-sized integers of the VST 2.4 interface.
+  // The dispatcher's pointer-sized values (VstIntPtr of hosting/vst2, which builds on the host
+  // and is not included here).
   virtual intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const = 0;
   virtual int VstVersionLevel() const = 0;
 

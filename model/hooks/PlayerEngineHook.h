@@ -160,6 +160,11 @@ public:
   virtual void PhrasePlayPositions(int instrument, int phrase, std::vector<int32_t>& lines) const {
     lines.clear();
   }
+  // The sample positions into the phrase's script at which the phrase plays as a script, on
+  // every track that plays phrases.
+  virtual void PhraseScriptPlayPositions(int instrument, int phrase, std::vector<int64_t>& positions) const {
+    positions.clear();
+  }
   // (phrase index, line) of every note column that plays one of the instrument's phrases.
   virtual void InstrumentPhrasePlayPositions(int instrument,
                                              std::vector<std::pair<int, int32_t>>& positions) const {

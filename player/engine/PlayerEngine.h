@@ -274,6 +274,7 @@ public:
   void PlayingNotesOfInstrument(int instrument, std::vector<TPlayingNote>& notes) const override;
   bool PlayingSamplesOfInstrument(int instrument, std::vector<bool>& sounding) const override;
   void PhrasePlayPositions(int instrument, int phrase, std::vector<int32_t>& lines) const override;
+  void PhraseScriptPlayPositions(int instrument, int phrase, std::vector<int64_t>& positions) const override;
   void InstrumentPhrasePlayPositions(int instrument,
                                      std::vector<std::pair<int, int32_t>>& positions) const override;
   void SamplePlayPositions(int instrument, int sample,

@@ -50,6 +50,13 @@ void TPlayerEngine::PhrasePlayPositions(int instrument, int phrase, std::vector<
   }
 }
 
+void TPlayerEngine::PhraseScriptPlayPositions(int instrument, int phrase, std::vector<int64_t>& positions) const {
+  positions.clear();
+  if (HasPlayerSong()) {
+    PlayerSong().PhraseScriptPlayPositions(positions, instrument, phrase);
+  }
+}
+
 void TPlayerEngine::InstrumentPhrasePlayPositions(int instrument,
                                                   std::vector<std::pair<int, int32_t>>& positions) const {
   positions.clear();

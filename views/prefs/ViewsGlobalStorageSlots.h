@@ -99,4 +99,7 @@ enum EViewsGlobalStorageSlot : int {
   // (views/devices/routing/SubChainDeviceMacroMappingDialog.h).
   kGlobalStorageSlotSubChainDeviceMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 60),
   kGlobalStorageSlotSubChainDeviceMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 61),
+  // Marked (a non-null tag, no object) once the instance announced its first phrase script
+  // render to the clipboard in a notification (views/phrase/PhraseScriptPreviewView.h).
+  kGlobalStorageSlotPhraseScriptClipboardRenderAnnounced = GlobalStorageSlot(kGlobalStorageLayerViews, 49),
 };

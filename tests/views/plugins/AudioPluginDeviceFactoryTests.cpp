@@ -24,6 +24,7 @@
 #include "views/plugins/AudioPluginDeviceFactory.h"
 #include "views/plugins/AudioPluginDeviceView.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
