@@ -170,6 +170,7 @@ void TPhraseScriptEditorView::UpdateScriptField() {
     TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
     mScriptField = new TMultilineScriptTextField(device->mParagraphs, kScriptKindLuaScript, LanguageSettings(),
                                                  TString(), prefs ? &prefs->mPhraseScriptEditorFontSize : nullptr);
+    mScriptField->mReadOnly = false;
     mScriptField->SetCursor(kCursorShape);
     mScriptField->mKeyCallback = &TPhraseScriptEditorView::FieldKeyHook;
     mScriptField->mKeyCallbackUserData = this;
