@@ -134,6 +134,11 @@ void TPhraseScriptEditorView::OnParagraphsChanged(TObservable* sender, int code)
 
 void TPhraseScriptEditorView::OnPendingCountChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
+    // Every edit of a line raises the count, which the list's own notifications do not report:
+    // the quiet second starts over at each key.
+    if (TInstrumentPhraseScriptDevice* device = ShownDevice(); device && device->PendingEditCount().Value() > 0) {
+      mEditStopwatch.Restart();
+    }
     UpdatePendingChanges();
   }
 }
