@@ -203,7 +203,8 @@ void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
     return;
   }
   const TInternalChangeScope internal(GetDocumentRoot());
-  if (mActiveProgram.Value() < mpPlugin->ProgramCount()) {
+  // A stored program comes from a file: a negative one names none of the plug-in's.
+  if (mActiveProgram.Value() >= 0 && mActiveProgram.Value() < mpPlugin->ProgramCount()) {
     mpPlugin->SelectProgram(mActiveProgram.Value(), true);
   }
 }

@@ -340,6 +340,10 @@ void TLumboPluginGui::OnWindowActivated() {
 }
 
 bool TLumboPluginGui::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  // A disabled instance takes no keys: they stay the host's.
+  if (ShowsFatalErrorNotice()) {
+    return false;
+  }
   return mpKeyboardHandler->OnKey(key, released, repeat != 0);
 }
 
@@ -368,7 +372,7 @@ void TLumboPluginGui::OnTimerTick() {
 }
 
 void TLumboPluginGui::Draw(TSurface& port) {
-  TMainFrameView::Draw(port);
+  TGui::Draw(port);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;

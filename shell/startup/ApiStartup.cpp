@@ -22,7 +22,9 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/MidiImporter.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -270,6 +272,14 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
+                                     [](const TDirectory& folder, const TString& fileName, int type, bool) {
+                                       return ImportTrackerModule(folder, fileName, type);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderXiInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return ImportExtendedInstrument(folder, fileName);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},
