@@ -7,6 +7,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "player/chains/DspDevice.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -29,7 +30,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
-  mSamples.reserve(static_cast<std::size_t>(samples.Count()));
+  mSamples.reserve(PlayerListCapacity(static_cast<std::size_t>(samples.Count())));
   for (int index = 0; index < samples.Count(); ++index) {
     mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&song, this, index, samples.At(index))));
   }
@@ -44,6 +45,8 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
   SetMaxBlockSize(CurrentBlockSize());
+  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare,
+                                        TObservable::kDeliverDirect);
   samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
   samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
   samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
@@ -141,17 +144,52 @@ void TPlayerInstrumentSampleGenerator::RenumberSamplesFrom(int index) {
   }
 }
 
+namespace {
+
+using TSampleListStorage = TPlayerListStorage<TPtr<TPlayerSample>>;
+
+struct TPreparedSample {
+  TPtr<TPlayerSample> mpSample;
+  TPtr<TSampleListStorage> mpStorage;
+  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOnStorage;
+  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOffStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !sample) {
+    return;
+  }
+  TPreparedSample prepared;
+  prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, event->Index(), sample);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->Samples().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TSampleListStorage(PlayerListCapacity(count));
+    prepared.mpNoteOnStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
+    prepared.mpNoteOffStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
+  }
+  mPreparedSamples.Push(new TPlayerPreparedChange<TPreparedSample>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnSampleInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !sample) {
     return;
   }
+  TPreparedSample prepared = TPlayerPreparedChange<TPreparedSample>::Take(mPreparedSamples, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, SampleCount());
   // Built before anything is inserted: a failure leaves the list as it was.
-  TPtr<TPlayerSample> made(new TPlayerSample(&mpInstrument->Song(), this, at, sample));
-  mSamples.insert(mSamples.begin() + at, std::move(made));
+  if (!prepared.mpSample) {
+    prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, at, sample);
+  }
+  AdoptPlayerListStorage(mSamples, prepared.mpStorage.Get());
+  mpSplitMap->AdoptStorage(prepared.mpNoteOnStorage.Get(), prepared.mpNoteOffStorage.Get());
+  mSamples.insert(mSamples.begin() + at, std::move(prepared.mpSample));
   RenumberSamplesFrom(at);
   RebuildSplitMap();
 }

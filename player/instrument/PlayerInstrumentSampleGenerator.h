@@ -20,6 +20,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
+#include "base/threads/CommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
@@ -169,6 +170,9 @@ private:
   // Every voice of the instrument stops before a list changes under it.
   void StopAllSampleVoices();
   void RenumberSamplesFrom(int index);
+  // An inserted sample is built, its observers registered and grown list storage made where
+  // the insertion is raised (Prepare); the Audio role only links it in.
+  void OnSampleInsertedPrepare(TObservable* sender, int code);
   void OnSampleInserted(TObservable* sender, int code);
   void OnSampleRemoved(TObservable* sender, int code);
   void OnSamplesSwapped(TObservable* sender, int code);
@@ -187,6 +191,7 @@ private:
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
+  TCommandList mPreparedSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
