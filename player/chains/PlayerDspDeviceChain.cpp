@@ -13,6 +13,7 @@
 #include "player/chains/PlayerSampleMixerDspDevice.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/PlayerSongEngine.h"
@@ -27,6 +28,7 @@ TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* tr
 TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
   if (mBuilt) {
     TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+    list.AddedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare);
     list.AddedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
     list.RemovedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
     list.SwappedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
@@ -68,7 +70,12 @@ void TPlayerDspDeviceChain::Build() {
     return;
   }
   mBuilt = true;
+  const std::size_t room = PlayerListCapacity(static_cast<std::size_t>(mpDocument->DeviceCount()));
+  mDevices.reserve(room);
+  mActivityTests.reserve(room);
   TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+  list.AddedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare,
+                                     TObservable::kDeliverDirect);
   list.AddedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
   list.RemovedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
   list.SwappedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
@@ -121,6 +128,18 @@ void TPlayerDspDeviceChain::InsertDevice(TDspDevice* device, int index) {
   device->ChangeSampleRate(rate);
   device->ChangeMaxBlockSize(CurrentBlockSize());
   device->ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDevicePrepared(device);
+  LinkDevice(device, index);
+}
+
+void TPlayerDspDeviceChain::LinkDevice(TDspDevice* device, int index) {
+  if (device->ParentChain() != this) {
+    if (device->ParentChain()) {
+      device->OnDetachedFromChain();
+    }
+    device->SetParentChain(this);
+    device->OnAttachedToChain();
+  }
   index = std::clamp(index, 0, DeviceCount());
   mDevices.insert(mDevices.begin() + index, TPtr<TDspDevice>(device));
   RebuildActivityTests();
@@ -216,26 +235,65 @@ void TPlayerDspDeviceChain::MarkEngineRecomputation() const {
   engine.RequestLatencyUpdate();
 }
 
+namespace {
+
+using TDspDeviceListStorage = TPlayerListStorage<TPtr<TDspDevice>>;
+using TActivityTestStorage = TPlayerListStorage<TPlayerDspDeviceChain::TActivityTestEntry>;
+
+struct TPreparedDspDevice {
+  TPtr<TDspDevice> mpDevice;
+  TPtr<TDspDeviceListStorage> mpDevices;
+  TPtr<TActivityTestStorage> mpActivityTests;
+};
+
+}  // namespace
+
+void TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
+  auto* document = event ? dynamic_cast<TFilterDevice*>(event->Node()) : nullptr;
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
+  if (code != TObservable::kDidChange || !document || !factory) {
+    return;
+  }
+  TPreparedDspDevice prepared;
+  prepared.mpDevice = factory->CreateDevice(document, 0);
+  if (!prepared.mpDevice) {
+    return;
+  }
+  // Not linked anywhere yet: the device is sized, and its observers registered, before the
+  // Audio role sees it.
+  TDspDevice& device = *prepared.mpDevice;
+  device.ChangeSampleRate(CurrentSampleRate());
+  device.ChangeMaxBlockSize(CurrentBlockSize());
+  device.ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDevicePrepared(&device);
+  if (IsTopLevelTrackChain()) {
+    mpSong->AttachDeviceNotifiers(&device);
+  }
+  const std::size_t count = static_cast<std::size_t>(mpDocument->DeviceCount());
+  if (PlayerListGrows(count)) {
+    prepared.mpDevices = new TDspDeviceListStorage(PlayerListCapacity(count));
+    prepared.mpActivityTests = new TActivityTestStorage(PlayerListCapacity(count));
+  }
+  mPreparedDevices.Push(new TPlayerPreparedChange<TPreparedDspDevice>(event, std::move(prepared)));
+}
+
 void TPlayerDspDeviceChain::OnDocumentDeviceInserted(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   const auto* event = static_cast<TDocumentListElementEvent*>(sender);
-  auto* document = dynamic_cast<TFilterDevice*>(event->Node());
-  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
-  if (!document || !factory) {
+  TPreparedDspDevice prepared = TPlayerPreparedChange<TPreparedDspDevice>::Take(mPreparedDevices, event);
+  if (!prepared.mpDevice) {
     return;
   }
-  const TPtr<TDspDevice> device = factory->CreateDevice(document, 0);
-  if (!device) {
-    return;
-  }
+  AdoptPlayerListStorage(mDevices, prepared.mpDevices.Get());
+  AdoptPlayerListStorage(mActivityTests, prepared.mpActivityTests.Get());
   const int index = event->Index();
-  InsertDevice(device.Get(), index);
+  LinkDevice(prepared.mpDevice.Get(), index);
   if (IsTopLevelTrackChain()) {
     mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index, 1);
-    mpSong->AttachDeviceNotifiers(device.Get());
     MarkEngineRecomputation();
   }
 }

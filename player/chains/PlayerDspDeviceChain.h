@@ -13,13 +13,16 @@
 //
 // Threads: construction, Build and the document notifications run on the Audio role between
 // blocks; Process runs on the Audio role thread or on one mixing thread at a time. Process
-// allocates nothing: a sleeping device costs one call of its activity test.
+// allocates nothing: a sleeping device costs one call of its activity test. An inserted
+// device is made where the insertion is raised (a direct notifier): sized for the current
+// rate and block, its notifiers registered and grown list room beside it; the Audio role only
+// links it in.
 
 #include "base/core/Ptr.h"
+#include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
 
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,8 @@ class TPlayerTrack;
 
 class TPlayerDspDeviceChain : public TAudioObject {
 public:
+  using TActivityTestEntry = std::pair<TDspDevice::TActivityTest, TDspDevice*>;
+
   TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
                         TDspDevice* parentDevice, TFilterDeviceContainer* document);
   ~TPlayerDspDeviceChain() override;
@@ -42,6 +47,9 @@ public:
   // ---- hooks of the owners, in slot order; nothing here
   virtual void OnMaxBlockSizeChanged(int frames) {}
   virtual void OnSampleRateChanged(int rate) {}
+  // A device about to be linked, where it is made: on the editing thread for an insertion
+  // into the document, so an owner registers its observers of the device here.
+  virtual void OnDevicePrepared(TDspDevice* device) {}
   virtual void OnDeviceInserted(TDspDevice* device, int index) {}
   virtual void OnDeviceRemoved(TDspDevice* device, int index) {}
   virtual void OnDevicesSwapped(int first, int second) {}
@@ -92,13 +100,19 @@ private:
   // A top-level track chain tells its song, the mixer and the delay compensation.
   bool IsTopLevelTrackChain() const { return mpTrack && !mpParentDevice; }
   void MarkEngineRecomputation() const;
+  // The Audio-role half of InsertDevice for a device InsertDevice's sizing and notifier
+  // registration were done for where it was made.
+  void LinkDevice(TDspDevice* device, int index);
+  void OnDocumentDeviceInsertedPrepare(TObservable* sender, int code);
   void OnDocumentDeviceInserted(TObservable* sender, int code);
   void OnDocumentDeviceRemoved(TObservable* sender, int code);
   void OnDocumentDevicesSwapped(TObservable* sender, int code);
   void OnDeviceActivityChanged(TObservable* sender, int code);
 
-  std::deque<TPtr<TDspDevice>> mDevices;
-  std::vector<std::pair<TDspDevice::TActivityTest, TDspDevice*>> mActivityTests;
+  // Both lists keep room for PlayerListCapacity(devices).
+  std::vector<TPtr<TDspDevice>> mDevices;
+  std::vector<TActivityTestEntry> mActivityTests;
+  TCommandList mPreparedDevices;
   int mPendingLineDelay = 0;
   int mCurrentSubBlockOffset = 0;
   TPlayerSong* mpSong;

@@ -88,10 +88,9 @@ void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
   }
 }
 
-void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) {
-  WatchDevice(device);
-  RecomputeLatencies();
-}
+void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) { WatchDevice(device); }
+
+void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
 
 void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
   UnwatchDevice(device);

@@ -35,6 +35,7 @@ public:
   ~TPlayerSampleDspDeviceChain() override;
 
   void OnMaxBlockSizeChanged(int frames) override;
+  void OnDevicePrepared(TDspDevice* device) override;
   void OnDeviceInserted(TDspDevice* device, int index) override;
   void OnDeviceRemoved(TDspDevice* device, int index) override;
   void OnDevicesSwapped(int first, int second) override;

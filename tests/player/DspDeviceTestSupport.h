@@ -44,6 +44,8 @@ public:
     mAmounts.reserve(4096);
     mSideChainLeftInProcess.reserve(1024);
     mSideChainRightInProcess.reserve(1024);
+    // Room for a few moves between chains: linking on the Audio role logs without allocating.
+    mChainLog.reserve(16);
   }
 
   bool HasSideChainInput() const override { return mTakesSideChain; }

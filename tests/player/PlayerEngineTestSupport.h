@@ -217,6 +217,22 @@ inline void DestroyPlayerModuleSingletons() {
 
 class PlayerEngineTest : public SongTest {
 protected:
+  // A structural edit of a table: what it does on the editing thread, and the count of
+  // audio-side objects it leaves.
+  struct TStructuralEdit {
+    const char* mName;
+    std::function<void()> mRun;
+    int mCount;
+  };
+
+  // Drains the Audio role's queue as the audio thread would, counting what it allocates.
+  static int64_t PumpAudioRoleCountingAllocations() {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    PumpRole(kThreadRoleAudio);
+    return AllocationTrap::ThreadAllocationCount() - before;
+  }
+
   void SetUp() override {
     SongTest::SetUp();
     // The ramp factor is process-wide and the last engine's rate sets it: every test starts

@@ -350,28 +350,17 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWi
   Start();
   // The spy's record of stopped voices has room for every stop of the edits below.
   mpSpySong->mStops.reserve(1 << 13);
-  const auto audioAllocations = [] {
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::ThreadAllocationCount();
-    PumpRole(kThreadRoleAudio);
-    return AllocationTrap::ThreadAllocationCount() - before;
-  };
-  struct TEdit {
-    const char* mName;
-    std::function<void()> mRun;
-    int mCount;
-  };
   // 70 samples cross the smallest list's room, so one insertion brings grown storage.
-  const std::vector<TEdit> edits = {
+  const std::vector<TStructuralEdit> edits = {
       {"insert at the front", [this] { Generator().InsertSample(0); }, 3},
       {"insert past the room", [this] { for (int n = 0; n < 70; ++n) Generator().InsertSample(1); }, 73},
       {"remove", [this] { Generator().Samples().RemoveAt(2); }, 72},
       {"remove all but one", [this] { while (Generator().Samples().Count() > 1) Generator().Samples().RemoveAt(0); }, 1},
   };
-  for (const TEdit& edit : edits) {
+  for (const TStructuralEdit& edit : edits) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(audioAllocations(), 0);
+    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
     PumpUntilIdle();
     ASSERT_EQ(Played().SampleCount(), edit.mCount);
     ExpectIndicesInOrder();
