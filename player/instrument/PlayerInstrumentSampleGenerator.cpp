@@ -35,7 +35,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
     mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&song, this, index, samples.At(index))));
   }
   TDocumentList<TSampleModulationSet>& sets = generator->ModulationSets();
-  mModulationSets.reserve(static_cast<std::size_t>(sets.Count()));
+  mModulationSets.reserve(PlayerListCapacity(static_cast<std::size_t>(sets.Count())));
   for (int index = 0; index < sets.Count(); ++index) {
     mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
@@ -50,6 +50,8 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
   samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
   samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare,
+                                     TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
   sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
   sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
@@ -223,16 +225,44 @@ void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable* sender, int
   mSamples[static_cast<std::size_t>(second)]->mSampleIndex = second;
 }
 
+namespace {
+
+struct TPreparedModulationSet {
+  TPtr<TPlayerSampleModulationSet> mpSet;
+  TPtr<TPlayerListStorage<TPtr<TPlayerSampleModulationSet>>> mpStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !set) {
+    return;
+  }
+  TPreparedModulationSet prepared;
+  prepared.mpSet = new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->ModulationSets().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TPlayerListStorage<TPtr<TPlayerSampleModulationSet>>(PlayerListCapacity(count));
+  }
+  mPreparedModulationSets.Push(new TPlayerPreparedChange<TPreparedModulationSet>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnModulationSetInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !set) {
     return;
   }
+  TPreparedModulationSet prepared = TPlayerPreparedChange<TPreparedModulationSet>::Take(mPreparedModulationSets, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, ModulationSetCount());
-  TPtr<TPlayerSampleModulationSet> made(new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set));
-  mModulationSets.insert(mModulationSets.begin() + at, std::move(made));
+  if (!prepared.mpSet) {
+    prepared.mpSet = new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set);
+  }
+  AdoptPlayerListStorage(mModulationSets, prepared.mpStorage.Get());
+  mModulationSets.insert(mModulationSets.begin() + at, std::move(prepared.mpSet));
 }
 
 void TPlayerInstrumentSampleGenerator::OnModulationSetRemoved(TObservable* sender, int code) {

@@ -176,6 +176,8 @@ private:
   void OnSampleInserted(TObservable* sender, int code);
   void OnSampleRemoved(TObservable* sender, int code);
   void OnSamplesSwapped(TObservable* sender, int code);
+  // Like a sample: the set is built, with its devices, where the insertion is raised.
+  void OnModulationSetInsertedPrepare(TObservable* sender, int code);
   void OnModulationSetInserted(TObservable* sender, int code);
   void OnModulationSetRemoved(TObservable* sender, int code);
   void OnModulationSetsSwapped(TObservable* sender, int code);
@@ -193,6 +195,7 @@ private:
   std::vector<TPtr<TPlayerSample>> mSamples;
   TCommandList mPreparedSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
+  TCommandList mPreparedModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;

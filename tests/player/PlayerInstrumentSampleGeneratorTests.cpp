@@ -366,3 +366,34 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWi
     ExpectIndicesInOrder();
   }
 }
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksModulationSetsWithoutAllocating) {
+  Start();
+  mpSpySong->mStops.reserve(1 << 13);
+  const int initial = Generator().ModulationSets().Count();
+  TPtr<TSampleModulationSet> removed;
+  // 70 sets cross the smallest list's room, so one insertion brings grown storage.
+  const std::vector<TStructuralEdit> edits = {
+      {"insert at the front", [this] { Generator().InsertModulationSet(0); }, initial + 1},
+      {"insert past the room", [this] { for (int n = 0; n < 70; ++n) Generator().InsertModulationSet(1); }, initial + 71},
+      {"remove",
+       [&] {
+         removed = Generator().ModulationSets().At(2);
+         Generator().ModulationSets().RemoveAt(2);
+       },
+       initial + 70},
+      {"insert the removed set again", [&] { Generator().InsertModulationSetNode(removed.Get(), 2); }, initial + 71},
+      {"remove all but one", [this] { while (Generator().ModulationSets().Count() > 1) Generator().ModulationSets().RemoveAt(0); }, 1},
+  };
+  for (const TStructuralEdit& edit : edits) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    PumpUntilIdle();
+    ASSERT_EQ(Played().ModulationSetCount(), edit.mCount);
+    for (int index = 0; index < edit.mCount; ++index) {
+      EXPECT_EQ(&Played().ModulationSet(index)->Document(), Generator().ModulationSets().At(index));
+    }
+  }
+  removed = nullptr;
+}
