@@ -57,6 +57,11 @@ void TPdcTestDelayDspDevice::UpdateDelay() {
 
 int TPdcTestDelayDspDevice::LatencyInSamples() const { return mReport ? mDelaySamples : 0; }
 
+int TPdcTestDelayDspDevice::LatencyBoundInSamples() const {
+  return static_cast<int>(
+      std::lround(static_cast<float>(SampleRate()) / 1000.0f * TPdcTestDelayDevice::kMaximumDelayMs));
+}
+
 void TPdcTestDelayDspDevice::SetSampleRate(int rate) {
   // A delay of n samples uses a line of n + 1; 1000 ms is `rate` samples.
   mLeftLine.Reserve(rate + 1);

@@ -88,7 +88,12 @@ void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
   }
 }
 
-void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) { WatchDevice(device); }
+void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) {
+  WatchDevice(device);
+  if (mpGenerator) {
+    mpGenerator->AddLatencyRoom(device->LatencyBoundInSamples());
+  }
+}
 
 void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
 

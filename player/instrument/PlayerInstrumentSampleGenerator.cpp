@@ -1,5 +1,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -42,6 +44,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   // Before the chains: building a chain inserts its devices, which recomputes the latencies.
   mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, this);
   BuildDeviceChains();
+  ReserveLatencyRoom();
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
   SetMaxBlockSize(CurrentBlockSize());
@@ -86,6 +89,82 @@ void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
         TPtr<TPlayerSampleDspDeviceChain>(new TPlayerSampleDspDeviceChain(&song, this, chains.At(index), index)));
   }
   mBuildingChains = false;
+}
+
+namespace {
+
+// The storage of one compensation line per side, or 0 for no room.
+int LatencyRoomStorageFor(int room) { return room > 0 ? DelayRingSize(std::max(room + 1, TSampleDelayLine::kFadeLength)) : 0; }
+
+// Larger storage for the generator's compensation lines, made on the editing thread: the Audio
+// role moves each line that holds less into one pair, and the replaced storage dies with the
+// command back on the GUI role, which also lets the generator go.
+class TLatencyRoomCommand : public TCommand {
+public:
+  TLatencyRoomCommand(TPlayerInstrumentSampleGenerator* generator, int lines, int samples)
+      : mpGenerator(generator), mStorage(static_cast<std::size_t>(2 * lines)) {
+    for (TDelayRing& storage : mStorage) {
+      storage.reserve(static_cast<std::size_t>(samples));
+    }
+  }
+
+  void Execute() override {
+    if (mAdopted) {
+      return;
+    }
+    mAdopted = true;
+    LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+    std::size_t next = 0;
+    const auto adopt = [this, &next](TStereoSampleDelayLine& line) {
+      if (next + 1 < mStorage.size()) {
+        line.AdoptStorage(mStorage[next], mStorage[next + 1]);
+        next += 2;
+      }
+    };
+    adopt(mpGenerator->DirectPathDelayLine());
+    for (int index = 0; index < mpGenerator->DeviceChainCount(); ++index) {
+      adopt(mpGenerator->DeviceChain(index)->InputDelay());
+      adopt(mpGenerator->DeviceChain(index)->OutputDelay());
+    }
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostCommand(kThreadRoleGui, this);
+    }
+  }
+
+private:
+  TPtr<TPlayerInstrumentSampleGenerator> mpGenerator;
+  std::vector<TDelayRing> mStorage;
+  bool mAdopted = false;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::ReserveLatencyRoom() {
+  const int samples = LatencyRoomStorageFor(mLatencyRoom);
+  mLatencyRoomStorage = samples;
+  mDirectPathDelay.ReserveStorage(samples);
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    chain->InputDelay().ReserveStorage(samples);
+    chain->OutputDelay().ReserveStorage(samples);
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::AddLatencyRoom(int bound) {
+  if (bound <= 0 || (!mBuildingChains && CurrentThreadRole() == kThreadRoleAudio)) {
+    return;
+  }
+  mLatencyRoom = static_cast<int>(std::min<int64_t>(int64_t(mLatencyRoom) + bound, kLargestDelayRing - 1));
+  const int samples = LatencyRoomStorageFor(mLatencyRoom);
+  // While the constructor builds the chains they are private: it reserves the room itself.
+  if (mBuildingChains || samples <= mLatencyRoomStorage) {
+    return;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const int lines = 1 + 2 * mpDocument->DeviceChains().Count();
+  auto* command = communicator ? new TLatencyRoomCommand(this, lines, samples) : nullptr;
+  if (command && communicator->PostCommand(kThreadRoleAudio, command)) {
+    mLatencyRoomStorage = samples;
+  }
 }
 
 int TPlayerInstrumentSampleGenerator::QueryOutputRouting(void* context) {
@@ -310,6 +389,8 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainInserted(TObservable* sender
   const int at = std::clamp(event->Index(), 0, DeviceChainCount());
   TPtr<TPlayerSampleDspDeviceChain> made(new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at));
   made->SetMaxBlockSize(mMixBuffer.NumFrames());
+  made->InputDelay().ReserveStorage(mLatencyRoomStorage);
+  made->OutputDelay().ReserveStorage(mLatencyRoomStorage);
   mDeviceChains.insert(mDeviceChains.begin() + at, std::move(made));
   RenumberChainsFrom(at);
   OnDeviceChainsChanged();

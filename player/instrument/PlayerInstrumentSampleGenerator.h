@@ -112,6 +112,16 @@ public:
   // delay compensation).
   int DirectPathDelay() const override { return mDirectPathDelay.Latency(); }
   TStereoSampleDelayLine& DirectPathDelayLine() { return mDirectPathDelay; }
+  // Room for the delay compensation's lines (the chains' input and output lines and the
+  // direct path's), kept where devices are made: a device made for one of the chains widens it
+  // by its latency bound (never narrowed). When that outgrows the storage the lines were given,
+  // larger storage for every line is made here (on the editing thread) and handed to the Audio
+  // role ahead of the device's insertion, so the compensation sets any latency the devices can
+  // reach without allocating there. On the Audio role nothing happens (the lines then keep
+  // their room ahead by themselves).
+  void AddLatencyRoom(int bound);
+  // Samples per side every compensation line is given; a chain made later reserves it.
+  int LatencyRoomStorage() const { return mLatencyRoomStorage; }
   // Every device chain follows the size; the mix buffer is sized to it and cleared.
   void SetMaxBlockSize(int frames);
   // The engine's full stop: every device chain silenced (buffers, delays, devices), the
@@ -183,6 +193,8 @@ private:
   void OnModulationSetsSwapped(TObservable* sender, int code);
   void RenumberChainsFrom(int index);
   void OnDeviceChainsChanged();
+  // The storage for mLatencyRoom, made for every line the generator has (constructor).
+  void ReserveLatencyRoom();
   void OnDeviceChainInserted(TObservable* sender, int code);
   void OnDeviceChainRemoved(TObservable* sender, int code);
   void OnDeviceChainsSwapped(TObservable* sender, int code);
@@ -204,6 +216,9 @@ private:
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
   TStereoSampleDelayLine mDirectPathDelay;
+  // The editing thread's sum of latency bounds, and the storage it had made for it.
+  int mLatencyRoom = 0;
+  TRelaxedAtomic<int> mLatencyRoomStorage{0};
   // Read by the document's routing query on other threads: whole ints, relaxed.
   TRelaxedAtomic<int> mTrackIndex{-1};
   TRelaxedAtomic<int> mChainRouting{-1};

@@ -150,8 +150,10 @@ TEST_F(PlayerDspDeviceChainTest, TheFixedMixerIsMadeByTheDocumentsClass) {
       chain->Build();
     }
     ASSERT_EQ(chain->DeviceCount(), 2);
-    EXPECT_EQ(typeid(*chain->Device(0)), c.mDevice);
-    EXPECT_EQ(typeid(*chain->Device(1)), typeid(TSpyDspDevice));
+    const TDspDevice& mixer = *chain->Device(0);
+    const TDspDevice& spy = *chain->Device(1);
+    EXPECT_EQ(typeid(mixer), c.mDevice);
+    EXPECT_EQ(typeid(spy), typeid(TSpyDspDevice));
     chain = nullptr;
     PumpUntilIdle();
   }

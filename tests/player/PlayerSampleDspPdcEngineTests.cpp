@@ -7,7 +7,9 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -48,6 +52,36 @@ public:
 
   std::vector<int> mCompensations;
 };
+
+// A device whose latency follows the spy document's amount (a value the editing thread sets and
+// the Audio role hears of), up to its bound.
+class TParameterLatentDspDevice : public TDspDevice {
+public:
+  static constexpr int kBound = 3000;
+
+  explicit TParameterLatentDspDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {
+    Amount().AddNotifier(this, &TParameterLatentDspDevice::OnAmountChanged);
+  }
+  ~TParameterLatentDspDevice() override { Amount().RemoveNotifier(this, &TParameterLatentDspDevice::OnAmountChanged); }
+  int LatencyInSamples() const override { return mLatency; }
+  int LatencyBoundInSamples() const override { return kBound; }
+
+private:
+  TFilterDeviceParameter::TParameterAudioFloatObservable& Amount() const { return Parameter(TSpyDspDocument::kAmountIndex)->AudioValue(); }
+  void OnAmountChanged(TObservable* sender, int code) {
+    const int latency = static_cast<int>(std::lround(Amount().Value() * kBound));
+    if ((code == TObservable::kNotifierAttached || code == TObservable::kDidChange) && latency != mLatency) {
+      mLatency = latency;
+      LatencyChangedObservable().Notify(TObservable::kDidChange);
+    }
+  }
+
+  int mLatency = 0;
+};
+
+TDspDevice* CreateParameterLatentDspDevice(TFilterDevice* document, int flag) {
+  return new TParameterLatentDspDevice(document);
+}
 
 class PlayerSampleDspPdcEngineTest : public PlayerEngineTest {
 protected:
@@ -212,6 +246,50 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
   const TScopedThreadRole audio(kThreadRoleAudio);
   generator.PdcEngine().UpdateLatencies();
   EXPECT_FALSE(mpEngine->Pdc().mNeedsLatencyUpdate);
+}
+
+// Latent devices inserted into the chains while playing, and their latencies moved by their
+// parameter: the compensation's lines had their room made where each device was, so the Audio
+// role lines the chains up again without allocating, not even as a last resort.
+TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLinesWithoutAllocating) {
+  TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateParameterLatentDspDevice}});
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  TDocumentList<TSampleFilterDeviceChain>& chains = generator.Document().DeviceChains();
+  std::vector<TPtr<TSpyDspDocument>> latent{new TSpyDspDocument(), new TSpyDspDocument()};
+  const auto insert = [&](int chain, float amount) {
+    latent[static_cast<std::size_t>(chain)]->Amount().mValue = amount;
+    TDocumentList<TFilterDevice>& devices = chains.At(chain)->Devices();
+    devices.InsertNode(latent[static_cast<std::size_t>(chain)].Get(), devices.Count());
+  };
+  struct TCase {
+    const char* mName;
+    std::function<void()> mRun;
+    int mLargest;
+    int mFirstInput;
+    int mSecondInput;
+  };
+  const std::vector<TCase> cases = {
+      {"insert into the first chain", [&] { insert(0, 0.5f); }, 1500, 0, 1500},
+      {"raise it to its bound", [&] { latent[0]->Amount().mValue = 1.0f; }, 3000, 0, 3000},
+      {"insert into the second chain", [&] { insert(1, 0.25f); }, 3000, 0, 2250},
+      {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0},
+      {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0},
+  };
+  const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
+  for (const TCase& edit : cases) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    PumpUntilIdle();
+    EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), edit.mLargest);
+    EXPECT_EQ(InputDelay(0), edit.mFirstInput);
+    EXPECT_EQ(InputDelay(1), edit.mSecondInput);
+    EXPECT_EQ(generator.DirectPathDelay(), edit.mLargest);
+  }
+  EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
+  // Room for both bounds: the later device brought larger storage for every line.
+  EXPECT_GE(generator.DirectPathDelayLine().StorageSize(), 2 * TParameterLatentDspDevice::kBound + 1);
+  EXPECT_GE(Chain(0).OutputDelay().StorageSize(), 2 * TParameterLatentDspDevice::kBound + 1);
 }
 
 TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
