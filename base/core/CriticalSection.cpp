@@ -9,7 +9,16 @@ TCriticalSection::TCriticalSection() : mMutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZE
 
 TCriticalSection::~TCriticalSection() { pthread_mutex_destroy(&mMutex); }
 
+namespace {
+
+thread_local int64_t tCriticalSectionEnters = 0;
+
+}  // namespace
+
+int64_t TCriticalSection::ThreadEnterCount() { return tCriticalSectionEnters; }
+
 void TCriticalSection::Enter() {
+  ++tCriticalSectionEnters;
   for (int spin = 0; spin < kSpinCount; ++spin) {
     if (pthread_mutex_trylock(&mMutex) == 0) {
       return;

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstdint>
+
 // TCriticalSection: the framework's recursive lock. The owning thread may enter it again; a
 // contended Enter spins a while before it sleeps, because the sections it guards are short.
 class TCriticalSection {
@@ -14,6 +16,10 @@ public:
   void Enter();
   bool TryEnter();
   void Leave();
+
+  // Enter calls the calling thread made (TryEnter is not counted: it never blocks), for the
+  // checks that the audio thread takes no blocking lock.
+  static int64_t ThreadEnterCount();
 
   // Satisfies the standard Lockable requirements, so std::scoped_lock works too.
   void lock() { Enter(); }

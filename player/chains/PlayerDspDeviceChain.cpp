@@ -1,5 +1,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/devices/FilterDevice.h"
@@ -146,6 +148,20 @@ void TPlayerDspDeviceChain::LinkDevice(TDspDevice* device, int index) {
   OnDeviceInserted(device, index);
 }
 
+// Holds the chain, its song and the removed device until the GUI role has detached the
+// observers; from the Audio role's command pool, so posting it allocates nothing.
+class TPlayerDspDeviceChain::TDetachCommand : public TCommand {
+public:
+  TDetachCommand(TPlayerDspDeviceChain* chain, TDspDevice* device)
+      : mpChain(chain), mpSong(chain->mpSong), mpDevice(device) {}
+  void Execute() override { mpChain->DetachRemovedDevice(mpDevice.Get()); }
+
+private:
+  TPtr<TPlayerDspDeviceChain> mpChain;
+  TPtr<TPlayerSong> mpSong;
+  TPtr<TDspDevice> mpDevice;
+};
+
 void TPlayerDspDeviceChain::RemoveDevice(int index) {
   if (index < 0 || index >= DeviceCount()) {
     return;
@@ -156,9 +172,21 @@ void TPlayerDspDeviceChain::RemoveDevice(int index) {
   }
   device->SetParentChain(nullptr);
   mDevices.erase(mDevices.begin() + index);
-  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
   RebuildActivityTests();
   OnDeviceRemoved(device.Get(), index);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() != kThreadRoleAudio || !communicator ||
+      !communicator->PostCommand(kThreadRoleGui, new TDetachCommand(this, device.Get()))) {
+    DetachRemovedDevice(device.Get());
+  }
+}
+
+void TPlayerDspDeviceChain::DetachRemovedDevice(TDspDevice* device) {
+  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDeviceDetached(device);
+  if (IsTopLevelTrackChain()) {
+    mpSong->DetachDeviceNotifiers(device);
+  }
 }
 
 void TPlayerDspDeviceChain::SwapDevices(int first, int second) {
@@ -307,11 +335,9 @@ void TPlayerDspDeviceChain::OnDocumentDeviceRemoved(TObservable* sender, int cod
   if (index < 0 || index >= DeviceCount()) {
     return;
   }
-  const TPtr<TDspDevice> device = mDevices[index];
   RemoveDevice(index);
   if (IsTopLevelTrackChain()) {
     mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index + 1, -1);
-    mpSong->DetachDeviceNotifiers(device.Get());
     MarkEngineRecomputation();
   }
 }

@@ -52,6 +52,9 @@ public:
   virtual void OnDevicePrepared(TDspDevice* device) {}
   virtual void OnDeviceInserted(TDspDevice* device, int index) {}
   virtual void OnDeviceRemoved(TDspDevice* device, int index) {}
+  // A removed device's observers let go of it: off the Audio role (a removal there hands the
+  // detach to the GUI role with the device, so the audio thread takes no observable's lock).
+  virtual void OnDeviceDetached(TDspDevice* device) {}
   virtual void OnDevicesSwapped(int first, int second) {}
 
   // ---- processing (the chain's thread)
@@ -64,6 +67,8 @@ public:
 
   // ---- structure (Audio role)
   void InsertDevice(TDspDevice* device, int index);
+  // Unlinks at once; the chain's, the owner's and a track chain's song observers of the device
+  // are detached off the Audio role (see OnDeviceDetached).
   void RemoveDevice(int index);
   void SwapDevices(int first, int second);
   void RebuildActivityTests();
@@ -95,6 +100,8 @@ public:
   void SetPendingLineDelay(int lineDelay) { mPendingLineDelay = lineDelay; }
 
 private:
+  class TDetachCommand;
+
   // The mixer of a fixed-mixer chain's first device by the document's class; null for none.
   static TPtr<TDspDevice> CreateMixerDevice(TFilterDevice* document);
   // A top-level track chain tells its song, the mixer and the delay compensation.
@@ -103,6 +110,7 @@ private:
   // The Audio-role half of InsertDevice for a device InsertDevice's sizing and notifier
   // registration were done for where it was made.
   void LinkDevice(TDspDevice* device, int index);
+  void DetachRemovedDevice(TDspDevice* device);
   void OnDocumentDeviceInsertedPrepare(TObservable* sender, int code);
   void OnDocumentDeviceInserted(TObservable* sender, int code);
   void OnDocumentDeviceRemoved(TObservable* sender, int code);

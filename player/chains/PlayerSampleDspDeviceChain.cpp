@@ -97,10 +97,9 @@ void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) {
 
 void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
 
-void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
-  UnwatchDevice(device);
-  RecomputeLatencies();
-}
+void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) { RecomputeLatencies(); }
+
+void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { UnwatchDevice(device); }
 
 void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
 

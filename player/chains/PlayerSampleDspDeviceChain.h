@@ -38,6 +38,7 @@ public:
   void OnDevicePrepared(TDspDevice* device) override;
   void OnDeviceInserted(TDspDevice* device, int index) override;
   void OnDeviceRemoved(TDspDevice* device, int index) override;
+  void OnDeviceDetached(TDspDevice* device) override;
   void OnDevicesSwapped(int first, int second) override;
 
   using TPlayerDspDeviceChain::Process;

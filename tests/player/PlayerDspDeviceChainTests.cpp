@@ -229,8 +229,9 @@ TEST_F(PlayerDspDeviceChainTest, ProcessingAChainAllocatesNothing) {
 }
 
 // An inserted device reaches the Audio role made, sized and watched, with room in the chain's
-// lists; the Audio role's drain of the edits links and unlinks devices without allocating.
-TEST_F(PlayerDspDeviceChainTest, TheAudioRoleLinksAndUnlinksDevicesWithoutAllocating) {
+// lists; the Audio role's drain of the edits links and unlinks devices without allocating or
+// waiting for a lock (a removed device's observers are detached on the GUI role).
+TEST_F(PlayerDspDeviceChainTest, TheAudioRoleLinksAndUnlinksDevicesWithoutAllocatingOrLocking) {
   TPtr<TChainTestContainer> container(new TChainTestContainer(false));
   TPtr<TPlayerDspDeviceChain> chain = MakeSpyChain(*container, 2);
   TPtr<TFilterDevice> removed;
@@ -263,7 +264,7 @@ TEST_F(PlayerDspDeviceChainTest, TheAudioRoleLinksAndUnlinksDevicesWithoutAlloca
   for (const TStructuralEdit& edit : edits) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
     PumpUntilIdle();
     ASSERT_EQ(chain->DeviceCount(), edit.mCount);
     for (int index = 0; index < chain->DeviceCount(); ++index) {

@@ -5,6 +5,7 @@
 // calls it records, host channel buffers for blocks, and the running of blocks in the Audio
 // role on the test thread.
 
+#include "base/core/CriticalSection.h"
 #include "base/core/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/RampRateFactor.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 // The device layer: a device that runs or not at a rate and block size, the player it renders
@@ -225,13 +227,29 @@ protected:
     int mCount;
   };
 
-  // Drains the Audio role's queue as the audio thread would, counting what it allocates.
-  static int64_t PumpAudioRoleCountingAllocations() {
+  // What draining the Audio role's queue cost the thread: allocations and blocking locks.
+  struct TAudioRoleCost {
+    int64_t mAllocations = 0;
+    int64_t mLocks = 0;
+    bool operator==(const TAudioRoleCost& other) const = default;
+    friend void PrintTo(const TAudioRoleCost& cost, std::ostream* out) {
+      *out << cost.mAllocations << " allocations, " << cost.mLocks << " locks";
+    }
+  };
+
+  // Drains the Audio role's queue as the audio thread would, counting what it allocates and
+  // which locks it waits for.
+  static TAudioRoleCost PumpAudioRoleCountingCost() {
+    // The role is taken outside the count: switching roles locks the thread manager, which
+    // the audio thread never does.
+    const TScopedThreadRole audio(kThreadRoleAudio);
     const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::ThreadAllocationCount();
-    PumpRole(kThreadRoleAudio);
-    return AllocationTrap::ThreadAllocationCount() - before;
+    const int64_t allocations = AllocationTrap::ThreadAllocationCount();
+    const int64_t locks = TCriticalSection::ThreadEnterCount();
+    Communicator().ProcessCommands();
+    return {AllocationTrap::ThreadAllocationCount() - allocations, TCriticalSection::ThreadEnterCount() - locks};
   }
+  static int64_t PumpAudioRoleCountingAllocations() { return PumpAudioRoleCountingCost().mAllocations; }
 
   void SetUp() override {
     SongTest::SetUp();

@@ -249,8 +249,9 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
 }
 
 // Latent devices inserted into the chains while playing, and their latencies moved by their
-// parameter: the compensation's lines had their room made where each device was, so the Audio
-// role lines the chains up again without allocating, not even as a last resort.
+// parameter, then one removed: the compensation's lines had their room made where each device
+// was, so the Audio role lines the chains up again without allocating, not even as a last
+// resort, and without waiting for a lock.
 TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLinesWithoutAllocating) {
   TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateParameterLatentDspDevice}});
   TPlayerInstrumentSampleGenerator& generator = Build(2);
@@ -267,19 +268,27 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
     int mLargest;
     int mFirstInput;
     int mSecondInput;
+    // A structural edit; a parameter's change reaches the compensation through the device's
+    // latency notification, which holds that observable's (uncontended) lock while it runs.
+    bool mStructural;
   };
   const std::vector<TCase> cases = {
-      {"insert into the first chain", [&] { insert(0, 0.5f); }, 1500, 0, 1500},
-      {"raise it to its bound", [&] { latent[0]->Amount().mValue = 1.0f; }, 3000, 0, 3000},
-      {"insert into the second chain", [&] { insert(1, 0.25f); }, 3000, 0, 2250},
-      {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0},
-      {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0},
+      {"insert into the first chain", [&] { insert(0, 0.5f); }, 1500, 0, 1500, true},
+      {"raise it to its bound", [&] { latent[0]->Amount().mValue = 1.0f; }, 3000, 0, 3000, false},
+      {"insert into the second chain", [&] { insert(1, 0.25f); }, 3000, 0, 2250, true},
+      {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0, false},
+      {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0, false},
+      {"remove the first", [&] { chains.At(0)->Devices().RemoveAt(chains.At(0)->Devices().Count() - 1); }, 3000, 3000, 0, true},
   };
   const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
   for (const TCase& edit : cases) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    const TAudioRoleCost cost = PumpAudioRoleCountingCost();
+    EXPECT_EQ(cost.mAllocations, 0);
+    if (edit.mStructural) {
+      EXPECT_EQ(cost.mLocks, 0);
+    }
     PumpUntilIdle();
     EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), edit.mLargest);
     EXPECT_EQ(InputDelay(0), edit.mFirstInput);
