@@ -62,7 +62,8 @@ void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
 // ---- the devices' latencies and targets
 
 void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
-  if (mpGenerator) {
+  // A chain made off the Audio role has no index until its generator links it.
+  if (mpGenerator && mChainIndex >= 0) {
     mpGenerator->PdcEngine().UpdateLatencies();
   }
 }

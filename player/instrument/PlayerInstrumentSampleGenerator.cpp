@@ -59,6 +59,8 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
   sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
   TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
+  chains.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainInsertedPrepare,
+                                       TObservable::kDeliverDirect);
   chains.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainInserted);
   chains.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved);
   chains.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped);
@@ -77,13 +79,17 @@ void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
   // Audio role's place; their latencies are measured once the chains are all in (the song
   // re-evaluates them when the instrument joins it).
   std::optional<TScopedThreadRole> audio;
+  std::optional<TScopedRunInPlace> inPlace;
   if (CurrentThreadRole() != kThreadRoleAudio) {
     audio.emplace(kThreadRoleAudio);
+    // Still a thread that may allocate: its commands come from the shared pool, not from the
+    // audio thread's.
+    inPlace.emplace();
   }
   mBuildingChains = true;
   TPlayerSong& song = mpInstrument->Song();
   TDocumentList<TSampleFilterDeviceChain>& chains = mpDocument->DeviceChains();
-  mDeviceChains.reserve(static_cast<std::size_t>(chains.Count()));
+  mDeviceChains.reserve(PlayerListCapacity(static_cast<std::size_t>(chains.Count())));
   for (int index = 0; index < chains.Count(); ++index) {
     mDeviceChains.push_back(
         TPtr<TPlayerSampleDspDeviceChain>(new TPlayerSampleDspDeviceChain(&song, this, chains.At(index), index)));
@@ -379,19 +385,66 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainsChanged() {
   mpPdcEngine->UpdateLatencies();
 }
 
+namespace {
+
+struct TPreparedDeviceChain {
+  TPtr<TPlayerSampleDspDeviceChain> mpChain;
+  TPtr<TPlayerListStorage<TPtr<TPlayerSampleDspDeviceChain>>> mpStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !chain) {
+    return;
+  }
+  TPreparedDeviceChain prepared;
+  int bound = 0;
+  {
+    // Private until the Audio role links it: built in that role's place, as the constructor
+    // builds its chains, by a thread that may allocate. Index -1 until it is linked: its
+    // devices' insertions measure no latency.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TScopedRunInPlace inPlace;
+    prepared.mpChain = new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, -1);
+    prepared.mpChain->SetMaxBlockSize(CurrentBlockSize());
+    for (int index = 0; index < prepared.mpChain->DeviceCount(); ++index) {
+      bound += std::max(prepared.mpChain->Device(index)->LatencyBoundInSamples(), 0);
+    }
+  }
+  AddLatencyRoom(bound);
+  prepared.mpChain->InputDelay().ReserveStorage(mLatencyRoomStorage);
+  prepared.mpChain->OutputDelay().ReserveStorage(mLatencyRoomStorage);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->DeviceChains().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TPlayerListStorage<TPtr<TPlayerSampleDspDeviceChain>>(PlayerListCapacity(count));
+  }
+  mPreparedDeviceChains.Push(new TPlayerPreparedChange<TPreparedDeviceChain>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnDeviceChainInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !chain) {
     return;
   }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  TPreparedDeviceChain prepared = TPlayerPreparedChange<TPreparedDeviceChain>::Take(mPreparedDeviceChains, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, DeviceChainCount());
-  TPtr<TPlayerSampleDspDeviceChain> made(new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at));
-  made->SetMaxBlockSize(mMixBuffer.NumFrames());
-  made->InputDelay().ReserveStorage(mLatencyRoomStorage);
-  made->OutputDelay().ReserveStorage(mLatencyRoomStorage);
-  mDeviceChains.insert(mDeviceChains.begin() + at, std::move(made));
+  if (!prepared.mpChain) {
+    // Raised where no notifier prepared it (the document's own thread is the Audio role).
+    prepared.mpChain = new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at);
+    prepared.mpChain->InputDelay().ReserveStorage(mLatencyRoomStorage);
+    prepared.mpChain->OutputDelay().ReserveStorage(mLatencyRoomStorage);
+  }
+  if (prepared.mpChain->MaxBlockSize() != mMixBuffer.NumFrames()) {
+    prepared.mpChain->SetMaxBlockSize(mMixBuffer.NumFrames());
+  }
+  AdoptPlayerListStorage(mDeviceChains, prepared.mpStorage.Get());
+  mDeviceChains.insert(mDeviceChains.begin() + at, std::move(prepared.mpChain));
   RenumberChainsFrom(at);
   OnDeviceChainsChanged();
 }

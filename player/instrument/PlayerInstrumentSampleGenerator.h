@@ -195,6 +195,8 @@ private:
   void OnDeviceChainsChanged();
   // The storage for mLatencyRoom, made for every line the generator has (constructor).
   void ReserveLatencyRoom();
+  // Like a sample: the chain is built with its devices where the insertion is raised.
+  void OnDeviceChainInsertedPrepare(TObservable* sender, int code);
   void OnDeviceChainInserted(TObservable* sender, int code);
   void OnDeviceChainRemoved(TObservable* sender, int code);
   void OnDeviceChainsSwapped(TObservable* sender, int code);
@@ -210,7 +212,9 @@ private:
   TCommandList mPreparedModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
+  // Room for PlayerListCapacity(chains).
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
+  TCommandList mPreparedDeviceChains;
   bool mBuildingChains = false;
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;
