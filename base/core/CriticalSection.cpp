@@ -1,6 +1,7 @@
 #include "base/core/CriticalSection.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 // The recursive mutex by its static initialiser: what pthread_mutex_init with a recursive
 // attribute gives, without the attribute's set-up for every object (documents make one per
@@ -26,6 +27,16 @@ void TCriticalSection::Enter() {
     _mm_pause();
   }
   pthread_mutex_lock(&mMutex);
+}
+
+void TCriticalSection::EnterSpinning() {
+  for (uint32_t tries = 1; pthread_mutex_trylock(&mMutex) != 0; ++tries) {
+    if (tries % 256 == 0) {
+      sched_yield();
+    } else {
+      _mm_pause();
+    }
+  }
 }
 
 bool TCriticalSection::TryEnter() { return pthread_mutex_trylock(&mMutex) == 0; }

@@ -15,6 +15,10 @@ public:
 
   void Enter();
   bool TryEnter();
+  // Tries until the section is had, yielding the processor now and then but never sleeping on
+  // the mutex: for the audio thread's side of a section that other threads hold only briefly
+  // (a state query's copy), as a spin lock would be used. Not counted by ThreadEnterCount.
+  void EnterSpinning();
   void Leave();
 
   // Enter calls the calling thread made (TryEnter is not counted: it never blocks), for the
@@ -45,6 +49,18 @@ public:
 
   private:
     TCriticalSection* mSection;
+  };
+
+  // The same, entered with EnterSpinning.
+  class TScopedSpinningLock {
+  public:
+    explicit TScopedSpinningLock(TCriticalSection& section) : mSection(section) { mSection.EnterSpinning(); }
+    ~TScopedSpinningLock() { mSection.Leave(); }
+    TScopedSpinningLock(const TScopedSpinningLock&) = delete;
+    TScopedSpinningLock& operator=(const TScopedSpinningLock&) = delete;
+
+  private:
+    TCriticalSection& mSection;
   };
 
 private:
