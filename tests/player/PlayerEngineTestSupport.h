@@ -249,7 +249,6 @@ protected:
     Communicator().ProcessCommands();
     return {AllocationTrap::ThreadAllocationCount() - allocations, TCriticalSection::ThreadEnterCount() - locks};
   }
-  static int64_t PumpAudioRoleCountingAllocations() { return PumpAudioRoleCountingCost().mAllocations; }
 
   void SetUp() override {
     SongTest::SetUp();

@@ -360,7 +360,7 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWi
   for (const TStructuralEdit& edit : edits) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
     PumpUntilIdle();
     ASSERT_EQ(Played().SampleCount(), edit.mCount);
     ExpectIndicesInOrder();
@@ -388,7 +388,7 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksModulatio
   for (const TStructuralEdit& edit : edits) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(PumpAudioRoleCountingAllocations(), 0);
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
     PumpUntilIdle();
     ASSERT_EQ(Played().ModulationSetCount(), edit.mCount);
     for (int index = 0; index < edit.mCount; ++index) {
