@@ -18,41 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
-
 namespace {
-
-// Its latency follows the spy document's amount, up to its bound.
-class TAmountLatentDspDevice : public TDspDevice {
-public:
-  static constexpr int kBound = 1000;
-
-  explicit TAmountLatentDspDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {
-    Amount().AddNotifier(this, &TAmountLatentDspDevice::OnAmountChanged);
-  }
-  ~TAmountLatentDspDevice() override { Amount().RemoveNotifier(this, &TAmountLatentDspDevice::OnAmountChanged); }
-  int LatencyInSamples() const override { return mLatency.load(); }
-  int LatencyBoundInSamples() const override { return kBound; }
-
-private:
-  TFilterDeviceParameter::TParameterAudioFloatObservable& Amount() const {
-    return Parameter(TSpyDspDocument::kAmountIndex)->AudioValue();
-  }
-  void OnAmountChanged(TObservable* sender, int code) {
-    const int latency = static_cast<int>(std::lround(Amount().Value() * kBound));
-    if ((code == TObservable::kNotifierAttached || code == TObservable::kDidChange) && latency != mLatency.load()) {
-      mLatency.store(latency);
-      LatencyChangedObservable().Notify(TObservable::kDidChange);
-    }
-  }
-
-  std::atomic<int> mLatency{0};
-};
-
-TDspDevice* CreateAmountLatentDspDevice(TFilterDevice* document, int flag) {
-  return new TAmountLatentDspDevice(document);
-}
 
 using PlayerSampleChainEditsConcurrencyTest = PlayerEngineTest;
 

@@ -53,36 +53,6 @@ public:
   std::vector<int> mCompensations;
 };
 
-// A device whose latency follows the spy document's amount (a value the editing thread sets and
-// the Audio role hears of), up to its bound.
-class TParameterLatentDspDevice : public TDspDevice {
-public:
-  static constexpr int kBound = 3000;
-
-  explicit TParameterLatentDspDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {
-    Amount().AddNotifier(this, &TParameterLatentDspDevice::OnAmountChanged);
-  }
-  ~TParameterLatentDspDevice() override { Amount().RemoveNotifier(this, &TParameterLatentDspDevice::OnAmountChanged); }
-  int LatencyInSamples() const override { return mLatency; }
-  int LatencyBoundInSamples() const override { return kBound; }
-
-private:
-  TFilterDeviceParameter::TParameterAudioFloatObservable& Amount() const { return Parameter(TSpyDspDocument::kAmountIndex)->AudioValue(); }
-  void OnAmountChanged(TObservable* sender, int code) {
-    const int latency = static_cast<int>(std::lround(Amount().Value() * kBound));
-    if ((code == TObservable::kNotifierAttached || code == TObservable::kDidChange) && latency != mLatency) {
-      mLatency = latency;
-      LatencyChangedObservable().Notify(TObservable::kDidChange);
-    }
-  }
-
-  int mLatency = 0;
-};
-
-TDspDevice* CreateParameterLatentDspDevice(TFilterDevice* document, int flag) {
-  return new TParameterLatentDspDevice(document);
-}
-
 class PlayerSampleDspPdcEngineTest : public PlayerEngineTest {
 protected:
   // An instrument with `chains` empty sample effect chains in a running engine.
@@ -253,7 +223,7 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
 // was, so the Audio role lines the chains up again without allocating, not even as a last
 // resort, and without waiting for a lock.
 TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLinesWithoutAllocating) {
-  TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateParameterLatentDspDevice}});
+  TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
   TPlayerInstrumentSampleGenerator& generator = Build(2);
   TDocumentList<TSampleFilterDeviceChain>& chains = generator.Document().DeviceChains();
   std::vector<TPtr<TSpyDspDocument>> latent{new TSpyDspDocument(), new TSpyDspDocument()};
@@ -297,8 +267,8 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
   }
   EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
   // Room for both bounds: the later device brought larger storage for every line.
-  EXPECT_GE(generator.DirectPathDelayLine().StorageSize(), 2 * TParameterLatentDspDevice::kBound + 1);
-  EXPECT_GE(Chain(0).OutputDelay().StorageSize(), 2 * TParameterLatentDspDevice::kBound + 1);
+  EXPECT_GE(generator.DirectPathDelayLine().StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
+  EXPECT_GE(Chain(0).OutputDelay().StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
 }
 
 TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
