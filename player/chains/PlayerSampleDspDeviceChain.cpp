@@ -98,7 +98,12 @@ void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) {
 
 void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
 
-void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) { RecomputeLatencies(); }
+void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
+  if (mpGenerator) {
+    mpGenerator->ReleaseLatencyRoom(device->LatencyBoundInSamples());
+  }
+  RecomputeLatencies();
+}
 
 void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { UnwatchDevice(device); }
 

@@ -146,7 +146,7 @@ private:
 }  // namespace
 
 void TPlayerInstrumentSampleGenerator::ReserveLatencyRoom() {
-  const int samples = LatencyRoomStorageFor(mLatencyRoom);
+  const int samples = LatencyRoomStorageFor(mLatencyRoom.load(std::memory_order_relaxed));
   mLatencyRoomStorage = samples;
   mDirectPathDelay.ReserveStorage(samples);
   for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
@@ -159,8 +159,10 @@ void TPlayerInstrumentSampleGenerator::AddLatencyRoom(int bound) {
   if (bound <= 0 || (!mBuildingChains && CurrentThreadRole() == kThreadRoleAudio)) {
     return;
   }
-  mLatencyRoom = static_cast<int>(std::min<int64_t>(int64_t(mLatencyRoom) + bound, kLargestDelayRing - 1));
-  const int samples = LatencyRoomStorageFor(mLatencyRoom);
+  // Far below the int's end: no bound a device reports comes near a quarter of the largest ring.
+  const int added = std::min(bound, kLargestDelayRing / 4);
+  const int64_t room = int64_t(mLatencyRoom.fetch_add(added, std::memory_order_relaxed)) + added;
+  const int samples = LatencyRoomStorageFor(static_cast<int>(std::min<int64_t>(room, kLargestDelayRing - 1)));
   // While the constructor builds the chains they are private: it reserves the room itself.
   if (mBuildingChains || samples <= mLatencyRoomStorage) {
     return;
@@ -170,6 +172,15 @@ void TPlayerInstrumentSampleGenerator::AddLatencyRoom(int bound) {
   auto* command = communicator ? new TLatencyRoomCommand(this, lines, samples) : nullptr;
   if (command && communicator->PostCommand(kThreadRoleAudio, command)) {
     mLatencyRoomStorage = samples;
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::ReleaseLatencyRoom(int bound) {
+  if (bound <= 0) {
+    return;
+  }
+  int room = mLatencyRoom.load(std::memory_order_relaxed);
+  while (!mLatencyRoom.compare_exchange_weak(room, std::max(room - bound, 0), std::memory_order_relaxed)) {
   }
 }
 
@@ -456,6 +467,10 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved(TObservable* sender,
     return;
   }
   StopAllSampleVoices();
+  const TPlayerSampleDspDeviceChain& removed = *mDeviceChains[static_cast<std::size_t>(index)];
+  for (int device = 0; device < removed.DeviceCount(); ++device) {
+    ReleaseLatencyRoom(removed.Device(device)->LatencyBoundInSamples());
+  }
   mDeviceChains.erase(mDeviceChains.begin() + index);
   RenumberChainsFrom(index);
   OnDeviceChainsChanged();

@@ -29,6 +29,7 @@
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +121,9 @@ public:
   // reach without allocating there. On the Audio role nothing happens (the lines then keep
   // their room ahead by themselves).
   void AddLatencyRoom(int bound);
+  // A device that leaves a chain gives its bound back (any thread; the storage stays, so the
+  // room re-grows within it without new storage).
+  void ReleaseLatencyRoom(int bound);
   // Samples per side every compensation line is given; a chain made later reserves it.
   int LatencyRoomStorage() const { return mLatencyRoomStorage; }
   // Every device chain follows the size; the mix buffer is sized to it and cleared.
@@ -220,8 +224,9 @@ private:
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
   TStereoSampleDelayLine mDirectPathDelay;
-  // The editing thread's sum of latency bounds, and the storage it had made for it.
-  int mLatencyRoom = 0;
+  // The sum of the latency bounds of the devices in the chains (grown where devices are made,
+  // given back on the Audio role where they leave), and the storage made for it.
+  std::atomic<int> mLatencyRoom{0};
   TRelaxedAtomic<int> mLatencyRoomStorage{0};
   // Read by the document's routing query on other threads: whole ints, relaxed.
   TRelaxedAtomic<int> mTrackIndex{-1};

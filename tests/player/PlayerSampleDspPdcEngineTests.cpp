@@ -249,6 +249,7 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
       {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0, false},
       {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0, false},
       {"remove the first", [&] { chains.At(0)->Devices().RemoveAt(chains.At(0)->Devices().Count() - 1); }, 3000, 3000, 0, true},
+      {"insert it again", [&] { insert(0, 0.1f); }, 3000, 2700, 0, true},
   };
   const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
   for (const TCase& edit : cases) {
@@ -266,9 +267,12 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
     EXPECT_EQ(generator.DirectPathDelay(), edit.mLargest);
   }
   EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
-  // Room for both bounds: the later device brought larger storage for every line.
-  EXPECT_GE(generator.DirectPathDelayLine().StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
-  EXPECT_GE(Chain(0).OutputDelay().StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
+  // Room for both bounds: the later device brought larger storage for every line; the removed
+  // device gave its bound back, so its return needed no more.
+  for (const TStereoSampleDelayLine* line : {&generator.DirectPathDelayLine(), &Chain(0).OutputDelay()}) {
+    EXPECT_GE(line->StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
+    EXPECT_LT(line->StorageSize(), 3 * TAmountLatentDspDevice::kBound + 1);
+  }
 }
 
 TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
