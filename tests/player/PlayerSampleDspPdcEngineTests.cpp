@@ -3,6 +3,7 @@
 // devices learn the compensated delay in front of them; a changed largest latency marks the
 // engine's own compensation; and an unchanged update allocates nothing.
 
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -15,10 +16,13 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
+#include "player/plugins/AudioPluginDspDevice.h"
+#include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "tests/player/AudioPluginTestSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -273,6 +277,36 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
     EXPECT_GE(line->StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
     EXPECT_LT(line->StorageSize(), 3 * TAmountLatentDspDevice::kBound + 1);
   }
+}
+
+// A hosted device in a sample chain, inserted and removed through the document while playing:
+// made over its plug-in and given line room for its latency on the editing thread, linked and
+// unlinked by the Audio role without allocating or waiting for a lock.
+TEST_F(PlayerSampleDspPdcEngineTest, AHostedDeviceComesAndGoesWithoutCostingTheAudioThread) {
+  RegisterAudioPluginDspDeviceCreator(*TPlayerDspDeviceFactory::Instance());
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TPtr<TFakeAudioPlugin> plugin(new TFakeAudioPlugin());
+  plugin->SetReportedLatency(512);
+  plugin->Open();
+  const TPtr<TAudioPluginDevice> hosted(new TAudioPluginDevice());
+  hosted->SetPluginInstance(plugin.Get());
+  TDocumentList<TFilterDevice>& devices = generator.Document().DeviceChains().At(0)->Devices();
+  const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
+
+  devices.InsertNode(hosted.Get(), devices.Count());
+  EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+  PumpUntilIdle();
+  ASSERT_EQ(Chain(0).DeviceCount(), devices.Count());
+  EXPECT_NE(dynamic_cast<TAudioPluginDspDevice*>(Chain(0).Device(Chain(0).DeviceCount() - 1)), nullptr);
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 512);
+  EXPECT_EQ(InputDelay(1), 512);
+
+  devices.RemoveAt(devices.Count() - 1);
+  EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+  PumpUntilIdle();
+  EXPECT_EQ(Chain(0).DeviceCount(), devices.Count());
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 0);
+  EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
 }
 
 TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
