@@ -8,7 +8,9 @@
 //   RealtimeProbeHost vst2 <library> <resource folder> <instrument file>
 //   RealtimeProbeHost vst3 <library> <resource folder> <instrument file>
 // After 10 warm-up blocks, two seconds at 48 kHz in blocks of 256 frames: 32 notes started and
-// ended across the play, a sweep of every macro, and a program change. Exit code 0 when the
+// ended across the play, a sweep of every macro, a program change, and the instrument loaded
+// again as the plug-in's state twice while notes sound (the host does that between two blocks,
+// outside the counting; the blocks after it take the structural change). Exit code 0 when the
 // play counted none of the calls and the plug-in's log names no command of the audio threads
 // that could not be allocated (a dropped command is lost work, as an allocation there is a
 // stall); the counts are printed either way.
@@ -175,13 +177,15 @@ public:
 
 // What happens in a block of the play: notes start on blocks 0, 11, 22 ... at offsets across
 // the block and end ten blocks later; the macros sweep up over the play; a program change
-// comes in the middle.
+// comes in the middle, state loads before it and after it.
 struct TProbeBlockPlan {
   int mNoteOn = -1;
   int mNoteOnOffset = 0;
   int mNoteOff = -1;
   int mNoteOffOffset = 0;
   bool mProgramChange = false;
+  // Before the block, outside the counting.
+  bool mLoadState = false;
   float mMacroValue = 0.0f;
 };
 
@@ -197,6 +201,7 @@ TProbeBlockPlan ProbePlan(int block) {
     plan.mNoteOffOffset = (block * 53) % kProbeFrames;
   }
   plan.mProgramChange = block == kProbeBlocks / 2;
+  plan.mLoadState = block == kProbeBlocks / 4 + 1 || block == 3 * kProbeBlocks / 4 + 1;
   plan.mMacroValue = static_cast<float>(block) / static_cast<float>(kProbeBlocks);
   return plan;
 }
@@ -296,6 +301,9 @@ void ProbeVst2(void* library, const std::string& instrumentPath) {
     if (plan.mProgramChange) {
       add(0, 0xC0, 1, 0);
     }
+    if (plan.mLoadState) {
+      ProbeDispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(instrument.size()), instrument.data());
+    }
     {
       const TProbeScope scope(block >= 0);
       if (block >= 0) {
@@ -387,6 +395,11 @@ void ProbeVst3(void* library, const std::string& instrumentPath) {
       }
       if (plan.mProgramChange) {
         changes.mQueues.emplace_back(ParamID{0x7FFFFFFD}, std::vector<TVst3TestParameterQueue::TPoint>{{0, 0.25}});
+      }
+      if (plan.mLoadState) {
+        MemoryStream state;
+        WriteInstrumentState(state, instrument);
+        Check(component->setState(&state) == kResultOk, "the instrument loads again while playing");
       }
       ProcessData data{};
       data.processMode = kRealtime;
