@@ -1,7 +1,9 @@
-// Sample effect chains and native devices inserted and removed while an instrument plays: each
-// is made, sized and watched on the editing thread (the delay compensation's lines included),
-// so the audio thread's drain of the edit allocates nothing and waits for no lock.
+// Sample effect chains and native devices inserted and removed while an instrument plays, each
+// edit undone and redone: what they need is made, sized and watched on the editing thread (the
+// delay compensation's lines included), so the audio thread's drain of every step allocates
+// nothing and waits for no lock.
 
+#include "document/DocumentRoot.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -58,7 +60,9 @@ TEST_F(SampleChainStructuralEditTest, ChainsAndNativeDevicesComeAndGoWithoutCost
          devicesOf(1).InsertNode(latent.Get(), devicesOf(1).Count());
        },
        static_cast<int>(std::lround(rate / 100.0)), true},
-      {"lengthen the test delay", [&] { latent->DelayInMs().mValue = 500.0f; },
+      // The document's node: a redone insertion brings back a node read from the undo record.
+      {"lengthen the test delay",
+       [&] { dynamic_cast<TPdcTestDelayDevice&>(*devicesOf(1).At(devicesOf(1).Count() - 1)).DelayInMs().mValue = 500.0f; },
        static_cast<int>(std::lround(rate / 2.0)), false},
       {"remove the delay", [&] { devicesOf(0).RemoveAt(devicesOf(0).Count() - 1); },
        static_cast<int>(std::lround(rate / 2.0)), true},
@@ -67,9 +71,10 @@ TEST_F(SampleChainStructuralEditTest, ChainsAndNativeDevicesComeAndGoWithoutCost
       {"remove the latent chain", [&] { document.DeleteDeviceChain(0); }, 0, true},
   };
   const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
-  for (const TEdit& edit : edits) {
-    SCOPED_TRACE(edit.mName);
-    edit.mRun();
+  // After each step the audio thread's drain is counted and the player checked against the
+  // document and the largest latency the step leaves.
+  const auto check = [&](const TEdit& edit, const char* step, int largest) {
+    SCOPED_TRACE(step);
     const TAudioRoleCost cost = PumpAudioRoleCountingCost();
     EXPECT_EQ(cost.mAllocations, 0);
     // A parameter's change reaches the compensation through the device's latency
@@ -83,8 +88,22 @@ TEST_F(SampleChainStructuralEditTest, ChainsAndNativeDevicesComeAndGoWithoutCost
       EXPECT_EQ(played.DeviceChain(chain)->ChainIndex(), chain);
       EXPECT_EQ(played.DeviceChain(chain)->DeviceCount(), devicesOf(chain).Count());
     }
-    EXPECT_EQ(played.PdcEngine().LargestChainLatency(), edit.mLargest);
-    EXPECT_EQ(played.DirectPathDelay(), edit.mLargest);
+    EXPECT_EQ(played.PdcEngine().LargestChainLatency(), largest);
+    EXPECT_EQ(played.DirectPathDelay(), largest);
+  };
+  int before = 0;
+  for (const TEdit& edit : edits) {
+    SCOPED_TRACE(edit.mName);
+    {
+      const TManeuverScope step(&Song());
+      edit.mRun();
+    }
+    check(edit, "done", edit.mLargest);
+    Song().Undo();
+    check(edit, "undone", before);
+    Song().Redo();
+    check(edit, "redone", edit.mLargest);
+    before = edit.mLargest;
   }
   EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
 }
