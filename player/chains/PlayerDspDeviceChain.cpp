@@ -10,6 +10,7 @@
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
+#include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerGroupTrackMixerDspDevice.h"
 #include "player/chains/PlayerMasterTrackMixerDspDevice.h"
 #include "player/chains/PlayerSampleMixerDspDevice.h"
@@ -18,7 +19,6 @@
 #include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>

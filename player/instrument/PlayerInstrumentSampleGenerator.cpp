@@ -9,8 +9,8 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "player/chains/DspDevice.h"
-#include "player/common/PlayerPreparedChange.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
@@ -100,7 +100,9 @@ void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
 namespace {
 
 // The storage of one compensation line per side, or 0 for no room.
-int LatencyRoomStorageFor(int room) { return room > 0 ? DelayRingSize(std::max(room + 1, TSampleDelayLine::kFadeLength)) : 0; }
+int LatencyRoomStorageFor(int room) {
+  return room > 0 ? DelayRingSize(std::max(room + 1, TSampleDelayLine::kFadeLength)) : 0;
+}
 
 // Larger storage for the generator's compensation lines, made on the editing thread: the Audio
 // role moves each line that holds less into one pair, and the replaced storage dies with the
@@ -442,7 +444,8 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainInserted(TObservable* sender
     return;
   }
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  TPreparedDeviceChain prepared = TPlayerPreparedChange<TPreparedDeviceChain>::Take(mPreparedDeviceChains, event);
+  TPreparedDeviceChain prepared =
+      TPlayerPreparedChange<TPreparedDeviceChain>::Take(mPreparedDeviceChains, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, DeviceChainCount());
   if (!prepared.mpChain) {

@@ -9,8 +9,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/PlayerSongEngine.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
@@ -79,7 +79,8 @@ void AdoptListStorage(std::vector<TPtr<TPlayer>>& list, typename TPlayerSongHand
 // of it; from the Audio role's command pool, so posting it allocates nothing.
 class TPlayerSong::TInstrumentDetachCommand : public TCommand {
 public:
-  TInstrumentDetachCommand(TPlayerSong* song, TPlayerInstrument* instrument) : mpSong(song), mpInstrument(instrument) {}
+  TInstrumentDetachCommand(TPlayerSong* song, TPlayerInstrument* instrument)
+      : mpSong(song), mpInstrument(instrument) {}
   void Execute() override { mpSong->DetachInstrumentNotifiers(*mpInstrument); }
 
 private:

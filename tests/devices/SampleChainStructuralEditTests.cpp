@@ -52,7 +52,8 @@ TEST_F(SampleChainStructuralEditTest, ChainsAndNativeDevicesComeAndGoWithoutCost
   };
   const std::vector<TEdit> edits = {
       {"insert a chain", [&] { document.InsertDeviceChain(0); }, 0, true},
-      {"insert a delay into it", [&] { devicesOf(0).InsertNode(delay.Get(), devicesOf(0).Count()); }, 0, true},
+      {"insert a delay into it", [&] { devicesOf(0).InsertNode(delay.Get(), devicesOf(0).Count()); }, 0,
+       true},
       {"insert a second chain", [&] { document.InsertDeviceChain(1); }, 0, true},
       {"insert the latency test delay into it",
        [&] {
@@ -62,12 +63,15 @@ TEST_F(SampleChainStructuralEditTest, ChainsAndNativeDevicesComeAndGoWithoutCost
        static_cast<int>(std::lround(rate / 100.0)), true},
       // The document's node: a redone insertion brings back a node read from the undo record.
       {"lengthen the test delay",
-       [&] { dynamic_cast<TPdcTestDelayDevice&>(*devicesOf(1).At(devicesOf(1).Count() - 1)).DelayInMs().mValue = 500.0f; },
+       [&] {
+         dynamic_cast<TPdcTestDelayDevice&>(*devicesOf(1).At(devicesOf(1).Count() - 1)).DelayInMs().mValue =
+             500.0f;
+       },
        static_cast<int>(std::lround(rate / 2.0)), false},
       {"remove the delay", [&] { devicesOf(0).RemoveAt(devicesOf(0).Count() - 1); },
        static_cast<int>(std::lround(rate / 2.0)), true},
-      {"remove the first chain", [&] { document.DeleteDeviceChain(0); }, static_cast<int>(std::lround(rate / 2.0)),
-       true},
+      {"remove the first chain", [&] { document.DeleteDeviceChain(0); },
+       static_cast<int>(std::lround(rate / 2.0)), true},
       {"remove the latent chain", [&] { document.DeleteDeviceChain(0); }, 0, true},
   };
   const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();

@@ -119,7 +119,9 @@ public:
   explicit TAmountLatentDspDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {
     Amount().AddNotifier(this, &TAmountLatentDspDevice::OnAmountChanged);
   }
-  ~TAmountLatentDspDevice() override { Amount().RemoveNotifier(this, &TAmountLatentDspDevice::OnAmountChanged); }
+  ~TAmountLatentDspDevice() override {
+    Amount().RemoveNotifier(this, &TAmountLatentDspDevice::OnAmountChanged);
+  }
   int LatencyInSamples() const override { return mLatency.load(std::memory_order_relaxed); }
   int LatencyBoundInSamples() const override { return kBound; }
 

@@ -10,23 +10,23 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternTrack.h"
 #include "model/song/GlobalSongData.h"
-#include "player/engine/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
-#include "model/pattern/PatternPool.h"
-#include "model/pattern/PatternTrack.h"
 #include "tests/model/PatternLineTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -271,7 +271,8 @@ protected:
     const int64_t allocations = AllocationTrap::ThreadAllocationCount();
     const int64_t locks = TCriticalSection::ThreadEnterCount();
     Communicator().ProcessCommands();
-    return {AllocationTrap::ThreadAllocationCount() - allocations, TCriticalSection::ThreadEnterCount() - locks};
+    return {AllocationTrap::ThreadAllocationCount() - allocations,
+            TCriticalSection::ThreadEnterCount() - locks};
   }
 
   void SetUp() override {

@@ -22,8 +22,10 @@ namespace {
 
 using PlayerSampleChainEditsConcurrencyTest = PlayerEngineTest;
 
-TEST_F(PlayerSampleChainEditsConcurrencyTest, ChainsAndDevicesMadeOnTheGuiThreadAreLinkedAndLetGoWithoutARace) {
-  TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
+TEST_F(PlayerSampleChainEditsConcurrencyTest,
+       ChainsAndDevicesMadeOnTheGuiThreadAreLinkedAndLetGoWithoutARace) {
+  TPlayerDspDeviceFactory::Instance()->RegisterCreators(
+      {{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
   TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Chains");
   TPlayerEngine& engine = MakeEngine();
   PumpUntilIdle();
@@ -34,7 +36,8 @@ TEST_F(PlayerSampleChainEditsConcurrencyTest, ChainsAndDevicesMadeOnTheGuiThread
     const TServingRoleThread audio(kThreadRoleAudio);
     for (int round = 0; round < kRounds; ++round) {
       document.InsertDeviceChain(document.DeviceChains().Count());
-      TDocumentList<TFilterDevice>& devices = document.DeviceChains().At(round % document.DeviceChains().Count())->Devices();
+      TDocumentList<TFilterDevice>& devices =
+          document.DeviceChains().At(round % document.DeviceChains().Count())->Devices();
       TPtr<TSpyDspDocument> spy(new TSpyDspDocument());
       spy->Amount().mValue = static_cast<float>(round % 4) / 4.0f;
       devices.InsertNode(spy.Get(), devices.Count());

@@ -7,8 +7,8 @@
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/tracks/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
@@ -227,7 +227,8 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
 // was, so the Audio role lines the chains up again without allocating, not even as a last
 // resort, and without waiting for a lock.
 TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLinesWithoutAllocating) {
-  TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
+  TPlayerDspDeviceFactory::Instance()->RegisterCreators(
+      {{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
   TPlayerInstrumentSampleGenerator& generator = Build(2);
   TDocumentList<TSampleFilterDeviceChain>& chains = generator.Document().DeviceChains();
   std::vector<TPtr<TSpyDspDocument>> latent{new TSpyDspDocument(), new TSpyDspDocument()};
@@ -252,7 +253,8 @@ TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLines
       {"insert into the second chain", [&] { insert(1, 0.25f); }, 3000, 0, 2250, true},
       {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0, false},
       {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0, false},
-      {"remove the first", [&] { chains.At(0)->Devices().RemoveAt(chains.At(0)->Devices().Count() - 1); }, 3000, 3000, 0, true},
+      {"remove the first", [&] { chains.At(0)->Devices().RemoveAt(chains.At(0)->Devices().Count() - 1); },
+       3000, 3000, 0, true},
       {"insert it again", [&] { insert(0, 0.1f); }, 3000, 2700, 0, true},
   };
   const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();

@@ -24,7 +24,8 @@ class PlayerSongStructuralEditTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateSpyDspDevice}});
+    TPlayerDspDeviceFactory::Instance()->RegisterCreators(
+        {{TString(u"TSpyDspDocument"), &CreateSpyDspDevice}});
   }
 
   // The playing song's instruments, samples, chains and devices match the document's.
@@ -39,7 +40,8 @@ protected:
       EXPECT_EQ(samples.SampleCount(), document.Samples().Count());
       ASSERT_EQ(samples.DeviceChainCount(), document.DeviceChains().Count());
       for (int chain = 0; chain < samples.DeviceChainCount(); ++chain) {
-        EXPECT_EQ(samples.DeviceChain(chain)->DeviceCount(), document.DeviceChains().At(chain)->DeviceCount());
+        EXPECT_EQ(samples.DeviceChain(chain)->DeviceCount(),
+                  document.DeviceChains().At(chain)->DeviceCount());
       }
     }
   }
