@@ -23,7 +23,21 @@
 #include <string>
 #include <vector>
 
-using ShellFixtureInstrumentTest = Vst3ShellTest;
+class ShellFixtureInstrumentTest : public Vst3ShellTest {
+protected:
+  // Saves the document's state as an instrument file: to the path in the environment variable
+  // when it is set, else as the file name in the sandbox. The saved bytes, for the load back.
+  std::vector<uint8_t> SaveFixture(TLumboPluginDocument& document, const char* variable, const char* fileName) {
+    std::vector<uint8_t> bytes = document.SaveState();
+    EXPECT_FALSE(bytes.empty());
+    const char* target = std::getenv(variable);
+    const std::string path = target && target[0] ? std::string(target) : mSandbox + fileName;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
+    return bytes;
+  }
+};
 
 TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   TVst3PluginShell& shell = NewVst3Shell();
@@ -31,13 +45,8 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   TKorvaneInstrument* instrument = document.Instrument();
   ASSERT_NE(instrument, nullptr);
   ASSERT_TRUE(FillWithSineSample(*instrument));
-  const std::vector<uint8_t> bytes = document.SaveState();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_INSTRUMENT", "Sine.xkvi");
   ASSERT_FALSE(bytes.empty());
-  const char* target = std::getenv("LUMBO_FIXTURE_INSTRUMENT");
-  const std::string path = target && target[0] ? std::string(target) : mSandbox + "Sine.xkvi";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
   // The state loads back with its sample and the sample's data.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
@@ -83,13 +92,8 @@ TEST_F(ShellFixtureInstrumentTest, ASineWithMappedControllerMacrosSavedAsTheStat
   ASSERT_NE(properties.GetMacro(-3)->GetMappings()[0]->GetTargetParameter(), nullptr);
   properties.GetMacro(0)->mValue = 12.7f;
   properties.mBeatsPerMin = 132.0f;
-  const std::vector<uint8_t> bytes = document.SaveState();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_MAPPED_INSTRUMENT", "SineMacros.xkvi");
   ASSERT_FALSE(bytes.empty());
-  const char* target = std::getenv("LUMBO_FIXTURE_MAPPED_INSTRUMENT");
-  const std::string path = target && target[0] ? std::string(target) : mSandbox + "SineMacros.xkvi";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
   // The mappings and the tempo travel with the state.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
@@ -153,13 +157,8 @@ TEST_F(ShellFixtureInstrumentTest, ASineThroughEffectChainsSavedAsTheState) {
   latent->DelayInMs().mValue = 20.0f;
   const int firstChainDevices = generator.DeviceChains().At(0)->DeviceCount();
   const int secondChainDevices = generator.DeviceChains().At(1)->DeviceCount();
-  const std::vector<uint8_t> bytes = document.SaveState();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_CHAINS_INSTRUMENT", "SineChains.xkvi");
   ASSERT_FALSE(bytes.empty());
-  const char* target = std::getenv("LUMBO_FIXTURE_CHAINS_INSTRUMENT");
-  const std::string path = target && target[0] ? std::string(target) : mSandbox + "SineChains.xkvi";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
   // The structure travels with the state.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
