@@ -150,10 +150,10 @@ TEST_F(PlayerDspDeviceChainTest, TheFixedMixerIsMadeByTheDocumentsClass) {
       chain->Build();
     }
     ASSERT_EQ(chain->DeviceCount(), 2);
-    const TDspDevice& mixer = *chain->Device(0);
-    const TDspDevice& spy = *chain->Device(1);
-    EXPECT_EQ(typeid(mixer), c.mDevice);
-    EXPECT_EQ(typeid(spy), typeid(TSpyDspDevice));
+    const TDspDevice& first = *chain->Device(0);
+    const TDspDevice& second = *chain->Device(1);
+    EXPECT_EQ(typeid(first), c.mDevice);
+    EXPECT_EQ(typeid(second), typeid(TSpyDspDevice));
     chain = nullptr;
     PumpUntilIdle();
   }
