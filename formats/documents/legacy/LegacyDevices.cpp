@@ -261,7 +261,10 @@ void ReadLegacyDevice(TFilterDevice& device, TFile& file) {
 }
 
 void ReadLegacyDeviceChain(TFilterDeviceContainer& chain, TFile& file, ELegacyChainLayout layout) {
-  chain.RemoveAllDevices();
+  // Not RemoveAllDevices: a plain chain does not know its head as a mixer and would lose it.
+  while (chain.DeviceCount() > 1) {
+    chain.RemoveDevice(chain.GetDevice(chain.DeviceCount() - 1), true);
+  }
   const int32_t count = ReadLegacyInt32(file);
   RequireLegacyBytes(file, count, kSmallestLegacyDeviceRecord);
   const bool sized = IsSizedLegacyChainLayout(layout);
@@ -293,10 +296,17 @@ void ReadLegacyDeviceChain(TFilterDeviceContainer& chain, TFile& file, ELegacyCh
       continue;
     }
     ReadLegacyDevice(*device, file);
+    bool misread = false;
     if (layout == ELegacyChainLayout::kV02) {
-      SkipLegacyMidiMappingChunk(file);
+      // The mapping chunk lies inside the device's block, which the file holds: when it cannot
+      // be read there, the device read a wrong amount and the chunk's bytes are something else.
+      try {
+        SkipLegacyMidiMappingChunk(file);
+      } catch (const TReadableException&) {
+        misread = true;
+      }
     }
-    if (sized && file.Position() != blockStart + size) {
+    if (sized && (misread || file.Position() != blockStart + size)) {
       file.Seek(blockStart + size);
       ReportEffectLoadError(name);
     }

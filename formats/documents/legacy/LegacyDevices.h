@@ -59,8 +59,8 @@ void ReadLegacyMidiMapping(TFile& file, TFilterDeviceParameter& parameter);
 // The MIDI mapping chunk of layout V02, whose values are no longer used.
 void SkipLegacyMidiMappingChunk(TFile& file);
 
-// Every device but the chain's mixer is removed, then the stored chain is read: its first
-// device into the chain's device 0 (the mixer), the others created and appended.
+// Every device but the chain's mixer (its device 0, also in a plain chain) is removed, then the
+// stored chain is read: its first device into the mixer, the others created and appended.
 void ReadLegacyDeviceChain(TFilterDeviceContainer& chain, TFile& file, ELegacyChainLayout layout);
 
 // "There was an error while trying to load the effect: '%s'!" as an error status message.

@@ -55,6 +55,10 @@ bool LoadLegacyDspChainFile(const TDirectory& folder, const TString& fileName, b
     }
     const TPtr<TKorvaneDeviceChain> chain = ReadLegacyDspChainFile(file);
     file.Close();
+    // The mixer only held the file's first record: the target keeps its own. It leaves without
+    // renumbering, since the stored links count it as the target's mixer (a removal, or a copy
+    // the target refuses, would move every link down by one).
+    chain->Devices().RemoveAt(0);
     TKorvaneSong* song = TKorvaneSong::Instance();
     if (forTrack) {
       TSequencerTrack* track = song ? song->SelectedTrack() : nullptr;

@@ -4,6 +4,7 @@
 // themselves load without a refusal.
 
 #include "model/hooks/ModelSleep.h"
+#include "tests/formats/documents/legacy/LegacyDeviceLoaders.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
 #include "tests/formats/legacy/LegacyValuesLoader.h"
@@ -22,6 +23,8 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyPluginChunkLoader,
     &kLegacyPatternsLoader,
     &kLegacyPatternCellsLoader,
+    &kLegacyDspChainFileLoader,
+    &kLegacyEnvelopesLoader,
 };
 
 void SkipLegacySeedPause(int) {}
