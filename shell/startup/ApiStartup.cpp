@@ -22,6 +22,8 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/legacy/LegacyDspChainFile.h"
+#include "formats/documents/legacy/LegacyInstrumentFile.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -247,6 +249,14 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacyInstrumentFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldDeviceChain,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool intoTrack) {
+                                       return LoadLegacyDspChainFile(folder, fileName, intoTrack);
                                      });
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
