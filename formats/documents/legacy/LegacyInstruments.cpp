@@ -191,7 +191,12 @@ void ReadPluginPart(TKorvaneInstrument& instrument, TFile& file, ELegacyBlockLay
     if (device) {
       created = true;
       if (auto* pluginDevice = dynamic_cast<TAudioPluginDevice*>(device.Get())) {
+        // The assignment takes the plug-in's own auto suspend; the stored one wins.
+        const bool autoSuspend = plugin.mAutoSuspend.Value();
         plugin.AssignPlugin(pluginDevice);
+        if (marker >= 2) {
+          plugin.mAutoSuspend = autoSuspend;
+        }
       }
       ReadLegacyDevice(*device, file);
     } else {

@@ -5,6 +5,7 @@
 
 #include "model/hooks/ModelSleep.h"
 #include "tests/formats/documents/legacy/LegacyDeviceLoaders.h"
+#include "tests/formats/documents/legacy/LegacyInstrumentWriter.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
 #include "tests/formats/legacy/LegacyValuesLoader.h"
@@ -25,6 +26,7 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyPatternCellsLoader,
     &kLegacyDspChainFileLoader,
     &kLegacyEnvelopesLoader,
+    &kLegacyInstrumentFileLoader,
 };
 
 void SkipLegacySeedPause(int) {}
