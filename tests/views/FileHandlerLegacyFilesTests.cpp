@@ -5,6 +5,7 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"
+#include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
