@@ -125,3 +125,7 @@ public:
   THostTimeInfo mTimeInfo;
   THostTimeInfo mCompensatedTimeInfo;
 };
+
+// True while the instance's engine exists and is being built or changes its sample rate (filled
+// by the engine, player/engine/PlayerEngine.cpp).
+bool IsPlayerEngineSettingUp();

@@ -640,5 +640,3 @@ private:
   bool mSettingUp = false;
 };
 
-// True while the instance's engine exists and is being built or changes its sample rate.
-bool IsPlayerEngineSettingUp();

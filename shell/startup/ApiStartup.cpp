@@ -22,6 +22,7 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/import/MidiImporter.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -44,6 +45,7 @@
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
+#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
@@ -157,6 +159,19 @@ void ApiRegisterMarkdownCodeViews() {
   }
 }
 
+// The file handler's MIDI reader: a scripting tool's import of the kind (type 1), else the MIDI
+// import with the handler's working options (the option dialog's choices or the saved defaults).
+bool ApiReadMidiFile(const TDirectory& folder, const TString& fileName, int type, bool) {
+  TFileHandler* files = TFileHandler::Instance();
+  if (!files) {
+    return false;
+  }
+  if (type == 1) {
+    return files->ImportThroughHook(TFileHandler::kFileKindMidi, folder, fileName);
+  }
+  return ImportMidiFile(folder, fileName, files->MidiImportPrefs());
+}
+
 void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = new TRenderToInstrumentOptions(); }
 void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
 
@@ -258,6 +273,7 @@ const TApiStep kApiStartSteps[] = {
                                      [](const TDirectory& folder, const TString& fileName, int, bool intoTrack) {
                                        return LoadLegacyDspChainFile(folder, fileName, intoTrack);
                                      });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
     {"scripting engines", &RegisterScriptingEngineFactory},
@@ -291,6 +307,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"language-server services", nullptr},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
+    // Before the player's singletons: the server's events use the live input and the preferences.
+    {"OSC server", &StopOscServer},
     // Finalises and unloads the pattern library, then the player's five singletons.
     {"pattern library", &FinalizePlayerModule},
     {"remote plug-in watchdog", nullptr},
