@@ -96,9 +96,9 @@ function(lumbo_link_windowing_backend program layer)
   endif()
 endfunction()
 
-# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [SUBFOLDERS <folders>...])
-# tests/<layer>/*Tests.cpp (and those of the SUBFOLDERS, which mirror product folders inside the
-# layer's folder) form the program lumbo_<layer>_tests; the files named
+# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [FOLDERS <folders>...])
+# tests/<layer>/*Tests.cpp (and those of the FOLDERS, which mirror product folders inside the
+# layer's folder, with their helpers and concurrency tests) form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
 # the ThreadSanitizer run can build and run only them (label <layer>_concurrency).
 #
@@ -108,12 +108,12 @@ endfunction()
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;SUBFOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
   set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR})
-  foreach(subfolder IN LISTS ARG_SUBFOLDERS)
-    list(APPEND test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${subfolder})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   endforeach()
   set(all_tests "")
   set(concurrency_tests "")

@@ -28,6 +28,9 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/text/MultilineScriptTextView.h"
+#include "gui/text/SyntaxColouring.h"
+#include "gui/text/lsp/LspService.h"
 #include "gui/windows/ToolkitStartup.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/text/MultilineTextView.h"
@@ -73,6 +76,8 @@
 #include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -150,11 +155,13 @@ void ApiRegisterTrackDspsGlobals() {
 }
 
 // The views of the script languages' code blocks in Markdown texts (help and hover texts): the
-// plain multi-line text view until the script editor has highlighted views of its own.
+// script editor's highlighted read-only views, Lua as snippets.
 void ApiRegisterMarkdownCodeViews() {
-  for (const char* language : {"lua", "xml"}) {
-    RegisterMarkdownCodeBlockView(language, [](const TStringDeque& lines, TBackgroundView::TStyle style) {
-      return TPtr<TMultilineTextView>(new TMultilineTextView(lines, style));
+  for (const auto& code : {std::pair<const char*, int32_t>{"lua", kScriptKindLuaSnippet},
+                           std::pair<const char*, int32_t>{"xml", kScriptKindXml}}) {
+    const int32_t kind = code.second;
+    RegisterMarkdownCodeBlockView(code.first, [kind](const TStringDeque& lines, TBackgroundView::TStyle style) {
+      return TPtr<TMultilineTextView>(new TMultilineScriptTextView(lines, kind, style));
     });
   }
 }
@@ -304,7 +311,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
     // Made by the first mixer volume slider of the instance's editor.
     {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},
-    {"language-server services", nullptr},
+    // The services whose editors are gone stop their servers here.
+    {"language-server services", &TLspService::ReleaseAll},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
     // Before the player's singletons: the server's events use the live input and the preferences.

@@ -180,6 +180,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "file handler",
                                       "song views preferences",
                                       "mixer meter scale",
+                                      "language-server services",
                                       "track device preferences",
                                       "OSC server",
                                       "pattern library",

@@ -1,4 +1,4 @@
-#include "app/graphics/port/EarlyConfigRead.h"
+#include "base/files/EarlyConfigRead.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
