@@ -25,6 +25,7 @@
 #include "formats/documents/import/MidiImporter.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"
+#include "formats/documents/legacy/LegacySongFile.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -271,6 +272,10 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldSong,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacySongFile(folder, fileName);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderOldInstrument,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
