@@ -5,6 +5,7 @@
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "document/DocumentRoot.h"
 #include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/SongFiles.h"
@@ -17,6 +18,7 @@
 #include "formats/legacy/LegacyReading.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/pattern/PatternLine.h"
+#include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/song/GlobalSongData.h"
@@ -136,11 +138,15 @@ uint8_t ReadSongByte(TFile& file) {
   return value;
 }
 
-// Entry i plays list[i], 0 where the list is shorter. Set directly: the entries are checked
-// against the patterns the file made afterwards, and a damaged index must not grow the pool.
-void SetLegacySequenceEntries(TPatternSequence& sequence, const std::vector<int32_t>& list) {
+// Entry i plays list[i], 0 where the list is shorter. Held inside the patterns the section
+// before made: an entry naming a pattern the pool lacks would grow the pool, and the sections
+// after this one read a block for every pattern of it.
+void SetLegacySequenceEntries(TKorvaneSong& song, const std::vector<int32_t>& list) {
+  TPatternSequence& sequence = song.PatternSequence();
+  const int last = std::max(song.PatternPool().NumberOfPatterns() - 1, 0);
   for (int i = 0; i < sequence.EntryCount(); ++i) {
-    sequence.EntryAt(i)->mPattern = static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : 0;
+    const int32_t stored = static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : 0;
+    sequence.EntryAt(i)->mPattern = std::clamp(stored, 0, last);
   }
 }
 
@@ -215,7 +221,7 @@ void ReadLegacySequence(TFile& file, TKorvaneSong& song) {
     loop.SetRange(std::min(first, last), std::max(first, last));
     std::vector<int32_t> list;
     ReadInt32List(file, list);
-    SetLegacySequenceEntries(sequence, list);
+    SetLegacySequenceEntries(song, list);
     ReadLegacyValue(file, sequence.mPatternNameWidth);
   } else if (ReadChunkName(TString(u"PatternSequence00"), file)) {
     const int length = SetLegacySongLength(sequence, ReadSongInt32(file));
@@ -227,16 +233,15 @@ void ReadLegacySequence(TFile& file, TKorvaneSong& song) {
     }
     std::vector<int32_t> list;
     ReadInt32List(file, list);
-    SetLegacySequenceEntries(sequence, list);
+    SetLegacySequenceEntries(song, list);
   } else {
     const int length = SetLegacySongLength(sequence, ReadSongByte(file));
     const uint8_t limit = static_cast<uint8_t>(length - 1);
     loop.SetRange(std::min(ReadSongByte(file), limit), length - 1);
     uint8_t stored[kLegacyOldSequenceEntries] = {};
     ReadByteArray(file, stored, sizeof stored);
-    SetLegacySequenceEntries(sequence, std::vector<int32_t>(std::begin(stored), std::end(stored)));
+    SetLegacySequenceEntries(song, std::vector<int32_t>(std::begin(stored), std::end(stored)));
   }
-  sequence.ClampPatternIndexes();
 }
 
 void ReadLegacySongProperties(TFile& file, TKorvaneSong& song, int version) {
@@ -362,6 +367,9 @@ TPtr<TKorvaneSong> ReadLegacySongFile(TFile& file, TPtr<TKorvaneSong> (*createSo
                                      LegacySongVersionText(version)),
                     0);
   const TPtr<TKorvaneSong> song = createSong();
+  // A song being read has no history to keep (activating it clears its undo chain): recording
+  // every instrument the reader makes and removes would only cost time.
+  const TInternalChangeScope reading(song.Get());
   TLegacySongRead read{*song, {}};
   for (const TLegacySongSection& section : kLegacySongSections) {
     ShowStatusMessage(ProductText(section.mProgress), 0);
