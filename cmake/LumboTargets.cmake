@@ -57,7 +57,7 @@ function(lumbo_add_layer layer)
   add_library(lumbo_${layer} STATIC ${sources} ${headers})
   add_library(lumbo::${layer} ALIAS lumbo_${layer})
   target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS})
+  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_FUZZER_COVERAGE})
   # Layers are added bottom-up, so every existing layer this one may use is a target by now;
   # a layer that has no code yet is skipped and its own dependencies are linked instead.
   lumbo_layer_closure(${layer} reachable)
@@ -107,8 +107,12 @@ endfunction()
 # most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
+#
+# ORDER_DEPENDENT marks a program whose tests still lean on what earlier ones leave behind: it
+# runs in its own order even where the other programs run shuffled (scripts/run-tests'
+# optimised tree), until its fixtures give back what they change.
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "ORDER_DEPENDENT" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
   set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR})
@@ -152,8 +156,8 @@ function(lumbo_add_tests layer)
     lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
     target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
-    target_compile_definitions(${target} PRIVATE
-      LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    # LUMBO_SOURCE_DIR and LUMBO_TEST_DATA_DIR name the checkout's folders at run time.
+    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
     lumbo_link_windowing_backend(${target} ${layer})
     gtest_discover_tests(${target}
@@ -178,9 +182,13 @@ function(lumbo_add_tests layer)
       math(EXPR index "${shard} - 1")
       set(name "${target}[${shard}/${shards}]")
       add_test(NAME "${name}" COMMAND ${target} "--gtest_filter=-${own_process}")
+      set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      if(ARG_ORDER_DEPENDENT)
+        list(APPEND environment "GTEST_SHUFFLE=0")
+      endif()
       set_tests_properties("${name}" PROPERTIES
         LABELS "${labels}" TIMEOUT 1800
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+        ENVIRONMENT "${environment}")
     endforeach()
   endforeach()
 endfunction()

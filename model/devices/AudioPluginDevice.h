@@ -102,6 +102,14 @@ public:
   bool AutoSuspendSetting() const { return mAutoSuspend; }
   void SetAutoSuspendSetting(bool autoSuspend) { mAutoSuspend = autoSuspend; }
   void SetAutoSuspend(bool autoSuspend);
+  // ---- the processing mode of the plug-in's settings (GUI thread). Without a player device
+  // the plug-in takes the change at once. With one, the static buffer switch bypasses a running
+  // device, lets the Audio role run what was posted (in its place when the host stopped calling
+  // the audio callback), changes the plug-in, has the player device process in blocks of one
+  // size (always for a bridged plug-in or one in the plug-in server) and reactivates only a
+  // device that was active; the multi-processor switch goes to the player device.
+  void SetNeedsStaticProcessingBuffer(bool on);
+  void SetSupportsMultiProcessing(bool on);
   const std::vector<int>& ConnectedInputBuses() const { return mConnectedInputBuses; }
   const std::vector<int>& ConnectedOutputBuses() const { return mConnectedOutputBuses; }
   void SetInputBusConnected(int bus, bool connected);

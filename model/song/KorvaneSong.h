@@ -255,8 +255,8 @@ public:
   TString ReportMissingPlugins(int& missing, int& loaded) const;
   // Every instrument's sample generator converts its old layer lists (after a load).
   void ConvertLegacyLayers();
-  // Every sample with data rebuilds its overview (after its data was read into the buffer
-  // directly).
+  // Every sample of every instrument measures its overview again (after a reader or an import
+  // wrote the sample data directly).
   void RebuildSampleOverviews();
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.

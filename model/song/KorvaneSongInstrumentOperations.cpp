@@ -328,11 +328,9 @@ void TKorvaneSong::ConvertLegacyLayers() {
 
 void TKorvaneSong::RebuildSampleOverviews() {
   for (int index = 0; index < mpInstruments->Count(); ++index) {
-    TDocumentList<TSample>& samples = mpInstruments->At(index)->SampleGenerator().Samples();
-    for (int i = 0; i < samples.Count(); ++i) {
-      if (samples.At(i)->HasSampleData()) {
-        samples.At(i)->RebuildOverview();
-      }
+    TInstrumentSampleGenerator& generator = mpInstruments->At(index)->SampleGenerator();
+    for (int sample = 0; sample < generator.GetSampleCount(); ++sample) {
+      generator.GetSample(sample)->RebuildOverview();
     }
   }
 }

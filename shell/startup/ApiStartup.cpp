@@ -22,7 +22,9 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/MidiImporter.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"
 #include "formats/documents/legacy/LegacySongFile.h"
@@ -57,19 +59,20 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
-#include "views/devices/FilterDeviceListPopup.h"
-#include "views/envelope_editor/AutomationStateView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/devices/chain/FilterDeviceListPopup.h"
+#include "views/devices/registry/KorvaneSongMixerDeviceFactory.h"
+#include "views/devices/registry/NativeDeviceViewBindings.h"
+#include "views/envelope_editor/AutomationStateView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/plugins/AudioPluginDeviceFactory.h"
-#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
-#include "views/plugins/PluginFrameWindow.h"
-#include "views/plugins/ThirdPartyPluginEditorCreators.h"
-#include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
+#include "views/plugins/AudioPluginDeviceFactory.h"
+#include "views/plugins/PluginFrameWindow.h"
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
+#include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -284,6 +287,14 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderOldDeviceChain,
                                      [](const TDirectory& folder, const TString& fileName, int, bool intoTrack) {
                                        return LoadLegacyDspChainFile(folder, fileName, intoTrack);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
+                                     [](const TDirectory& folder, const TString& fileName, int type, bool) {
+                                       return ImportTrackerModule(folder, fileName, type);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderXiInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return ImportExtendedInstrument(folder, fileName);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},

@@ -5,6 +5,7 @@
 // themselves load without a refusal.
 
 #include "model/hooks/ModelSleep.h"
+#include "tests/formats/documents/import/ModuleImportFixtures.h"
 #include "tests/formats/documents/legacy/LegacyDeviceLoaders.h"
 #include "tests/formats/documents/legacy/LegacyInstrumentWriter.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
@@ -30,6 +31,9 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyEnvelopesLoader,
     &kLegacyInstrumentFileLoader,
     &kLegacySongFileLoader,
+    &kAmigaModuleLoader,
+    &kExtendedModuleLoader,
+    &kExtendedInstrumentLoader,
 };
 
 void SkipLegacySeedPause(int) {}
