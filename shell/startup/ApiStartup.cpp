@@ -25,6 +25,9 @@
 #include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/MidiImporter.h"
 #include "formats/documents/import/TrackerModuleImport.h"
+#include "formats/documents/legacy/LegacyDspChainFile.h"
+#include "formats/documents/legacy/LegacyInstrumentFile.h"
+#include "formats/documents/legacy/LegacySongFile.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -272,6 +275,18 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldSong,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacySongFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacyInstrumentFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldDeviceChain,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool intoTrack) {
+                                       return LoadLegacyDspChainFile(folder, fileName, intoTrack);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
                                      [](const TDirectory& folder, const TString& fileName, int type, bool) {
