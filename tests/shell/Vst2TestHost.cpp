@@ -14,6 +14,8 @@
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-two   two instances' editors, one after the
+//       other and both open at once
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
@@ -459,6 +461,43 @@ void Editor(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+// Two instances in one process, as a host with two tracks of the plug-in has them: each
+// editor opens, draws from idle calls, takes a click and closes, one after the other and both
+// open at once; then the instances close in the order they were made.
+void EditorTwo(TVstMain main) {
+  TEditorHostDisplay host;
+  AEffect* first = OpenForEditorScenario(main, host);
+  AEffect* second = first ? Open(main) : nullptr;
+  Check(!first || second != nullptr, "a second instance is made");
+  if (!first || !second) {
+    if (first) {
+      Close(first);
+    }
+    gEditorHost = nullptr;
+    return;
+  }
+  for (AEffect* effect : {first, second, first}) {
+    Check(OpenEditor(effect, host), "each instance's editor opens in the host's window");
+    Check(EditorWindow(host) != 0, "one editor window in the host's parent");
+    Idle(effect, 10);
+    ClickCompactToggle(effect, host);
+    ClickCompactToggle(effect, host);
+    Dispatch(effect, effEditClose);
+    Check(host.ChildrenOf(host.Parent()).empty(), "the editor window is gone after its close");
+  }
+  Check(OpenEditor(first, host) && OpenEditor(second, host), "both editors open at once");
+  Check(host.ChildrenOf(host.Parent()).size() == 2, "two editor windows in the host's parent");
+  for (int round = 0; round < 5; ++round) {
+    Idle(first, 2);
+    Idle(second, 2);
+  }
+  Dispatch(second, effEditClose);
+  Dispatch(first, effEditClose);
+  Close(first);
+  Close(second);
+  gEditorHost = nullptr;
+}
+
 // The user settings' preference file, below the home folder.
 std::string ConfigFile(const std::string& home) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
@@ -688,7 +727,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|editor-drop|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-two|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -712,6 +751,8 @@ int main(int argc, char** argv) {
     Chunks(main, home);
   } else if (scenario == "editor") {
     Editor(main, home);
+  } else if (scenario == "editor-two") {
+    EditorTwo(main);
   } else if (scenario == "editor-scaled") {
     EditorScaled(main, home);
   } else if (scenario == "editor-drop") {
