@@ -532,7 +532,7 @@ bool TLumboPhraseGeneratorView::IsPreviewPlaying() const {
     return false;
   }
   const TPlayerSong& song = engine->PlayerSong();
-  return song.IsPhrasePreviewPlaying(InstrumentPhrasePreviewTrack(song));
+  return song.IsPhrasePreviewPlaying(song.PhrasePreviewTrackIndex());
 }
 
 // The click notification starts the preview; the value itself follows the player.

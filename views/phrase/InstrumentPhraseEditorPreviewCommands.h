@@ -35,10 +35,6 @@ private:
   std::atomic<int> mPending{0};
 };
 
-// Audio thread: the track the previews play on, the selected one within the sequencer tracks
-// (the master and the send tracks have no note columns to play a phrase on).
-int InstrumentPhrasePreviewTrack(const TPlayerSong& song);
-
 class TInstrumentPhraseEditorPlayStopPreviewCommand : public TCommand {
 public:
   // A start line of 0 or less plays from the phrase's own start.
