@@ -97,13 +97,7 @@ public:
           continue;
         }
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = request.property;
+        XSelectionEvent reply = ReplyTo(request);
         if (request.target == mTargets) {
           const Atom offered[] = {mTargets, utf8};
           XChangeProperty(mDisplay, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
@@ -135,12 +129,8 @@ public:
   long mIncrementalAnnounced = 0;
 
 private:
-  // The INCR protocol from the owner's side: the announcement, then one chunk each time the
-  // requestor deletes the property, and an empty chunk at the end.
-  void ServeIncrementally(const XSelectionRequestEvent& request, Atom type, const std::atomic<bool>& stop) {
-    XSelectInput(mDisplay, request.requestor, PropertyChangeMask);
-    XChangeProperty(mDisplay, request.requestor, request.property, mIncr, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&mIncrementalAnnounced), 1);
+  // The answer to a request, with the property it asked for.
+  static XSelectionEvent ReplyTo(const XSelectionRequestEvent& request) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.requestor = request.requestor;
@@ -148,6 +138,15 @@ private:
     reply.target = request.target;
     reply.time = request.time;
     reply.property = request.property;
+    return reply;
+  }
+  // The INCR protocol from the owner's side: the announcement, then one chunk each time the
+  // requestor deletes the property, and an empty chunk at the end.
+  void ServeIncrementally(const XSelectionRequestEvent& request, Atom type, const std::atomic<bool>& stop) {
+    XSelectInput(mDisplay, request.requestor, PropertyChangeMask);
+    XChangeProperty(mDisplay, request.requestor, request.property, mIncr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&mIncrementalAnnounced), 1);
+    XSelectionEvent reply = ReplyTo(request);
     XSendEvent(mDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(mDisplay);
     size_t offset = 0;
