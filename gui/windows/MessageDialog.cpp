@@ -34,7 +34,8 @@ char16_t MessageLowerCase(char16_t unit) { return char16_t(std::towlower(wint_t(
 TString MessageDialogIconFile(int kind, const TString& iconPath) {
   TString file = iconPath;
   if (file.IsEmpty()) {
-    file = TString(kind != 0 ? u"Icons/Dialog_Alert" : u"Icons/Dialog_Standard") + u".png";
+    // Whole names, so that the check of the shipped skin files finds both.
+    file = TString(kind != 0 ? u"Icons/Dialog_Alert.png" : u"Icons/Dialog_Standard.png");
   }
   return SkinResourceExists(TBitmap::ResolveSkinFile(file)) ? file : TString();
 }
