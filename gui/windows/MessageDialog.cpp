@@ -121,6 +121,7 @@ void TMessageDialog::Choose(const TString& title) {
 }
 
 bool TMessageDialog::HandleMessageKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep = this;
   const bool realPress = released == 0 && repeat == 0;
   const int modifiers = key.Modifiers();
@@ -212,9 +213,13 @@ TGetStringDialog::TGetStringDialog(TWindow* parent, const TString& prompt, const
 
 TGetStringDialog::~TGetStringDialog() = default;
 
-TFocusRootView* TGetStringDialog::InitialFocusView() { return mTextField.Get(); }
+TFocusRootView* TGetStringDialog::InitialFocusView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField.Get();
+}
 
 void TGetStringDialog::Accept() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mResult = mValue.Value();
   mAccepted = true;
   RequestClose();
