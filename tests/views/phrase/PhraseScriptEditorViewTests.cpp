@@ -14,6 +14,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/windows/text/MultilineTextView.h"
+#include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
@@ -34,6 +35,14 @@ constexpr int kEditorKeysDown = 94;
 constexpr int kEditorKeysReturn = 104;
 
 class TGlobalProbeScope {};
+
+// Counts the player's compilations of the committed script.
+class TPlayerCompileCounter : public TObserver {
+public:
+  TPlayerCompileCounter() : TObserver(kThreadRoleGui) {}
+  void OnCompiled(TObservable*, int code) { mCount += code == TObservable::kDidChange ? 1 : 0; }
+  int mCount = 0;
+};
 int gGlobalProbePresses = 0;
 void GlobalProbeAction(uint32_t kind, bool) { gGlobalProbePresses += kind == 0 ? 1 : 0; }
 
@@ -98,6 +107,16 @@ protected:
   }
   std::string Committed() const { return Utf8(Device().CommittedScriptText()); }
   bool PendingShown() const { return Script().PendingLabel()->IsVisible(); }
+  // What the player compiled after the next of its compilations, through the outside library;
+  // the text as committed (with the line ends the player is handed).
+  std::string Heard(TPlayerCompileCounter& compiles) {
+    const int before = compiles.mCount;
+    for (int pass = 0; pass < 100 && compiles.mCount == before; ++pass) {
+      Drain();
+    }
+    EXPECT_GT(compiles.mCount, before) << "the player compiled";
+    return mScript.mCompiledScript();
+  }
 
   TPtr<TInstrumentPhraseEditorView> mEditor;
 };
@@ -142,9 +161,54 @@ TEST_F(PhraseScriptEditorViewTest, EditsWaitForTheCommitByButtonBindingOrControl
       Song().Undo();
     }
     EXPECT_EQ(Edited(), before);
+    EXPECT_EQ(Committed(), before);
     path.mCommit();
     EXPECT_EQ(Committed(), before);
   }
+}
+
+TEST_F(PhraseScriptEditorViewTest, ACommitIsOneUndoStepAfterWhichThePlayerHearsTheEarlierScript) {
+  const TPtr<TPlayerInstrumentPhraseScriptDevice> player(new TPlayerInstrumentPhraseScriptDevice(nullptr, &Device()));
+  TPlayerCompileCounter compiles;
+  player->ChangedObservable().AddNotifier(&compiles, &TPlayerCompileCounter::OnCompiled, TObservable::kDeliverDirect);
+  const std::string before = Committed();
+  Type(u"x");
+  const std::string edited = Edited();
+  Key(kEditorKeysReturn, kEditorKeysControl);
+  ASSERT_EQ(Committed(), edited);
+  EXPECT_EQ(Heard(compiles), edited);
+  EXPECT_EQ(Utf8(Song().UndoChain().UndoName()), "Commit Script");
+
+  Song().Undo();
+  EXPECT_EQ(Committed(), before) << "the commit was one step";
+  EXPECT_EQ(Edited(), edited) << "the typing is a step of its own";
+  EXPECT_EQ(Heard(compiles), before);
+  EXPECT_FALSE(PendingShown()) << "nothing to commit again at once";
+  TickGuiTimers(5000);
+  EXPECT_EQ(Committed(), before);
+  EXPECT_EQ(Utf8(Song().UndoChain().RedoName()), "Commit Script");
+  Song().Redo();
+  EXPECT_EQ(Committed(), edited);
+  EXPECT_EQ(Heard(compiles), edited);
+
+  // With auto-commit on, undoing the automatic commit is not undone by the next one: the
+  // timer finds nothing pending, and the typing can be undone after it.
+  Prefs().mPhraseScriptEditorAutoCommit.SetValue(true);
+  Song().ClearUndoHistory();
+  Type(u"y");
+  const std::string typed = Edited();
+  TickGuiTimers(1100);
+  ASSERT_EQ(Committed(), typed);
+  EXPECT_EQ(Heard(compiles), typed);
+  Song().Undo();
+  EXPECT_EQ(Committed(), edited);
+  TickGuiTimers(5000);
+  EXPECT_EQ(Committed(), edited);
+  Song().Undo();
+  EXPECT_EQ(Edited(), edited);
+  EXPECT_EQ(Device().PendingEditCount().Value(), 0) << "the text is the committed one again";
+  EXPECT_EQ(Heard(compiles), edited);
+  player->ChangedObservable().RemoveNotifier(&compiles, &TPlayerCompileCounter::OnCompiled);
 }
 
 TEST_F(PhraseScriptEditorViewTest, AutoCommitDisablesTheButtonAndCommitsAQuietSecondAfterTheLastKey) {
