@@ -9,18 +9,22 @@
 #include "document/UndoChain.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/text/MultilineScriptTextField.h"
+#include "gui/text/lsp/DocumentUri.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/windows/text/MultilineTextView.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
+#include "tests/base/EnvironmentSupport.h"
+#include "tests/gui/text/LspTestSupport.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -118,6 +122,23 @@ protected:
     return mScript.mCompiledScript();
   }
 
+  // A new script field: hidden and shown again, after the language services were let go.
+  void RecreateField() {
+    Script().SetVisible(false);
+    TLspService::ReleaseAll();
+    PumpUntilIdle();
+    Script().SetVisible(true);
+  }
+  // Message boxes as "caption: text" into mBoxes.
+  void RecordBoxes() {
+    mBoxes.clear();
+    SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+      mBoxes.push_back(Utf8(caption) + ": " + Utf8(text));
+      result = TString(u"OK");
+    });
+  }
+
   TPtr<TInstrumentPhraseEditorView> mEditor;
 };
 
@@ -209,6 +230,65 @@ TEST_F(PhraseScriptEditorViewTest, ACommitIsOneUndoStepAfterWhichThePlayerHearsT
   EXPECT_EQ(Device().PendingEditCount().Value(), 0) << "the text is the committed one again";
   EXPECT_EQ(Heard(compiles), edited);
   player->ChangedObservable().RemoveNotifier(&compiles, &TPlayerCompileCounter::OnCompiled);
+}
+
+TEST_F(PhraseScriptEditorViewTest, WithoutALanguageServerTheEditorWarnsOnceAndStillEditsAndCommits) {
+  const std::string noPrograms = mResources + "no-programs";
+  std::filesystem::create_directories(noPrograms);
+  const TScopedVariable path("PATH", noPrograms.c_str());
+  std::filesystem::remove(mResources + "3rdParty/LuaLS/bin/lua-language-server");
+  TLspService::ForgetShownWarnings();
+  RecordBoxes();
+  for (int shown = 0; shown < 2; ++shown) {
+    RecreateField();
+    ASSERT_NE(Script().ScriptField(), nullptr);
+    EXPECT_FALSE(Field().IsServiceReady());
+  }
+  EXPECT_EQ(mBoxes, (std::vector<std::string>{"Lua Language Server failed to load: Failed to load bundled Lua LS "
+                                              "language server from: " +
+                                              mResources +
+                                              "3rdParty/LuaLS/bin/lua-language-server\n\nPlease try to reinstall "
+                                              "the application."}))
+      << "once per process";
+  Type(u"k");
+  EXPECT_TRUE(PendingShown());
+  Key(kEditorKeysReturn, kEditorKeysControl);
+  EXPECT_EQ(Committed(), Edited());
+  EXPECT_NE(Edited().find('k'), std::string::npos);
+}
+
+TEST_F(PhraseScriptEditorViewTest, TheLanguageServerGetsTheEditorsSettings) {
+  InstallStandInServer(mResources);
+  const std::string folder = StandInFolder();
+  WriteStandInRules(folder, {{"afterInitialized", nlohmann::json::array({nlohmann::json::parse(
+                                                      R"({"id":900,"jsonrpc":"2.0","method":"workspace/configuration",
+                                                          "params":{"items":[{"section":"Lua"}]}})")})}});
+  RecordBoxes();
+  RecreateField();
+  ASSERT_NE(Script().ScriptField(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return StandInAnswer(folder, nlohmann::json(900)).is_object(); },
+                        [] { PumpUntilIdle(); }));
+  EXPECT_TRUE(mBoxes.empty());
+  // The disabled built-ins in their order, as the field hands them over.
+  std::vector<std::string> disabled;
+  for (const TString& name : Field().Settings()->DisabledBuiltins) {
+    disabled.push_back(Utf8(name));
+  }
+  EXPECT_EQ(disabled, (std::vector<std::string>{"debug", "os", "io", "package", "jit", "ffi", "bit"}));
+  // What the server received: the workspace and the library below the resource folder, and
+  // every one of the seven built-ins disabled.
+  const std::vector<nlohmann::json> initialize = StandInMessages(folder, "initialize");
+  ASSERT_EQ(initialize.size(), 1u);
+  EXPECT_EQ(initialize[0]["params"]["workspaceFolders"],
+            nlohmann::json::array({{{"name", "Motivix"}, {"uri", lsp::PathToUri(mResources + "Motivix")}}}));
+  const nlohmann::json answer = StandInAnswer(folder, nlohmann::json(900))["result"][0];
+  EXPECT_EQ(answer["runtime.builtin"], nlohmann::json::parse(R"({"debug":"disable","os":"disable","io":"disable",
+      "package":"disable","jit":"disable","ffi":"disable","bit":"disable"})"));
+  EXPECT_EQ(answer["workspace.library"], nlohmann::json::array({mResources + "Scripts/Types/motivix/library"}));
+  EXPECT_TRUE(answer["runtime.plugin"].is_null());
+  EXPECT_EQ(answer["workspace.ignoreDir"], nlohmann::json::array());
+  mEditor->ScriptEditor().SetVisible(false);
+  TLspService::ReleaseAll();
 }
 
 TEST_F(PhraseScriptEditorViewTest, AutoCommitDisablesTheButtonAndCommitsAQuietSecondAfterTheLastKey) {
