@@ -182,6 +182,7 @@ void TPhraseScriptEditorView::UpdateScriptField() {
     mScriptField->SetCursor(kCursorShape);
     mScriptField->mKeyCallback = &TPhraseScriptEditorView::FieldKeyHook;
     mScriptField->mKeyCallbackUserData = this;
+    mScriptField->SetKeyBindingScopeName(TString(u"Phrase Script Editor"));
     mScriptField->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
     mEditorColumn->InsertChild(mScriptField.Get(), mEditorColumn->ChildCount());
     UpdateErrorMarkers();

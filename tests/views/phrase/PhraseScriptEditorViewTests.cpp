@@ -4,6 +4,7 @@
 // edited and committed text, its undo, and the phrase selection and playback mode.
 
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
@@ -289,6 +290,48 @@ TEST_F(PhraseScriptEditorViewTest, TheLanguageServerGetsTheEditorsSettings) {
   EXPECT_EQ(answer["workspace.ignoreDir"], nlohmann::json::array());
   mEditor->ScriptEditor().SetVisible(false);
   TLspService::ReleaseAll();
+}
+
+TEST_F(PhraseScriptEditorViewTest, TheFieldsMenuShowsTheEditorsKeysAndRunsThem) {
+  EXPECT_EQ(Utf8(Field().KeyBindingScopeName()), "Phrase Script Editor");
+  TKeyboardCategory& category = *mWindow->KeyBindings()->FindCategory(TString(u"Phrase Script Editor"));
+  // A key changed in the table is the key the menu shows; rows without a key are left out.
+  category.FindBinding(TString(u"Edit"), TString(u"Commit Changes"))->mKey =
+      TKeyboardKey(KeyCodeForCharacter(u'e'), kEditorKeysShiftControl);
+  const auto menu = [this] {
+    std::vector<std::pair<std::string, TPtr<TMenuEntry>>> entries;
+    for (const TPtr<TMenuEntry>& entry : Field().ContextMenuEntries()) {
+      entries.emplace_back(Utf8(entry->mName), entry);
+    }
+    return entries;
+  };
+  std::vector<std::string> names;
+  TPtr<TMenuEntry> commit;
+  TPtr<TMenuEntry> openPatternEditor;
+  for (const auto& [name, entry] : menu()) {
+    names.push_back(name);
+    commit = name == "Commit Changes" ? entry : commit;
+    openPatternEditor = name == "Open Pattern Editor" ? entry : openPatternEditor;
+  }
+  const std::vector<std::string> keyed = {"Select Previous Phrase", "Select Next Phrase", "Duplicate Phrase",
+                                          "Delete Phrase", "Open Pattern Editor", "Commit Changes",
+                                          "Play/Stop Phrase", "Render To Pattern", "Render To Clipboard"};
+  ASSERT_GE(names.size(), keyed.size());
+  EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(keyed.size()), names.end()), keyed);
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->Key(), TKeyboardKey(KeyCodeForCharacter(u'e'), kEditorKeysShiftControl));
+
+  Type(u"m");
+  {
+    const TManeuverScope step(mSong.Get(), true);
+    commit->Invoke();
+  }
+  EXPECT_EQ(Committed(), Edited());
+  EXPECT_EQ(Utf8(Song().UndoChain().UndoName()), "Commit Script");
+  // A command that acts on the key's release runs from the menu too.
+  ASSERT_NE(openPatternEditor, nullptr);
+  openPatternEditor->Invoke();
+  EXPECT_EQ(mPhrase->mPlaybackMode.EnumValue(), TInstrumentPhrase::kPlaybackModePattern);
 }
 
 TEST_F(PhraseScriptEditorViewTest, AutoCommitDisablesTheButtonAndCommitsAQuietSecondAfterTheLastKey) {
