@@ -13,8 +13,12 @@
 #include "gui/text/lsp/DocumentUri.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/links/TextLinkView.h"
+#include "gui/widgets/SplitterView.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/ValueBox.h"
 #include "gui/windows/text/MultilineTextView.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "tests/base/EnvironmentSupport.h"
@@ -24,8 +28,12 @@
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorView.h"
+#include "views/phrase/PhraseScriptInputParameterViews.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -332,6 +340,125 @@ TEST_F(PhraseScriptEditorViewTest, TheFieldsMenuShowsTheEditorsKeysAndRunsThem) 
   ASSERT_NE(openPatternEditor, nullptr);
   openPatternEditor->Invoke();
   EXPECT_EQ(mPhrase->mPlaybackMode.EnumValue(), TInstrumentPhrase::kPlaybackModePattern);
+}
+
+TEST_F(PhraseScriptEditorViewTest, FiveParametersTakeTwoRowsAt408PixelsAndOneAt520) {
+  std::vector<TPhraseScriptParameterInfo> infos;
+  for (int i = 0; i < 5; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    infos.emplace_back(id.c_str(), id.c_str(), 3, 0.0, 1.0, 0.5);
+  }
+  Device().UpdateScriptParameters(infos);
+  ASSERT_TRUE(Script().ParameterPanel().IsVisible());
+  TPhraseScriptInputParameterViews& panel = Script().PanelParameters();
+  const int tallest = panel.TallestColumn();
+  struct TWidthCase {
+    int mWidth;
+    int mRows;
+  };
+  for (const TWidthCase c : {TWidthCase{408, 2}, TWidthCase{520, 1}}) {
+    SCOPED_TRACE(c.mWidth);
+    Script().SetSize(c.mWidth, 300);
+    std::set<int> rows;
+    for (int column = 0; column < 5; ++column) {
+      rows.insert(panel.Rack().ChildAt(column)->Position().mY);
+    }
+    EXPECT_EQ(static_cast<int>(rows.size()), c.mRows);
+    EXPECT_EQ(panel.Height(), c.mRows * tallest + (c.mRows - 1) * TPhraseScriptInputParameterViews::kRowGap + 2);
+    EXPECT_EQ(Script().Splitter().Height() + Script().ParameterPanel().Height(), 300) << "the panel sits below";
+  }
+}
+
+TEST_F(PhraseScriptEditorViewTest, ThePreviewKeepsItsWidthWithin120PixelsAndThreeQuartersOfTheView) {
+  Script().SetSize(800, 300);
+  TView& preview = *Script().PreviewColumn();
+  const int start = preview.Width();
+  EXPECT_GE(start, TPhraseScriptEditorView::kPreviewMinimumWidth);
+  Script().SetSize(900, 300);
+  EXPECT_EQ(preview.Width(), start) << "a resize keeps the preview's width";
+  Script().Splitter().OnSeparatorDragged(-2000);
+  EXPECT_EQ(preview.Width(), 900 * 3 / 4) << "at most three quarters of the view";
+  // The least width is 120 pixels or what the preview's rows need, whichever is more.
+  const int minimum = Script().Splitter().mMinimum.Value();
+  EXPECT_EQ(minimum, std::max(TPhraseScriptEditorView::kPreviewMinimumWidth, Script().PreviewColumn()->ContentSize().mX));
+  Script().Splitter().OnSeparatorDragged(900 * 3 / 4 - 100);
+  EXPECT_EQ(preview.Width(), minimum) << "never narrower than the least width";
+  Script().Splitter().OnSeparatorDragged(-(300 - minimum));
+  EXPECT_EQ(preview.Width(), 300);
+  Script().SetSize(360, 300);
+  EXPECT_EQ(preview.Width(), 360 * 3 / 4) << "a narrower view takes the preview down to its limit";
+}
+
+TEST_F(PhraseScriptEditorViewTest, TheLinesPerBeatAndEventCountBoxesShowTheirSpecialAndHexTexts) {
+  const auto shown = [](TValueBox<int>& box, int value) {
+    return Utf8(box.ValueConverter()->ValueToString(value, box.Range()));
+  };
+  TValueBox<int>& lpb = *Script().LinesPerBeatBox();
+  EXPECT_EQ(shown(lpb, 0), "-") << "the song's LPB";
+  EXPECT_EQ(shown(lpb, 8), "8");
+  TValueBox<int>& count = *Script().EventCountBox();
+  EXPECT_EQ(count.Range().Min(), 1);
+  EXPECT_EQ(count.Range().Max(), 512);
+  TPatternEditorPrefs::Instance()->mPatternNrFormatIsHex = false;
+  EXPECT_EQ(shown(count, 32), "32");
+  TPatternEditorPrefs::Instance()->mPatternNrFormatIsHex = true;
+  EXPECT_EQ(shown(count, 32), "20");
+  int typed = 0;
+  EXPECT_TRUE(count.ValueConverter()->StringToValue(typed, TString(u"1F"), count.Range()));
+  EXPECT_EQ(typed, 31);
+  TPatternEditorPrefs::Instance()->mPatternNrFormatIsHex = false;
+}
+
+TEST_F(PhraseScriptEditorViewTest, RenderIntoANewPhraseIsASharedPreferenceShownCheckedNextTime) {
+  // The options button's menu, as the click opens it.
+  const auto open = [this]() -> TContextMenuMainFrameView* {
+    Click(*Script().OptionsButton());
+    for (TWindow* window : TWindow::AllWindows()) {
+      if (auto* menu = dynamic_cast<TContextMenu*>(window)) {
+        return menu->Frame();
+      }
+    }
+    return nullptr;
+  };
+  const auto checked = [](const TContextMenuMainFrameView& menu) {
+    std::vector<std::string> names;
+    for (const TPtr<TMenuEntry>& entry : menu.Content()->Entries()) {
+      if (entry->IsChecked()) {
+        names.push_back(Utf8(entry->mName));
+      }
+    }
+    return names;
+  };
+  TContextMenuMainFrameView* menu = open();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->Content()->Entries().size(), 2u);
+  EXPECT_EQ(checked(*menu), std::vector<std::string>{"Render into current phrase"});
+  EXPECT_EQ(Utf8(menu->Content()->Entries()[1]->mName), "Render into a new phrase");
+  menu->Choose(1);
+  EXPECT_TRUE(Prefs().mPhraseScriptRenderIntoNewPhrase.Value()) << "the instance's shared preference";
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(checked(*menu), std::vector<std::string>{"Render into a new phrase"}) << "checked next time";
+  menu->Close();
+}
+
+TEST_F(PhraseScriptEditorViewTest, TheGuideLinkOpensTheGuideAsOneArgument) {
+  const std::string programs = mResources + "programs";
+  std::filesystem::create_directories(programs);
+  const std::string record = mResources + "opened.txt";
+  {
+    std::ofstream script(programs + "/xdg-open");
+    script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << record << ".part\" && mv \"" << record
+           << ".part\" \"" << record << "\"\n";
+  }
+  std::filesystem::permissions(programs + "/xdg-open", std::filesystem::perms::owner_all);
+  const TScopedVariable path("PATH", (programs + ":/usr/bin:/bin").c_str());
+  ASSERT_TRUE(Script().GuideLink()->IsVisible());
+  Click(*Script().GuideLink());
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(record); }, nullptr));
+  std::ifstream in(record);
+  const std::string opened((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(opened, "1|" + Utf8(TPhraseScriptEditorView::GuideAddress()));
 }
 
 TEST_F(PhraseScriptEditorViewTest, AutoCommitDisablesTheButtonAndCommitsAQuietSecondAfterTheLastKey) {
