@@ -461,6 +461,30 @@ TEST_F(PhraseScriptEditorViewTest, TheGuideLinkOpensTheGuideAsOneArgument) {
   EXPECT_EQ(opened, "1|" + Utf8(TPhraseScriptEditorView::GuideAddress()));
 }
 
+TEST_F(PhraseScriptEditorViewTest, AHeldControlSCommitsOnceAndNeverReachesTheText) {
+  Type(u"h");
+  const TKeyboardKey save(KeyCodeForCharacter(u's'), kEditorKeysControl);
+  {
+    const TManeuverScope maneuver(mSong.Get());
+    EXPECT_TRUE(mFrame->OnKeyDown(save, 0, 0));
+  }
+  EXPECT_EQ(Committed(), Edited());
+  // An edit while the key is held (another view's, say): the key's repeats leave it pending.
+  Device().mParagraphs.At(0)->SetValue(Device().mParagraphs.At(0)->Value() + TString(u"j"));
+  const std::string edited = Edited();
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const TManeuverScope maneuver(mSong.Get());
+    EXPECT_TRUE(mFrame->OnKeyDown(save, 0, 1));
+  }
+  EXPECT_NE(Committed(), edited) << "the repeats commit nothing";
+  EXPECT_EQ(Edited(), edited) << "no 's' reached the text";
+  {
+    const TManeuverScope maneuver(mSong.Get());
+    mFrame->OnKeyDown(save, 1, 0);
+  }
+  EXPECT_EQ(Edited(), edited);
+}
+
 TEST_F(PhraseScriptEditorViewTest, AutoCommitDisablesTheButtonAndCommitsAQuietSecondAfterTheLastKey) {
   Prefs().mPhraseScriptEditorAutoCommit.SetValue(true);
   EXPECT_FALSE(Script().CommitButton()->IsEnabled());
