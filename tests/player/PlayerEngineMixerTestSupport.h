@@ -66,6 +66,15 @@ public:
 
 class PlayerEngineMixerTest : public PlayerPatternTest {
 protected:
+  void SetUp() override {
+    PlayerPatternTest::SetUp();
+    // These tests render as fast as the machine lets them, not in real time. The overload
+    // auto-panic reads the wall clock: on a loaded machine (or with many slaves waiting for
+    // their share of the processors) the blocks' average load passes its threshold and it
+    // stops every voice and effect a block later, so the output would depend on the machine.
+    // Its own tests switch it on.
+    Prefs().mAutoPanicIsOn = false;
+  }
   void TearDown() override {
     // The tracks keep the chains; the engine's end releases them with the song.
     mTones.clear();

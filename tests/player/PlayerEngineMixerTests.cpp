@@ -9,7 +9,6 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -352,10 +351,6 @@ TEST_F(PlayerEngineMixerPlanTest, TheMastersHeadroomAppliesOnlyWithInputOrSound)
 }
 
 TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndPlan) {
-  // To the bit on the plain loops. On the processor's AVX paths the AddressSanitizer build's
-  // mix of seven slaves differs from the single thread's in the last bits (the plain loops and
-  // the optimised build show no difference), which this test leaves to one of its own.
-  const TScopedVectorImplementation plainLoops("sse2");
   BuildSixteenTrackSong();
   constexpr int kBlocks = 200;
   constexpr int kFrames = 256;
@@ -516,7 +511,6 @@ uint64_t MixerOutputHash(uint64_t hash, TEngineTestChannels& outputs, int pairs,
 // Blocks of 16 tracks sounding 8 sample voices each, with 0, 2 and 3 slaves: nothing allocates
 // on the audio thread or a slave, the periodic rebalance and full replans included.
 TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetting) {
-  Prefs().mAutoPanicIsOn = false;
   BuildVoiceSong(16);
   TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
   for (const int threads : {0, 2, 3}) {
@@ -547,7 +541,6 @@ TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetti
 // Sample voices on every track, mixed with 0, 2 and 3 slaves: the master's output is the same
 // to the bit.
 TEST_F(PlayerEngineMixerPlanTest, SampleVoicesMixTheSameToTheBitForAnySlaveSetting) {
-  Prefs().mAutoPanicIsOn = false;
   constexpr int kBlocks = 64;
   constexpr int kFrames = 128;
   BuildVoiceSong(64);
