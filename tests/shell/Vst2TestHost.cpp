@@ -14,12 +14,18 @@
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-restored   a state saved with the full editor
+//       set into a fresh instance whose editor opens compact into a host window of the full
+//       editor's size, as hosts restore their windows: the window takes the editor's size (asked
+//       for, or forced when the host refuses) and shows no undrawn pixel (golden image)
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
 //   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
 //       source onto the open editor loads into the instrument; a drag over its waveform and
-//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again
+//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again;
+//       the load, the reverse and each undo tell the host once (a display update and an
+//       automated unchanged value), the selection not at all
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
@@ -62,6 +68,9 @@ int gSizeWindowRequests = 0;
 // showing the tempo draws the same picture whatever tempo a new song drew.
 VstTimeInfo gHostTimeInfo{};
 bool gHostGivesTime = false;
+// What the effect told the host of its edits: display updates and automated values.
+int gDisplayUpdates = 0;
+int gAutomatedValues = 0;
 
 VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   switch (opcode) {
@@ -86,6 +95,12 @@ VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr va
       return 7;
     case audioMasterGetTime:
       return gHostGivesTime ? reinterpret_cast<VstIntPtr>(&gHostTimeInfo) : 0;
+    case audioMasterUpdateDisplay:
+      ++gDisplayUpdates;
+      return 1;
+    case audioMasterAutomate:
+      ++gAutomatedValues;
+      return 1;
     default:
       return 0;
   }
@@ -459,6 +474,62 @@ void Editor(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+// The editor opened into the host's window at the given size, as a host restores a window it
+// kept: the host window takes the editor's size and shows the compact editor whole.
+void CheckRestoredWindow(AEffect* effect, TEditorHostDisplay& host, TEditorHostDisplay::TSize restored,
+                         const std::string& variant) {
+  host.Resize(host.Parent(), restored.mWidth, restored.mHeight);
+  const int requests = gSizeWindowRequests;
+  Check(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host.Parent())) == 1,
+        variant + "the editor opens in the restored window");
+  Idle(effect, 30);
+  const TEditorHostDisplay::TSize own = EditorRect(effect);
+  // A host that answers canDo "sizeWindow" with no is not asked: its window is forced.
+  Check(gSizeWindowRequests == requests + (gHostSizesWindow ? 1 : 0), variant + "the host is asked once to size its window");
+  Check(host.SizeOf(host.Parent()) == own,
+        variant + "the host window has the editor's size: " + std::to_string(host.SizeOf(host.Parent()).mWidth) + "x" +
+            std::to_string(host.SizeOf(host.Parent()).mHeight));
+  CheckModeGoldenImage(host, own.mWidth);
+  Dispatch(effect, effEditClose);
+}
+
+void EditorRestored(TVstMain main) {
+  TEditorHostDisplay host;
+  AEffect* saved = OpenForEditorScenario(main, host);
+  if (!saved) {
+    return;
+  }
+  Check(OpenEditor(saved, host), "the editor opens in the host's window");
+  Idle(saved, 10);
+  if (EditorRect(saved).mWidth < 1080) {
+    ClickCompactToggle(saved, host);
+  }
+  const TEditorHostDisplay::TSize full = EditorRect(saved);
+  Check(full.mWidth >= 1080, "the full editor is shown");
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(saved, effGetChunk, 0, 0, &data);
+  Check(size > 0 && data, "a state saved with the full editor");
+  const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max<VstIntPtr>(size, 0));
+  // The editor is left compact: the next one opens compact.
+  ClickCompactToggle(saved, host);
+  Check(EditorRect(saved).mWidth < 1080, "the compact editor again");
+  Dispatch(saved, effEditClose);
+  Close(saved);
+
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "a fresh instance is made");
+  if (!effect) {
+    return;
+  }
+  Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), const_cast<uint8_t*>(state.data()));
+  CheckRestoredWindow(effect, host, full, "a host that sizes its window: ");
+  gHostSizesWindow = false;
+  CheckRestoredWindow(effect, host, full, "a host that refuses (forced): ");
+  gHostSizesWindow = true;
+  Close(effect);
+  gEditorHost = nullptr;
+}
+
 // The user settings' preference file, below the home folder.
 std::string ConfigFile(const std::string& home) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
@@ -629,6 +700,18 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
   // The source drags on a thread of its own while the host idles the editor, as a file manager
   // would drag over a running host.
+  Idle(effect, 5);
+  const auto toldOnce = [&](const std::string& edit) {
+    // Frames beyond the edit's own: a later one must not tell again.
+    Idle(effect, 5);
+    Check(gDisplayUpdates == 1 && gAutomatedValues == 1,
+          edit + " tells the host once: " + std::to_string(gDisplayUpdates) + " display updates, " +
+              std::to_string(gAutomatedValues) + " automated values");
+    gDisplayUpdates = 0;
+    gAutomatedValues = 0;
+  };
+  gDisplayUpdates = 0;
+  gAutomatedValues = 0;
   char* display = std::getenv("DISPLAY");
   TXdndSource source(display ? display : "");
   auto drag = std::async(std::launch::async, [&] {
@@ -643,6 +726,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
   Check(IdleUntil(effect, holdsTheSample), "the dropped file is loaded into the instrument");
+  toldOnce("the sample load");
 
   // A drag over the waveform selects part of it and the key bound to "Reverse" turns that part
   // round; undo brings the sample's data back as it was stored.
@@ -668,18 +752,23 @@ void EditorDrop(TVstMain main, const std::string& home) {
            std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
   };
   Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  Idle(effect, 5);
+  Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a selection is no edit of the state the host hears of");
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
+  toldOnce("the reverse");
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) == loaded; }),
         "undo restores the sample's data");
+  toldOnce("the undo");
 
   // Control+Z typed with the pointer over the editor while the host keeps the focus: the
   // editor selects the keys, so they reach it.
   XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
+  toldOnce("the second undo");
   Dispatch(effect, effEditClose);
   Close(effect);
   gEditorHost = nullptr;
@@ -688,7 +777,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|editor-drop|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-restored|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -712,6 +801,8 @@ int main(int argc, char** argv) {
     Chunks(main, home);
   } else if (scenario == "editor") {
     Editor(main, home);
+  } else if (scenario == "editor-restored") {
+    EditorRestored(main);
   } else if (scenario == "editor-scaled") {
     EditorScaled(main, home);
   } else if (scenario == "editor-drop") {
