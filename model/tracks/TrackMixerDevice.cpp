@@ -123,7 +123,7 @@ void TTrackMixerDevice::AccumulateLevels(float peakLeft, float peakRight, float 
                                          int sampleRate, int frames) {
   // The thread that mixes the track: the audio thread or the mixing slave that runs it in this
   // sub-block (one thread per track at a time, handed over by the engine mixer).
-  if (!IsRealTimeThread()) {
+  if (kThreadRoleAssertionsActive && !IsRealTimeThread()) {
     LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   }
   // Only the mixing thread raises the maxima; a clear in between loses at most this block.
