@@ -26,9 +26,13 @@
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/shell/PrefsTestSupport.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -422,6 +426,62 @@ TEST_F(LumboKeyboardHandlerTest, ViewKeysSwitchTheEditorPagesAndTheDiskBrowser) 
   EXPECT_EQ(mPrefs->mDiskBrowserIsVisible.Value(), browser) << "one toggle per press, none on repeats";
   Tap(kF1 + 7);
   EXPECT_TRUE(mPrefs->mDiskBrowserIsVisible.Value());
+  TDiskBrowserView* shown = TDiskBrowserView::Instance();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->FileListView(), nullptr);
+  EXPECT_TRUE(shown->FileListView()->HasFocus()) << "F8 hands the keys to the browser's file list";
+}
+
+// The phrase editor shown and focused, in edit mode: the Global note-off keys write into it and
+// Space (the song stopped) starts and stops the phrase preview.
+TEST_F(LumboKeyboardHandlerTest, NoteOffKeysWriteIntoTheShownPhraseEditorAndSpacePreviewsThePhrase) {
+  RegisterGlobalKeyBindings(Bindings());
+  const TFakePlayerEngine engine;
+  TInstrumentPhraseGenerator& phrases = Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  TInstrumentPhrase& phrase = *phrases.GetSelectedPhrase();
+  phrase.SetNumberOfLines(16);
+  phrase.ClearLines();
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  frame.ShowPhraseEditor();
+  mGui->RefreshLinkedValues();
+  TInstrumentPhraseEditorView& editor = frame.PhraseGeneratorView().PhraseEditor();
+  ASSERT_TRUE(editor.IsVisibleInTree());
+  editor.TakeFocus();
+  Song().GlobalSongData().GetEditMode() = true;
+  Song().ClearUndoHistory();
+  constexpr int32_t kKeyA = 11;
+  constexpr int32_t kCapsLock = 114;
+  constexpr int32_t kSpace = 37;
+  constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
+  constexpr int32_t kControl = TKeyboardKey::kControlModifier;
+  const uint8_t off = TPatternLineNoteColumn::kNoteOff;
+  // Each key on line 0, its note-off checked, then undone: one undo step each.
+  struct TCase {
+    int32_t mCode;
+    int32_t mModifiers;
+  };
+  const TCase cases[] = {{kKeyA, 0}, {kKeyA, kShift}, {kCapsLock, 0}, {kCapsLock, kShift},
+                         {kCapsLock, kControl}, {kCapsLock, kShift | kControl}};
+  for (const TCase& c : cases) {
+    phrase.mCurrentLine = 0;
+    Tap(c.mCode, c.mModifiers);
+    EXPECT_EQ(phrase.GetLine(0).NoteColumn(0).mNote, off) << c.mCode << " / " << c.mModifiers;
+    ASSERT_TRUE(Song().CanUndo());
+    Song().Undo();
+    EXPECT_NE(phrase.GetLine(0).NoteColumn(0).mNote, off) << "undo takes the note-off away";
+    EXPECT_FALSE(Song().CanUndo());
+  }
+
+  ASSERT_FALSE(Song().GlobalSongData().mPlaying.Value());
+  Tap(kSpace);
+  Tap(kSpace);
+  ASSERT_EQ(engine.mPhrasePreviews.size(), 2u) << "Space starts the preview, Space again stops it";
+  for (const TFakePlayerEngine::TPhrasePreviewRequest& request : engine.mPhrasePreviews) {
+    EXPECT_EQ(request.mKind, 0);
+    EXPECT_EQ(request.mPhrase, 0);
+  }
 }
 
 TEST_F(LumboKeyboardHandlerTest, SampleKeysSelectWithinTheInstrumentsSamples) {
