@@ -36,6 +36,7 @@
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/files/SampleLoadJob.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
@@ -482,6 +483,84 @@ TEST_F(LumboKeyboardHandlerTest, NoteOffKeysWriteIntoTheShownPhraseEditorAndSpac
     EXPECT_EQ(request.mKind, 0);
     EXPECT_EQ(request.mPhrase, 0);
   }
+}
+
+// A note typed on the computer keyboard plays the selected sample exactly where the shown phrase
+// editor writes it (a playing phrase mode, the instrument column shown); elsewhere the keyzones
+// choose (-1).
+TEST_F(LumboKeyboardHandlerTest, TypedNotesPassTheSelectedSampleWhereThePhraseEditorWritesIt) {
+  TKorvaneInstrument& instrument = *Song().SelectedInstrument();
+  TInstrumentSampleGenerator& samples = instrument.SampleGenerator();
+  for (int index = 0; index < 3; ++index) {
+    samples.InsertSample(index);
+  }
+  samples.SelectSample(2);
+  TInstrumentPhraseGenerator& phrases = instrument.PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  TInstrumentPhrase& phrase = *phrases.GetSelectedPhrase();
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  struct TCase {
+    bool mShown;
+    TInstrumentTypes::TPhrasePlaybackMode mMode;
+    bool mInstrumentColumn;
+    int mSample;
+  };
+  const TCase cases[] = {
+      {true, TInstrumentTypes::kPhrasePlaybackSelective, true, 2},
+      {true, TInstrumentTypes::kPhrasePlaybackKeymap, true, 2},
+      {true, TInstrumentTypes::kPhrasePlaybackOff, true, -1},
+      {true, TInstrumentTypes::kPhrasePlaybackSelective, false, -1},
+      {false, TInstrumentTypes::kPhrasePlaybackSelective, true, -1},
+  };
+  for (const TCase& c : cases) {
+    if (c.mShown) {
+      frame.ShowPhraseEditor();
+    } else {
+      frame.ShowKeyzoneEditor();
+    }
+    mGui->RefreshLinkedValues();
+    phrases.mPlaybackMode.SetEnumValue(c.mMode);
+    phrase.SetInstrumentColumnIsVisible(c.mInstrumentColumn);
+    Tap(CodeOf(kScanZ));
+    const std::vector<TRecordingNoteInput::TPosted> posted = Input().Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].mSample, c.mSample) << c.mShown << " / " << int(c.mMode) << " / " << c.mInstrumentColumn;
+  }
+}
+
+int32_t gHeldModifiers = 0;
+int32_t HeldModifiers() { return gHeldModifiers; }
+
+// A Shift+Down selection whose Shift was let go while the editor was in the background starts
+// anew from the cursor once the window is active again, instead of growing the old one.
+TEST_F(LumboKeyboardHandlerTest, ActivatingTheWindowAgainForgetsThePhraseEditorsPendingSelection) {
+  RegisterPhraseEditorKeyBindings(Bindings());
+  TInstrumentPhraseGenerator& phrases = Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  phrases.GetSelectedPhrase()->SetNumberOfLines(16);
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  frame.ShowPhraseEditor();
+  mGui->RefreshLinkedValues();
+  TInstrumentPhraseEditorView& editor = frame.PhraseGeneratorView().PhraseEditor();
+  editor.TakeFocus();
+  constexpr int32_t kDown = 94;
+  constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
+  SetCurrentModifierStateSource(&HeldModifiers);
+  gHeldModifiers = kShift;
+  Tap(kDown, kShift);
+  Tap(kDown, kShift);
+  const TPatternSelection before = editor.GetSelection();
+  ASSERT_TRUE(before.IsSet());
+  mGui->OnWindowDeactivated(nullptr);
+  mGui->OnWindowActivated();
+  Tap(kDown, kShift);
+  const TPatternSelection after = editor.GetSelection();
+  SetCurrentModifierStateSource(nullptr);
+  gHeldModifiers = 0;
+  ASSERT_TRUE(after.IsSet());
+  EXPECT_GT(after.mFirstRow, before.mFirstRow) << "the selection starts at the cursor again";
 }
 
 TEST_F(LumboKeyboardHandlerTest, SampleKeysSelectWithinTheInstrumentsSamples) {
