@@ -49,7 +49,10 @@ void TLumboEditorFrameContent::CollectFocusAreas(std::vector<TFocusRootView*>& a
 }
 
 void TLumboEditorFrameContent::ResetPendingPhraseInput() {
-  mpFrame->PhraseGeneratorView().PhraseEditor().ResetPendingKeyInput();
+  // An editor without a song has no phrase editor.
+  if (TInstrumentPhraseEditorView* editor = TInstrumentPhraseEditorView::Instance()) {
+    editor->ResetPendingKeyInput();
+  }
 }
 
 void TLumboEditorFrameContent::Refresh() { mpFrame->RefreshLinkedValues(); }

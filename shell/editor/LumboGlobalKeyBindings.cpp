@@ -15,7 +15,6 @@
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/FileListView.h"
 #include "views/frame/LumboEditorFrameView.h"
-#include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 
 #include <algorithm>
@@ -139,11 +138,8 @@ void FocusPreviousViewAction(uint32_t kind, bool) {
 
 // ---- Playback
 
-// The phrase page's editor, whether or not it is shown.
-TInstrumentPhraseEditorView* GlobalKeysPhraseEditor() {
-  TLumboEditorFrameView* frame = GlobalKeysFrame();
-  return frame ? &frame->PhraseGeneratorView().PhraseEditor() : nullptr;
-}
+// The phrase page's editor, whether or not it is shown; null without one.
+TInstrumentPhraseEditorView* GlobalKeysPhraseEditor() { return TInstrumentPhraseEditorView::Instance(); }
 
 // The phrase editor while it is shown: the note-offs write into it only then.
 TInstrumentPhraseEditorView* ShownPhraseEditor() {
