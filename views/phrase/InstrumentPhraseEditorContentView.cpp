@@ -270,8 +270,10 @@ void TInstrumentPhraseEditorContentView::Draw(TSurface& port) {
   const int current = phrase->mCurrentLine.Value();
   const bool focus = IsInFocusChain();
   const TInstrumentPhraseRenderer::TFrame frame(*mRenderer);
+  // Every line of the phrase: the rows copied below come from any block of the cache, and an
+  // update marks the whole phrase drawn. Unchanged lines cost a comparison, not a redraw.
   if (mRenderer->NeedsUpdate()) {
-    mRenderer->Update(mRowsAbove + mRowsBelow);
+    mRenderer->Update(lines);
   }
   const int visibleWidth = std::min(area.mWidth, TotalWidthPx());
   const int x = area.mX + 3;

@@ -376,7 +376,9 @@ void TInstrumentPhraseEditorView::OnResized() {
   if (!show) {
     return;
   }
-  const int margin = RoundHalfAway(3.0 * mMasterFont->CharWidth());
+  // The line numbers' digits step by the advance (the cell plus the spacing), so their column
+  // is three advances wide.
+  const int margin = RoundHalfAway(3.0 * mMasterFont->CharAdvance());
   mLengthBox->SetPosition(4, 4);
   mLengthBox->SetSize(margin + 2, margin + 8);
   mEditBox->SetPosition(w - 8 - 22, 1);

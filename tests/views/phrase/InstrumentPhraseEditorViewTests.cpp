@@ -21,6 +21,8 @@
 #include "views/phrase/InstrumentPhraseEditorPropertiesView.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 
+#include <set>
+
 namespace {
 
 class PhraseEditorTest : public PhraseEditorViewTest {
@@ -242,6 +244,69 @@ TEST_F(PhraseEditorTest, TheEditorMatchesItsGoldenImagesWithAPhraseInEditModeAnd
   Generator().SelectPhrase(-1);
   ExpectSurfaceMatchesGoldenImage(*DrawEditor(*editor), "views/PhraseEditorNoneSelected",
                                   "phrases present but none selected: the notice alone");
+}
+
+TEST_F(PhraseEditorTest, ALongPhraseTurnedToItsMiddleDrawsEveryVisibleRow) {
+  TInstrumentPhrase& phrase = AddPhrase(TInstrumentPhrase::kMaxLines);
+  phrase.SetVisibleNoteColumns(1);
+  phrase.SetVisibleEffectColumns(1);
+  for (int line = 0; line < phrase.NumberOfLines(); ++line) {
+    TPatternLine row = phrase.GetLine(line);
+    row.SetNoteColumnNote(0, 36 + line % 48);
+    phrase.SetLine(line, row, true);
+  }
+  const TPtr<TInstrumentPhraseEditorView> editor = MakeEditor(420, 300);
+  const TInstrumentPhraseEditorContentView& grid = editor->ContentView();
+  DrawEditor(*editor);  // the first frame fills the line cache, as the host's first paint does
+  const int middle = phrase.NumberOfLines() / 2;
+  const TPointT<int> wheel = Centre(editor->Scroller());
+  for (int turn = 0; turn < middle; ++turn) {
+    mMouse->Send(wheel.mX, wheel.mY, kMouseWheelDown, 0);
+  }
+  ASSERT_EQ(phrase.mCurrentLine.Value(), middle);
+  const TPtr<TSurface> drawn = DrawEditor(*editor);
+
+  // Each row of the grid's window shows its note: more than the row's background colour in the
+  // note part, which sits left of the grid's first column edge.
+  const TRectT<int> area = grid.AbsoluteRect();
+  const TRectT<int> shown = editor->Scroller().AbsoluteRect();
+  const TPointT<int> origin = editor->AbsolutePosition();
+  const int rowHeight = grid.RowHeight();
+  const int cursorTop = area.mY + grid.RowsAbove() * rowHeight;
+  int checked = 0;
+  for (int line = middle - grid.RowsAbove(); line < middle + grid.RowsBelow(); ++line) {
+    if (line == middle) {
+      continue;  // the cursor row is drawn anew in every frame
+    }
+    const int top = line < middle ? cursorTop + (line - middle) * rowHeight
+                                  : cursorTop + grid.CursorRowHeight() + (line - middle - 1) * rowHeight;
+    if (top < shown.mY || top + rowHeight > shown.mY + shown.mHeight) {
+      continue;
+    }
+    std::set<uint32_t> colours;
+    for (int y = top; y < top + rowHeight; ++y) {
+      for (int x = area.mX + 3; x < area.mX + 3 + grid.NotePartWidth(); ++x) {
+        const TColor pixel = PixelAt(*drawn, x - origin.mX, y - origin.mY);
+        colours.insert(uint32_t(pixel.mRed) << 16 | uint32_t(pixel.mGreen) << 8 | pixel.mBlue);
+      }
+    }
+    EXPECT_GT(colours.size(), 1u) << "line " << line << " is drawn";
+    ++checked;
+  }
+  EXPECT_GT(checked, 10) << "the window shows rows on both sides of the cursor";
+  ExpectSurfaceMatchesGoldenImage(*drawn, "views/PhraseEditorLongPhraseMiddle",
+                                  "a 512-line phrase with a note on every line, wheeled down to line 256: every "
+                                  "row of the window holds its note, the left line numbers show three digits");
+}
+
+TEST_F(PhraseEditorTest, TheLeftLineNumbersAreThreeDigitAdvancesWideAsTheRightOnes) {
+  AddPhrase(300);
+  const TPtr<TInstrumentPhraseEditorView> editor = MakeEditor(420, 300);
+  // Three digits step by the font's advance, the cell and its spacing together.
+  const int width = editor->RightLineNumbers().PreferredWidth();
+  EXPECT_EQ(editor->LeftLineNumbers().Width(), width);
+  EXPECT_EQ(editor->RightLineNumbers().Width(), width);
+  EXPECT_EQ(editor->Scroller().Position().mX, width + 17) << "the grid starts right of the numbers";
 }
 
 TEST_F(PhraseEditorTest, TheLiveNoteInputKnowsWhetherTheShownEditorHoldsTheKeyboard) {
