@@ -33,6 +33,9 @@
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleWaveView.h"
+#include "app/platform/headless/HeadlessSurface.h"
+#include "gui/skin/SkinColors.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +252,65 @@ TEST_F(LumboEditorFrameViewTest, TabsAreMarkedWhenTheirEditorHoldsContent) {
   Instrument().SampleGenerator().InsertModulationSet(1);
   Update();
   EXPECT_TRUE(mEditor->IsTabMarked(TLumboEditorFrameView::kModulationTab)) << "a second modulation set";
+}
+
+TEST_F(LumboEditorFrameViewTest, AMarkedTabKeepsItsEnabledLookAndShowsACornerMark) {
+  // The tab bar as it ships: the tab icons of the skin.
+  const std::filesystem::path icons = mResources + "Skin/Icons";
+  for (const char* name : {"Phrases", "SampleKeyzone", "SampleWaveform", "SampleModulation", "SampleEffects", "Midi"}) {
+    const std::string file = std::string("MiddleFrame_") + name + ".bmp";
+    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + file, icons / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  mFrame->RemoveChild(mEditor.Get());
+  mEditor = MakeFrame();
+  Place(mEditor.Get(), 0, 0);
+  mEditor->SetSize(kFrameWidth, kFrameHeight);
+  Update();
+  const auto drawTabs = [this] {
+    const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*full);
+    const TRectT<int> rect = mEditor->TabSwitch().AbsoluteRect();
+    const TPtr<TSurface> tabs = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+    tabs->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+    return tabs;
+  };
+  ClickTab(TLumboEditorFrameView::kModulationTab);
+  const TPtr<TSurface> plain = drawTabs();
+  // A sample with data, mapped away from the full range: the Keyzones and Waveform tabs are marked.
+  TSample* sample = Instrument().SampleGenerator().InsertSample(0);
+  sample->CreateSampleBuffer(16, 1, 16, 44100);
+  sample->Mapping().mBaseNote = 60;
+  Update();
+  ASSERT_TRUE(mEditor->IsTabMarked(TLumboEditorFrameView::kKeyzonesTab));
+  ASSERT_TRUE(mEditor->IsTabMarked(TLumboEditorFrameView::kWaveformTab));
+  const TPtr<TSurface> marked = drawTabs();
+
+  const TPointT<int> origin = mEditor->TabSwitch().AbsolutePosition();
+  const TColor markColour = TSkinColors::Instance()->mSelected_Button_Back.Value();
+  for (const int tab : {TLumboEditorFrameView::kKeyzonesTab, TLumboEditorFrameView::kWaveformTab}) {
+    const TRectT<int> button = mEditor->TabSwitch().ButtonAt(tab)->AbsoluteRect();
+    const int left = button.mX - origin.mX;
+    const int top = button.mY - origin.mY;
+    const TRectT<int> mark(left + button.mWidth - 7, top + 3, 4, 4);
+    int changed = 0;
+    for (int y = top; y < top + button.mHeight; ++y) {
+      for (int x = left; x < left + button.mWidth; ++x) {
+        if (!mark.ContainsPoint({x, y})) {
+          changed += PixelAt(*plain, x, y) != PixelAt(*marked, x, y);
+        }
+      }
+    }
+    EXPECT_EQ(changed, 0) << "tab " << tab << ": the icon and the caption keep the enabled colours";
+    EXPECT_EQ(PixelAt(*marked, mark.mX + 1, mark.mY + 1), markColour) << "tab " << tab;
+    EXPECT_NE(PixelAt(*plain, mark.mX + 1, mark.mY + 1), markColour) << "tab " << tab;
+  }
+  ExpectSurfaceMatchesGoldenImage(*marked, "views/EditorFrameTabsMarked",
+                                  "the six tabs with the shipped icons, Modulation selected, Keyzones and Waveform "
+                                  "marked by a corner mark, every tab in its enabled colours");
+  // The marked tab still opens its page.
+  ClickTab(TLumboEditorFrameView::kKeyzonesTab);
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kKeyzonesTab);
 }
 
 TEST_F(LumboEditorFrameViewTest, TheSeparatorDragStopsAtTheNavigatorsLimits) {

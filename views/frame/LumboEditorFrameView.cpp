@@ -405,7 +405,7 @@ bool TLumboEditorFrameView::MarkerCondition(int tab) const {
 
 bool TLumboEditorFrameView::IsTabMarked(int tab) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return tab >= 0 && tab < kTabCount && mpTabSwitch->ButtonAt(tab)->Highlight();
+  return tab >= 0 && tab < kTabCount && mpTabSwitch->ButtonMarker(tab);
 }
 
 int TLumboEditorFrameView::SelectedPhraseType() const {
@@ -634,7 +634,7 @@ bool TLumboEditorFrameView::PhraseTypeRowShown() const {
 
 void TLumboEditorFrameView::UpdateTabMarkers() {
   for (int i = 0; i < kTabCount; ++i) {
-    mpTabSwitch->SetButtonHighlight(i, MarkerCondition(i));
+    mpTabSwitch->SetButtonMarker(i, MarkerCondition(i));
   }
   mpPhraseTypeRow->SetVisible(PhraseTypeRowShown());
 }

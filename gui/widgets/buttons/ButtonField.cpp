@@ -1,12 +1,20 @@
 #include "gui/widgets/buttons/ButtonField.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kButtonFieldMarkerSize = 4;
+
+}  // namespace
 
 TButtonField::TButtonField(int count, bool vertical) : mVertical(vertical) {
   if (count <= 0) {
@@ -43,6 +51,7 @@ void TButtonField::SetButtonTexts(const std::vector<TString>& texts) {
     mButtons.pop_back();
     RemoveChild(last.Get());
   }
+  mMarkers.resize(mButtons.size(), false);
   if (!IsUnsized()) {
     LayoutButtons();
   }
@@ -66,6 +75,34 @@ void TButtonField::SetButtonBitmaps(int index, TBitmap* pressed, TBitmap* raised
 void TButtonField::SetButtonHighlight(int index, bool highlight) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ButtonAt(index)->SetHighlight(highlight);
+}
+
+void TButtonField::SetButtonMarker(int index, bool marked) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mMarkers[size_t(index)] != marked) {
+    mMarkers[size_t(index)] = marked;
+    ButtonAt(index)->Invalidate();
+  }
+}
+
+void TButtonField::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!colours) {
+    return;
+  }
+  for (size_t i = 0; i < mButtons.size(); ++i) {
+    const TButton& button = *mButtons[i];
+    const TRectT<int> rect = button.AbsoluteRect();
+    if (!mMarkers[i] || !button.IsVisible() || rect.mWidth < kButtonFieldMarkerSize + 6 || rect.mHeight < kButtonFieldMarkerSize + 6) {
+      continue;
+    }
+    // On the pressed face (selected) the mark takes the pressed caption's colour.
+    const int state = button.CurrentState();
+    const bool down = state == 0 || state == 3;
+    const TColor colour = down ? colours->mSelected_Button_Font.Value() : colours->mSelected_Button_Back.Value();
+    port.FillRect({rect.mX + rect.mWidth - kButtonFieldMarkerSize - 3, rect.mY + 3, kButtonFieldMarkerSize, kButtonFieldMarkerSize}, colour, 1.0f);
+  }
 }
 
 void TButtonField::SetButtonToolTip(int index, const TString& text) {

@@ -34,6 +34,7 @@ public:
   void OnResized() override;
   void OnFontsChanged() override;
   void OnEnabledChanged() override;
+  void DrawOverlay(TSurface& port) override;
 
   // ---- slots, in order
   // After SetButtonTexts.
@@ -51,6 +52,11 @@ public:
   void SetButtonText(int index, const TString& text);
   void SetButtonBitmaps(int index, TBitmap* pressed, TBitmap* raised, bool clearText);
   void SetButtonHighlight(int index, bool highlight);
+  // A marked button tells that what it opens holds something: a small mark in its top right
+  // corner, its caption and icon keeping their plain colours (the highlight colour of a caption
+  // reads as a disabled button on the light button face).
+  void SetButtonMarker(int index, bool marked);
+  bool ButtonMarker(int index) const { return mMarkers[size_t(index)]; }
   void SetButtonToolTip(int index, const TString& text);
   void SetButtonKeyBindingAction(int index, TKeyBindingAction::TFunction function);
 
@@ -77,6 +83,7 @@ private:
   int mThickness = 18;
   bool mVertical;
   std::vector<TPtr<TButton>> mButtons;
+  std::vector<bool> mMarkers;
   int mFontRole = 0;
   int mTextAlignment = 2;
   int mSpacing = 2;

@@ -225,6 +225,7 @@ void TSwitchButtonField<T>::OnDrop(int x, int y, TDragContent* content, int oper
 
 template <class T>
 void TSwitchButtonField<T>::DrawOverlay(TSurface& port) {
+  TButtonField::DrawOverlay(port);
   TSkin* skin = TSkin::Current();
   const TSkinColors* colours = TSkinColors::Instance();
   if (!mDropHover || !skin || !colours) {
