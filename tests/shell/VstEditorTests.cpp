@@ -23,6 +23,13 @@
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
 #include "shell/editor/LumboEditorContent.h"
+#include "shell/editor/LumboStatusView.h"
+#include "shell/prefs/LumboPrefs.h"
+#include "base/folders/KnownFolders.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/buttons/ButtonField.h"
+#include "views/browser/DiskBrowserToolbars.h"
+#include "views/browser/FileListView.h"
 #include "views/browser/DroppedAudioFiles.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/frame/LumboEditorFrameView.h"
@@ -483,6 +490,69 @@ TEST_F(VstEditorTest, TwoFilesDraggedFromTheDesktopOntoTheKeyzoneGridBecomeTwoMa
   idle(2);
   EXPECT_EQ(generator.GetSampleCount(), 1) << "one undo step takes both samples away";
   EXPECT_EQ(generator.GetSample(0)->FrameCount(), keptFrames);
+  Dispatch(shell, effEditClose);
+}
+
+
+// The browser's Desktop button of a user without a desktop folder, clicked on the server: the
+// missing folder is told in the status bar, and no box runs its loop inside the host's call, so
+// every idle call of the host comes back at once.
+TEST_F(VstEditorTest, TheDesktopButtonWithoutADesktopFolderTellsTheStatusBarAndTheIdleCallsReturn) {
+  const std::string desktop = mSandbox + "No Desktop";
+  WriteFile(mSandbox + "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+  ForgetKnownFolderCaches();
+  ASSERT_FALSE(DesktopDirectory().Exists());
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  std::chrono::steady_clock::duration longest{};
+  const auto idle = [&](int calls) {
+    for (int call = 0; call < calls; ++call) {
+      XSync(mHostDisplay, False);
+      const auto start = std::chrono::steady_clock::now();
+      Dispatch(shell, effEditIdle);
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+  };
+  gui->SetEditorVisible(true);
+  auto* prefs = dynamic_cast<TLumboPrefs*>(GetApplicationPreferences());
+  ASSERT_NE(prefs, nullptr);
+  prefs->mDiskBrowserIsVisible = true;
+  idle(5);
+  auto* drives = FindViewOf<TDrivesToolbarView>(gui);
+  ASSERT_NE(drives, nullptr);
+  ASSERT_TRUE(drives->IsVisibleInTree());
+  auto* files = FindViewOf<TFileListView>(gui);
+  ASSERT_NE(files, nullptr);
+  const TDirectory listed = files->Directory();
+  auto* status = FindViewOf<TLumboStatusView>(gui);
+  ASSERT_NE(status, nullptr);
+
+  const TRectT<int> button = drives->ButtonField()->ButtonAt(0)->AbsoluteRect();
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  int screenX = 0, screenY = 0;
+  Window child = 0;
+  XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), button.mX + button.mWidth / 2,
+                        button.mY + button.mHeight / 2, &screenX, &screenY, &child);
+  longest = {};
+  XTestFakeMotionEvent(mHostDisplay, -1, screenX, screenY, 0);
+  idle(2);
+  XTestFakeButtonEvent(mHostDisplay, 1, True, 0);
+  idle(2);
+  XTestFakeButtonEvent(mHostDisplay, 1, False, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (status->Message().Find(TString(u"Failed to access directory")) < 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    idle(1);
+  }
+  idle(3);
+  EXPECT_EQ(status->Message().ToStdString(TString::kEncodingUtf8),
+            "Failed to access directory '" + desktop + "/'");
+  EXPECT_LT(longest, std::chrono::seconds(5)) << "no idle call of the host waited on a box";
+  EXPECT_EQ(files->Directory(), listed) << "the list keeps its folder";
   Dispatch(shell, effEditClose);
 }
 

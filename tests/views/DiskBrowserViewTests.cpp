@@ -292,7 +292,7 @@ TEST_F(DiskBrowserViewTest, DeletingTheShownRootThroughTheTreeAsksThenMovesTheRo
   EXPECT_TRUE(mStatus.empty());
 }
 
-TEST_F(DiskBrowserViewTest, AFolderThatMayNotBeReadListsNothingAndWarns) {
+TEST_F(DiskBrowserViewTest, AFolderThatMayNotBeReadListsNothingAndSaysSoInTheStatusBar) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not bind the superuser";
   }
@@ -302,7 +302,7 @@ TEST_F(DiskBrowserViewTest, AFolderThatMayNotBeReadListsNothingAndWarns) {
   EXPECT_EQ(Files().Directory(), Folder("Library/Drums"));
   EXPECT_EQ(Files().ItemCount(), 0);
   EXPECT_EQ(StatusTexts(),
-            (std::vector<std::string>{"1 Failed to access directory '" + Utf8(Path("Library/Drums")) + "'"}));
+            (std::vector<std::string>{"0 Failed to access directory '" + Utf8(Path("Library/Drums")) + "'"}));
 }
 
 TEST_F(DiskBrowserViewTest, ChangingTheDirectoryShowsDeepFoldersInsideTheirUnfoldedParent) {

@@ -322,12 +322,14 @@ TEST_F(FileListViewTest, RowsDrawFoldersNamesSizesAndDatesWithFilesOutsideThePat
   EXPECT_EQ(date, 0);
 }
 
-TEST_F(FileListViewTest, AMissingFolderWarnsAndKeepsTheRows) {
+TEST_F(FileListViewTest, AMissingFolderIsReportedInTheStatusBarAndKeepsTheRows) {
   WriteFile("kick.wav", 1, 1);
   mList->SetDirectory(Folder());
   const std::vector<std::string> before = Rows();
   mList->SetDirectory(TDirectory(TString((FolderText() + "gone/").c_str())));
-  EXPECT_EQ(StatusTexts(1), (std::vector<std::string>{"Failed to access directory '" + FolderText() + "gone/'"}));
+  EXPECT_EQ(StatusTexts(0), (std::vector<std::string>{"Failed to access directory '" + FolderText() + "gone/'"}))
+      << "a status line, no warning box";
+  EXPECT_TRUE(StatusTexts(1).empty());
   EXPECT_EQ(Rows(), before);
   EXPECT_EQ(mList->Directory(), Folder());
 }

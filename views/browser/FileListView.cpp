@@ -339,10 +339,12 @@ TStringDeque TFileListView::ListedPatterns() const {
 
 void TFileListView::SetDirectory(const TDirectory& folder) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // The status bar, not a warning box: a box's modal loop would run inside the host's call
+  // that brought the click, holding the host's own loop until someone answers it.
   const auto warn = [&folder] {
     ShowStatusMessage(FormatWithString(ExpandProductPlaceholders(TString(u"Failed to access directory '%s'")),
                                        folder.Path()),
-                      1);
+                      0);
   };
   if (!folder.Exists()) {
     warn();
