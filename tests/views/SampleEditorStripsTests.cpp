@@ -6,6 +6,7 @@
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorToolsView.h"
 
+#include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/windows/Window.h"
 #include "gui/core/GuiEventTarget.h"
@@ -111,8 +112,20 @@ protected:
 
 constexpr const char16_t* kProcessing[] = {
     u"Cut the selection", u"Adjust the volume", u"Maximize the volume", u"Silence selection.", u"Fade In",
-    u"Fade Out", u"Reverse", u"Adjust DC Offset.", u"Invert phase.", u"Smooth", u"Create cross-fading loop.",
-    u"Apply track or sample DSP FX"};
+    u"Fade Out", u"Reverse", u"Adjust DC Offset.", u"Invert phase.", u"Smooth", u"Create cross-fading loop."};
+
+// A menu's entry of the name, depth first; null for none.
+const TMenuEntry* StripsMenuEntry(const TMenuEntry::TEntries& entries, const std::string& name) {
+  for (const TPtr<TMenuEntry>& entry : entries) {
+    if (SongUtf8(entry->mName) == name) {
+      return entry.Get();
+    }
+    if (const TMenuEntry* found = StripsMenuEntry(entry->mSubEntries, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
 
 TEST_F(SampleEditorStripsTest, ToolsFollowTheSampleTheAliasTheChannelsAndTheSelection) {
   // No sample data.
@@ -155,6 +168,32 @@ TEST_F(SampleEditorStripsTest, ToolsFollowTheSampleTheAliasTheChannelsAndTheSele
   EXPECT_TRUE(Enabled(u"Play the selected area."));
   EXPECT_TRUE(Enabled(u"Stop playing the selected area."));
   EXPECT_TRUE(Enabled(u"Set a loop mode"));
+}
+
+// Commands whose processing the page does not offer yet: the tool button, the key bindings and
+// the context menu's entries are disabled alike, on an editable stereo sample with a selection
+// where the processing around them is enabled.
+TEST_F(SampleEditorStripsTest, CommandsNotOfferedYetAreDisabledInTheToolsTheKeysAndTheMenu) {
+  MakeSample(10000, 2);
+  Sample().SetSelectionRange(100, 300);
+  mFrame->RefreshLinkedValues();
+  EXPECT_TRUE(Enabled(u"Reverse"));
+  EXPECT_FALSE(Enabled(u"Apply track or sample DSP FX"));
+  const std::vector<float> before(Sample().ChannelData(0), Sample().ChannelData(0) + 10000);
+  Click(Tool(u"Apply track or sample DSP FX"));
+  EXPECT_EQ(Steps(), 0);
+  EXPECT_EQ(std::vector<float>(Sample().ChannelData(0), Sample().ChannelData(0) + 10000), before);
+
+  const TMenuEntry::TEntries menu = mPage->ContextMenuEntries();
+  ASSERT_NE(StripsMenuEntry(menu, "Reverse"), nullptr);
+  EXPECT_TRUE(StripsMenuEntry(menu, "Reverse")->IsEnabled());
+  for (const char16_t* name : {u"Copy Into New Sample", u"Copy Into New Instrument", u"Process DSP FX"}) {
+    const TMenuEntry* entry = StripsMenuEntry(menu, SongUtf8(TString(name)));
+    ASSERT_NE(entry, nullptr) << SongUtf8(TString(name));
+    EXPECT_FALSE(entry->IsEnabled()) << SongUtf8(TString(name));
+    EXPECT_EQ(FindSampleEditorKeyBindingAction(TString(name)), nullptr) << SongUtf8(TString(name)) << ": no key runs it";
+  }
+  EXPECT_NE(FindSampleEditorKeyBindingAction(TString(u"Reverse")), nullptr);
 }
 
 TEST_F(SampleEditorStripsTest, ReverseButtonIsOneUndoStepAndHeldSmoothRepeats) {

@@ -194,17 +194,6 @@ void OpenSampleRecordDialogAction(uint32_t kind, bool) {
   }
 }
 
-// A processing kind whose operation the page does not offer yet: the page's own check turns
-// the press away until it does.
-template <int Kind>
-void PendingProcessAction(uint32_t kind, bool) {
-  if (TPage* page = kind == kPressed ? TPage::Instance() : nullptr) {
-    const TPtr<TPage> keep(page);
-    const TManeuverScope step(page->GetSong());
-    page->Process(Kind);
-  }
-}
-
 // A row of the view's table (ViewKeyBindings.h) that may run one of the page's commands.
 struct TSampleEditorKeyRow {
   const char16_t* mTopic;
@@ -243,7 +232,6 @@ struct TSampleEditorKeyTables {
 
 TSampleEditorKeyTables BuildSampleEditorKeyTables() {
   using TPrefs = TSampleEditorPrefs;
-  using TProcessor = TSampleProcessor;
   TSampleEditorKeyTables tables;
   tables.mGlobal = {
       {u"View", u"Open Sample Record Dialog...", &OpenSampleRecordDialogAction, Letter('R'), kShiftAlt, false},
@@ -251,10 +239,6 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
   };
 
   // The processing rows whose operation may not be there yet fall back to the page's check.
-  const auto process = [](const char16_t* name, TKeyBindingFunction pending) {
-    const TKeyBindingFunction offered = FindSampleEditorCommand(TString(name));
-    return offered ? offered : pending;
-  };
   tables.mRows = {
       {u"Navigation", u"Move Cursor Left", nullptr, kLeft, 0, true},
       {u"Navigation", u"Move Cursor Right", nullptr, kRight, 0, true},
@@ -307,12 +291,10 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
       {u"Edit", u"Cut", nullptr, Letter('X'), kControl, false},
       {u"Edit", u"Trim", nullptr, Letter('T'), kControl, false},
       {u"Edit", u"Copy", nullptr, Letter('C'), kControl, false},
-      {u"Edit", u"Copy Into New Sample",
-       process(u"Copy Into New Sample", &PendingProcessAction<TProcessor::kCopyIntoNewSample>), Letter('C'),
-       kShiftControl, false},
-      {u"Edit", u"Copy Into New Instrument",
-       process(u"Copy Into New Instrument", &PendingProcessAction<TProcessor::kCopyIntoNewInstrument>), Letter('C'),
-       kShiftAltControl, false},
+      // The page offers no command for a processing kind whose operation is not there yet: the
+      // row then has no action, as the context menu's entry of the same command is disabled.
+      {u"Edit", u"Copy Into New Sample", nullptr, Letter('C'), kShiftControl, false},
+      {u"Edit", u"Copy Into New Instrument", nullptr, Letter('C'), kShiftAltControl, false},
       {u"Edit", u"Paste", nullptr, Letter('V'), kControl, false},
       {u"Edit", u"Mix Paste", nullptr, Letter('V'), kShiftControl, false},
       {u"Edit", u"Insert Silence", nullptr, Letter('I'), kControl, false},
@@ -335,8 +317,7 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
       {u"Process", u"Reverse", nullptr, Letter('R'), kControl, false},
       {u"Process", u"XReverse", nullptr, kNoKey, 0, false},
       {u"Process", u"Smooth", nullptr, kNoKey, 0, false},
-      {u"Process", u"Process DSP FX",
-       process(u"Process DSP FX", &PendingProcessAction<TProcessor::kProcessDeviceChain>), kNoKey, 0, false},
+      {u"Process", u"Process DSP FX", nullptr, kNoKey, 0, false},
       {u"Loop", u"Set Loop Start/Range", nullptr, Letter('L'), kShiftControl, false},
       {u"Loop", u"Set Loop End/Range", nullptr, Letter('E'), kShiftControl, false},
       {u"Slices", u"Toggle Slice Tool", nullptr, Letter('G'), kControl, false},

@@ -99,6 +99,7 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
     };
   };
   static constexpr TCondition always = [](const TTools&, const TSampleEditorView&) { return true; };
+  static constexpr TCondition never = [](const TTools&, const TSampleEditorView&) { return false; };
   static constexpr TCondition data = [](const TTools& t, const TSampleEditorView&) { return t.HasData(); };
   static constexpr TCondition editable = [](const TTools& t, const TSampleEditorView&) { return t.IsEditable(); };
   static constexpr TCondition selection = [](const TTools& t, const TSampleEditorView& page) {
@@ -137,10 +138,12 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
     }
     FixToolsSize(*made, width, kHeight);
     // The key binding's own function: the click runs what the key runs, the hint names the key.
-    if (action) {
-      made->SetAction(FindSampleEditorKeyBindingAction(TString(action)));
+    // A binding without a function (its command is not offered yet) leaves the button disabled.
+    const TKeyBindingFunction function = action ? FindSampleEditorKeyBindingAction(TString(action)) : nullptr;
+    if (function) {
+      made->SetAction(function);
     }
-    add(made.Get(), tooltip, condition(enabled));
+    add(made.Get(), tooltip, condition(action && !function ? never : enabled));
     return made;
   };
   const auto spacer = [&group](int size) {
