@@ -9,6 +9,8 @@
 #include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/clipboard/Clipboards.h"
+#include "base/desktop/FileDialogs.h"
 #include "document/UndoChain.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -29,6 +31,7 @@
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleProcessingDialogs.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 #include "views/sample_editor/SampleStates.h"
@@ -36,7 +39,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -150,6 +157,17 @@ protected:
     sample.RebuildOverview();
     sample.SetDisplayRange(0, int(frames));
   }
+  // Both channels of the selected sample a ramp, the right one reversed.
+  void MakeStereo() const {
+    ASSERT_TRUE(Sample().CreateSampleBuffer(10000, 2, 16, 44100));
+    for (int i = 0; i < 10000; ++i) {
+      Sample().ChannelData(0)[i] = float(int(i % 200) * 100 - 10000);
+      Sample().ChannelData(1)[i] = float(10000 - int(i % 300) * 50);
+    }
+    Sample().RebuildOverview();
+    Sample().SetDisplayRange(0, 5000);
+    Sample().SetSelectionRange(1000, 1100);
+  }
   static std::vector<float> Data(const TSample& sample) {
     const int frames = sample.FrameCount();
     if (frames == 0) {
@@ -240,6 +258,137 @@ TEST_F(SampleEditorKeyBindingsTest, TheTableHasItsRowsAndEveryActionIgnoresRelea
   }
   EXPECT_EQ(TInsertSilenceDialog::Instance(), nullptr);
   EXPECT_EQ(TSampleRecordDialog::Instance(), nullptr);
+}
+
+// The file dialogs are answered "cancelled" and counted.
+class TSampleKeysFileDialogs : public TSystemDialogs {
+public:
+  TSampleKeysFileDialogs() { SetSystemDialogs(this); }
+  ~TSampleKeysFileDialogs() override { SetSystemDialogs(nullptr); }
+  bool Run(const TFileDialogRequest&, TStringDeque&, int&) override {
+    ++mShown;
+    return false;
+  }
+  int AskYesNoCancel(const TString&, const TString&, TNativeWindowHandle) override { return -1; }
+  void ShowWarning(const TString&, const TString&, TNativeWindowHandle) override {}
+  int mShown = 0;
+};
+
+// Every binding of the page's tables, pressed on a page set up so that it can act: each either
+// changes what the user has (the data, the selection, the cursor, the view, the loop, the slice
+// markers, the samples, the preferences, the clipboard, the undo history), opens a dialog or
+// plays, or has no action (then the bindings' resolution drops it: it is disabled).
+TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
+  TSampleKeysFileDialogs files;
+  TSampleEditorCountingEngine engine;
+  // What the page needs besides the generic set-up for a binding to have something to act on.
+  const std::map<std::string, std::function<void()>> needs{
+      {"Select Current Slice", [&] { Sample().SetSelectionRange(1050, 1050); }},
+      {"Add Slice Marker", [&] { Sample().SetSelectionRange(1050, 1050); }},
+      {"Delete Slice Marker", [&] { Wave().SliceMarkerViews().SelectAll(); }},
+      {"Swap Stereo Channels", [&] { MakeStereo(); }},
+      {"XReverse", [&] { MakeStereo(); }},
+      {"Move Cursor Up", [&] { MakeStereo(); }},
+      {"Move Cursor Down", [&] { MakeStereo(); }},
+      {"Zoom Out Vertical", [&] { Sample().SetVZoomFactor(0.25f); }},
+      // Across the ramp's step at frame 1200.
+      {"Smooth", [&] { Sample().SetSelectionRange(1150, 1250); }},
+      // Frames of another phase of the ramp than any earlier copy.
+      {"Copy", [&] { Sample().SetSelectionRange(1030, 1130); }},
+      {"Paste", [&] { Run(u"Edit", u"Copy"); }},
+      {"Mix Paste", [&] { Run(u"Edit", u"Copy"); }},
+      {"Select Previous Sample", [&] { mSong->SelectSample(1); }},
+      {"Stop Playing Selection", [&] {
+         Run(u"Playback", u"Play Selection");
+         PumpRole(kThreadRoleAudio);
+       }},
+  };
+  const auto setUp = [&](const std::string& name) {
+    Prefs().mSnappingEnabled = false;
+    Prefs().mDrawToolEnabled = false;
+    while (Generator().GetSampleCount() < 3) {
+      Generator().InsertSample(Generator().GetSampleCount());
+    }
+    mSong->SelectSample(0);
+    Sample().SliceMarkers().Clear();
+    MakeSample(Sample(), 10000);
+    mSong->BeginManeuver(mSong.Get());
+    Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(2000), true);
+    mSong->EndManeuver();
+    Sample().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+    Sample().mLoopStart = 500u;
+    Sample().mLoopEnd = 5000u;
+    Sample().SetDisplayRange(0, 5000);
+    Sample().SetSelectionRange(1000, 1100);
+    Wave().SetCursorFrame(1050);
+    if (const auto need = needs.find(name); need != needs.end()) {
+      need->second();
+    }
+    PumpRole(kThreadRoleAudio);
+    mSong->ClearUndoHistory();
+  };
+  // The sample clipboard's bytes, summed: a copy of other frames changes it.
+  const auto clipboardSum = [] {
+    const TClipboardGlobals* clipboards = TClipboardGlobals::Instance();
+    const TClipboard* clipboard = clipboards ? clipboards->AudioClipboard() : nullptr;
+    uint64_t sum = 0;
+    if (clipboard && clipboard->HasContent()) {
+      for (const uint8_t byte : clipboard->GetContent()) {
+        sum = sum * 31 + byte;
+      }
+    }
+    return sum;
+  };
+  const auto seen = [&] {
+    std::ostringstream text;
+    const TSample& sample = Sample();
+    text << int(sample.mLoopMode.Value()) << ' ' << sample.mLoopStart.Value() << ' ' << sample.mLoopEnd.Value() << ' '
+         << sample.SliceMarkers().Count() << ' ' << Wave().SliceMarkerViews().HasSelectedMarkers() << ' '
+         << sample.mVZoomFactor.Value() << ' ' << sample.ChannelCount() << ' ' << int(sample.mSelectedChannel.Value())
+         << ' ' << SampleClipboardHasData() << ' ' << clipboardSum() << ' '
+         << files.mShown << ' ' << engine.mCalls.load() << ' ' << Wave().IsPreviewPlaying() << ' '
+         << (TMixPasteDialog::Instance() != nullptr) << (TAdjustVolumeDialog::Instance() != nullptr)
+         << (TInsertSilenceDialog::Instance() != nullptr) << (TCreateOrAdjustSampleTypeDialog::Instance() != nullptr)
+         << (TSampleRecordDialog::Instance() != nullptr);
+    return std::pair{State(), text.str()};
+  };
+  int acting = 0;
+  std::vector<std::string> disabled;
+  for (const char16_t* categoryName : {u"Sample Editor", u"Global"}) {
+    const TKeyboardCategory* category = mBindings->FindCategory(TString(categoryName));
+    ASSERT_NE(category, nullptr);
+    for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
+      const TKeyBinding& binding = *category->mpKeyBindings->At(i);
+      const std::string name = SongUtf8(binding.mBinding.Value());
+      if (binding.mAction.IsEmpty()) {
+        disabled.push_back(name);
+        continue;
+      }
+      setUp(name);
+      const auto before = seen();
+      {
+        const TManeuverScope maneuver(mSong.Get());
+        binding.mAction(0, false);
+      }
+      PumpRole(kThreadRoleGui);
+      PumpRole(kThreadRoleAudio);
+      EXPECT_NE(seen(), before) << name << " is enabled and changes nothing";
+      ++acting;
+      for (TDialog* dialog : std::initializer_list<TDialog*>{TMixPasteDialog::Instance(), TAdjustVolumeDialog::Instance(),
+                                                             TInsertSilenceDialog::Instance(),
+                                                             TCreateOrAdjustSampleTypeDialog::Instance(),
+                                                             TSampleRecordDialog::Instance()}) {
+        if (dialog && dialog->HasNativeWindow()) {
+          dialog->DestroyNativeWindow();
+        }
+      }
+      PumpRole(kThreadRoleGui);
+    }
+  }
+  EXPECT_GT(acting, 70);
+  EXPECT_EQ(disabled, (std::vector<std::string>{"Copy Into New Sample", "Copy Into New Instrument", "Process DSP FX",
+                                                 "Render Slices to Phrase"}))
+      << "what they run is not there yet";
 }
 
 TEST_F(SampleEditorKeyBindingsTest, SnapKeysSwitchSnappingOnWithTheirModeAndControl0OnlyToggles) {

@@ -23,18 +23,22 @@
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleProcessingDialogs.h"
 #include "views/sample_editor/SampleStates.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -114,19 +118,6 @@ constexpr const char16_t* kProcessing[] = {
     u"Cut the selection", u"Adjust the volume", u"Maximize the volume", u"Silence selection.", u"Fade In",
     u"Fade Out", u"Reverse", u"Adjust DC Offset.", u"Invert phase.", u"Smooth", u"Create cross-fading loop."};
 
-// A menu's entry of the name, depth first; null for none.
-const TMenuEntry* StripsMenuEntry(const TMenuEntry::TEntries& entries, const std::string& name) {
-  for (const TPtr<TMenuEntry>& entry : entries) {
-    if (SongUtf8(entry->mName) == name) {
-      return entry.Get();
-    }
-    if (const TMenuEntry* found = StripsMenuEntry(entry->mSubEntries, name)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
 TEST_F(SampleEditorStripsTest, ToolsFollowTheSampleTheAliasTheChannelsAndTheSelection) {
   // No sample data.
   for (const char16_t* tooltip : kProcessing) {
@@ -185,15 +176,91 @@ TEST_F(SampleEditorStripsTest, CommandsNotOfferedYetAreDisabledInTheToolsTheKeys
   EXPECT_EQ(std::vector<float>(Sample().ChannelData(0), Sample().ChannelData(0) + 10000), before);
 
   const TMenuEntry::TEntries menu = mPage->ContextMenuEntries();
-  ASSERT_NE(StripsMenuEntry(menu, "Reverse"), nullptr);
-  EXPECT_TRUE(StripsMenuEntry(menu, "Reverse")->IsEnabled());
+  const TPtr<TMenuEntry> process = FindMenuEntry(menu, "Process");
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(FindMenuEntry(process->mSubEntries, "Reverse"), nullptr);
+  EXPECT_TRUE(FindMenuEntry(process->mSubEntries, "Reverse")->IsEnabled());
   for (const char16_t* name : {u"Copy Into New Sample", u"Copy Into New Instrument", u"Process DSP FX"}) {
-    const TMenuEntry* entry = StripsMenuEntry(menu, SongUtf8(TString(name)));
+    const std::string text = SongUtf8(TString(name));
+    TPtr<TMenuEntry> entry = FindMenuEntry(menu, text.c_str());
+    entry = entry ? entry : FindMenuEntry(process->mSubEntries, text.c_str());
     ASSERT_NE(entry, nullptr) << SongUtf8(TString(name));
     EXPECT_FALSE(entry->IsEnabled()) << SongUtf8(TString(name));
     EXPECT_EQ(FindSampleEditorKeyBindingAction(TString(name)), nullptr) << SongUtf8(TString(name)) << ": no key runs it";
   }
   EXPECT_NE(FindSampleEditorKeyBindingAction(TString(u"Reverse")), nullptr);
+}
+
+// Every control of the tools row, clicked on an editable stereo sample with a loop and a
+// selection across the data's steps: each either changes what the user has (the data, the
+// selection, the loop, the preferences, the undo history), opens a dialog or a menu, plays, or
+// is disabled.
+TEST_F(SampleEditorStripsTest, EveryToolChangesSomethingOrIsDisabled) {
+  TSampleEditorCountingEngine engine;
+  const auto setUp = [&] {
+    MakeSample(10000, 2);
+    for (int i = 0; i < 10000; ++i) {
+      Sample().ChannelData(1)[i] = -0.5f * Sample().ChannelData(1)[i];
+    }
+    Sample().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+    Sample().mLoopStart = 500u;
+    Sample().mLoopEnd = 5000u;
+    Sample().SetSelectionRange(1000, 1300);
+    PumpRole(kThreadRoleAudio);
+    mSong->ClearUndoHistory();
+    mFrame->RefreshLinkedValues();
+  };
+  const auto seen = [&] {
+    std::ostringstream text;
+    for (int channel = 0; channel < Sample().ChannelCount(); ++channel) {
+      double sum = 0.0;
+      for (int i = 0; i < Sample().FrameCount(); ++i) {
+        sum += Sample().ChannelData(channel)[i] * double(i % 97 + 1);
+      }
+      text << sum << ' ';
+    }
+    text << Sample().FrameCount() << ' ' << Sample().mSelectionRangeStart.Value() << ' '
+         << Sample().mSelectionRangeEnd.Value() << ' ' << int(Sample().mLoopMode.Value()) << ' '
+         << Sample().mLoopStart.Value() << ' ' << Sample().mLoopEnd.Value() << ' ' << Sample().mLoopRelease.Value()
+         << ' ' << Steps() << ' ' << TSampleEditorPrefs::Instance()->mUndoInSampleEditor.Value() << ' '
+         << TPlayerPrefs::Instance()->mSampleEditorPrehearSampleSelections.Value() << ' ' << engine.mCalls.load()
+         << ' ' << mPage->WaveView().IsPreviewPlaying() << ' ' << TWindow::AllWindows().size() << ' '
+         << (TAdjustVolumeDialog::Instance() != nullptr);
+    return text.str();
+  };
+  int acting = 0;
+  std::vector<std::string> disabled;
+  for (const TPtr<TControl>& control : Tools().Controls()) {
+    setUp();
+    const std::string name = SongUtf8(control->Tooltip());
+    if (!control->IsEnabled()) {
+      disabled.push_back(name);
+      continue;
+    }
+    if (name.starts_with("Stop playing")) {
+      Click(Tool(u"Play the selected area."));  // something to stop
+      PumpRole(kThreadRoleAudio);
+    }
+    const std::string before = seen();
+    Click(*control);
+    PumpRole(kThreadRoleAudio);
+    EXPECT_NE(seen(), before) << "\"" << name << "\" is enabled and changes nothing";
+    ++acting;
+    CloseContextMenus();
+    const std::vector<TWindow*> windows = TWindow::AllWindows();
+    for (TWindow* window : windows) {
+      if (window != mWindow.Get() && window->HasNativeWindow()) {
+        const TPtr<TWindow> keep = window;
+        window->DestroyNativeWindow();
+      }
+    }
+    if (TAdjustVolumeDialog* dialog = TAdjustVolumeDialog::Instance(); dialog && dialog->HasNativeWindow()) {
+      dialog->DestroyNativeWindow();
+    }
+  }
+  EXPECT_GT(acting, 15);
+  ASSERT_EQ(disabled.size(), 1u);
+  EXPECT_EQ(disabled[0].substr(0, 28), "Apply track or sample DSP FX") << "its processing is not there yet";
 }
 
 TEST_F(SampleEditorStripsTest, ReverseButtonIsOneUndoStepAndHeldSmoothRepeats) {

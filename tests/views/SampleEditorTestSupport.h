@@ -14,9 +14,11 @@
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
+#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -37,6 +39,22 @@ inline TKorvaneSong* WithOneSelectedSample(TKorvaneSong* song) {
   song->SelectSample(0);
   return song;
 }
+
+// An engine that plays every sample note, preview and stop the page asks for, counting them;
+// its playing song holds every sample, of 10000 frames.
+class TSampleEditorCountingEngine : public TFakePlayerEngine {
+public:
+  bool PlayingSampleInfo(int, int, TPlayingSampleInfo& info) const override {
+    info.mFrames = 10000;
+    return true;
+  }
+  void TriggerSampleNote(int, int, int, int, int, float, float) override { ++mCalls; }
+  void StopNote(int, int) override { ++mCalls; }
+  void TriggerSamplePreview(int, int, int, int, int, float, float, int, bool, bool) override { ++mCalls; }
+  void CutNotes(int, int) override { ++mCalls; }
+  void KillNotes(int, int) override { ++mCalls; }
+  std::atomic<int> mCalls = 0;
+};
 
 class SampleEditorViewsTest : public SkinTest {
 protected:

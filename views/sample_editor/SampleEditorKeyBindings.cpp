@@ -169,19 +169,6 @@ void DestructivelyRenderSlicesAction(uint32_t kind, bool) {
 }
 
 // The same route as the slice markers' menu entry: whatever the page installed there.
-void RenderSlicesToPhraseAction(uint32_t kind, bool) {
-  TPage* page = kind == kPressed ? TPage::Instance() : nullptr;
-  if (!page) {
-    return;
-  }
-  const TPtr<TPage> keep(page);
-  const std::function<void()> render = page->WaveView().SliceMarkerViews().mRenderSlicesToPhrase;
-  if (render && page->SelectedSample() && page->SelectedSample()->IsSliced()) {
-    const TManeuverScope step(page->GetSong());
-    render();
-  }
-}
-
 // ---- the recorder
 
 // Under the host-driven driver the recorder has no device to record from.
@@ -327,7 +314,9 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
       {u"Slices", u"Delete Slice Marker", nullptr, kNoKey, 0, false},
       {u"Slices", u"Delete All Slice Markers", nullptr, kNoKey, 0, false},
       {u"Slices", u"Destructively Render Slices", &DestructivelyRenderSlicesAction, kNoKey, 0, false},
-      {u"Slices", u"Render Slices to Phrase", &RenderSlicesToPhraseAction, kNoKey, 0, false},
+      // No action while the page renders no phrase of the slices (the markers' menu entry stays
+      // disabled for the same reason).
+      {u"Slices", u"Render Slices to Phrase", nullptr, kNoKey, 0, false},
   };
   return tables;
 }

@@ -57,6 +57,8 @@ public:
   int Spacing() const { return mSpacing; }
   // The control whose tooltip begins so, or null.
   TControl* ControlWithTooltip(const TString& tooltipStart) const;
+  // Every control of the row, in order.
+  const std::vector<TPtr<TControl>>& Controls() const { return mControls; }
   TPopUpMenu* LoopModeChooser() const { return mLoopMode.Get(); }
 
   // Chooses a loop mode on the selected sample as the chooser does: a sample without a loop
