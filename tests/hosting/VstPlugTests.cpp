@@ -223,7 +223,10 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   std::fill(std::begin(left), std::end(left), 1.0f);
   std::fill(std::begin(right), std::end(right), -1.0f);
   float* buffers[] = {left, right};
-  plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  }
   EXPECT_FLOAT_EQ(left[10], 0.5f);
   EXPECT_FLOAT_EQ(right[63], -0.5f);
   plugin->SetProcessing(false);
@@ -293,7 +296,10 @@ TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwa
   std::vector<float> left(256, 0.5f);
   std::vector<float> right(256, 0.5f);
   float* buffers[] = {left.data(), right.data()};
-  eq->ProcessBlock(buffers, buffers, nullptr, 256);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    eq->ProcessBlock(buffers, buffers, nullptr, 256);
+  }
   EXPECT_TRUE(std::isfinite(left[255]));
   eq->SetProcessing(false);
   eq->Close();
