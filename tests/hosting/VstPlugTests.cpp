@@ -59,6 +59,7 @@ class VstPlugTest : public ModelTest {
 protected:
   void SetUp() override {
     ModelTest::SetUp();
+    mHostFloatingPointState = _mm_getcsr();
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");
     ForgetKnownFolderCaches();
     PlugLoads().clear();
@@ -80,6 +81,9 @@ protected:
     ForgetKnownFolderCaches();
     mConfigHome.reset();
     ModelTest::TearDown();
+    // Installed plug-ins (the LSP ones among them) switch the loading thread's denormal modes
+    // on while their shared object loads; threads started later would inherit them.
+    _mm_setcsr(mHostFloatingPointState);
   }
   // Copies of installed plug-ins; false when one is missing.
   bool AddInstalledPlugins(const std::vector<std::string>& files) const {
@@ -118,6 +122,7 @@ protected:
   }
 
   std::unique_ptr<TScopedVariable> mConfigHome;
+  unsigned mHostFloatingPointState = 0;
   std::string mFolder;
   const TScopedThreadRole mGuiRole{kThreadRoleGui};
 };
