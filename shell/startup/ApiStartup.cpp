@@ -43,13 +43,14 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/prefs/RenderToDiskOptions.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
-#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
+#include "player/song/PlayerOscServer.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/PluginFrameWindows.h"
@@ -74,7 +75,6 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
 #include <cstdint>

@@ -10,12 +10,12 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "views/files/FileHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
-#include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 #include "views/sample_editor/SampleWaveView.h"
 

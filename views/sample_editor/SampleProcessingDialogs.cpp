@@ -21,10 +21,10 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
-#include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <algorithm>
