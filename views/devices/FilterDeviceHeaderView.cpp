@@ -48,8 +48,6 @@ int TextWidthIn(int fontRole, const TString& text) {
   return font ? font->TextWidth(text) : 0;
 }
 
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 // The folder names of a relative preset name: every part before its last "/", empty parts
 // left out.
 TStringDeque FolderNames(const TString& relativeName) {
@@ -114,7 +112,7 @@ void TFilterDevicePresetNameView::Fit() {
     shown = AbbreviateTextToWidth(mText, Width(), mBackground->mFontRole);
   }
   mBackground->SetText(shown);
-  SetTooltip(shown == mText ? device_header::Expanded(device_header::kPresetNameTip) : mText);
+  SetTooltip(shown == mText ? ExpandProductPlaceholders(device_header::kPresetNameTip) : mText);
 }
 
 void TFilterDevicePresetNameView::OnResized() {
@@ -282,9 +280,9 @@ void TFilterDeviceHeaderView::BuildPresetControls() {
     return TPtr<TButton>(button);
   };
   mCompareA = addButton(kCompareButtonSize, [this] { RecallComparePreset(0); }, [this] { StoreComparePreset(0); });
-  mCompareA->SetTooltip(device_header::Expanded(u"Click left to restore, right to store the compare preset 'A'."));
+  mCompareA->SetTooltip(ExpandProductPlaceholders(u"Click left to restore, right to store the compare preset 'A'."));
   mCompareB = addButton(kCompareButtonSize, [this] { RecallComparePreset(1); }, [this] { StoreComparePreset(1); });
-  mCompareB->SetTooltip(device_header::Expanded(u"Click left to restore, right to store the compare preset 'B'."));
+  mCompareB->SetTooltip(ExpandProductPlaceholders(u"Click left to restore, right to store the compare preset 'B'."));
   TPtr<TView> spacer = new TView();
   spacer->SetSize(4, 4);
   mButtonRow->InsertChild(spacer.Get(), mButtonRow->ChildCount());
@@ -428,7 +426,8 @@ TString TFilterDeviceHeaderView::TooltipText() const {
 void TFilterDeviceHeaderView::StoreComparePreset(int slot) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope step(mDevice->GetDocumentRoot());
-  mDevice->SetManeuverName(slot == 0 ? device_header::Expanded(u"Store Compare Preset 'A'") : device_header::Expanded(u"Store Compare Preset 'B'"),
+  mDevice->SetManeuverName(slot == 0 ? ExpandProductPlaceholders(u"Store Compare Preset 'A'")
+                                     : ExpandProductPlaceholders(u"Store Compare Preset 'B'"),
                            0.0f);
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   if (mDevice->StoreToPreset(preset.Get(), TFilterDevice::kStripForCompare)) {
@@ -444,8 +443,9 @@ void TFilterDeviceHeaderView::RecallComparePreset(int slot) {
   }
   const TPtr<TFilterDevicePreset> held(preset);
   const TManeuverScope step(mDevice->GetDocumentRoot());
-  mDevice->SetManeuverName(
-      slot == 0 ? device_header::Expanded(u"Recall Compare Preset 'A'") : device_header::Expanded(u"Recall Compare Preset 'B'"), 0.0f);
+  mDevice->SetManeuverName(slot == 0 ? ExpandProductPlaceholders(u"Recall Compare Preset 'A'")
+                                     : ExpandProductPlaceholders(u"Recall Compare Preset 'B'"),
+                           0.0f);
   mDevice->RecallFromPreset(preset);
 }
 
@@ -522,7 +522,8 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
       u"Save", [device] { device->SaveUserPresetAs(device->GetSelectedPresetName(), false); }, true, userSelected));
   entries.push_back(TMenuEntry::Named(u"Save As...", [device] {
     TString answer;
-    if (AskForText(device_header::Expanded(u"Save Preset"), device->GetSelectedPresetName(), answer) && !answer.IsEmpty()) {
+    if (AskForText(ExpandProductPlaceholders(u"Save Preset"), device->GetSelectedPresetName(), answer) &&
+        !answer.IsEmpty()) {
       device->SaveUserPresetAs(answer, true);
     }
   }));
@@ -532,7 +533,8 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
       u"Rename...", refreshed([device, selected] {
         const TString current = device->GetSelectedPresetName();
         TString answer;
-        if (AskForText(device_header::Expanded(u"Rename Preset"), current, answer) && !answer.IsEmpty() && !(answer == current)) {
+        if (AskForText(ExpandProductPlaceholders(u"Rename Preset"), current, answer) && !answer.IsEmpty() &&
+            !(answer == current)) {
           device->RenamePreset(selected, answer);
         }
       }),

@@ -107,8 +107,6 @@ void ReleaseAutomationResources(bool all) {
   }
 }
 
-TString AutomationText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TPtr<TView> CreateAutomationStateViewFor(TFilterDeviceParameter* parameter) {
   if (!parameter) {
     return TPtr<TView>();
@@ -248,23 +246,26 @@ void TAutomationStateView::UpdateState() {
     const bool env = mParameter->IsAutomatedByEnvelope();
     const bool cmd = mParameter->IsAutomatedByPattern();
     if (!env && !cmd) {
-      tooltip = AutomationText(u"This parameter is not automated.") +
-                TString(u" Click to open the automation editor or move the nearby control with the right mouse "
-                        u"button.");
+      tooltip = ExpandProductPlaceholders(u"This parameter is not automated.") +
+                TString(
+                    u" Click to open the automation editor or move the nearby control with the right mouse "
+                    u"button.");
     } else {
       const bool active = (env && HasEnvelopesHere()) || (cmd && HasCommandsHere());
       if (env && cmd) {
         icon = InstanceIcon(1, active);
-        tooltip = AutomationText(u"This parameter is automated by both pattern commands and envelopes.\nClick to go "
-                                 u"to the next (or previous with SHIFT) automation in the pattern.");
+        tooltip = ExpandProductPlaceholders(
+            u"This parameter is automated by both pattern commands and envelopes.\nClick to go "
+            u"to the next (or previous with SHIFT) automation in the pattern.");
       } else if (env) {
         icon = InstanceIcon(0, active);
-        tooltip = AutomationText(
+        tooltip = ExpandProductPlaceholders(
             u"This parameter is automated by envelopes.\nClick to open the envelope automation editor.");
       } else {
         icon = InstanceIcon(2, active);
-        tooltip = AutomationText(u"This parameter is automated by pattern commands.\nClick to go to the next (or "
-                                 u"previous with SHIFT) command in the pattern.");
+        tooltip = ExpandProductPlaceholders(
+            u"This parameter is automated by pattern commands.\nClick to go to the next (or "
+            u"previous with SHIFT) command in the pattern.");
       }
     }
   } else if (mParameter->IsMacroMapped()) {
@@ -285,7 +286,7 @@ void TAutomationStateView::UpdateState() {
         break;
     }
   } else {
-    tooltip = AutomationText(u"This parameter is not automated.");
+    tooltip = ExpandProductPlaceholders(u"This parameter is not automated.");
   }
   SetTooltip(tooltip);
   if (icon != mIcon.Get()) {
@@ -355,7 +356,7 @@ bool TAutomationStateView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 void TAutomationStateView::DeleteEnvelopesInSong() {
-  mSong->SetManeuverName(AutomationText(u"Delete Automation in Song"), false, kAutomationStepMilliseconds);
+  mSong->SetManeuverName(ExpandProductPlaceholders(u"Delete Automation in Song"), false, kAutomationStepMilliseconds);
   TPatternPool& pool = mSong->PatternPool();
   for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
     pool.DeleteEnvelope(pattern, mParameter.Get());
@@ -370,7 +371,8 @@ void TAutomationStateView::DeletePatternCommandsInSong() {
 }
 
 void TAutomationStateView::DeleteAllAutomationInSong() {
-  mSong->SetManeuverName(AutomationText(u"Delete All Automation in Song"), false, kAutomationStepMilliseconds);
+  mSong->SetManeuverName(ExpandProductPlaceholders(u"Delete All Automation in Song"), false,
+                         kAutomationStepMilliseconds);
   DeletePatternCommandsInSong();
   DeleteEnvelopesInSong();
 }
