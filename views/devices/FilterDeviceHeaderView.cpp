@@ -19,7 +19,6 @@
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDevicePreset.h"
-#include "views/devices/FilterDeviceView.h"
 
 #include <algorithm>
 #include <climits>
@@ -234,8 +233,8 @@ TPtr<TMenuEntry> TPresetMenuEntry::BuildMenuEntry(int selectedIndex, const std::
 
 // ---- the header
 
-TFilterDeviceHeaderView::TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceView* owner)
-    : mOwner(owner), mDevice(device) {
+TFilterDeviceHeaderView::TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceHeaderOwner* owner)
+    : mOwner(owner), mOwnerObject(owner ? owner->HeaderOwnerObject() : nullptr), mDevice(device) {
   mTitle = AddTextView({0, 0}, {0, 18}, owner ? owner->HeaderTitle() : TString(), 1, 2, device_header::kTitleFontRole);
   mTitle->SetAutoSize(false);
   mHasPresetControls = owner && owner->HasPresetControls();
@@ -286,7 +285,7 @@ void TFilterDeviceHeaderView::BuildPresetControls() {
   TPtr<TView> spacer = new TView();
   spacer->SetSize(4, 4);
   mButtonRow->InsertChild(spacer.Get(), mButtonRow->ChildCount());
-  if (const TFilterDeviceView* owner = mOwner.Get(); owner && !owner->HasComparePresets()) {
+  if (const TFilterDeviceHeaderOwner* owner = Owner(); owner && !owner->HasComparePresets()) {
     for (TView* compare : {static_cast<TView*>(mCompareA.Get()), static_cast<TView*>(mCompareB.Get()), spacer.Get()}) {
       compare->SetVisible(false);
     }
@@ -312,7 +311,7 @@ void TFilterDeviceHeaderView::OnResized() {
 
 void TFilterDeviceHeaderView::RefreshTitle() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TFilterDeviceView* owner = mOwner.Get()) {
+  if (const TFilterDeviceHeaderOwner* owner = Owner()) {
     mTitle->SetText(owner->HeaderTitle());
   }
   Layout();
@@ -364,7 +363,7 @@ TString TFilterDeviceHeaderView::PresetDisplayText() const {
 
 int TFilterDeviceHeaderView::TitleWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TFilterDeviceView* owner = mOwner.Get();
+  const TFilterDeviceHeaderOwner* owner = Owner();
   if (owner && !owner->ShowsHeaderTitle()) {
     return 0;
   }
@@ -416,7 +415,7 @@ bool TFilterDeviceHeaderView::IsFreeAreaHit(const TPointT<int>& point) const {
 
 TString TFilterDeviceHeaderView::TooltipText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TFilterDeviceView* owner = mOwner.Get();
+  const TFilterDeviceHeaderOwner* owner = Owner();
   const TString full = owner ? owner->HeaderTitle() : mTitle->Text();
   return device_header::TextWidthIn(device_header::kTitleFontRole, full) + 16 <= TitleWidth() ? TString() : full;
 }
@@ -548,7 +547,7 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
 
 void TFilterDeviceHeaderView::ShowPresetMenu() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TFilterDeviceView* owner = mOwner.Get();
+  TFilterDeviceHeaderOwner* owner = Owner();
   if (!owner || !mHasPresetControls) {
     return;
   }
