@@ -136,17 +136,17 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
   auto* song = dynamic_cast<TKorvaneSong*>(root);
   mSong = song ? song : TKorvaneSong::Instance();
   if (mParameter) {
-    mParameter->AutomationStateObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    mParameter->MappingStateChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->AutomationStateObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    mParameter->MappingStateChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
-    current->PatternSequence().mCurrentPosition.AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    current->PatternSequence().AssignmentChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    current->PatternSequence().mCurrentPosition.AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    current->PatternSequence().AssignmentChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
     TPatternPool& pool = current->PatternPool();
-    pool.NumberOfLinesChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AliasChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationAddedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationRemovedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    pool.NumberOfLinesChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AliasChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationAddedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationRemovedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   AcquireAutomationResources();
   UpdateState();
@@ -154,18 +154,18 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
 
 TAutomationStateView::~TAutomationStateView() {
   if (mParameter) {
-    mParameter->AutomationStateObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    mParameter->MappingStateChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->AutomationStateObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    mParameter->MappingStateChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
-    current->PatternSequence().mCurrentPosition.RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    current->PatternSequence().mCurrentPosition.RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
     current->PatternSequence().AssignmentChangedObservable().RemoveNotifier(this,
-                                                                             &TAutomationStateView::OnStateChanged);
+                                                                             &TAutomationStateView::OnAutomationStateChanged);
     TPatternPool& pool = current->PatternPool();
-    pool.NumberOfLinesChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AliasChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationAddedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationRemovedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    pool.NumberOfLinesChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AliasChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationAddedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationRemovedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   mIcon = nullptr;
   ReleaseAutomationResources(false);
@@ -185,7 +185,7 @@ int TAutomationStateView::InstanceViewCount() {
   return resources ? resources->mViewCount : 0;
 }
 
-void TAutomationStateView::OnStateChanged(TObservable* sender, int code) {
+void TAutomationStateView::OnAutomationStateChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
