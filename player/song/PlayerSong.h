@@ -114,6 +114,10 @@ public:
   // The selection clamped into the list; the prehear instrument (-1) when the list is empty.
   TPlayerInstrument* SelectedInstrument() const;
   int SelectedTrackIndex() const { return mSelectedTrackIndex; }
+  // The track the phrase previews play on (the editor's and the playback sync's alike): the
+  // selected one within the sequencer tracks, since the master and the send tracks have no
+  // note columns to play a phrase on.
+  int PhrasePreviewTrackIndex() const;
   // The cursor column inside the selected track, in sub-columns.
   int SelectedSubColumn() const { return mSelectedSubColumn; }
 
@@ -436,6 +440,9 @@ private:
   void OnInstrumentRemoved(TObservable* sender, int code);
   void OnInstrumentsSwapped(TObservable* sender, int code);
   TPtr<TPlayerInstrument> PrepareInstrument(TKorvaneInstrument* instrument, int index);
+  class TInstrumentDetachCommand;
+  // The song's notifiers on a removed instrument's plug-in generator, off the Audio role.
+  void DetachInstrumentNotifiers(TPlayerInstrument& instrument);
   void LinkInstrument(TPtr<TPlayerInstrument> instrument, int index);
   // The device players with room for fewer than `instruments` entries swap in the grown
   // vectors the instrument's hand-off carried (null: none); then the room is measured anew.

@@ -1,6 +1,7 @@
 #include "tests/support/AllocationTrap.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -8,17 +9,30 @@ namespace {
 
 thread_local bool tRealtime = false;
 thread_local int64_t tThreadAllocations = 0;
+thread_local std::size_t tLargestThreadAllocation = 0;
 std::atomic<int64_t> gRealtimeAllocations{0};
 
-void CountAllocation() {
+// LUMBO_ALLOCATION_TRAP set: the first allocation on a flagged thread stops the program in a
+// debugger (SIGTRAP), so that its stack shows who made it.
+bool TrapRequested() {
+  static const bool requested = std::getenv("LUMBO_ALLOCATION_TRAP") != nullptr;
+  return requested;
+}
+
+void CountAllocation(std::size_t size) {
   ++tThreadAllocations;
+  if (size > tLargestThreadAllocation) {
+    tLargestThreadAllocation = size;
+  }
   if (tRealtime) {
-    gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed) == 0 && TrapRequested()) {
+      std::raise(SIGTRAP);
+    }
   }
 }
 
 void* AllocateOrThrow(std::size_t size) {
-  CountAllocation();
+  CountAllocation(size);
   if (void* p = std::malloc(size ? size : 1)) {
     return p;
   }
@@ -26,7 +40,7 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  CountAllocation();
+  CountAllocation(size);
   const std::size_t align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
   if (void* p = std::aligned_alloc(align, rounded)) {
@@ -45,9 +59,11 @@ TScopedRealtimeThread::~TScopedRealtimeThread() { tRealtime = mWasRealtime; }
 bool IsRealtimeThread() { return tRealtime; }
 int64_t RealtimeAllocationCount() { return gRealtimeAllocations.load(); }
 int64_t ThreadAllocationCount() { return tThreadAllocations; }
+std::size_t LargestThreadAllocation() { return tLargestThreadAllocation; }
+void ResetLargestThreadAllocation() { tLargestThreadAllocation = 0; }
 
 // Called by the counting framework heap that the test environment installs.
-void CountFrameworkAllocation() { CountAllocation(); }
+void CountFrameworkAllocation(std::size_t size) { CountAllocation(size); }
 
 }  // namespace AllocationTrap
 

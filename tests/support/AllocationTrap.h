@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The allocation trap of the test programs: every global operator new and every framework
 // heap allocation made on a thread that is flagged as real-time is counted. A test flags the
 // thread that plays the audio role, runs the code under test and expects the count to stay 0.
+// With LUMBO_ALLOCATION_TRAP set in the environment the first counted allocation raises SIGTRAP.
 namespace AllocationTrap {
 
 // Flags the calling thread as real-time for the scope's lifetime.
@@ -26,5 +28,9 @@ int64_t RealtimeAllocationCount();
 
 // Number of allocations (operator new and framework heap) made on the calling thread.
 int64_t ThreadAllocationCount();
+// The size of the largest allocation (operator new and framework heap) made on the calling
+// thread since the last reset, for tests that a damaged count sizes no buffer.
+std::size_t LargestThreadAllocation();
+void ResetLargestThreadAllocation();
 
 }  // namespace AllocationTrap

@@ -352,7 +352,13 @@ void TInstrumentPhraseEditorView::OnResized() {
   const int w = Width();
   const int h = Height();
   mCreateButton->SetPosition((w - mCreateButton->Width()) / 2, (h - mCreateButton->Height()) / 2 + 18);
+  TView* children[] = {mLengthBox.Get(), mEditBox.Get(),  mLeftLineNumbers.Get(), mRightLineNumbers.Get(),
+                       mScroller.Get(),  mScrollBar.Get(), mProperties.Get()};
   if (IsScriptShown()) {
+    // The grid's parts would lie over the script editor's toolbar and take its clicks.
+    for (TView* child : children) {
+      child->SetVisible(false);
+    }
     if (w > 0 && h > 0) {
       mScriptEditor->SetVisible(true);
       mScriptEditor->SetPosition(2, 2);
@@ -364,8 +370,6 @@ void TInstrumentPhraseEditorView::OnResized() {
   const int hh = mHeader->Height();
   const int ph = mProperties->Height();
   const bool show = GetPhrase() && w > 7 && h >= hh + 8;
-  TView* children[] = {mLengthBox.Get(), mEditBox.Get(),  mLeftLineNumbers.Get(), mRightLineNumbers.Get(),
-                       mScroller.Get(),  mScrollBar.Get(), mProperties.Get()};
   for (TView* child : children) {
     child->SetVisible(show);
   }
