@@ -47,6 +47,7 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/prefs/RenderToDiskOptions.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
@@ -78,7 +79,6 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
 #include <cstdint>

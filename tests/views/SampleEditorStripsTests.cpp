@@ -19,6 +19,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
@@ -28,7 +29,6 @@
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
-#include "views/sample_editor/SampleStates.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>

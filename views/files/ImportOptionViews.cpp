@@ -26,8 +26,6 @@ constexpr int kOptionValueBoxWidth = 66;
 constexpr int kOptionPopUpWidth = 150;
 constexpr int kOptionRowHeight = 18;
 
-TString OptionText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 // The rack of a view: bare in the compact form, else a section whose first row is the title.
 TPtr<TUniformedColumnRack> NewOptionsRack(bool compact, const char16_t* title) {
   if (compact) {
@@ -37,13 +35,13 @@ TPtr<TUniformedColumnRack> NewOptionsRack(bool compact, const char16_t* title) {
     return rack;
   }
   TPtr<TUniformedColumnRack> rack = NewSectionRack();
-  rack->InsertChild(NewDescriptionTextView(OptionText(title)).Get(), rack->ChildCount());
+  rack->InsertChild(NewDescriptionTextView(ExpandProductPlaceholders(title)).Get(), rack->ChildCount());
   return rack;
 }
 
 void AddOptionRow(TUniformedColumnRack& rack, TView* row, const char16_t* tooltip) {
   if (tooltip) {
-    row->SetTooltip(OptionText(tooltip));
+    row->SetTooltip(ExpandProductPlaceholders(tooltip));
   }
   rack.InsertChild(row, rack.ChildCount());
 }
@@ -53,7 +51,7 @@ void AddSwitchRow(TUniformedColumnRack& rack, const char16_t* label, TObservable
   TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kOptionSwitchStyle);
   button->SetSize(kOptionSwitchSize, kOptionSwitchSize);
   TPtr<TSwitchButtonViewPair<bool>> pair =
-      new TSwitchButtonViewPair<bool>(button.Get(), OptionText(label), -1);
+      new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(label), -1);
   AddOptionRow(rack, pair.Get(), tooltip);
 }
 
@@ -61,14 +59,14 @@ void AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservab
                     const TRange<int>& range, const char16_t* tooltip) {
   TPtr<TValueBox<int>> box = new TValueBox<int>(&value, range);
   box->SetSize(kOptionValueBoxWidth, kOptionRowHeight);
-  TPtr<TViewPair> pair = new TViewPair(OptionText(label), box.Get(), kOptionLabelWidth);
+  TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), box.Get(), kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
 }
 
 void AddPopUpRow(TUniformedColumnRack& rack, const char16_t* label, TPopUpMenu* menu,
                  const char16_t* tooltip) {
   menu->SetSize(kOptionPopUpWidth, kOptionRowHeight);
-  TPtr<TViewPair> pair = new TViewPair(OptionText(label), menu, kOptionLabelWidth);
+  TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), menu, kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
 }
 
@@ -154,7 +152,7 @@ TMidiDevicePopup::~TMidiDevicePopup() {
 }
 
 void TMidiDevicePopup::FillEntries() {
-  std::vector<TString> entries{OptionText(u"None")};
+  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
   if (const TMidiIO* midi = mMidiIO.Get()) {
     for (int i = 0; i < midi->NumOutputDevices(); ++i) {
       entries.push_back(midi->OutputDeviceName(i));

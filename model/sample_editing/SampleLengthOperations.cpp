@@ -14,10 +14,10 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleDisplay.h"
+#include "model/sample_editing/SampleProcessor.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
-#include "views/sample_editor/SampleProcessor.h"
-#include "views/sample_editor/SampleStates.h"
-#include "views/sample_editor/SampleWaveView.h"
 
 #include <algorithm>
 #include <new>
@@ -70,9 +70,9 @@ void TSampleProcessor::RestoreView(TSample& sample, const TViewRecall& view) {
 }
 
 void TSampleProcessor::ShowWholeSample(TSample& sample) const {
-  TSampleWaveView* view = mWaveView.Get();
-  if (view && view->ShownSample() == &sample) {
-    view->ShowWholeSample();
+  TSampleDisplay* display = Display();
+  if (display && display->DisplayedSample() == &sample) {
+    display->DisplayWholeSample();
     return;
   }
   sample.SetDisplayRange(0, int(sample.FrameCount()));

@@ -30,12 +30,13 @@
 #include <unordered_map>
 #include <vector>
 
-class TClipboard;
+class TAudioClipboardHook;
 class TKorvaneSong;
 class TRestorableState;
 class TRestoreableSampleStateBase;
 class TSample;
-class TSampleWaveView;
+class TSampleDisplay;
+class TWeakReferenceable;
 
 class TSampleProcessor : public TReferenceCountable {
 public:
@@ -85,7 +86,8 @@ public:
   static bool IsRangeKind(int kind);
   static bool IsWholeSampleKind(int kind);
 
-  TSampleProcessor(TSampleWaveView* waveView, TKorvaneSong* song);
+  // The display may be null: the processor then edits the sample alone.
+  TSampleProcessor(TSampleDisplay* display, TKorvaneSong* song);
   ~TSampleProcessor() override;
 
   void ProcessSample(int kind);
@@ -180,7 +182,7 @@ private:
   static void ShowStatus(const char16_t* text, int severity = 0);
   static bool UndoInSampleEditor();
   // The audio clipboard; null without clipboards.
-  static TClipboard* SampleClipboard();
+  static TAudioClipboardHook* SampleClipboard();
   static bool HasSelectionOrCursor(const TSample& sample);
   static bool HasProperSelection(const TSample& sample);
   // A snapshot of the frames the operation changes, with the view state as it is now.
@@ -219,7 +221,9 @@ private:
   bool RunGuarded(TSample& sample, int kind, const TPtr<TRestorableState>& before);
   void Fade(bool fadeIn, bool logarithmic);
   void InvalidateWaveView() const;
-  // The whole sample at vertical zoom 1, through the wave view when there is one.
+  // The display while its object lives; null without one.
+  TSampleDisplay* Display() const;
+  // The whole sample at vertical zoom 1, through the display when there is one.
   void ShowWholeSample(TSample& sample) const;
   // Copy's work; false when the file could not be written or published.
   bool CopySelection();
@@ -228,7 +232,8 @@ private:
   // Inserts without a step of its own; throws TOutOfMemoryException with the sample unchanged.
   void InsertSilenceFrames(int frames);
 
-  TWeakPtr<TSampleWaveView> mWaveView;
+  TSampleDisplay* mDisplay = nullptr;
+  TWeakPtr<TWeakReferenceable> mDisplayObject;
   TPtr<TKorvaneSong> mSong;
   std::unordered_map<std::u16string, TWeakPtr<TSample>> mClipboardSamples;
 };

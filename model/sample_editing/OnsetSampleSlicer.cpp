@@ -1,4 +1,4 @@
-#include "views/sample_editor/OnsetSampleSlicer.h"
+#include "model/sample_editing/OnsetSampleSlicer.h"
 
 #include "base/core/Ptr.h"
 #include "base/threads/ThreadManager.h"
@@ -9,7 +9,7 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "views/prefs/SampleEditorPrefs.h"
+#include "model/sample_editing/SampleEditingPrefs.h"
 
 #include <algorithm>
 
@@ -24,25 +24,25 @@ constexpr float kSlicerInputScale = 1.0f / 65536.0f;
 
 }  // namespace
 
-TOnsetSampleSlicer::TOnsetSampleSlicer() {
-  if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    prefs->mOnsetDetectionSensitivity.AddNotifier(this, &TOnsetSampleSlicer::OnSensitivityChanged,
-                                                  TObservable::kDeliverDirect);
-    SetSensitivity(float(prefs->mOnsetDetectionSensitivity.Value()) / 100.0f);
+TOnsetSampleSlicer::TOnsetSampleSlicer() : TObserver(kThreadRoleGui) {
+  if (TSampleEditingPrefs* prefs = TSampleEditingPrefs::Instance()) {
+    prefs->OnsetDetectionSensitivity().AddNotifier(this, &TOnsetSampleSlicer::OnSensitivityChanged,
+                                                   TObservable::kDeliverDirect);
+    SetSensitivity(float(prefs->OnsetDetectionSensitivity().Value()) / 100.0f);
   } else {
     SetSensitivity(0.5f);
   }
 }
 
 TOnsetSampleSlicer::~TOnsetSampleSlicer() {
-  if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    prefs->mOnsetDetectionSensitivity.RemoveNotifier(this, &TOnsetSampleSlicer::OnSensitivityChanged);
+  if (TSampleEditingPrefs* prefs = TSampleEditingPrefs::Instance()) {
+    prefs->OnsetDetectionSensitivity().RemoveNotifier(this, &TOnsetSampleSlicer::OnSensitivityChanged);
   }
 }
 
 void TOnsetSampleSlicer::OnSensitivityChanged(TObservable*, int) {
-  if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    SetSensitivity(float(prefs->mOnsetDetectionSensitivity.Value()) / 100.0f);
+  if (TSampleEditingPrefs* prefs = TSampleEditingPrefs::Instance()) {
+    SetSensitivity(float(prefs->OnsetDetectionSensitivity().Value()) / 100.0f);
   }
 }
 

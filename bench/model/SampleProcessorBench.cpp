@@ -12,9 +12,9 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
-#include "views/sample_editor/SampleProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 #include "document/Maneuver.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/sample_editing/SampleProcessor.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
-#include "views/sample_editor/SampleProcessor.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // operations' results on small fixtures, and what an operation that throws or a snapshot that
 // failed leaves behind.
 
-#include "views/sample_editor/SampleProcessor.h"
+#include "model/sample_editing/SampleProcessor.h"
 
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
@@ -14,10 +14,9 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleStates.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
-#include "tests/views/SampleProcessorTestSupport.h"
-#include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +113,7 @@ TEST_F(SampleProcessorTest, ShowsTheStepsOfTheFlowInOrder) {
     EXPECT_EQ(mStatus, test.expected);
   }
   // Without undo no snapshot is announced.
-  TSampleEditorPrefs::Instance()->mUndoInSampleEditor = false;
+  mPrefs->mUndo = false;
   mStatus.clear();
   mProcessor->ProcessSample(TSampleProcessor::kReverse);
   EXPECT_EQ(mStatus, (std::vector<std::string>{"Processing sample...", "Reversing Sample...", "Done.", "Done."}));
@@ -146,7 +145,7 @@ TEST_F(SampleProcessorTest, QuantisesByTruncatingTowardZero) {
 }
 
 TEST_F(SampleProcessorTest, OperationsOnSmallSelections) {
-  TSampleEditorPrefs::Instance()->mUndoInSampleEditor = false;
+  mPrefs->mUndo = false;
   struct TCase {
     const char* what;
     int kind;
@@ -289,7 +288,7 @@ TEST_F(SampleProcessorTest, WithoutASelectionTheWholeSampleAndBothChannelsArePro
 }
 
 TEST_F(SampleProcessorTest, UndoOffRecordsNothingButForcedWholeSampleSnapshots) {
-  TSampleEditorPrefs::Instance()->mUndoInSampleEditor = false;
+  mPrefs->mUndo = false;
   MakeRampSample(100, 1, 16);
   mProcessor->ProcessSample(TSampleProcessor::kReverse);
   EXPECT_EQ(UndoSteps(), 0);

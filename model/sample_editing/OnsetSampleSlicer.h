@@ -12,7 +12,8 @@
 //
 // GUI thread only.
 
-#include "app/events/GuiObject.h"
+#include "base/core/WeakPtr.h"
+#include "document/Observer.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +23,8 @@ class TOnsetDetector;
 class TOnsetSpectrumAnalyzer;
 class TSample;
 
-class TOnsetSampleSlicer : public TGuiObject {
+// It observes in the GUI role and can be watched by weak pointers, like the editor's objects.
+class TOnsetSampleSlicer : public TObserver, public TWeakReferenceable {
 public:
   // At most this many markers; later onsets are dropped.
   static constexpr int kMaximumOnsets = 255;

@@ -1,7 +1,5 @@
-#include "views/sample_editor/SampleProcessor.h"
+#include "model/sample_editing/SampleProcessor.h"
 
-#include "app/application/BusyCursor.h"
-#include "app/clipboard/Clipboards.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
@@ -10,6 +8,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
+#include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -17,11 +16,11 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleDisplay.h"
+#include "model/sample_editing/SampleEditingPrefs.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleStates.h"
-#include "views/sample_editor/SampleWaveView.h"
 
 #include <cassert>
 #include <cmath>
@@ -65,6 +64,28 @@ const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
      &TProcessor::InsertSilenceOfSelection},
 };
 
+// The display's busy cursor for a scope; ended only on a display that still lives.
+class TBusyDisplay {
+public:
+  explicit TBusyDisplay(TSampleDisplay* display)
+      : mDisplay(display), mObject(display ? display->DisplayObject() : nullptr) {
+    if (mDisplay) {
+      mDisplay->BeginBusyDisplay();
+    }
+  }
+  ~TBusyDisplay() {
+    if (mDisplay && mObject) {
+      mDisplay->EndBusyDisplay();
+    }
+  }
+  TBusyDisplay(const TBusyDisplay&) = delete;
+  TBusyDisplay& operator=(const TBusyDisplay&) = delete;
+
+private:
+  TSampleDisplay* mDisplay;
+  TWeakPtr<TWeakReferenceable> mObject;
+};
+
 }  // namespace
 
 void TSampleProcessor::ShowStatus(const char16_t* text, int severity) {
@@ -72,17 +93,14 @@ void TSampleProcessor::ShowStatus(const char16_t* text, int severity) {
 }
 
 bool TSampleProcessor::UndoInSampleEditor() {
-  const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
-  return !prefs || prefs->mUndoInSampleEditor.Value();
+  const TSampleEditingPrefs* prefs = TSampleEditingPrefs::Instance();
+  return !prefs || prefs->UndoInSampleEditor();
 }
 
-TClipboard* TSampleProcessor::SampleClipboard() {
-  const TClipboardGlobals* clipboards = TClipboardGlobals::Instance();
-  return clipboards ? clipboards->AudioClipboard() : nullptr;
-}
+TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
 
 bool TSampleProcessor::SampleClipboardHasContent() {
-  const TClipboard* clipboard = SampleClipboard();
+  const TAudioClipboardHook* clipboard = SampleClipboard();
   return clipboard && clipboard->HasContent();
 }
 
@@ -138,13 +156,16 @@ bool TSampleProcessor::IsWholeSampleKind(int kind) {
   return kind == kDeleteSelection || kind == kCut || kind == kPaste || kind == kTrim || kind == kInsertSilence;
 }
 
-TSampleProcessor::TSampleProcessor(TSampleWaveView* waveView, TKorvaneSong* song) : mWaveView(waveView), mSong(song) {}
+TSampleProcessor::TSampleProcessor(TSampleDisplay* display, TKorvaneSong* song)
+    : mDisplay(display), mDisplayObject(display ? display->DisplayObject() : nullptr), mSong(song) {}
 
 TSampleProcessor::~TSampleProcessor() = default;
 
+TSampleDisplay* TSampleProcessor::Display() const { return mDisplayObject ? mDisplay : nullptr; }
+
 void TSampleProcessor::InvalidateWaveView() const {
-  if (TSampleWaveView* view = mWaveView.Get()) {
-    view->Invalidate();
+  if (TSampleDisplay* display = Display()) {
+    display->RedrawDisplay();
   }
 }
 
@@ -159,7 +180,7 @@ void TSampleProcessor::ProcessSample(int kind) {
     return;
   }
   const TManeuverScope maneuver(mSong.Get());
-  const TBusyCursor busy;
+  const TBusyDisplay busy(Display());
   TSample* sample = mSong->GetSelectedSample();
   if (kind == kPaste) {
     if (!SampleClipboardHasContent()) {

@@ -6,7 +6,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "tests/views/SampleProcessorTestSupport.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +258,7 @@ TEST_F(SampleLengthOperationsTest, UndoAndRedoRestoreTheSameBytesLoopMarkersAndS
 }
 
 TEST_F(SampleLengthOperationsTest, WithUndoOffACutFromASampleWithMarkersStillRecordsWholeSnapshots) {
-  TSampleEditorPrefs::Instance()->mUndoInSampleEditor = false;
+  mPrefs->mUndo = false;
   MakeNumberedSample(1000, 1);
   Sample().SetSelectionRange(100, 200);
   mProcessor->ProcessSample(TSampleProcessor::kCut);

@@ -10,7 +10,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "tests/views/SampleProcessorTestSupport.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 class SampleClipboardTest : public SampleProcessorTest {
 protected:
-  static TClipboard& Clipboard() { return *TClipboardGlobals::Instance()->AudioClipboard(); }
+  TMemoryAudioClipboard& Clipboard() { return *mClipboard; }
   static std::string Utf8(const TString& text) { return SongUtf8(text); }
   static bool Exists(const TString& path) { return std::filesystem::exists(Utf8(path)); }
 
@@ -41,10 +41,7 @@ protected:
     PutPath(path);
     return path;
   }
-  static void PutPath(const TString& path) {
-    const std::vector<uint8_t> bytes = path.ToBytes(TString::kEncodingSystem);
-    Clipboard().SetContent(bytes.data(), bytes.size());
-  }
+  void PutPath(const TString& path) { Clipboard().SetContentPath(path); }
   static TChannels ReadFile(const TString& path, int& rate, int& bits) {
     TPtr<TAudioFile> file;
     TString error;
@@ -227,7 +224,7 @@ TEST_F(SampleClipboardTest, MixPasteAddsOrModulatesFromTheSelectionStart) {
     EXPECT_EQ(Data(), original);
   }
 
-  Clipboard().SetContent(nullptr, 0);
+  Clipboard().SetContent({});
   mStatus.clear();
   const int steps = UndoSteps();
   mProcessor->MixPaste(1.0f, TAudioTypes::kSampleMixModeAdd);
@@ -303,7 +300,7 @@ TEST_F(SampleClipboardTest, ACutThatCouldNotCopyDeletesNothing) {
   EXPECT_EQ(Sample().FrameCount(), 90);
   EXPECT_TRUE(Exists(Clipboard().GetFilePath()));
 
-  ShutDownClipboardGlobals();
+  mClipboard.reset();
   Sample().SetSelectionRange(10, 20);
   mProcessor->ProcessSample(TSampleProcessor::kCut);
   EXPECT_EQ(Sample().FrameCount(), 90);

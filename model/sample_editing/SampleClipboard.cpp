@@ -6,7 +6,6 @@
 // The clipboard's slot may name a file someone else put there (another instance, the system
 // clipboard, the user): the editor deletes only files its own copies wrote.
 
-#include "app/clipboard/Clipboards.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -21,15 +20,16 @@
 #include "document/Maneuver.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
+#include "model/hooks/AudioClipboardHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleProcessor.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "views/sample_editor/SampleProcessor.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <algorithm>
 #include <new>
@@ -86,7 +86,7 @@ bool TSampleProcessor::CopySelection() {
   ShowStatus(u"Copying...");
   bool copied = false;
   const TTarget target = Target();
-  TClipboard* clipboard = SampleClipboard();
+  TAudioClipboardHook* clipboard = SampleClipboard();
   if (target.mSample && target.mSample->FrameCount() > 0 && clipboard) {
     TSample& sample = *target.mSample;
     int64_t start = target.mStart;
@@ -109,7 +109,7 @@ bool TSampleProcessor::CopySelection() {
       } else {
         // Not a file of ours: the slot takes the new path and leaves the old file alone.
         const std::vector<uint8_t> bytes = path.ToBytes(TString::kEncodingSystem);
-        clipboard->SetContent(bytes.data(), bytes.size());
+        clipboard->SetContent(bytes);
       }
       mClipboardSamples.clear();
       mClipboardSamples[ClipboardKey(path)] = TWeakPtr<TSample>(&sample);
@@ -138,7 +138,7 @@ void TSampleProcessor::Cut() {
 void TSampleProcessor::Paste() {
   ShowStatus(u"Pasting Sample...");
   TSample* sample = mSong->GetSelectedSample();
-  const TClipboard* clipboard = SampleClipboard();
+  const TAudioClipboardHook* clipboard = SampleClipboard();
   if (!sample || !clipboard || !clipboard->HasContent()) {
     return;
   }
@@ -266,7 +266,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope maneuver(mSong.Get());
   ShowStatus(u"Mix Pasting Sample...");
-  const TClipboard* clipboard = SampleClipboard();
+  const TAudioClipboardHook* clipboard = SampleClipboard();
   const TString path = clipboard ? clipboard->GetFilePath() : TString();
   TSample* sample = mSong->GetSelectedSample();
   if (!sample || sample->FrameCount() == 0 || path.IsEmpty()) {

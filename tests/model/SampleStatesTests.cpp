@@ -10,8 +10,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/sample_editing/SampleStates.h"
 #include "tests/model/SongTestSupport.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,21 @@
 #pragma once
 
 // What the sample processor tests share: a song with one instrument whose first sample is
-// selected, a processor on it without a wave view, the audio clipboard, and the status texts
-// shown (severity after a slash when not 0).
+// selected, a processor on it without a display, an audio clipboard and the editor's
+// preferences as the editor would register them, and the status texts shown (severity after a
+// slash when not 0).
 
-#include "app/clipboard/Clipboards.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
 #include "document/UndoChain.h"
+#include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/Sample.h"
+#include "model/sample_editing/SampleEditingPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
+#include "model/sample_editing/SampleStates.h"
 #include "tests/model/SongTestSupport.h"
-#include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleProcessor.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +39,69 @@ public:
   }
 };
 
+// The audio clipboard of one slot, in memory: naming another file deletes the one named
+// before, and so does the clipboard's end, as the application's audio clipboard does.
+class TMemoryAudioClipboard : public TAudioClipboardHook {
+public:
+  TMemoryAudioClipboard() { Register(this); }
+  ~TMemoryAudioClipboard() override {
+    Unregister(this);
+    DeleteFileOf(GetFilePath());
+  }
+  TMemoryAudioClipboard(const TMemoryAudioClipboard&) = delete;
+  TMemoryAudioClipboard& operator=(const TMemoryAudioClipboard&) = delete;
+
+  bool HasContent() const override { return !mBytes.empty(); }
+  void SetContent(const std::vector<uint8_t>& bytes) override { mBytes = bytes; }
+  TString GetFilePath() const override {
+    TString path;
+    path.AssignBytes(mBytes.data(), static_cast<int>(mBytes.size()), TString::kEncodingSystem);
+    return path;
+  }
+  void SetFilePath(const TString& path) override {
+    DeleteFileOf(GetFilePath());
+    mBytes = path.ToBytes(TString::kEncodingSystem);
+  }
+  // Sets the bytes of a path, leaving the file named before alone.
+  void SetContentPath(const TString& path) { SetContent(path.ToBytes(TString::kEncodingSystem)); }
+
+private:
+  static void DeleteFileOf(const TString& path) {
+    if (path.IsEmpty()) {
+      return;
+    }
+    TFile file(path);
+    if (file.Exists()) {
+      file.Delete();
+    }
+  }
+
+  std::vector<uint8_t> mBytes;
+};
+
+// The editor's preferences that the sample operations follow, with the editor's defaults.
+class TTestSampleEditingPrefs : public TSampleEditingPrefs {
+public:
+  TTestSampleEditingPrefs() { Register(this); }
+  ~TTestSampleEditingPrefs() override { Unregister(this); }
+  TTestSampleEditingPrefs(const TTestSampleEditingPrefs&) = delete;
+  TTestSampleEditingPrefs& operator=(const TTestSampleEditingPrefs&) = delete;
+
+  bool UndoInSampleEditor() const override { return mUndo; }
+  TObservableBaseType<int>& OnsetDetectionSensitivity() override { return mSensitivity; }
+
+  bool mUndo = true;
+  TObservableBaseType<int> mSensitivity{50};
+};
+
 class SampleProcessorTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
-    TClipboardGlobals::CreateInstance();
+    mClipboard.emplace();
     mFiles.emplace();
     RegisterSampleEditorRestorableStates();
-    TSampleEditorPrefs::CreateInstance()->OnCreated();
+    mPrefs.emplace();
     SetStatusHandler(&RecordStatus, this);
     mSong = NewSong();
     AppendInstrument(*mSong, u"one");
@@ -55,8 +112,8 @@ protected:
     SetStatusHandler(nullptr, nullptr);
     mProcessor.Reset();
     mSong.Reset();
-    TSampleEditorPrefs::DestroyInstance();
-    ShutDownClipboardGlobals();
+    mPrefs.reset();
+    mClipboard.reset();
     mFiles.reset();
     SongTest::TearDown();
   }
@@ -112,7 +169,9 @@ protected:
 
   TPtr<TKorvaneSong> mSong;
   TPtr<TSampleProcessor> mProcessor;
+  std::optional<TMemoryAudioClipboard> mClipboard;
   std::optional<TSampleReloadingHook> mFiles;
+  std::optional<TTestSampleEditingPrefs> mPrefs;
   std::vector<std::string> mStatus;
   const char* mThrowAfter = nullptr;
 };

@@ -8,8 +8,8 @@
 #include "base/text/Placeholders.h"
 #include "dsp/DcBlocker.h"
 #include "model/instrument/Sample.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
-#include "views/sample_editor/SampleProcessor.h"
 
 #include <algorithm>
 #include <cmath>

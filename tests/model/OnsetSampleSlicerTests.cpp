@@ -2,11 +2,11 @@
 // file, the marker limit, the coarse grid when nothing refines, and silence clearing markers:
 // the markers of a slicing replacing those before.
 
-#include "views/sample_editor/OnsetSampleSlicer.h"
+#include "model/sample_editing/OnsetSampleSlicer.h"
 
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "tests/views/SampleProcessorTestSupport.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace {
 
 class OnsetSampleSlicerTest : public SampleProcessorTest {
 protected:
-  void SetSensitivity(int value) { TSampleEditorPrefs::Instance()->mOnsetDetectionSensitivity = value; }
+  void SetSensitivity(int value) { mPrefs->mSensitivity = value; }
   std::vector<uint32_t> Markers() const {
     std::vector<uint32_t> positions;
     const TSampleSliceMarkerList& markers = Sample().SliceMarkers();

@@ -6,7 +6,7 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "tests/views/SampleProcessorTestSupport.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 
 #include <cmath>
 #include <cstdio>

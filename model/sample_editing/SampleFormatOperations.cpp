@@ -14,9 +14,9 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleProcessor.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
-#include "views/sample_editor/SampleProcessor.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <algorithm>
 #include <cmath>

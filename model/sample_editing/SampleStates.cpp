@@ -1,4 +1,4 @@
-#include "views/sample_editor/SampleStates.h"
+#include "model/sample_editing/SampleStates.h"
 
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
