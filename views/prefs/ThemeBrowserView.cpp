@@ -14,7 +14,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "document/xml/XmlFileInfo.h"
-#include "gui/core/windows/ViewWindow.h"
+#include "gui/core/MainFrameView.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
@@ -83,10 +83,13 @@ void RefreshSkinInAllWindows() {
   if (TSkin* skin = TSkin::Current()) {
     skin->UpdateTextureColors();
   }
-  for (TWindow* window : TWindow::AllWindows()) {
-    if (auto* viewWindow = dynamic_cast<TViewWindow*>(window)) {
-      viewWindow->NotifySkinChangedTree();
-      viewWindow->InvalidateTree();
+  // Every window that shows views holds its frame; child windows are windows of their own.
+  const std::vector<TWindow*> windows = TWindow::AllWindows();
+  for (TWindow* window : windows) {
+    if (auto* holder = dynamic_cast<TMainFrameHolder*>(window)) {
+      if (TMainFrameView* frame = holder->HeldMainFrameView()) {
+        frame->NotifySkinChanged();
+      }
     }
   }
 }
