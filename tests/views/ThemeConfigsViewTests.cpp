@@ -16,12 +16,14 @@
 #include "gui/widgets/colour/ColorPicker.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/statics/SwitchableView.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/DeviceSlider.h"
 #include "gui/widgets/values/Sliders.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/ScriptedFileDialogsTestSupport.h"
 #include "views/prefs/ThemeBrowserView.h"
 
 #include <gtest/gtest.h>
@@ -34,28 +36,6 @@
 #include <vector>
 
 namespace {
-
-// The file dialogs answer with a scripted path (empty: cancelled) and keep what they showed.
-class TThemeFileDialogs : public TSystemDialogs {
-public:
-  TThemeFileDialogs() { SetSystemDialogs(this); }
-  ~TThemeFileDialogs() override { SetSystemDialogs(nullptr); }
-  bool Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) override {
-    mShown.push_back(std::string(request.mKind == EFileDialogKind::kSaveFile ? "save " : "open ") +
-                     Utf8(request.mTitle) + " [" + Utf8(request.mProposedName) + "]");
-    filterIndex = 1;
-    if (mAnswer.empty()) {
-      return false;
-    }
-    paths = TStringDeque{TString(mAnswer.c_str(), TString::kEncodingUtf8)};
-    return true;
-  }
-  int AskYesNoCancel(const TString&, const TString&, TNativeWindowHandle) override { return 1; }
-  void ShowWarning(const TString&, const TString&, TNativeWindowHandle) override {}
-
-  std::string mAnswer;
-  std::vector<std::string> mShown;
-};
 
 void RecordThemePaneStatus(void* context, const TString& text, int severity) {
   static_cast<std::vector<std::pair<std::string, int>>*>(context)->emplace_back(Utf8(text), severity);
@@ -243,13 +223,13 @@ TEST_F(ThemeConfigsViewTest, TheModeSwitchShowsHsvAndAClickOnTheSwatchOpensThePi
 }
 
 TEST_F(ThemeConfigsViewTest, ImportingDarkXmlCopiesItAsAUserThemeAndLoadsTheCopy) {
-  TThemeFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   const std::string source = SettingsFolder() + "Downloads/dark.xml";
   Write(source, ThemeXml(12, "<Main_Back>20,21,22</Main_Back>"));
   TThemeConfigsView& pane = Show();
   dialogs.mAnswer = source;
   Click(pane.ImportButton());
-  EXPECT_EQ(dialogs.mShown, std::vector<std::string>{"open Import a theme []"});
+  EXPECT_EQ(dialogs.mShown, std::vector<std::string>{"open Import a theme [] *.xkvc; *.xml"});
   EXPECT_TRUE(std::filesystem::exists(User() + "dark.xkvc"));
   EXPECT_EQ(Utf8(pane.ThemeName().Value()), "dark");
   EXPECT_EQ(Colors().mMain_Back.Value(), TColor(20, 21, 22));
@@ -270,7 +250,7 @@ TEST_F(ThemeConfigsViewTest, ImportingDarkXmlCopiesItAsAUserThemeAndLoadsTheCopy
 }
 
 TEST_F(ThemeConfigsViewTest, AFileThatIsNoThemeIsRefusedWithNothingChanged) {
-  TThemeFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   TThemeConfigsView& pane = Show();
   Colors().mMain_Back.SetValue(TColor(3, 4, 5));
   for (const char* text : {"<?xml version=\"1.0\"?>\n<KeyBindings doc_version=\"1\"/>\n", "no XML at all"}) {
@@ -313,7 +293,7 @@ TEST_F(ThemeConfigsViewTest, SavingANameOfAUserThemeAsksToOverwriteAndSelectsIt)
 }
 
 TEST_F(ThemeConfigsViewTest, ExportWritesAFileThatXmllintAcceptsAndTheSkinReadsBackEqual) {
-  TThemeFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   TThemeConfigsView& pane = Show();
   Colors().mMain_Back.SetValue(TColor(11, 12, 13));
   Colors().mDefault_Color_16.SetValue(TColor(250, 0, 7));
@@ -321,7 +301,7 @@ TEST_F(ThemeConfigsViewTest, ExportWritesAFileThatXmllintAcceptsAndTheSkinReadsB
   const std::string path = SettingsFolder() + "Exported.xkvc";
   dialogs.mAnswer = path;
   Click(pane.ExportButton());
-  EXPECT_EQ(dialogs.mShown, std::vector<std::string>{"save Export the current theme [Untitled]"});
+  EXPECT_EQ(dialogs.mShown, std::vector<std::string>{"save Export the current theme [Untitled] *.xkvc"});
   ASSERT_TRUE(std::filesystem::exists(path));
   if (RunXmllint({"--version"}, nullptr) == 0) {
     EXPECT_EQ(RunXmllint({"--noout", path}, nullptr), 0);
