@@ -164,7 +164,8 @@ TBitmap* TThemeBrowser::TFolderNode::Icon() const {
 TThemeBrowser::TThemeNode::TThemeNode(const TString& name, const TString& path, bool userTheme)
     : TNodeListViewNode(name), mPath(path), mUserTheme(userTheme) {}
 
-TBitmap* TThemeBrowser::TThemeNode::Icon() const { return ThemeBrowserIcon(u"Icons/ThemeIcon.bmp"); }
+// The skin's one picture of a theme file, the one the disk browser shows too.
+TBitmap* TThemeBrowser::TThemeNode::Icon() const { return ThemeBrowserIcon(u"Icons/Browser_KorvaneThemeFile.bmp"); }
 
 // ---- the list
 
