@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kOptionSwitchStyle = 5;
-constexpr int kOptionSwitchSize = 18;
 constexpr int kOptionLabelWidth = 100;
 constexpr int kOptionValueBoxWidth = 66;
 constexpr int kOptionPopUpWidth = 150;
@@ -48,11 +46,7 @@ void AddOptionRow(TUniformedColumnRack& rack, TView* row, const char16_t* toolti
 
 void AddSwitchRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<bool>& value,
                   const char16_t* tooltip) {
-  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kOptionSwitchStyle);
-  button->SetSize(kOptionSwitchSize, kOptionSwitchSize);
-  TPtr<TSwitchButtonViewPair<bool>> pair =
-      new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(label), -1);
-  AddOptionRow(rack, pair.Get(), tooltip);
+  AddOptionRow(rack, NewLabelledSwitch(value, ExpandProductPlaceholders(label)).Get(), tooltip);
 }
 
 void AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<int>& value,

@@ -4,6 +4,7 @@
 // meters and the captioned mini sliders.
 
 #include "views/devices/delay_reverb/MultitapDeviceView.h"
+#include "views/devices/FilterDeviceHeaderView.h"
 
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/values/SwitchButtonField.h"
