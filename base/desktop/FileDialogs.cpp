@@ -45,12 +45,14 @@ bool EndsWithExtension(const TString& path, const TString& extension) {
   return !extension.IsEmpty() && path.EndsWithNoCase(extension);
 }
 
-TFileDialogRequest FileRequest(EFileDialogKind kind, std::u16string filter, const TDirectory& initialFolder,
-                               const TString& proposedName, const TString& title, int bufferSize) {
+TFileDialogRequest FileRequest(EFileDialogKind kind, std::u16string filter, const TStringDeque& patterns,
+                               const TDirectory& initialFolder, const TString& proposedName, const TString& title,
+                               int bufferSize) {
   TFileDialogRequest request;
   request.mKind = kind;
   request.mOwner = DialogOwnerWindow();
   request.mFilter = std::move(filter);
+  request.mPatterns = patterns;
   request.mTitle = title;
   if (!initialFolder.IsEmpty() && initialFolder.Exists()) {
     request.mInitialFolder = TDirectory(LongPathForm(initialFolder.Path()));
@@ -87,7 +89,7 @@ TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initi
                            const TString& proposedName, const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
-  return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns),
+  return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns), patterns,
                                              initialFolder, proposedName, title, kFileNameBufferSize),
                                  filterIndex));
 }
@@ -96,7 +98,7 @@ TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory&
                                  const TString& proposedName, const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
-  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns),
+  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns), patterns,
                                    initialFolder, proposedName, title, kMultipleFileNameBufferSize),
                        filterIndex);
 }
@@ -106,7 +108,7 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
   const TString chosen =
-      FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns),
+      FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns), patterns,
                                           initialFolder, proposedName, title, kFileNameBufferSize),
                               filterIndex));
   if (chosen.IsEmpty()) {

@@ -81,6 +81,8 @@ struct TFileDialogRequest {
   TNativeWindowHandle mOwner = 0;
   // Empty for the folder dialog.
   std::u16string mFilter;
+  // The caller's patterns the filter was built from, in its order.
+  TStringDeque mPatterns;
   TString mTitle;
   // An existing folder, or empty.
   TDirectory mInitialFolder;
