@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<const TDesktopWindowQueries*> gWindowQueries{nullptr};
 std::atomic<TSystemDialogs*> gSystemDialogs{nullptr};
+std::atomic<TSystemDialogs*> gFallbackDialogs{nullptr};
 
 void AppendFilterEntry(std::u16string& filter, const TString& patterns) {
   for (int copy = 0; copy < 2; ++copy) {
@@ -238,7 +239,15 @@ TString ApplySaveDialogExtension(const TString& path, const TStringDeque& patter
 
 void SetSystemDialogs(TSystemDialogs* dialogs) { gSystemDialogs = dialogs; }
 
+void SetFallbackSystemDialogs(TSystemDialogs* dialogs) { gFallbackDialogs = dialogs; }
+
 TSystemDialogs& SystemDialogs() {
-  TSystemDialogs* dialogs = gSystemDialogs.load();
-  return dialogs ? *dialogs : DesktopDialogPrograms();
+  if (TSystemDialogs* dialogs = gSystemDialogs.load()) {
+    return *dialogs;
+  }
+  TSystemDialogs* fallback = gFallbackDialogs.load();
+  if (fallback && HasGraphicalDisplay() && FindDialogProgram().mKind == EDialogProgram::kNone) {
+    return *fallback;
+  }
+  return DesktopDialogPrograms();
 }

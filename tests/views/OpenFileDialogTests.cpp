@@ -392,4 +392,31 @@ TEST_F(OpenFileDialogTest, TheDialogsBrowserIsCurrentWhileItLivesThenTheEditorsA
   EXPECT_EQ(TDiskBrowserView::Current(), editor.Get());
 }
 
+TEST_F(OpenFileDialogTest, TheOwnDialogsStandInWhereTheDesktopHasNoDialogProgram) {
+  SetSystemDialogs(nullptr);
+  const fs::path bin = mRoot / "bin";
+  fs::create_directories(bin);
+  const TScopedVariable path("PATH", bin.c_str());
+  const TScopedVariable display("DISPLAY", ":97");
+  const struct {
+    bool mSwitch;
+    bool mProgram;
+    bool mOwn;
+  } cases[] = {{false, false, true}, {false, true, false}, {true, true, true}};
+  for (const auto& test : cases) {
+    fs::remove(bin / "zenity");
+    if (test.mProgram) {
+      WriteFile(bin / "zenity");
+      fs::permissions(bin / "zenity", fs::perms::owner_all);
+    }
+    SetUsesOwnFileDialogs(test.mSwitch);
+    InstallOwnFileDialogs();
+    EXPECT_EQ(&SystemDialogs() == &OwnFileDialogs(), test.mOwn) << test.mSwitch << test.mProgram;
+    RemoveOwnFileDialogs();
+    EXPECT_NE(&SystemDialogs(), &OwnFileDialogs());
+  }
+  SetUsesOwnFileDialogs(true);
+  SetSystemDialogs(&OwnFileDialogs());
+}
+
 }  // namespace

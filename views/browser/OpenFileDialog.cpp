@@ -9,7 +9,9 @@
 #include "base/platform/NativePath.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/skin/Skin.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -23,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -716,6 +719,12 @@ bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int r
 
 bool TOwnFileDialogs::Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  filterIndex = 0;
+  // Without windows or a skin there is nobody to ask: cancelled, as the desktop's programs
+  // answer without a display.
+  if (!InstalledNativeWindowSystem() || !TSkin::Current()) {
+    return false;
+  }
   int mode = TOpenFileDialog::kOpen;
   switch (request.mKind) {
     case EFileDialogKind::kFolder:
@@ -757,4 +766,28 @@ void TOwnFileDialogs::ShowWarning(const TString& text, const TString& caption, T
 TOwnFileDialogs& OwnFileDialogs() {
   static TOwnFileDialogs dialogs;
   return dialogs;
+}
+
+namespace {
+
+std::atomic<bool> gUsesOwnFileDialogs{true};
+
+}  // namespace
+
+void SetUsesOwnFileDialogs(bool on) { gUsesOwnFileDialogs.store(on); }
+
+bool UsesOwnFileDialogs() { return gUsesOwnFileDialogs.load(); }
+
+void InstallOwnFileDialogs() {
+  if (UsesOwnFileDialogs()) {
+    SetSystemDialogs(&OwnFileDialogs());
+  }
+  SetFallbackSystemDialogs(&OwnFileDialogs());
+}
+
+void RemoveOwnFileDialogs() {
+  SetFallbackSystemDialogs(nullptr);
+  if (&SystemDialogs() == &OwnFileDialogs()) {
+    SetSystemDialogs(nullptr);
+  }
 }

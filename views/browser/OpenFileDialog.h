@@ -177,3 +177,12 @@ public:
 
 // The process-wide instance.
 TOwnFileDialogs& OwnFileDialogs();
+
+// The process-wide switch for the own dialogs in place of the desktop's (initially on; the
+// plug-in's start-up clears it, so the plug-in runs the desktop's dialog programs).
+void SetUsesOwnFileDialogs(bool on);
+bool UsesOwnFileDialogs();
+// The own dialogs as the system dialogs when the switch is on, and in every case as the
+// fallback where no desktop dialog program is found; RemoveOwnFileDialogs undoes both.
+void InstallOwnFileDialogs();
+void RemoveOwnFileDialogs();
