@@ -2,6 +2,8 @@
 
 #include "base/text/String.h"
 
+#include "tests/support/StringPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const TString& text) {
-  std::string result;
-  for (int i = 0; i < text.Length(); ++i) {
-    result.push_back(static_cast<char>(text[i]));
-  }
-  return result;
-}
 
 struct TShortNameCase {
   uint8_t mStatus;

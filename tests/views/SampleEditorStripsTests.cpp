@@ -14,6 +14,7 @@
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StringPrinting.h"
+
 using namespace Steinberg;
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 class PluginEditorWindowTest : public AppFrameworkTest {
 protected:
