@@ -5,6 +5,7 @@
 #include "app/application/Clipboard.h"
 #include "app/platform/x11/X11WindowingBackend.h"
 #include "app/services/WindowingStartUp.h"
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/midi/MidiIO.h"
@@ -51,8 +52,8 @@
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
-#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
+#include "player/song/PlayerOscServer.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/PluginFrameWindows.h"
@@ -140,7 +141,7 @@ void ApiStartSockets() {
 
 void ApiCreateAudioIO() {
   SetAudioRunMode(2);
-  TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+  CreateAudioDeviceManager()->OnCreated();
 }
 
 void ApiCreateMidiIO() {

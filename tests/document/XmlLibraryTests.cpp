@@ -4,7 +4,8 @@
 #include "base/files/File.h"
 #include "base/folders/FolderChanges.h"
 #include "document/DocumentTypeRegistry.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
+#include "document/xml/DocumentTranslator.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 

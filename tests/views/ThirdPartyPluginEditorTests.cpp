@@ -4,6 +4,7 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/StringPrinting.h"
 #include "tests/views/PluginEditorTestSupport.h"
 #include "views/plugins/ThirdPartyVst3Editor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
