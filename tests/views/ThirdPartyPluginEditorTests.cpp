@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/StringPrinting.h"
-
 using namespace Steinberg;
 
 namespace {
