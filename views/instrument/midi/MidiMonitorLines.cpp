@@ -70,9 +70,10 @@ TString MidiMonitorMessageLine(uint32_t milliseconds, const TString& deviceName,
   if (channel < 0) {
     line += u"  ";
   } else {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", channel + 1);
-    AppendAscii(line, text);
+    // A channel is a status nibble, so two digits always suffice.
+    const int shown = (channel & 15) + 1;
+    line.AppendChar(static_cast<char16_t>(u'0' + shown / 10));
+    line.AppendChar(static_cast<char16_t>(u'0' + shown % 10));
   }
   line += kMonitorFieldGap;
   AppendFitted(line, TString(MidiMessageTypeName(type)), kMonitorTypeWidth);
