@@ -119,7 +119,8 @@ set(LUMBO_LAYER_DEPS_shell views app_x11)
 # and the creator tables in registry/ on top of the panels); the pattern drawing, the phrase
 # editor, the modulation editors; the song views' application class; the sample editor's views
 # (its operations are document edits in model/sample_editing, which the wave view serves as
-# their display); the instrument editor. The rest of views/ (the editor frame and the hosted
+# their display); the instrument editor (with its MIDI monitors in views/instrument/midi/, which
+# name messages through audio_io/midi/MidiMessageNames.h). The rest of views/ (the editor frame and the hosted
 # plug-ins' views) sits on top of them all.
 set(LUMBO_LAYER_DIR_views_prefs views/prefs)
 set(LUMBO_LAYER_DIR_views_envelope_editor views/envelope_editor)

@@ -15,6 +15,7 @@
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
+#include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/delay_reverb/DelayDeviceView.h"
 
 #include <limits>
