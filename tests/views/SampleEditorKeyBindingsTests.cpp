@@ -29,6 +29,7 @@
 #include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
+#include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -279,6 +280,8 @@ public:
 // markers, the samples, the preferences, the clipboard, the undo history), opens a dialog or
 // plays, or has no action (then the bindings' resolution drops it: it is disabled).
 TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
+  // The editor's audio clipboard, which the copies write and the pastes read.
+  const TApplicationAudioClipboard audioClipboard;
   TSampleKeysFileDialogs files;
   TSampleEditorCountingEngine engine;
   // What the page needs besides the generic set-up for a binding to have something to act on.

@@ -29,6 +29,7 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -197,6 +198,8 @@ TEST_F(SampleEditorStripsTest, CommandsNotOfferedYetAreDisabledInTheToolsTheKeys
 // selection, the loop, the preferences, the undo history), opens a dialog or a menu, plays, or
 // is disabled.
 TEST_F(SampleEditorStripsTest, EveryToolChangesSomethingOrIsDisabled) {
+  // The editor's audio clipboard, which the copies write and the pastes read.
+  const TApplicationAudioClipboard audioClipboard;
   TSampleEditorCountingEngine engine;
   const auto setUp = [&] {
     MakeSample(10000, 2);
