@@ -32,6 +32,7 @@
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/EditorTestHostSupport.h"
+#include "tests/support/SineWaveFile.h"
 #include "tests/support/XdndSource.h"
 
 #include <dlfcn.h>
@@ -630,35 +631,6 @@ void EditorScaled(TVstMain main, const std::string& home) {
 }
 
 
-// A second of a 440 Hz sine, 16-bit mono at 48 kHz, as a plain RIFF file.
-void WriteSineWave(const std::string& path) {
-  constexpr uint32_t kRate = 48000;
-  std::vector<uint8_t> bytes;
-  const auto put = [&bytes](uint32_t value, int size) {
-    for (int at = 0; at < size; ++at) {
-      bytes.push_back(static_cast<uint8_t>(value >> (8 * at)));
-    }
-  };
-  const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
-  tag("RIFF");
-  put(36 + kRate * 2, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(kRate, 4);
-  put(kRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(kRate * 2, 4);
-  for (uint32_t frame = 0; frame < kRate; ++frame) {
-    const double value = std::sin(2.0 * 3.14159265358979 * 440.0 * frame / kRate) * 16000.0;
-    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
-  WriteFile(path, bytes);
-}
 
 // The instance's "Instrument.xml", as its bank chunk holds it.
 // The instance's chunk written to an instrument file in the home folder; empty without one.
@@ -733,7 +705,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
     return;
   }
   const std::string wave = home + "/Dropped Sine.wav";
-  WriteSineWave(wave);
+  WriteSineWaveFile(wave);
   const auto holdsTheSample = [&] {
     return ChunkInstrumentXml(effect, home).find("Dropped Sine") != std::string::npos;
   };

@@ -2,7 +2,7 @@
 // API start-up gives it: recognised by their extensions and magics, loaded as the current song
 // or into the selected instrument or track, refused with their texts.
 
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "model/hooks/EditorFrameHook.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
