@@ -426,7 +426,7 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   mSupportsPresetFiles = reply.mSupportsPresetFiles;
   mHasEditor = reply.mHasEditor;
   SetCanAutoSuspend(reply.mAutoSuspend);
-  SetSupportsMultiProcessing(reply.mMultiProcessors);
+  AdoptSupportsMultiProcessing(reply.mMultiProcessors);
   SetForcesStereoBuses(reply.mForceStereoBuses);
 
   if (!reply.mContainedPluginsPath.IsEmpty()) {

@@ -42,6 +42,7 @@
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -64,8 +65,15 @@ TString TLumboApp::ProductFullName() const { return TString(u"Korvane Lumbo"); }
 void TLumboApp::LoadPreferences() {
   ShowStatusMessage(ExpandProductPlaceholders(TString(u"Loading the preferences...")), 0);
   AddPreferencesUser();
+  mHoldsPreferencesUser = true;
   if (TApplicationPreferences* preferences = CreateApplicationPreferencesSingleton(&CreateLumboPrefs)) {
     preferences->Load();
+  }
+}
+
+void TLumboApp::SaveAndReleasePreferences() {
+  if (std::exchange(mHoldsPreferencesUser, false)) {
+    ReleasePreferences();
   }
 }
 
