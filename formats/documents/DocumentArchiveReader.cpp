@@ -14,6 +14,7 @@
 #include "formats/documents/DocumentValidation.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/EditorFrameHook.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 
 #include <algorithm>
@@ -355,6 +356,46 @@ private:
   std::size_t mSpareLimit = 1;
 };
 
+// The sample editor's view of a sample (display, zoom, channel, selection) and the
+// instrument's generator tab are part of the document: installing the member's data resets
+// them for a fresh load, so the values the document held are put back, kept inside the data.
+class TDocumentViewStateKeeper {
+public:
+  explicit TDocumentViewStateKeeper(TSample& sample)
+      : mSample(sample),
+        mDisplayStart(sample.mDisplayStart.Value()),
+        mDisplayLength(sample.mDisplayLength.Value()),
+        mSelectionStart(sample.mSelectionRangeStart.Value()),
+        mSelectionEnd(sample.mSelectionRangeEnd.Value()),
+        mSelectedChannel(sample.mSelectedChannel.Value()),
+        mVZoomFactor(sample.mVZoomFactor.Value()),
+        mInstrument(sample.GetInstrument()),
+        mGeneratorTab(mInstrument ? mInstrument->mActiveGeneratorTab.Value() : 0) {}
+  void Restore() {
+    mSample.mDisplayStart = mDisplayStart;
+    mSample.mDisplayLength = mDisplayLength;
+    mSample.mSelectionRangeStart = mSelectionStart;
+    mSample.mSelectionRangeEnd = mSelectionEnd;
+    mSample.mSelectedChannel.SetValue(mSelectedChannel);
+    mSample.mVZoomFactor = mVZoomFactor;
+    mSample.ClampDisplayAndSelection();
+    if (mInstrument) {
+      mInstrument->mActiveGeneratorTab.SetValue(mGeneratorTab);
+    }
+  }
+
+private:
+  TSample& mSample;
+  int mDisplayStart;
+  int mDisplayLength;
+  int mSelectionStart;
+  int mSelectionEnd;
+  int mSelectedChannel;
+  float mVZoomFactor;
+  TKorvaneInstrument* mInstrument;
+  int mGeneratorTab;
+};
+
 }  // namespace
 
 int SampleDecodeThreadLimit() {
@@ -427,7 +468,9 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
         std::rethrow_exception(load.mFailure);
       }
       load.mFile.reset();
+      TDocumentViewStateKeeper view(*load.mSample);
       load.mSample->TakeDecodedFile(std::move(load.mDecoded), false);
+      view.Restore();
       loaded(*load.mSample, load.mName);
     } catch (const TOutOfMemoryException&) {
       throw;

@@ -3,6 +3,8 @@
 
 #include "shell/instance/LumboPluginDocument.h"
 
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/song/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -281,6 +283,54 @@ TEST_F(LumboPluginDocumentTest, AChunkSavesBackByteForByteAsItWasLoaded) {
   mDocument->Song().GlobalSongData().SetTempoKnown(true);
   EXPECT_NE(InstrumentXml(Instrument()).find("<BeatsPerMin>90</BeatsPerMin>"), std::string::npos);
   EXPECT_NE(mDocument->SaveState(), chunk);
+}
+
+// What a musician does in the editor (a sample loaded from the browser, a range selected)
+// survives a reload, through a fresh instance and through the same one.
+TEST_F(LumboPluginDocumentTest, AnEditedInstrumentSavesBackByteForByteThroughAnyInstance) {
+  const std::string folder = TemporaryFolder() + "Samples/";
+  std::filesystem::create_directories(folder);
+  {
+    const TPtr<TWaveFile> wave(new TWaveFile());
+    wave->Create(TString((folder + "Loop.wav").c_str()), 44100, kSampleFormatInt16, 1);
+    std::vector<float> frames(3000);
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+      frames[frame] = static_cast<float>(static_cast<int>(frame % 200) * 100 - 10000);
+    }
+    float* channels[] = {frames.data()};
+    wave->Stream()->WriteFloatFrames({channels, 1}, static_cast<int>(frames.size()));
+    wave->Close();
+  }
+  ASSERT_TRUE(TFileHandler::Instance()->LoadFile(TDirectory(TString(folder.c_str())), TString(u"Loop.wav"),
+                                                 TFileHandlerHook::kFileKindSample, TFileHandler::kDefaultOptions,
+                                                 false, false));
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  ASSERT_EQ(generator.Samples().Count(), 1);
+  // As the product's own instruments: one modulation set and one sample effect chain.
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  generator.SelectSample(0);
+  generator.Samples().At(0)->SetSelectionRange(400, 1700);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  const std::string xml = InstrumentXml(Instrument());
+  ASSERT_NE(xml.find("<FileName>//File:"), std::string::npos) << xml;
+  ASSERT_NE(xml.find("<FileModificationDate>"), std::string::npos);
+  ASSERT_NE(xml.find("<SelectionRangeStart>400</SelectionRangeStart>"), std::string::npos);
+
+  // The same instance first (the host reverting to its saved state), then a fresh one.
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    if (fresh) {
+      mDocument = nullptr;
+      PumpUntilIdle();
+      mDocument = new TLumboPluginDocument();
+    }
+    mDocument->LoadState(chunk);
+    PumpUntilIdle();
+    EXPECT_EQ(InstrumentXml(Instrument()), xml);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+    EXPECT_EQ(mDocument->Song().SelectedSampleIndex(), 0);
+  }
 }
 
 TEST_F(LumboPluginDocumentTest, AHostWritingBackTheValuesItReadChangesNoMacro) {
