@@ -28,8 +28,10 @@
 
 namespace {
 
-// The plug-in's songs are built with this creation argument.
-constexpr int kPluginSongFlags = 4;
+// The plug-in's songs keep an instrument's MIDI output device and, beyond the product songs'
+// argument 4, the plug-in device of its own slot: the instrument is the instance's whole state,
+// and a state reloaded (or an instrument file loaded) must not lose the device and its state.
+constexpr int kPluginSongFlags = TKorvaneSong::kSongFlagKeepMidiOutputDevices | TKorvaneSong::kSongFlagKeepInstrumentPlugins;
 // The instrument files' pattern; the chunk's temporary file takes its extension.
 const char16_t kInstrumentFilePattern[] = u"*.xkvi";
 

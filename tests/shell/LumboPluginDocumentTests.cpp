@@ -60,6 +60,16 @@ protected:
       Instrument().PhraseGenerator().Phrases().AppendNode(phrase.Get());
     }
   }
+  // Loads the chunk into this document, or into a fresh one in its place, as a host does.
+  void Reload(const std::vector<uint8_t>& chunk, bool fresh) {
+    if (fresh) {
+      mDocument = nullptr;
+      PumpUntilIdle();
+      mDocument = new TLumboPluginDocument();
+    }
+    mDocument->LoadState(chunk);
+    PumpUntilIdle();
+  }
   std::string LoadGarbage(const std::vector<uint8_t>& bytes) {
     mDocument->LoadState(bytes);
     return LogText();
@@ -71,7 +81,8 @@ protected:
 TEST_F(LumboPluginDocumentTest, HoldsAOneTrackOneInstrumentSong) {
   TLumboSong& song = mDocument->Song();
   EXPECT_EQ(Utf8(song.DocumentTypeName()), "LumboSong");
-  EXPECT_EQ(song.SongFlags(), 4);
+  // The product songs' MIDI output devices, and the instruments' own plug-ins kept on a load.
+  EXPECT_EQ(song.SongFlags(), TKorvaneSong::kSongFlagKeepMidiOutputDevices | TKorvaneSong::kSongFlagKeepInstrumentPlugins);
   EXPECT_EQ(song.GetSequencerTrackCount(), 1);
   EXPECT_EQ(song.GetMasterAndSendTrackCount(), 1);
   EXPECT_EQ(song.Instruments().Count(), 1);
@@ -320,13 +331,7 @@ TEST_F(LumboPluginDocumentTest, AnEditedInstrumentSavesBackByteForByteThroughAny
   // The same instance first (the host reverting to its saved state), then a fresh one.
   for (const bool fresh : {false, true}) {
     SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
-    if (fresh) {
-      mDocument = nullptr;
-      PumpUntilIdle();
-      mDocument = new TLumboPluginDocument();
-    }
-    mDocument->LoadState(chunk);
-    PumpUntilIdle();
+    Reload(chunk, fresh);
     EXPECT_EQ(InstrumentXml(Instrument()), xml);
     EXPECT_EQ(mDocument->SaveState(), chunk);
     EXPECT_EQ(mDocument->Song().SelectedSampleIndex(), 0);
@@ -473,6 +478,35 @@ TEST_F(LumboPluginDocumentTest, AHostedPluginDeviceLoadsUninstantiatedAndSavesBa
   EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
             std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
   EXPECT_EQ(mDocument->SaveState(), chunk) << "the plug-in's document goes back as it came";
+}
+
+// The instrument's own plug-in slot keeps its device through a reload into a fresh and into
+// the same instance, as a sample effect chain keeps one.
+TEST_F(LumboPluginDocumentTest, APluginDeviceInTheInstrumentsSlotSurvivesAReload) {
+  // As a chunk made where hosting was on brings it: a device of no instance.
+  TPtr<TAudioPluginDevice> plugin(new TAudioPluginDevice());
+  plugin->mPluginType.SetEnumValue(TAudioPlugin::kVST);
+  plugin->mPluginIdentifier = TString(u"5A6B7C8D");
+  plugin->mPluginDisplayName = TString(u"Far Synth");
+  const uint8_t pluginState[] = {'s', 'y', 'n', 't', 'h', 0, 7, 255};
+  plugin->ParameterChunk().SetData(pluginState, sizeof pluginState);
+  Instrument().PluginGenerator().PluginDevice().SetNode(plugin.Get());
+  plugin = nullptr;
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_NE(InstrumentXml(Instrument()).find("5A6B7C8D"), std::string::npos);
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    Reload(chunk, fresh);
+    const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Utf8(device->mPluginIdentifier.Value()), "5A6B7C8D");
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  }
 }
 
 TEST_F(LumboPluginDocumentTest, FollowsTheSongsSelectedInstrument) {
