@@ -440,6 +440,98 @@ TEST_F(LumboPluginDocumentTest, TheChunkIsMadeInMemoryWhateverTheDiskOrTheTempor
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
 }
 
+// A project opened while the disk is full or the temporary folder cannot be written still gets
+// its instrument: the chunk is read from memory.
+TEST_F(LumboPluginDocumentTest, AChunkLoadsFromMemoryWhateverTheDiskOrTheTemporaryFolderAllow) {
+  FillWithSineSample(Instrument());
+  Macro(0).mValue = 12.7f;
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  const int frames = generator.Samples().At(0)->FrameCount();
+  ASSERT_GT(frames, 0);
+  const auto expectLoaded = [&] {
+    ASSERT_EQ(Instrument().SampleGenerator().Samples().Count(), 1);
+    EXPECT_EQ(Instrument().SampleGenerator().Samples().At(0)->FrameCount(), frames);
+    EXPECT_EQ(Macro(0).mValue.Value(), 12.7f);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  };
+  for (const rlim_t limit : {rlim_t(0), rlim_t(2048)}) {
+    SCOPED_TRACE(limit);
+    mDocument = nullptr;
+    PumpUntilIdle();
+    mDocument = new TLumboPluginDocument();
+    {
+      const TFileSizeLimit full(limit);
+      mDocument->LoadState(chunk);
+    }
+    expectLoaded();
+  }
+  // A temporary folder that cannot be made (a file stands in its way).
+  const std::string temporary = TemporaryFolder();
+  const std::string blocked = temporary.substr(0, temporary.size() - 1);
+  mDocument = nullptr;
+  PumpUntilIdle();
+  mDocument = new TLumboPluginDocument();
+  std::filesystem::rename(temporary, blocked + ".away");
+  std::ofstream(blocked) << "in the way";
+  mDocument->LoadState(chunk);
+  std::filesystem::remove(blocked);
+  std::filesystem::rename(blocked + ".away", temporary);
+  expectLoaded();
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+// A chunk that does not load is told to the user and goes back to the host as it came, until
+// the user puts another instrument in its place.
+TEST_F(LumboPluginDocumentTest, ARefusedChunkIsShownAndHandedBackUntilAnotherInstrumentIsLoaded) {
+  // As the product's own instruments (and so every loaded one): what reloads byte for byte.
+  Instrument().SampleGenerator().InsertModulationSet(0);
+  Instrument().SampleGenerator().InsertDeviceChain(0);
+  const std::vector<uint8_t> own = mDocument->SaveState();
+  // An instrument file whose document does not parse: a project of a damaged or newer kind.
+  const std::string broken = TemporaryFolder() + "broken.zip";
+  {
+    TZipArchive archive(TString(broken.c_str()));
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    const char text[] = "<KorvaneInstrument doc_version=\"0\"><Name>x</Name>";
+    ASSERT_TRUE(archive.AddBytes(text, sizeof(text) - 1, TString(u"Instrument.xml"), 9));
+    archive.Close();
+  }
+  std::ifstream brokenFile(broken, std::ios::binary);
+  const std::vector<uint8_t> hostChunk((std::istreambuf_iterator<char>(brokenFile)), std::istreambuf_iterator<char>());
+  TKorvaneInstrument* before = mDocument->Instrument();
+  TakeStatusMessages();
+  mDocument->LoadStateFrom(hostChunk);
+  EXPECT_EQ(mDocument->Instrument(), before);
+  const std::vector<TRecordedStatus> status = TakeStatusMessages();
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().mSeverity, 2);
+  EXPECT_EQ(status.back().mText.rfind("Failed to load the instrument the host saved:\n", 0), 0u) << status.back().mText;
+  EXPECT_NE(status.back().mText.find("Instrument.xml"), std::string::npos) << status.back().mText;
+  // Saved again and again: the host's bytes, through the host shells' path too.
+  EXPECT_EQ(mDocument->SaveState(), hostChunk);
+  std::vector<uint8_t> saved;
+  EXPECT_TRUE(mDocument->SaveStateInto(saved));
+  EXPECT_EQ(saved, hostChunk);
+  // A chunk that loads ends it.
+  mDocument->LoadState(own);
+  EXPECT_EQ(mDocument->SaveState(), own);
+  // So does another instrument the user loads.
+  mDocument->LoadState(hostChunk);
+  ASSERT_EQ(mDocument->SaveState(), hostChunk);
+  WrittenBytes("Kit.xkvi", own);
+  Macro(0).mValue = 33.0f;
+  ASSERT_EQ(mDocument->SaveState(), hostChunk) << "an edit alone does not replace the instrument";
+  ASSERT_TRUE(TFileHandler::Instance()->LoadFile(TDirectory(TString(TemporaryFolder().c_str())), TString(u"Kit.xkvi"),
+                                                 TFileHandlerHook::kFileKindInstrument, TFileHandler::kDefaultOptions,
+                                                 false, false));
+  PumpUntilIdle();
+  EXPECT_NE(Macro(0).mValue.Value(), 33.0f);
+  EXPECT_EQ(mDocument->SaveState(), own);
+}
+
 // Hosting is off in the product: a chunk made where a plug-in was hosted must still load.
 TEST_F(LumboPluginDocumentTest, AHostedPluginDeviceLoadsUninstantiatedAndSavesBackUnchanged) {
   FillWithSineSample(Instrument());
