@@ -216,6 +216,19 @@ void FullDisk(TVstMain main, const std::string& home, const std::string& instrum
   const VstIntPtr full = Dispatch(effect, effGetChunk, 0, 0, &data);
   Check(full == size && data && std::memcmp(data, state.data(), state.size()) == 0,
         "the state is whole on a full disk: " + std::to_string(full) + " of " + std::to_string(size) + " bytes");
+  // A project opened on the full disk: the state loads into a fresh instance (from memory) and
+  // comes back as the host gave it.
+  AEffect* reopened = Open(main);
+  Check(reopened != nullptr, "an instance is made on the full disk");
+  if (reopened) {
+    Dispatch(reopened, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), const_cast<uint8_t*>(state.data()));
+    data = nullptr;
+    const VstIntPtr back = Dispatch(reopened, effGetChunk, 0, 0, &data);
+    Check(back == size && data && std::memcmp(data, state.data(), state.size()) == 0,
+          "a state set on a full disk comes back byte for byte: " + std::to_string(back) + " of " +
+              std::to_string(size) + " bytes");
+    Close(reopened);
+  }
   Close(effect);
   ::setrlimit(RLIMIT_FSIZE, &before);
   Check(ConfigFiles(home) == config, "the preferences saved before stay whole");
