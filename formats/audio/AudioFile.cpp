@@ -1,6 +1,7 @@
 #include "formats/audio/AudioFile.h"
 
 #include "base/core/ReadableException.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -91,6 +92,12 @@ bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TStrin
                              std::vector<uint8_t>* memory) {
   errorText.Clear();
   file = nullptr;
+  // Refused before any reader sees it: readers of libraries that open the path themselves
+  // would block on a FIFO for ever.
+  if (!memory && IsSpecialFile(path)) {
+    errorText = NoRegularFileText(path);
+    return false;
+  }
   const TString name = ExtractFileName(path);
   for (const TAudioFileReader& reader : kReaders) {
     if (!MatchesFilePatterns(name, PatternList(reader))) {

@@ -6,6 +6,7 @@
 #include "formats/audio/SampleConversion.h"
 
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -365,11 +366,10 @@ TEST_F(WaveFileTest, OddDataIsPaddedAndTheRiffSizeCountsThePad) {
 }
 
 TEST_F(WaveFileTest, AFailingWriteIsReported) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
-  }
+  // A disk that is full from the first byte on.
+  const TFileSizeLimit full(0);
   TPtr<TWaveFile> wave(new TWaveFile());
-  EXPECT_EQ(ExceptionText([&] { wave->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2); }),
+  EXPECT_EQ(ExceptionText([&] { wave->Create(mFolder.Path("full.wav"), 44100, kSampleFormatInt16, 2); }),
             "File I/O error: Please make sure that there is enough space available on the device!");
   EXPECT_FALSE(wave->IsOpen());
 }

@@ -28,6 +28,7 @@
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -644,6 +645,21 @@ void EditorDrop(TVstMain main, const std::string& home) {
   // would drag over a running host.
   char* display = std::getenv("DISPLAY");
   TXdndSource source(display ? display : "");
+  // A FIFO named like a sample: refused when the drag reaches the editor, before anything could
+  // wait for a writer that never comes.
+  const std::string pipe = home + "/pipe.wav";
+  Check(::mkfifo(pipe.c_str(), 0600) == 0, "a FIFO named like a sample is made");
+  auto pipeDrag = std::async(std::launch::async, [&] {
+    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"}, "file://" + pipe + "\r\n", true);
+  });
+  while (pipeDrag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    Idle(effect, 1, 5);
+  }
+  const TXdndSource::TResult refused = pipeDrag.get();
+  Check(refused.mFoundTarget && !refused.mStatusAccepts, "the editor refuses the FIFO when the drag enters");
+  Check(refused.mFinished && !refused.mFinishedAccepts, "the drop of the FIFO finishes refused");
+  Check(!holdsTheSample() && ChunkInstrumentXml(effect, home).find("pipe") == std::string::npos,
+        "nothing of the FIFO reaches the instrument");
   auto drag = std::async(std::launch::async, [&] {
     return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"},
                        "file://" + std::regex_replace(wave, std::regex(" "), "%20") + "\r\n", true);
