@@ -554,16 +554,27 @@ void WriteSineWave(const std::string& path) {
   WriteFile(path, bytes);
 }
 
-// The instance's "Instrument.xml", as its bank chunk holds it.
-// The instance's chunk written to an instrument file in the home folder; empty without one.
-std::string WriteChunkFile(AEffect* effect, const std::string& home) {
+// The instance's bank chunk, as a host stores it; empty without one.
+std::vector<uint8_t> ChunkBytes(AEffect* effect) {
   void* data = nullptr;
   const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
   if (size <= 0 || !data) {
-    return std::string();
+    return {};
   }
-  return WriteFile(home + "/chunk.xkvi",
-                   std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+  return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// The instance's chunk written to an instrument file in the home folder; empty without one.
+std::string WriteChunkFile(AEffect* effect, const std::string& home) {
+  const std::vector<uint8_t> chunk = ChunkBytes(effect);
+  return chunk.empty() ? std::string() : WriteFile(home + "/chunk.xkvi", chunk);
+}
+
+// The "Instrument.xml" of a chunk.
+std::string ChunkBytesInstrumentXml(const std::vector<uint8_t>& chunk, const std::string& home) {
+  const std::string path = WriteFile(home + "/given.xkvi", chunk);
+  int status = 0;
+  return path.empty() ? std::string() : CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
 }
 
 std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
@@ -697,6 +708,14 @@ void EditorDrop(TVstMain main, const std::string& home) {
            std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
   };
   Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  // What a host saves now: the sample as loaded through the browser, its file reference and the
+  // selection.
+  const std::vector<uint8_t> edited = ChunkBytes(effect);
+  const std::string editedXml = ChunkBytesInstrumentXml(edited, home);
+  for (const char* member : {"<FileName>", "<FileModificationDate>", "<FileModificationDayTime>",
+                             "<SelectedSampleIndex>0</SelectedSampleIndex>"}) {
+    Check(editedXml.find(member) != std::string::npos, std::string("the edited state holds ") + member);
+  }
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
@@ -709,7 +728,28 @@ void EditorDrop(TVstMain main, const std::string& home) {
   XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
+
+  // The host goes back to the state it saved, in this instance (the editor open) and in a
+  // fresh one: each gives it back byte for byte.
+  const auto roundTrips = [&](AEffect* instance, const std::string& where) {
+    Dispatch(instance, effSetChunk, 0, static_cast<VstIntPtr>(edited.size()), const_cast<uint8_t*>(edited.data()));
+    Idle(instance, 5);
+    const std::vector<uint8_t> back = ChunkBytes(instance);
+    Check(back == edited, "the edited state comes back byte for byte " + where + ": " + std::to_string(back.size()) +
+                              " of " + std::to_string(edited.size()) + " bytes");
+    const std::string backXml = ChunkBytesInstrumentXml(back, home);
+    Check(backXml == editedXml, "the edited instrument comes back whole " + where);
+    Check(backXml.find("<SelectedSampleIndex>0</SelectedSampleIndex>") != std::string::npos,
+          "the sample stays selected " + where);
+  };
+  roundTrips(effect, "in the same instance");
   Dispatch(effect, effEditClose);
+  AEffect* fresh = Open(main);
+  Check(fresh != nullptr, "a fresh instance is made");
+  if (fresh) {
+    roundTrips(fresh, "in a fresh instance");
+    Close(fresh);
+  }
   Close(effect);
   gEditorHost = nullptr;
 }
