@@ -3,6 +3,7 @@
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiInputRouter.h"
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "base/threads/ThreadManager.h"
@@ -194,6 +195,16 @@ int TAudioAndMidiDevices::MidiOutputDeviceIndex(const TString& name) const {
 bool TAudioAndMidiDevices::IsMidiInputRunning() const {
   const TMidiIO* midi = TMidiIO::Instance();
   return midi && midi->IsProcessingEnabled();
+}
+
+void TAudioAndMidiDevices::ReceiveExternalMidi(const TString& portName, const uint8_t (&bytes)[3], int frameOffset) {
+  TMidiIO* midi = TMidiIO::Instance();
+  TMidiInputRouter* router = midi ? midi->InputRouter() : nullptr;
+  if (!router) {
+    return;
+  }
+  const TMidiMessage message{bytes[0], bytes[1], bytes[2], midi->Time()};
+  router->ReceiveMessage(portName, kMidiRoutingOtherPort, message, frameOffset, midi->IsProcessingEnabled());
 }
 
 void TAudioAndMidiDevices::OpenMidiInputDevice(const TString& name) {

@@ -51,6 +51,9 @@ public:
   int MidiOutputDeviceIndex(const TString& name) const override;
   // The MIDI manager's input processing is switched on.
   bool IsMidiInputRunning() const override;
+  // To the MIDI manager's input router, as a message of another port (routing bit 64) with
+  // the input state of now.
+  void ReceiveExternalMidi(const TString& portName, const uint8_t (&bytes)[3], int frameOffset) override;
   void OpenMidiInputDevice(const TString& name) override;
   void CloseMidiInputDevice(const TString& name) override;
   void OpenMidiOutputDevice(const TString& name) override;

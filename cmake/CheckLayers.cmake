@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # the layer of the deepest layer folder that holds it, and an included header the same way.
 # It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
 # X11 header: the window system's types stay behind the back end's interfaces; and when two
-# folders of one of the layers of LUMBO_FOLDER_ORDER_LAYERS include each other in a circle.
+# folders of one layer include each other in a circle (every layer but those of
+# LUMBO_FOLDER_ORDER_PENDING).
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
@@ -62,9 +63,11 @@ foreach(layer IN LISTS LUMBO_LAYERS)
   endforeach()
 endforeach()
 
-# Inside the layers of LUMBO_FOLDER_ORDER_LAYERS the folders include each other one way only: a
-# folder that includes another's header is never included back, directly or through other
-# folders of that layer. Folders named together in LUMBO_FOLDER_UNITS count as one folder.
+# Inside every layer the folders include each other one way only: a folder that includes
+# another's header is never included back, directly or through other folders of that layer. The
+# layer's own folder (the files beside its sub-folders) is a folder like the others. Folders
+# named together in LUMBO_FOLDER_UNITS count as one folder; files of one folder may include each
+# other freely.
 function(lumbo_folder_node folder out_var)
   set(node "${folder}")
   foreach(unit IN LISTS LUMBO_FOLDER_UNITS)
@@ -78,9 +81,9 @@ function(lumbo_folder_node folder out_var)
   set(${out_var}_id "${id}" PARENT_SCOPE)
 endfunction()
 
-foreach(layer IN LISTS LUMBO_FOLDER_ORDER_LAYERS)
+foreach(layer IN LISTS LUMBO_LAYERS)
   lumbo_layer_dir(${layer} layer_dir)
-  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${layer_dir}")
+  if(layer IN_LIST LUMBO_FOLDER_ORDER_PENDING OR NOT IS_DIRECTORY "${SOURCE_DIR}/${layer_dir}")
     continue()
   endif()
   set(nodes "")

@@ -46,19 +46,33 @@ set(LUMBO_LAYER_DIR_gui_widgets gui/widgets)
 # end and the shell, which embeds the editor in the host's window.
 set(LUMBO_X11_LAYERS app_x11 shell)
 
-# The layers whose folders include each other one way only (the layer check refuses a circle
-# between two of their folders, directly or through others of the same layer): the application
-# framework's and the toolkit's. A unit below is a group of folders the check takes as one, for
-# pieces that are one thing split into folders.
-set(LUMBO_FOLDER_ORDER_LAYERS app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11
-    gui_skin gui_core gui_widgets gui)
+# Inside every layer the folders include each other one way only: the layer check refuses a
+# circle between two folders of one layer, directly or through others of the same layer, and
+# names the include that closes it. The layers below have not got their own folder order yet and
+# are left out of that check until they have. A unit below is a group of folders the check takes
+# as one, for pieces that are one thing split into folders.
+set(LUMBO_FOLDER_ORDER_PENDING views base document dsp model audio_io)
 set(LUMBO_FOLDER_UNITS
     # A view holds its size policy and a laid-out view is a view: the view tree and its layout
     # are one piece, its folder only keeps the layout's files together.
     "gui/core+gui/core/layout"
     # A scroller hands the wheel to a list under the pointer that can still scroll, and a list
     # scrolls with the scroll bars: scrolling and lists are one piece.
-    "gui/widgets/lists+gui/widgets/scrolling")
+    "gui/widgets/lists+gui/widgets/scrolling"
+    # The scripting engine opens the Lua binding layer in every state it makes, and a bound object
+    # keeps its reference in its engine's main state and calls into Lua through the engine's
+    # traceback handler: the engine and its bindings are one piece.
+    "scripting/engine+scripting/lua"
+    # The player's song side: the playing song owns its tracks and instruments, they own their
+    # device chains, phrases and devices (routing, hosted plug-ins, the factory and the audio
+    # settings they are made for), and every part reaches its song's timing, tracks and
+    # instruments through its owner. It is one piece below the engine, which builds and drives
+    # it and which it reaches only through TPlayerSongEngine (player/PlayerSongEngine.h).
+    "player/chains+player/devices+player/instrument+player/live+player/phrases+player/plugins+player/routing+player/song"
+    # The scripting tool application loads and runs the tools, and a running tool asks its
+    # application to rebuild the MIDI mappings and file import hooks it registered: the tools and
+    # their application are one piece.
+    "scripting/app+scripting/tools")
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)

@@ -172,6 +172,22 @@ function(lumbo_add_tests layer)
   endforeach()
 endfunction()
 
+# lumbo_add_folder_tests(<layer>): the *Tests.cpp files of the sub-folders of the layer's test
+# folder (its concurrency tests aside) join lumbo_<layer>_tests, for layers whose tests live in
+# folders of their own like the code they test. Nothing in a tree of concurrency tests only,
+# which has no such program.
+function(lumbo_add_folder_tests layer)
+  if(NOT TARGET lumbo_${layer}_tests)
+    return()
+  endif()
+  file(GLOB_RECURSE folder_tests CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
+  list(FILTER folder_tests INCLUDE REGEX "/")
+  list(FILTER folder_tests EXCLUDE REGEX "ConcurrencyTests\\.cpp$")
+  list(TRANSFORM folder_tests PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  target_sources(lumbo_${layer}_tests PRIVATE ${folder_tests})
+endfunction()
+
 # lumbo_add_benchmarks(<layer> [LIBS <targets>...]): bench/<layer>/*.cpp form lumbo_<layer>_bench.
 function(lumbo_add_benchmarks layer)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

@@ -9,7 +9,7 @@
 #include "document/NamingRules.h"
 #include "document/ObservableList.h"
 #include "document/Serializable.h"
-#include "document/xml/SerializableProxy.h"
+#include "document/SerializableProxy.h"
 #include "document/xml/XmlNode.h"
 
 #include <vector>

@@ -10,4 +10,5 @@ enum EPlayerGlobalStorageSlot : int {
   kGlobalStorageSlotMidiSyncAgent = GlobalStorageSlot(kGlobalStorageLayerPlayer, 2),
   kGlobalStorageSlotJackTransport = GlobalStorageSlot(kGlobalStorageLayerPlayer, 3),
   kGlobalStorageSlotNoteOnOffInputHandler = GlobalStorageSlot(kGlobalStorageLayerPlayer, 4),
+  kGlobalStorageSlotPlayerOscServer = GlobalStorageSlot(kGlobalStorageLayerPlayer, 5),
 };

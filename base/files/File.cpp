@@ -154,39 +154,6 @@ TString DetectEncoding(const uint8_t* bytes, std::size_t count) {
   return TString();
 }
 
-// The bytes in the source set as UTF-8. Output grows in chunks that hold the whole text in
-// the common case; a byte the converter cannot take (an invalid sequence, or one cut off at
-// the end) becomes one '?', and any other converter failure ends the text where it is.
-std::vector<uint8_t> ConvertToUtf8(const uint8_t* bytes, std::size_t count, const TString& sourceSet) {
-  const TScopedCharsetConverter converter(sourceSet, TString(u"UTF-8"));
-  std::vector<uint8_t> result;
-  const char* input = reinterpret_cast<const char*>(bytes);
-  std::size_t inputLeft = count;
-  const std::size_t chunkSize = std::max<std::size_t>(16, 4 * count + 1);
-  std::vector<char> chunk(chunkSize);
-  while (inputLeft > 0) {
-    char* output = chunk.data();
-    std::size_t outputLeft = chunkSize;
-    const ECharsetConversionResult step =
-        ConvertCharset(converter.Handle(), &input, &inputLeft, &output, &outputLeft);
-    result.insert(result.end(), chunk.data(), output);
-    switch (step) {
-      case ECharsetConversionResult::kComplete:
-      case ECharsetConversionResult::kOutputFull:
-        break;
-      case ECharsetConversionResult::kInvalidSequence:
-      case ECharsetConversionResult::kIncompleteSequence:
-        result.push_back('?');
-        ++input;
-        --inputLeft;
-        break;
-      case ECharsetConversionResult::kFailed:
-        return result;
-    }
-  }
-  return result;
-}
-
 // A string's bytes in the named set; the system code page for the empty name.
 std::vector<uint8_t> EncodedBytes(const TString& text, const TString& encoding) {
   return encoding.IsEmpty() ? text.ToBytes(TString::kEncodingSystem) : text.ToEncodedBytes(encoding);
@@ -589,7 +556,7 @@ void TFile::ReadLines(TStringDeque& lines, const TString& encoding) {
   if (name.IsEmpty()) {
     lineEncoding = TString::kEncodingSystem;
   } else if (!(name == u"UTF-8")) {
-    bytes = ConvertToUtf8(bytes.data() + begin, bytes.size() - begin, name);
+    bytes = ConvertCharsetToUtf8(bytes.data() + begin, bytes.size() - begin, name);
     begin = 0;
   }
 

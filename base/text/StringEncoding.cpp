@@ -353,6 +353,45 @@ std::vector<uint8_t> TString::ToEncodedBytes(const TString& characterSet) const 
   return result;
 }
 
+std::vector<uint8_t> ConvertCharsetToUtf8(const uint8_t* bytes, std::size_t count, const TString& sourceSet) {
+  const TScopedCharsetConverter converter(sourceSet, TString(u"UTF-8"));
+  std::vector<uint8_t> result;
+  const char* input = reinterpret_cast<const char*>(bytes);
+  std::size_t inputLeft = count;
+  // Chunks that hold the whole text in the common case.
+  const std::size_t chunkSize = std::max<std::size_t>(16, 4 * count + 1);
+  std::vector<char> chunk(chunkSize);
+  while (inputLeft > 0) {
+    char* output = chunk.data();
+    std::size_t outputLeft = chunkSize;
+    const ECharsetConversionResult step =
+        ConvertCharset(converter.Handle(), &input, &inputLeft, &output, &outputLeft);
+    result.insert(result.end(), chunk.data(), output);
+    switch (step) {
+      case ECharsetConversionResult::kComplete:
+      case ECharsetConversionResult::kOutputFull:
+        break;
+      case ECharsetConversionResult::kInvalidSequence:
+      case ECharsetConversionResult::kIncompleteSequence:
+        result.push_back('?');
+        ++input;
+        --inputLeft;
+        break;
+      case ECharsetConversionResult::kFailed:
+        return result;
+    }
+  }
+  return result;
+}
+
+TString DecodeCharsetBytes(const uint8_t* bytes, std::size_t count, const TString& sourceSet) {
+  const std::vector<uint8_t> utf8 = ConvertCharsetToUtf8(bytes, count, sourceSet);
+  TString text;
+  text.AssignBytes(utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT32_MAX)),
+                   TString::kEncodingUtf8);
+  return text;
+}
+
 // ---- iconv handles
 
 TCharsetConverterHandle OpenCharsetConverter(const TString& sourceSet, const TString& targetSet) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TString;
 
@@ -40,6 +41,13 @@ enum class ECharsetConversionResult {
 // bytes) and advances both. A null input flushes the state of stateful target sets.
 ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input,
                                         std::size_t* inputLeft, char** output, std::size_t* outputLeft);
+
+// The bytes in the source set as UTF-8: a byte the set cannot take (an invalid sequence, or one
+// cut off at the end) becomes one '?', and any other converter failure ends the text where it
+// is. An unknown set throws as OpenCharsetConverter does.
+std::vector<uint8_t> ConvertCharsetToUtf8(const uint8_t* bytes, std::size_t count, const TString& sourceSet);
+// The same bytes as a string.
+TString DecodeCharsetBytes(const uint8_t* bytes, std::size_t count, const TString& sourceSet);
 
 // Closes the handle when the scope ends, on every path.
 class TScopedCharsetConverter {

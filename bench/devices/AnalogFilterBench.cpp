@@ -9,7 +9,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 

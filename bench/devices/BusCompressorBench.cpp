@@ -8,7 +8,7 @@
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "dsp/fir/ImpulseResponseResampler.h"
 #include "model/devices/distortion/CabinetSimulatorDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -7,7 +7,7 @@
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

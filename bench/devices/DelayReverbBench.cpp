@@ -10,7 +10,7 @@
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include <benchmark/benchmark.h>
 

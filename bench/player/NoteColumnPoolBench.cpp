@@ -3,7 +3,7 @@
 
 #include "base/threads/ThreadManager.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerNoteColumn.h"
 

@@ -9,7 +9,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 #include "player/engine/PlayerEngine.h"
 
 #include <benchmark/benchmark.h>

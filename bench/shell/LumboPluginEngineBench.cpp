@@ -17,7 +17,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/song/SongModelClasses.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/LumboPluginDocument.h"

@@ -5,7 +5,7 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,7 @@ TDelayDspDevice::TDelayDspDevice(TDelayDevice* document)
 TDelayDspDevice::~TDelayDspDevice() = default;
 
 double TDelayDspDevice::EngineSamplesPerLine() const {
-  if (TPlayerEngine* engine = Engine()) {
+  if (TPlayerSongEngine* engine = Engine()) {
     return engine->TickTimeCounter().mSamplesPerLine;
   }
   return static_cast<double>(SampleRate()) / kDelayLinesPerSecondWithoutEngine;

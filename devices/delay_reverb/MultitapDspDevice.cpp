@@ -7,7 +7,7 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +293,7 @@ TMultitapDspDevice::TMultitapDspDevice(TMultitapDevice* document)
 TMultitapDspDevice::~TMultitapDspDevice() = default;
 
 double TMultitapDspDevice::EngineSamplesPerLine() const {
-  if (TPlayerEngine* engine = Engine()) {
+  if (TPlayerSongEngine* engine = Engine()) {
     return engine->TickTimeCounter().mSamplesPerLine;
   }
   return static_cast<double>(SampleRate()) / kMultitapLinesPerSecondWithoutEngine;

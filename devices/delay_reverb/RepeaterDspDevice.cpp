@@ -4,7 +4,7 @@
 #include "base/threads/ThreadManager.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/RepeaterDevice.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +71,7 @@ float TRepeaterDspDevice::TRepeaterEnvelope::ValueAt(double x) const {
 
 TRepeaterDspDevice::TRepeaterDspDevice(TRepeaterDevice* document)
     : TDspDevice(document, kSleepAfterTwoSeconds), mpRepeater(document), mpEnvelope(new TRepeaterEnvelope()) {
-  if (TPlayerEngine* engine = Engine()) {
+  if (TPlayerSongEngine* engine = Engine()) {
     if (engine->CurrentTempo() > 0.0f) {
       mTempo = engine->CurrentTempo();
     }

@@ -3,8 +3,8 @@
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
-#include "player/engine/HostTimeInfo.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/HostTimeInfo.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +217,7 @@ void TStutterDspDevice::Process(float* left, float* right, int frames) {
   if (mCaptureLength <= 0) {
     return;
   }
-  if (TPlayerEngine* engine = Engine()) {
+  if (TPlayerSongEngine* engine = Engine()) {
     const THostTimeInfo& info = engine->mTimeInfo;
     mTimeInfo.mSamplePosition = info.mSamplePosition;
     mTimeInfo.mTempo = info.mTempo;

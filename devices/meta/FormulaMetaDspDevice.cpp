@@ -7,7 +7,7 @@
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerSong.h"
@@ -98,7 +98,7 @@ void TFormulaMetaDspDevice::OnSourceChanged(TObservable* sender, int code) {
 }
 
 int TFormulaMetaDspDevice::PatternLinesAt(int sequencePosition) const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   if (!engine || !engine->HasPlayerSong()) {
     return kFormulaDefaultPatternLines;
   }
@@ -115,7 +115,7 @@ int TFormulaMetaDspDevice::PatternLinesAt(int sequencePosition) const {
 }
 
 void TFormulaMetaDspDevice::ReadTickTimes(TTickTimes& record) const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   if (!engine) {
     return;
   }
@@ -203,7 +203,7 @@ void TFormulaMetaDspDevice::Evaluate() {
   if (!mCompiled || mRunError) {
     return;
   }
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   const bool outsideTimingStep = engine && engine->mSamplesDoneInBlock == -1;
   FillVariables(outsideTimingStep ? mDelivered : mLive, true);
   double result = 0.0;
@@ -236,7 +236,7 @@ void TFormulaMetaDspDevice::OnTick() {
     ScheduleCommandAt(command, 0);
   }
   EvaluateAndSend();
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   mLive.mSampleCounter += engine ? engine->TickTimeCounter().mSamplesPerTick : 0.0;
   mLive.mTickCounter += 1.0;
 }

@@ -3,7 +3,7 @@
 #include "devices/meta/LinkedPlayerInstrument.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
@@ -27,7 +27,7 @@ int InstrumentMidiSequencerTrackCount(const TPlayerSong& song) {
 
 bool FindInstrumentMidiReceiver(const TDspDevice& device, int linkedIndex, TInstrumentMidiReceiver& receiver) {
   const TPlayerDspDeviceChain* chain = device.ParentChain();
-  TPlayerEngine* engine = device.Engine();
+  TPlayerSongEngine* engine = device.Engine();
   if (!chain || !device.IsEffectivelyActive() || !engine || !engine->HasPlayerSong()) {
     return false;
   }

@@ -9,7 +9,7 @@
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/LfoDeviceTpcConverter.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 
@@ -38,12 +38,12 @@ TLfoDspDevice::TLfoDspDevice(TLfoDevice* document)
 TLfoDspDevice::~TLfoDspDevice() = default;
 
 int TLfoDspDevice::TicksPerLine() const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   return engine && engine->CurrentTicksPerLine() > 0 ? engine->CurrentTicksPerLine() : 6;
 }
 
 bool TLfoDspDevice::UsesNewTiming() const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   return engine && engine->HasPlayerSong() && engine->PlayerSong().GlobalSongData().mPlaybackEngineVersion.Value() >= 3;
 }
 

@@ -5,7 +5,7 @@
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +293,7 @@ void TSignalFollowerDspDevice::SendEnvelope() {
     const float out =
         std::clamp((record.mMaximum - record.mMinimum) * std::clamp(g, 0.0f, 1.0f) + record.mMinimum + mOffset, 0.0f,
                    1.0f);
-    TPlayerEngine* engine = Engine();
+    TPlayerSongEngine* engine = Engine();
     if (engine && IsMasterTempoParameter(*target, target->Parameter(parameter))) {
       if (auto* command = new TSignalFollowerAutomationCommand(target, true, parameter, out)) {
         engine->SubmitAudioTimeAutomation(command);

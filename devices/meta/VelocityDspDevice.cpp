@@ -3,7 +3,7 @@
 #include "devices/meta/MetaSignalScaling.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/VelocityDevice.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 
@@ -30,7 +30,7 @@ void TVelocityDspDevice::OnPropertyChanged(TObservable*, int code) {
 }
 
 bool TVelocityDspDevice::FollowsNoteOffs() const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   return engine && engine->HasPlayerSong() && engine->PlayerSong().GlobalSongData().mPlaybackEngineVersion.Value() >= 4;
 }
 

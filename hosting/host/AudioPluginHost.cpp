@@ -16,8 +16,6 @@
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/host/PluginCrashMarker.h"
-#include "hosting/vst2/VstHost.h"
-#include "hosting/vst3/Vst3Host.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 
@@ -56,11 +54,8 @@ TAudioPluginHost::TAudioPluginHost() : mSettingsFolder(UserSettingsDirectory()) 
   if (IsPluginHostingEnabled()) {
     for (int type = 0; type < kPluginTypeCount; ++type) {
       mArchitectures[type].mBackend = CreateAudioPluginHostBackend(type);
-      if (!mArchitectures[type].mBackend && type == TAudioPlugin::kVST) {
-        mArchitectures[type].mBackend = TPtr<TAudioPluginHostImpl>(new TVstHost());
-      }
-      if (!mArchitectures[type].mBackend && type == TAudioPlugin::kVST3) {
-        mArchitectures[type].mBackend = TPtr<TAudioPluginHostImpl>(new TVst3Host());
+      if (!mArchitectures[type].mBackend) {
+        mArchitectures[type].mBackend = MakeBuiltInAudioPluginHostBackend(type);
       }
     }
   }

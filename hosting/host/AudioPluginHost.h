@@ -20,7 +20,7 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
-#include "hosting/HostingGlobalStorageSlots.h"
+#include "hosting/host/HostingGlobalStorageSlots.h"
 #include "hosting/cache/AudioPluginInfo.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "model/hooks/HookSlots.h"

@@ -72,3 +72,7 @@ bool IsPluginHostingEnabled();
 using TAudioPluginHostImplCreator = std::function<TPtr<TAudioPluginHostImpl>()>;
 void RegisterAudioPluginHostBackend(int pluginType, TAudioPluginHostImplCreator creator);
 TPtr<TAudioPluginHostImpl> CreateAudioPluginHostBackend(int pluginType);
+// The back end the layer builds in for an architecture: TVstHost for 1, TVst3Host for 2, null
+// for the others. Defined beside the back ends (hosting/AudioPluginHostBackends.cpp), so that
+// the host's folder names none of them.
+TPtr<TAudioPluginHostImpl> MakeBuiltInAudioPluginHostBackend(int pluginType);

@@ -15,7 +15,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
-#include "hosting/HostingGlobalStorageSlots.h"
+#include "hosting/host/HostingGlobalStorageSlots.h"
 
 #include <vector>
 

@@ -12,7 +12,7 @@
 
 #include "base/core/Singleton.h"
 #include "base/threads/Clock.h"
-#include "hosting/HostingGlobalStorageSlots.h"
+#include "hosting/host/HostingGlobalStorageSlots.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "hosting/remote/RemotePluginProtocol.h"
 
 #include "model/devices/AudioPlugin.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <sys/stat.h>
 #include <algorithm>

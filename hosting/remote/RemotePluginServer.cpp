@@ -3,7 +3,7 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/process/ProcessPipe.h"
 #include "model/devices/AudioPlugin.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <fcntl.h>
 #include <signal.h>

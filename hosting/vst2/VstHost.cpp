@@ -14,7 +14,7 @@
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst2/VstPlug.h"
 #include "model/devices/AudioPluginEditor.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <atomic>
 #include <cmath>

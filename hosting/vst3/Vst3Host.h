@@ -9,7 +9,7 @@
 #include "base/core/Singleton.h"
 #include "base/system/ExecutableCpuTypes.h"
 #include "base/text/String.h"
-#include "hosting/HostingGlobalStorageSlots.h"
+#include "hosting/host/HostingGlobalStorageSlots.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>

@@ -15,7 +15,7 @@
 #include "hosting/vst3/Vst3PlugFrame.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "base/core/GlobalStorage.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -153,6 +153,10 @@ public:
   void SetIgnoredControllers(const std::vector<int>& controllers);
   // Whether MIDI input runs; live input plays nothing while it does not. Any thread, no lock.
   virtual bool IsMidiInputRunning() const { return false; }
+  // A short MIDI message from outside the MIDI ports (the OSC server's raw MIDI), as from an
+  // input port of that name: the device layer hands it to its MIDI input router like a port's,
+  // at the frame offset. Audio thread; the base has no router and drops it.
+  virtual void ReceiveExternalMidi(const TString& portName, const uint8_t (&bytes)[3], int frameOffset) {}
 
   // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }

@@ -25,7 +25,7 @@
 // converted at the same time.
 
 #include "base/text/String.h"
-#include "document/xml/SerializableProxy.h"
+#include "document/SerializableProxy.h"
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/pattern/PatternLineNode.h"
 #include "model/pattern/PatternLineNoteColumn.h"

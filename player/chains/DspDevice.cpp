@@ -14,7 +14,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,7 @@ TDspDevice::TDspDevice(TFilterDevice* document, TSleepMode sleepMode)
       mSampleRate(CurrentSampleRate()),
       mMaxBlockSize(CurrentBlockSize()),
       mpDocument(document),
-      mpEngine(TPlayerEngine::Instance()),
+      mpEngine(TPlayerSongEngine::Instance()),
       mpCommandScheduler(new TCommandScheduler()) {
   for (int index = 0; index < document->ParameterCount(); ++index) {
     mParameters.emplace_back(document->ParameterAt(index));

@@ -58,7 +58,7 @@ class TCommandScheduler;
 class TFilterDevice;
 class TFilterDeviceParameter;
 class TPlayerDspDeviceChain;
-class TPlayerEngine;
+class TPlayerSongEngine;
 class TRampableBase;
 
 class TDspDevice : public TAudioObject {
@@ -241,7 +241,7 @@ public:
   TPlayerDspDeviceChain* ParentChain() const { return mpParentChain; }
   // Set by the chain when it takes the device in (null when it lets it go).
   void SetParentChain(TPlayerDspDeviceChain* chain) { mpParentChain = chain; }
-  TPlayerEngine* Engine() const { return mpEngine; }
+  TPlayerSongEngine* Engine() const { return mpEngine; }
   TCommandScheduler& CommandScheduler() const { return *mpCommandScheduler; }
   bool HasPendingCommands() const;
   // Code 3 when the auto-suspend flag was set: the chain selects the activity test again.
@@ -325,7 +325,7 @@ private:
   TPtr<TFilterDevice> mpDocument;
   std::vector<TPtr<TFilterDeviceParameter>> mParameters;
   std::vector<std::pair<TRampableBase*, int>> mRampables;
-  TPlayerEngine* mpEngine;
+  TPlayerSongEngine* mpEngine;
   TPlayerDspDeviceChain* mpParentChain = nullptr;
   TSpinLock mSchedulerLock;
   TPtr<TCommandScheduler> mpCommandScheduler;

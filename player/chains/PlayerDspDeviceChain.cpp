@@ -15,9 +15,7 @@
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineMixer.h"
-#include "player/engine/PlayerEnginePdc.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
@@ -213,9 +211,9 @@ TPlayerInstrument* TPlayerDspDeviceChain::FindInstrument() const {
 // ---- the document's device list (Audio role)
 
 void TPlayerDspDeviceChain::MarkEngineRecomputation() const {
-  TPlayerEngine& engine = mpSong->Engine();
-  engine.Mixer().mNeedsReplan = true;
-  engine.Pdc().mNeedsLatencyUpdate = true;
+  TPlayerSongEngine& engine = mpSong->Engine();
+  engine.RequestMixerReplan();
+  engine.RequestLatencyUpdate();
 }
 
 void TPlayerDspDeviceChain::OnDocumentDeviceInserted(TObservable* sender, int code) {

@@ -5,7 +5,7 @@
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 
@@ -50,7 +50,7 @@ TPlayerMasterTrackMixerDspDevice::~TPlayerMasterTrackMixerDspDevice() {
 void TPlayerMasterTrackMixerDspDevice::UpdateOutputChannels() {
   int count = 0;
   const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
-  if (const TPlayerEngine* engine = TPlayerEngine::Instance(); engine && !engine->IsSettingUp()) {
+  if (const TPlayerSongEngine* engine = TPlayerSongEngine::Instance(); engine && !engine->IsSettingUp()) {
     count = engine->OutputPairCount();
   } else if (devices && devices->IsAudioDeviceRunning()) {
     count = static_cast<int>(devices->OutputPairNames().size());
@@ -160,7 +160,7 @@ void TPlayerMasterTrackMixerDspDevice::ProcessOutput(float* left, float* right, 
 // ---- the tempo parameters (code 3)
 
 void TPlayerMasterTrackMixerDspDevice::OnBpmChanged(TObservable* sender, int code) {
-  TPlayerEngine* engine = Engine();
+  TPlayerSongEngine* engine = Engine();
   if (code != TObservable::kDidChange || !engine || engine->IsTempoControlledExternally()) {
     return;
   }
@@ -169,7 +169,7 @@ void TPlayerMasterTrackMixerDspDevice::OnBpmChanged(TObservable* sender, int cod
 }
 
 void TPlayerMasterTrackMixerDspDevice::OnLpbChanged(TObservable* sender, int code) {
-  TPlayerEngine* engine = Engine();
+  TPlayerSongEngine* engine = Engine();
   if (code != TObservable::kDidChange || !engine) {
     return;
   }
@@ -186,7 +186,7 @@ void TPlayerMasterTrackMixerDspDevice::OnLpbChanged(TObservable* sender, int cod
 }
 
 void TPlayerMasterTrackMixerDspDevice::OnTplChanged(TObservable* sender, int code) {
-  TPlayerEngine* engine = Engine();
+  TPlayerSongEngine* engine = Engine();
   if (code != TObservable::kDidChange || !engine) {
     return;
   }

@@ -7,8 +7,7 @@
 #include "player/chains/PlayerSampleMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineMixer.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/routing/MultiSendDspDevice.h"
@@ -112,7 +111,7 @@ void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code
     return;
   }
   if (TPlayerSong* song = Song()) {
-    song->Engine().Mixer().mNeedsReplan = true;
+    song->Engine().RequestMixerReplan();
   }
   if (mpGenerator) {
     mpGenerator->UpdateChainOutputRouting();
@@ -203,7 +202,7 @@ bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int fra
     MixStereoBuffers(workLeft, workRight, left, right, frames, 1.0f);
     return true;
   }
-  TPlayerEngine& engine = song->Engine();
+  TPlayerSongEngine& engine = song->Engine();
   if (!SongRoutesInstrumentsToTracks(*song)) {
     // Without output buses there is no bus to add to.
     const int buses = engine.OutputPairCount();

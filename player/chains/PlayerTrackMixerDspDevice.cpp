@@ -7,7 +7,7 @@
 #include "dsp/audio/RampRateFactor.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/tracks/TrackMixerDevice.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 
@@ -64,7 +64,7 @@ TPlayerTrackMixerDspDevice::~TPlayerTrackMixerDspDevice() {
 }
 
 float TPlayerTrackMixerDspDevice::HeadroomGain() const {
-  if (const TPlayerEngine* engine = Engine()) {
+  if (const TPlayerSongEngine* engine = Engine()) {
     return engine->PlayerSong().GlobalSongData().mGlobalTrackHeadroom.Value();
   }
   return kTrackMixerDefaultHeadroom;

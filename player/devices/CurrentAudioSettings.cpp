@@ -1,7 +1,7 @@
 #include "player/devices/CurrentAudioSettings.h"
 
 #include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr int kFallbackBlockSize = 256;
 }  // namespace
 
 int CurrentSampleRate() {
-  if (const TPlayerEngine* engine = TPlayerEngine::Instance(); engine && !engine->IsSettingUp()) {
+  if (const TPlayerSongEngine* engine = TPlayerSongEngine::Instance(); engine && !engine->IsSettingUp()) {
     return engine->mSampleRate;
   }
   if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
@@ -22,7 +22,7 @@ int CurrentSampleRate() {
 }
 
 int CurrentBlockSize() {
-  if (const TPlayerEngine* engine = TPlayerEngine::Instance(); engine && !engine->IsSettingUp()) {
+  if (const TPlayerSongEngine* engine = TPlayerSongEngine::Instance(); engine && !engine->IsSettingUp()) {
     return engine->mBlockSize;
   }
   if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();

@@ -61,7 +61,7 @@ void LogEngine(const char16_t* text) { WriteLogEntry(TString(u"Player"), TString
 }  // namespace
 
 TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
-    : TAudioPlayer(CurrentSampleRate(), CurrentBlockSize()),
+    : TPlayerSongEngine(CurrentSampleRate(), CurrentBlockSize()),
       mpThreadManager(TThreadManager::Instance()),
       mpThreadCommunicator(TThreadCommunicator::Instance()),
       mpNoDevices(std::make_unique<TAudioAndMidiDevicesHook>()),
@@ -272,6 +272,24 @@ void TPlayerEngine::RequestMixerReplan() {
 void TPlayerEngine::RequestLatencyUpdate() {
   if (mpPdc) {
     mpPdc->mNeedsLatencyUpdate = true;
+  }
+}
+
+void TPlayerEngine::RequestDelayUpdate() {
+  if (mpPdc) {
+    mpPdc->mNeedsDelayUpdate = true;
+  }
+}
+
+bool TPlayerEngine::IsAutoseekReplaying() const { return mpAutoseek && mpAutoseek->IsReplaying(); }
+
+void TPlayerEngine::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) {
+  mpAutoseek->AutoseekPhrase(player, line, samples, backwards);
+}
+
+void TPlayerEngine::RequestSeekOfSilentColumns() {
+  if (mpAutoseek) {
+    mpAutoseek->RequestSeekOfSilentColumns();
   }
 }
 

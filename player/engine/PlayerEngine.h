@@ -12,7 +12,8 @@
 // There is one engine per instance, in its slot of the instance's global storage: Instance()
 // finds it, CreateInstance builds and installs it, DestroyInstance removes it. The installed
 // engine also fills the song model's engine hook, so the model asks it questions without
-// knowing it.
+// knowing it. The song side below it (player/song, player/instrument, player/chains and the rest)
+// sees it only as TPlayerSongEngine (player/PlayerSongEngine.h), the interface it fills.
 //
 // Threads: construction, destruction, the installation and the output-pair and sample-rate
 // settings run on the GUI thread of the instance; Process, the intake's consumers, the tick
@@ -37,7 +38,7 @@
 #include "dsp/audio/AudioValue.h"
 #include "dsp/audio/DspLoadMeter.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/PlayerSongEngine.h"
 #include "player/common/RelaxedAtomic.h"
 
 #include <atomic>
@@ -56,12 +57,13 @@ class TPlayerEngineAutoseek;
 class TPlayerEngineMixer;
 class TPlayerEnginePdc;
 class TPlayerSong;
+class TPlayerTrackNoteColumnPlayer;
 class TStereoBuffer;
 class TThreadCommunicator;
 class TThreadManager;
 class TTickTimeCounter;
 
-class TPlayerEngine : public TAudioPlayer, public TPlayerEngineHook {
+class TPlayerEngine : public TPlayerSongEngine {
 public:
   // The line counter starts here, so that the first clock after a reset flushes the output.
   static constexpr int kMidiClockCountAfterReset = 23;
@@ -114,13 +116,13 @@ public:
   // caller is a command running in the event pass on the audio thread, else at the next piece
   // of the event pass. A negative offset runs at once on the audio thread and counts as 0 on
   // any other. No command runs under the intake lock.
-  void SubmitCommand(TCommand* command, int sampleOffset);
+  void SubmitCommand(TCommand* command, int sampleOffset) override;
   // Device automation on the mixing pass's 16-sample grid (the offset rounded down to a
   // multiple of 16). Below 16 it runs at once on the audio thread and at the next piece of
   // the event pass from any other.
-  void ScheduleAutomationCommand(TCommand* command, int sampleOffset);
+  void ScheduleAutomationCommand(TCommand* command, int sampleOffset) override;
   // Runs at the next line start (meta devices' audio-time automation).
-  void SubmitAudioTimeAutomation(TCommand* command);
+  void SubmitAudioTimeAutomation(TCommand* command) override;
   // Posts the request to the Audio role wrapped in a redirector: to the next line start when
   // line synchronised, else to the next block start (or at once without blocks).
   void PostRequest(TCommand* request, bool lineSynchronised);
@@ -156,14 +158,14 @@ public:
   void StopAllInstrumentsAndEffects();
   // The delay compensation's latency in samples; withNegativeDelay adds the delay that moves
   // the most negative track delay to 0. On the audio thread pending updates run first.
-  int Latency(bool withNegativeDelay) const;
+  int Latency(bool withNegativeDelay) const override;
   // Every device of every track chain, and every instrument's own plug-in device, sends its
   // outputs again.
   void OnMidiIOReenabled();
   // ---- phrase playback sync (PlayerEnginePhraseSync.cpp)
   // Any thread, plug-in mode only: ApplyPhrasePlaybackSync (restart and relocate) at the
   // next piece of the event pass.
-  void SyncPhrasePlayback();
+  void SyncPhrasePlayback() override;
   // The same at the next bar while playing, when the selected instrument plays phrases.
   void SyncPhrasePlaybackAtNextBar();
   // Audio role. Without restart nothing. The phrase preview of the selected track (at most
@@ -178,7 +180,7 @@ public:
   // Audio role. With stop, every note column player that plays that phrase of the instrument
   // ends the notes of that phrase column, and its track's MIDI and plug-in device players end
   // what the column sent.
-  void StopPhraseColumn(int instrument, int phrase, int phraseColumn, bool stop);
+  void StopPhraseColumn(int instrument, int phrase, int phraseColumn, bool stop) override;
   // The sample editor renders through the engine: between chunks the position moves on by the
   // chunk; at the end the position returns to its line start and every sound stops.
   void AdvanceOffline(int samples);
@@ -186,9 +188,9 @@ public:
   // Tempo, lines per beat and ticks per line: the song's values follow through their
   // observables; with postEvent the published records switch at the sample of the event pass
   // where the change happened, else at once.
-  void SetTempo(float nominalBpm, float effectiveBpm, bool postEvent);
-  void SetLinesPerBeat(int linesPerBeat, bool postEvent);
-  void SetTicksPerLine(int ticksPerLine, bool postEvent);
+  void SetTempo(float nominalBpm, float effectiveBpm, bool postEvent) override;
+  void SetLinesPerBeat(int linesPerBeat, bool postEvent) override;
+  void SetTicksPerLine(int ticksPerLine, bool postEvent) override;
   void SetSignature(int numerator, int denominator);
   void SetSequencePosition(int position);
   void SetLine(int line);
@@ -203,23 +205,23 @@ public:
   // automation at (sequencePosition, line). The line start runs it when the automation state
   // was flagged for an update, and so does a seek before it replays.
   void ProcessLineGlobals(int sequencePosition, int line);
-  void SetShuffleActive(int value);
+  void SetShuffleActive(int value) override;
   // "ZB": at the next line step playback continues at line 0 of the next sequence position
   // (the same position while the pattern loops; after the last one, the first of the
   // sequence's loop range, else the first of the song). A jump or a stop drops it.
-  void BreakPattern();
+  void BreakPattern() override;
   bool IsPatternBreakPending() const { return mPatternBreakPending; }
   // "ZD": the line repeats `lines` times more: its ticks run again, its line start does not.
-  void SetPatternDelay(int lines);
+  void SetPatternDelay(int lines) override;
   // True while a line repeats for the pattern delay.
-  bool IsPatternDelayActive() const { return mPatternDelayCounter > 0; }
+  bool IsPatternDelayActive() const override { return mPatternDelayCounter > 0; }
   // The audio-time events' work: both published records take the tempo (and the line timing).
   void ApplyTempoToRecords(float nominalBpm, float effectiveBpm, int ticksPerLine, double samplesPerLine);
   void ApplyLineTimingToRecords(float nominalBpm, float effectiveBpm, int linesPerBeat, int ticksPerLine,
                                 double samplesPerLine);
   void ApplySampleRateChange(int rate);
-  void RequestSongTimeRecalculation() { mSongTimeCachesStale = true; }
-  void RequestAutomationStateRefresh() { mAutomationStateUpdateRequested = true; }
+  void RequestSongTimeRecalculation() override { mSongTimeCachesStale = true; }
+  void RequestAutomationStateRefresh() override { mAutomationStateUpdateRequested = true; }
   bool IsAutomationStateUpdateRequested() const { return mAutomationStateUpdateRequested; }
 
   // ---- the engine hook of the song model
@@ -274,17 +276,17 @@ public:
   void RequestTempo(float nominalBpm, float effectiveBpm);
 
   // ---- position queries (any thread; each value a word written whole)
-  int CurrentSequencePosition() const { return mSequencePosition; }
+  int CurrentSequencePosition() const override { return mSequencePosition; }
   bool IsFreshLine() const { return mFreshLine; }
   bool IsRechaseRequested() const { return mRechaseRequested; }
-  int SignatureNumerator() const { return mSignatureNumerator; }
-  int SignatureDenominator() const { return mSignatureDenominator; }
-  float NominalBpm() const { return mNominalBpm; }
-  float EffectiveBpm() const { return mEffectiveBpm; }
+  int SignatureNumerator() const override { return mSignatureNumerator; }
+  int SignatureDenominator() const override { return mSignatureDenominator; }
+  float NominalBpm() const override { return mNominalBpm; }
+  float EffectiveBpm() const override { return mEffectiveBpm; }
   // Lines of a bar: lines per beat x numerator x 4 / denominator, at least 1.
   int LinesPerBar() const;
-  double PlayingSamplePosition() const;
-  double PlayingBeatPosition() const;
+  double PlayingSamplePosition() const override;
+  double PlayingBeatPosition() const override;
   double CurrentBeatPosition() const;
   double SongLengthBeats() const { return mSongLengthBeats; }
   double LoopStartBeats() const { return mLoopStartBeats; }
@@ -298,13 +300,13 @@ public:
   int SamplesUntilNext(int kind) const;
   // Samples to the next point of an instrument's quantisation (0 none, 1 line, 2 beat, 3 bar):
   // the rest of the current line, or SamplesUntilNext; 0 at a line start and for none.
-  int SamplesUntilQuantizationPoint(int quantize) const;
+  int SamplesUntilQuantizationPoint(int quantize) const override;
   // Live input restarts the line grid of the stopped transport at its note: the tick counter
   // at tick 0, the stopped line count at 0, and a fresh line unless timed commands run now
   // (the event pass then walks on from the restarted line itself).
-  void RestartStoppedLineGrid();
+  void RestartStoppedLineGrid() override;
   // The delay compensation's latency in milliseconds and in beats at the nominal tempo.
-  float DelayCompensationMs() const;
+  float DelayCompensationMs() const override;
   double DelayCompensationBeats() const;
   // The running device's output latency; 0 while none runs.
   int OutputLatencySamples() const;
@@ -314,7 +316,7 @@ public:
 
   // ---- timing (any thread)
   // The song's lines per beat under lines-per-beat timing, else those of speed timing.
-  int LinesPerBeat() const;
+  int LinesPerBeat() const override;
   // The tempo a host sees: the tempo itself under lines-per-beat timing; under speed timing
   // bpm * 6 / ticks per line (6 ticks for 1 to 3 with mAdjustVstTempoWithTPL), 0 for 0.
   float RealBpm(float bpm, int ticksPerLine) const;
@@ -325,46 +327,50 @@ public:
   // The same with the system time already read (milliseconds, as SystemTickCount gives it).
   void PublishTimeInfo(uint32_t systemTickCount);
   // Moves a published record on by a mixing sub-block.
-  void AdvanceTimeInfo(THostTimeInfo& record, int samples);
+  void AdvanceTimeInfo(THostTimeInfo& record, int samples) override;
 
   // ---- what the playing song tells the engine (audio thread, and while the song is built)
   // The state that depends on the song's tracks and instruments (the active output pairs).
-  void RefreshTrackDependentState();
+  void RefreshTrackDependentState() override;
   // The track list changed: the refresh, then a full replan of the mixer and the delay
   // compensation's latency and delay updates.
-  void OnTracksChanged();
-  void RequestMixerReplan();
-  void RequestLatencyUpdate();
+  void OnTracksChanged() override;
+  void RequestMixerReplan() override;
+  void RequestLatencyUpdate() override;
+  void RequestDelayUpdate() override;
   // The audio-side sequence changed (positions added, removed or swapped): the sequence
   // position and the line are kept inside the sequence and the pattern, and the song times are
   // recomputed.
-  void OnSequenceChanged();
+  void OnSequenceChanged() override;
   // The contents of patterns changed (an assignment, a length, patterns added, removed or
   // swapped): the line is kept inside the current pattern and the song times are recomputed.
-  void OnPatternLengthChanged();
+  void OnPatternLengthChanged() override;
   // The muted tracks of a sequence position changed (both lists ascending). Counted; the track
   // players act on it once they keep a mute state.
-  void OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after);
+  void OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after) override;
   int TrackMuteChangeCount() const { return mTrackMuteChanges; }
   // The rate and block size the song's players are made for; any thread.
-  int PlayerSampleRate() const { return mPlayerSampleRate; }
+  int PlayerSampleRate() const override { return mPlayerSampleRate; }
   // The position of the engine's timed-command scheduler: the stamp voices record when a new
   // note starts (audio thread).
-  int64_t CurrentStamp() const;
-  int PlayerBlockSize() const { return mPlayerBlockSize; }
+  int64_t CurrentStamp() const override;
+  int PlayerBlockSize() const override { return mPlayerBlockSize; }
 
   // ---- its parts
-  TKorvaneSong& SongDocument() const { return *mpSongDocument; }
-  TPlayerSong& PlayerSong() const { return *mpPlayerSong; }
+  TKorvaneSong& SongDocument() const override { return *mpSongDocument; }
+  TPlayerSong& PlayerSong() const override { return *mpPlayerSong; }
   // False while the engine is being built, before its playing song exists.
-  bool HasPlayerSong() const { return mpPlayerSong.Get() != nullptr; }
+  bool HasPlayerSong() const override { return mpPlayerSong.Get() != nullptr; }
   TPlayerEnginePdc& Pdc() const { return *mpPdc; }
   TPlayerEngineMixer& Mixer() const { return *mpMixer; }
   TPlayerEngineAutoseek& Autoseek() const { return *mpAutoseek; }
-  TTickTimeCounter& TickTimeCounter() const { return *mpTickTimeCounter; }
+  bool IsAutoseekReplaying() const override;
+  void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) override;
+  void RequestSeekOfSilentColumns() override;
+  TTickTimeCounter& TickTimeCounter() const override { return *mpTickTimeCounter; }
   TDspLoadMeter& DspLoadMeter() { return mDspLoadMeter; }
   // The device layer the engine works with: the registered one, else one without devices.
-  TAudioAndMidiDevicesHook& Devices() const;
+  TAudioAndMidiDevicesHook& Devices() const override;
   // Milliseconds of Audio-role commands since the last block; added to the next block's load.
   float CommandMilliseconds() const { return mCommandMilliseconds; }
   // The index of the MIDI output named by the sync settings; -1 for none.
@@ -373,16 +379,16 @@ public:
   // The current mixing sub-block's channels of a pair (null for a pair the host did not
   // bring, and between blocks: the host's buffers belong to the host once Process returns);
   // an input that shares a buffer with an output is its private copy.
-  int InputPairCount() const { return static_cast<int>(mInputLeft.size()); }
-  float* InputLeft(int pair) const { return mInputLeft[pair]; }
-  float* InputRight(int pair) const { return mInputRight[pair]; }
+  int InputPairCount() const override { return static_cast<int>(mInputLeft.size()); }
+  float* InputLeft(int pair) const override { return mInputLeft[pair]; }
+  float* InputRight(int pair) const override { return mInputRight[pair]; }
   // Whoever asks for an output channel may write it: the pair counts as written in this
   // block (ask HasOutput only to learn whether the host brought it).
-  float* OutputLeft(int pair) const {
+  float* OutputLeft(int pair) const override {
     mOutputWritten[pair].store(true, std::memory_order_relaxed);
     return mOutputLeft[pair];
   }
-  float* OutputRight(int pair) const {
+  float* OutputRight(int pair) const override {
     mOutputWritten[pair].store(true, std::memory_order_relaxed);
     return mOutputRight[pair];
   }
@@ -397,27 +403,18 @@ public:
   // of several instruments). Pairs share locks beyond kOutputBusLockCount, which only costs
   // contention.
   static constexpr int kOutputBusLockCount = 64;
-  TSpinLock* OutputBusLock(int pair) { return &mOutputBusLocks[static_cast<unsigned>(pair) % kOutputBusLockCount]; }
+  TSpinLock* OutputBusLock(int pair) override { return &mOutputBusLocks[static_cast<unsigned>(pair) % kOutputBusLockCount]; }
 
-  // ---- read directly by other parts
-  // Samples of the current block the event pass walked; -1 during the mixing pass; 0 between
-  // blocks.
-  int mSamplesDoneInBlock = 0;
+  // ---- read directly by other parts (and mSamplesDoneInBlock, mOfflineProcessing, mRendering and
+  // the published records of TPlayerSongEngine)
   // The clock of the timed command scheduler: the samples the event pass has walked.
-  int64_t CommandClock() const;
+  int64_t CommandClock() const override;
   // Milliseconds since the current block's processing began, and the number of blocks begun.
-  float BlockElapsedMilliseconds() const { return mBlockStopwatch.ElapsedMilliseconds(); }
-  uint64_t BlockCount() const { return mBlockCount; }
+  float BlockElapsedMilliseconds() const override { return mBlockStopwatch.ElapsedMilliseconds(); }
+  uint64_t BlockCount() const override { return mBlockCount; }
   // The repeats of the current line that the pattern delay command asked for, and those done.
   int mPatternDelayLines = 0;
   int mPatternDelayCounter = 0;
-  // Raised from outside while the sample editor renders through the engine.
-  bool mOfflineProcessing = false;
-  // Raised while the engine renders the song to a file; live input is ignored meanwhile, as
-  // while mOfflineProcessing is raised.
-  bool mRendering = false;
-  THostTimeInfo mTimeInfo;
-  THostTimeInfo mCompensatedTimeInfo;
 
 private:
   // Construction steps.
@@ -643,5 +640,3 @@ private:
   bool mSettingUp = false;
 };
 
-// True while the instance's engine exists and is being built or changes its sample rate.
-bool IsPlayerEngineSettingUp();

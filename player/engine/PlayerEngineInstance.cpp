@@ -13,11 +13,12 @@
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/sync/MidiSyncAgent.h"
 
-TPlayerEngine* TPlayerEngine::Instance() {
-  return static_cast<TPlayerEngine*>(GetGlobalStorageSlot(kGlobalStorageSlotPlayerEngine));
-}
+// The slot holds the engine as the song side sees it (TPlayerSongEngine::Instance reads it).
+TPlayerEngine* TPlayerEngine::Instance() { return static_cast<TPlayerEngine*>(TPlayerSongEngine::Instance()); }
 
-void TPlayerEngine::SetInstance(TPlayerEngine* engine) { SetGlobalStorageSlot(kGlobalStorageSlotPlayerEngine, engine); }
+void TPlayerEngine::SetInstance(TPlayerEngine* engine) {
+  SetGlobalStorageSlot(kGlobalStorageSlotPlayerEngine, static_cast<TPlayerSongEngine*>(engine));
+}
 
 void TPlayerEngine::BeforeAudioCommands(void* engine) {
   static_cast<TPlayerEngine*>(engine)->mCommandStopwatch.Restart();

@@ -13,7 +13,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
@@ -225,7 +225,7 @@ void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
   int framePosition = -1;
   int lineFrames = 0;
   if (mpSong) {
-    const TPlayerEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->Engine();
     framePosition = engine.mSamplesDoneInBlock;
     if (framePosition != -1 && mLineDelay >= 1) {
       lineFrames = static_cast<int>(std::trunc(mLineDelay * (1.0 / 256.0) * engine.TickTimeCounter().mSamplesPerLine));

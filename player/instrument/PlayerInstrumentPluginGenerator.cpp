@@ -8,7 +8,7 @@
 #include "model/instrument/InstrumentPluginRouting.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/plugins/AudioPluginDspDevice.h"
@@ -215,7 +215,7 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
         }
       }
     }
-    const TPlayerEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->Engine();
     if (engine.PlayerSampleRate() > 0 && device->SampleRate() != engine.PlayerSampleRate()) {
       device->ChangeSampleRate(engine.PlayerSampleRate());
       device->ChangeMaxBlockSize(engine.PlayerBlockSize());

@@ -12,7 +12,7 @@
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
@@ -187,7 +187,7 @@ void TNoteOnOffInputHandler::PostToAudio(TCommand* command, int sampleOffset) {
       }
       return;
     case kThreadRoleAudio: {
-      TPlayerEngine* engine = TPlayerEngine::Instance();
+      TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
       if (!engine || engine->IsSettingUp()) {
         command->Execute();
       } else {
@@ -205,15 +205,15 @@ void TNoteOnOffInputHandler::PostToAudio(TCommand* command, int sampleOffset) {
 
 // ---- resolving
 
-TPlayerEngine* TNoteOnOffInputHandler::PlayingEngine() {
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+TPlayerSongEngine* TNoteOnOffInputHandler::PlayingEngine() {
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine || engine->IsSettingUp() || !engine->Devices().IsMidiInputRunning()) {
     return nullptr;
   }
   return engine;
 }
 
-int TNoteOnOffInputHandler::ResolveInstrument(const TPlayerEngine& engine, int instrument) {
+int TNoteOnOffInputHandler::ResolveInstrument(const TPlayerSongEngine& engine, int instrument) {
   const TPlayerSong& song = engine.PlayerSong();
   if (song.InstrumentCount() == 0) {
     return -1;
@@ -224,7 +224,7 @@ int TNoteOnOffInputHandler::ResolveInstrument(const TPlayerEngine& engine, int i
   return std::clamp(song.SelectedInstrument()->Index(), 0, song.InstrumentCount() - 1);
 }
 
-int TNoteOnOffInputHandler::ResolveTrack(const TPlayerEngine& engine, int track) {
+int TNoteOnOffInputHandler::ResolveTrack(const TPlayerSongEngine& engine, int track) {
   const TPlayerSong& song = engine.PlayerSong();
   if (track != -1) {
     return track;
@@ -235,7 +235,7 @@ int TNoteOnOffInputHandler::ResolveTrack(const TPlayerEngine& engine, int track)
 }
 
 bool TNoteOnOffInputHandler::IsValidTarget(int track, int instrument, int sample) const {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine) {
     return false;
   }
@@ -272,7 +272,7 @@ bool TNoteOnOffInputHandler::HasActiveNotes() const {
 // ---- columns
 
 int TNoteOnOffInputHandler::StartColumn(int track) const {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine) {
     return 0;
   }
@@ -294,7 +294,7 @@ int TNoteOnOffInputHandler::StartColumn(int track) const {
 }
 
 int TNoteOnOffInputHandler::StartColumnOfSelectedTrack() const {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine || engine->PlayerSong().TrackCount() == 0) {
     return 0;
   }
@@ -304,7 +304,7 @@ int TNoteOnOffInputHandler::StartColumnOfSelectedTrack() const {
 
 int TNoteOnOffInputHandler::AllocateNoteColumn(int instrument, int track, bool monophonic, uint32_t flags,
                                                int source) const {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   const int start = StartColumn(track);
   bool held[kColumnCount] = {};
   int64_t newest[kColumnCount];
@@ -356,7 +356,7 @@ int TNoteOnOffInputHandler::AllocateNoteColumn(int instrument, int track, bool m
 
 void TNoteOnOffInputHandler::ProcessNoteOn(int instrument, int track, int sample, int note, int velocity,
                                            uint32_t flags, int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !IsValidTarget(track, instrument, sample) || note < 0 || note >= kNoteCount || velocity < -1 ||
       velocity > 128) {
     return;
@@ -499,7 +499,7 @@ void TNoteOnOffInputHandler::ProcessNoteOn(int instrument, int track, int sample
 }
 
 void TNoteOnOffInputHandler::ProcessNoteOff(int instrument, int track, int note, uint32_t flags, int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !IsValidTarget(track, instrument, -1) || note < 0 || note >= kNoteCount) {
     return;
   }
@@ -584,7 +584,7 @@ void TNoteOnOffInputHandler::ProcessNoteOff(int instrument, int track, int note,
   }
 }
 
-void TNoteOnOffInputHandler::ReleaseRecord(TPlayerEngine& engine, const TActiveLiveNote& record, bool play,
+void TNoteOnOffInputHandler::ReleaseRecord(TPlayerSongEngine& engine, const TActiveLiveNote& record, bool play,
                                            int source) {
   TPlayerSong& song = engine.PlayerSong();
   const TPlayerInstrument& player = *song.Instrument(record.mInstrument);
@@ -629,7 +629,7 @@ bool TNoteOnOffInputHandler::ProcessPedal(int instrument, int track, int value, 
   } else if (held) {
     mPedalStates.push_back({instrument, track, source, true, false, -1});
   }
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   const int resolved = engine ? ResolveInstrument(*engine, instrument) : -1;
   if (resolved < 0 || resolved >= engine->PlayerSong().InstrumentCount()) {
     return true;
@@ -662,7 +662,7 @@ bool TNoteOnOffInputHandler::ProcessPedal(int instrument, int track, int value, 
 
 void TNoteOnOffInputHandler::ProcessAftertouch(int instrument, int track, int note, int value, uint32_t flags,
                                                int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !LivePassesSetting(engine->Devices().mRecordAndPlayAftertouch, source) ||
       !IsValidTarget(track, instrument, -1) || note < 0 || note >= kNoteCount) {
     return;
@@ -701,7 +701,7 @@ void TNoteOnOffInputHandler::ProcessAftertouch(int instrument, int track, int no
 bool TNoteOnOffInputHandler::ResolveChannelTarget(int instrument, int track, int source,
                                                   TObservableBaseType<bool> TAudioAndMidiDevicesHook::*setting,
                                                   TLiveChannelTarget& target) const {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !LivePassesSetting(engine->Devices().*setting, source) || !IsValidTarget(track, instrument, -1)) {
     return false;
   }
@@ -781,7 +781,7 @@ void TNoteOnOffInputHandler::ProcessProgramChange(int instrument, int track, int
                                                   int source) {
   if (CurrentThreadRole() != kThreadRoleAudio) {
     // The GUI copy: the instrument's documents follow the program.
-    const TPlayerEngine* engine = PlayingEngine();
+    const TPlayerSongEngine* engine = PlayingEngine();
     if (!engine || !LivePassesSetting(engine->Devices().mRecordAndPlayProgramChanges, source)) {
       return;
     }
@@ -815,7 +815,7 @@ void TNoteOnOffInputHandler::ProcessProgramChange(int instrument, int track, int
 }
 
 void TNoteOnOffInputHandler::ProcessColumnNoteOff(int column, uint32_t flags, int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !Plays(flags, source) || column < 0 || column >= kColumnCount) {
     return;
   }
@@ -827,7 +827,7 @@ void TNoteOnOffInputHandler::ProcessColumnNoteOff(int column, uint32_t flags, in
 }
 
 void TNoteOnOffInputHandler::ProcessColumnNoteOffRow(uint32_t flags, int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine || !Plays(flags, source)) {
     return;
   }
@@ -842,7 +842,7 @@ void TNoteOnOffInputHandler::ProcessColumnNoteOffRow(uint32_t flags, int source)
   }
 }
 
-int TNoteOnOffInputHandler::ArrivalOrderedOffset(const TPlayerEngine& engine, int compensatedOffset) {
+int TNoteOnOffInputHandler::ArrivalOrderedOffset(const TPlayerSongEngine& engine, int compensatedOffset) {
   const int64_t now = engine.CommandClock();
   // A compensated event is never due further than a block ahead: a mark beyond that belongs
   // to another clock (a new engine) and is forgotten.
@@ -865,7 +865,7 @@ void TNoteOnOffInputHandler::SetGlideState(int instrumentArgument, int trackArgu
 }
 
 void TNoteOnOffInputHandler::ProcessMonophonicGlide(int tick) {
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine) {
     return;
   }
@@ -908,7 +908,7 @@ void TNoteOnOffInputHandler::Reset() {
 
 void TNoteOnOffInputHandler::TriggerRawSample(int instrumentArgument, int trackArgument, int i, int t, int sample,
                                               int column, int key, int note, int velocity, int source) {
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (!engine) {
     return;
   }
@@ -993,7 +993,7 @@ void TNoteOnOffInputHandler::ProcessRawTriggerStop(TStopRawSampleTriggerCommand&
   if (listed != mRawTriggerStops.end()) {
     mRawTriggerStops.erase(listed);
   }
-  TPlayerEngine* engine = PlayingEngine();
+  TPlayerSongEngine* engine = PlayingEngine();
   if (stop.mCancelled || !engine || stop.mNote < 0 || stop.mNote >= kNoteCount) {
     return;
   }
@@ -1103,7 +1103,7 @@ void TMidiToAudioCommand::Execute() {
   if (!mpCommand) {
     return;
   }
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (mIsLiveInput && engine && !engine->IsSettingUp() &&
       LoadRelaxed(engine->Devices().mCompensateJitterOnPlayback.Value())) {
     // Each wrapper reads its elapsed time when it runs, so a later arrival read later can come

@@ -31,7 +31,7 @@
 
 class TAudioAndMidiDevicesHook;
 class TCommand;
-class TPlayerEngine;
+class TPlayerSongEngine;
 class TPlayerSong;
 class TStopRawSampleTriggerCommand;
 template <class T>
@@ -160,7 +160,7 @@ public:
   // The offset of a jitter-compensated MIDI-thread event (audio thread): the compensated
   // offset, moved later when an event that arrived before it is due later, so that events keep
   // their arrival order (a note-off never runs before its note-on).
-  int ArrivalOrderedOffset(const TPlayerEngine& engine, int compensatedOffset);
+  int ArrivalOrderedOffset(const TPlayerSongEngine& engine, int compensatedOffset);
   // The engine's per-tick step: every active glide moves its column's pitch on.
   void ProcessMonophonicGlide(int tick);
   // The engine's line start; nothing of the note input acts on it.
@@ -212,16 +212,16 @@ public:
 
 private:
   // The engine that live input plays on: present and not setting up, with MIDI input running.
-  static TPlayerEngine* PlayingEngine();
+  static TPlayerSongEngine* PlayingEngine();
   // The instrument and track an argument stands for; -1 when no instrument exists.
-  static int ResolveInstrument(const TPlayerEngine& engine, int instrument);
-  static int ResolveTrack(const TPlayerEngine& engine, int track);
+  static int ResolveInstrument(const TPlayerSongEngine& engine, int instrument);
+  static int ResolveTrack(const TPlayerSongEngine& engine, int track);
   TLivePedalState* FindPedalState(int instrumentArgument, int trackArgument, int source);
   bool HasActiveNotes() const;
   // Where one of the other channel messages plays: engine, song, resolved instrument and track,
   // and what the instrument sounds through.
   struct TLiveChannelTarget {
-    TPlayerEngine* mpEngine = nullptr;
+    TPlayerSongEngine* mpEngine = nullptr;
     TPlayerSong* mpSong = nullptr;
     int mInstrument = -1;
     int mTrack = -1;
@@ -245,7 +245,7 @@ private:
   void TriggerRawSample(int instrumentArgument, int trackArgument, int i, int t, int sample, int column, int key,
                         int note, int velocity, int source);
   void CancelRawTriggerStops(int trackArgument, int instrumentArgument, int note, int source);
-  void ReleaseRecord(TPlayerEngine& engine, const TActiveLiveNote& record, bool play, int source);
+  void ReleaseRecord(TPlayerSongEngine& engine, const TActiveLiveNote& record, bool play, int source);
 
   std::array<std::vector<TActiveLiveNote>, kNoteCount> mActiveNotes;
   std::vector<TLivePedalState> mPedalStates;

@@ -10,7 +10,7 @@
 #include "model/phrase/MotivixTypes.h"
 #include "model/phrase/PhraseScriptContentChangedObservable.h"
 #include "player/MotivixEntries.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/phrases/PatternLibrary.h"
 #include "player/song/PlayerSong.h"
 
@@ -149,7 +149,7 @@ namespace {
 TMotivixTimeBase PhraseScriptTimeBase(const TPlayerSong* song) {
   TMotivixTimeBase timeBase{120.0f, 4, 44100};
   if (song) {
-    const TPlayerEngine& engine = song->Engine();
+    const TPlayerSongEngine& engine = song->Engine();
     timeBase.mBeatsPerMinute = engine.CurrentTempo();
     timeBase.mBarLength = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
     timeBase.mSampleRate = engine.PlayerSampleRate();

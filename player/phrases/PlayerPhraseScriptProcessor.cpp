@@ -2,7 +2,7 @@
 
 #include "base/threads/ThreadManager.h"
 #include "model/phrase/MotivixTypes.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/song/PlayerSong.h"
@@ -28,7 +28,7 @@ TPlayerPhraseScriptProcessor::TPlayerPhraseScriptProcessor(TPlayerSong* song, TP
     : mpPhrase(phrase) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   if (song) {
-    const TPlayerEngine& engine = song->Engine();
+    const TPlayerSongEngine& engine = song->Engine();
     mSampleRate = engine.PlayerSampleRate();
     mBeatsPerMinute = engine.CurrentTempo();
     mBeatsPerBar = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());

@@ -3,7 +3,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/BufferStatistics.h"
 #include "model/devices/AudioPlugin.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +241,7 @@ void TAudioPluginDspDevice::SanitizeBus(float* left, float* right, int frames, b
 }
 
 void TAudioPluginDspDevice::FillTimeInfo() {
-  TPlayerEngine* engine = Engine();
+  TPlayerSongEngine* engine = Engine();
   if (!engine) {
     return;
   }
@@ -481,7 +481,7 @@ void TAudioPluginDspDevice::ChangeMultiProcessor(bool multiProcessing) {
     mpPlugin->SetSupportsMultiProcessing(multiProcessing);
     mpPlugin->OnMultiProcessorSupportChanged();
   }
-  if (TPlayerEngine* engine = Engine()) {
+  if (TPlayerSongEngine* engine = Engine()) {
     engine->RequestMixerReplan();
   }
 }

@@ -31,7 +31,7 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "player/chains/DspDevice.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/tracks/SequencerTrackTypes.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSong.h"
@@ -209,7 +209,7 @@ void TLineInDspDevice::UpdateInputDelay() {
 // ---- processing
 
 bool TLineInDspDevice::InputIsTakenElsewhere() const {
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   if (engine && (engine->IsRenderingOffline() || engine->mOfflineProcessing)) {
     return true;
   }
@@ -232,7 +232,7 @@ void TLineInDspDevice::Process(float* left, float* right, int frames) {
     mReturnDelayLeft.Process(left, left, frames);
     mReturnDelayRight.Process(right, right, frames);
   }
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   if (!engine || InputIsTakenElsewhere()) {
     AdvanceCallOffset(frames);
     return;

@@ -5,7 +5,7 @@
 #include "model/devices/MetaDeviceLink.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/routing/SubChainDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -280,7 +280,7 @@ void TMetaDspDevice::SendValue(float normalized, int lineDelay, int link) {
   if (target == this && IsOwnRoutingParameter(targetParameter)) {
     return;
   }
-  TPlayerEngine* engine = Engine();
+  TPlayerSongEngine* engine = Engine();
   if (engine && IsMasterTempoParameter(*target, targetParameter)) {
     if (auto* command = new TMetaDeviceAudioTimeAutomationCommand(target, true, parameter, normalized)) {
       engine->SubmitAudioTimeAutomation(command);

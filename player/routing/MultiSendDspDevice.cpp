@@ -10,7 +10,7 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerPatternSequence.h"
@@ -270,7 +270,7 @@ void TMultiSendDspDevice::GetSourcePostVolumeAndPanning(float& volume, float& pa
 
 bool TMultiSendDspDevice::IsReceiverMutedInSequence(const TPlayerDspDeviceChain* receiver) const {
   const TPlayerTrack* track = receiver ? receiver->FindTrack() : nullptr;
-  const TPlayerEngine* engine = Engine();
+  const TPlayerSongEngine* engine = Engine();
   if (!track || !engine) {
     return false;
   }

@@ -8,7 +8,7 @@
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 
 #include <algorithm>
 
@@ -141,7 +141,7 @@ void TSubChainPlayerMacroParameter::ApplyMapping(int index) {
   if (!target || parameter < 0 || parameter >= target->ParameterCount()) {
     return;
   }
-  const TPlayerEngine* engine = mpOwner->Engine();
+  const TPlayerSongEngine* engine = mpOwner->Engine();
   if (engine && engine->mSamplesDoneInBlock == -1) {
     target->Parameter(parameter)->SetAudioValueNormalized(v);
     return;

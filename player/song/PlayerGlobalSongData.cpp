@@ -3,7 +3,7 @@
 #include "document/Observable.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAliasChangedObservable.h"
 #include "model/pattern/PatternTrackListEvents.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPoolSetNewLineCommand.h"
 #include "player/song/PlayerPatternTrack.h"

@@ -4,7 +4,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceEvents.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"

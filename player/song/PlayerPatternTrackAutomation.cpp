@@ -9,7 +9,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "document/DocumentListEvents.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPatternTrackEnvelope.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerSong.h"

@@ -10,7 +10,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerRecordBufferPool.h"
 #include "player/song/PlayerSong.h"
@@ -140,7 +140,7 @@ int TPlayerRecordManager::EdgeShiftFrames() const {
   if (!mCompensateLatency) {
     return 0;
   }
-  const TPlayerEngine& engine = mpSong->Engine();
+  const TPlayerSongEngine& engine = mpSong->Engine();
   const float perMillisecond = static_cast<float>(engine.SampleRate()) / 1000.0f;
   float milliseconds = static_cast<float>(mExtraInputLatency.Value());
   if (perMillisecond > 0.0f) {

@@ -12,10 +12,10 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerNoteColumnPool.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
-#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/PlayerSongEngine.h"
+#include "player/song/PlayerNoteColumnPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerTimeStretcherPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
@@ -43,7 +43,7 @@
 #include <algorithm>
 #include <climits>
 
-TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker trackMaker)
+TPlayerSong::TPlayerSong(TPlayerSongEngine* engine, TKorvaneSong* song, TTrackMaker trackMaker)
     : mSelectedInstrumentIndex(this, &song->mSelectedInstrumentIndex),
       mSelectedTrackIndex(this, &song->mSelectedTrackIndex),
       mSpectrumTrackDisplayA(this, &song->mSpectrumTrackDisplayA),

@@ -41,7 +41,7 @@ class TDspDevice;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
-class TPlayerEngine;
+class TPlayerSongEngine;
 class TPlayerGlobalSongData;
 class TPlayerInstrument;
 class TCalcSampleModulationGraphContextImpl;
@@ -77,10 +77,10 @@ public:
   static TPtr<TPlayerTrack> MakePlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
 
   // Builds everything from the document; an exception leaves nothing built.
-  TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker trackMaker = &MakePlayerTrack);
+  TPlayerSong(TPlayerSongEngine* engine, TKorvaneSong* song, TTrackMaker trackMaker = &MakePlayerTrack);
   ~TPlayerSong() override;
 
-  TPlayerEngine& Engine() const { return *mpEngine; }
+  TPlayerSongEngine& Engine() const { return *mpEngine; }
   TKorvaneSong& SongDocument() const { return *mpSong; }
   TPlayerGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
   TPlayerSongTime& SongTime() const { return *mpSongTime; }
@@ -495,7 +495,7 @@ private:
   // The room the entry storage of the latest hand-off not yet taken makes (0: none in flight).
   std::atomic<std::size_t> mPromisedEntryRoom{0};
   TTrackMaker mTrackMaker;
-  TPlayerEngine* mpEngine;
+  TPlayerSongEngine* mpEngine;
   TPtr<TKorvaneSong> mpSong;
   TDirectSampleTrigger mLastDirectSampleTrigger;
   int mDirectSampleTriggerCount = 0;

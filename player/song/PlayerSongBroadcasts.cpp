@@ -9,8 +9,8 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/PlayerSongEngine.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
@@ -106,7 +106,7 @@ void TPlayerSong::ApplyScriptTimeBase() {
   if (!mpPhraseScriptProcessorPool) {
     return;
   }
-  const TPlayerEngine& engine = Engine();
+  const TPlayerSongEngine& engine = Engine();
   mpPhraseScriptProcessorPool->ApplyTimeBase(engine.PlayerSampleRate(), engine.CurrentTempo(),
                                              ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator()));
 }

@@ -2,7 +2,7 @@
 
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentTypes.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/CalcSampleModulationGraphContextImpl.h"

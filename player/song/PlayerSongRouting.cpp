@@ -10,9 +10,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
-#include "player/engine/PlayerEngineMixer.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
@@ -147,7 +145,7 @@ void TPlayerSong::WithPluginReplanCheck(int track, TOperation&& operation) {
   const TPluginRoutingSnapshot now = TakePluginRoutingSnapshot(*player, track, after);
   if (was.mAllowsMultiProcessing != now.mAllowsMultiProcessing || was.mOutputTracks != now.mOutputTracks ||
       before != after) {
-    Engine().Mixer().mNeedsReplan = true;
+    Engine().RequestMixerReplan();
   }
 }
 
@@ -173,7 +171,7 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
     noteOn.mPanning = panning;
     noteOn.mPhraseValue = phraseTrigger;
     noteOn.mGlide = glide;
-    noteOn.mAutoseek = Engine().Autoseek().IsReplaying();
+    noteOn.mAutoseek = Engine().IsAutoseekReplaying();
     noteOn.mKind = TPlayerTrackNoteColumnPlayer::kKindPattern;
     columnPlayer->TriggerPhraseNoteOn(noteOn, -1);
     if (columnPlayer->IsSounding()) {

@@ -6,7 +6,7 @@
 #include "model/song/SpeedTiming.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPattern.h"

@@ -4,10 +4,8 @@
 #include "player/song/PlayerSong.h"
 
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
-#include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/PlayerSongEngine.h"
+#include "player/song/PlayerTimeStretcherPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
@@ -33,7 +31,7 @@ const TTickTimeCounter& TPlayerSong::SongTickCounter() const { return Engine().T
 
 int TPlayerSong::SamplesDoneInBlock() const { return Engine().mSamplesDoneInBlock; }
 
-bool TPlayerSong::IsAutoseekReplaying() const { return Engine().Autoseek().IsReplaying(); }
+bool TPlayerSong::IsAutoseekReplaying() const { return Engine().IsAutoseekReplaying(); }
 
 bool TPlayerSong::EngineHasSong() const { return Engine().HasPlayerSong(); }
 
@@ -71,10 +69,10 @@ void TPlayerSong::ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher
 
 void TPlayerSong::RequestMixerReplan() { Engine().RequestMixerReplan(); }
 
-void TPlayerSong::RequestLatencyUpdate() { Engine().Pdc().mNeedsLatencyUpdate = true; }
+void TPlayerSong::RequestLatencyUpdate() { Engine().RequestLatencyUpdate(); }
 
 void TPlayerSong::PostToAudio(TCommand* command) { Engine().PostCommand(command, 0); }
 
 void TPlayerSong::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) {
-  Engine().Autoseek().AutoseekPhrase(player, line, samples, backwards);
+  Engine().AutoseekPhrase(player, line, samples, backwards);
 }

@@ -4,10 +4,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
-#include "player/engine/PlayerEngineMixer.h"
-#include "player/engine/PlayerEnginePdc.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
@@ -24,7 +21,7 @@ namespace {
 
 // The engine of a song that has one: tracks are made while the engine builds its song, and
 // tests make songs without an engine instance of their own.
-TPlayerEngine* PlayerTrackEngine(const TPlayerSong* song) { return song ? &song->Engine() : nullptr; }
+TPlayerSongEngine* PlayerTrackEngine(const TPlayerSong* song) { return song ? &song->Engine() : nullptr; }
 
 }  // namespace
 
@@ -61,7 +58,7 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
     mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
   }
-  const TPlayerEngine* engine = PlayerTrackEngine(song);
+  const TPlayerSongEngine* engine = PlayerTrackEngine(song);
   SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());
   SetMaxBlockSize(engine && engine->PlayerBlockSize() > 0 ? engine->PlayerBlockSize() : CurrentBlockSize());
   track->mName.AddNotifier(this, &TPlayerTrack::OnNameChanged);
@@ -98,7 +95,7 @@ void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
     engine->RefreshTrackDependentState();
     engine->RequestMixerReplan();
     engine->RequestLatencyUpdate();
@@ -109,8 +106,8 @@ void TPlayerTrack::OnTrackDelayChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
-    engine->Pdc().mNeedsDelayUpdate = true;
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+    engine->RequestDelayUpdate();
   }
 }
 
@@ -128,8 +125,8 @@ void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
         player->Stop();
       }
     } else if (state == TSequencerTrackTypes::kTrackStateActive) {
-      if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
-        engine->Autoseek().RequestSeekOfSilentColumns();
+      if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+        engine->RequestSeekOfSilentColumns();
       }
     }
   }
@@ -339,7 +336,7 @@ void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const
 // ---- line processing
 
 bool TPlayerTrack::IsPatternDelayActive() const {
-  const TPlayerEngine* engine = PlayerTrackEngine(mpSong);
+  const TPlayerSongEngine* engine = PlayerTrackEngine(mpSong);
   return engine && engine->IsPatternDelayActive();
 }
 

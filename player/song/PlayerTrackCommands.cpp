@@ -16,7 +16,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/DspDeviceStopProcessingCommand.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerPatternTrackAutomation.h"
@@ -96,7 +96,7 @@ void TPlayerTrack::ProcessTrackCommands(int sequencePosition, int line, int flag
   if (record.IsEmpty() && !HasEffectColumnContent(*patternTrack, line)) {
     return;
   }
-  TPlayerEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->Engine();
   const std::size_t room = static_cast<std::size_t>(mpSong->TrackCount()) + 1;
   const std::size_t bytes = room * sizeof(TEffectTarget) + alignof(std::max_align_t);
   TAllocaMemoryResource<8> memory(alloca(bytes), bytes);

@@ -1,7 +1,7 @@
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/PlayerSongEngine.h"
+#include "player/song/PlayerNoteColumnPool.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"

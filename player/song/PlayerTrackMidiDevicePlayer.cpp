@@ -6,7 +6,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
@@ -179,7 +179,7 @@ void TPlayerTrackMidiDevicePlayer::SetKeyHeld(const TEntry& entry, int key, bool
 TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTiming(const TEntry& entry, int column,
                                                                                   int phraseColumn, int delay,
                                                                                   bool compensate) {
-  TPlayerEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->Engine();
   const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
   const float rate = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100);
   const float perMillisecond = rate / 1000.0f;
@@ -243,7 +243,7 @@ void TPlayerTrackMidiDevicePlayer::Send(const TEntry& entry, const uint8_t* mess
   if (!generator || !devices) {
     return;
   }
-  const TPlayerEngine& engine = mpSong->Engine();
+  const TPlayerSongEngine& engine = mpSong->Engine();
   const bool rendering = engine.mRendering;
   devices->SendTaggedMidiMessage(generator->OutputDeviceIndex(), message, 3, TMidiSourceTag{this, column, phraseColumn},
                                  timing.mKind, timing.mMilliseconds, rendering);
@@ -297,7 +297,7 @@ void TPlayerTrackMidiDevicePlayer::StartNote(TEntry& entry, int slotIndex, int c
   }
   const int length = generator->mLength.Value();
   if (automaticNoteOff && length < kNoAutomaticNoteOff) {
-    const TPlayerEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->Engine();
     const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
     const int32_t after = static_cast<int32_t>(std::lround(static_cast<float>(length) * perMillisecond));
     mpScheduler->Schedule(new TAutoNoteOffCommand(this, key, column, phraseColumn, delay, slot.mStamp, compensate),
@@ -391,7 +391,7 @@ void TPlayerTrackMidiDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, int
   TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
   if (generator && devices && devices->MidiOutputQueuesTimedEvents(generator->OutputDeviceIndex())) {
     const TTiming timing = ComputeTiming(entry, column, phraseColumn, delay, compensate);
-    const TPlayerEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->Engine();
     const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
     const int after = static_cast<int>(std::lround(timing.mMilliseconds * perMillisecond));
     // Every note-off queued after the release point is pulled before any is sent again (a

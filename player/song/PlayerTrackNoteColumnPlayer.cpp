@@ -4,7 +4,7 @@
 #include "dsp/converters/NoteScale.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"

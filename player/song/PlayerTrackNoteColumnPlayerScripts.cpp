@@ -5,7 +5,7 @@
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include "model/instrument/InstrumentTypes.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerSong.h"
 

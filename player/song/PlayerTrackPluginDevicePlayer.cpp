@@ -6,7 +6,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/common/TickTimeCounter.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
@@ -183,7 +183,7 @@ bool TPlayerTrackPluginDevicePlayer::AllowsMultiProcessing() const {
 
 int TPlayerTrackPluginDevicePlayer::ComputeSampleOffset(const TEntry& entry, int column, int phraseColumn, int delay,
                                                         bool compensate) const {
-  TPlayerEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->Engine();
   const int position = RoutesMidiToInstrument(entry) ? 0 : std::max(engine.mSamplesDoneInBlock, 0);
   const TAudioPluginInstrumentDspDevice* device = DeviceOf(entry);
   const int latency = compensate && device ? device->CompensationDelay() : 0;
@@ -527,7 +527,7 @@ bool TPlayerTrackPluginDevicePlayer::RouteOutput(const TAudioPluginInstrumentDsp
     return false;
   }
   const TPlayerTrack& targetTrack = *mpSong->Track(target);
-  const TPlayerEngine& engine = mpSong->Engine();
+  const TPlayerSongEngine& engine = mpSong->Engine();
   const int position = engine.CurrentSequencePosition();
   const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
   const bool muted = position >= 0 && position < sequence.PositionCount() && sequence.IsTrackMutedAt(target, position);

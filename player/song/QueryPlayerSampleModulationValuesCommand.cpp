@@ -2,7 +2,7 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/PlayerSongEngine.h"
 #include "player/modulation/CalcSampleModulationGraphContextImpl.h"
 #include "player/song/PlayerSong.h"
 
@@ -60,7 +60,7 @@ void TQueryPlayerSampleModulationValuesCommand::Execute() {
   if (IsCancelled() || !mpCompletion) {
     return;
   }
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
   if (!engine || !engine->HasPlayerSong() || &engine->PlayerSong() != mpSong) {
     Complete(true);
     return;

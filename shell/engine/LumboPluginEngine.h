@@ -26,7 +26,7 @@
 #include "audio_io/midi/MidiMessage.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
-#include "shell/engine/HostMidiEvent.h"
+#include "shell/instance/HostMidiEvent.h"
 #include "shell/instance/AudioPluginShell.h"
 
 #include <functional>

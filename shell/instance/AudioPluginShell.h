@@ -27,7 +27,7 @@
 #include "document/Observer.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "gui/core/MainFrameView.h"
-#include "shell/engine/HostMidiEvent.h"
+#include "shell/instance/HostMidiEvent.h"
 
 #include <cstdint>
 #include <span>

@@ -6,7 +6,7 @@
 // time divides by. A host's block longer than the size it announced is processed in pieces of
 // the announced size.
 
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,10 @@
 // may create and release instances on several threads, and the first- and last-instance
 // steps are decided by counts. Nothing leaves the factory as an exception: every failure
 // shows "Plugin failed to initialize: '<text>'" (error status) and gives null.
+//
+// Declared here, beside the shell interface the host entries know, and built above the host
+// shells it makes (shell/factory/PluginInstanceFactory.cpp), so that the entries' folders and
+// the instance's parts include each other one way only.
 
 #include "shell/instance/AudioPluginShell.h"
 

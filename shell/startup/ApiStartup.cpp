@@ -22,6 +22,7 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/import/MidiImporter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -41,9 +42,10 @@
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
+#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
-#include "scripting/engine/ScriptingEngineFactory.h"
+#include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
@@ -155,6 +157,19 @@ void ApiRegisterMarkdownCodeViews() {
   }
 }
 
+// The file handler's MIDI reader: a scripting tool's import of the kind (type 1), else the MIDI
+// import with the handler's working options (the option dialog's choices or the saved defaults).
+bool ApiReadMidiFile(const TDirectory& folder, const TString& fileName, int type, bool) {
+  TFileHandler* files = TFileHandler::Instance();
+  if (!files) {
+    return false;
+  }
+  if (type == 1) {
+    return files->ImportThroughHook(TFileHandler::kFileKindMidi, folder, fileName);
+  }
+  return ImportMidiFile(folder, fileName, files->MidiImportPrefs());
+}
+
 void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = new TRenderToInstrumentOptions(); }
 void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
 
@@ -248,6 +263,7 @@ const TApiStep kApiStartSteps[] = {
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
                                      });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
     {"scripting engines", &RegisterScriptingEngineFactory},
@@ -281,6 +297,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"language-server services", nullptr},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
+    // Before the player's singletons: the server's events use the live input and the preferences.
+    {"OSC server", &StopOscServer},
     // Finalises and unloads the pattern library, then the player's five singletons.
     {"pattern library", &FinalizePlayerModule},
     {"remote plug-in watchdog", nullptr},

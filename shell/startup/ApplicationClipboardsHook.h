@@ -11,7 +11,7 @@
 
 #include "base/core/Singleton.h"
 #include "model/hooks/ApplicationClipboardHook.h"
-#include "shell/ShellGlobalStorageSlots.h"
+#include "shell/startup/ShellGlobalStorageSlots.h"
 
 #include <memory>
 #include <vector>

@@ -22,7 +22,7 @@
 #include "shell/instance/AudioPluginShell.h"
 #include "shell/instance/PluginParameterMap.h"
 #include "base/threads/Command.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 #include "shell/vst2/AudioEffectX.h"
 
 #include <atomic>

@@ -24,7 +24,7 @@
 
 #include "base/threads/Command.h"
 #include "hosting/shell/ShellIdleTimers.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 #include "shell/engine/HostSampleScale.h"
 #include "shell/instance/AudioPluginShell.h"
 #include "shell/instance/PluginParameterMap.h"

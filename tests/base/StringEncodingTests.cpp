@@ -221,25 +221,18 @@ TEST(StringEncodingTest, UnknownCharacterSetsThrowWithBothNames) {
   }
 }
 
-// Decodes `bytes` of a named set through a converter to UTF-8, as the file stream reads text.
 TString DecodeNamed(const TBytes& bytes, const char16_t* characterSet) {
-  const TScopedCharsetConverter converter{TString(characterSet), TString(u"UTF-8")};
-  std::vector<char> output(bytes.size() * 4 + 16);
-  const char* input = reinterpret_cast<const char*>(bytes.data());
-  std::size_t inputLeft = bytes.size();
-  char* out = output.data();
-  std::size_t outputLeft = output.size();
-  EXPECT_EQ(ConvertCharset(converter.Handle(), &input, &inputLeft, &out, &outputLeft),
-            ECharsetConversionResult::kComplete);
-  TString text;
-  text.AssignBytes(output.data(), static_cast<int>(out - output.data()), TString::kEncodingUtf8);
-  return text;
+  return DecodeCharsetBytes(bytes.data(), bytes.size(), TString(characterSet));
 }
 
 TEST(StringEncodingTest, DecodesNamedCharacterSetsThroughAConverter) {
   EXPECT_EQ(DecodedUnits(DecodeNamed({'c', 'a', 'f', 0xE9}, u"ISO-8859-1")), u"caf\u00E9");
-  EXPECT_EQ(DecodedUnits(DecodeNamed({0x80, 0x9F}, u"CP1252")), u"\u20AC\u0178");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({0x80, 0x9F, 0xA9}, u"CP1252")), u"\u20AC\u0178\u00A9");
   EXPECT_EQ(DecodedUnits(DecodeNamed({0x3D, 0xD8, 0x00, 0xDE}, u"UTF-16LE")), u"\xD83D\xDE00");
+  // A byte the set leaves undefined, and a sequence cut off at the end, each read as one '?'.
+  EXPECT_EQ(DecodedUnits(DecodeNamed({'a', 0x81, 'b'}, u"CP1252")), u"a?b");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({'a', 0xC3}, u"UTF-8")), u"a?");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({}, u"CP1252")), u"");
 }
 
 TEST(StringEncodingTest, ConvertReportsInvalidAndIncompleteInput) {

@@ -504,7 +504,7 @@ public:
   }
   void Process(float* left, float* right, int frames) override {}
   void OnTick() override {
-    const TPlayerEngine& engine = *Engine();
+    const TPlayerSongEngine& engine = *Engine();
     mTickFrames.push_back(static_cast<int64_t>(engine.BlockCount() - 1 - mFirstBlock) * mBlockSize +
                           engine.mSamplesDoneInBlock);
   }

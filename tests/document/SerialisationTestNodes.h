@@ -13,7 +13,7 @@
 #include "document/NamingRules.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
-#include "document/xml/SerializableProxy.h"
+#include "document/SerializableProxy.h"
 #include "document/xml/XmlDocument.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "document/xml/SerializableProxy.h"
+#include "document/SerializableProxy.h"
 
 #include "base/core/ReadableException.h"
 #include "document/ObservableList.h"

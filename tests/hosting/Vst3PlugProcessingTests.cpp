@@ -1,4 +1,4 @@
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 #include "tests/hosting/Vst3PlugTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 

@@ -5,7 +5,7 @@
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst2/VstPlug.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "hosting/vst2/VstHost.h"
 #include "hosting/vst2/VstPlugEditor.h"
 #include "model/devices/AudioPluginEditor.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/XvfbServer.h"

@@ -5,7 +5,7 @@
 
 #include "document/Observer.h"
 #include "model/devices/AudioPlugin.h"
-#include "player/engine/HostTimeInfo.h"
+#include "player/HostTimeInfo.h"
 
 #include <atomic>
 #include <cmath>

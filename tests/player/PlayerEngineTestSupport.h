@@ -10,7 +10,7 @@
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/song/GlobalSongData.h"
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The device layer: a device that runs or not at a rate and block size, the player it renders
@@ -68,6 +70,28 @@ public:
   }
   std::function<void()> mOnMidiInputSync;
   bool IsMidiInputRunning() const override { return mMidiInputRunning; }
+  // The raw MIDI from outside the ports; a test reserves room first when the audio thread is to
+  // record without allocating.
+  struct TExternalMidi {
+    TString mPortName;
+    uint8_t mBytes[3] = {};
+    int mFrameOffset = 0;
+  };
+  void ReceiveExternalMidi(const TString& portName, const uint8_t (&bytes)[3], int frameOffset) override {
+    mExternalMidi.push_back({portName, {bytes[0], bytes[1], bytes[2]}, frameOffset});
+  }
+  // As "<port> <status> <data 1> <data 2> @<offset>", the bytes in hex.
+  std::vector<std::string> ExternalMidiTexts() const {
+    std::vector<std::string> texts;
+    for (const TExternalMidi& midi : mExternalMidi) {
+      char text[32];
+      std::snprintf(text, sizeof text, " %02X %02X %02X @%d", midi.mBytes[0], midi.mBytes[1], midi.mBytes[2],
+                    midi.mFrameOffset);
+      texts.push_back(midi.mPortName.ToStdString(TString::kEncodingUtf8) + text);
+    }
+    return texts;
+  }
+  std::vector<TExternalMidi> mExternalMidi;
   // What the MIDI output got, in order: messages and flush requests.
   struct TSentMidi {
     bool mFlush = false;

@@ -1,4 +1,4 @@
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
 
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"

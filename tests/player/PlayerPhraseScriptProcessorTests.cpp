@@ -15,7 +15,7 @@
 #include "model/phrase/MotivixTypes.h"
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PatternLibrary.h"

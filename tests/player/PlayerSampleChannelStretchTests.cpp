@@ -9,7 +9,7 @@
 #include "model/instrument/Sample.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/song/PlayerTimeStretcherPool.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"

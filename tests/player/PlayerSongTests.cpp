@@ -11,7 +11,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/song/PlayerSong.h"

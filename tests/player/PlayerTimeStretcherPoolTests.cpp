@@ -1,4 +1,4 @@
-#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/song/PlayerTimeStretcherPool.h"
 
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"

@@ -2,7 +2,7 @@
 // retriggered reuses its column, a full player takes the earliest note's column, velocity and
 // panning travel as hex characters, and the queries before the first note.
 
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
 #include "model/pattern/CharacterPair.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"

@@ -12,7 +12,7 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/phrase/MotivixTypes.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"

@@ -7,7 +7,7 @@
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "scripting/engine/ScriptingEngine.h"
-#include "scripting/engine/ScriptingEngineFactory.h"
+#include "scripting/ScriptingEngineFactory.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/model/SongTestSupport.h"
 

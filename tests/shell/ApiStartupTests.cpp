@@ -181,6 +181,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "song views preferences",
                                       "mixer meter scale",
                                       "track device preferences",
+                                      "OSC server",
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",

@@ -4,7 +4,7 @@
 #include "devices/meta/FormulaMetaDspDevice.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/FormulaMetaDevice.h"
-#include "scripting/engine/ScriptingEngineFactory.h"
+#include "scripting/ScriptingEngineFactory.h"
 #include "scripting/formula/FormulaLuaEvaluator.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 

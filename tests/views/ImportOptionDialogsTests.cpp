@@ -5,6 +5,7 @@
 #include "formats/documents/MidiImportPrefs.h"
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
+#include "formats/documents/import/MidiImporter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
@@ -15,7 +16,10 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/instrument/InstrumentMidiGenerator.h"
+#include "model/pattern/PatternSequence.h"
 #include "tests/audio_io/MidiIOTestSupport.h"
+#include "tests/formats/documents/import/MidiFixtureSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/model/SongTestSupport.h"
@@ -70,6 +74,7 @@ protected:
       PumpRole(kThreadRoleGui);
     }
     RemoveImportOptionDialogs();
+    TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, nullptr);
     mSample = nullptr;
     mSong = nullptr;
     TFileHandler::DestroyInstance();
@@ -205,6 +210,38 @@ TEST_F(ImportOptionDialogsTest, TheAudioDialogLoadsWithItsChoicesAndStoresThemOn
     EXPECT_EQ(mSample->mName.Value(), TString(u"untouched"));
     EXPECT_TRUE(Defaults().WavImportPrefs().mImportLoops.Value());
   }
+}
+
+TEST_F(ImportOptionDialogsTest, TheMidiDialogImportsTheFileWithItsChoicesAsOneUndoStep) {
+  ASSERT_TRUE(WriteMidiFixture("two-channels", mFolder + "tune.mid"));
+  // The reader the API start-up installs: the MIDI import with the handler's working options.
+  TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, [](const TDirectory& folder,
+                                                                   const TString& fileName, int, bool) {
+    return ImportMidiFile(folder, fileName, TFileHandler::Instance()->MidiImportPrefs());
+  });
+  mSong->PatternPool().SetNumberOfPatterns(1);
+  mSong->PatternSequence().SetSongLength(1);
+  TPtr<TMidiImportDialog> dialog = new TMidiImportDialog(Folder(), TString(u"tune.mid"));
+  EXPECT_EQ(dialog->Title().Value(), TString(u"MIDI file Import Options"));
+  // One line less per pattern, and instruments without the file's MIDI settings.
+  auto* lines = dynamic_cast<TValueBox<int>*>(LabelPair(*dialog->Frame(), u"Lines per pattern")->Second());
+  ASSERT_NE(lines, nullptr);
+  Click(*dialog, *lines->ArrowPair()->DecrementArrow());
+  Click(*dialog, *SwitchPair(*dialog->Frame(), u"Create instruments")->Switch());
+  {
+    const TManeuverScope frame(mSong.Get());
+    Click(*dialog, *dialog->LoadButton());
+  }
+  EXPECT_FALSE(dialog->HasNativeWindow()) << "Load closes the dialog";
+  ASSERT_EQ(mSong->GetSequencerTrackCount(), 2) << "channels 0 and 9";
+  EXPECT_EQ(mSong->PatternPool().NumberOfLinesInPattern(1), 63);
+  ASSERT_EQ(mSong->Instruments().Count(), 2);
+  EXPECT_EQ(mSong->Instruments().At(1)->MidiGenerator().mChannel.Value(), 0) << "channel 9 not taken over";
+  EXPECT_EQ(Defaults().MidiImportPrefs().mLinesPerPattern.Value(), 63) << "\"Use as default\" was on";
+  EXPECT_EQ(mSong->UndoChain().UndoName(), TString(u"Import MIDI file"));
+  mSong->Undo();
+  EXPECT_EQ(mSong->GetSequencerTrackCount(), 0);
+  EXPECT_EQ(mSong->Instruments().Count(), 1);
 }
 
 TEST_F(ImportOptionDialogsTest, TheDialogsLayTheirOptionsOutAboveTheButtonRow) {

@@ -1,4 +1,4 @@
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 
 #include "base/threads/ThreadManager.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"

@@ -23,7 +23,7 @@
 // atomic); the refill's halves run on the GUI and the Audio role. A refill holds a counted
 // reference to the pool, so the pool outlives every refill in flight.
 
-#include "player/engine/PlayerBlockPool.h"
+#include "player/song/PlayerBlockPool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/PlayerModule.h"
+#include "player/engine/PlayerModule.h"
 
 #include "base/log/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"

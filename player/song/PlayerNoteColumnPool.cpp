@@ -1,4 +1,4 @@
-#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
 
 #include "base/threads/Command.h"
 #include "base/log/LogEntry.h"

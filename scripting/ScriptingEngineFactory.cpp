@@ -1,4 +1,4 @@
-#include "scripting/engine/ScriptingEngineFactory.h"
+#include "scripting/ScriptingEngineFactory.h"
 
 #include "base/core/ReadableException.h"
 #include "model/hooks/ScriptingEngineHook.h"

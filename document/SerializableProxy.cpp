@@ -1,4 +1,4 @@
-#include "document/xml/SerializableProxy.h"
+#include "document/SerializableProxy.h"
 
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"

@@ -1,4 +1,4 @@
-#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/song/PlayerTimeStretcherPool.h"
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
@@ -7,8 +7,8 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/AudioTypes.h"
-#include "player/engine/PlayerBlockPool.h"
-#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerBlockPool.h"
+#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSong.h"

@@ -18,7 +18,7 @@
 // Threads: takes, returns and ProcessorInUse on the Audio role (processors are Audio-role
 // objects); the counts may be read anywhere.
 
-#include "player/engine/PlayerBlockPool.h"
+#include "player/song/PlayerBlockPool.h"
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
 
 #include <cstddef>

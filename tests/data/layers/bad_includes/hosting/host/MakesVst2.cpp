@@ -1,0 +1,1 @@
+#include "hosting/vst2/VstHost.h"

@@ -1,0 +1,1 @@
+#include "hosting/host/AudioPluginHost.h"

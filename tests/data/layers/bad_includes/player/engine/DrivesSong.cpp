@@ -1,0 +1,1 @@
+#include "player/song/PlayerSong.h"
