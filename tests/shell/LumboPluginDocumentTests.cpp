@@ -11,12 +11,15 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "hosting/vst2/VstPlug.h"
 #include "model/pattern/PatternPool.h"
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -599,6 +602,70 @@ TEST_F(LumboPluginDocumentTest, APluginDeviceInTheInstrumentsSlotSurvivesAReload
               std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
     EXPECT_EQ(mDocument->SaveState(), chunk);
   }
+}
+
+// An installed VST 2.4 effect (scripts/install-deps installs it) hosted in the instrument's own
+// plug-in slot, as a chunk made where hosting is on brings it: the product, which hosts nothing,
+// reloads the device with the effect's own state and hands both back unchanged, and that state
+// still restores the effect.
+TEST_F(LumboPluginDocumentTest, AnInstalledEffectInTheInstrumentsSlotRoundTripsWithItsState) {
+  const char* const effectPath = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+  if (!std::filesystem::exists(effectPath)) {
+    GTEST_SKIP() << "not installed: " << effectPath << " (scripts/install-deps installs it)";
+  }
+  // Kept loaded for the rest of the process, so that the leak check still knows the effect's
+  // own leftovers by their module.
+  ::dlopen(effectPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  const auto openEffect = [&] {
+    TPtr<TVstPlug> effect(new TVstPlug());
+    EXPECT_TRUE(effect->Open(TString(effectPath), TString(), nullptr, 1, 48000, 64));
+    return effect;
+  };
+  std::vector<uint8_t> effectState;
+  TString identifier;
+  std::vector<uint8_t> chunk;
+  {
+    const TPtr<TVstPlug> effect = openEffect();
+    ASSERT_TRUE(effect->IsOpened());
+    ASSERT_TRUE(effect->UsesChunks());
+    effect->HandleParameterAutomated(0, 0.25f);
+    effectState = effect->GetStateChunk();
+    ASSERT_FALSE(effectState.empty());
+    identifier = effect->PluginName();
+    TPtr<TAudioPluginDevice> device(new TAudioPluginDevice(TAudioPlugin::kVST, identifier, effect->DisplayName(),
+                                                           effect->DisplayName(), false));
+    device->SetPluginInstance(effect.Get());
+    Instrument().PluginGenerator().PluginDevice().SetNode(device.Get());
+    TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+    generator.InsertModulationSet(0);
+    generator.InsertDeviceChain(0);
+    // The chunk the hosting instance saves holds the effect's own state.
+    chunk = mDocument->SaveState();
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              effectState);
+    device->SetPluginInstance(nullptr);
+    effect->Close();
+  }
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    Reload(chunk, fresh);
+    const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->HasPluginInstance());
+    EXPECT_EQ(device->mPluginType.EnumValue(), TAudioPlugin::kVST);
+    EXPECT_EQ(device->mPluginIdentifier.Value(), identifier);
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              effectState);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  }
+  // The state the device kept puts the effect back where it was.
+  const TPtr<TVstPlug> again = openEffect();
+  ASSERT_TRUE(again->IsOpened());
+  again->HandleParameterAutomated(0, 0.75f);
+  const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+  again->SetStateChunk(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()));
+  EXPECT_NEAR(again->ParameterValue(0), 0.25f, 1e-4f);
+  again->Close();
 }
 
 TEST_F(LumboPluginDocumentTest, FollowsTheSongsSelectedInstrument) {
