@@ -9,31 +9,32 @@
 //       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
 //       stays silent; the first's chunk in a third plays the same
 //   Vst2TestHost <library> <resource folder> full-disk <instrument file>   the instrument set as
-//       the chunk; with the file-size limit at 0 (a full disk) the chunk comes back whole and
-//       the instance closes, the host alive and the saved preferences as they were
+//       the chunk; with the file-size limit at 0 (a full disk) the chunk comes back whole, sets
+//       into a fresh instance and comes back from it byte for byte, and the instances close, the
+//       host alive and the saved preferences as they were
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
-//   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
-//       source onto the open editor loads into the instrument; a drag over its waveform and
-//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again
+//   Vst2TestHost <library> <resource folder> editor-drop   a FIFO named like a WAV file dragged
+//       onto the open editor is refused; a WAV file dragged from a desktop source loads into the
+//       instrument; a drag over its waveform and Control+R reverse a part of it, Control+Z
+//       restores it and then takes the sample out again; the state saved after the selection sets
+//       back into the same and a fresh instance and comes back byte for byte
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
+#include "tests/shell/EditorDropSupport.h"
 #include "tests/shell/EditorTestHostSupport.h"
-#include "tests/support/XdndSource.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <future>
 #include <regex>
 #include <thread>
 
@@ -524,36 +525,6 @@ void EditorScaled(TVstMain main, const std::string& home) {
 }
 
 
-// A second of a 440 Hz sine, 16-bit mono at 48 kHz, as a plain RIFF file.
-void WriteSineWave(const std::string& path) {
-  constexpr uint32_t kRate = 48000;
-  std::vector<uint8_t> bytes;
-  const auto put = [&bytes](uint32_t value, int size) {
-    for (int at = 0; at < size; ++at) {
-      bytes.push_back(static_cast<uint8_t>(value >> (8 * at)));
-    }
-  };
-  const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
-  tag("RIFF");
-  put(36 + kRate * 2, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(kRate, 4);
-  put(kRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(kRate * 2, 4);
-  for (uint32_t frame = 0; frame < kRate; ++frame) {
-    const double value = std::sin(2.0 * 3.14159265358979 * 440.0 * frame / kRate) * 16000.0;
-    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
-  WriteFile(path, bytes);
-}
-
 // The instance's bank chunk, as a host stores it; empty without one.
 std::vector<uint8_t> ChunkBytes(AEffect* effect) {
   void* data = nullptr;
@@ -570,17 +541,8 @@ std::string WriteChunkFile(AEffect* effect, const std::string& home) {
   return chunk.empty() ? std::string() : WriteFile(home + "/chunk.xkvi", chunk);
 }
 
-// The "Instrument.xml" of a chunk.
-std::string ChunkBytesInstrumentXml(const std::vector<uint8_t>& chunk, const std::string& home) {
-  const std::string path = WriteFile(home + "/given.xkvi", chunk);
-  int status = 0;
-  return path.empty() ? std::string() : CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
-}
-
 std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
-  const std::string path = WriteChunkFile(effect, home);
-  int status = 0;
-  return path.empty() ? std::string() : CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
+  return InstrumentXmlOf(ChunkBytes(effect), home);
 }
 
 // The stored data of the state's first sample: the archive member of the chunk under
@@ -621,14 +583,7 @@ void PressKey(Display* x, KeySym modifier, KeySym key) {
 
 // Idles the editor until the condition holds, for at most the time a loaded machine needs.
 bool IdleUntil(AEffect* effect, const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) {
-      return true;
-    }
-    Idle(effect, 5);
-  }
-  return condition();
+  return ServeUntil([effect] { Idle(effect, 5); }, condition);
 }
 
 void EditorDrop(TVstMain main, const std::string& home) {
@@ -652,33 +607,17 @@ void EditorDrop(TVstMain main, const std::string& home) {
   const TEditorHostDisplay::TSize size = host.SizeOf(EditorWindow(host));
   Check(size.mWidth >= 1080, "the full editor is shown");
 
-  // The source drags on a thread of its own while the host idles the editor, as a file manager
-  // would drag over a running host.
-  char* display = std::getenv("DISPLAY");
-  TXdndSource source(display ? display : "");
   // A FIFO named like a sample: refused when the drag reaches the editor, before anything could
   // wait for a writer that never comes.
+  const auto serve = [effect] { Idle(effect, 1, 5); };
   const std::string pipe = home + "/pipe.wav";
   Check(::mkfifo(pipe.c_str(), 0600) == 0, "a FIFO named like a sample is made");
-  auto pipeDrag = std::async(std::launch::async, [&] {
-    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"}, "file://" + pipe + "\r\n", true);
-  });
-  while (pipeDrag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    Idle(effect, 1, 5);
-  }
-  const TXdndSource::TResult refused = pipeDrag.get();
+  const TXdndSource::TResult refused = DragFileOntoEditor(size, pipe, serve);
   Check(refused.mFoundTarget && !refused.mStatusAccepts, "the editor refuses the FIFO when the drag enters");
   Check(refused.mFinished && !refused.mFinishedAccepts, "the drop of the FIFO finishes refused");
   Check(!holdsTheSample() && ChunkInstrumentXml(effect, home).find("pipe") == std::string::npos,
         "nothing of the FIFO reaches the instrument");
-  auto drag = std::async(std::launch::async, [&] {
-    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"},
-                       "file://" + std::regex_replace(wave, std::regex(" "), "%20") + "\r\n", true);
-  });
-  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    Idle(effect, 1, 5);
-  }
-  const TXdndSource::TResult result = drag.get();
+  const TXdndSource::TResult result = DragFileOntoEditor(size, wave, serve);
   Check(result.mFoundTarget, "the host's top-level window takes the drag for the editor");
   Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
@@ -689,33 +628,14 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Display* x = host.XDisplay();
   const std::string loaded = ChunkSampleData(effect, home);
   Check(!loaded.empty(), "the state holds the dropped sample's data");
-  const int row = size.mHeight * 45 / 100;
-  XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5, row, 0);
-  XTestFakeButtonEvent(x, 1, True, 0);
-  for (int step = 1; step <= 10; ++step) {
-    XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5 + step * (size.mWidth / 2) / 10, row, 0);
-    XSync(x, False);
-    Idle(effect, 1, 5);
-  }
-  XTestFakeButtonEvent(x, 1, False, 0);
-  XSync(x, False);
-  // The drag from a fifth to seven tenths of the window's width selects inside the sample.
-  const auto selectsInside = [&] {
-    std::smatch start, end;
-    const std::string xml = ChunkInstrumentXml(effect, home);
-    return std::regex_search(xml, start, std::regex("<SelectionRangeStart>(\\d+)</SelectionRangeStart>")) &&
-           std::regex_search(xml, end, std::regex("<SelectionRangeEnd>(\\d+)</SelectionRangeEnd>")) &&
-           std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
-  };
-  Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  DragAcrossTheWaveform(x, size, serve);
+  Check(IdleUntil(effect, [&] { return SelectsInsideTheSample(ChunkInstrumentXml(effect, home)); }),
+        "a drag over the waveform selects a part of it");
   // What a host saves now: the sample as loaded through the browser, its file reference and the
   // selection.
   const std::vector<uint8_t> edited = ChunkBytes(effect);
-  const std::string editedXml = ChunkBytesInstrumentXml(edited, home);
-  for (const char* member : {"<FileName>", "<FileModificationDate>", "<FileModificationDayTime>",
-                             "<SelectedSampleIndex>0</SelectedSampleIndex>"}) {
-    Check(editedXml.find(member) != std::string::npos, std::string("the edited state holds ") + member);
-  }
+  const std::string editedXml = InstrumentXmlOf(edited, home);
+  CheckEditedStateMembers(editedXml);
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
@@ -737,7 +657,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
     const std::vector<uint8_t> back = ChunkBytes(instance);
     Check(back == edited, "the edited state comes back byte for byte " + where + ": " + std::to_string(back.size()) +
                               " of " + std::to_string(edited.size()) + " bytes");
-    const std::string backXml = ChunkBytesInstrumentXml(back, home);
+    const std::string backXml = InstrumentXmlOf(back, home);
     Check(backXml == editedXml, "the edited instrument comes back whole " + where);
     Check(backXml.find("<SelectedSampleIndex>0</SelectedSampleIndex>") != std::string::npos,
           "the sample stays selected " + where);
