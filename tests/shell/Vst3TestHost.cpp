@@ -457,23 +457,36 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   view->release();
 }
 
+// An instance of the factory's class, initialised in the application, and its controller (with
+// a reference of its own); each null, said by a failed check, when it is missing.
+struct TEditableInstance {
+  IComponent* mComponent = nullptr;
+  IEditController* mController = nullptr;
+};
+TEditableInstance CreateEditableInstance(IPluginFactory* factory, TVst3TestHostApplication& application) {
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  TEditableInstance instance;
+  instance.mComponent = Create(factory, info.cid);
+  Check(instance.mComponent != nullptr, "an instance is made");
+  if (instance.mComponent) {
+    instance.mComponent->initialize(&application);
+    instance.mController = Query<IEditController>(instance.mComponent);
+    Check(instance.mController != nullptr, "the component is its controller");
+  }
+  return instance;
+}
+
 void Editor(IPluginFactory* factory, const std::string& home) {
   TEditorHostDisplay host;
   Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
   if (!host.IsReady()) {
     return;
   }
-  PClassInfo info{};
-  factory->getClassInfo(0, &info);
   TVst3TestHostApplication application(u"LumboTestHost");
-  IComponent* component = Create(factory, info.cid);
-  Check(component != nullptr, "an instance is made");
-  if (!component) {
-    return;
-  }
-  component->initialize(&application);
-  IEditController* controller = Query<IEditController>(component);
-  Check(controller != nullptr, "the component is its controller");
+  const TEditableInstance instance = CreateEditableInstance(factory, application);
+  IComponent* component = instance.mComponent;
+  IEditController* controller = instance.mController;
   if (!controller) {
     return;
   }
@@ -564,19 +577,11 @@ void EditorDrop(IPluginFactory* factory, const std::string& home) {
   if (!host.IsReady()) {
     return;
   }
-  PClassInfo info{};
-  factory->getClassInfo(0, &info);
   TVst3TestHostApplication application(u"LumboTestHost");
-  IComponent* component = Create(factory, info.cid);
-  Check(component != nullptr, "an instance is made");
-  if (!component) {
-    return;
-  }
-  component->initialize(&application);
-  IEditController* controller = Query<IEditController>(component);
-  Check(controller != nullptr, "the component is its controller");
+  const TEditableInstance instance = CreateEditableInstance(factory, application);
+  IComponent* component = instance.mComponent;
+  IEditController* controller = instance.mController;
   if (!controller) {
-    component->release();
     return;
   }
   TEditorHostFrame frame(host, true);
@@ -621,13 +626,12 @@ void EditorDrop(IPluginFactory* factory, const std::string& home) {
   Check(view->removed() == kResultOk, "removed");
   view->setFrame(nullptr);
   view->release();
-  IComponent* fresh = Create(factory, info.cid);
-  Check(fresh != nullptr, "a fresh instance is made");
-  if (fresh) {
-    fresh->initialize(&application);
-    roundTrips(fresh, "in a fresh instance");
-    fresh->terminate();
-    fresh->release();
+  const TEditableInstance fresh = CreateEditableInstance(factory, application);
+  if (fresh.mController) {
+    roundTrips(fresh.mComponent, "in a fresh instance");
+    fresh.mComponent->terminate();
+    fresh.mController->release();
+    fresh.mComponent->release();
   }
   component->terminate();
   controller->release();
