@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,65 @@ TEST_F(SampleStatesTest, RestoresAreByteExactWithTheViewStateAnyNumberOfTimes) {
       EXPECT_TRUE(std::equal(right.begin() + test.start, right.begin() + test.end, Channel(1).begin() + test.start));
       ExpectViewState(test.start, test.end, 50, 3050, 2);
     }
+  }
+  EXPECT_TRUE(mStatus.empty());
+}
+
+std::vector<uint32_t> Bits(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (const float value : values) {
+    bits.push_back(std::bit_cast<uint32_t>(value));
+  }
+  return bits;
+}
+
+TEST_F(SampleStatesTest, DataBetweenTheStepsOfItsDepthComesBackBitForBitWithItsDepth) {
+  struct TCase {
+    const char* name;
+    int bits;
+    unsigned frames;
+    int start, end;
+    bool whole;
+  };
+  // Whole states and ranges large enough for a file.
+  const TCase cases[] = {{"whole 16", 16, 5000, 0, 5000, true},
+                         {"whole 24", 24, 5000, 0, 5000, true},
+                         {"whole 32", 32, 5000, 0, 5000, true},
+                         {"range file 16", 16, 200000, 0, 200000, false},
+                         {"range file 8", 8, 200000, 0, 200000, false}};
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    MakeSample(test.frames, 2, test.bits);
+    // Off every grid (a gain that was never quantized), next to full scale, a negative zero.
+    for (int channel = 0; channel < 2; ++channel) {
+      float* data = Sample().ChannelData(channel);
+      for (int64_t frame = 0; frame < Sample().FrameCount(); ++frame) {
+        data[frame] = data[frame] * 0.7071f + 0.003f * float(channel + 1);
+      }
+      data[test.start + 1] = -0.0f;
+      data[test.start + 2] = -32767.5f;
+    }
+    const std::vector<uint32_t> left = Bits(Channel(0)), right = Bits(Channel(1));
+    TPtr<TRestorableState> state;
+    if (test.whole) {
+      state = TPtr<TRestorableState>(new TRestoreableSampleState(mSong.Get(), 0, 0));
+    } else {
+      state = RangeState(test.start, test.end, 2);
+    }
+    ASSERT_FALSE(static_cast<TRestoreableSampleStateBase&>(*state).mSampleDataFileRef.Value().IsEmpty());
+    // What a length change leaves behind (a whole state) or an edit of the range, then undo,
+    // also through the undo file.
+    if (test.whole) {
+      MakeSample(1234, 1, 16, 48000, 3);
+    } else {
+      Fill(3);
+      Sample().Buffer().SetFormat(24, 44100);
+    }
+    RoundTrip(*state)->Restore(mSong.Get());
+    EXPECT_EQ(Bits(Channel(0)), left);
+    EXPECT_EQ(Bits(Channel(1)), right);
+    EXPECT_EQ(Sample().BitsPerSample(), test.bits);
+    EXPECT_EQ(Sample().SampleRate(), 44100);
   }
   EXPECT_TRUE(mStatus.empty());
 }
