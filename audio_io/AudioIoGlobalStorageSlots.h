@@ -7,4 +7,9 @@
 enum EAudioIoGlobalStorageSlot : int {
   kGlobalStorageSlotAudioIO = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 0),
   kGlobalStorageSlotMidiIO = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 1),
+  // The live hardware drivers that are reachable globally, and the ones current before them.
+  kGlobalStorageSlotAsio = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 2),
+  kGlobalStorageSlotPreviousAsio = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 3),
+  kGlobalStorageSlotWasapi = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 4),
+  kGlobalStorageSlotPreviousWasapi = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 5),
 };

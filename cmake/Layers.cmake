@@ -2,7 +2,9 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui
+    views_prefs views_envelope_editor views_presets views_files views_common views_browser views_devices
+    views_pattern views_phrase views_modulation views_application views_sample_editor views_instrument views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -100,8 +102,56 @@ set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
 set(LUMBO_LAYER_DEPS_gui_core gui_skin)
 set(LUMBO_LAYER_DEPS_gui_widgets gui_core)
 set(LUMBO_LAYER_DEPS_gui gui_widgets)
-set(LUMBO_LAYER_DEPS_views gui player devices hosting audio_io scripting)
 set(LUMBO_LAYER_DEPS_shell views app_x11)
+
+# The editor's sub-layers, bottom-up. Each area of views/ is a layer of its own and uses only
+# the areas below it; an area that must steer one above it does so through a small interface
+# declared below and filled above (the page switcher of views/common that the editor frame
+# implements, the device-view host beside the device panel base that the chain views
+# implement). First the areas that need nothing of the others: the preferences (with the
+# views' slot table), the envelope editor, the preset chooser, the file handler. Then what
+# several editors share (views/common: the piano and computer keyboard, identicons, mixer
+# meters, comments and sample file dialogs, track pop-up, key-binding hints, the sample device
+# chain rows, the parameter-edit hook and the page switcher); the disk browser; the device
+# views (their folders mirror the engine's: devices/ for the native kinds, player/routing for
+# routing, player/chains for the mixers; the panel base at the folder's root, the chain views
+# in chain/ and the creator tables in registry/ on top of the panels); the pattern drawing,
+# the phrase editor, the modulation editors; the song views' application class; the sample
+# editor; the instrument editor. The rest of views/ (the editor frame and the hosted plug-ins'
+# views) sits on top of them all.
+set(LUMBO_LAYER_DIR_views_prefs views/prefs)
+set(LUMBO_LAYER_DIR_views_envelope_editor views/envelope_editor)
+set(LUMBO_LAYER_DIR_views_presets views/presets)
+set(LUMBO_LAYER_DIR_views_files views/files)
+set(LUMBO_LAYER_DIR_views_common views/common)
+set(LUMBO_LAYER_DIR_views_browser views/browser)
+set(LUMBO_LAYER_DIR_views_devices views/devices)
+set(LUMBO_LAYER_DIR_views_pattern views/pattern)
+set(LUMBO_LAYER_DIR_views_phrase views/phrase)
+set(LUMBO_LAYER_DIR_views_modulation views/modulation)
+set(LUMBO_LAYER_DIR_views_application views/application)
+set(LUMBO_LAYER_DIR_views_sample_editor views/sample_editor)
+set(LUMBO_LAYER_DIR_views_instrument views/instrument)
+set(LUMBO_LAYER_DEPS_views_prefs gui player devices hosting audio_io scripting)
+set(LUMBO_LAYER_DEPS_views_envelope_editor views_prefs)
+set(LUMBO_LAYER_DEPS_views_presets views_envelope_editor)
+set(LUMBO_LAYER_DEPS_views_files views_presets)
+set(LUMBO_LAYER_DEPS_views_common views_files)
+set(LUMBO_LAYER_DEPS_views_browser views_common)
+set(LUMBO_LAYER_DEPS_views_devices views_browser)
+set(LUMBO_LAYER_DEPS_views_pattern views_devices)
+set(LUMBO_LAYER_DEPS_views_phrase views_pattern)
+set(LUMBO_LAYER_DEPS_views_modulation views_phrase)
+set(LUMBO_LAYER_DEPS_views_application views_modulation)
+set(LUMBO_LAYER_DEPS_views_sample_editor views_application)
+set(LUMBO_LAYER_DEPS_views_instrument views_sample_editor)
+set(LUMBO_LAYER_DEPS_views views_instrument)
+# The folders inside every views layer include each other one way only too: the device views'
+# panel base, graphs, panels, chain views and registry; the instrument editor's pages and panes;
+# the frame and the hosted plug-ins' views.
+list(APPEND LUMBO_FOLDER_ORDER_LAYERS views_prefs views_envelope_editor views_presets views_files views_common
+     views_browser views_devices views_pattern views_phrase views_modulation views_application views_sample_editor
+     views_instrument views)
 
 # Every layer a layer may reach, itself included.
 function(lumbo_layer_closure layer out_var)

@@ -57,7 +57,7 @@ function(lumbo_add_layer layer)
   add_library(lumbo_${layer} STATIC ${sources} ${headers})
   add_library(lumbo::${layer} ALIAS lumbo_${layer})
   target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS})
+  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_FUZZER_COVERAGE})
   # Layers are added bottom-up, so every existing layer this one may use is a target by now;
   # a layer that has no code yet is skipped and its own dependencies are linked instead.
   lumbo_layer_closure(${layer} reachable)
@@ -96,8 +96,9 @@ function(lumbo_link_windowing_backend program layer)
   endif()
 endfunction()
 
-# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...])
-# tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
+# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [FOLDERS <folders>...])
+# tests/<layer>/*Tests.cpp (and those of the FOLDERS, which mirror product folders inside the
+# layer's folder, with their helpers and concurrency tests) form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
 # the ThreadSanitizer run can build and run only them (label <layer>_concurrency).
 #
@@ -106,13 +107,29 @@ endfunction()
 # most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
+#
+# ORDER_DEPENDENT marks a program whose tests still lean on what earlier ones leave behind: it
+# runs in its own order even where the other programs run shuffled (scripts/run-tests'
+# optimised tree), until its fixtures give back what they change.
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "ORDER_DEPENDENT" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
-  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
-  file(GLOB concurrency_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  endforeach()
+  set(all_tests "")
+  set(concurrency_tests "")
+  set(helpers "")
+  foreach(dir IN LISTS test_dirs)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${dir}/*Tests.cpp)
+    file(GLOB dir_concurrency_tests CONFIGURE_DEPENDS ${dir}/*ConcurrencyTests.cpp)
+    file(GLOB dir_helpers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/support/*.cpp)
+    list(APPEND all_tests ${dir_tests})
+    list(APPEND concurrency_tests ${dir_concurrency_tests})
+    list(APPEND helpers ${dir_helpers})
+  endforeach()
   set(plain_tests ${all_tests})
   if(concurrency_tests)
     list(REMOVE_ITEM plain_tests ${concurrency_tests})
@@ -139,8 +156,8 @@ function(lumbo_add_tests layer)
     lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
     target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
-    target_compile_definitions(${target} PRIVATE
-      LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    # LUMBO_SOURCE_DIR and LUMBO_TEST_DATA_DIR name the checkout's folders at run time.
+    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
     lumbo_link_windowing_backend(${target} ${layer})
     gtest_discover_tests(${target}
@@ -165,9 +182,13 @@ function(lumbo_add_tests layer)
       math(EXPR index "${shard} - 1")
       set(name "${target}[${shard}/${shards}]")
       add_test(NAME "${name}" COMMAND ${target} "--gtest_filter=-${own_process}")
+      set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      if(ARG_ORDER_DEPENDENT)
+        list(APPEND environment "GTEST_SHUFFLE=0")
+      endif()
       set_tests_properties("${name}" PROPERTIES
         LABELS "${labels}" TIMEOUT 1800
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+        ENVIRONMENT "${environment}")
     endforeach()
   endforeach()
 endfunction()

@@ -5,7 +5,7 @@
 #include "player/MotivixLibrary.h"
 #include "player/MtsEspClient.h"
 
-void AddPlayerLoadHooks(TLoadHooks& hooks) {
+void AddMotivixLoadHooks(TLoadHooks& hooks) {
   hooks.mRegisterMotivixEntries = &RegisterMotivixEntries;
   // The entry lists go at unload, and with them the memory the pattern library was given (its
   // pool is freed while the allocator still works, not by a static destructor after it).
@@ -13,6 +13,10 @@ void AddPlayerLoadHooks(TLoadHooks& hooks) {
     ClearMotivixEntries();
     ReleaseMotivixMemoryPool();
   };
+}
+
+void AddPlayerLoadHooks(TLoadHooks& hooks) {
+  AddMotivixLoadHooks(hooks);
   hooks.mSetUpMtsEspClient = [] { SetUpMtsEspClient(); };
   hooks.mReleaseMtsEspClient = &ReleaseMtsEspClient;
 }

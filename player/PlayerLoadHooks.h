@@ -6,3 +6,6 @@
 struct TLoadHooks;
 
 void AddPlayerLoadHooks(TLoadHooks& hooks);
+// The motivix entry lists alone (part of AddPlayerLoadHooks), for programs that reach the
+// pattern library without the rest of the player's steps.
+void AddMotivixLoadHooks(TLoadHooks& hooks);

@@ -13,6 +13,7 @@
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/crash/CrashHandling.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -98,6 +99,10 @@ TApplication::TApplication() : mGlobalStorageIndex(CurrentGlobalStorageIndex()) 
   SetGlobalStorageSlot(kGlobalStorageSlotApplication, this);
   BecomeCurrentMainWindowHolder();
   sApplicationCount.fetch_add(1, std::memory_order_relaxed);
+  // Crashes on the guarded paths (editor, engine, mixer slaves) reach the current instance's
+  // application; the engine knows nothing of it but this hook.
+  SetFatalExceptionHandler(&HandleFatalErrorOfCurrentInstance);
+  ReserveFatalErrorSave();
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->SetRoleHooks(kThreadRoleGui, &OnBeforeGuiCommands, &OnAfterGuiCommands, this);
   }
@@ -120,6 +125,7 @@ TApplication::~TApplication() {
       globals && globals->mFrameStepHandler.mContext == this) {
     globals->mFrameStepHandler = TFrameStepHandler();
   }
+  DropFatalErrorSave();
   StopBeingCurrentMainWindowHolder();
   mMainWindow = nullptr;
   mDocument = nullptr;
@@ -129,6 +135,8 @@ TApplication::~TApplication() {
 
 void TApplication::OnBeforeGuiCommands(void* context) {
   auto* application = static_cast<TApplication*>(context);
+  // A fatal error of the engine or a mixer slave left its backup to this role.
+  application->RunPendingFatalErrorSave();
   TDocumentRoot* document = application->mDocument.Get();
   if (application->mIsRunning && document && !document->IsManeuverOpen()) {
     document->BeginManeuver(application);

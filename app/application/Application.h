@@ -41,6 +41,7 @@
 #include <vector>
 
 class TApplicationEvent;
+class TCommand;
 class TDocumentRoot;
 class TGraphPortPrefs;
 class TMenuEntry;
@@ -219,6 +220,30 @@ public:
   // (the host keeps running); the product's plug-in application sets 1.
   int32_t CrashMessageMode() const { return mCrashMessageMode; }
 
+  // ---- crash backups and the fatal-error handler
+  // Saves the current document under a new name in the crash-backup folder; the path, or an
+  // empty text without a document or when the save failed. GUI role.
+  virtual TString SaveCrashBackup();
+  // SaveCrashBackup, then "CrashBackup.log" names the backup (deleted when there is none).
+  TString SaveCrashBackupAndLog();
+  // The filter the backup's name ends with, and the backup's save: DocumentFileFilter and
+  // SaveDocumentFile unless an application's backups differ from its documents.
+  virtual TString CrashBackupFileFilter() const { return DocumentFileFilter(); }
+  virtual bool SaveCrashBackupFile(const TString& path) { return SaveDocumentFile(path); }
+  // The handler of a crash on a guarded path, on the faulting thread. On the GUI thread the
+  // backup is saved at once. On any other thread (the engine, the mixer's slaves) nothing is
+  // allocated, written or waited for: the log line is formatted into a fixed buffer, the
+  // instance's fatal flag is raised and a command made with the application is posted to the
+  // GUI role, whose next drain saves (the commands' before-hook may save earlier). Inside the
+  // plug-in (mode 1) the process never ends: the instance is disabled.
+  void HandleFatalError(const char* threadName);
+  // The instance met a fatal error: its engine stays silent, its editor shows a notice.
+  bool IsDisabledByFatalError() const { return mDisabledByFatalError.load(std::memory_order_acquire); }
+  // Runs the save that another thread's fatal error left to the GUI role. GUI role.
+  void RunPendingFatalErrorSave();
+  // The function SetFatalExceptionHandler is given: the current instance's HandleFatalError.
+  static void HandleFatalErrorOfCurrentInstance(const char* threadName);
+
 protected:
   // The main window; the windowing layer (and tests) assign it.
   TPtr<TWindow> mMainWindow;
@@ -254,6 +279,19 @@ private:
   bool mIsRunning = false;
   bool mHasStarted = false;
   bool mInFatalError = false;
+  // Set by a fatal error on any thread; the pending save and its log line wait for the GUI role.
+  std::atomic<bool> mDisabledByFatalError{false};
+  std::atomic<bool> mFatalErrorSavePending{false};
+  std::atomic<bool> mFatalErrorClaimed{false};
+  char mFatalErrorThreadName[32] = {};
+  char mFatalErrorLogLine[128] = {};
+  // The fatal-error steps on the GUI role: log, save and tell.
+  void HandleFatalErrorOnGui();
+  // The GUI command that runs the pending save, made with the application (a faulting thread
+  // must not allocate) and posted at most once; the application holds a reference.
+  TCommand* mFatalErrorSaveCommand = nullptr;
+  void ReserveFatalErrorSave();
+  void DropFatalErrorSave();
   TString mPendingDocumentPath;
   int32_t mIdleCounter = 0;
   bool mIsDebugMode = false;

@@ -11,11 +11,14 @@
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/software/PngPalettiser.h"
+#include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/text/TextCoverage.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardTranslator.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/platform/WindowingBackend.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
@@ -71,6 +74,7 @@ void StartWindowingAndGraphics() {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(&WindowingImageLibraryMessage);
   }
+  SetPngPalettiser(&ConvertPngToPalette);
 
   // The desktop's clipboard, over the back end's shared connection while one is open.
   TWindowingBackend* backend = InstalledWindowingBackend();

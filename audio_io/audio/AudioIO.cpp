@@ -3,6 +3,9 @@
 #include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/audio/AudioRunMode.h"
+#include "audio_io/audio/Asio.h"
+#include "audio_io/audio/DirectSound.h"
+#include "audio_io/audio/Wasapi.h"
 #include "audio_io/audio/DummyAudioArchitecture.h"
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "audio_io/audio/SetAudioPlayerCommand.h"
@@ -171,6 +174,12 @@ void TAudioIO::CreateHardwareArchitectures() {
   {
     const std::lock_guard<std::mutex> lock(HardwareCreatorsLock());
     creators = HardwareCreators();
+  }
+  if (creators.empty()) {
+    // The system's drivers, in driver-type order.
+    mArchitectures.emplace_back(new TDirectSound());
+    mArchitectures.emplace_back(new TWasapi());
+    mArchitectures.emplace_back(new TAsio());
   }
   for (const THardwareArchitectureCreator creator : creators) {
     if (TAudioIOArchitecture* architecture = creator()) {

@@ -14,9 +14,10 @@
 //
 // Drivers: inside a host only the host-driven driver (TPluginHostSlaveDriver), which is never
 // in the driver list, is used; the list holds one dummy driver. With the hardware bit of the
-// audio run mode the list holds the registered hardware drivers (then a dummy in a development
-// checkout, and a dummy when none is registered). Entry i of every per-driver preference list
-// belongs to driver i.
+// audio run mode the list holds the system's hardware drivers (TDirectSound, TWasapi, TAsio), or the
+// ones registered in their place (tests), then a dummy in a development checkout, and a dummy
+// when no registered maker made one. Entry i of every per-driver preference list belongs to
+// driver i.
 //
 // The API start-up creates it with TSingleton<TAudioIO>::CreateInstance()->OnCreated(), which
 // registers its making for every instance made later; each manager fills the song model's
@@ -56,7 +57,7 @@ public:
   using TStringList = TObservableList<TObservableBaseType<TString>>;
 
   // The hardware drivers of the hardware run mode, in driver-type order: process-wide makers
-  // that the driver implementations register (tests register their own).
+  // registered in place of the system's drivers (tests register their own).
   using THardwareArchitectureCreator = TAudioIOArchitecture* (*)();
   static void AddHardwareArchitectureCreator(THardwareArchitectureCreator creator);
   static void RemoveHardwareArchitectureCreators();

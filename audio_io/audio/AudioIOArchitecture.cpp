@@ -219,9 +219,29 @@ void TAudioIOArchitecture::PassConfigurationToPlayer() {
     player->mNumOutputs = outputs;
     player->SetNumOutputs(outputs);
   }
-  player->ApplySampleRate(mSampleRate);
-  if (player->mBlockSize != mBlockSize) {
+  PassSampleRateToPlayer();
+  PassBlockSizeToPlayer();
+}
+
+void TAudioIOArchitecture::PassSampleRateToPlayer() {
+  if (TAudioPlayer* player = CurrentPlayer()) {
+    player->ApplySampleRate(mSampleRate);
+  }
+}
+
+void TAudioIOArchitecture::PassBlockSizeToPlayer() {
+  TAudioPlayer* player = CurrentPlayer();
+  if (player && player->mBlockSize != mBlockSize) {
     player->mBlockSize = mBlockSize;
     player->SetBlockSize(mBlockSize);
   }
+}
+
+void TAudioIOArchitecture::TakeBlockSize(int frames, const TString& logCategory) {
+  if (frames == mBlockSize) {
+    return;
+  }
+  WriteLogEntry(logCategory, TString(u"Using MaxProcessingBlockSize: ") + IntToString(frames));
+  mBlockSize = frames;
+  PassBlockSizeToPlayer();
 }

@@ -178,6 +178,12 @@ protected:
   // Streaming contract step 5: input pairs, output pairs, sample rate and block size, each
   // only when it differs from the player's value.
   void PassConfigurationToPlayer();
+  // Takes a new block size: a change is logged under the category as "Using
+  // MaxProcessingBlockSize: <frames>" and reaches the player when it differs from its value.
+  void TakeBlockSize(int frames, const TString& logCategory);
+  // The player's rate and block size, each only when it differs from the player's value.
+  void PassSampleRateToPlayer();
+  void PassBlockSizeToPlayer();
   // Notifies the manager's device-state bang (nothing without a manager).
   static void NotifyDeviceState(int code);
   // The manager's current player, or null without a manager.

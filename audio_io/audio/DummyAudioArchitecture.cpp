@@ -79,16 +79,7 @@ int64_t TDummyAudioArchitecture::FramesDue(int sampleRate, double elapsedMillise
 }
 
 void TDummyAudioArchitecture::UpdateBlockSize() {
-  const int block = BlockSizeFor(mSampleRate, mBufferLength);
-  if (block == mBlockSize) {
-    return;
-  }
-  LogDummyAudio(TString(u"Using MaxProcessingBlockSize: ") + IntToString(block));
-  mBlockSize = block;
-  if (TAudioPlayer* player = CurrentPlayer(); player && player->mBlockSize != block) {
-    player->mBlockSize = block;
-    player->SetBlockSize(block);
-  }
+  TakeBlockSize(BlockSizeFor(mSampleRate, mBufferLength), TString(u"DummyAudioDevice"));
 }
 
 void TDummyAudioArchitecture::BuildBuffers() {

@@ -116,7 +116,7 @@ public:
   // Replaces the wait of DisableProcessing for input callbacks (tests shorten it).
   void SetInputCallbackWaitTime(float milliseconds) { mInputCallbackWaitMilliseconds = milliseconds; }
 
-  // The platform's ports and defaults (Windows MME and DirectMusic; none on Linux yet).
+  // The platform's ports and defaults (TMidiIOPlatformImpl: the MME and WDM ports).
   virtual void EnumeratePlatformDevices(std::vector<TPtr<TMidiInDevice>>& inputs,
                                         std::vector<TPtr<TMidiOutDevice>>& outputs) = 0;
   virtual TString DefaultMasterInDeviceNameA() = 0;
@@ -127,6 +127,8 @@ public:
   virtual void ShutdownPlatform() {}
 
 protected:
+  // The system's ports as the latest enumeration listed them (GUI).
+  const std::vector<TPtr<TMidiInDevice>>& PlatformInputs() const { return mPlatformInputs; }
   void DispatchMessageFromPort(TMidiInDevice& port, const TMidiMessage& message) override;
   void DispatchSysexFromPort(TMidiInDevice& port, const TMidiSysexMessage& sysex) override;
 

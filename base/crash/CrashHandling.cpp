@@ -238,10 +238,14 @@ void CrashSignalHandler(int signal, siginfo_t* information, void* context) {
   PassOn(signal, information, context);
 }
 
-void HandleGuardedCrash() {
+void HandleGuardedCrash(const char* threadName) {
   const TFatalExceptionHandler handler = gFatalExceptionHandler.load(std::memory_order_acquire);
   if (!handler) {
     EmergencyExit();
+  }
+  if (threadName) {
+    handler(threadName);
+    return;
   }
   TThreadManager* manager = TThreadManager::Instance();
   handler(manager ? manager->CurrentRoleName() : "???");
@@ -286,11 +290,11 @@ int CrashExceptionFilter(const TCrashInformation& information) {
   return IsCrashHandlingEnabled() ? 1 : 0;
 }
 
-bool RunCrashGuarded(TGuardedFunction function, void* context) {
+bool RunCrashGuarded(TGuardedFunction function, void* context, const char* threadName) {
   if (RunCrashCaught(function, context)) {
     return true;
   }
-  HandleGuardedCrash();
+  HandleGuardedCrash(threadName);
   return false;
 }
 

@@ -48,9 +48,10 @@ int CrashExceptionFilter(const TCrashInformation& information);
 
 // Runs function(context) as a guarded path of the calling thread (guards nest). True when the
 // function returned, false when a crash ended it and the fatal-exception handler returned.
-// C++ exceptions pass through unchanged.
+// The handler is given threadName, or without one the name of the thread's role. C++
+// exceptions pass through unchanged.
 using TGuardedFunction = void (*)(void* context);
-bool RunCrashGuarded(TGuardedFunction function, void* context);
+bool RunCrashGuarded(TGuardedFunction function, void* context, const char* threadName = nullptr);
 
 // The same guard for calls into outside code that the caller survives (hosted plug-ins): a
 // crash is logged like any other, but instead of the fatal-exception handler the caller gets
@@ -69,6 +70,14 @@ bool RunCrashGuarded(TFunction&& function) {
   using TCallable = std::remove_reference_t<TFunction>;
   return RunCrashGuarded([](void* context) { (*static_cast<TCallable*>(context))(); },
                          const_cast<void*>(static_cast<const void*>(&function)));
+}
+
+// The same with the name the fatal-exception handler is given for a crash on this path.
+template <class TFunction>
+bool RunCrashGuardedAs(const char* threadName, TFunction&& function) {
+  using TCallable = std::remove_reference_t<TFunction>;
+  return RunCrashGuarded([](void* context) { (*static_cast<TCallable*>(context))(); },
+                         const_cast<void*>(static_cast<const void*>(&function)), threadName);
 }
 
 // The load initialisers install the signal handlers (keeping the ones found before, to pass

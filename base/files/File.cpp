@@ -170,7 +170,10 @@ ssize_t MemoryFileRead(void* cookie, char* buffer, size_t size) {
   auto& file = *static_cast<TMemoryFileCookie*>(cookie);
   const std::size_t available = file.mPosition < file.mBytes->size() ? file.mBytes->size() - file.mPosition : 0;
   const std::size_t count = std::min(size, available);
-  std::memcpy(buffer, file.mBytes->data() + file.mPosition, count);
+  // An empty vector may have no storage at all: nothing to copy then.
+  if (count > 0) {
+    std::memcpy(buffer, file.mBytes->data() + file.mPosition, count);
+  }
   file.mPosition += count;
   return static_cast<ssize_t>(count);
 }

@@ -23,7 +23,8 @@ std::atomic<int32_t> gPackages{1};
 
 void SystemCpuid(uint32_t leaf, uint32_t registers[4]) {
   unsigned int a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid_max(0, nullptr) >= leaf) {
+  // The compilers' headers disagree on whether the answer is signed.
+  if (static_cast<uint32_t>(__get_cpuid_max(0, nullptr)) >= leaf) {
     __cpuid_count(leaf, 0, a, b, c, d);
   }
   registers[0] = a;

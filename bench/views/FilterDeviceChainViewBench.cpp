@@ -10,8 +10,8 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/devices/DefaultFilterDeviceView.h"
-#include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "model/tracks/MeterBlock.h"
 #include "model/tracks/SequencerTrack.h"
 #include "tests/app/SurfaceTestSupport.h"
-#include "views/frame/MixerMeters.h"
+#include "views/common/MixerMeters.h"
 
 #include <benchmark/benchmark.h>
 

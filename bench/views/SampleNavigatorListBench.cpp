@@ -14,7 +14,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,5 +12,7 @@ class TFile;
 
 // The marker is consumed and true is returned when the next bytes are the name's characters
 // and a NUL. Otherwise the position is where it was (the bytes are read again as data) and the
-// answer is false; also when fewer bytes are left than the marker has.
+// answer is false, also when fewer bytes are left than the marker has and they are not its
+// start. A file that ends inside the marker (what is left is the start of the name) throws
+// "Unexpected end of file!".
 bool ReadChunkName(const TString& name, TFile& file);

@@ -2,6 +2,7 @@
 
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 
@@ -136,4 +137,15 @@ bool TFocusRootView::HandleMouseEvent(int x, int y, int code, int modifiers) {
     }
   }
   return TView::HandleMouseEvent(x, y, code, modifiers);
+}
+
+bool TFocusRootView::IsFocusPress(int modifiers) {
+  const int buttons = modifiers & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld);
+  const int keys = modifiers & (kMouseShift | kMouseControl | kMouseAlt);
+  return buttons == kMouseMiddleHeld || keys == kMouseAlt;
+}
+
+bool TFocusRootView::FocusLockAllows(int modifiers) {
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  return !(prefs && prefs->mLockFocusToMiddleFrame.Value()) || IsFocusPress(modifiers);
 }

@@ -33,6 +33,11 @@ public:
   // The key-binding category of the focused view is chosen by it.
   virtual std::type_index FocusTypeId() const { return std::type_index(typeid(*this)); }
   virtual bool ContainsFocusPoint(int x, int y, int modifiers) const { return ContainsPoint(x, y); }
+  // The focus-lock rule that the views' ContainsFocusPoint follow: a focus press is a middle
+  // press or an Alt press, each alone; while the toolkit preference mLockFocusToMiddleFrame is
+  // on only a focus press gives a view the focus, while it is off any press does.
+  static bool IsFocusPress(int modifiers);
+  static bool FocusLockAllows(int modifiers);
   // True: the click that gave the focus is delivered no further (also ConsumesFocusClick).
   virtual bool SwallowsFocusClick() const { return false; }
   // Ends an edit in progress (text fields); the main frame calls it when pop-ups are dismissed.

@@ -281,7 +281,12 @@ void TMainFrameView::HandleWindowDeactivated(TWindow* other) {
   if (!focus) {
     return;
   }
-  if (other && other->Kind() == TWindow::kPopupList && TWindow::NearestNonPopupAncestor(other) == FrameWindow()) {
+  // A pop-up list of this window, or a transient window it opened over itself (a multi-line
+  // field's floating edit window), has the keys for a while: the focus stays where it is.
+  const bool ownPopupList =
+      other && other->Kind() == TWindow::kPopupList && TWindow::NearestNonPopupAncestor(other) == FrameWindow();
+  const bool ownTransient = other && other->IsTransient() && other->Parent() == FrameWindow();
+  if (ownPopupList || ownTransient) {
     mSavedFocusView = focus.Get();
     return;
   }

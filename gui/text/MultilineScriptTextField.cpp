@@ -77,15 +77,33 @@ TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, int32_t ki
     : TMultilineTextField(text), mColouring(kind), mSettings(std::move(settings)) {
   mDocumentUri = MakeDocumentUri(documentName);
   Construct(textSize);
+  StartLanguageService();
 }
 
 TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, TCopyOf original)
     : TMultilineTextField(text), mColouring(original.mField.Kind()), mSettings(original.mField.mSettings) {
   mDocumentUri = original.mField.mDocumentUri;
   Construct(original.mField.mTextSize.Get());
+  // The original keeps the server's document open and in step; a second open and the copy's
+  // close would leave the original talking about a document the server closed.
+  mOwnsDocument = false;
+  mService = original.mField.mService;
+}
+
+TMultilineScriptTextField::TMultilineScriptTextField(TTextList& text, int32_t kind, TCodeView)
+    : TMultilineTextField(text), mColouring(kind) {
+  Construct(nullptr);
+}
+
+TPtr<TMultilineScriptTextField> TMultilineScriptTextField::MakeCodeView(TTextList& text, int32_t kind) {
+  TPtr<TMultilineScriptTextField> field = new TMultilineScriptTextField(text, kind, TCodeView{});
+  field->HideLineNumbers();
+  field->mReadOnly = true;
+  return field;
 }
 
 void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
+  mSelf = std::make_shared<TWeakPtr<TMultilineScriptTextField>>(this);
   mTextSize = textSize;
   FindAndReplaceEnabled = true;
   ApplyTextSize();
@@ -108,6 +126,7 @@ void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
 }
 
 TMultilineScriptTextField::~TMultilineScriptTextField() {
+  CloseDocument();
   TTimerDispatcher* timers = TTimerDispatcher::Instance();
   const TTimerHandler handler(this, &TMultilineScriptTextField::OnHoverTimer);
   if (mTimerRegistered && timers && timers->HasTimer(handler)) {
@@ -416,6 +435,9 @@ void TMultilineScriptTextField::AddContextMenuEntries(TMenuEntries& entries) {
     entries.push_back(entry);
   };
   // The hover and completion entries come with a ready language service only.
+  if (IsServiceReady()) {
+    AddLanguageMenuEntries(entries);
+  }
   if (HasTextSize()) {
     add(u"Increase Text Size", &TMultilineScriptTextField::IncreaseTextSize, true, u'i');
     add(u"Decrease Text Size", &TMultilineScriptTextField::DecreaseTextSize, false, u'u');
@@ -484,6 +506,12 @@ bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, 
     }
   }
   // Control + Space asks for completion through a ready service only.
+  if (code == kKeySpace && IsServiceReady()) {
+    if (!repeat) {
+      RequestCompletion(true);
+    }
+    return true;
+  }
   return false;
 }
 
@@ -511,16 +539,21 @@ void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
   const bool whileTyping =
       !prefs || prefs->mScriptingEditorCompletionMode.EnumValue() == TBaseViewsPrefs::kCompletionWhileTyping;
   if (whileTyping && code == 0 && (contains(mCompletionTriggers, character) || IsAlphaNumericChar(character))) {
-    // Typing asks a ready service for completion here.
+    RequestCompletion(false);
     return;
   }
   if (code > kLastTypingKeyCode) {
     if (code == kKeyBack && WordPartsAtCursor().first.IsEmpty()) {
       HideCompletion();
+      return;
     }
-    return;
+    if (code != kKeyBack) {
+      return;
+    }
   }
-  // A pending request or an open pop-up asks a ready service again here.
+  if (mCompletionRequestPending || OpenCompletionWindow()) {
+    RequestCompletion(false);
+  }
 }
 
 // ---- mouse and view events
@@ -553,10 +586,18 @@ void TMultilineScriptTextField::OnStateChanged(int state) {
   UpdateDefinitionWord(LastMousePosition().mX, LastMousePosition().mY, control);
 }
 
-void TMultilineScriptTextField::OnTextMouseDown(int, int, int) {
+void TMultilineScriptTextField::OnTextMouseDown(int x, int y, int modifiers) {
   HideHover();
   HideCompletion();
-  // A Control-click would look the definition up; no field of this class supports it.
+  // A Control-click looks the definition up where a subclass supports it; not while the right
+  // button is held as well.
+  if ((modifiers & kMouseControl) != 0 && (modifiers & kMouseRightHeld) == 0) {
+    UpdateDefinitionWord(x, y, true);
+    RequestDefinition();
+    mDefinitionWordPosition = TTextPosition::None();
+    mDefinitionWord = TString();
+    Invalidate();
+  }
 }
 
 void TMultilineScriptTextField::OnWheelScrolled(int, int, int) {
@@ -619,17 +660,6 @@ void TMultilineScriptTextField::HideCompletion() {
 }
 
 void TMultilineScriptTextField::OnHoverTimer() { PollHover(false); }
-
-void TMultilineScriptTextField::PollHover(bool fromMouseMove) {
-  // Hover tips are asked of a ready service only.
-  if (!IsServiceReady() || !mHoverAllowed) {
-    return;
-  }
-  if (fromMouseMove) {
-    mMouseMoved = true;
-    mSinceMouseMoved.Restart();
-  }
-}
 
 void TMultilineScriptTextField::UpdateDefinitionWord(int x, int y, bool controlHeld) {
   TTextPosition position = TTextPosition::None();

@@ -11,9 +11,20 @@
 //   field->SetMarkedLines({4});                   // the line of a reported error
 //
 // The kind (0 Lua script, 1 Lua snippet, 2 XML, 3 Markdown, 4 plain text) is fixed at
-// construction. A Lua script field given language-server settings would talk to the service
-// of their root folder for completion, hover tips and definitions; until a service is ready it
-// sends nothing, and its hover, completion and definition entries and keys are absent.
+// construction. A Lua script field given language-server settings talks to the service of
+// their root folder (TLspService::Acquire): it keeps the server's copy of its document in step
+// (an edit inside a paragraph sends that paragraph, a structural change the whole text), asks
+// for completion while typing (after "." and ":" and letters; "(", ")", "[", "]" and blanks
+// close the list) or on Control + Space, and for a hover tip once the mouse rested 500 ms on a
+// word. Until a service is ready it sends nothing, and its hover and completion entries and
+// keys are absent. Replies arrive on the service's event thread and reach the field through
+// the GUI role's queue, by a weak pointer: a reply for a field that is gone is dropped, one
+// that cannot be read is logged under "ScriptEditor".
+//
+// A chosen completion is inserted as one undo step: the item's text edit (its range held to
+// the text) or the typed word is replaced; snippet placeholders ("$1", "${1:default}") become
+// their defaults and the caret goes to the first one. An edit copy works on its original's
+// open document: it sends requests but never opens or closes it.
 //
 // Text size: a stored value below 5 shows at 4 points, one above 36 at 36; the stored value
 // stays. "Increase Text Size" and "Decrease Text Size" (Control + I and Control + U, or the
@@ -29,16 +40,37 @@
 #include "gui/text/lsp/LspService.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
+class TLspClient;
 class TScriptCompletionWindow;
 class TScriptHoverWindow;
 
-class TMultilineScriptTextField final : public TMultilineTextField {
+class TMultilineScriptTextField : public TMultilineTextField {
 public:
   using TSettings = TLspService::TSettings;
+
+  // What inserting a completion text does with its snippet placeholders: the text to insert
+  // and the part before the first placeholder, where the caret goes (empty: at the end). A text
+  // longer than 1024 bytes is taken as written.
+  struct TSnippetText {
+    std::string mText;
+    std::string mHead;
+  };
+  static TSnippetText ExpandSnippetPlaceholders(const std::string& text);
+  // How well a completion label fits the typed prefix (lower is better): the edit distance
+  // that drops leading characters of the prefix for free.
+  static int CompletionScore(const TString& prefix, const std::string& label);
+
+  static constexpr int kHoverRestMilliseconds = 500;
+  static constexpr int kHoverRecentMilliseconds = 250;
 
   static constexpr int kMinimumShownTextSize = 4;
   static constexpr int kMaximumShownTextSize = 36;
@@ -49,6 +81,9 @@ public:
   // textSize: null for none; the creator keeps it alive as long as the field.
   TMultilineScriptTextField(TTextList& text, int32_t kind, std::optional<TSettings> settings,
                             const TString& documentName, TObservableBaseType<int>* textSize);
+  // A field that only shows code: read-only, without line numbers, language service, document
+  // URI or text size (the script text views).
+  static TPtr<TMultilineScriptTextField> MakeCodeView(TTextList& text, int32_t kind);
   ~TMultilineScriptTextField() override;
 
   int32_t Kind() const { return mColouring.Kind(); }
@@ -90,6 +125,23 @@ public:
   // ---- language service
   // A service exists and reports ready.
   bool IsServiceReady() const;
+  TLspService* Service() const { return mService.Get(); }
+  // Whether this field announced its document to the server (and will close it).
+  bool IsDocumentOpen() const { return mDocumentOpen; }
+  // The whole text as the server gets it: paragraphs joined with "\n", UTF-8.
+  std::string DocumentText() const;
+  // Asks the server for completion at the cursor (ready service and completion allowed only).
+  void RequestCompletion(bool manual);
+  // The server's proposals for the prefix typed when they were asked for.
+  void ShowCompletionItems(const TString& prefix, std::deque<lsp::CompletionItem> items, bool manual);
+  // Inserts the proposal as one undo step and closes the list.
+  void ApplyCompletionItem(const lsp::CompletionItem& item);
+  bool IsCompletionRequestPending() const { return mCompletionRequestPending; }
+  void ShowHover(const TString& text, bool markdown);
+  bool IsHoverRequestPending() const { return mHoverRequestPending; }
+  TTextPosition LastHoverPosition() const { return mLastHoverPosition; }
+  void RequestDefinition();
+  void GoToLocation(const lsp::Location& location);
   void HideHover();
   void HideCompletion();
   // The pop-ups of this field, when open.
@@ -135,11 +187,16 @@ public:
   void InitEditCopy(TMultilineTextField& copy) override;
 
 private:
+  // The field as the replies find it: made on the GUI thread, read there only.
+  using TSelf = std::shared_ptr<TWeakPtr<TMultilineScriptTextField>>;
+
   struct TCopyOf {
     const TMultilineScriptTextField& mField;
   };
   // The edit copy: the same list, kind, settings, URI and text-size value.
   TMultilineScriptTextField(TTextList& text, TCopyOf original);
+  struct TCodeView {};
+  TMultilineScriptTextField(TTextList& text, int32_t kind, TCodeView);
 
   void Construct(TObservableBaseType<int>* textSize);
   void OnTextSizeChanged(TObservable* sender, int code);
@@ -148,6 +205,22 @@ private:
   void OnParagraphCountChanged(TObservable* sender, int code);
   void LayOutForNewGutter();
   void OnHoverTimer();
+  // ---- language service (MultilineScriptTextFieldServer.cpp)
+  void StartLanguageService();
+  void OnServiceInitialized(TObservable* sender, int code);
+  void OpenDocument();
+  void CloseDocument();
+  void OnParagraphChanged(TObservable* sender, int code);
+  void OnParagraphsRearranged(TObservable* sender, int code);
+  void SendChange(const lsp::TextDocumentContentChangeEvent& change);
+  TLspClient* ReadyClient() const;
+  std::string DocumentUriUtf8() const { return mDocumentUri.ToStdString(TString::kEncodingUtf8); }
+  void AddLanguageMenuEntries(TMenuEntries& entries);
+  // Run on the event thread: they read the reply and post to the GUI role.
+  static void OnCompletionResult(const TSelf& self, const nlohmann::json& result, const std::string& prefix,
+                                 bool manual);
+  static void OnHoverResult(const TSelf& self, const nlohmann::json& result);
+  static void OnDefinitionResult(const TSelf& self, const nlohmann::json& result);
   // Sets the value to the step's result within 8..36 (through the value, so that every field
   // showing it follows).
   void StepTextSize(int delta);
@@ -168,14 +241,22 @@ private:
   TPtr<TLspService> mService;
   std::optional<TSettings> mSettings;
   TString mDocumentUri;
+  TSelf mSelf;
+  // False for an edit copy, which uses its original's document.
+  bool mOwnsDocument = true;
+  bool mDocumentOpen = false;
   bool mHoverAllowed = true;
   bool mCompletionAllowed = true;
   TTextPosition mLastHoverPosition = TTextPosition::None();
+  bool mHoverRequestPending = false;
   bool mHoverCancelled = false;
   bool mMouseMoved = false;
+  TString mLastHoverText;
   TTextPosition mDefinitionWordPosition = TTextPosition::None();
   TString mDefinitionWord;
+  bool mCompletionRequestPending = false;
   bool mCompletionCancelled = false;
+  TStopwatch mSinceHoverShown;
   TStopwatch mSinceMouseMoved;
   // The copy CreateEditCopy made last, for the marked lines.
   TWeakPtr<TMultilineScriptTextField> mEditCopy;

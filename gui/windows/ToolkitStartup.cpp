@@ -5,6 +5,8 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextFieldWindow.h"
 #include "gui/windows/MessageDialog.h"
 #include "gui/windows/ToolTipWindow.h"
 
@@ -60,4 +62,6 @@ void InitializeGuiToolkit() {
   InstallToolTipWindowPresenter();
   // From here on the instance's message boxes are toolkit dialogs (where one can be shown).
   InstallToolkitMessageBoxHandler();
+  // Multi-line fields of the plug-in's editor window edit in a floating window over them.
+  TMultilineTextField::SetEditWindowOpener(&OpenMultilineTextFieldWindow);
 }

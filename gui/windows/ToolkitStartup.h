@@ -4,7 +4,8 @@
 // to life before its first window opens. In this order it registers the node-list preset
 // document classes and the theme documents' upgrade translator, creates the instance's
 // TBaseViewsPrefs, TSkinColors and skin singletons (each calling OnCreated), and makes the
-// grey table. The skin comes from the skin factory when the product installed one, else it is
+// grey table, then installs the multi-line text field's edit window (MultilineTextFieldWindow.h)
+// as the opener of fields that edit in a floating window. The skin comes from the skin factory when the product installed one, else it is
 // a plain TSkin. The singleton machinery registers every creator it used, so instances started
 // later get their own preferences, theme and skin of the same classes.
 //

@@ -7,13 +7,14 @@
 
 class TAudioPlugin;
 class TAudioPluginEditor;
-class TRemoteAudioPlugin;
-class TVstPlug;
-class TVst3Plug;
+class TRemoteEditorPort;
+class TVstEditorPort;
+class TVst3EditorPort;
 
-// The new editor of the plug-in, owned by the plug-in.
-using TVstEditorCreator = TAudioPluginEditor* (*)(TVstPlug& plug);
-using TVst3EditorCreator = TAudioPluginEditor* (*)(TVst3Plug& plug);
+// The new editor of the plug-in, owned by the plug-in, made with the plug-in's port
+// (PluginEditorPorts.h, Vst3EditorPort.h).
+using TVstEditorCreator = TAudioPluginEditor* (*)(TVstEditorPort& plug);
+using TVst3EditorCreator = TAudioPluginEditor* (*)(TVst3EditorPort& plug);
 
 void InstallVstEditorCreator(TVstEditorCreator creator);
 TVstEditorCreator InstalledVstEditorCreator();
@@ -21,7 +22,7 @@ void InstallVst3EditorCreator(TVst3EditorCreator creator);
 TVst3EditorCreator InstalledVst3EditorCreator();
 
 // The editor of a plug-in that runs in the plug-in server (it forwards to the server).
-using TRemoteEditorCreator = TAudioPluginEditor* (*)(TRemoteAudioPlugin& plugin);
+using TRemoteEditorCreator = TAudioPluginEditor* (*)(TRemoteEditorPort& plugin);
 void InstallRemoteEditorCreator(TRemoteEditorCreator creator);
 TRemoteEditorCreator InstalledRemoteEditorCreator();
 

@@ -23,6 +23,7 @@
 // Threads: Instantiate and Release on the GUI thread; Process on the audio or a mixing thread;
 // other operations from any role.
 
+#include "hosting/host/PluginEditorPorts.h"
 #include "model/devices/AudioPlugin.h"
 
 #include "base/values/Point.h"
@@ -43,12 +44,14 @@ class TRemoteBlock;
 struct TEventMessage;
 }
 
-class TRemoteAudioPlugin : public TAudioPlugin {
+class TRemoteAudioPlugin : public TAudioPlugin, public TRemoteEditorPort {
 public:
   // The CPU types of plug-in images and server programs.
   enum class ECpuType : int { kUnknown = -1, kI386 = 0, kX86_64 = 1, kPpc = 2, kArmhf = 3, kArm64 = 4 };
 
   explicit TRemoteAudioPlugin(int pluginType);
+
+  bool RunsInPluginServer() const override { return true; }
   ~TRemoteAudioPlugin() override;
   TRemoteAudioPlugin(const TRemoteAudioPlugin&) = delete;
   TRemoteAudioPlugin& operator=(const TRemoteAudioPlugin&) = delete;
@@ -131,7 +134,7 @@ public:
   // Idle requests at most every 20 ms (editor open) or 100 ms.
   void Idle() override;
   TString LogInfo() const;
-  void SendEditorKeyboardAccess(bool value);
+  void SendEditorKeyboardAccess(bool value) override;
 
   // ---- the plug-in's own editor, which the server opens in its process
   // Null when the plug-in has no editor or no remote editor maker is installed
@@ -139,15 +142,17 @@ public:
   TAudioPluginEditor* Editor() const override;
   // Requests 124, 125, 131 and 133 over the caller's channel; nothing while not connected. The
   // parent is an X11 window id (32 bits).
-  void SendOpenEditor(int x, int y, uint32_t parentWindow);
-  void SendCloseEditor();
+  void SendOpenEditor(int x, int y, uint32_t parentWindow) override;
+  void SendCloseEditor() override;
   // (0, 0) while not connected.
-  TPointT<int> AskEditorPosition() const;
-  void SendMoveEditor(int x, int y);
+  TPointT<int> AskEditorPosition() const override;
+  void SendMoveEditor(int x, int y) override;
   // The server's editor events: opened (with the window id of the plug-in's editor window) and
   // closed (with the window's last position). On the GUI role; null drops them.
-  using TEditorEventHandler = std::function<void(bool opened, uint32_t window, const TPointT<int>& position)>;
-  void SetEditorEventHandler(TEditorEventHandler handler) { mEditorEventHandler = std::move(handler); }
+  void SetEditorEventHandler(TEditorEventHandler handler) override {
+    mEditorEventHandler = std::move(handler);
+  }
+  TAudioPlugin& EditedPlugin() override { return *this; }
 
   // ---- the exchange
   // Carries out one exchange for the request already written into the caller's channel

@@ -15,6 +15,7 @@
 // the plug-in allows: recovery after a fault is best effort, as whatever the plug-in held at
 // the fault (locks, half-written state) stays as it was.
 
+#include "hosting/host/PluginEditorPorts.h"
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/Vst2Interface.h"
 #include "model/devices/AudioPlugin.h"
@@ -26,7 +27,7 @@
 
 class TVstPlugEditor;
 
-class TVstPlug : public TAudioPlugin {
+class TVstPlug : public TAudioPlugin, public TVstEditorPort {
 public:
   TVstPlug();
   ~TVstPlug() override;
@@ -142,7 +143,9 @@ public:
   static EProbe ProbeFile(const TString& path, int* error = nullptr);
 
   // The dispatcher call; 0 without an effect, or when the plug-in crashes or throws.
-  VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;
+  VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const override;
+  // ---- the editor's port
+  TAudioPlugin& EditedPlugin() override { return *this; }
   // Runs function(context) as a call into the plug-in: under the plug-in's floating-point
   // state of the calling thread, with faults and exceptions caught. A caught one resets that
   // state, logs `logText` under "VstPlugs" and, the first time, reports a crash in
@@ -179,7 +182,7 @@ public:
   // 0 .. 5 from the plug-in's effGetVstVersion answer: 0 → 0, 2 → 1, 2100 → 2, 2200 → 3,
   // 2300 → 4, 2400 and above → 5, anything else → 0.
   static int VstVersionLevelFor(VstIntPtr version);
-  int VstVersionLevel() const { return mVstVersionLevel; }
+  int VstVersionLevel() const override { return mVstVersionLevel; }
   void SetVstVersionLevel(int level) { mVstVersionLevel = level; }
 
   std::atomic<bool> mReceivesMidi{false};

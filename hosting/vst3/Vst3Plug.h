@@ -12,6 +12,7 @@
 // Threads: Instantiate and Release on the GUI thread; guarded calls on any role.
 
 #include "hosting/host/PluginFloatingPointStates.h"
+#include "hosting/host/Vst3EditorPort.h"
 #include "model/devices/AudioPlugin.h"
 
 class TVst3PlugFrame;
@@ -67,7 +68,10 @@ struct THostTimeInfo;
 // musical position.
 bool FillVst3ProcessContext(const THostTimeInfo& time, Steinberg::Vst::ProcessContext& context);
 
-class TVst3Plug : public TAudioPlugin, public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
+class TVst3Plug : public TAudioPlugin,
+                  public TVst3EditorPort,
+                  public Steinberg::Vst::IComponentHandler,
+                  public Steinberg::Vst::IUnitHandler {
 public:
   // What a guarded call was calling: names the crash's log message and box.
   enum class TCallKind : int {
@@ -203,7 +207,10 @@ public:
   // ---- the plug-in's own view
   // createView("editor"), else createView(no name), else the controller's IPlugView; the
   // caller owns the reference. Null without one.
-  Steinberg::IPlugView* CreatePlugView();
+  Steinberg::IPlugView* CreatePlugView() override;
+  // The editor's port: the plug-in itself, and a TVst3PlugFrame of this plug-in.
+  TAudioPlugin& EditedPlugin() override { return *this; }
+  TVst3EditorFrame* NewEditorFrame(int32_t storageIndex) override;
   // Whether the plug-in has a view of its own (read once at instantiation for use); the
   // editor windows that show it belong to the views above this layer.
   bool HasEditor() const { return mHasPlugView; }

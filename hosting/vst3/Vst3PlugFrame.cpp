@@ -178,6 +178,16 @@ tresult PLUGIN_API TVst3PlugFrame::queryInterface(const TUID iid, void** object)
   return kNoInterface;
 }
 
+tresult TVst3PlugFrame::QueryRunLoop(const TUID iid, void** object) {
+  if (!FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
+    if (object != nullptr) {
+      *object = nullptr;
+    }
+    return kNoInterface;
+  }
+  return queryInterface(iid, object);
+}
+
 uint32 PLUGIN_API TVst3PlugFrame::addRef() { return static_cast<uint32>(++mReferenceCount); }
 
 uint32 PLUGIN_API TVst3PlugFrame::release() {

@@ -8,6 +8,7 @@
 // handler lists have a lock of their own (recursive: a handler may unregister itself); the
 // calls into the plug-in run under the plug-in's guard.
 
+#include "hosting/host/Vst3EditorPort.h"
 #include "hosting/shell/ShellIdleTimers.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -22,14 +23,17 @@ class TVst3Plug;
 
 class TVst3PlugFrame final : public Steinberg::IPlugFrame,
                              public Steinberg::Linux::IRunLoop,
-                             public TShellIdleClient {
+                             public TVst3EditorFrame {
 public:
   // The frame of plug's view; the view is set with SetView. Starts with one reference.
   TVst3PlugFrame(TVst3Plug& plug, int32_t storageIndex);
   TVst3PlugFrame(const TVst3PlugFrame&) = delete;
   TVst3PlugFrame& operator=(const TVst3PlugFrame&) = delete;
 
-  void SetView(Steinberg::IPlugView* view);
+  void SetView(Steinberg::IPlugView* view) override;
+  // TVst3EditorFrame
+  Steinberg::tresult QueryRunLoop(const Steinberg::TUID iid, void** object) override;
+  void ReleaseFrame() override { release(); }
   // The size the view asked for last (0×0 before any request).
   Steinberg::ViewRect RequestedSize() const;
   int EventHandlerCount() const;

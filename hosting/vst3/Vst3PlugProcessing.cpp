@@ -5,6 +5,7 @@
 
 #include "hosting/vst3/Vst3Plug.h"
 
+#include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -14,7 +15,6 @@
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "hosting/vst3/Vst3PlugFrame.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
-#include "base/core/GlobalStorage.h"
 #include "player/HostTimeInfo.h"
 
 #include <algorithm>
@@ -521,6 +521,10 @@ void TVst3Plug::OnChannelInfoChanged() {
     WriteLogEntry(TString(u"Vst3Plugs"), TString(u"Failed to set channel attributes"));
   }
   list->release();
+}
+
+TVst3EditorFrame* TVst3Plug::NewEditorFrame(int32_t storageIndex) {
+  return new TVst3PlugFrame(*this, storageIndex);
 }
 
 IPlugView* TVst3Plug::CreatePlugView() {

@@ -323,6 +323,8 @@ public:
 
   // ---- options and states
   bool IsBridged() const { return mBridged; }
+  // The plug-in runs in the plug-in server process, which always takes blocks of one size.
+  virtual bool RunsInPluginServer() const { return false; }
   bool IsActive() const { return mActive.load(std::memory_order_relaxed); }
   TProcessingState ProcessingState() const { return mProcessingState.load(std::memory_order_relaxed); }
   void SetProcessingState(TProcessingState state) { mProcessingState.store(state, std::memory_order_relaxed); }

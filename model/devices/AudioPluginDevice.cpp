@@ -14,6 +14,7 @@
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginParameterValueConverter.h"
 #include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
@@ -202,7 +203,8 @@ void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
     return;
   }
   const TInternalChangeScope internal(GetDocumentRoot());
-  if (mActiveProgram.Value() < mpPlugin->ProgramCount()) {
+  // A stored program comes from a file: a negative one names none of the plug-in's.
+  if (mActiveProgram.Value() >= 0 && mActiveProgram.Value() < mpPlugin->ProgramCount()) {
     mpPlugin->SelectProgram(mActiveProgram.Value(), true);
   }
 }
@@ -510,6 +512,47 @@ void TAudioPluginDevice::SetAutoSuspend(bool autoSuspend) {
   } else if (mpPlugin && mpPlugin->CanAutoSuspend() != autoSuspend) {
     mpPlugin->SetCanAutoSuspend(autoSuspend);
     mpPlugin->OnAutoSuspendChanged();
+  }
+}
+
+void TAudioPluginDevice::SetNeedsStaticProcessingBuffer(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TAudioPlugin* plugin = mpPlugin.Get();
+  if (!PlayerDevice()) {
+    if (plugin) {
+      plugin->SetNeedsStaticProcessingBuffer(on);
+    }
+    return;
+  }
+  TFilterDeviceIsActiveParameter* active = IsActiveParameter();
+  const bool wasActive = active && active->mValue.Value() > 0.5f;
+  if (active) {
+    active->mValue.SetValue(0.0f);
+  }
+  // Once the Audio role ran what was posted, the player device has seen the bypass; a host
+  // that stopped calling the audio callback has them run here after the grace time.
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->FlushCommands(kThreadRoleAudio);
+  }
+  if (plugin) {
+    plugin->SetNeedsStaticProcessingBuffer(on);
+  }
+  const bool staticBuffers = on || (plugin && (plugin->IsBridged() || plugin->RunsInPluginServer()));
+  PostPluginPlayerCommand(new TAudioPluginDeviceChangeStaticProcessingCommand(this, staticBuffers));
+  if (active && wasActive) {
+    active->mValue.SetValue(1.0f);
+  }
+}
+
+void TAudioPluginDevice::SetSupportsMultiProcessing(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (PlayerDevice()) {
+    PostPluginPlayerCommand(new TAudioPluginDeviceChangeMultiProcessorCommand(this, on));
+    return;
+  }
+  if (mpPlugin && mpPlugin->SupportsMultiProcessing() != on) {
+    mpPlugin->SetSupportsMultiProcessing(on);
+    mpPlugin->OnMultiProcessorSupportChanged();
   }
 }
 

@@ -102,6 +102,14 @@ public:
   bool AutoSuspendSetting() const { return mAutoSuspend; }
   void SetAutoSuspendSetting(bool autoSuspend) { mAutoSuspend = autoSuspend; }
   void SetAutoSuspend(bool autoSuspend);
+  // ---- the processing mode of the plug-in's settings (GUI thread). Without a player device
+  // the plug-in takes the change at once. With one, the static buffer switch bypasses a running
+  // device, lets the Audio role run what was posted (in its place when the host stopped calling
+  // the audio callback), changes the plug-in, has the player device process in blocks of one
+  // size (always for a bridged plug-in or one in the plug-in server) and reactivates only a
+  // device that was active; the multi-processor switch goes to the player device.
+  void SetNeedsStaticProcessingBuffer(bool on);
+  void SetSupportsMultiProcessing(bool on);
   const std::vector<int>& ConnectedInputBuses() const { return mConnectedInputBuses; }
   const std::vector<int>& ConnectedOutputBuses() const { return mConnectedOutputBuses; }
   void SetInputBusConnected(int bus, bool connected);
@@ -121,6 +129,19 @@ public:
   // ---- saved state
   void StorePluginState();
   void RestorePluginState();
+
+  // ---- the plug-in chunk of the old binary song, instrument and chain files
+  // (AudioPluginDeviceLegacy.cpp). Both hand-over points of the old device reader run
+  // ReadPluginChunk, which fills the device's members from the first layout whose marker it
+  // finds (the oldest when none) and applies the stored settings to an open instance at once,
+  // as no after-loading step follows on that path. The device is bypassed while it reads; a
+  // short read throws "Unexpected end of file!" and leaves it bypassed.
+  void ReadLegacyChunk(TFile& file) override;
+  void ReadLegacyExtrasChunk(TFile& file) override;
+  void ReadPluginChunk(TFile& file);
+  // A plug-in that needed a pause after it was created before it took its old values.
+  static constexpr int32_t kLegacyPausingUniqueId = 0x73516964;
+  static constexpr int kLegacyPauseMilliseconds = 10000;
 
   // ---- presets (AudioPluginDevicePresets.cpp): while the instance is available the plug-in's
   // programs are the device's presets and its preset and bank files what is imported and
@@ -197,6 +218,23 @@ private:
   void TakePluginProgram();
   void WakePlayerDevice();
   void MapParameter(TAudioPluginDeviceParameter* parameter, int index);
+  // The old chunk layouts, after their marker.
+  void ReadChunkedVst02(TFile& file);
+  void ReadChunkedVst01(TFile& file);
+  void ReadChunkedVst00(TFile& file);
+  void ReadChunkedVst0x(TFile& file, bool storesActive);
+  void ReadUnversionedChunk(TFile& file);
+  // Whether an open instance takes `count` stored values; logs when it does not.
+  bool LegacyParameterCountMatches(int32_t count) const;
+  // The first half of the bypass bracket, nothing remembered.
+  void BypassForLegacyChunk();
+  // S bytes of an opaque state chunk into mpParameterChunk and `chunk` (none for S <= 0); true
+  // when read.
+  bool ReadLegacyStateChunk(TFile& file, int32_t size, std::vector<uint8_t>& chunk);
+  // The values of one program into the open instance, bracketed as one program change.
+  void ApplyLegacyParameterValues(const std::vector<float>& values);
+  // The values into one program list of mParameterValues (appended when `store`).
+  std::vector<float> ReadLegacyParameterValues(TFile& file, int32_t count, bool store);
   // The programs of the older lists, as the parameter bag holds them.
   std::vector<TAudioPluginProgramState> LegacyPrograms() const;
   enum TInstanceState : int { kNoInstance, kInstanceUnavailable, kInstanceAvailable };

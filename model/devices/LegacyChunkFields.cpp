@@ -1,17 +1,13 @@
 #include "model/devices/LegacyChunkFields.h"
 
-#include "base/core/ReadableException.h"
-
-#include <string>
+#include "formats/legacy/LegacyReading.h"
 
 namespace {
-
-[[noreturn]] void ThrowLegacyStringEnd() { throw TReadableException(TString(u"Unexpected end of file!")); }
 
 // A count the bytes left can hold; else the end of the file.
 void CheckLegacyStringCount(int32_t count, int64_t bytesLeft) {
   if (count < 0 || static_cast<int64_t>(count) > bytesLeft) {
-    ThrowLegacyStringEnd();
+    ThrowLegacyEndOfFile();
   }
 }
 
@@ -23,19 +19,11 @@ TString DecodeLegacyString(const char* bytes, int32_t count) {
 
 }  // namespace
 
-TString ReadLegacyChunkString(TFile& file) {
-  const int32_t count = ReadLegacyChunkInt32(file);
-  CheckLegacyStringCount(count, static_cast<int64_t>(file.Size()) - file.Position());
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  if (count > 0) {
-    file.ReadExactly(bytes.data(), bytes.size());
-  }
-  return DecodeLegacyString(bytes.data(), count);
-}
+TString ReadLegacyChunkString(TFile& file) { return ReadLegacyUtf8String(file); }
 
 TString ReadLegacyChunkString(const uint8_t* bytes, std::size_t size, std::size_t& position, bool reversed) {
   if (position > size || size - position < 4) {
-    ThrowLegacyStringEnd();
+    ThrowLegacyEndOfFile();
   }
   uint32_t raw = 0;
   for (int i = 0; i < 4; ++i) {

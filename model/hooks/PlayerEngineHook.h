@@ -9,13 +9,30 @@
 //     mLoopCoeff = engine->BlockLoopCoefficient();
 //   }
 //
-// Registration and every call happen on the GUI thread of the instance.
+// Registration and every call happen on the GUI thread of the instance, except where a group
+// names the Audio role.
 
+#include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "base/threads/Command.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
-class TCommand;
+class TDspLoadMeter;
+class TInstrumentPhrasePreviewStartCounter;
+
+// A question the Audio role answers later, on the GUI role, through the completion it was made
+// with. Cancelling stops it at its next run, and a cancelled query completes never; one the
+// Audio role cannot run completes as dropped. The player's query commands implement it.
+class TPlayerQuery : public TCommand {
+public:
+  // Any thread.
+  virtual void Cancel() = 0;
+  virtual bool IsCancelled() const = 0;
+};
 
 // "Output 1 + 2" for pair 0, "Output 3 + 4" for pair 1 ...: the engine's stereo output pairs.
 TString EngineOutputPairName(int pair);
@@ -123,4 +140,100 @@ public:
   // The note column's notes fade out (cut) or end at once (kill).
   virtual void CutNotes(int trackIndex, int noteColumn) {}
   virtual void KillNotes(int trackIndex, int noteColumn) {}
+
+  // ---- what the editors' views read of the playing song (GUI thread; empty, false or nothing
+  // without a playing song). They never hold the player's objects: what they show comes from
+  // these answers, taken once per update pass or timer tick.
+  struct TPlayingNote {
+    int mNote = -1;
+    int mVelocity = -1;
+    bool operator==(const TPlayingNote&) const = default;
+  };
+  // Per column of every track: the column's note, its voices' note, then its plug-in and MIDI
+  // slot, each with note and velocity.
+  virtual void PlayingNotesOfInstrument(int instrument, std::vector<TPlayingNote>& notes) const {
+    notes.clear();
+  }
+  // Which of the instrument's samples sound (the list kept at its size); false without a song.
+  virtual bool PlayingSamplesOfInstrument(int instrument, std::vector<bool>& sounding) const { return false; }
+  // The lines at which the phrase plays, on every track that plays phrases.
+  virtual void PhrasePlayPositions(int instrument, int phrase, std::vector<int32_t>& lines) const {
+    lines.clear();
+  }
+  // The sample positions into the phrase's script at which the phrase plays as a script, on
+  // every track that plays phrases.
+  virtual void PhraseScriptPlayPositions(int instrument, int phrase, std::vector<int64_t>& positions) const {
+    positions.clear();
+  }
+  // (phrase index, line) of every note column that plays one of the instrument's phrases.
+  virtual void InstrumentPhrasePlayPositions(int instrument,
+                                             std::vector<std::pair<int, int32_t>>& positions) const {
+    positions.clear();
+  }
+  // The sample's voices as (frame, channel): channel 0 for a voice that plays only the left
+  // channel, 1 only the right, anything else both.
+  struct TSamplePlayPosition {
+    int32_t mFrame = 0;
+    float mChannel = 0.5f;
+    bool operator==(const TSamplePlayPosition&) const = default;
+  };
+  virtual void SamplePlayPositions(int instrument, int sample,
+                                   std::vector<TSamplePlayPosition>& positions) const {
+    positions.clear();
+  }
+  // The play positions of the track's held and released voices of those samples of the
+  // instrument (the modulation preview follows the samples of one set).
+  struct TModulationGraphPositions {
+    std::vector<double> mHeld;
+    std::vector<double> mReleased;
+  };
+  virtual TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument,
+                                                                 const std::vector<int>& samples) const {
+    return {};
+  }
+  // The timing the editors draw and snap with: lines per beat and tempo of the engine, and
+  // while a song plays its samples per line and the player's sample rate.
+  struct TEditorTiming {
+    int mLinesPerBeat = 4;
+    float mBeatsPerMinute = 120.0f;
+    bool mHasPlayingSong = false;
+    double mSamplesPerLine = 0.0;
+    int mSampleRate = 0;
+  };
+  virtual TEditorTiming EditorTiming() const { return {}; }
+  // The tempo asked for by an editor (the phrase map's tempo box), applied by the Audio role.
+  virtual void RequestTempo(float nominalBpm, float effectiveBpm) {}
+  // The engine's processing load history, which the audio side writes as relaxed atomics.
+  virtual const TDspLoadMeter* LoadMeter() const { return nullptr; }
+
+  // ---- what the modulation page's curve preview asks (GUI thread): the selected set's curve,
+  // computed by the Audio role in portions and completed on the GUI role. Null without a
+  // playing song (nothing is posted then).
+  struct TModulationCurve {
+    // As many as were asked for; with a long axis only the first tenth is the curve.
+    std::vector<float> mValues;
+    bool mLongAxis = false;
+    // The start failed (no such instrument or set): the values are all 0.
+    bool mFailed = false;
+    // The Audio role could not run the query; the values are as made.
+    bool mDropped = false;
+  };
+  using TModulationCurveCompletion = std::function<void(const TModulationCurve& curve)>;
+  virtual TPtr<TPlayerQuery> PostModulationCurveQuery(int instrument, int set, int target, int points,
+                                                      TModulationCurveCompletion completion) {
+    return nullptr;
+  }
+
+  // ---- what the phrase editor's audition asks (GUI thread; posted to the Audio role, which
+  // plays the phrase on the playing song's selected sequencer track as if a note had triggered
+  // it there; nothing without an engine). A start line of 0 or less plays from the phrase's own
+  // start; a quantisation (1 line, 2 beat, 3 bar) waits for that point while the song plays.
+  // Plays the phrase, or stops the preview while it plays.
+  virtual void PlayStopPhrasePreview(int instrument, int phrase, int note, int startLine, int quantisation) {}
+  // (Re)starts the phrase; the counter counts the start from now until it ran or was dropped.
+  virtual void StartPhrasePreview(const TPtr<TInstrumentPhrasePreviewStartCounter>& pending, int instrument,
+                                  int phrase, int note, int startLine, int quantisation) {}
+  virtual void StopPhrasePreview() {}
+  // Whether the preview plays now.
+  virtual bool IsPhrasePreviewPlaying() const { return false; }
 };

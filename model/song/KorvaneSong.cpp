@@ -183,13 +183,7 @@ void TKorvaneSong::OnAfterLoading(bool succeeded) {
       }
     }
   }
-  {
-    const TInternalChangeScope unrecorded(this);
-    for (const TPostLoadAction action : mPostLoadActions) {
-      action(*this);
-    }
-    mPostLoadActions.clear();
-  }
+  RunPostLoadActions();
   UpdateSelectedTrack();
   UpdateSelectedTrackDevice();
   UpdateInstrumentSelectionTrackers();
@@ -208,6 +202,15 @@ void TKorvaneSong::OnBeforeSaving() {
 }
 
 void TKorvaneSong::AddPostLoadAction(TPostLoadAction action) { mPostLoadActions.push_back(action); }
+
+void TKorvaneSong::RunPostLoadActions() {
+  const TInternalChangeScope unrecorded(this);
+  // An action may queue another; each runs once, in order.
+  for (std::size_t i = 0; i < mPostLoadActions.size(); ++i) {
+    mPostLoadActions[i](*this);
+  }
+  mPostLoadActions.clear();
+}
 
 // ---- access
 

@@ -87,6 +87,11 @@ public:
   // The temporary files that samples still name are taken back from them and deleted.
   void OnBeforeSaving() override;
   void AddPostLoadAction(TPostLoadAction action);
+  // Runs the queued actions in the order they were queued, unrecorded, and empties the queue.
+  // OnAfterLoading calls it; songs built without a load from XML (old song files, imported
+  // modules) call it once they are complete.
+  void RunPostLoadActions();
+  bool HasPostLoadActions() const { return !mPostLoadActions.empty(); }
 
   // ---- access
   int SongFlags() const { return mSongFlags; }
@@ -246,6 +251,9 @@ public:
   TString ReportMissingPlugins(int& missing, int& loaded) const;
   // Every instrument's sample generator converts its old layer lists (after a load).
   void ConvertLegacyLayers();
+  // Every sample of every instrument measures its overview again (after an import wrote the
+  // sample data directly).
+  void RebuildSampleOverviews();
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
   void ToggleSoloTrack(int index);
@@ -302,6 +310,14 @@ public:
   // Pattern values written into meta devices' "Dest. Parameter" move up by one step (a post-load
   // action of that upgrade).
   void ShiftMetaLinkParameterValues();
+  // Device parameter commands and envelopes of songs converted from the old value scales (post-
+  // load actions of that conversion). Commands: a switch parameter's value becomes 0 or 1, a
+  // stepped parameter's its step number, the "Type" of "Filter" and "Filter 2" devices aside.
+  // Envelopes of stepped parameters are rebuilt on their steps (the filter type's scaled by
+  // 255 / 20).
+  void ConvertParameterValueTypes();
+  // Every envelope whose parameter resolves takes the parameter's polarity.
+  void SetAutomationPolarities();
 
   // ---- notifications (code 3 unless said otherwise)
   // Code 2 when the selection starts to change, code 3 once it is another track.

@@ -25,6 +25,7 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -69,6 +70,31 @@ void RewriteEffectColumns(TPatternTrack& slot, TRewrite rewrite) {
       slot.SetLine(line.LineIndex(), current, false);
     }
   }
+}
+
+// The device a device command ('1'..'Y') addresses in the chain, and its parameter at the
+// command's digit: by position in the device, or by automation slot.
+struct TCommandTarget {
+  const TFilterDevice* mDevice = nullptr;
+  const TFilterDeviceParameter* mParameter = nullptr;
+};
+
+TCommandTarget DeviceCommandTarget(TTrackFilterDeviceChain& chain, TCharacterPair number, bool bySlot) {
+  TCommandTarget target;
+  target.mDevice = chain.GetDevice(Base36DigitValue(FirstCharacter(number)));
+  const int digit = Base36DigitValue(SecondCharacter(number));
+  if (target.mDevice) {
+    target.mParameter = bySlot ? target.mDevice->GetParameterBySlot(digit) : target.mDevice->ParameterAt(digit);
+  }
+  return target;
+}
+
+// The device and parameter an envelope automates in the chain.
+TCommandTarget EnvelopeTarget(TTrackFilterDeviceChain& chain, const TPatternTrackEnvelope& envelope) {
+  TCommandTarget target;
+  target.mDevice = chain.GetDevice(envelope.mDeviceIndex.Value());
+  target.mParameter = target.mDevice ? target.mDevice->ParameterAt(envelope.mParameterIndex.Value()) : nullptr;
+  return target;
 }
 
 // The parameter is the "Dest. Parameter" of one of the meta device's links.
@@ -138,14 +164,11 @@ void TKorvaneSong::ShiftAllParameterIndexes() {
 void TKorvaneSong::ShiftMetaLinkParameterValues() {
   ForEachSlotWithChain(*this, [](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
     RewriteEffectColumns(slot, [&](TPatternLineEffectColumn& column) {
-      const char first = FirstCharacter(column.mNumber);
-      if (!IsDeviceDigitBelow(first, 'Z')) {
+      if (!IsDeviceDigitBelow(FirstCharacter(column.mNumber), 'Z')) {
         return false;
       }
-      const TFilterDevice* device = chain.GetDevice(Base36DigitValue(first));
-      const TFilterDeviceParameter* parameter =
-          device ? device->ParameterAt(Base36DigitValue(SecondCharacter(column.mNumber))) : nullptr;
-      if (!IsLinkDestinationParameter(device, parameter) || column.mValue >= kRemapMaxValue) {
+      const TCommandTarget target = DeviceCommandTarget(chain, column.mNumber, false);
+      if (!IsLinkDestinationParameter(target.mDevice, target.mParameter) || column.mValue >= kRemapMaxValue) {
         return false;
       }
       column.mValue = static_cast<uint8_t>(column.mValue + 1);
@@ -154,14 +177,107 @@ void TKorvaneSong::ShiftMetaLinkParameterValues() {
     TPatternTrackAutomation& automation = slot.Automation();
     for (int e = 0; e < automation.EnvelopeCount(); ++e) {
       TPatternTrackEnvelope& envelope = *automation.EnvelopeAt(e);
-      const TFilterDevice* device = chain.GetDevice(envelope.mDeviceIndex.Value());
-      if (!IsLinkDestinationParameter(device, device ? device->ParameterAt(envelope.mParameterIndex.Value()) : nullptr)) {
+      const TCommandTarget target = EnvelopeTarget(chain, envelope);
+      if (!IsLinkDestinationParameter(target.mDevice, target.mParameter)) {
         continue;
       }
       TEnvelope& curve = envelope.Envelope();
       for (const TEnvelopePoint& point : curve.Points()) {
         const float shifted = std::min(point.mValue * kRemapValueScale + 1.0f, kRemapValueScale) / kRemapValueScale;
         curve.AddPoint(point.mTime, shifted, point.mCurve);
+      }
+    }
+  });
+}
+
+namespace {
+
+// The filter devices' "Type" keeps its old pattern values and takes a scaled envelope.
+bool IsLegacyFilterTypeParameter(const TFilterDevice& device, const TFilterDeviceParameter& parameter) {
+  return (device.DeviceName() == TString(u"Filter") || device.DeviceName() == TString(u"Filter 2")) &&
+         parameter.KeyName() == TString(u"Type");
+}
+
+constexpr float kLegacyFilterTypeEnvelopeScale = 255.0f / 20.0f;
+
+// The envelope on the parameter's steps: sampled at every time unit of its length, each value
+// rounded to the step, one point wherever the rounded value changes.
+void RebuildEnvelopeOnSteps(TEnvelope& curve, float step) {
+  const int length = curve.mLength.Value();
+  std::vector<TEnvelopePoint> points;
+  float last = -1.0f;
+  for (int time = 0; time < length; ++time) {
+    const float value = std::clamp(std::round(curve.ValueAt(time, 0.0f) / step) * step, 0.0f, 1.0f);
+    if (points.empty() || value != last) {
+      points.push_back(TEnvelopePoint{time, value, 0.0f});
+      last = value;
+    }
+  }
+  curve.DeleteAllPoints();
+  for (const TEnvelopePoint& point : points) {
+    curve.AddPoint(point.mTime, point.mValue, point.mCurve);
+  }
+}
+
+}  // namespace
+
+void TKorvaneSong::ConvertParameterValueTypes() {
+  ForEachSlotWithChain(*this, [](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
+    RewriteEffectColumns(slot, [&](TPatternLineEffectColumn& column) {
+      if (!IsDeviceDigitBelow(FirstCharacter(column.mNumber), 'Z')) {
+        return false;
+      }
+      const TCommandTarget target = DeviceCommandTarget(chain, column.mNumber, true);
+      const TFilterDeviceParameter* parameter = target.mParameter;
+      if (!parameter || IsLegacyFilterTypeParameter(*target.mDevice, *parameter)) {
+        return false;
+      }
+      const TRange<float> range = parameter->ValueRange();
+      const float value = static_cast<float>(column.mValue) / kRemapValueScale * (range.Max() - range.Min()) + range.Min();
+      long converted = 0;
+      if (parameter->ParameterType() == TFilterDeviceParameter::kSwitch) {
+        converted = value > 0.5f ? 1 : 0;
+      } else if (parameter->ParameterType() == TFilterDeviceParameter::kQuantized) {
+        converted = std::lround(value - range.Min());
+      } else {
+        return false;
+      }
+      const auto stored = static_cast<uint8_t>(std::clamp<long>(converted, 0, kRemapMaxValue));
+      if (stored == column.mValue) {
+        return false;
+      }
+      column.mValue = stored;
+      return true;
+    });
+    TPatternTrackAutomation& automation = slot.Automation();
+    for (int e = 0; e < automation.EnvelopeCount(); ++e) {
+      TPatternTrackEnvelope& envelope = *automation.EnvelopeAt(e);
+      const TCommandTarget target = EnvelopeTarget(chain, envelope);
+      const TFilterDeviceParameter* parameter = target.mParameter;
+      if (!parameter || parameter->ValueQuantum() == 0.0f) {
+        continue;
+      }
+      TEnvelope& curve = envelope.Envelope();
+      if (IsLegacyFilterTypeParameter(*target.mDevice, *parameter)) {
+        for (const TEnvelopePoint& point : curve.Points()) {
+          curve.AddPoint(point.mTime, std::min(point.mValue * kLegacyFilterTypeEnvelopeScale, 1.0f), point.mCurve);
+        }
+      } else if (parameter->NormalizedValueQuantum() > 0.0f) {
+        RebuildEnvelopeOnSteps(curve, parameter->NormalizedValueQuantum());
+      }
+    }
+  });
+}
+
+void TKorvaneSong::SetAutomationPolarities() {
+  ForEachSlotWithChain(*this, [](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
+    TPatternTrackAutomation& automation = slot.Automation();
+    for (int e = 0; e < automation.EnvelopeCount(); ++e) {
+      TPatternTrackEnvelope& envelope = *automation.EnvelopeAt(e);
+      if (const TFilterDeviceParameter* parameter = EnvelopeTarget(chain, envelope).mParameter) {
+        envelope.Envelope().mPolarity.SetEnumValue(parameter->Polarity() == TFilterDeviceParameter::kBipolar
+                                                       ? TEnvelope::kBipolar
+                                                       : TEnvelope::kUnipolar);
       }
     }
   });

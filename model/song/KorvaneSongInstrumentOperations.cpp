@@ -311,6 +311,15 @@ void TKorvaneSong::ConvertLegacyLayers() {
   }
 }
 
+void TKorvaneSong::RebuildSampleOverviews() {
+  for (int index = 0; index < mpInstruments->Count(); ++index) {
+    TInstrumentSampleGenerator& generator = mpInstruments->At(index)->SampleGenerator();
+    for (int sample = 0; sample < generator.GetSampleCount(); ++sample) {
+      generator.GetSample(sample)->RebuildOverview();
+    }
+  }
+}
+
 TString TKorvaneSong::ReportMissingPlugins(int& missing, int& loaded) const {
   missing = 0;
   loaded = 0;

@@ -270,10 +270,30 @@ public:
                             float volume, float panning, int startFrame, bool noLoop, bool raw) override;
   void CutNotes(int trackIndex, int noteColumn) override;
   void KillNotes(int trackIndex, int noteColumn) override;
+  // ---- what the editors' views read and ask (PlayerEngineEditorQueries.cpp; GUI thread)
+  void PlayingNotesOfInstrument(int instrument, std::vector<TPlayingNote>& notes) const override;
+  bool PlayingSamplesOfInstrument(int instrument, std::vector<bool>& sounding) const override;
+  void PhrasePlayPositions(int instrument, int phrase, std::vector<int32_t>& lines) const override;
+  void PhraseScriptPlayPositions(int instrument, int phrase, std::vector<int64_t>& positions) const override;
+  void InstrumentPhrasePlayPositions(int instrument,
+                                     std::vector<std::pair<int, int32_t>>& positions) const override;
+  void SamplePlayPositions(int instrument, int sample,
+                           std::vector<TSamplePlayPosition>& positions) const override;
+  TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument,
+                                                         const std::vector<int>& samples) const override;
+  TEditorTiming EditorTiming() const override;
+  const TDspLoadMeter* LoadMeter() const override { return &mDspLoadMeter; }
+  TPtr<TPlayerQuery> PostModulationCurveQuery(int instrument, int set, int target, int points,
+                                              TModulationCurveCompletion completion) override;
+  void PlayStopPhrasePreview(int instrument, int phrase, int note, int startLine, int quantisation) override;
+  void StartPhrasePreview(const TPtr<TInstrumentPhrasePreviewStartCounter>& pending, int instrument,
+                          int phrase, int note, int startLine, int quantisation) override;
+  void StopPhrasePreview() override;
+  bool IsPhrasePreviewPlaying() const override;
 
   // ---- tempo requests (any thread): both tempos clamped to 20 .. 999, applied at the next
   // line start while playing, else at the next block start.
-  void RequestTempo(float nominalBpm, float effectiveBpm);
+  void RequestTempo(float nominalBpm, float effectiveBpm) override;
 
   // ---- position queries (any thread; each value a word written whole)
   int CurrentSequencePosition() const override { return mSequencePosition; }

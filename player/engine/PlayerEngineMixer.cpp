@@ -1,5 +1,6 @@
 #include "player/engine/PlayerEngineMixer.h"
 
+#include "base/crash/CrashHandling.h"
 #include "base/log/LogEntry.h"
 #include "base/memory/AllocaMemoryResource.h"
 #include "base/platform/Futex.h"
@@ -655,10 +656,16 @@ bool TPlayerEngineMixer::ClaimAndRun(TPlayerEngineThreadContext& runner, std::si
       const int frames = mRunFrames.load(std::memory_order_relaxed);
       bool threw = false;
       if (onSlave) {
+        bool completed = false;
         try {
-          runner.RunComponent(plan, component, frames, 0, 0);
+          // A fault in the component reaches the application's fatal-error handler (which
+          // disables a plug-in instance) and then ends the component as a throw does.
+          completed = RunCrashGuardedAs(kSlaveCrashThreadName,
+                                        [&] { runner.RunComponent(plan, component, frames, 0, 0); });
         } catch (...) {
-          // The audio thread finishes the component after the step that threw.
+        }
+        if (!completed) {
+          // The audio thread finishes the component after the step that failed.
           runner.mFailedComponent = component;
           runner.mFailedPass = runner.ProgressPass();
           runner.mFailedAt = runner.ProgressAt();

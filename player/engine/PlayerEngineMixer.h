@@ -26,8 +26,9 @@
 // the block: at worst it finishes the one component it is in. Only then does the audio thread
 // wait (spinning, then on a futex word of the components left) and run the master's
 // component. No mutex or condition is on the audio thread's path. A slave whose component
-// throws records where it stopped; the audio thread finishes that component in the same
-// sub-block, mixes alone from then on and reports the failure to the GUI role once.
+// throws or faults (a fault first reaches the fatal-exception handler, CrashHandling.h)
+// records where it stopped; the audio thread finishes that component in the same sub-block,
+// mixes alone from then on and reports the failure to the GUI role once.
 // Construction, destruction and the slave start and stop run on the thread that builds or
 // replaces the engine, or on the Audio role when the thread-count preference changes.
 
@@ -51,7 +52,7 @@ class TResampler;
 class TPlayerEngineMixer : public TAudioObject {
 public:
   static constexpr int kPlanCount = 2;
-  // The thread name the crash backup names when a slave's processing throws.
+  // The thread name the crash backup names when a slave's processing throws or faults.
   static constexpr const char* kSlaveCrashThreadName = "AUDIO SLAVES";
 
   // Runs a slave's loop: `loop(argument)`. The product calls it directly; tests wrap it (to

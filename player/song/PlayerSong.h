@@ -336,6 +336,9 @@ public:
   // The same for every track that plays phrases, under one take of the lock (the phrase
   // editor's grid asks once per frame).
   std::vector<int32_t>& AllPhrasePlayPositions(std::vector<int32_t>& out, int instrument, int phrase) const;
+  // The script positions (samples into the script) of every note column that plays the
+  // phrase as a script, on all tracks.
+  std::vector<int64_t>& PhraseScriptPlayPositions(std::vector<int64_t>& out, int instrument, int phrase) const;
   // (phrase index, line) of every note column that plays one of the instrument's phrases, on
   // every track that plays phrases, under one take of the lock (the phrase grid asks once per
   // frame for all its tiles). The list is cleared first.

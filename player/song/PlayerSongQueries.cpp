@@ -201,14 +201,23 @@ bool TPlayerSong::IsPhrasePlaying(int instrument, int phrase) const {
 
 namespace {
 
-void CollectPhrasePlayPositions(const TPlayerTrack* player, int instrument, int phrase, std::vector<int32_t>& out) {
+// What `read` gives (a line, a script position) of every column of the track that plays the
+// phrase, where it is not -1.
+template <class TValue, class TRead>
+void CollectPhraseColumnValues(const TPlayerTrack* player, int instrument, int phrase, std::vector<TValue>& out,
+                               TRead read) {
   for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
     const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
-    const int line = columnPlayer.PhraseLine();
-    if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() == phrase && line != -1) {
-      out.push_back(line);
+    const TValue value = read(columnPlayer);
+    if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() == phrase && value != -1) {
+      out.push_back(value);
     }
   }
+}
+
+void CollectPhrasePlayPositions(const TPlayerTrack* player, int instrument, int phrase, std::vector<int32_t>& out) {
+  CollectPhraseColumnValues(player, instrument, phrase, out,
+                            [](const TPlayerTrackNoteColumnPlayer& column) { return int32_t(column.PhraseLine()); });
 }
 
 }  // namespace
@@ -225,6 +234,17 @@ std::vector<int32_t>& TPlayerSong::AllPhrasePlayPositions(std::vector<int32_t>& 
   const TQueryTracksLock lock(mTracksLock);
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
     CollectPhrasePlayPositions(QueryTrack(track), instrument, phrase, out);
+  }
+  return out;
+}
+
+std::vector<int64_t>& TPlayerSong::PhraseScriptPlayPositions(std::vector<int64_t>& out, int instrument,
+                                                             int phrase) const {
+  out.clear();
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    CollectPhraseColumnValues(QueryTrack(track), instrument, phrase, out,
+                              [](const TPlayerTrackNoteColumnPlayer& column) { return column.ScriptPosition(); });
   }
   return out;
 }

@@ -424,7 +424,7 @@ private:
   TRelaxedAtomic<int> mTriggerNote{-1};
   int mGlideTargetNote = 48;
   double mCurrentPitch = 48.0;
-  int64_t mScriptPosition = -1;
+  TRelaxedAtomic<int64_t> mScriptPosition{-1};
   TRelaxedAtomic<int> mLine{-1};
   bool mBackwards = false;
   float mPhraseVolume = 1.0f;

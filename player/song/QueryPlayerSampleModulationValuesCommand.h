@@ -10,6 +10,9 @@
 // another song than the one it was made for) completes as dropped, so that whoever waits for it
 // stops waiting; a cancelled query completes never.
 //
+// The modulation page asks for it through the engine hook (TPlayerEngineHook::
+// PostModulationCurveQuery), which makes and posts it.
+//
 // Made on the GUI role, which also gets everything that allocates back: the values, the graph
 // context and the completion live in a counted state that dies there. The Audio role's part
 // allocates nothing.
@@ -21,6 +24,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
+#include "model/hooks/PlayerEngineHook.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,17 +35,10 @@ class TApplyPlayerSampleModulationValuesCommand;
 class TCalcSampleModulationGraphContextImpl;
 class TPlayerSong;
 
-class TQueryPlayerSampleModulationValuesCommand : public TCommand {
+class TQueryPlayerSampleModulationValuesCommand : public TPlayerQuery {
 public:
-  struct TResult {
-    // As many as were asked for; with a long axis only the first tenth is the curve.
-    std::vector<float> mValues;
-    bool mLongAxis = false;
-    // The start failed (no such instrument or set): the values are all 0.
-    bool mFailed = false;
-    // The Audio role could not run the query; the values are as made.
-    bool mDropped = false;
-  };
+  // The values, the long axis and whether the start failed or the query was dropped.
+  using TResult = TPlayerEngineHook::TModulationCurve;
   using TCompletion = std::function<void(const TResult& result)>;
 
   TQueryPlayerSampleModulationValuesCommand(TPlayerSong* song, int instrument, int set, int target, int points,
@@ -49,8 +46,8 @@ public:
   ~TQueryPlayerSampleModulationValuesCommand() override;
 
   // Any thread: the query stops at its next execution and completes never.
-  void Cancel();
-  bool IsCancelled() const;
+  void Cancel() override;
+  bool IsCancelled() const override;
 
   void Execute() override;
 

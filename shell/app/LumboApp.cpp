@@ -9,24 +9,28 @@
 #include "audio_io/midi/MidiIO.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
+#include "formats/documents/InstrumentFiles.h"
 #include "gui/windows/MessageDialog.h"
+#include "model/song/KorvaneSong.h"
 #include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
-#include "views/devices/FilterDeviceChainKeyBindings.h"
+#include "views/devices/chain/FilterDeviceChainKeyBindings.h"
 #include "views/envelope_editor/AutomationKeyBindings.h"
 #include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
-#include "views/modulation/SampleModulationMatrixKeyBindings.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
+#include "views/modulation/SampleModulationMatrixKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
@@ -159,6 +163,32 @@ void TLumboApp::OnIdle() {
 }
 
 TLumboPluginApp::TLumboPluginApp() { mCrashMessageMode = 1; }
+
+TString TLumboPluginApp::CrashBackupFileFilter() const { return TString(u"*.xkvi"); }
+
+bool TLumboPluginApp::SaveCrashBackupFile(const TString& path) {
+  // The application's document is the instance's song; the state is its selected instrument.
+  auto* song = dynamic_cast<TKorvaneSong*>(Document());
+  if (!song) {
+    return false;
+  }
+  TFile file(path);
+  try {
+    const std::vector<uint8_t> state = SaveInstrumentToMemory(*song, EZipEntryTimes::kFixed);
+    if (state.empty() || !file.Open(TFile::kModeWrite)) {
+      return false;
+    }
+    file.WriteExactly(state.data(), state.size());
+    file.Close();
+    return true;
+  } catch (const TReadableException&) {
+    if (file.IsOpen()) {
+      file.Close();
+      file.Delete();
+    }
+    return false;
+  }
+}
 
 bool TLumboPluginApp::Initialize(const TStringDeque& arguments) {
   // System boxes (the log, with their default answers) until the editor's dialogs exist.

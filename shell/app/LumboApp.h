@@ -12,11 +12,12 @@
 //
 // TLumboPluginApp checks the resource folder first: without its "Skin" folder the plug-in
 // cannot start, and an error box says which "<name>.res" folder is missing. It shows no
-// pre-release notice and tells crashes the plug-in's way (mode 1).
+// pre-release notice and tells crashes the plug-in's way (mode 1: the instance is disabled,
+// the host goes on); its crash backups are the instance's state.
 //
 // GUI thread; the idle step may act as the Audio role.
 
-#include "views/app/KorvaneSongViewsApp.h"
+#include "views/application/KorvaneSongViewsApp.h"
 
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
   // The first argument is the plug-in file's path (else the library's own).
   bool Initialize(const TStringDeque& arguments) override;
   void OnDocumentSet(TDocumentRoot* document) override {}
+  // An instance's crash backup is its instrument as the host's state holds it: an instrument
+  // file (".xkvi").
+  TString CrashBackupFileFilter() const override;
+  bool SaveCrashBackupFile(const TString& path) override;
 };
 
 // Tests: what starts the automatic update check (CheckForUpdates with mode 0 when null), and

@@ -28,14 +28,14 @@
 #include "model/song/LumboSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/editor/LumboEditorContent.h"
+#include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/editor/LumboKeyboardHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
-#include "shell/editor/LumboGlobalKeyBindings.h"
+#include "views/browser/DiskBrowserTabBar.h"
 #include "views/browser/LumboDiskBrowserView.h"
 #include "views/files/FileHandler.h"
-#include "views/frame/DiskBrowserTabBar.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 
@@ -340,6 +340,10 @@ void TLumboPluginGui::OnWindowActivated() {
 }
 
 bool TLumboPluginGui::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  // A disabled instance takes no keys: they stay the host's.
+  if (ShowsFatalErrorNotice()) {
+    return false;
+  }
   return mpKeyboardHandler->OnKey(key, released, repeat != 0);
 }
 
@@ -368,7 +372,7 @@ void TLumboPluginGui::OnTimerTick() {
 }
 
 void TLumboPluginGui::Draw(TSurface& port) {
-  TMainFrameView::Draw(port);
+  TGui::Draw(port);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;

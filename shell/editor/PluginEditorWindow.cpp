@@ -12,6 +12,7 @@
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "base/crash/CrashHandling.h"
 #include "base/desktop/Shell.h"
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
@@ -241,26 +242,54 @@ void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueRel
 }
 
 void TPluginEditorWindow::Idle() {
+  // The frame runs as a guarded path: a fault in it reaches the application's fatal-error
+  // handler, which saves the crash backup at once and disables the instance. The locks and
+  // scopes taken here lie outside the guards, so that a fault's way back leaves none held.
+  const TApplication* application = GetApplication();
+  if (application && application->IsDisabledByFatalError()) {
+    IdleDisabled();
+    return;
+  }
   if (!mPacer.StartFrame() || !mOpen) {
-    PluginEditorRunCommands();
+    RunCrashGuardedAs(kCrashThreadName, [] { PluginEditorRunCommands(); });
     return;
   }
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
-  PluginEditorRunCommands();
-  if (!mOpen) {
-    return;
-  }
   // The window may close from inside the frame (a command, an event): it is kept meanwhile.
   const TPtr<TViewWindow> window = mpWindow;
-  RunFrameStep(
-      window.Get(), [] {}, [this] { FollowTextEditWindow(); });
-  if (mPacer.CountFrame()) {
-    ++mIdleEventCount;
-    PluginEditorSend(new TGuiIdleEvent());
-    if (TApplication* application = GetApplication(); application && application->IsRunning()) {
-      application->OnIdle();
+  RunCrashGuardedAs(kCrashThreadName, [this, &window] {
+    PluginEditorRunCommands();
+    if (!mOpen) {
+      return;
     }
+    RunFrameStep(
+        window.Get(), [] {}, [this] { FollowTextEditWindow(); });
+    if (mPacer.CountFrame()) {
+      ++mIdleEventCount;
+      PluginEditorSend(new TGuiIdleEvent());
+      if (TApplication* running = GetApplication(); running && running->IsRunning()) {
+        running->OnIdle();
+      }
+    }
+  });
+}
+
+void TPluginEditorWindow::IdleDisabled() {
+  // The commands still run (the crash backup that another thread's fault left to this role is
+  // one of them); the views do not: the GUI hides them and draws its notice.
+  RunCrashGuardedAs(kCrashThreadName, [] { PluginEditorRunCommands(); });
+  if (!mOpen || !mPacer.StartFrame()) {
+    return;
   }
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  const TPtr<TViewWindow> window = mpWindow;
+  if (!window) {
+    return;
+  }
+  RunCrashGuardedAs(kCrashThreadName, [this, &window] {
+    mpGui->ShowFatalErrorNotice();
+    window->Redraw();
+  });
 }
 
 void TPluginEditorWindow::PumpAndIdle() {

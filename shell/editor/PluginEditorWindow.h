@@ -10,7 +10,9 @@
 //   idle            one GUI frame: the GUI role's commands, a begin-of-frame event and the
 //                   application's events, the redraw, an end-of-frame event, and every tenth
 //                   frame a GUI idle event; paced to half the frame period while frame-rate
-//                   pacing is on (only the commands run then)
+//                   pacing is on (only the commands run then). The frame is a guarded path
+//                   (CrashHandling.h, thread name "GUI"); once a fatal error disabled the
+//                   instance only the commands run and the window draws the GUI's notice
 //   close           the glue released, the window closed and destroyed, the commands run
 //
 // The editors call these in the GUI role, with the instance's storage current. Every use of
@@ -61,6 +63,9 @@ private:
 
 class TPluginEditorWindow : public TGuiObject {
 public:
+  // The thread name the fatal-error handler is given for a fault in a frame.
+  static constexpr const char* kCrashThreadName = "GUI";
+
   TPluginEditorWindow(TAudioPluginShell::TGui* gui, const char16_t* logCategory);
   ~TPluginEditorWindow() override;
   TPluginEditorWindow(const TPluginEditorWindow&) = delete;
@@ -105,6 +110,8 @@ protected:
   virtual void OnEditorDetaching() {}
 
 private:
+  // The frame of a disabled instance: the commands and the notice.
+  void IdleDisabled();
   void OnFullEditorShownChanged(TObservable* sender, int code);
   // A text field of the plug-in's window edits in a floating window of its own, which takes
   // the X focus (hosts that forward no keys: the keys reach it all the same). When that window

@@ -3,6 +3,9 @@
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "audio_io/midi/MidiIO.h"
+#include "app/application/Application.h"
+#include "base/crash/CrashHandling.h"
+#include "base/crash/StackTrace.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/Log.h"
 #include "base/text/NumberFormatting.h"
@@ -10,6 +13,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspRounding.h"
+#include "dsp/audio/ScopedFlushToZero.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/LumboSong.h"
 #include "player/engine/PlayerEngine.h"
@@ -32,6 +36,17 @@ void EngineLog(const char* text) {
 // "<prefix>" and the pair of a mono channel index, from 01.
 TString EngineChannelName(const char16_t* prefix, int channel) {
   return TString(prefix) + IntToString(channel / 2 + 1, TString(u"%02d"));
+}
+
+void EngineSilence(TBufferList left, TBufferList right, int frames) {
+  const int n = std::max(frames, 0);
+  for (const TBufferList& list : {left, right}) {
+    for (int channel = 0; channel < list.mCount; ++channel) {
+      if (list.mChannels[channel]) {
+        std::fill_n(list.mChannels[channel], n, 0.0f);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -145,17 +160,37 @@ void TLumboPluginEngine::SetBlockSize(int frames) {
 
 void TLumboPluginEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
                                  TBufferList outputsRight, int frames, const THostTimeInfo* transport) {
-  TAudioPlayer* player = TAudioIO::Instance()->Player();
   mPlayerEngineRan = false;
+  // Once a fatal error disabled the instance, nothing of what the crash may have left half
+  // done runs again: every block is silent and the instance only answers the host.
+  const TApplication* application = GetApplication();
+  mSilencedByFatalError = application && application->IsDisabledByFatalError();
+  if (mSilencedByFatalError) {
+    EngineSilence(outputsLeft, outputsRight, frames);
+    return;
+  }
+  TAudioPlayer* player = TAudioIO::Instance()->Player();
   if (player) {
-    player->ProcessWithoutDenormals(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, transport);
+    // A fault's way back skips the inner scope's end: this one restores the host's
+    // floating-point mode all the same.
+    const TScopedFlushToZero flushToZero;
+    const bool completed = RunCrashGuardedAs(kCrashThreadName, [&] {
+      player->ProcessWithoutDenormals(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, transport);
+    });
+    if (!completed) {
+      // The fault's own block is silent too: what the player wrote before it is not kept.
+      mSilencedByFatalError = true;
+      EngineSilence(outputsLeft, outputsRight, frames);
+      return;
+    }
     mPlayerEngineRan = player == mpPlayerEngine.Get();
   }
   SendDueMidiOut(frames);
 }
 
 bool TLumboPluginEngine::IsOutputPairSilent(int pair) const {
-  return mPlayerEngineRan && mpPlayerEngine && mpPlayerEngine->IsOutputPairSilent(pair);
+  return mSilencedByFatalError ||
+         (mPlayerEngineRan && mpPlayerEngine && mpPlayerEngine->IsOutputPairSilent(pair));
 }
 
 void TLumboPluginEngine::SendDueMidiOut(int frames) {
@@ -197,6 +232,9 @@ void TLumboPluginEngine::OnResume() {
   if (TThreadManager* manager = TThreadManager::Instance()) {
     manager->PrepareRoleRecords();
   }
+  // Once per process: the symbols the crash log names a fault's stack with, so that a fault in
+  // a block opens no file on the audio thread.
+  LoadModuleSymbols();
 }
 
 void TLumboPluginEngine::ProcessMidiInput(std::span<const THostMidiEvent> events) {

@@ -47,6 +47,8 @@ public:
   static constexpr int kInitialBlockSize = 256;
   // Records the output queue holds without growing: more than a block ever carries.
   static constexpr int kReservedMidiOutEvents = 512;
+  // The thread name the fatal-error handler is given for a fault in a block.
+  static constexpr const char* kCrashThreadName = "AUDIO";
 
   // Builds the player engine for the document's song and starts the host-driven devices.
   // A TReadableException of these steps passes on to the factory.
@@ -61,7 +63,10 @@ public:
   void SetBlockSize(int frames) override;
   // Audio thread: the block goes to the audio device manager's current player (the player
   // engine while it is installed) with flush-to-zero and denormals-are-zero set; then the
-  // queued MIDI that falls into the block leaves in one call to the shell.
+  // queued MIDI that falls into the block leaves in one call to the shell. The player runs as
+  // a guarded path (CrashHandling.h, thread name "AUDIO"): a fault in it silences its block and
+  // reaches the application's fatal-error handler, which disables the instance; a disabled
+  // instance's blocks are silent, without a call to the player or any MIDI out.
   void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
                int frames, const THostTimeInfo* transport) override;
   void PostCommand(TCommand* command, int sampleOffset) override;
@@ -80,10 +85,13 @@ public:
   // Stops all sound: a panic request on the GUI thread, the immediate stop of every
   // instrument and effect in the Audio role on any other.
   void OnSuspend() override;
-  // Role records made ahead for the host's audio thread, whose first block then allocates none.
+  // Role records made ahead for the host's audio thread, whose first block then allocates none,
+  // and the crash log's symbols read ahead (once per process), whose first use then opens no
+  // file on the audio thread.
   void OnResume() override;
   bool SendsMidi() const override { return true; }
-  // What the player engine reports, when it was the player of the last block.
+  // What the player engine reports, when it was the player of the last block; every pair
+  // after a block that a fatal error silenced.
   bool IsOutputPairSilent(int pair) const override;
   // Audio thread: each event to the MIDI monitor (when installed) and the input router.
   void ProcessMidiInput(std::span<const THostMidiEvent> events) override;
@@ -120,4 +128,6 @@ private:
   TPtr<TPlayerEngine> mpPlayerEngine;
   // True when the last block went to the player engine (not to a player installed instead).
   bool mPlayerEngineRan = false;
+  // True when the last block was silenced by a fatal error.
+  bool mSilencedByFatalError = false;
 };

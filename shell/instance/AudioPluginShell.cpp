@@ -2,7 +2,12 @@
 
 #include "shell/instance/AudioPluginShell.h"
 
+#include "app/graphics/fonts/Font.h"
+#include "app/graphics/surface/Surface.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/text/NumberFormatting.h"
+#include "gui/skin/SkinColors.h"
 
 // ---- the shell
 
@@ -89,6 +94,41 @@ bool TAudioPluginShell::TEngine::ReceivesMidi() const { return mpDocument->IsIns
 TAudioPluginShell::TGui::TGui(TDocument* document) : mpDocument(document) {}
 
 TAudioPluginShell::TGui::~TGui() { mpDocument = nullptr; }
+
+TString TAudioPluginShell::TGui::FatalErrorNoticeText() {
+  return ExpandProductPlaceholders(
+      TString(u"A fatal error or crash occurred: this instance of $MProductString is disabled and stays silent.\n"
+              u"Save your project, then remove the plugin and load it again."));
+}
+
+void TAudioPluginShell::TGui::ShowFatalErrorNotice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mShowsFatalErrorNotice) {
+    return;
+  }
+  mShowsFatalErrorNotice = true;
+  for (const TPtr<TView>& child : Children()) {
+    child->SetVisible(false);
+  }
+  Invalidate();
+}
+
+void TAudioPluginShell::TGui::Draw(TSurface& port) {
+  if (!mShowsFatalErrorNotice) {
+    TMainFrameView::Draw(port);
+    return;
+  }
+  const TSkinColors* colours = TSkinColors::Instance();
+  const TColor back = colours ? colours->mMain_Back.Value() : TSkinColors::DefaultMainBack();
+  const TColor text = colours ? colours->mMain_Font.Value() : TColor(255, 255, 255);
+  port.FillRect({0, 0, Width(), Height()}, back, 1.0f);
+  constexpr int kMargin = 16;
+  int y = kMargin;
+  for (const TString& line : FatalErrorNoticeText().SplitLines()) {
+    port.DrawText({kMargin, y}, line, text, kFontRoleBold);
+    y += port.FontHeight(kFontRoleBold) + 4;
+  }
+}
 
 void TAudioPluginShell::TEngine::SetActivePairs(int inputPairs, int outputPairs) {
   if (mNumInputs != inputPairs) {

@@ -198,10 +198,22 @@ public:
   TAudioPluginShell* Shell() const { return mpShell; }
   TDocument* Document() const { return mpDocument.Get(); }
 
+  // ---- after a fatal error
+  // The lines of the notice, placeholders expanded.
+  static TString FatalErrorNoticeText();
+  // From now on every view of the editor is hidden (what the crash left half done is not
+  // touched again) and the editor draws only the notice, on the skin's main background.
+  // GUI role.
+  void ShowFatalErrorNotice();
+  bool ShowsFatalErrorNotice() const { return mShowsFatalErrorNotice; }
+  // The notice while shown, else the main frame's own drawing.
+  void Draw(TSurface& port) override;
+
 protected:
   TPtr<TDocument> mpDocument;
 
 private:
   friend class TAudioPluginShell;
   TAudioPluginShell* mpShell = nullptr;
+  bool mShowsFatalErrorNotice = false;
 };

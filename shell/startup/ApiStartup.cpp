@@ -22,10 +22,15 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/MidiImporter.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/text/MultilineScriptTextView.h"
+#include "gui/text/SyntaxColouring.h"
+#include "gui/text/lsp/LspService.h"
 #include "gui/windows/ToolkitStartup.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/text/MultilineTextView.h"
@@ -51,19 +56,20 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
-#include "views/devices/FilterDeviceListPopup.h"
-#include "views/envelope_editor/AutomationStateView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/devices/chain/FilterDeviceListPopup.h"
+#include "views/devices/registry/KorvaneSongMixerDeviceFactory.h"
+#include "views/devices/registry/NativeDeviceViewBindings.h"
+#include "views/envelope_editor/AutomationStateView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/plugins/AudioPluginDeviceFactory.h"
-#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
-#include "views/plugins/PluginFrameWindow.h"
-#include "views/plugins/ThirdPartyPluginEditorCreators.h"
-#include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
+#include "views/plugins/AudioPluginDeviceFactory.h"
+#include "views/plugins/PluginFrameWindow.h"
+#include "views/plugins/ThirdPartyPluginEditorCreators.h"
+#include "views/plugins/ThirdPartyRemoteEditor.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -71,6 +77,8 @@
 #include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -148,11 +156,13 @@ void ApiRegisterTrackDspsGlobals() {
 }
 
 // The views of the script languages' code blocks in Markdown texts (help and hover texts): the
-// plain multi-line text view until the script editor has highlighted views of its own.
+// script editor's highlighted read-only views, Lua as snippets.
 void ApiRegisterMarkdownCodeViews() {
-  for (const char* language : {"lua", "xml"}) {
-    RegisterMarkdownCodeBlockView(language, [](const TStringDeque& lines, TBackgroundView::TStyle style) {
-      return TPtr<TMultilineTextView>(new TMultilineTextView(lines, style));
+  for (const auto& code : {std::pair<const char*, int32_t>{"lua", kScriptKindLuaSnippet},
+                           std::pair<const char*, int32_t>{"xml", kScriptKindXml}}) {
+    const int32_t kind = code.second;
+    RegisterMarkdownCodeBlockView(code.first, [kind](const TStringDeque& lines, TBackgroundView::TStyle style) {
+      return TPtr<TMultilineTextView>(new TMultilineScriptTextView(lines, kind, style));
     });
   }
 }
@@ -263,6 +273,14 @@ const TApiStep kApiStartSteps[] = {
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
                                      });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
+                                     [](const TDirectory& folder, const TString& fileName, int type, bool) {
+                                       return ImportTrackerModule(folder, fileName, type);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderXiInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return ImportExtendedInstrument(folder, fileName);
+                                     });
        TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
@@ -294,7 +312,8 @@ const TApiStep kApiFinalizeSteps[] = {
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
     // Made by the first mixer volume slider of the instance's editor.
     {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},
-    {"language-server services", nullptr},
+    // The services whose editors are gone stop their servers here.
+    {"language-server services", &TLspService::ReleaseAll},
     {"open-file dialog state", nullptr},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
     // Before the player's singletons: the server's events use the live input and the preferences.

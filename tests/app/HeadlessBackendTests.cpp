@@ -17,22 +17,33 @@
 
 namespace {
 
-// Each test runs in a process of its own (tests/app/CMakeLists.txt): the back end and the
-// display variable are the process's.
+// The back end, the desktop clipboard and the display variable are the process's: each test
+// starts as a process without a window system does, and the fixture gives the program's own
+// back again.
 class HeadlessBackendTest : public AppFrameworkTest {
 protected:
   void SetUp() override {
-    // No X server to reach: whatever the X11 back end would do would fail.
-    unsetenv("DISPLAY");
+    mSavedBackend = InstalledWindowingBackend();
+    mSavedWindowSystem = InstalledNativeWindowSystem();
+    mSavedClipboard = SystemClipboard();
+    SetSystemClipboard(nullptr);
     InstallHeadlessWindowingBackend();
     AppFrameworkTest::SetUp();
     StartWindowing();
   }
   void TearDown() override {
     AppFrameworkTest::TearDown();
-    InstallNativeWindowSystem(nullptr);
-    InstallX11WindowingBackend();
+    InstallNativeWindowSystem(mSavedWindowSystem);
+    InstallWindowingBackend(mSavedBackend);
+    SetSystemClipboard(mSavedClipboard);
   }
+
+private:
+  // No X server to reach: whatever the X11 back end would do would fail.
+  TScopedVariable mDisplay{"DISPLAY", nullptr};
+  TWindowingBackend* mSavedBackend = nullptr;
+  TNativeWindowSystem* mSavedWindowSystem = nullptr;
+  TSystemClipboard* mSavedClipboard = nullptr;
 };
 
 TEST_F(HeadlessBackendTest, TheStartUpMakesADrawingPortAndACursorWithoutAServer) {

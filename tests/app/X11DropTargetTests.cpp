@@ -27,8 +27,6 @@
 
 namespace {
 
-std::string DropUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
-
 // The application's side: what it is asked and what it opens.
 class TDropApplication : public TApplication {
 public:

@@ -8,6 +8,7 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/RampRateFactor.h"
@@ -86,6 +87,9 @@ struct TRecordedBlock {
   int64_t mThreadAllocations = 0;
   // The manual clock's reading when the block began.
   double mClockMilliseconds = 0.0;
+  // The first frame of the first input pair (0 without inputs).
+  float mFirstInputLeft = 0.0f;
+  float mFirstInputRight = 0.0f;
 };
 
 // Records the driver's setter calls ("inputs 2", "outputs 4", "rate 48000", "block 8192",
@@ -131,6 +135,10 @@ public:
       block.mCommandsSeen = mCommandCount.load();
       block.mThreadAllocations = allocations;
       block.mClockMilliseconds = TManualAudioClock::Now();
+      if (inputsLeft.mCount > 0 && frames > 0) {
+        block.mFirstInputLeft = inputsLeft.mChannels[0][0];
+        block.mFirstInputRight = inputsRight.mChannels[0][0];
+      }
     }
     if (index == mLagAtBlock) {
       TManualAudioClock::Advance(mLagMilliseconds);
@@ -147,10 +155,15 @@ public:
       }
     }
     // Touches the last frame of every buffer, so that a buffer shorter than the block is a
-    // fault under the address sanitizer.
+    // fault under the address sanitizer; with an output value every frame gets it (left) and
+    // its negation (right).
     for (int pair = 0; pair < outputsLeft.mCount; ++pair) {
-      outputsLeft.mChannels[pair][frames - 1] = 1.0f;
-      outputsRight.mChannels[pair][frames - 1] = 1.0f;
+      const int first = mOutputValue != 0.0f ? 0 : frames - 1;
+      const float value = mOutputValue != 0.0f ? mOutputValue : 1.0f;
+      for (int frame = first; frame < frames; ++frame) {
+        outputsLeft.mChannels[pair][frame] = value;
+        outputsRight.mChannels[pair][frame] = mOutputValue != 0.0f ? -value : value;
+      }
     }
     float inputSum = 0.0f;
     for (int pair = 0; pair < inputsLeft.mCount; ++pair) {
@@ -190,6 +203,8 @@ public:
   std::atomic<bool> mHeld{false};
   std::atomic<bool> mReleased{false};
   int mBusyMicroseconds = 0;
+  // Set before the driver opens.
+  float mOutputValue = 0.0f;
   // Set by the test once the driver closed: every later block is counted as a fault.
   std::atomic<bool> mClosed{false};
   std::atomic<int> mBlocksAfterClose{0};
@@ -213,6 +228,37 @@ private:
   std::atomic<int> mBlockCount{0};
   std::atomic<int> mInside{0};
   std::array<TRecordedBlock, kMaxRecordedBlocks> mBlocks{};
+};
+
+// A thread that keeps a few counting commands posted to the Audio role while it lives, as the
+// GUI and the engine post to a running driver.
+class TAudioCommandPoster {
+public:
+  explicit TAudioCommandPoster(TRecordingAudioPlayer& player)
+      : mThread([this, &player] {
+          while (!mStop.load()) {
+            if (mPosted.load() - player.CommandCount() < 8) {
+              TThreadCommunicator::Instance()->PostFunction(kThreadRoleAudio, [&player] { player.CountCommand(); });
+              mPosted.fetch_add(1);
+            }
+            std::this_thread::yield();
+          }
+        }) {}
+  ~TAudioCommandPoster() { Stop(); }
+  TAudioCommandPoster(const TAudioCommandPoster&) = delete;
+  TAudioCommandPoster& operator=(const TAudioCommandPoster&) = delete;
+
+  void Stop() {
+    mStop = true;
+    if (mThread.joinable()) {
+      mThread.join();
+    }
+  }
+
+private:
+  std::atomic<bool> mStop{false};
+  std::atomic<int> mPosted{0};
+  std::thread mThread;
 };
 
 // Counts the codes of the manager's three bangs (GUI role, so calls on the test thread are

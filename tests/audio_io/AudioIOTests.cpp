@@ -1,4 +1,7 @@
 #include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/Asio.h"
+#include "audio_io/audio/DirectSound.h"
+#include "audio_io/audio/Wasapi.h"
 
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/audio/DummyAudioArchitecture.h"
@@ -16,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -628,20 +632,88 @@ TEST_F(HardwareAudioIOTest, SavingStoresEveryDriversSettingsAndNeverWritesPastAL
 
 namespace {
 
+TAudioIOArchitecture* MakeNoHardwareDriver() { return nullptr; }
+
 class HardwareWithoutDriversTest : public AudioIOTest {
 protected:
-  void BeforeTheManagerIsMade() override { SetAudioRunMode(kAudioRunModeHardwareDrivers | 2); }
+  void BeforeTheManagerIsMade() override {
+    SetAudioRunMode(kAudioRunModeHardwareDrivers | 2);
+    TAudioIO::AddHardwareArchitectureCreator(&MakeNoHardwareDriver);
+  }
+  void TearDown() override {
+    AudioIOTest::TearDown();
+    SetAudioRunMode(0);
+    TAudioIO::RemoveHardwareArchitectureCreators();
+  }
+};
+
+TEST_F(HardwareWithoutDriversTest, WhenNoRegisteredMakerMakesADriverTheListHoldsOneDummy) {
+  ASSERT_EQ(AudioIO().NumArchitectures(), 1);
+  EXPECT_NE(dynamic_cast<TDummyAudioArchitecture*>(AudioIO().Architecture(0)), nullptr);
+  EXPECT_EQ(AudioIO().CurrentArchitecture(), AudioIO().Architecture(0));
+  EXPECT_EQ(AudioIO().mActiveDeviceType.Value(), 3);
+}
+
+// The system's drivers over this system's platform layers, which list no device.
+class SystemHardwareDriversTest : public AudioIOTest {
+protected:
+  void BeforeTheManagerIsMade() override {
+    TAudioIO::RemoveHardwareArchitectureCreators();
+    SetAudioRunMode(kAudioRunModeHardwareDrivers);
+  }
   void TearDown() override {
     AudioIOTest::TearDown();
     SetAudioRunMode(0);
   }
 };
 
-TEST_F(HardwareWithoutDriversTest, WithoutRegisteredDriversTheListHoldsOneDummy) {
-  ASSERT_EQ(AudioIO().NumArchitectures(), 1);
-  EXPECT_NE(dynamic_cast<TDummyAudioArchitecture*>(AudioIO().Architecture(0)), nullptr);
-  EXPECT_EQ(AudioIO().CurrentArchitecture(), AudioIO().Architecture(0));
-  EXPECT_EQ(AudioIO().mActiveDeviceType.Value(), 3);
+TEST_F(SystemHardwareDriversTest, TheDriversListNoDeviceAndTheManagerFallsBackToTheDefaultDevice) {
+  ASSERT_EQ(AudioIO().NumArchitectures(), IsDevelopmentEnvironment() ? 4 : 3);
+  auto* directSound = dynamic_cast<TDirectSound*>(AudioIO().Architecture(0));
+  auto* wasapi = dynamic_cast<TWasapi*>(AudioIO().Architecture(1));
+  auto* asio = dynamic_cast<TAsio*>(AudioIO().Architecture(2));
+  ASSERT_NE(directSound, nullptr);
+  ASSERT_NE(wasapi, nullptr);
+  ASSERT_NE(asio, nullptr);
+  EXPECT_EQ(directSound->mOutputDeviceNames, AudioIONames({u"No DirectSound device found"}));
+  EXPECT_TRUE(directSound->mInputDeviceNames.empty());
+  EXPECT_TRUE(wasapi->HasContext());
+  EXPECT_TRUE(wasapi->mOutputDeviceNames.empty());
+  EXPECT_TRUE(wasapi->mInputDeviceNames.empty());
+  EXPECT_TRUE(asio->mOutputDeviceNames.empty());
+  EXPECT_TRUE(asio->mInputDeviceNames.empty());
+  EXPECT_EQ(AudioIO().CurrentArchitecture(), directSound);
+
+  // The default device does not open either; the driver stays closed with the message of the
+  // failing step, and no further fall-back is tried.
+  TakeStatusMessages();
+  AudioIO().OpenCurrentDriverWithFallBack();
+  EXPECT_FALSE(directSound->IsInitialised());
+  EXPECT_EQ(AudioIO().CurrentArchitecture(), directSound);
+  const std::vector<TRecordedStatus> status = TakeStatusMessages();
+  const TRecordedStatus failure{
+      "Failed to initialize the audio device 'No DirectSound device found'. Audio is disabled. Please try to "
+      "choose a different device or samplerate.",
+      2};
+  EXPECT_EQ(std::count(status.begin(), status.end(), failure), 1);
+
+  // Drivers without devices open nothing and answer success: nothing falls back.
+  for (TAudioIOArchitecture* driver : {static_cast<TAudioIOArchitecture*>(wasapi), static_cast<TAudioIOArchitecture*>(asio)}) {
+    EXPECT_TRUE(AudioIO().SwitchDeviceType(driver->DriverType()));
+    EXPECT_EQ(AudioIO().CurrentArchitecture(), driver);
+    EXPECT_FALSE(driver->IsInitialised());
+  }
+}
+
+TEST_F(AudioIOTest, ThePluginsRunModeNeverMakesAHardwareDriver) {
+  ASSERT_FALSE(AudioRunModeUsesHardwareDrivers());
+  for (int index = 0; index < AudioIO().NumArchitectures(); ++index) {
+    EXPECT_EQ(dynamic_cast<TDirectSound*>(AudioIO().Architecture(index)), nullptr);
+    EXPECT_EQ(dynamic_cast<TWasapi*>(AudioIO().Architecture(index)), nullptr);
+    EXPECT_EQ(dynamic_cast<TAsio*>(AudioIO().Architecture(index)), nullptr);
+  }
+  EXPECT_EQ(TAsio::Instance(), nullptr);
+  EXPECT_EQ(TWasapi::Instance(), nullptr);
 }
 
 }  // namespace

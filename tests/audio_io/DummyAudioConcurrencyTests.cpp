@@ -59,19 +59,8 @@ TEST_F(DummyAudioConcurrencyTest, CloseDevicesReturnsOnlyAfterTheLastBlockLeftTh
 }
 
 TEST_F(DummyAudioConcurrencyTest, OpenCloseAndBufferLengthCyclesWhileRunningAreClean) {
-  std::atomic<bool> stop{false};
-  std::atomic<int> posted{0};
   // Another thread keeps posting commands to the Audio role meanwhile.
-  std::thread poster([&] {
-    while (!stop.load()) {
-      if (posted.load() - mPlayer->CommandCount() < 8) {
-        TThreadCommunicator::Instance()->PostFunction(kThreadRoleAudio,
-                                                       [player = mPlayer.Get()] { player->CountCommand(); });
-        posted.fetch_add(1);
-      }
-      std::this_thread::yield();
-    }
-  });
+  TAudioCommandPoster poster(*mPlayer);
   for (int cycle = 0; cycle < 12; ++cycle) {
     ASSERT_EQ(mDriver->OpenDevices(kDummyCyclesRate), 0);
     WaitForMoreBlocks(2);
@@ -82,8 +71,7 @@ TEST_F(DummyAudioConcurrencyTest, OpenCloseAndBufferLengthCyclesWhileRunningAreC
     mDriver->CloseDevices();
     EXPECT_FALSE(mDriver->IsRunning());
   }
-  stop = true;
-  poster.join();
+  poster.Stop();
   EXPECT_EQ(mPlayer->mOverlaps.load(), 0);
   EXPECT_GT(mPlayer->CommandCount(), 0);
 }

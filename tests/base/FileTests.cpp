@@ -135,6 +135,16 @@ TEST_F(FileTest, AFileInMemoryReadsWritesSeeksAndTruncatesWithoutTouchingTheDisk
   EXPECT_FALSE(mSandbox.Exists("never.bin"));
 }
 
+TEST_F(FileTest, AnEmptyFileInMemoryEndsAtOnce) {
+  TBytes bytes;
+  TFile file(mSandbox.Path("empty.bin"));
+  file.SetMemory(&bytes);
+  ASSERT_TRUE(file.Open(TFile::kModeRead));
+  uint8_t value = 0;
+  EXPECT_THROW(file.ReadByte(value), TReadableException);
+  EXPECT_EQ(file.Size(), 0u);
+}
+
 TEST_F(FileTest, ClosingAnnouncesTheFolderOnlyAfterWriting) {
   TFolderChangeRecorder changes;
   mSandbox.WriteText("sub/read.txt", "x");

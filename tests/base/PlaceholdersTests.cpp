@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -15,7 +17,27 @@ std::u16string Build(const char* date) {
   return u"V1.4.4 (Built: " + PlaceholderUnits(text) + u")";
 }
 
+// The product's build date as the compiler wrote it into the product's own file ("Dec 31 2026"):
+// a build may cross midnight between that file and this one, or take one of them from the
+// compiler cache of another day.
+std::string ProductBuildDate() {
+  const std::string text = TString(ProductBuildText()).CString();
+  const std::string prefix = "V1.4.4 (Built: ";
+  if (text.size() != prefix.size() + 12 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != ')') {
+    return "";
+  }
+  return text.substr(prefix.size(), 11);
+}
+
 TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
+  const std::string date = ProductBuildDate();
+  ASSERT_EQ(date.size(), 11u) << TString(ProductBuildText()).CString();
+  // The compiler's form of the date: "Mmm dd yyyy", the day padded with a space.
+  const std::size_t month = std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(date.substr(0, 3));
+  EXPECT_TRUE(month != std::string::npos && month % 3 == 0) << date;
+  EXPECT_TRUE(date[3] == ' ' && (date[4] == ' ' || std::isdigit(date[4])) && std::isdigit(date[5]) && date[6] == ' ')
+      << date;
+  EXPECT_TRUE(std::all_of(date.begin() + 7, date.end(), [](char c) { return std::isdigit(c); })) << date;
   const struct {
     const char16_t* mText;
     std::u16string mExpected;
@@ -23,7 +45,7 @@ TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
       {u"$MProductString", u"Korvane Lumbo"},
       {u"$MVersionString", u"V1.4.4"},
       {u"$MAlphaOrBetaVersionString", u""},
-      {u"$MBuildNumberString", Build(__DATE__)},
+      {u"$MBuildNumberString", Build(date.c_str())},
       {u"$MProductNameAndVersionString", u"Korvane Lumbo V1.4.4"},
       {u"$MBugReportEMailAddress", u"<bugs@korvane.example>"},
       {u"$MSupportEMailAddress", u"<support@korvane.example>"},
@@ -37,7 +59,7 @@ TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
   for (const auto& c : cases) {
     EXPECT_EQ(PlaceholderUnits(ExpandProductPlaceholders(TString(c.mText))), c.mExpected) << TString(c.mText).CString();
   }
-  EXPECT_EQ(PlaceholderUnits(ProductBuildText()), Build(__DATE__));
+  EXPECT_EQ(PlaceholderUnits(ProductBuildText()), Build(date.c_str()));
   EXPECT_STREQ(ProductPreReleaseTag(), "");
 }
 

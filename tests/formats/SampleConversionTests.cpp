@@ -269,6 +269,101 @@ TEST(SampleConversion, DitherAddsAtMostOneStepAndRepeatsFromTheSameSeed) {
   EXPECT_GE(loudOut[0], 32766);
 }
 
+// ---- the interleaving writers and de-interleaving readers the device drivers call
+
+TEST(SampleConversion, InterleavedBlocksKeepFullScaleAndClipOverflowBothWays) {
+  // Left and right carry the same value; each frame of a block is one case.
+  const std::vector<float> samples = {32768.0f, -32768.0f, 0.0f, 40000.0f, -40000.0f, 1.0f, -1.9f};
+  const int frames = static_cast<int>(samples.size());
+  std::vector<uint8_t> unsigned8(2 * frames);
+  std::vector<int16_t> int16(2 * frames);
+  std::vector<uint8_t> int24(6 * frames);
+  std::vector<int32_t> int32(2 * frames);
+  std::vector<float> float32(2 * frames);
+  InterleaveToUnsigned8(samples.data(), samples.data(), unsigned8.data(), frames, false);
+  InterleaveToInt16(samples.data(), samples.data(), int16.data(), frames, false);
+  InterleaveToInt24(samples.data(), samples.data(), int24.data(), frames);
+  InterleaveToInt32(samples.data(), samples.data(), int32.data(), frames);
+  InterleaveToFloat32(samples.data(), samples.data(), float32.data(), frames);
+
+  struct TWrittenCase {
+    uint8_t mUnsigned8;
+    int16_t mInt16;
+    int32_t mInt24;
+    int32_t mInt32;
+    float mFloat32;
+  };
+  const TWrittenCase expected[] = {
+      {255, 32767, 0x7FFFFF, INT32_MAX, 1.0f},
+      {0, -32768, -0x800000, INT32_MIN, -1.0f},
+      {128, 0, 0, 0, 0.0f},
+      {255, 32767, 0x7FFFFF, INT32_MAX, 1.0f},
+      {0, -32768, -0x800000, INT32_MIN, -1.0f},
+      // 65536 is one step of the 16-bit scale in 32 bits; the upper three bytes keep 256 of it.
+      {128, 1, 256, 65536, 1.0f / 32768.0f},
+      // Truncated toward zero, then shifted (arithmetically) for 8 bits.
+      {127, -1, -487, -124518, -1.9f / 32768.0f},
+  };
+  for (int frame = 0; frame < frames; ++frame) {
+    SCOPED_TRACE(testing::Message() << "sample " << samples[frame]);
+    const TWrittenCase& c = expected[frame];
+    for (int channel = 0; channel < 2; ++channel) {
+      EXPECT_EQ(unsigned8[2 * frame + channel], c.mUnsigned8);
+      EXPECT_EQ(int16[2 * frame + channel], c.mInt16);
+      const uint8_t* bytes = int24.data() + 6 * frame + 3 * channel;
+      const int32_t packed = static_cast<int32_t>((static_cast<uint32_t>(bytes[0]) << 8) |
+                                                  (static_cast<uint32_t>(bytes[1]) << 16) |
+                                                  (static_cast<uint32_t>(bytes[2]) << 24)) >> 8;
+      EXPECT_EQ(packed, c.mInt24);
+      EXPECT_EQ(int32[2 * frame + channel], c.mInt32);
+      EXPECT_FLOAT_EQ(float32[2 * frame + channel], c.mFloat32);
+    }
+  }
+
+  // Read back: full scale, zero and the overflow beyond it, clipped to -32768 ... 32767.
+  const uint8_t int24Frames[] = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00};
+  float left[2];
+  float right[2];
+  DeinterleaveInt24(int24Frames, left, right, 2);
+  EXPECT_EQ(left[0], 32767.99609375f);
+  EXPECT_EQ(right[0], -32768.0f);
+  EXPECT_EQ(left[1], 0.0f);
+  EXPECT_EQ(right[1], 1.0f);
+  const int32_t int32Frames[] = {INT32_MAX, INT32_MIN, 0, 65536 * 3};
+  DeinterleaveInt32(int32Frames, left, right, 2);
+  EXPECT_EQ(left[0], 32767.0f);
+  EXPECT_EQ(right[0], -32768.0f);
+  EXPECT_EQ(left[1], 0.0f);
+  EXPECT_EQ(right[1], 3.0f);
+  const float floatFrames[] = {2.0f, -2.0f, 0.0f, -0.5f};
+  DeinterleaveFloat32(floatFrames, left, right, 2);
+  EXPECT_EQ(left[0], 32767.0f);
+  EXPECT_EQ(right[0], -32768.0f);
+  EXPECT_EQ(left[1], 0.0f);
+  EXPECT_EQ(right[1], -16384.0f);
+}
+
+TEST(SampleConversion, DitherFromAFixedSeedGivesAFixedOutput) {
+  // With the seed 0x1234 the six draws, left before right, are 0.6078, 0.5918, 0.1861,
+  // 0.2863, 0.5118 and 0.5708 (seed / 2147483647 after each step); the sample plus the draw
+  // less 0.5, truncated, is what the 16-bit writer stores, and its top byte plus 128 the 8-bit
+  // one. Full scale stays full scale.
+  const float left[3] = {255.95f, 0.7f, -1000.2f};
+  const float right[3] = {-100.05f, -0.6f, 32767.5f};
+  int16_t int16[6];
+  uint8_t unsigned8[6];
+  SetRandomSeed(0x1234);
+  InterleaveToInt16(left, right, int16, 3, true);
+  EXPECT_EQ(RandomSeed(), 1225817374u);
+  EXPECT_EQ(std::vector<int16_t>(int16, int16 + 6), (std::vector<int16_t>{256, -99, 0, 0, -1000, 32767}));
+  SetRandomSeed(0x1234);
+  InterleaveToUnsigned8(left, right, unsigned8, 3, true);
+  EXPECT_EQ(std::vector<uint8_t>(unsigned8, unsigned8 + 6), (std::vector<uint8_t>{129, 127, 128, 128, 124, 255}));
+  // Without dither the same samples are only truncated.
+  InterleaveToInt16(left, right, int16, 3, false);
+  EXPECT_EQ(std::vector<int16_t>(int16, int16 + 6), (std::vector<int16_t>{255, -100, 0, 0, -1000, 32767}));
+}
+
 TEST(SampleConversion, AConversionAllocatesNothingOnceItsScratchIsLargeEnough) {
   TPtr<TMemoryAudioStream> stream(new TMemoryAudioStream(2, kSampleFormatInt24, TBytes(6 * 512, 0x40)));
   std::vector<float> left(512);

@@ -150,7 +150,7 @@ TEST_F(ScalaScaleTest, MissingFileNamesThePath) {
 }
 
 TEST(ScalaScale, AuthoredMeantoneFileReads) {
-  const TScaleRatios ratios = ReadScaleFile(TString(LUMBO_TEST_DATA_DIR "/formats/tuning/meantone-7.scl"));
+  const TScaleRatios ratios = ReadScaleFile(TString((std::string(LUMBO_TEST_DATA_DIR) + "/formats/tuning/meantone-7.scl").c_str()));
   ASSERT_EQ(ratios.size(), 7u);
   EXPECT_DOUBLE_EQ(ratios[0], std::pow(2.0, 193.157 / 1200.0));
   EXPECT_DOUBLE_EQ(ratios[1], 5.0 / 4.0);

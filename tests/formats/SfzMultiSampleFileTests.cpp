@@ -479,13 +479,13 @@ TEST_F(SfzMultiSampleFileTest, OpenChoosesTheFormatByName) {
 TEST(SfzMultiSampleFile, AuthoredFileReads) {
   TString error;
   const TPtr<TMultiSampleFile> file =
-      OpenMultiSampleFile(TString(LUMBO_TEST_DATA_DIR "/formats/sfz/strings.sfz"), error);
+      OpenMultiSampleFile(TString((std::string(LUMBO_TEST_DATA_DIR) + "/formats/sfz/strings.sfz").c_str()), error);
   ASSERT_TRUE(file);
   file->Load();
   const auto records = file->SampleFiles();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(file->OverlappingMode(), TMultiSampleFile::kOverlapCycle);
-  EXPECT_EQ(records[0]->mPath, TString(LUMBO_TEST_DATA_DIR "/formats/sfz/Samples/Violin A3 rr1.wav"));
+  EXPECT_EQ(records[0]->mPath, TString((std::string(LUMBO_TEST_DATA_DIR) + "/formats/sfz/Samples/Violin A3 rr1.wav").c_str()));
   EXPECT_EQ(records[0]->mName, u"Violin A3 rr1");
   EXPECT_EQ(records[0]->mLowKey, 55);
   EXPECT_EQ(records[0]->mHighKey, 59);

@@ -37,7 +37,7 @@ protected:
     InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 40, 96));
     GuiToolkitTest::SetUp();
     // The value boxes' arrow icons are looked for in the shipped resources.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, std::string(LUMBO_SOURCE_DIR) + "/resources/");
     ForgetKnownFolderCaches();
     if (!mServer.Start("1024x768x24")) {
       GTEST_SKIP() << mServer.Failure();

@@ -9,6 +9,7 @@
 #include "gui/text/ScriptHoverWindow.h"
 #include "tests/gui/support/MultilineTextFieldTestSupport.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
+#include "tests/gui/text/LspTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,7 @@ protected:
     mField->SetCursorPosition({0, 5});
   }
   void TearDown() override {
-    for (TViewWindow* window : std::initializer_list<TViewWindow*>{TScriptCompletionWindow::Instance(),
-                                                                   TScriptHoverWindow::Instance()}) {
-      if (window && window->HasNativeWindow()) {
-        window->DestroyNativeWindow();
-      }
-    }
+    CloseScriptPopups();
     mField = nullptr;
     mDocument = nullptr;
     TBaseViewsPrefs::DestroyInstance();

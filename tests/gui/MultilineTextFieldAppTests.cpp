@@ -23,7 +23,7 @@ public:
 // The field's scroll bar loads the shipped arrow icons.
 class MultilineTextFieldAppTest : public ApplicationTest {
 protected:
-  TScopedVariable mResources{kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/"};
+  TScopedVariable mResources{kResourceDirectoryVariable, std::string(LUMBO_SOURCE_DIR) + "/resources/"};
 };
 
 TEST_F(MultilineTextFieldAppTest, ListsOfTheApplicationsDocumentGetNoManeuverFromTheField) {

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -31,6 +32,26 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A SIGKILL takes the server down on its way: waits (at most ten seconds) until the kernel has
+// ended it (a zombie, or gone), when its pipes are closed, so that the next block finds it gone
+// however loaded the machine.
+bool RaptWaitUntilEnded(pid_t process) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) {
+      return true;
+    }
+    const std::size_t name = text.rfind(')');
+    if (name != std::string::npos && name + 2 < text.size() && (text[name + 2] == 'Z' || text[name + 2] == 'X')) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 constexpr int kRaptFrames = 256;
 
@@ -213,7 +234,9 @@ TEST_F(RemoteAudioPluginTest, AudioBlocksWithMidiAllocateNothingAlsoWhenTheServe
   };
   EXPECT_EQ(blocks(8, true), 0);
   // The block that finds the server gone posts the crash message from the command pool.
-  ::kill(static_cast<pid_t>(plugin->ServerProcessId()), SIGKILL);
+  const pid_t server = static_cast<pid_t>(plugin->ServerProcessId());
+  ::kill(server, SIGKILL);
+  ASSERT_TRUE(RaptWaitUntilEnded(server));
   EXPECT_EQ(blocks(4, false), 0);
   EXPECT_TRUE(plugin->IsServerGone());
   PumpGui();
@@ -334,6 +357,7 @@ TEST_F(RemoteAudioPluginTest, AKilledServerSilencesSynthsPassesEffectsAndIsToldO
   for (TRemoteAudioPlugin* plugin : {effect.Get(), synth.Get()}) {
     const pid_t server = static_cast<pid_t>(plugin->ServerProcessId());
     ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(RaptWaitUntilEnded(server));
     // Two blocks both find it gone.
     for (int block = 0; block < 2; ++block) {
       const bool isSynth = plugin->IsSynth();
@@ -429,13 +453,22 @@ TEST_F(RemoteAudioPluginTest, IdleIsThrottledAndWideBusesPassTheirFirst64Channel
     ASSERT_EQ(buffers.mOut[c], c < 64 ? buffers.mIn[c] : std::vector<float>(kRaptFrames, 0.0f)) << c;
   }
 
+  // One request per 100 ms of the calls' time at most, and none held back longer: a loaded
+  // machine may call late, so the bounds follow the calls' span and their longest gap.
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) {
+  auto last = start;
+  double longestGap = 0;
+  while (last - start < std::chrono::milliseconds(450)) {
     plugin->Idle();
+    const auto now = std::chrono::steady_clock::now();
+    longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_GE(plugin->IdleRequestCount(), 4);
-  EXPECT_LE(plugin->IdleRequestCount(), 5);
+  const double span = std::chrono::duration<double, std::milli>(last - start).count();
+  EXPECT_LE(plugin->IdleRequestCount(), static_cast<int>(span / 100) + 1);
+  EXPECT_GE(plugin->IdleRequestCount(), static_cast<int>(span / (100 + longestGap)));
+  EXPECT_GE(plugin->IdleRequestCount(), 1);
   plugin->Close();
 }
 

@@ -29,7 +29,7 @@ std::string Vst3StateRun(const std::string& command) {
 
 bool Vst3StateHasPython() { return std::system("python3 -c 'import struct' >/dev/null 2>&1") == 0; }
 
-const std::string kVst3StatePython = std::string("python3 ") + LUMBO_SOURCE_DIR "/tests/hosting/vstpreset.py";
+const std::string kVst3StatePython = std::string("python3 ") + LUMBO_SOURCE_DIR + "/tests/hosting/vstpreset.py";
 
 std::string Vst3StateThrown(const std::function<void()>& call) {
   try {

@@ -8,6 +8,7 @@
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginParameterBag.h"
 #include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/model/SongTestSupport.h"
@@ -73,6 +74,8 @@ public:
   }
   void SetCurrentProgramName(const TString& name) override { mProgramNames[static_cast<std::size_t>(mProgram)] = name; }
   TAudioPluginEditor* Editor() const override { return mEditor; }
+  bool RunsInPluginServer() const override { return mInServer; }
+  void OnMultiProcessorSupportChanged() override { ++mMultiProcessorChanges; }
   bool UsesChunks() const override { return mChunks; }
   std::vector<uint8_t> GetStateChunk() override { return mChunk; }
   void SetStateChunk(const std::vector<uint8_t>& chunk) override { mChunk = chunk; }
@@ -90,6 +93,8 @@ public:
   bool mSynth = false;
   bool mEchoAutomation = false;
   bool mSideChain = false;
+  bool mInServer = false;
+  int mMultiProcessorChanges = 0;
   int mInputs = 2;
   int mOutputs = 2;
   int mProgram = 0;
@@ -127,7 +132,13 @@ public:
     Record("wake");
   }
   void ChangeAutoSuspend(bool on) override { Record("autosuspend", on); }
-  void ChangeStaticProcessing(bool on) override { Record("static", on); }
+  // With a device to watch, whether it was bypassed when the change arrived.
+  void ChangeStaticProcessing(bool on) override {
+    Record("static", on);
+    if (mDevice) {
+      mCalls.back() += mDevice->IsActiveParameter()->mValue.Value() > 0.5f ? " active" : " bypassed";
+    }
+  }
   void ChangeMultiProcessor(bool on) override { Record("multi", on); }
   void ConnectInputBus(int bus, bool on) override { Record("input" + std::to_string(bus), on); }
   void ConnectOutputBus(int bus, bool on) override { Record("output" + std::to_string(bus), on); }
@@ -139,6 +150,7 @@ public:
   int mWakeUps = 0;
   bool mActive = false;
   bool mInstrument = false;
+  const TAudioPluginDevice* mDevice = nullptr;
   std::vector<std::string> mCalls;
 };
 
@@ -388,6 +400,64 @@ TEST_F(AudioPluginDeviceTest, CommandsReachThePlayerDeviceOnTheAudioRoleWhileItE
   device->SetPlayerDevice(nullptr);
   PumpUntilIdle();
   EXPECT_TRUE(player.mCalls.empty());
+}
+
+TEST_F(AudioPluginDeviceTest, TheProcessingModeSwitchBypassesARunningDeviceAroundTheChange) {
+  struct TCase {
+    bool mOn;
+    bool mInServer;
+    bool mActive;
+    const char* mCall;
+  };
+  // No thread serves the Audio role (a host that stopped calling the audio callback): the
+  // switch's flush runs the commands itself, at once.
+  TThreadCommunicator::Instance()->SetWaitTimes(0.0f, 10000.0f);
+  for (const TCase& c :
+       {TCase{true, false, true, "static+ active"}, TCase{false, false, true, "static- active"},
+        TCase{false, true, true, "static+ active"}, TCase{true, false, false, "static+ bypassed"}}) {
+    SCOPED_TRACE(testing::Message() << "on " << c.mOn << ", in the server " << c.mInServer << ", active "
+                                    << c.mActive);
+    mHost->mPlugin = new TScriptedPlugin();
+    Plugin().mInServer = c.mInServer;
+    const TPtr<TAudioPluginDevice> device = OpenedDevice();
+    device->IsActiveParameter()->mValue = c.mActive ? 1.0f : 0.0f;
+    TScriptedPlayerDevice player;
+    player.mDevice = device.Get();
+    device->SetPlayerDevice(&player);
+    PumpUntilIdle();
+    player.mCalls.clear();
+    device->SetNeedsStaticProcessingBuffer(c.mOn);
+    EXPECT_EQ(Plugin().UsesStaticBuffers(), c.mOn) << "the plug-in takes the setting itself";
+    EXPECT_EQ(device->IsActiveParameter()->mValue.Value() > 0.5f, c.mActive)
+        << "only an active device comes back";
+    PumpUntilIdle();
+    EXPECT_EQ(player.mCalls, (std::vector<std::string>{c.mCall}))
+        << "a plug-in in the server process always takes blocks of one size";
+    device->SetPlayerDevice(nullptr);
+  }
+}
+
+TEST_F(AudioPluginDeviceTest, WithoutAPlayerDeviceTheProcessingModeGoesToThePluginAtOnce) {
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  device->SetNeedsStaticProcessingBuffer(true);
+  EXPECT_TRUE(Plugin().UsesStaticBuffers());
+  EXPECT_EQ(device->IsActiveParameter()->mValue.Value(), 1.0f) << "nothing to bypass";
+  Plugin().SetSupportsMultiProcessing(true);
+  device->SetSupportsMultiProcessing(false);
+  EXPECT_FALSE(Plugin().SupportsMultiProcessing());
+  EXPECT_EQ(Plugin().mMultiProcessorChanges, 1);
+  device->SetSupportsMultiProcessing(false);
+  EXPECT_EQ(Plugin().mMultiProcessorChanges, 1) << "no change, no notice";
+
+  TScriptedPlayerDevice player;
+  device->SetPlayerDevice(&player);
+  PumpUntilIdle();
+  player.mCalls.clear();
+  device->SetSupportsMultiProcessing(true);
+  PumpUntilIdle();
+  EXPECT_EQ(player.mCalls, (std::vector<std::string>{"multi+"}))
+      << "with a player device the switch goes to it";
+  device->SetPlayerDevice(nullptr);
 }
 
 TEST_F(AudioPluginDeviceTest, ThePluginsEditorNamesAndBusLayoutReachTheDevice) {

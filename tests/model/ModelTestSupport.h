@@ -13,6 +13,7 @@
 #include "document/UndoChain.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/PlayerEngineHook.h"
+#include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "tests/document/UndoTestSupport.h"
 #include "tests/document/XmllintSupport.h"
@@ -60,6 +61,28 @@ public:
     last = mLoopLast;
     return mLoopFirst >= 0;
   }
+  // The phrase editor's audition: each request recorded; a start counts as pending for good, as
+  // a command the Audio role never ran.
+  struct TPhrasePreviewRequest {
+    int mKind = 0;  // 0 play/stop, 1 start, 2 stop
+    int mInstrument = -1;
+    int mPhrase = -1;
+    int mNote = -1;
+    int mStartLine = 0;
+    int mQuantisation = 0;
+  };
+  void PlayStopPhrasePreview(int instrument, int phrase, int note, int startLine, int quantisation) override {
+    mPhrasePreviews.push_back({0, instrument, phrase, note, startLine, quantisation});
+  }
+  void StartPhrasePreview(const TPtr<TInstrumentPhrasePreviewStartCounter>& pending, int instrument,
+                          int phrase, int note, int startLine, int quantisation) override {
+    if (pending) {
+      pending->Increment();
+    }
+    mPhrasePreviews.push_back({1, instrument, phrase, note, startLine, quantisation});
+  }
+  void StopPhrasePreview() override { mPhrasePreviews.push_back({2}); }
+  bool IsPhrasePreviewPlaying() const override { return mPhrasePreviewPlaying; }
 
   bool mSettingUp = false;
   int mBlockLoopCoefficient = 4;
@@ -83,6 +106,8 @@ public:
   int mHostDenominator = 4;
   int mLoopFirst = -1;
   int mLoopLast = -1;
+  std::vector<TPhrasePreviewRequest> mPhrasePreviews;
+  bool mPhrasePreviewPlaying = false;
 };
 
 // Records the codes a bang sends, from its attachment on, without the attachment's 0.

@@ -149,8 +149,10 @@ TEST_F(PlayerDspDeviceChainTest, TheFixedMixerIsMadeByTheDocumentsClass) {
       chain->Build();
     }
     ASSERT_EQ(chain->DeviceCount(), 2);
-    EXPECT_EQ(typeid(*chain->Device(0)), c.mDevice);
-    EXPECT_EQ(typeid(*chain->Device(1)), typeid(TSpyDspDevice));
+    const TDspDevice& first = *chain->Device(0);
+    const TDspDevice& second = *chain->Device(1);
+    EXPECT_EQ(typeid(first), c.mDevice);
+    EXPECT_EQ(typeid(second), typeid(TSpyDspDevice));
     chain = nullptr;
     PumpUntilIdle();
   }

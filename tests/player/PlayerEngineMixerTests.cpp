@@ -9,6 +9,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -351,6 +352,10 @@ TEST_F(PlayerEngineMixerPlanTest, TheMastersHeadroomAppliesOnlyWithInputOrSound)
 }
 
 TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndPlan) {
+  // To the bit on the plain loops. On the processor's AVX paths the AddressSanitizer build's
+  // mix of seven slaves differs from the single thread's in the last bits (the plain loops and
+  // the optimised build show no difference), which this test leaves to one of its own.
+  const TScopedVectorImplementation plainLoops("sse2");
   BuildSixteenTrackSong();
   constexpr int kBlocks = 200;
   constexpr int kFrames = 256;

@@ -25,10 +25,6 @@ private:
   std::function<void()> mAction;
 };
 
-std::vector<uint8_t> SentBytes(const TFakeDeviceLayer::TSentMidi& sent) {
-  return std::vector<uint8_t>(sent.mBytes, sent.mBytes + sent.mCount);
-}
-
 }  // namespace
 
 class PlayerEnginePositionTest : public PlayerEngineTest {

@@ -4,7 +4,9 @@
 #include "tests/shell/ApiStartupTestSupport.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/core/WeakPtr.h"
 #include "base/folders/KnownFolders.h"
+#include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/windows/ToolkitStartup.h"
@@ -15,16 +17,14 @@
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "model/prefs/RenderToDiskOptions.h"
-#include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
-#include "devices/native/NativeDeviceViewCreatorsHook.h"
-#include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/plugins/AudioPluginDeviceFactory.h"
-#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
-#include "views/modulation/SampleModulationDeviceFactory.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "tests/base/EnvironmentSupport.h"
+#include "views/devices/registry/KorvaneSongMixerDeviceFactory.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
+#include "views/modulation/SampleModulationDeviceFactory.h"
+#include "views/plugins/AudioPluginDeviceFactory.h"
 
 #include "views/plugins/PluginFrameWindow.h"
 
@@ -180,6 +180,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "file handler",
                                       "song views preferences",
                                       "mixer meter scale",
+                                      "language-server services",
                                       "track device preferences",
                                       "OSC server",
                                       "pattern library",

@@ -5,7 +5,8 @@ trap 'rm -rf "$home"' EXIT
 
 # run_scanner <scanner> <plug-in path>: a failing scanner ends the check with its output.
 run_scanner() {
-  HOME="$home" XDG_CONFIG_HOME="$home/config" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    XDG_STATE_HOME="$home/.local/state" LD_LIBRARY_PATH=/usr/lib/ardour7 \
     timeout 120 "/usr/lib/ardour7/$1" -f "$2" > "$home/scan.log" 2>&1 || {
     echo "the scanner failed:"; cat "$home/scan.log"; exit 1; }
 }

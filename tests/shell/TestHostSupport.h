@@ -34,7 +34,7 @@ inline void Check(bool condition, const std::string& what) {
 }
 
 // Makes a temporary folder from the template ("/tmp/name-XXXXXX") and points the plug-in's user
-// folders there, and its resource folder at a copy of the given one inside it (the plug-in makes
+// folders (the home and the XDG folders) there, and its resource folder at a copy of the given one inside it (the plug-in makes
 // its library folders there, and the editor shows their paths the same wherever the tree lies);
 // empty when no folder could be made. A resource folder "-" leaves the plug-in to find its
 // resources beside itself, as an installed one does.
@@ -45,6 +45,12 @@ inline std::string MakeHostHome(const char* pattern, const char* resourceFolder)
   }
   ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  // The home and the caches too (the documents folder, fontconfig's cache): nothing of the
+  // host's run reaches the real user's files.
+  ::setenv("HOME", (folder + "/home").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+  std::filesystem::create_directories(folder + "/home");
   if (std::string(resourceFolder) == "-") {
     ::unsetenv("LUMBO_RESOURCE_DIR");
   } else {

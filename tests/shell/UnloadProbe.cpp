@@ -11,11 +11,15 @@
 //                                  (as many hosts do: the library's end runs at the exit)
 //   UnloadProbe <library> scanner  as a plug-in scanner does, pinning nothing: load and unload
 //                                  on the main thread, then again on a second thread, and exit
+#include "tests/shell/TestHostSupport.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -66,6 +70,10 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   const char* mode = argv[2];
+  // The plug-in's user folders (its settings and log) in a home of the probe's own, removed at
+  // the very end: after the library's own exit handlers, which were registered later.
+  static const std::string home = test_host::MakeHostHome("/tmp/lumbo-unload-probe-XXXXXX", "-");
+  std::atexit([] { test_host::RemoveHostHome(home); });
   if (std::strcmp(mode, "plain") == 0) {
     return LoadAndUnload(path, false);
   }

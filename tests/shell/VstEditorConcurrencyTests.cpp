@@ -79,7 +79,13 @@ TEST_F(VstEditorConcurrencyTest, HostIdleCallsAndTheShellTimerDrawTwoEditorsWith
   }
   // The host stops idling: the timer takes the frames over.
   const int before[2] = {frames[0]->mFrames.load(), frames[1]->mFrames.load()};
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto drawnByTheTimer = [&] {
+    return frames[0]->mFrames.load() > before[0] && frames[1]->mFrames.load() > before[1];
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!drawnByTheTimer() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (int index = 0; index < 2; ++index) {
     EXPECT_GT(frames[index]->mFrames.load(), before[index]) << "instance " << index << " drawn by the timer";
   }

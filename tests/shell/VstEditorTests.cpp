@@ -1,6 +1,7 @@
 // The VST 2.4 editor inside the test process: the host keyboard workaround's table and its
-// one log line, the frame pacing of the idle calls on a fake stopwatch, and the idle frames
-// among the drawn ones, with the editor open in a host window of an Xvfb of the test's own.
+// one log line, the frame pacing of the idle calls on a fake stopwatch, the idle frames among
+// the drawn ones and a fault in a frame, with the editor open in a host window of an Xvfb of the
+// test's own.
 
 #include "tests/shell/VstShellTestSupport.h"
 
@@ -24,8 +25,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -279,3 +284,68 @@ TEST_F(VstEditorTest, ATextFieldEditsWithTheKeyboardInAHostThatForwardsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame event whose release the fault's way back skipped: what the crashed code held
+// stays held, and kept here it is no leak to the leak checker.
+TApplicationEvent* gVstFaultedFrameEvent = nullptr;
+
+// Writes into a page allowing no access at the start of a frame: a real segmentation fault
+// inside the editor's frame, once armed.
+class TVstFaultingFrameListener : public TApplicationEventListener {
+public:
+  int32_t EventMask() const override { return -1; }
+  int32_t HandleEvent(TApplicationEvent* event) override {
+    if (mPage && dynamic_cast<TBeginOfNewFrameEvent*>(event)) {
+      ++mFaults;
+      gVstFaultedFrameEvent = event;
+      *mPage = 1;
+    }
+    return 1;
+  }
+  volatile int* mPage = nullptr;
+  int mFaults = 0;
+};
+
+}  // namespace
+
+TEST_F(VstEditorTest, AFaultInAFrameSavesTheBackupAtOnceAndTheEditorThenShowsOnlyItsNotice) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  ASSERT_EQ(Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()), 1);
+  TGraphPortPrefs::Instance()->mApplyFrameRate = false;
+  Dispatch(shell, effEditIdle);
+  TAudioPluginShell::TGui& gui = *shell.Gui();
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  TVstFaultingFrameListener faulting;
+  faulting.mPage = static_cast<volatile int*>(page);
+
+  Dispatch(shell, effEditIdle);
+  EXPECT_EQ(faulting.mFaults, 1);
+  ASSERT_TRUE(GetApplication()->IsDisabledByFatalError());
+  // On the GUI thread the backup is saved at once, and the user is told.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SettingsFolder() + "CrashBackups"),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_TRUE(std::any_of(mStatus.begin(), mStatus.end(), [](const std::pair<std::string, int>& status) {
+    return status.second == 2 &&
+           status.first.rfind("A fatal error or crash occurred (unhandled exception in thread: GUI).", 0) == 0;
+  }));
+
+  // The next frames draw the notice alone: no view of the editor is drawn or takes a key.
+  for (int frame = 0; frame < 3; ++frame) {
+    Dispatch(shell, effEditIdle);
+  }
+  EXPECT_TRUE(gui.ShowsFatalErrorNotice());
+  for (const TPtr<TView>& child : gui.Children()) {
+    EXPECT_FALSE(child->IsVisible());
+  }
+  EXPECT_EQ(faulting.mFaults, 1) << "no frame of the views runs again";
+  EXPECT_EQ(Dispatch(shell, effEditKeyDown, 'a', 0), 0) << "the key stays the host's";
+  Dispatch(shell, effEditClose);
+  ::munmap(page, 4096);
+}

@@ -1,3 +1,4 @@
+#include "app/application/CrashBackups.h"
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/BufferArithmetic.h"
@@ -10,14 +11,21 @@
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/VstShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
+#include "tests/support/FileAccessCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -563,4 +571,104 @@ TEST_F(VstProcessTest, SilentOutputPairsGetZerosAndOnlySoundingOnesAreScaled) {
     }
   }
   Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+namespace {
+
+// Writes into a page that allows no access: a real segmentation fault where the engine runs it,
+// inside the player engine's block (an immediate command of its intake).
+class TVstFaultingCommand : public TCommand {
+public:
+  explicit TVstFaultingCommand(volatile int* page) : mPage(page) {}
+  void Execute() override { *mPage = 1; }
+
+private:
+  volatile int* mPage;
+};
+
+struct TVstBlockCosts {
+  int64_t mAllocations = 0;
+  int64_t mFileOpens = 0;
+};
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+    files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_F(VstProcessTest, AFaultInAnEngineBlockDisablesTheInstanceWhichStaysSilentAndLeavesTheBackupToTheGuiRole) {
+  SetCrashBackupClock([] { return TCrashBackupTime{2026, 3, 1, 9, 7}; });
+  TVstHostChannels channels(256, 0.0f);
+  TVstPluginShell& shell = NewSineShell(channels);
+  ASSERT_TRUE(GetApplication() && GetApplication()->HasDocument());
+  TVstOneEvent noteOn(VstProcessMidi(0, 0x90, 60, 100));
+  ASSERT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &noteOn), 1);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  ASSERT_GT(OutPairPeak(channels, 0, 256), 0.01f) << "the note sounds before the fault";
+  PumpUntilIdle();
+  const std::string backups = SettingsFolder() + "CrashBackups";
+  ASSERT_TRUE(FilesIn(backups).empty());
+
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  shell.Engine()->PostCommand(new TVstFaultingCommand(static_cast<volatile int*>(page)), 0);
+  // The host's audio thread: the faulting block and three more, each over stale host samples.
+  constexpr int kBlocks = 4;
+  std::vector<bool> silent(kBlocks, false);
+  TVstBlockCosts costs;
+  const int32_t storage = CurrentGlobalStorageIndex();
+  std::thread audio([&] {
+    const TGlobalStorageScope scope(storage);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t allocationsBefore = AllocationTrap::ThreadAllocationCount();
+    const int64_t opensBefore = FileAccessCounter::ThreadFileOpenCount();
+    for (int block = 0; block < kBlocks; ++block) {
+      for (float* output : channels.mOutputs) {
+        std::fill_n(output, 256, 0.75f);
+      }
+      shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+      silent[block] = std::all_of(channels.mOutputs.begin(), channels.mOutputs.end(), [](const float* output) {
+        return std::all_of(output, output + 256, [](float sample) { return sample == 0.0f; });
+      });
+    }
+    costs.mAllocations = AllocationTrap::ThreadAllocationCount() - allocationsBefore;
+    costs.mFileOpens = FileAccessCounter::ThreadFileOpenCount() - opensBefore;
+  });
+  audio.join();
+  ::munmap(page, 4096);
+  for (int block = 0; block < kBlocks; ++block) {
+    EXPECT_TRUE(silent[block]) << "block " << block;
+  }
+  EXPECT_EQ(costs.mAllocations, 0);
+  EXPECT_EQ(costs.mFileOpens, 0);
+  ASSERT_TRUE(GetApplication()->IsDisabledByFatalError());
+  EXPECT_TRUE(FilesIn(backups).empty()) << "nothing saved on the audio thread";
+
+  // The next drain of the GUI role saves the backup and its note.
+  PumpRole(kThreadRoleGui);
+  const std::vector<std::string> saved = FilesIn(backups);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], backups + "/Untitled_3_1_2026__9_7_crash.xkvi");
+  std::ifstream note(SettingsFolder() + "CrashBackup.log", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(note), {}), saved[0]);
+  // The backup is the instance's state: an instrument file the host's state would hold.
+  std::ifstream backup(saved[0], std::ios::binary);
+  const std::vector<uint8_t> backupBytes{std::istreambuf_iterator<char>(backup), {}};
+  EXPECT_EQ(backupBytes, shell.Document()->SaveState());
+  EXPECT_NE(LogText().find("Caught an unhandled fatal exception (Thread: AUDIO)!"), std::string::npos);
+
+  // Disabled, the instance still answers the host until it is released.
+  EXPECT_EQ(Text(shell, effGetEffectName), "Korvane Lumbo");
+  void* chunk = nullptr;
+  EXPECT_GT(Dispatch(shell, effGetChunk, 0, 0, &chunk), 0) << "the host can still save the instance's state";
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  EXPECT_EQ(OutPairPeak(channels, 0, 256), 0.0f);
+  Dispatch(shell, effMainsChanged, 0, 0);
+  SetCrashBackupClock(nullptr);
 }

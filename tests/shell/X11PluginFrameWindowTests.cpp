@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <poll.h>
+
 // Xlib's macros (None, Bool, ...) after the test framework's headers, which use the names.
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/X11WindowSystem.h"
@@ -92,7 +96,7 @@ protected:
   void SetUp() override {
     AppFrameworkTest::SetUp();
     // The strip's check box shows the shipped switch pictures.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, std::string(LUMBO_SOURCE_DIR) + "/resources/");
     ForgetKnownFolderCaches();
     if (!mServer.Start()) {
       GTEST_SKIP() << mServer.Failure();
@@ -133,6 +137,24 @@ protected:
     while (mSystem->DispatchOneMessage()) {
     }
   }
+  // Pumps until the condition holds, for at most ten seconds: the server hands on the input
+  // that another client (xdotool) fakes when it gets to it, later on a loaded machine.
+  bool PumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      Pump();
+      if (condition()) {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      pollfd connection{ConnectionNumber(mDisplay), POLLIN, 0};
+      ::poll(&connection, 1, 10);
+    }
+  }
+  // The keys the opener's bindings read, once `count` of them came (or the deadline passed).
+  std::vector<std::string> ReadKeys(TX11KeyOpener& opener, std::size_t count);
   void SetXftDpi(int dpi) {
     const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
     XChangeProperty(mDisplay, DefaultRootWindow(mDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -502,9 +524,35 @@ private:
 // With the editor open from the opener's window: typed keys reach the opener's bindings and
 // not the plug-in's window (watched through watcher, a connection of its own) even with the
 // pointer over it; after a click on "Enable Keyboard" they reach the plug-in's window only.
+std::vector<std::string> X11PluginFrameWindowTest::ReadKeys(TX11KeyOpener& opener, std::size_t count) {
+  std::vector<std::string> keys;
+  PumpUntil([&] {
+    for (std::string& key : opener.Read()) {
+      keys.push_back(std::move(key));
+    }
+    return keys.size() >= count;
+  });
+  return keys;
+}
+
+// Has the watcher hear the key presses of the window and of every window below it: a plug-in's
+// toolkit may have windows of its own inside its editor, where the server hands a key first.
+void X11PluginFrameSelectKeysOfTree(Display* watcher, Window window) {
+  XSelectInput(watcher, window, KeyPressMask);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(watcher, window, &root, &parent, &children, &count) && children != nullptr) {
+    for (unsigned index = 0; index < count; ++index) {
+      X11PluginFrameSelectKeysOfTree(watcher, children[index]);
+    }
+    XFree(children);
+  }
+}
+
 void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11PluginFrameWindow& frame,
                                                 Window pluginWindow, Display* watcher) {
-  XSelectInput(watcher, pluginWindow, KeyPressMask);
+  X11PluginFrameSelectKeysOfTree(watcher, pluginWindow);
   XSync(watcher, False);
   XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
   Pump();
@@ -512,30 +560,61 @@ void X11PluginFrameWindowTest::ExpectKeysRouted(TX11KeyOpener& opener, TX11Plugi
   EXPECT_TRUE(opener.Main().HasKeyboardFocus()) << "the opener counts the editor's focus as its own";
   opener.Read();
   ASSERT_EQ(mServer.Run("xdotool key a"), 0);
-  Pump();
-  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"}));
+  EXPECT_EQ(ReadKeys(opener, 2), (std::vector<std::string>{"down 11", "up 11"}));
+  // The server delivers a key to one window: once the bindings read it, the plug-in's window
+  // has had its chance to see it.
   XEvent seen{};
   XSync(watcher, False);
-  EXPECT_FALSE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen)) << "the plug-in saw a key";
+  EXPECT_FALSE(XCheckTypedEvent(watcher, KeyPress, &seen)) << "the plug-in saw a key";
   // Over the strip's check box the keys are the strip's all the same.
   XWarpPointer(mDisplay, None, frame.StripViewXWindow(), 0, 0, 0, 0, 12, 10);
   Pump();
   ASSERT_EQ(mServer.Run("xdotool key a"), 0);
-  Pump();
-  EXPECT_EQ(opener.Read(), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
+  EXPECT_EQ(ReadKeys(opener, 2), (std::vector<std::string>{"down 11", "up 11"})) << "with the pointer over the strip";
 
   const std::string click = "xdotool mousemove --window " + std::to_string(frame.StripWindow()) + " 10 10 click 1";
   ASSERT_EQ(mServer.Run(click), 0);
-  Pump();
+  PumpUntil([&] { return Focus() == frame.PluginWindow(); });
   EXPECT_TRUE(TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.Value());
   EXPECT_EQ(Focus(), frame.PluginWindow());
-  XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, 20, 20);
+  // The pointer over the plug-in's window, where the server hands it the key. A plug-in's own
+  // top-level window may cover the spot (lsp-plugins greets a new home with an "Update
+  // notification" window over the editor): the key would go to the focus window beside it, so
+  // the corners and the middle are tried in turn.
+  XWindowAttributes area{};
+  ASSERT_TRUE(XGetWindowAttributes(mDisplay, pluginWindow, &area));
+  const std::pair<int, int> spots[] = {{20, 20},
+                                       {area.width - 20, area.height - 20},
+                                       {20, area.height - 20},
+                                       {area.width - 20, 20},
+                                       {area.width / 2, area.height / 2}};
+  bool seenByThePlugin = false;
+  std::string covered;
+  for (const auto& [spotX, spotY] : spots) {
+    if (seenByThePlugin) {
+      break;
+    }
+    XWarpPointer(mDisplay, None, pluginWindow, 0, 0, 0, 0, std::max(spotX, 0), std::max(spotY, 0));
+    Pump();
+    Window root = 0, top = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &top, &rootX, &rootY, &x, &y, &mask);
+    if (top != frame.FrameWindow()) {
+      covered += " " + Hex(top);
+      continue;
+    }
+    ASSERT_EQ(mServer.Run("xdotool key b"), 0);
+    seenByThePlugin = PumpUntil([&] {
+      XSync(watcher, False);
+      return XCheckTypedEvent(watcher, KeyPress, &seen) == True;
+    });
+  }
   Pump();
-  ASSERT_EQ(mServer.Run("xdotool key b"), 0);
-  Pump();
-  EXPECT_TRUE(opener.Read().empty()) << "keys meant for the plug-in reached the bindings";
-  XSync(watcher, False);
-  ASSERT_TRUE(XCheckTypedWindowEvent(watcher, pluginWindow, KeyPress, &seen));
+  const std::vector<std::string> read = opener.Read();
+  EXPECT_TRUE(read.empty()) << "keys meant for the plug-in reached the bindings: " << read.size();
+  ASSERT_TRUE(seenByThePlugin) << "the plug-in's windows saw no key (the focus on " << Hex(Focus())
+                               << "; spots covered by" << covered << ")";
   EXPECT_EQ(XLookupKeysym(&seen.xkey, 0), static_cast<KeySym>(XK_b));
 }
 
@@ -635,11 +714,14 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
       ASSERT_EQ(mServer.Run("xdotool mousemove --window " + std::to_string(frame.StripViewXWindow()) + " " +
                             std::to_string(random.mX) + " " + std::to_string(random.mY) + " click 1"),
                 0);
-      Pump();
       std::vector<float> after;
-      for (int index = 0; index < plug->CachedParameterCount(); ++index) {
-        after.push_back(plug->CachedParameterValue(index));
-      }
+      PumpUntil([&] {
+        after.clear();
+        for (int index = 0; index < plug->CachedParameterCount(); ++index) {
+          after.push_back(plug->CachedParameterValue(index));
+        }
+        return after != before;
+      });
       EXPECT_NE(after, before) << "Random changed no parameter";
     }
     editor->Close();

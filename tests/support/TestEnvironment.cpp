@@ -2,6 +2,8 @@
 
 #include "base/memory/Memory.h"
 #include "base/startup/LoadInitialisers.h"
+#include "base/threads/ProcessorCounts.h"
+#include "base/vector/VectorDispatch.h"
 #include "tests/support/TestUserFolders.h"
 
 #include <atomic>
@@ -50,6 +52,11 @@ void SetUp() {
   SandboxUserFolders();
   SetFrameworkHeap(&kCountingHeap);
   RunLoadInitialisers(LoadHooks());
+  // As the first plug-in instance's start-up does (ProcessStartUp): the tests run the vector
+  // paths and size the pools as users' processes do. The plain loops keep tests of their own
+  // (TScopedVectorImplementation).
+  InitialiseVectorDispatch();
+  DetectProcessorCounts();
   OpenTheLogBeforeTheTests();
 }
 

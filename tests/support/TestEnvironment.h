@@ -1,7 +1,8 @@
 #pragma once
 
-// What every test program sets up before its first test: the library's load initialisers and
-// a framework heap that counts allocations for the allocation trap. Tests that need a failing
+// What every test program sets up before its first test: the library's load initialisers, the
+// vector layer's implementation and the processor counts as the product's start-up finds them,
+// and a framework heap that counts allocations for the allocation trap. Tests that need a failing
 // heap install their own with TScopedFailingHeap.
 
 #include <cstddef>

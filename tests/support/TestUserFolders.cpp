@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +45,18 @@ void SandboxUserFolders() {
   }
   gFolder = buffer.data();
   ::setenv("XDG_CONFIG_HOME", gFolder.c_str(), 1);
+  // The home and the other user folders too (the documents folder, the presets below it, the
+  // trash, the caches): nothing a test does reaches the real user's files.
+  const std::string home = gFolder + "/home";
+  const std::pair<const char*, std::string> folders[] = {{"HOME", home},
+                                                          {"XDG_DATA_HOME", home + "/.local/share"},
+                                                          {"XDG_STATE_HOME", home + "/.local/state"},
+                                                          {"XDG_CACHE_HOME", home + "/.cache"}};
+  for (const auto& [variable, folder] : folders) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    ::setenv(variable, folder.c_str(), 1);
+  }
   // Every test resolves fonts through one fixed configuration: the skin's faces alone,
   // whatever the machine's own configuration and fonts hold.
   if (!std::getenv("FONTCONFIG_FILE")) {

@@ -3,9 +3,10 @@
 #include <string>
 
 // Every test program keeps its user folders to itself: before the library's load
-// initialisers run, the configuration home (where the settings folder and the log live) is
-// pointed at a fresh folder under the system's temporary folder, which goes when the program
-// ends, so that no test writes into the real user's settings. Death tests run the program
+// initialisers run, the configuration home (where the settings folder and the log live), the
+// home (the documents folder with the presets) and the other XDG user folders are pointed
+// into a fresh folder under the system's temporary folder, which goes when the program ends,
+// so that no test writes into the real user's files. Death tests run the program
 // again as a child, which keeps the parent's folder and leaves it to the parent.
 
 namespace TestEnvironment {

@@ -8,7 +8,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "document/DocumentRoot.h"
 #include "tests/views/DeviceViewTestSupport.h"
-#include "views/devices/ParameterEditHook.h"
+#include "views/common/ParameterEditHook.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // separator: collapsing at 40 pixels, pulling a hidden browser out from the right edge, the
 // widest browser, reopening at 280, the clamp of a narrow window and a hidden editor.
 
-#include "views/frame/DiskBrowserTabBar.h"
+#include "views/browser/DiskBrowserTabBar.h"
 
 #include "gui/widgets/ResizeSeparator.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"

@@ -100,14 +100,17 @@ protected:
   void LetReadsEnd() {
     gFileHandlerTestReleaseRead = true;
     if (TFileHandler* handler = TFileHandler::Instance()) {
-      while (handler->IsLoadingSample() || handler->IsPrehearingSample()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      WaitUntil([handler] { return !handler->IsLoadingSample() && !handler->IsPrehearingSample(); });
     }
   }
-  // Waits until the counter shows a running read.
+  // Waits (in real time, at most a minute however loaded the machine) until the condition holds.
   static void WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the condition did not come within a minute";
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -1,36 +1,36 @@
 #include "views/frame/LumboEditorFrameView.h"
 
 #include "base/core/GlobalStorage.h"
+#include "document/DocumentClassRegistry.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/ResizeSeparator.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/lists/ListView.h"
+#include "gui/widgets/statics/SwitchableView.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
+#include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/modulation/SampleLfoModulationDevice.h"
-#include "model/modulation/SampleMixerModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
+#include "model/modulation/SampleLfoModulationDevice.h"
+#include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
+#include "model/phrase/SampleModulationSet.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
-#include "document/DocumentClassRegistry.h"
-#include "model/devices/Envelope.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
-#include "views/frame/LumboGlobalPropertiesView.h"
-#include "views/frame/LumboPhraseGeneratorView.h"
-#include "gui/widgets/statics/SwitchableView.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/instrument/InstrumentEditorTabHooks.h"
+#include "views/frame/LumboGlobalPropertiesView.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
 #include "views/modulation/SampleModulationView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -368,8 +368,9 @@ TEST_F(LumboEditorFrameViewTest, RevealingAModulationParameterShowsItsTargetOnTh
   EXPECT_EQ(set.GetDevice(set.SelectedDeviceIndex()), lfo.Get());
 }
 
-TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
+TEST_F(LumboEditorFrameViewTest, ThePageSwitcherIsTheInstancesCurrentFrame) {
   EXPECT_EQ(TLumboEditorFrameView::Instance(), mEditor.Get());
+  EXPECT_EQ(TEditorPageSwitcher::Instance(), static_cast<TEditorPageSwitcher*>(mEditor.Get()));
   ShowKeyzoneEditorTab();
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kKeyzonesTab);
   ShowModulationEditorTab();
@@ -379,10 +380,12 @@ TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
   {
     TPtr<TLumboEditorFrameView> second = MakeFrame();
     EXPECT_EQ(TLumboEditorFrameView::Instance(), second.Get());
+    EXPECT_EQ(TEditorPageSwitcher::Instance(), static_cast<TEditorPageSwitcher*>(second.Get()));
     ShowEffectsEditorTab();
     EXPECT_EQ(second->CurrentTab(), TLumboEditorFrameView::kEffectsTab);
   }
   EXPECT_EQ(TLumboEditorFrameView::Instance(), mEditor.Get());
+  EXPECT_EQ(TEditorPageSwitcher::Instance(), static_cast<TEditorPageSwitcher*>(mEditor.Get()));
   ShowWaveformEditorTab();
   EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
 
@@ -391,6 +394,7 @@ TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
   {
     const TGlobalStorageScope scope(other);
     EXPECT_EQ(TLumboEditorFrameView::Instance(), nullptr);
+    EXPECT_EQ(TEditorPageSwitcher::Instance(), nullptr);
     TObservableBaseType<bool> shown{true};
     TObservableBaseType<int> width{200};
     TPtr<TLumboEditorFrameView> foreign(new TLumboEditorFrameView(mSong.Get(), {&shown, &width}, nullptr));

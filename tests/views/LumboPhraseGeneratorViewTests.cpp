@@ -10,25 +10,26 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
+#include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "gui/widgets/values/ValueBox.h"
-#include "dsp/converters/ValueConverter.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternLineContainer.h"
+#include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
-#include "views/frame/PianoView.h"
+#include "views/common/PianoView.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
-#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
-#include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
 
 #include <algorithm>
 #include <string>
@@ -242,6 +243,7 @@ TEST_F(LumboPhraseGeneratorViewTest, KeymapClickSetsThePlaybackModeInOneUndoStep
 }
 
 TEST_F(LumboPhraseGeneratorViewTest, PlayStartsThePreviewOfTheSelectedPhraseAndShowsItPending) {
+  const TFakePlayerEngine engine;
   Build();
   EXPECT_FALSE(mPage->PlayButton().IsEnabled()) << "no phrase to preview";
   AddPhrase(16);
@@ -250,7 +252,10 @@ TEST_F(LumboPhraseGeneratorViewTest, PlayStartsThePreviewOfTheSelectedPhraseAndS
   EXPECT_FALSE(mPage->PlayButton().IsOn());
   const TPtr<TInstrumentPhrasePreviewStartCounter> starts = mPage->PhraseEditor().PreviewStartCounter();
   ClickAt(mPage->PlayButton(), 11, 11);
-  EXPECT_EQ(starts->Pending(), 1) << "one start posted to the audio thread";
+  EXPECT_EQ(starts->Pending(), 1) << "one start asked of the engine";
+  ASSERT_EQ(engine.mPhrasePreviews.size(), 1u);
+  EXPECT_EQ(engine.mPhrasePreviews[0].mKind, 1) << "a start, from the phrase's own start";
+  EXPECT_EQ(engine.mPhrasePreviews[0].mStartLine, 0);
   Update();
   EXPECT_TRUE(mPage->PlayButton().IsOn()) << "a pending start reads as playing";
   ClickAt(mPage->PlayButton(), 11, 11);

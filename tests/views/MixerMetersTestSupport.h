@@ -9,7 +9,7 @@
 #include "model/tracks/MeterBlock.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/views/DeviceViewTestSupport.h"
-#include "views/frame/MixerMeters.h"
+#include "views/common/MixerMeters.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <cmath>

@@ -3,13 +3,13 @@
 // failure boxes, the status text, and other files handed to the disk browser only when no
 // bundle came with them.
 
-#include "views/app/KorvaneSongViewsApp.h"
+#include "views/application/KorvaneSongViewsApp.h"
 
 #include "base/desktop/MessageBoxes.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "model/devices/PresetLibraries.h"
 #include "tests/views/ProgressDialogTestSupport.h"
 #include "views/browser/DiskBrowserView.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "views/files/FileHandler.h"
 
 #include <cstdlib>

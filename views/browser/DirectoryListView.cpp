@@ -13,7 +13,6 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/menus/ContextMenu.h"
@@ -447,9 +446,7 @@ std::type_index TDirectoryListView::FocusTypeId() const {
 }
 
 bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  const bool qualifies = (modifiers & 0xF0) == kMouseMiddleHeld || (modifiers & 7) == kMouseAlt;
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !qualifies) {
+  if (!FocusLockAllows(modifiers)) {
     const TDiskBrowserView* browser = Browser();
     if (!browser || !browser->HasFocus()) {
       return false;

@@ -3,6 +3,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/LumboDiskBrowserView.h"
 
@@ -74,21 +75,11 @@ void StorePresetAction(uint32_t kind, bool) {
   }
 }
 
-struct TDiskBrowserBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingAction::TFunction mAction;
-  int mKey;
-  int mModifiers;
-  bool mRepeat;
-};
-
 }  // namespace
 
 void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType) {
   const TString category(u"Disk Browser");
-  bindings.AddCategory(category, browserType);
-  const TDiskBrowserBinding table[] = {
+  const TViewKeyBinding table[] = {
       {u"Selection", u"Select Previous File", &MoveSelectionAction<TDiskBrowserView::kMovePrevious>, kUp, 0,
        true},
       {u"Selection", u"Select Next File", &MoveSelectionAction<TDiskBrowserView::kMoveNext>, kDown, 0, true},
@@ -123,11 +114,7 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
       {u"Edit", u"Show Selected File or Dir in Explorer",
        &BrowserAction<&TDiskBrowserView::ShowSelectedInExplorer>, kLetterF, kControl, false},
   };
-  for (const TDiskBrowserBinding& binding : table) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName),
-                        TKeyBindingAction(binding.mAction), TKeyboardKey(binding.mKey, binding.mModifiers),
-                        binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, browserType, table);
   const TKeyBindingAction::TFunction restore[] = {&RestorePresetAction<0>, &RestorePresetAction<1>,
                                                   &RestorePresetAction<2>, &RestorePresetAction<3>};
   const TKeyBindingAction::TFunction store[] = {&StorePresetAction<0>, &StorePresetAction<1>,

@@ -1,7 +1,7 @@
 #include "views/browser/DiskBrowserPreferences.h"
 
 #include "base/core/GlobalStorage.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 void InstallDiskBrowserPreferences(TDiskBrowserPreferences* preferences) {
   SetGlobalStorageSlot(kGlobalStorageSlotDiskBrowserPreferences, preferences);

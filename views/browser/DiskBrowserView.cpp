@@ -8,7 +8,6 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/NodeListPreset.h"
@@ -181,9 +180,7 @@ void TDiskBrowserView::StoreFolderPreset(int index) {
 // ---- focus
 
 bool TDiskBrowserView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  const bool qualifies = (modifiers & 0xF0) == kMouseMiddleHeld || (modifiers & 7) == kMouseAlt;
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !qualifies) {
+  if (!FocusLockAllows(modifiers)) {
     return false;
   }
   const TDirectoryListView* tree = DirectoryListView();

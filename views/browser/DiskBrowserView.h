@@ -23,7 +23,7 @@
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "gui/core/FocusRootView.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <mutex>
 #include <vector>

@@ -16,7 +16,6 @@
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "base/values/Date.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -559,9 +558,7 @@ std::type_index TFileListView::FocusTypeId() const {
 }
 
 bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  const bool qualifies = (modifiers & 0xF0) == kMouseMiddleHeld || (modifiers & 7) == kMouseAlt;
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !qualifies) {
+  if (!FocusLockAllows(modifiers)) {
     const TDiskBrowserView* browser = Browser();
     if (!browser || !browser->HasFocus()) {
       return false;

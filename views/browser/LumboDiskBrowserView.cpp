@@ -36,8 +36,8 @@
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/FileListView.h"
 #include "views/browser/OwnKindFileNodes.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
-#include "views/frame/LumboEditorFrameView.h"
 
 namespace {
 
@@ -823,24 +823,24 @@ bool TLumboDiskBrowserView::FollowLoadedKind(int kind, bool batch) {
   if (phraseEditorVisible) {
     return kind != TFileHandlerHook::kFileKindInstrument && kind != TFileHandlerHook::kFileKindMultiSample;
   }
-  TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance();
+  TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance();
   switch (kind) {
     case TFileHandlerHook::kFileKindInstrument:
       return false;
     case TFileHandlerHook::kFileKindMultiSample:
-      if (frame) {
-        frame->ShowKeyzoneEditorUnfocused();
+      if (pages) {
+        pages->ShowKeyzoneEditorUnfocused();
       }
       return false;
     case TFileHandlerHook::kFileKindEffectChain:
     case TFileHandlerHook::kFileKindEffectPreset:
-      if (frame) {
-        frame->ShowSampleEditorPageUnfocused(TLumboEditorFrameView::kEffectsTab);
+      if (pages) {
+        pages->ShowSampleEditorPageUnfocused(TEditorPageSwitcher::kEffectsTab);
       }
       return true;
     case TFileHandlerHook::kFileKindModulationSet:
-      if (frame) {
-        frame->ShowSampleEditorPageUnfocused(TLumboEditorFrameView::kModulationTab);
+      if (pages) {
+        pages->ShowSampleEditorPageUnfocused(TEditorPageSwitcher::kModulationTab);
       }
       return true;
     case TFileHandlerHook::kFileKindPhrase:
@@ -849,10 +849,10 @@ bool TLumboDiskBrowserView::FollowLoadedKind(int kind, bool batch) {
       }
       return true;
     case TFileHandlerHook::kFileKindSample:
-      if (frame && batch) {
-        frame->ShowKeyzoneEditorUnfocused();
-      } else if (frame) {
-        frame->ShowSampleEditorPageUnfocused(TLumboEditorFrameView::kWaveformTab);
+      if (pages && batch) {
+        pages->ShowKeyzoneEditorUnfocused();
+      } else if (pages) {
+        pages->ShowSampleEditorPageUnfocused(TEditorPageSwitcher::kWaveformTab);
       }
       return true;
     default:

@@ -19,7 +19,7 @@
 #include "base/core/Singleton.h"
 #include "base/text/String.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <atomic>
 #include <functional>

@@ -9,9 +9,9 @@
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "base/text/NumberFormatting.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <climits>

@@ -7,9 +7,9 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 namespace {

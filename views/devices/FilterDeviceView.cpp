@@ -23,11 +23,11 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/hooks/ApplicationClipboard.h"
-#include "views/devices/FilterDeviceChainContentView.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/devices/FilterDeviceHeaderView.h"
+#include "views/devices/FilterDeviceViewHost.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
 
 #include <algorithm>
 
@@ -581,8 +581,8 @@ bool TFilterDeviceView::OnRightButtonUp(int x, int y, int modifiers) {
     return false;
   }
   const TPtr<TFilterDeviceView> keep = this;
-  if (TFilterDeviceChainContentView* content = TFilterDeviceChainContentView::Enclosing(this)) {
-    content->ShowContextMenu(this, {x, y});
+  if (TFilterDeviceViewHost* host = TFilterDeviceViewHost::Enclosing(this)) {
+    host->ShowContextMenu(this, {x, y});
   } else {
     ShowContextMenu({x, y}, {});
   }

@@ -1,15 +1,9 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 
 #include "base/text/TypeNames.h"
-#include "devices/native/NativeDeviceBindings.h"
-#include "devices/native/NativeDeviceTable.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
-#include "views/devices/SideChainDeviceView.h"
-#include "views/devices/effects/EffectDeviceViewCreators.h"
-#include "views/devices/meta/MetaDeviceViewCreators.h"
-#include "views/devices/routing/RoutingDeviceViewCreators.h"
 
 namespace {
 
@@ -81,17 +75,4 @@ void ReleaseFilterDeviceViewFactory() {
   if (TFilterDeviceViewFactory::Instance()) {
     TFilterDeviceViewFactory::DestroyInstance();
   }
-}
-
-void BindGenericNativeDeviceViews() {
-  const int row = ShaperNativeDeviceRowIndex();
-  if (row >= 0) {
-    BindNativeDeviceView(row + 1, [](TFilterDevice* device) -> TReferenceCountable* {
-      return new TDefaultFilterDeviceView(device);
-    });
-  }
-  BindEffectDeviceViews();
-  BindMetaDeviceViews();
-  BindRoutingDeviceViews();
-  BindSideChainDeviceView();
 }

@@ -17,7 +17,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <deque>
 #include <functional>
@@ -68,7 +68,3 @@ private:
 // ReleaseFilterDeviceViewFactory.
 void RegisterFilterDeviceViewFactory();
 void ReleaseFilterDeviceViewFactory();
-// Gives the Shaper its view, the generic TDefaultFilterDeviceView, which the native kinds
-// without a view of their own share, and the effect kinds their own views (process-wide, once
-// the native kinds are bound).
-void BindGenericNativeDeviceViews();

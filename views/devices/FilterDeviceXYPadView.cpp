@@ -1,7 +1,7 @@
 #include "views/devices/FilterDeviceXYPadView.h"
 
 #include "model/devices/FilterDeviceParameter.h"
-#include "views/devices/ParameterEditHook.h"
+#include "views/common/ParameterEditHook.h"
 
 TFilterDeviceXYPadView::TFilterDeviceXYPadView(TFilterDeviceParameter* xParameter,
                                                TFilterDeviceParameter* yParameter)

@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/values/Rect.h"
 #include "dsp/converters/ValueConverter.h"
@@ -105,15 +104,7 @@ void FixMacroMappingSize(TView& view, int width, int height) {
 }
 
 TPtr<TBitmap> LoadMacroMappingIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return TPtr<TBitmap>(cache->GetRecolorableBitmap<TMacroMappingRangeConverter, 0>(TString(path)));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TPtr<TBitmap>(TBitmapCache::FindRecolorableBitmap<TMacroMappingRangeConverter, 0>(TString(path)));
 }
 
 TPtr<TDynamicLayoutView> NewMacroMappingListHeader(int spacerWidth, TPtr<TBackgroundView>& spacer) {

@@ -21,7 +21,7 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "gui/core/View.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
 #include <unordered_set>

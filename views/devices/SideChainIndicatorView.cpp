@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -13,15 +12,7 @@
 namespace {
 
 TRecolorableBitmap* SideChainIndicatorIcon() {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TSideChainIndicatorView, 0>(TString(u"Icons/SideChain.bmp"));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSideChainIndicatorView, 0>(TString(u"Icons/SideChain.bmp"));
 }
 
 }  // namespace

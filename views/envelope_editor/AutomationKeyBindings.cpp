@@ -6,6 +6,7 @@
 #include "base/text/String.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/View.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/EnvelopeSelection.h"
@@ -192,15 +193,6 @@ void AutomationDeleteEnvelopeAction(uint32_t kind, bool) {
   }
 }
 
-struct TAutomationBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingAction::TFunction mAction;
-  int mKey;
-  int mModifiers;
-  bool mRepeat;
-};
-
 using TAutomationView = TEnvelopeView;
 
 }  // namespace
@@ -221,59 +213,65 @@ TEnvelopeView* FindTargetEnvelopeView() {
 
 void RegisterAutomationKeyBindings(TKeyboardBindings& bindings) {
   const TString category(kAutomationBindingCategory);
-  bindings.AddCategory(category, typeid(TEnvelopeView));
   const int none = kAutomationNoKey;
-  const TAutomationBinding table[] = {
-      {u"Navigation", u"Move to Previous Line", &AutomationMoveAction<TAutomationView::kPreviousLine>, kAutomationLeft, 0, true},
-      {u"Navigation", u"Move to Next Line", &AutomationMoveAction<TAutomationView::kNextLine>, kAutomationRight, 0, true},
-      {u"Navigation", u"Move to Start", &AutomationMoveAction<TAutomationView::kStart>, kAutomationLeft, kAutomationControl, false},
-      {u"Navigation", u"Move to End", &AutomationMoveAction<TAutomationView::kEnd>, kAutomationRight, kAutomationControl, false},
-      {u"Navigation", u"Move to Start and Select", &AutomationMoveAction<TAutomationView::kStart>, kAutomationLeft,
-       kAutomationShift | kAutomationControl, false},
-      {u"Navigation", u"Move to End and Select", &AutomationMoveAction<TAutomationView::kEnd>, kAutomationRight,
-       kAutomationShift | kAutomationControl, false},
-      {u"Modify Points", u"Create/Delete Point", &AutomationViewAction<&TAutomationView::CreateOrDeletePoint>, kAutomationReturn, 0,
-       false},
-      {u"Modify Points", u"Edit Point Time", &AutomationViewAction<&TAutomationView::EditSelectedPointTime>, AutomationLetter('T'),
+  const TViewKeyBinding table[] = {
+      {u"Navigation", u"Move to Previous Line", &AutomationMoveAction<TAutomationView::kPreviousLine>,
+       kAutomationLeft, 0, true},
+      {u"Navigation", u"Move to Next Line", &AutomationMoveAction<TAutomationView::kNextLine>,
+       kAutomationRight, 0, true},
+      {u"Navigation", u"Move to Start", &AutomationMoveAction<TAutomationView::kStart>, kAutomationLeft,
        kAutomationControl, false},
-      {u"Modify Points", u"Edit Point Value", &AutomationViewAction<&TAutomationView::EditSelectedPointValue>, kAutomationReturn,
-       kAutomationShift, false},
-      {u"Selection", u"Begin Selection", &AutomationViewAction<&TAutomationView::BeginSelection>, AutomationLetter('B'),
+      {u"Navigation", u"Move to End", &AutomationMoveAction<TAutomationView::kEnd>, kAutomationRight,
        kAutomationControl, false},
-      {u"Selection", u"End Selection", &AutomationViewAction<&TAutomationView::EndSelection>, AutomationLetter('E'),
+      {u"Navigation", u"Move to Start and Select", &AutomationMoveAction<TAutomationView::kStart>,
+       kAutomationLeft, kAutomationShift | kAutomationControl, false},
+      {u"Navigation", u"Move to End and Select", &AutomationMoveAction<TAutomationView::kEnd>,
+       kAutomationRight, kAutomationShift | kAutomationControl, false},
+      {u"Modify Points", u"Create/Delete Point", &AutomationViewAction<&TAutomationView::CreateOrDeletePoint>,
+       kAutomationReturn, 0, false},
+      {u"Modify Points", u"Edit Point Time", &AutomationViewAction<&TAutomationView::EditSelectedPointTime>,
+       AutomationLetter('T'), kAutomationControl, false},
+      {u"Modify Points", u"Edit Point Value", &AutomationViewAction<&TAutomationView::EditSelectedPointValue>,
+       kAutomationReturn, kAutomationShift, false},
+      {u"Selection", u"Begin Selection", &AutomationViewAction<&TAutomationView::BeginSelection>,
+       AutomationLetter('B'), kAutomationControl, false},
+      {u"Selection", u"End Selection", &AutomationViewAction<&TAutomationView::EndSelection>,
+       AutomationLetter('E'), kAutomationControl, false},
+      {u"Selection", u"Select Whole Envelope",
+       &AutomationViewAction<&TAutomationView::SelectAllOfCurrentEnvelope>, AutomationLetter('A'),
        kAutomationControl, false},
-      {u"Selection", u"Select Whole Envelope", &AutomationViewAction<&TAutomationView::SelectAllOfCurrentEnvelope>,
-       AutomationLetter('A'), kAutomationControl, false},
       {u"Selection", u"Unselect Envelope", &AutomationViewAction<&TAutomationView::Unselect>, none, 0, false},
       {u"Tools", u"Draw Tool", &AutomationDrawToolAction, none, 0, false},
       {u"Tools", u"Line Tool", &AutomationLineToolAction, none, 0, false},
       {u"Zoom", u"Lock Zoom", &AutomationLockZoomAction, none, 0, false},
       {u"Zoom", u"Zoom Out Fully", &AutomationZoomOutFullyAction, none, 0, false},
       {u"Zoom", u"Zoom to Current", &AutomationZoomToCurrentAction, none, 0, false},
-      {u"Shift / Amplify", u"Shift Values Up", &AutomationViewAction<&TAutomationView::ShiftValuesUp>, kAutomationUp, 0, true},
-      {u"Shift / Amplify", u"Shift Values Down", &AutomationViewAction<&TAutomationView::ShiftValuesDown>, kAutomationDown, 0,
-       true},
-      {u"Shift / Amplify", u"Shift Values Left", &AutomationViewAction<&TAutomationView::ShiftValuesLeft>, kAutomationTab,
-       kAutomationShift, true},
-      {u"Shift / Amplify", u"Shift Values Right", &AutomationViewAction<&TAutomationView::ShiftValuesRight>, kAutomationTab, 0,
-       true},
-      {u"Shift / Amplify", u"Amplify Values Up", &AutomationViewAction<&TAutomationView::AmplifyValuesUp>, kAutomationUp,
-       kAutomationControl, true},
-      {u"Shift / Amplify", u"Amplify Values Down", &AutomationViewAction<&TAutomationView::AmplifyValuesDown>, kAutomationDown,
-       kAutomationControl, true},
+      {u"Shift / Amplify", u"Shift Values Up", &AutomationViewAction<&TAutomationView::ShiftValuesUp>,
+       kAutomationUp, 0, true},
+      {u"Shift / Amplify", u"Shift Values Down", &AutomationViewAction<&TAutomationView::ShiftValuesDown>,
+       kAutomationDown, 0, true},
+      {u"Shift / Amplify", u"Shift Values Left", &AutomationViewAction<&TAutomationView::ShiftValuesLeft>,
+       kAutomationTab, kAutomationShift, true},
+      {u"Shift / Amplify", u"Shift Values Right", &AutomationViewAction<&TAutomationView::ShiftValuesRight>,
+       kAutomationTab, 0, true},
+      {u"Shift / Amplify", u"Amplify Values Up", &AutomationViewAction<&TAutomationView::AmplifyValuesUp>,
+       kAutomationUp, kAutomationControl, true},
+      {u"Shift / Amplify", u"Amplify Values Down", &AutomationViewAction<&TAutomationView::AmplifyValuesDown>,
+       kAutomationDown, kAutomationControl, true},
       {u"Process", u"Delete", &AutomationDeleteAction, kAutomationDelete, 0, false},
       {u"Process", u"Cut", &AutomationCutAction, AutomationLetter('X'), kAutomationControl, false},
       {u"Process", u"Cut Time", &AutomationCutTimeAction, AutomationLetter('K'), kAutomationControl, false},
-      {u"Process", u"Copy", &AutomationViewAction<&TAutomationView::CopySelection>, AutomationLetter('C'), kAutomationControl,
-       false},
-      {u"Process", u"Paste", &AutomationViewAction<&TAutomationView::Paste>, AutomationLetter('V'), kAutomationControl, false},
-      {u"Process", u"Paste Continuously", &AutomationViewAction<&TAutomationView::PasteContinuously>, AutomationLetter('P'),
+      {u"Process", u"Copy", &AutomationViewAction<&TAutomationView::CopySelection>, AutomationLetter('C'),
        kAutomationControl, false},
-      {u"Process", u"Insert", &AutomationViewAction<&TAutomationView::InsertPaste>, AutomationLetter('I'), kAutomationControl,
-       false},
+      {u"Process", u"Paste", &AutomationViewAction<&TAutomationView::Paste>, AutomationLetter('V'),
+       kAutomationControl, false},
+      {u"Process", u"Paste Continuously", &AutomationViewAction<&TAutomationView::PasteContinuously>,
+       AutomationLetter('P'), kAutomationControl, false},
+      {u"Process", u"Insert", &AutomationViewAction<&TAutomationView::InsertPaste>, AutomationLetter('I'),
+       kAutomationControl, false},
       {u"Process", u"Delete Envelope", &AutomationDeleteEnvelopeAction, none, 0, false},
-      {u"Process", u"Flip", &AutomationEnvelopeAction<&TEnvelope::Flip>, AutomationLetter('F'), kAutomationControl,
-       false},
+      {u"Process", u"Flip", &AutomationEnvelopeAction<&TEnvelope::Flip>, AutomationLetter('F'),
+       kAutomationControl, false},
       {u"Process", u"Mirror", &AutomationEnvelopeAction<&TEnvelope::Mirror>, AutomationLetter('F'),
        kAutomationShift | kAutomationControl, false},
       {u"Process", u"Humanize", &AutomationEnvelopeAction<&TEnvelope::Humanize>, AutomationLetter('R'),
@@ -283,8 +281,5 @@ void RegisterAutomationKeyBindings(TKeyboardBindings& bindings) {
       {u"Generate", u"Create Random Points", &AutomationGenerateAction<2>, none, 0, false},
       {u"Generate", u"Create Sine Curve", &AutomationGenerateAction<3>, none, 0, false},
   };
-  for (const TAutomationBinding& binding : table) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName), TKeyBindingAction(binding.mAction),
-                        TKeyboardKey(binding.mKey, binding.mModifiers), binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, typeid(TEnvelopeView), table);
 }

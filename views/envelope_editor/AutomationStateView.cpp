@@ -22,8 +22,8 @@
 #include "model/pattern/TrackAutomationEventObservable.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
 

@@ -6,6 +6,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "document/NamingRules.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/skin/SkinColors.h"
@@ -23,7 +24,6 @@
 #include "model/devices/Envelope.h"
 #include "model/hooks/ApplicationClipboard.h"
 #include "model/hooks/ApplicationClipboardHook.h"
-#include "document/NamingRules.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/MultipleEnvelopeScrollerView.h"
@@ -43,15 +43,7 @@ TString EnvelopeToolbarText(const char16_t* text) { return ExpandProductPlacehol
 
 // Where the skin lacks an icon, the control keeps its caption.
 TBitmap* TEnvelopeToolbarView::Icon(const TString& file) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TEnvelopeToolbarView, 0>(file);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TEnvelopeToolbarView, 0>(file);
 }
 
 namespace {

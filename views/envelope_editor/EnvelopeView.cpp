@@ -389,9 +389,7 @@ bool TEnvelopeView::ContainsFocusPoint(int x, int y, int modifiers) const {
   if (!ContainsPoint(x, y)) {
     return false;
   }
-  const bool middleAlone = (modifiers & 0xF0) == kMouseMiddleHeld;
-  const bool altAlone = (modifiers & (kMouseControl | kMouseAlt | kMouseShift)) == kMouseAlt;
-  return mFocusOnClick || middleAlone || altAlone;
+  return mFocusOnClick || IsFocusPress(modifiers);
 }
 
 bool TEnvelopeView::ClaimsClick(int modifiers) const {

@@ -17,17 +17,17 @@
 //
 // GUI thread only.
 
+#include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "document/EnvelopePoint.h"
 #include "document/ObservableValue.h"
-#include "app/events/GuiObject.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/envelope_editor/EnvelopeToolbarView.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TBackgroundView;
 class TButton;

@@ -2,7 +2,7 @@
 
 #include "base/core/GlobalStorage.h"
 #include "gui/core/View.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 void InstallParameterAutomationViewCreator(TParameterAutomationViewCreator creator) {
   SetGlobalStorageSlot(kGlobalStorageSlotParameterAutomationViewCreator, reinterpret_cast<void*>(creator));

@@ -20,9 +20,9 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
-#include "views/app/KorvaneSongViewsApp.h"
 #include "views/files/FileHandlerCommands.h"
 #include "views/files/SampleReading.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 #include <atomic>

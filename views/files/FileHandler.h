@@ -33,8 +33,8 @@
 #include "formats/documents/SongFiles.h"
 #include "formats/zip/ZipEntryTimes.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/files/SampleLoadJob.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "player/engine/PlayerEngine.h"
+#include "model/hooks/PlayerEngineHook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +12,13 @@
 namespace {
 
 bool ReadEngineLoadRing(TLumboMiniCpuView::TLoadRing& ring) {
-  TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TDspLoadMeter* meter = engine ? engine->LoadMeter() : nullptr;
+  if (!meter) {
     return false;
   }
-  const TDspLoadMeter& meter = engine->DspLoadMeter();
   for (int index = 0; index < TDspLoadMeter::kHistorySize; ++index) {
-    ring[size_t(index)] = meter.StoredLoad(index);
+    ring[size_t(index)] = meter->StoredLoad(index);
   }
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/FocusRootView.h"
@@ -26,17 +25,16 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/CommentsDialogs.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
-#include "views/frame/CommentsDialogs.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
-#include "views/instrument/InstrumentEditorTabHooks.h"
-#include "views/instrument/presets/InstrumentPresetChooserViews.h"
 #include "views/instrument/MidiGeneratorView.h"
 #include "views/instrument/SampleGeneratorView.h"
-#include "views/modulation/SampleModulationView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
+#include "views/modulation/SampleModulationView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -94,15 +92,7 @@ void Append(TView& parent, TView* child) { parent.InsertChild(child, parent.Chil
 
 // A skin without the picture shows the caption alone.
 TRecolorableBitmap* LoadTabIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TLumboEditorFrameView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TLumboEditorFrameView, 0>(TString(path));
 }
 
 bool IsDefaultMapping(const TSampleSplitMapping& mapping) {
@@ -112,30 +102,6 @@ bool IsDefaultMapping(const TSampleSplitMapping& mapping) {
   return isFullRange(mapping.mNoteStart.Value(), mapping.mNoteEnd.Value(), kDefaultMappingNoteEnd) &&
          isFullRange(mapping.mVelocityStart.Value(), mapping.mVelocityEnd.Value(), kDefaultMappingVelocityEnd) &&
          mapping.mBaseNote.Value() == kDefaultMappingBaseNote;
-}
-
-void ShowKeyzonesOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowKeyzoneEditor();
-  }
-}
-
-void ShowWaveformOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowWaveformEditor();
-  }
-}
-
-void ShowModulationOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowModulationEditor();
-  }
-}
-
-void ShowEffectsOfCurrentFrame() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowEffectsEditor();
-  }
 }
 
 }  // namespace
@@ -172,10 +138,6 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
     : mpSong(song),
       mpEditorIsVisible(preferences.mEditorIsVisible),
       mpSampleNavigatorWidth(preferences.mSampleNavigatorWidth) {
-  TInstrumentEditorTabHooks::sShowKeyzones = &ShowKeyzonesOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowWaveform = &ShowWaveformOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowModulation = &ShowModulationOfCurrentFrame;
-  TInstrumentEditorTabHooks::sShowEffects = &ShowEffectsOfCurrentFrame;
   if (const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
     mpCommentsFrame = std::make_unique<TCommentsEditorFrame>(*prefs);
   }

@@ -16,7 +16,8 @@
 //       new TLumboEditorFrameView(song, {&prefs.mEditorIsVisible, &prefs.mSampleNavigatorWidth}, status);
 //   frame->mRefitWindowHook = [this]() { RefitWindow(); };
 //
-// The newest frame of an instance is Instance(); closing it makes the one before current again.
+// The newest frame of an instance is Instance(), and the instance's page switcher; closing it
+// makes the one before current again.
 // GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -24,8 +25,9 @@
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
 #include <functional>
@@ -73,21 +75,14 @@ struct TLumboEditorFramePreferences {
   TObservableBaseType<int>* mSampleNavigatorWidth = nullptr;
 };
 
-class TLumboEditorFrameView : public TGloballyAccessible<TLumboEditorFrameView>, public TView {
+class TLumboEditorFrameView : public TGloballyAccessible<TLumboEditorFrameView>,
+                              public TEditorPageSwitcher,
+                              public TView {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotLumboEditorFrameView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotLumboEditorFrameViewPrevious;
-
-  enum TTab : int {
-    kNoTab = -1,
-    kPhrasesTab = 0,
-    kKeyzonesTab = 1,
-    kWaveformTab = 2,
-    kModulationTab = 3,
-    kEffectsTab = 4,
-    kMidiTab = 5,
-    kTabCount = 6,
-  };
+  // The frame itself (the shell's); the editors below it reach it as TEditorPageSwitcher.
+  using TGloballyAccessible<TLumboEditorFrameView>::Instance;
   static constexpr int kMinimumNavigatorWidth = 148;
   static constexpr int kMaximumNavigatorWidth = 260;
   static constexpr int kDividerThickness = 2;
@@ -104,15 +99,15 @@ public:
   void ShowPhraseEditor();
   // Back to the sample editor page shown last; nothing while the phrase editor is hidden.
   void HidePhraseEditor();
-  void ShowKeyzoneEditor();
-  void ShowKeyzoneEditorUnfocused();
-  void ShowWaveformEditor();
-  void ShowModulationEditor();
-  void ShowEffectsEditor();
+  void ShowKeyzoneEditor() override;
+  void ShowKeyzoneEditorUnfocused() override;
+  void ShowWaveformEditor() override;
+  void ShowModulationEditor() override;
+  void ShowEffectsEditor() override;
   void ShowMidiEditor();
   // The Waveform, Modulation or Effects page as its Show...Editor shows it, the keyboard focus
   // left where it is (the disk browser after a load).
-  void ShowSampleEditorPageUnfocused(int tab);
+  void ShowSampleEditorPageUnfocused(int tab) override;
   void SetCurrentTab(int tab);
   int CurrentTab() const;
   void FocusNavigator();

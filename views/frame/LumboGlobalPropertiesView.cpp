@@ -2,8 +2,8 @@
 
 #include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
-#include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
@@ -116,15 +116,7 @@ TPtr<TDynamicRowLayoutView> Wrapped(TView* view, int left, int right, int top, i
 
 // A skin without the picture shows none.
 TRecolorableBitmap* LoadIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TLumboGlobalPropertiesView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TLumboGlobalPropertiesView, 0>(TString(path));
 }
 
 TPtr<TBitmapView> NewBitmapView(const char16_t* path, int width, int height) {

@@ -3,7 +3,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "base/core/ReadableException.h"
 #include "dsp/converters/NoteScale.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/core/FocusRootView.h"
@@ -17,6 +16,7 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/CharacterPair.h"
@@ -24,23 +24,21 @@
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
-#include "views/app/KeyBindingHints.h"
+#include "views/common/KeyBindingHints.h"
+#include "views/common/PianoView.h"
 #include "views/frame/LumboEditorFrameView.h"
-#include "views/frame/PianoView.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
-#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseGridView.h"
 #include "views/phrase/InstrumentPhraseIdenticonView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
-#include "views/phrase/InstrumentPhraseMapPropertiesView.h"
 #include "views/phrase/InstrumentPhraseMapContainerView.h"
+#include "views/phrase/InstrumentPhraseMapPropertiesView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -99,15 +97,7 @@ TPtr<TBackgroundView> PhrasePageSeparator() {
 
 // A skin without the picture shows none.
 TBitmap* PhrasePageIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TLumboPhraseGeneratorView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TLumboPhraseGeneratorView, 0>(TString(path));
 }
 
 TPhrasePageKeyLabel PhrasePageLabel(char character, const TColor& colour, const TString& text) {
@@ -527,12 +517,8 @@ bool TLumboPhraseGeneratorView::IsPreviewPlaying() const {
   if (starts && starts->Pending() > 0) {
     return true;
   }
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine || !engine->HasPlayerSong() || engine->PlayerSong().TrackCount() == 0) {
-    return false;
-  }
-  const TPlayerSong& song = engine->PlayerSong();
-  return song.IsPhrasePreviewPlaying(InstrumentPhrasePreviewTrack(song));
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  return engine && engine->IsPhrasePreviewPlaying();
 }
 
 // The click notification starts the preview; the value itself follows the player.

@@ -21,7 +21,7 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
-#include "views/frame/ComputerKeyboardView.h"
+#include "views/common/ComputerKeyboardView.h"
 
 #include <array>
 #include <vector>

@@ -1,17 +1,11 @@
 #include "views/instrument/SampleGeneratorView.h"
 
-#include "base/core/ReadableException.h"
 #include "document/Observable.h"
-#include "base/desktop/StatusMessages.h"
-#include "base/files/Path.h"
-#include "gui/core/DragContent.h"
-#include "model/devices/FilterDevice.h"
 #include "gui/widgets/statics/SwitchableView.h"
-#include "model/hooks/FileHandlerHook.h"
+#include "model/devices/FilterDevice.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
-#include "views/browser/FileListView.h"
-#include "views/files/FileHandler.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 #include "views/instrument/effects/SampleEffectsView.h"
@@ -83,7 +77,17 @@ void TSampleModulationPageView::OnResized() {
 
 void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {
   mpNavigator = navigator;
-  mpMatrix->SetSampleList(navigator ? navigator->ListView() : nullptr);
+  TSampleModulationMatrixView::TSelectedSamplesSource source;
+  if (TSampleNavigatorListView* list = navigator ? navigator->ListView() : nullptr) {
+    source = [weakList = TWeakPtr<TSampleNavigatorListView>(list)]() -> std::optional<std::vector<TSample*>> {
+      const TSampleNavigatorListView* current = weakList.Get();
+      if (!current) {
+        return std::nullopt;
+      }
+      return current->SelectedSamples();
+    };
+  }
+  mpMatrix->SetSelectedSamplesSource(std::move(source));
 }
 
 int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationView->CurrentTarget().Value(); }
@@ -213,44 +217,4 @@ void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) 
     default:
       break;
   }
-}
-
-bool LoadDroppedAudioFileIntoSelectedSample(const TString& path) {
-  TFileHandler* files = TFileHandler::Instance();
-  if (!files) {
-    return false;
-  }
-  try {
-    return files->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindSample,
-                           TFileHandler::kDefaultOptions, false, false);
-  } catch (const TReadableException& exception) {
-    ShowStatusMessage(exception.Message(), 2);
-    return false;
-  }
-}
-
-bool CollectDraggedAudioFiles(const TDragContent* content, std::vector<TString>* paths) {
-  if (paths) {
-    paths->clear();
-  }
-  if (!content || content->ContentType() != TString(u"File")) {
-    return false;
-  }
-  const auto* files = dynamic_cast<const TFileDragContent*>(content);
-  const TFileHandler* handler = TFileHandler::Instance();
-  if (!files || !handler) {
-    return false;
-  }
-  const std::vector<TString> dragged = files->Paths();
-  const TStringDeque patterns = handler->FileExtensions(TFileHandlerHook::kFileKindSample);
-  for (const TString& path : dragged) {
-    if (!MatchesFilePatterns(ExtractFileName(path), patterns)) {
-      continue;
-    }
-    if (!paths) {
-      return true;
-    }
-    paths->push_back(path);
-  }
-  return paths && !paths->empty();
 }

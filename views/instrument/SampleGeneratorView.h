@@ -4,10 +4,7 @@
 // view: keyzones (0), waveform (1), modulation (2) and effects (3). Showing a page also makes the
 // sample generator the instrument's active generator. The modulation page answers which
 // modulation target it shows and which device it brought to front; the effects page the device.
-// It shows the waveform page until told otherwise.
-//
-// CollectDraggedAudioFiles is the drop test of the sample pages: a "File" drag that carries at
-// least one audio file (by the file handler's audio extensions, case ignored). GUI thread only.
+// It shows the waveform page until told otherwise. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -29,8 +26,6 @@ class TSampleModulationPreviewView;
 class TSampleModulationView;
 class TSampleEffectsMixerView;
 class TSampleEffectsView;
-class TDragContent;
-class TString;
 class TSwitchableView;
 
 // The modulation page: the modulation matrix at the top, sized by its own preferred width, the
@@ -143,11 +138,3 @@ private:
   TPtr<TSampleModulationPageView> mpModulationPage;
   TPtr<TSampleEffectsPageView> mpEffectsPage;
 };
-
-// Whether the drag carries audio files: only a "File" drag, and only the paths whose names end in
-// an audio file extension of the file handler (case ignored) count. With a list, the list is
-// cleared and gets every counting path in the drag's order.
-bool CollectDraggedAudioFiles(const TDragContent* content, std::vector<TString>* paths = nullptr);
-// Loads a dropped audio file into the song's selected sample, before the next one is inserted;
-// false (after the file handler or this told why) when it did not load.
-bool LoadDroppedAudioFileIntoSelectedSample(const TString& path);

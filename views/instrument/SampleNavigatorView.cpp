@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -14,10 +13,10 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
-#include "views/frame/LumboEditorFrameView.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/instrument/SampleGeneratorView.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
-#include "views/instrument/samples/SamplePropertiesView.h"
+#include "views/instrument/SampleNavigatorListView.h"
+#include "views/instrument/SamplePropertiesView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SamplePreviewView.h"
@@ -46,16 +45,7 @@ struct TNavigatorViewPicture {};
 
 template <int kPicture>
 TBitmap* NavigatorViewBitmap(const char16_t* fileName) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TNavigatorViewPicture<kPicture>, 0>(TString(fileName));
-  } catch (const TReadableException&) {
-    // A skin without the picture leaves the button without one.
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TNavigatorViewPicture<kPicture>, 0>(TString(fileName));
 }
 
 template <int kPicture>
@@ -283,16 +273,16 @@ void TSampleNavigatorView::OnTimerTick() {
 }
 
 void TSampleNavigatorView::ShowKeyzoneEditor() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowKeyzoneEditor();
+  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
+    pages->ShowKeyzoneEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
     page->ShowKeyzonesPage();
   }
 }
 
 void TSampleNavigatorView::ShowSampleEditor() {
-  if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-    frame->ShowWaveformEditor();
+  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
+    pages->ShowWaveformEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
     page->ShowSampleEditorPage();
   }

@@ -17,9 +17,9 @@
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/modulation/SampleModulationMeterView.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "model/modulation/ModulationExternalEditorHooks.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/modulation/SampleModulationDeviceView.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

@@ -15,8 +15,8 @@
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "model/devices/DeviceDescription.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/devices/FilterDeviceViewFactory.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

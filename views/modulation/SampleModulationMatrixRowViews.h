@@ -19,7 +19,7 @@
 #include "base/values/Point.h"
 #include "gui/core/View.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
-#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/common/SampleDeviceChainViews.h"
 
 #include <array>
 #include <functional>

@@ -3,7 +3,6 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "document/DocumentList.h"
@@ -20,8 +19,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
-#include "views/devices/DeviceChainContentEdits.h"
-#include "views/instrument/samples/SampleNavigatorListView.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationMatrixRowViews.h"
 #include "views/modulation/SampleModulationView.h"
@@ -63,13 +61,10 @@ struct TModulationMatrixPicture {};
 template <int kPicture>
 TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
   auto* button = new TButton();
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    try {
-      TBitmap* bitmap = cache->GetRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName));
-      button->SetBitmaps(bitmap, bitmap, true);
-    } catch (const TReadableException&) {
-      // A skin without the picture leaves the button without one.
-    }
+  // A skin without the picture leaves the button without one.
+  if (TBitmap* bitmap =
+          TBitmapCache::FindRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName))) {
+    button->SetBitmaps(bitmap, bitmap, true);
   }
   button->SetTooltip(ModulationMatrixText(tooltip));
   button->mStyle = style;
@@ -166,14 +161,13 @@ TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::NewScroller
   TKorvaneInstrument* instrument = mSong->Instruments().At(instrumentIndex);
   const TWeakPtr<TSampleModulationMatrixView> self(this);
   // The rows ask through the shared link, never through the matrix, which can be going.
-  const std::shared_ptr<TWeakPtr<TSampleNavigatorListView>> link = mSampleList;
+  const std::shared_ptr<TSelectedSamplesSource> link = mSelectedSamples;
   auto* scroller = new TSampleModulationMatrixSetScrollerView(
       &instrument->SampleGenerator(), mPage.Get(), [link]() -> std::optional<std::vector<TSample*>> {
-        const TSampleNavigatorListView* list = link->Get();
-        if (!list) {
+        if (!*link) {
           return std::nullopt;
         }
-        return list->SelectedSamples();
+        return (*link)();
       });
   scroller->SetBackgroundStyle(0);
   scroller->mViewportChangedCallback = [self] {
@@ -268,7 +262,9 @@ void TSampleModulationMatrixView::OnResized() {
   }
 }
 
-void TSampleModulationMatrixView::SetSampleList(TSampleNavigatorListView* list) { *mSampleList = list; }
+void TSampleModulationMatrixView::SetSelectedSamplesSource(TSelectedSamplesSource source) {
+  *mSelectedSamples = std::move(source);
+}
 
 // ---- queries
 

@@ -21,10 +21,11 @@
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TButton;
@@ -38,7 +39,6 @@ class TSampleModulationMatrixSetScrollerView;
 class TSampleModulationMatrixSetView;
 class TSampleModulationSet;
 class TSampleModulationView;
-class TSampleNavigatorListView;
 class TSwitchableView;
 
 class TSampleModulationMatrixView : public TFocusRootView, public TGloballyAccessible<TSampleModulationMatrixView> {
@@ -61,9 +61,11 @@ public:
   void OnResized() override;
   bool ContainsFocusPoint(int x, int y, int modifiers) const override { return ContainsPoint(x, y); }
 
-  // The sample list whose selection the rows' lamps assign; the instrument's selected sample
-  // alone while there is none.
-  void SetSampleList(TSampleNavigatorListView* list);
+  // The samples the rows' lamps assign: the selection of the sample navigator's list, which the
+  // instrument editor hands in; the instrument's selected sample alone while the source is
+  // empty or answers nullopt (the list is gone).
+  using TSelectedSamplesSource = std::function<std::optional<std::vector<TSample*>>()>;
+  void SetSelectedSamplesSource(TSelectedSamplesSource source);
 
   // ---- what the key bindings and the buttons run, on the selected instrument
   // sample_modulation_matrix::ENavigation; ends by showing the selected set's row.
@@ -117,8 +119,8 @@ private:
 
   TPtr<TKorvaneSong> mSong;
   TWeakPtr<TSampleModulationView> mPage;
-  std::shared_ptr<TWeakPtr<TSampleNavigatorListView>> mSampleList =
-      std::make_shared<TWeakPtr<TSampleNavigatorListView>>();
+  // Shared with the rows, which outlive the matrix briefly.
+  std::shared_ptr<TSelectedSamplesSource> mSelectedSamples = std::make_shared<TSelectedSamplesSource>();
   TPtr<TDynamicColumnLayoutView> mColumn;
   TPtr<TDynamicRowLayoutView> mHeaderRow;
   TPtr<TDynamicRowLayoutView> mButtonRow;

@@ -19,6 +19,7 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -26,9 +27,6 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/QueryPlayerSampleModulationValuesCommand.h"
 #include "views/modulation/SampleModulationView.h"
 
 #include <algorithm>
@@ -296,24 +294,25 @@ void TSampleModulationPreviewView::RequestValues() {
     ShowNewCurve();
     return;
   }
-  TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (set->CountDevicesOfTarget(target) > 0 && engine && engine->HasPlayerSong()) {
+  TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (set->CountDevicesOfTarget(target) > 0 && engine) {
     const int instrument = mSong->mSelectedInstrumentIndex.Value();
     const int setIndex = set->SetIndex();
     const int generation = ++mQueryGeneration;
     const TWeakPtr<TSampleModulationPreviewView> self(this);
-    mPendingQuery = new TQueryPlayerSampleModulationValuesCommand(
-        &engine->PlayerSong(), instrument, setIndex, target, kCurvePoints,
-        [self, generation, instrument, setIndex, target](const TQueryPlayerSampleModulationValuesCommand::TResult& result) {
+    mPendingQuery = engine->PostModulationCurveQuery(
+        instrument, setIndex, target, kCurvePoints,
+        [self, generation, instrument, setIndex, target](const TPlayerEngineHook::TModulationCurve& result) {
           if (TSampleModulationPreviewView* view = self.Get()) {
             view->ApplyValues(generation, result.mValues, result.mLongAxis, result.mDropped, instrument, setIndex,
                               target);
           }
         });
-    mNeedsValues = false;
-    ++mQueriesPosted;
-    TThreadCommunicator::Instance()->PostCommand(kThreadRoleAudio, mPendingQuery.Get());
-    return;
+    if (mPendingQuery) {
+      mNeedsValues = false;
+      ++mQueriesPosted;
+      return;
+    }
   }
   // No device for the target (or no player to ask): the Mixer's initial value, flat.
   float level = 0.0f;
@@ -376,10 +375,10 @@ void TSampleModulationPreviewView::OnRemovedFromParent() {
 
 void TSampleModulationPreviewView::CollectPositions() {
   std::vector<double> markers;
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   const TSampleModulationSet* set = mSet.Get();
   const TKorvaneInstrument* instrument = mInstrument.Get();
-  if (engine && engine->HasPlayerSong() && set && instrument) {
+  if (engine && set && instrument) {
     const int setIndex = set->SetIndex();
     std::vector<int> samples;
     const TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
@@ -391,10 +390,9 @@ void TSampleModulationPreviewView::CollectPositions() {
     const double release = ShownReleasePoint();
     const double points = ShownPoints();
     const int instrumentIndex = mSong->mSelectedInstrumentIndex.Value();
-    const TPlayerSong& player = engine->PlayerSong();
     for (int track = 0; !samples.empty() && track <= mSong->GetSequencerTrackCount(); ++track) {
-      const TPlayerSong::TModulationGraphPositions positions =
-          player.ModulationGraphPlayPositions(track, instrumentIndex, &samples);
+      const TPlayerEngineHook::TModulationGraphPositions positions =
+          engine->ModulationGraphPlayPositions(track, instrumentIndex, samples);
       for (const double held : positions.mHeld) {
         markers.push_back(std::min(held, release));
       }

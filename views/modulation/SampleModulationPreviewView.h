@@ -12,7 +12,7 @@
 // visible and it has a size. It asks for a new curve only after the set, the target or the
 // set's devices changed, or while voices of the set play (the note the curve follows may have
 // changed), and never while a query is in flight. A target without a device shows the flat
-// initial value of the set's Mixer without asking. The query (TQueryPlayerSampleModulationValuesCommand)
+// initial value of the set's Mixer without asking. The query (TPlayerEngineHook::PostModulationCurveQuery)
 // computes one portion per pass of the Audio role's queue into its own buffer and hands it to
 // the GUI role; a result for another instrument, set or target than the shown one is dropped and
 // asked again, and a query that the Audio role could not run (no engine, another song) comes
@@ -36,7 +36,7 @@ class TDynamicRowLayoutView;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
-class TQueryPlayerSampleModulationValuesCommand;
+class TPlayerQuery;
 class TSampleMixerModulationDevice;
 class TSampleModulationSet;
 class TSampleModulationView;
@@ -93,7 +93,7 @@ public:
   bool IsShownShort() const { return mShownShort != 0; }
   const std::vector<double>& PositionMarkers() const { return mMarkers; }
   bool HasPendingQuery() const { return mPendingQuery.Get() != nullptr; }
-  TQueryPlayerSampleModulationValuesCommand* PendingQuery() const { return mPendingQuery.Get(); }
+  TPlayerQuery* PendingQuery() const { return mPendingQuery.Get(); }
   // Queries posted so far (the view's own count).
   int QueriesPosted() const { return mQueriesPosted; }
   // The pitch range row (target Pitch with a selected set), else null.
@@ -145,7 +145,7 @@ private:
   std::vector<float> mNewCurve;
   uint8_t mNewShort = 0;
   std::vector<double> mMarkers;
-  TPtr<TQueryPlayerSampleModulationValuesCommand> mPendingQuery;
+  TPtr<TPlayerQuery> mPendingQuery;
   TWeakPtr<TKorvaneInstrument> mInstrument;
   TPtr<TKorvaneSong> mSong;
   TWeakPtr<TSampleModulationView> mPage;

@@ -24,9 +24,9 @@
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/devices/FilterBankPopUpMenu.h"
-#include "views/devices/FilterDeviceChainContentView.h"
-#include "views/devices/FilterDeviceListView.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceListView.h"
 #include "views/modulation/SampleCompatibilityModulationDeviceView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 

@@ -22,7 +22,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "model/instrument/InstrumentTypes.h"
-#include "views/devices/FilterDeviceChainView.h"
+#include "views/devices/chain/FilterDeviceChainView.h"
 
 #include <array>
 #include <typeindex>

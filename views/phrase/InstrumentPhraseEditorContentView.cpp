@@ -5,12 +5,11 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseRenderer.h"
@@ -287,14 +286,12 @@ void TInstrumentPhraseEditorContentView::OnUpdate() {
     Invalidate();
   }
   const TInstrumentPhrase* phrase = ShownPhrase();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!phrase || !engine || !engine->HasPlayerSong()) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (!phrase || !engine) {
     return;
   }
   const TKorvaneSong* song = mSong.Get();
-  mPlayingScratch.clear();
-  engine->PlayerSong().AllPhrasePlayPositions(mPlayingScratch, song->mSelectedInstrumentIndex.Value(),
-                                              phrase->GetIndex());
+  engine->PhrasePlayPositions(song->mSelectedInstrumentIndex.Value(), phrase->GetIndex(), mPlayingScratch);
   std::vector<int> playing(mPlayingScratch.begin(), mPlayingScratch.end());
   std::sort(playing.begin(), playing.end());
   playing.erase(std::unique(playing.begin(), playing.end()), playing.end());

@@ -3,7 +3,6 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/Shell.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/SkinColors.h"
@@ -101,16 +100,7 @@ TString CommandName(const std::vector<TPatternEditorFxMenu::TCommand>& commands,
 }
 
 TBitmap* SkinBitmap(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TInstrumentPhraseEditorPropertiesView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    // A skin without the picture shows the control without it.
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TInstrumentPhraseEditorPropertiesView, 0>(TString(path));
 }
 
 }  // namespace phrase_properties

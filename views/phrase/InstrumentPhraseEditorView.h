@@ -22,7 +22,7 @@
 #include "base/core/WeakPtr.h"
 #include "gui/core/FocusRootView.h"
 #include "model/pattern/PatternSelection.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
 #include <memory>

@@ -7,12 +7,10 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/values/Color.h"
 #include "document/DocumentList.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -24,6 +22,7 @@
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -31,8 +30,6 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseIdenticonView.h"
 
@@ -59,15 +56,7 @@ constexpr int kPhraseGridRepeatedRelease = 0x10;
 constexpr int kPhraseGridMarkerWidth = 3;
 
 TBitmap* PhraseGridIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TInstrumentPhraseGridView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TInstrumentPhraseGridView, 0>(TString(path));
 }
 
 // The plus button: Alt held at the click (the press's or the release's mouse flags, not the
@@ -263,10 +252,7 @@ bool TInstrumentPhraseGridView::ContainsFocusPoint(int x, int y, int modifiers) 
   if (!TakesKeyboardFocus()) {
     return false;
   }
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  const bool middleAlone = (modifiers & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) == kMouseMiddleHeld;
-  const bool altAlone = (modifiers & (kMouseShift | kMouseControl | kMouseAlt)) == kMouseAlt;
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !middleAlone && !altAlone) {
+  if (!FocusLockAllows(modifiers)) {
     return false;
   }
   return ContainsPoint(x, y);
@@ -563,12 +549,12 @@ void TInstrumentPhraseGridContentView::OnTimerTick() { RefreshPlayPositions(); }
 
 void TInstrumentPhraseGridContentView::RefreshPlayPositions() {
   mSnapshot.clear();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   TKorvaneSong* song = mSong.Get();
   TKorvaneInstrument* instrument = mInstrument.Get();
-  if (IsVisibleInTree() && engine && engine->HasPlayerSong() && song && instrument && !mTiles.empty()) {
+  if (IsVisibleInTree() && engine && song && instrument && !mTiles.empty()) {
     ++mPositionQueries;
-    engine->PlayerSong().InstrumentPhrasePlayPositions(mSnapshot, song->Instruments().IndexOf(instrument));
+    engine->InstrumentPhrasePlayPositions(song->Instruments().IndexOf(instrument), mSnapshot);
   }
   ApplyPlayPositions(mSnapshot);
 }

@@ -7,12 +7,11 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
-#include "views/frame/IdenticonViews.h"
+#include "views/common/IdenticonViews.h"
 
 #include <cstdint>
 #include <deque>
@@ -167,10 +166,10 @@ void TInstrumentPhraseIdenticonView::OnUpdate() {
   const int index = phrase->GetIndex();
   const TKorvaneInstrument* instrument = FindOwningInstrument(phrase);
   const int instrumentIndex = instrument ? song->Instruments().IndexOf(instrument) : -1;
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (index != -1 && instrumentIndex != -1 && engine && engine->HasPlayerSong()) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (index != -1 && instrumentIndex != -1 && engine) {
     std::vector<int32_t> lines;
-    engine->PlayerSong().AllPhrasePlayPositions(lines, instrumentIndex, index);
+    engine->PhrasePlayPositions(instrumentIndex, index, lines);
     const float count = static_cast<float>(std::max(1, phrase->NumberOfLines()));
     for (const int32_t line : lines) {
       positions.push_back(static_cast<float>(line) / count);

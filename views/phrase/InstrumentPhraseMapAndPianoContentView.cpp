@@ -19,7 +19,7 @@
 #include "model/song/KorvaneSong.h"
 #include "player/MtsEspClient.h"
 #include "player/instrument/TuningClient.h"
-#include "views/frame/PianoView.h"
+#include "views/common/PianoView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -20,9 +21,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/live/NoteOnOffInputHandler.h"
-#include "player/song/PlayerSong.h"
 #include "views/phrase/InstrumentPhraseMapInsertMarker.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/phrase/InstrumentPhraseMappingView.h"
@@ -52,9 +51,8 @@ TColor PhraseMapStripBlend(TColor colour, const TColor& other, float amount) {
 
 void PhraseMapStripDefaultPlayPositions(int instrument, std::vector<std::pair<int, int32_t>>& positions) {
   positions.clear();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (engine && engine->HasPlayerSong()) {
-    engine->PlayerSong().InstrumentPhrasePlayPositions(positions, instrument);
+  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    engine->InstrumentPhrasePlayPositions(instrument, positions);
   }
 }
 

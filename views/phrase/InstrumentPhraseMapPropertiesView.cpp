@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/values/Range.h"
@@ -19,14 +18,14 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "views/app/KeyBindingHints.h"
+#include "views/common/KeyBindingHints.h"
 #include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -79,16 +78,7 @@ TPtr<TDynamicRowLayoutView> MapBarRow(std::initializer_list<TView*> views, int v
 }
 
 TBitmap* MapBarBitmap(const char16_t* fileName) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TMapBar, 0>(TString(fileName));
-  } catch (const TReadableException&) {
-    // A skin without the picture keeps the control's text.
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TMapBar, 0>(TString(fileName));
 }
 
 TPtr<TValueConverter<int>> MapBarLoopConverter(const TRange<int>& range, bool hex) {
@@ -337,7 +327,7 @@ void TInstrumentPhraseMapPropertiesView::EditTargets(
 // ---- tempo and edit mode
 
 float TInstrumentPhraseMapPropertiesView::Tempo() {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   return engine ? engine->CurrentTempo() : 0.0f;
 }
 
@@ -350,7 +340,7 @@ void TInstrumentPhraseMapPropertiesView::SetTempo(float tempo) {
     const TManeuverScope step(mpSong.Get());
     mpSong->GlobalSongData().mBeatsPerMin = clamped;
   }
-  if (TPlayerEngine* engine = TPlayerEngine::Instance()) {
+  if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     engine->RequestTempo(clamped, clamped);
   }
 }

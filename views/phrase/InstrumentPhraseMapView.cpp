@@ -2,7 +2,6 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "document/DocumentRoot.h"
-#include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -164,13 +163,8 @@ bool TInstrumentPhraseMapView::ContainsFocusPoint(int x, int y, int modifiers) c
   if (mpStrip->IsReadOnly()) {
     return false;
   }
-  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
-  if (prefs && prefs->mLockFocusToMiddleFrame.Value()) {
-    const bool middleAlone = (modifiers & 0xF0) == kMouseMiddleHeld;
-    const bool altAlone = (modifiers & 7) == kMouseAlt;
-    if (!middleAlone && !altAlone) {
-      return false;
-    }
+  if (!FocusLockAllows(modifiers)) {
+    return false;
   }
   return ContainsPoint(x, y);
 }

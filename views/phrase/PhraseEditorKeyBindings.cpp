@@ -5,6 +5,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseEditor.h"
@@ -314,6 +315,7 @@ void PasteContinuouslyAction(uint32_t kind, bool) {
 // Default keys that depend on a "Pattern Editor" category existing.
 enum TKeyRule : int { kFixedKey = 0, kMuteKey = 1, kSoloKey = 2, kRenameKey = 3 };
 
+// A row of the view's table (ViewKeyBindings.h) with the rule of its default key.
 struct TPhraseEditorBinding {
   const char16_t* mTopic;
   const char16_t* mName;
@@ -586,26 +588,30 @@ bool HasPatternEditorCategory(const TKeyboardBindings& bindings) {
 }
 
 void Register(TKeyboardBindings& bindings) {
-  const TString category(u"Phrase Editor");
-  bindings.AddCategory(category, std::type_index(typeid(TInstrumentPhraseEditorView)));
   std::vector<TPhraseEditorBinding> rows = NavigationAndEditingRows();
   const std::vector<TPhraseEditorBinding> more = SelectionAndOperationRows();
   rows.insert(rows.end(), more.begin(), more.end());
+  // The rows' default keys, those of the rules worked out as the categories stand when the
+  // row's turn comes (asked before mute and before rename).
+  std::vector<TViewKeyBinding> table;
+  table.reserve(rows.size());
   bool patternEditor = false;
   for (const TPhraseEditorBinding& row : rows) {
-    TKeyboardKey key(row.mKey, row.mKey == kNoKey ? 0 : row.mModifiers);
-    // Asked as the categories stand when the row's turn comes, before mute and before rename.
+    int key = row.mKey;
+    int modifiers = row.mKey == kNoKey ? 0 : row.mModifiers;
     if (row.mKeyRule == kMuteKey || row.mKeyRule == kRenameKey) {
       patternEditor = HasPatternEditorCategory(bindings);
     }
     if (patternEditor && row.mKeyRule == kMuteKey) {
-      key = TKeyboardKey(kBackslash, kShiftControl);
+      key = kBackslash;
+      modifiers = kShiftControl;
     } else if (patternEditor && row.mKeyRule != kFixedKey) {
-      key = TKeyboardKey(kNoKey, 0);
+      key = kNoKey;
+      modifiers = 0;
     }
-    bindings.AddBinding(category, TString(row.mTopic), TString(row.mName), TKeyBindingAction(row.mAction), key,
-                        row.mRepeat);
+    table.push_back({row.mTopic, row.mName, row.mAction, key, modifiers, row.mRepeat});
   }
+  RegisterViewKeyBindings(bindings, TString(u"Phrase Editor"), typeid(TInstrumentPhraseEditorView), table);
 }
 
 }  // namespace phrase_editor_keys

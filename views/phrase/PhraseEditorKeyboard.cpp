@@ -10,14 +10,13 @@
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/Window.h"
 #include "document/DocumentRoot.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 
@@ -206,13 +205,13 @@ void TInstrumentPhraseEditorView::StepRecordValue(bool isRelease, int value) {
 
 bool TInstrumentPhraseEditorView::IsShownPhrasePlaying() const {
   const TInstrumentPhrase* phrase = GetPhrase();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   const TKorvaneSong* song = mSong.Get();
-  if (!phrase || !engine || !engine->HasPlayerSong() || !song) {
+  if (!phrase || !engine || !song) {
     return false;
   }
   std::vector<int32_t> positions;
-  engine->PlayerSong().AllPhrasePlayPositions(positions, song->mSelectedInstrumentIndex.Value(), phrase->GetIndex());
+  engine->PhrasePlayPositions(song->mSelectedInstrumentIndex.Value(), phrase->GetIndex(), positions);
   return !positions.empty();
 }
 

@@ -7,7 +7,6 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentRoot.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -19,7 +18,6 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorHeaderView.h"
-#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <algorithm>
@@ -34,14 +32,6 @@ constexpr int kQuantiseToBeat = 2;
 int EditStep() {
   const TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance();
   return prefs ? prefs->mPatternEditStep.Value() : 1;
-}
-
-void PostToAudio(TCommand* command) {
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleAudio, command);
-  } else {
-    delete command;
-  }
 }
 
 }  // namespace
@@ -115,30 +105,38 @@ int TInstrumentPhraseEditorView::CursorSubColumn() const {
 
 void TInstrumentPhraseEditorView::PlayStopPhrase() {
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    PostToAudio(new TInstrumentPhraseEditorPlayStopPreviewCommand(mSong.Get()->mSelectedInstrumentIndex.Value(),
-                                                                 phrase->GetIndex(),
-                                                                 phrase->TriggerOptions().mBaseNote.Value(), 0,
-                                                                 kQuantiseToBeat));
+    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+      engine->PlayStopPhrasePreview(mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
+                                    phrase->TriggerOptions().mBaseNote.Value(), 0, kQuantiseToBeat);
+    }
   }
 }
 
 void TInstrumentPhraseEditorView::PlayStopPhraseFromCursor() {
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    PostToAudio(new TInstrumentPhraseEditorPlayStopPreviewCommand(
-        mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(), phrase->TriggerOptions().mBaseNote.Value(),
-        phrase->mCurrentLine.Value(), kQuantiseToLine));
+    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+      engine->PlayStopPhrasePreview(mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
+                                    phrase->TriggerOptions().mBaseNote.Value(), phrase->mCurrentLine.Value(),
+                                    kQuantiseToLine);
+    }
   }
 }
 
 void TInstrumentPhraseEditorView::PlayPhrase() {
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    PostToAudio(new TInstrumentPhraseEditorStartPreviewCommand(
-        mPreviewStarts, mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
-        phrase->TriggerOptions().mBaseNote.Value(), 0, kQuantiseToBeat));
+    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+      engine->StartPhrasePreview(mPreviewStarts, mSong.Get()->mSelectedInstrumentIndex.Value(),
+                                 phrase->GetIndex(), phrase->TriggerOptions().mBaseNote.Value(), 0,
+                                 kQuantiseToBeat);
+    }
   }
 }
 
-void TInstrumentPhraseEditorView::StopPhrase() { PostToAudio(new TInstrumentPhraseEditorStopPreviewCommand()); }
+void TInstrumentPhraseEditorView::StopPhrase() {
+  if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    engine->StopPhrasePreview();
+  }
+}
 
 // ---- cursor
 

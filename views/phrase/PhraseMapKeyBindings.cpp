@@ -5,6 +5,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
@@ -79,15 +80,6 @@ void PhraseMapInsertAction(uint32_t kind, bool) {
   }
 }
 
-struct TPhraseMapBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingAction::TFunction mAction;
-  int mKey;
-  int mModifiers;
-  bool mRepeat;
-};
-
 }  // namespace
 
 void PhraseMapDuplicateKeyAction(uint32_t kind, bool) {
@@ -142,16 +134,18 @@ TInstrumentPhraseMapView* FindPhraseMapView() {
 
 void RegisterPhraseMapKeyBindings(TKeyboardBindings& bindings) {
   const TString category(u"Phrase Map");
-  bindings.AddCategory(category, typeid(TInstrumentPhraseMapView));
   constexpr int kC = kPhraseMapKeyControl;
-  const TPhraseMapBinding table[] = {
+  const TViewKeyBinding table[] = {
       {u"Navigation", u"Move to Previous", &PhraseMapMoveCurrentAction<0>, kPhraseMapKeyDown, kC, true},
       {u"Navigation", u"Move to Next", &PhraseMapMoveCurrentAction<1>, kPhraseMapKeyUp, kC, true},
       {u"Navigation", u"Move to First", &PhraseMapMoveCurrentAction<4>, kPhraseMapKeyHome, kC, false},
       {u"Navigation", u"Move to Last", &PhraseMapMoveCurrentAction<5>, kPhraseMapKeyEnd, kC, false},
-      {u"Selection", u"Move Selection to Previous", &PhraseMapMoveSelectionAction<2>, kPhraseMapKeyLeft, 0, true},
-      {u"Selection", u"Move Selection to Next", &PhraseMapMoveSelectionAction<3>, kPhraseMapKeyRight, 0, true},
-      {u"Selection", u"Move Selection to First", &PhraseMapMoveSelectionAction<4>, kPhraseMapKeyHome, 0, false},
+      {u"Selection", u"Move Selection to Previous", &PhraseMapMoveSelectionAction<2>, kPhraseMapKeyLeft, 0,
+       true},
+      {u"Selection", u"Move Selection to Next", &PhraseMapMoveSelectionAction<3>, kPhraseMapKeyRight, 0,
+       true},
+      {u"Selection", u"Move Selection to First", &PhraseMapMoveSelectionAction<4>, kPhraseMapKeyHome, 0,
+       false},
       {u"Selection", u"Move Selection to Last", &PhraseMapMoveSelectionAction<5>, kPhraseMapKeyEnd, 0, false},
       {u"Selection", u"Select All", &PhraseMapSelectAllAction, kPhraseMapKeyA, kC, false},
       {u"Playback", u"Play/Stop Phrase", &PhraseMapPlayAction, kPhraseMapKeyReturn, 0, false},
@@ -160,9 +154,5 @@ void RegisterPhraseMapKeyBindings(TKeyboardBindings& bindings) {
       {u"Edit", u"Duplicate", &PhraseMapDuplicateKeyAction, kPhraseMapKeyD, kC, false},
       {u"Edit", u"Delete", &PhraseMapDeleteKeyAction, kPhraseMapKeyDelete, 0, false},
   };
-  for (const TPhraseMapBinding& binding : table) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName),
-                        TKeyBindingAction(binding.mAction), TKeyboardKey(binding.mKey, binding.mModifiers),
-                        binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, typeid(TInstrumentPhraseMapView), table);
 }

@@ -18,7 +18,7 @@
 #include "base/core/Singleton.h"
 #include "base/text/String.h"
 #include "model/devices/DeviceDescription.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "audio_io/audio/AudioIO.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -22,10 +21,10 @@
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/plugins/AudioPluginOptionsDialog.h"
 
@@ -64,15 +63,7 @@ TString AudioPluginViewText(const char16_t* text) { return ExpandProductPlacehol
 int AudioPluginViewTextWidth(const TString& text) { return StaticTextWidth(text, kAudioPluginViewFontRole); }
 
 TBitmap* AudioPluginViewBitmap(const char16_t* file) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TAudioPluginDeviceView, 0>(TString(file));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TAudioPluginDeviceView, 0>(TString(file));
 }
 
 

@@ -2,8 +2,6 @@
 
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Placeholders.h"
-#include "base/threads/ThreadCommunicator.h"
-#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
@@ -15,13 +13,10 @@
 #include "gui/windows/chrome/WindowChrome.h"
 #include "gui/windows/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
-#include "hosting/remote/RemoteAudioPlugin.h"
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDevice.h"
-#include "model/devices/AudioPluginDeviceCommands.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
-#include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -98,53 +93,6 @@ std::vector<TAudioPluginDevice*> SongPluginDevices(TKorvaneSong& song) {
   return devices;
 }
 
-void ApplyStaticBuffers(TAudioPluginDevice& device, bool on) {
-  TAudioPlugin* plugin = device.PluginInstance();
-  if (!device.PlayerDevice()) {
-    if (plugin) {
-      plugin->SetNeedsStaticProcessingBuffer(on);
-    }
-    return;
-  }
-  TFilterDeviceIsActiveParameter* active = device.IsActiveParameter();
-  const bool wasActive = active && active->mValue.Value() > 0.5f;
-  if (active) {
-    active->mValue.SetValue(0.0f);
-  }
-  // Once the Audio role ran what was posted, the player device has seen the bypass; a host
-  // that stopped calling the audio callback has them run here after the grace time.
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->FlushCommands(kThreadRoleAudio);
-  }
-  if (plugin) {
-    plugin->SetNeedsStaticProcessingBuffer(on);
-  }
-  // A plug-in in the server process always takes blocks of one size.
-  const bool staticBuffers =
-      on || (plugin && (plugin->IsBridged() || dynamic_cast<const TRemoteAudioPlugin*>(plugin) != nullptr));
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleAudio,
-                              new TAudioPluginDeviceChangeStaticProcessingCommand(&device, staticBuffers));
-  }
-  if (active && wasActive) {
-    active->mValue.SetValue(1.0f);
-  }
-}
-
-void ApplyMultiProcessor(TAudioPluginDevice& device, bool on) {
-  if (device.PlayerDevice()) {
-    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-      communicator->PostCommand(kThreadRoleAudio, new TAudioPluginDeviceChangeMultiProcessorCommand(&device, on));
-    }
-    return;
-  }
-  TAudioPlugin* plugin = device.PluginInstance();
-  if (plugin && plugin->SupportsMultiProcessing() != on) {
-    plugin->SetSupportsMultiProcessing(on);
-    plugin->OnMultiProcessorSupportChanged();
-  }
-}
-
 }  // namespace
 
 // ---- applying
@@ -167,11 +115,11 @@ void ApplyPluginOptionsToSong(TKorvaneSong* song, const TAudioPluginInfo& oldEnt
       device->mPluginDisplayName = newEntry.mDisplayName;
       device->mPluginShortDisplayName = newEntry.mShortDisplayName;
     } else if (oldEntry.mNeedsStaticProcessingBuffer != newEntry.mNeedsStaticProcessingBuffer) {
-      ApplyStaticBuffers(*device, newEntry.mNeedsStaticProcessingBuffer);
+      device->SetNeedsStaticProcessingBuffer(newEntry.mNeedsStaticProcessingBuffer);
     } else if (oldEntry.mEnableAutoSuspending != newEntry.mEnableAutoSuspending) {
       device->SetAutoSuspend(newEntry.mEnableAutoSuspending);
     } else {
-      ApplyMultiProcessor(*device, newEntry.mSupportsMultiProcessors);
+      device->SetSupportsMultiProcessing(newEntry.mSupportsMultiProcessors);
     }
   }
 }

@@ -21,7 +21,7 @@
 #include "gui/windows/Dialog.h"
 #include "hosting/cache/AudioPluginInfo.h"
 #include "model/devices/DeviceDescription.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
 

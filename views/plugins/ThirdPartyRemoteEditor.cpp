@@ -6,7 +6,8 @@
 #include "base/log/LogEntry.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginEditorCreators.h"
-#include "hosting/remote/RemoteAudioPlugin.h"
+#include "hosting/host/PluginEditorPorts.h"
+#include "model/devices/AudioPlugin.h"
 
 #include <atomic>
 #include <cassert>
@@ -17,7 +18,9 @@ namespace {
 
 std::atomic<TForeignWindowCheck> gRemoteEditorWindowCheck{nullptr};
 
-TAudioPluginEditor* NewThirdPartyRemoteEditor(TRemoteAudioPlugin& plugin) { return new TThirdPartyRemoteEditor(&plugin); }
+TAudioPluginEditor* NewThirdPartyRemoteEditor(TRemoteEditorPort& plugin) {
+  return new TThirdPartyRemoteEditor(&plugin);
+}
 
 }  // namespace
 
@@ -29,8 +32,8 @@ void InstallThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(&NewThi
 
 void RemoveThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(nullptr); }
 
-TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteAudioPlugin* plugin)
-    : TObserver(kThreadRoleGui), mPlugin(plugin) {
+TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteEditorPort* plugin)
+    : TObserver(kThreadRoleGui), mPlugin(plugin ? &plugin->EditedPlugin() : nullptr), mPort(plugin) {
   if (plugin) {
     plugin->SetEditorEventHandler([this](bool opened, uint32_t window, const TPointT<int>& position) {
       opened ? OnEditorOpened(window) : OnEditorClosed(position);
@@ -43,7 +46,7 @@ TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteAudioPlugin* plugin)
 }
 
 TThirdPartyRemoteEditor::~TThirdPartyRemoteEditor() {
-  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+  if (TRemoteEditorPort* plugin = Port()) {
     plugin->SetEditorEventHandler(nullptr);
   }
   if (mObservingPrefs) {
@@ -55,13 +58,15 @@ TThirdPartyRemoteEditor::~TThirdPartyRemoteEditor() {
   UpdateKeyboardRegistration();
 }
 
+TRemoteEditorPort* TThirdPartyRemoteEditor::Port() const { return mPlugin.Get() ? mPort : nullptr; }
+
 bool TThirdPartyRemoteEditor::KeyboardAccess() {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   return prefs && prefs->mEnableExternEditorKeyboardAccess.Value();
 }
 
 void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWindow) {
-  TRemoteAudioPlugin* plugin = mPlugin.Get();
+  TRemoteEditorPort* plugin = Port();
   if (!plugin) {
     return;
   }
@@ -74,18 +79,18 @@ void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWin
 }
 
 void TThirdPartyRemoteEditor::Close() {
-  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+  if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendCloseEditor();
   }
 }
 
 TPointT<int> TThirdPartyRemoteEditor::WindowPosition() const {
-  const TRemoteAudioPlugin* plugin = mPlugin.Get();
+  const TRemoteEditorPort* plugin = Port();
   return plugin ? plugin->AskEditorPosition() : TPointT<int>{0, 0};
 }
 
 void TThirdPartyRemoteEditor::SetWindowPosition(int x, int y) {
-  if (TRemoteAudioPlugin* plugin = mPlugin.Get()) {
+  if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendMoveEditor(x, y);
   }
 }
@@ -126,7 +131,7 @@ void TThirdPartyRemoteEditor::OnKeyboardAccessChanged(TObservable*, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (TRemoteAudioPlugin* plugin = mPlugin.Get(); plugin && mOpen) {
+  if (TRemoteEditorPort* plugin = Port(); plugin && mOpen) {
     plugin->SendEditorKeyboardAccess(KeyboardAccess());
   }
   UpdateKeyboardRegistration();

@@ -22,7 +22,8 @@
 #include <optional>
 
 class TObservable;
-class TRemoteAudioPlugin;
+class TAudioPlugin;
+class TRemoteEditorPort;
 
 // Answers whether the id names an existing window of another client (the X11 back end checks
 // it under its error trap). Null uninstalls. Process-wide.
@@ -32,7 +33,7 @@ TForeignWindowCheck InstalledForeignWindowCheck();
 
 class TThirdPartyRemoteEditor : public TAudioPluginEditor, public TObserver {
 public:
-  explicit TThirdPartyRemoteEditor(TRemoteAudioPlugin* plugin);
+  explicit TThirdPartyRemoteEditor(TRemoteEditorPort* plugin);
   ~TThirdPartyRemoteEditor() override;
 
   // As the server reported it.
@@ -63,7 +64,11 @@ private:
   void OnKeyboardAccessChanged(TObservable* sender, int code);
   void UpdateKeyboardRegistration();
 
-  TWeakPtr<TRemoteAudioPlugin> mPlugin;
+  // The port while its plug-in lives (the port is the plug-in's).
+  TRemoteEditorPort* Port() const;
+
+  TWeakPtr<TAudioPlugin> mPlugin;
+  TRemoteEditorPort* mPort = nullptr;
   bool mOpen = false;
   uint32_t mWindow = 0;
   TPointT<int> mStoredPosition{-1, -1};

@@ -3,8 +3,9 @@
 #include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
-#include "hosting/vst3/Vst3Plug.h"
-#include "hosting/vst3/Vst3PlugFrame.h"
+#include "hosting/host/Vst3EditorPort.h"
+#include "hosting/shell/ShellIdleTimers.h"
+#include "model/devices/AudioPlugin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,21 +37,21 @@ TString WithResult(const char16_t* messageTemplate, tresult result) {
 
 }  // namespace
 
-TThirdPartyVst3Editor::TThirdPartyVst3Editor(TViewCreator createView, const TString& pluginName, const TString& title,
-                                             TVst3Plug* plug)
+TThirdPartyVst3Editor::TThirdPartyVst3Editor(TViewCreator createView, const TString& pluginName,
+                                             const TString& title, TVst3EditorPort* plug)
     : TThirdPartyAudioPluginEditor(TString(u"VST3"), pluginName, title),
       mCreateView(std::move(createView)),
       mPlug(plug),
       mTallerViews(BeginsWithKorgPrefix(pluginName)) {
   if (mPlug != nullptr) {
-    mRunLoop = new TVst3PlugFrame(*mPlug, CurrentGlobalStorageIndex());
+    mRunLoop = mPlug->NewEditorFrame(CurrentGlobalStorageIndex());
   }
 }
 
-TThirdPartyVst3Editor* TThirdPartyVst3Editor::CreateFor(TVst3Plug& plug) {
-  auto* editor = new TThirdPartyVst3Editor([&plug] { return plug.CreatePlugView(); }, plug.DisplayName(),
-                                           plug.DisplayName(), &plug);
-  editor->SetPlugin(&plug);
+TThirdPartyVst3Editor* TThirdPartyVst3Editor::CreateFor(TVst3EditorPort& plug) {
+  const TString name = plug.EditedPlugin().DisplayName();
+  auto* editor = new TThirdPartyVst3Editor([&plug] { return plug.CreatePlugView(); }, name, name, &plug);
+  editor->SetPlugin(&plug.EditedPlugin());
   return editor;
 }
 
@@ -60,7 +61,7 @@ TThirdPartyVst3Editor::~TThirdPartyVst3Editor() {
   }
   ReleaseView();
   if (mRunLoop != nullptr) {
-    mRunLoop->release();
+    mRunLoop->ReleaseFrame();
   }
 }
 
@@ -245,7 +246,7 @@ tresult PLUGIN_API TThirdPartyVst3Editor::queryInterface(const TUID iid, void** 
     return kResultOk;
   }
   if (mRunLoop != nullptr && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
-    return mRunLoop->queryInterface(iid, object);
+    return mRunLoop->QueryRunLoop(iid, object);
   }
   *object = nullptr;
   return kNoInterface;

@@ -14,7 +14,7 @@
 // Every call into the view runs under the crash guard; a crash answers kInternalError, is
 // reported once, and no further call reaches the view. The frame does not count references:
 // it lives as long as the editor. A Linux::IRunLoop asked of the frame is the plug-in's run
-// loop (TVst3PlugFrame) when the editor belongs to a hosted plug-in.
+// loop (the frame its port makes) when the editor belongs to a hosted plug-in.
 //
 // GUI thread only.
 
@@ -25,8 +25,8 @@
 
 #include <functional>
 
-class TVst3Plug;
-class TVst3PlugFrame;
+class TVst3EditorFrame;
+class TVst3EditorPort;
 
 class TThirdPartyVst3Editor : public TThirdPartyAudioPluginEditor, public Steinberg::IPlugFrame {
 public:
@@ -39,11 +39,11 @@ public:
   // createView answers a new view with one reference, or null. plug (may be null) serves the
   // run loop.
   TThirdPartyVst3Editor(TViewCreator createView, const TString& pluginName, const TString& title,
-                        TVst3Plug* plug = nullptr);
+                        TVst3EditorPort* plug = nullptr);
   ~TThirdPartyVst3Editor() override;
 
   // The editor of a hosted plug-in: its views, names and run loop.
-  static TThirdPartyVst3Editor* CreateFor(TVst3Plug& plug);
+  static TThirdPartyVst3Editor* CreateFor(TVst3EditorPort& plug);
 
   Steinberg::IPlugView* View() const { return mView; }
   bool IsResizable() const { return mResizable; }
@@ -78,8 +78,8 @@ private:
   bool ProbeResizable(bool sizeKnown, int width, int height);
 
   TViewCreator mCreateView;
-  TVst3Plug* mPlug = nullptr;
-  TVst3PlugFrame* mRunLoop = nullptr;
+  TVst3EditorPort* mPlug = nullptr;
+  TVst3EditorFrame* mRunLoop = nullptr;
   Steinberg::IPlugView* mView = nullptr;
   Steinberg::IPlugViewContentScaleSupport* mContentScale = nullptr;
   bool mResizable = false;

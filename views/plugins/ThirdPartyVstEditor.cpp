@@ -3,7 +3,8 @@
 #include "app/events/ApplicationEvents.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
-#include "hosting/vst2/VstPlug.h"
+#include "hosting/host/PluginEditorPorts.h"
+#include "model/devices/AudioPlugin.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,13 +15,13 @@ TThirdPartyVstEditor::TThirdPartyVstEditor(TDispatcher dispatcher, const TString
       mDispatcher(std::move(dispatcher)),
       mPluginFilePath(pluginFilePath) {}
 
-TThirdPartyVstEditor* TThirdPartyVstEditor::CreateFor(TVstPlug& plug) {
+TThirdPartyVstEditor* TThirdPartyVstEditor::CreateFor(TVstEditorPort& plug) {
   auto* editor = new TThirdPartyVstEditor(
       [&plug](int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
         return plug.Dispatch(opcode, index, value, ptr, opt);
       },
-      plug.PluginName(), plug.DisplayName(), plug.PluginPath());
-  editor->SetPlugin(&plug);
+      plug.EditedPlugin().PluginName(), plug.EditedPlugin().DisplayName(), plug.EditedPlugin().PluginPath());
+  editor->SetPlugin(&plug.EditedPlugin());
   editor->SetReportsVersionBefore24(plug.VstVersionLevel() < 5);
   return editor;
 }

@@ -17,7 +17,7 @@
 
 #include <functional>
 
-class TVstPlug;
+class TVstEditorPort;
 
 class TThirdPartyVstEditor : public TThirdPartyAudioPluginEditor {
 public:
@@ -32,7 +32,7 @@ public:
 
   // The editor of a hosted plug-in: its dispatcher, names and file; the idle steps come from
   // the application's GUI idle events while the editor is open.
-  static TThirdPartyVstEditor* CreateFor(TVstPlug& plug);
+  static TThirdPartyVstEditor* CreateFor(TVstEditorPort& plug);
 
   // The idle step of an open editor (not while it opens).
   void RunIdle();

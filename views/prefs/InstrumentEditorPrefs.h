@@ -17,8 +17,8 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TEnvelope;
 class TMidiMonitorPrefs;

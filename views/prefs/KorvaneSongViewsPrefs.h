@@ -22,7 +22,7 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <memory>
 

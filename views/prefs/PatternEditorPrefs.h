@@ -11,7 +11,7 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 enum TPatternFontSize : int {
   kPatternFontSmall = 0,

@@ -15,7 +15,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 enum TSampleRulerFormat : int {
   kSampleRulerFormatEffect = 0,

@@ -23,7 +23,7 @@
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/lists/NodeListView.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 #include "views/presets/PresetChooserView.h"
 
 #include <vector>

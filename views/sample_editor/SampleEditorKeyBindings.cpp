@@ -5,6 +5,7 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "document/DocumentRoot.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -204,6 +205,7 @@ void PendingProcessAction(uint32_t kind, bool) {
   }
 }
 
+// A row of the view's table (ViewKeyBindings.h) that may run one of the page's commands.
 struct TSampleEditorKeyRow {
   const char16_t* mTopic;
   const char16_t* mName;
@@ -223,14 +225,15 @@ TKeyBindingFunction RowAction(const TSampleEditorKeyRow& row) {
   return FindSampleEditorCommand(TString(row.mCommand ? row.mCommand : row.mName));
 }
 
-void AddSampleEditorRows(TKeyboardBindings& bindings, const TString& category, const TSampleEditorKeyRow* rows,
-                         size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const TSampleEditorKeyRow& row = rows[i];
-    const TKeyboardKey key = row.mKey == kNoKey ? TKeyboardKey(kNoKey, 0) : TKeyboardKey(row.mKey, row.mModifiers);
-    bindings.AddBinding(category, TString(row.mTopic), TString(row.mName), TKeyBindingAction(RowAction(row)), key,
-                        row.mRepeat);
+// The view's table of the rows: their actions found, no modifiers without a key.
+std::vector<TViewKeyBinding> SampleEditorViewKeyBindings(const std::vector<TSampleEditorKeyRow>& rows) {
+  std::vector<TViewKeyBinding> table;
+  table.reserve(rows.size());
+  for (const TSampleEditorKeyRow& row : rows) {
+    table.push_back({row.mTopic, row.mName, RowAction(row), row.mKey, row.mKey == kNoKey ? 0 : row.mModifiers,
+                     row.mRepeat});
   }
+  return table;
 }
 
 struct TSampleEditorKeyTables {
@@ -361,10 +364,10 @@ const TSampleEditorKeyTables& SampleEditorKeyTables() {
 void RegisterSampleEditorKeyBindings(TKeyboardBindings& bindings) {
   using namespace sample_editor_keys;
   const TString category(u"Sample Editor");
-  bindings.AddCategory(category, typeid(TSampleWaveView));
   const TSampleEditorKeyTables& tables = SampleEditorKeyTables();
-  AddSampleEditorRows(bindings, TString(u"Global"), tables.mGlobal.data(), tables.mGlobal.size());
-  AddSampleEditorRows(bindings, category, tables.mRows.data(), tables.mRows.size());
+  bindings.AddCategory(category, typeid(TSampleWaveView));
+  AddViewKeyBindings(bindings, TString(u"Global"), SampleEditorViewKeyBindings(tables.mGlobal));
+  AddViewKeyBindings(bindings, category, SampleEditorViewKeyBindings(tables.mRows));
 }
 
 TKeyBindingFunction FindSampleEditorKeyBindingAction(const TString& name) {

@@ -24,7 +24,7 @@
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

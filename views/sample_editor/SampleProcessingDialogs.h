@@ -22,7 +22,7 @@
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

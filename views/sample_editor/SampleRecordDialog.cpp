@@ -22,8 +22,8 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
+#include "views/common/TrackPopUpMenu.h"
 #include "views/devices/AudioMeterView.h"
-#include "views/frame/TrackPopUpMenu.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <algorithm>

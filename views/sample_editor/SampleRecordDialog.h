@@ -22,7 +22,7 @@
 #include "base/threads/Clock.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TAudioMeterView;
 class TButton;

@@ -1,5 +1,9 @@
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "app/keyboard/KeyboardKey.h"
+#include "app/windows/KeyboardState.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
@@ -8,10 +12,6 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "app/keyboard/KeyboardKey.h"
-#include "app/windows/KeyboardState.h"
-#include "gui/widgets/LinkedViewValue.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleMarkerViews.h"
@@ -290,9 +290,10 @@ TSampleWaveView::TSnapSettings TSampleWaveView::SnapSettings() const {
   if (song) {
     settings.mSampleOffsetCompatibilityMode = song->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
   }
-  if (const TPlayerEngine* engine = TPlayerEngine::Instance()) {
-    settings.mLinesPerBeat = engine->LinesPerBeat();
-    settings.mBeatsPerMinute = engine->EffectiveBpm();
+  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    const TPlayerEngineHook::TEditorTiming timing = engine->EditorTiming();
+    settings.mLinesPerBeat = timing.mLinesPerBeat;
+    settings.mBeatsPerMinute = timing.mBeatsPerMinute;
   }
   return settings;
 }

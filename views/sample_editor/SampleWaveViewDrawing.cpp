@@ -4,6 +4,7 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/hooks/PlayerEngineHook.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 
 #include "app/graphics/fonts/Font.h"
@@ -19,8 +20,6 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 
 #include <algorithm>
@@ -43,14 +42,14 @@ int TruncatedInt(double value) {
 
 // The voices of the sample in the instance's playing song.
 void PlayingSongPositions(const TSample& sample, std::vector<TSampleWaveView::TPlayPosition>& positions) {
-  TPlayerEngine* engine = TPlayerEngine::Instance();
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   const TKorvaneInstrument* instrument = sample.GetInstrument();
-  if (!engine || !engine->HasPlayerSong() || !instrument) {
+  if (!engine || !instrument) {
     return;
   }
-  std::vector<TPlayerSong::TSamplePlayPosition> playing;
-  engine->PlayerSong().GetSamplePlayPositions(playing, instrument->InstrumentIndex(), sample.SampleIndex());
-  for (const TPlayerSong::TSamplePlayPosition& position : playing) {
+  std::vector<TPlayerEngineHook::TSamplePlayPosition> playing;
+  engine->SamplePlayPositions(instrument->InstrumentIndex(), sample.SampleIndex(), playing);
+  for (const TPlayerEngineHook::TSamplePlayPosition& position : playing) {
     positions.push_back({position.mFrame, position.mChannel});
   }
 }

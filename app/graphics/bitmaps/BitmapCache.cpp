@@ -1,6 +1,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/core/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 
@@ -32,4 +33,17 @@ TRecolorableBitmap* TBitmapCache::RecolorableBitmapInSlot(const char* className,
   auto* bitmap = new TRecolorableBitmap(fileName);
   held = bitmap;
   return bitmap;
+}
+
+TRecolorableBitmap* TBitmapCache::RecolorableBitmapOrNull(const char* className, const TString& fileName,
+                                                          int slot) {
+  TBitmapCache* cache = Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  try {
+    return cache->RecolorableBitmapInSlot(className, fileName, slot);
+  } catch (const TReadableException&) {
+    return nullptr;
+  }
 }

@@ -48,6 +48,20 @@ public:
     return RecolorableBitmapInSlot(typeid(TOwner).name(), fileName, kSlot);
   }
   TRecolorableBitmap* RecolorableBitmapInSlot(const char* className, const TString& fileName, int slot);
+  // The same bitmap of the current instance's cache for a picture the skin may lack: null
+  // without a cache or when the file cannot be read (a view then shows no picture). The one
+  // find-or-null of the views.
+  //
+  //   if (TBitmap* icon = TBitmapCache::FindRecolorableBitmap<TMyView, 0>(TString(u"Icons/Options.bmp"))) {
+  //     button->SetBitmaps(icon, icon, true);
+  //   }
+  template <class TOwner, int kSlot>
+  static TRecolorableBitmap* FindRecolorableBitmap(const TString& fileName) {
+    static_assert(kSlot >= 0 && kSlot < 3, "the cache has three slots");
+    return RecolorableBitmapOrNull(typeid(TOwner).name(), fileName, kSlot);
+  }
+  static TRecolorableBitmap* RecolorableBitmapOrNull(const char* className, const TString& fileName,
+                                                     int slot);
   void Clear() { mEntries.clear(); }
 
 private:

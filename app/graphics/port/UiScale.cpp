@@ -1,6 +1,6 @@
 #include "app/graphics/port/UiScale.h"
 
-#include "app/graphics/port/EarlyConfigRead.h"
+#include "base/files/EarlyConfigRead.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/Screen.h"
 #include "base/folders/UserSettings.h"

@@ -391,6 +391,12 @@ public:
 protected:
   // Subclasses name their menus so that the application may add entries.
   void SetContextMenuName(const TString& name) { mContextMenuName = name; }
+  // The row's text area: right of the gutter, as high as a row.
+  TRectT<int> LineRect(int row) const;
+  // The row's text in the colour, its selection in the skin's selection colours and the mark of
+  // a selected line end ((-2, -2)); no caret.
+  void DrawLineText(TSurface& port, int row, const TString& text, int selectionStart, int selectionEnd,
+                    const TColor& textColour);
 
 private:
   // ---- input (MultilineTextFieldInput.cpp)

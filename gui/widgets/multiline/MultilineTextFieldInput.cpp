@@ -249,7 +249,7 @@ bool TMultilineTextField::HandleShortcutKey(const TKeyboardKey& key, bool repeat
           ShowFindPanel();
         }
         if (TFindAndReplacePanel* panel = mFindPanel.Get()) {
-          (letter == u'f' ? panel->SearchField() : panel->ReplaceField())->BeginEditing();
+          (letter == u'f' ? panel->FindBox() : panel->ReplaceBox())->BeginEditing();
         }
       }
       return true;

@@ -446,17 +446,37 @@ void TMultilineTextField::Draw(TSurface& port) {
 
 void TMultilineTextField::DrawLine(TSurface& port, int row, int, const TString& text, int selectionStart,
                                    int selectionEnd, int cursorColumn, bool caretShown) {
+  DrawLineText(port, row, text, selectionStart, selectionEnd, TextColor());
+  TFont* font = mFont.Get();
+  if (!font || cursorColumn < 0 || !caretShown) {
+    return;
+  }
+  if (TSkin* skin = TSkin::Current()) {
+    const TRectT<int> rect = LineRect(row);
+    const TRectT<int> previousClip = port.ClipRect();
+    port.IntersectClipRect(rect);
+    const int x = rect.mX + TextWidth(font, text.SubString(0, std::min(cursorColumn, text.Length())));
+    skin->DrawCaret(port, {x, rect.mY}, RowHeight());
+    port.SetClipRect(previousClip);
+  }
+}
+
+TRectT<int> TMultilineTextField::LineRect(int row) const {
+  return {AbsolutePosition().mX + GutterWidth() + 2, AbsolutePosition().mY + row * RowHeight() + 2,
+          Width() - GutterWidth() - 4, RowHeight()};
+}
+
+void TMultilineTextField::DrawLineText(TSurface& port, int row, const TString& text, int selectionStart,
+                                       int selectionEnd, const TColor& textColour) {
   TFont* font = mFont.Get();
   const TSkinColors* colours = TSkinColors::Instance();
   if (!font || !colours) {
     return;
   }
   const int rowHeight = RowHeight();
-  const TRectT<int> rect(AbsolutePosition().mX + GutterWidth() + 2, AbsolutePosition().mY + row * rowHeight + 2,
-                         Width() - GutterWidth() - 4, rowHeight);
+  const TRectT<int> rect = LineRect(row);
   const TRectT<int> previousClip = port.ClipRect();
   port.IntersectClipRect(rect);
-  const TColor textColour = TextColor();
   const TPointT<int> pen{rect.mX, rect.mY + 1};
   if (selectionStart >= 0 && selectionStart < selectionEnd) {
     const TString before = text.SubString(0, selectionStart);
@@ -476,12 +496,6 @@ void TMultilineTextField::DrawLine(TSurface& port, int row, int, const TString& 
   }
   if (selectionStart == -2 && selectionEnd == -2) {
     port.FillRect({rect.mX, rect.mY, 4, rowHeight}, colours->mSelection_Back.Value(), 1.0f);
-  }
-  if (cursorColumn >= 0 && caretShown) {
-    if (TSkin* skin = TSkin::Current()) {
-      const int x = rect.mX + TextWidth(font, text.SubString(0, std::min(cursorColumn, text.Length())));
-      skin->DrawCaret(port, {x, rect.mY}, rowHeight);
-    }
   }
   port.SetClipRect(previousClip);
 }

@@ -29,8 +29,13 @@ TPtr<TBitmap> CopyBitmap() {
 
 }  // namespace
 
-TMultilineTextView::TMultilineTextView(const TStringDeque& lines, int backgroundStyle) {
-  mTextField = new TMultilineTextField(mText);
+TMultilineTextView::TMultilineTextView(const TStringDeque& lines, int backgroundStyle)
+    : TMultilineTextView(lines, backgroundStyle, [](TObservableList<TObservableBaseType<TString>>& text) {
+        return TPtr<TMultilineTextField>(new TMultilineTextField(text));
+      }) {}
+
+TMultilineTextView::TMultilineTextView(const TStringDeque& lines, int backgroundStyle, const TFieldFactory& makeField) {
+  mTextField = makeField(mText);
   mTextField->mReadOnly = true;
   mTextField->SetCursor(-1);
   mTextField->HideFindPanel();

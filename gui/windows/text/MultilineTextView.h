@@ -26,6 +26,8 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 
+#include <functional>
+
 class TBackgroundView;
 class TButton;
 class TFont;
@@ -40,6 +42,9 @@ public:
   // sized.
   explicit TMultilineTextView(const TStringDeque& lines = {}, int backgroundStyle = 27);
   ~TMultilineTextView() override;
+
+  // Makes the field the view shows its text in (a read-only field of the view's own kind).
+  using TFieldFactory = std::function<TPtr<TMultilineTextField>(TObservableList<TObservableBaseType<TString>>& text)>;
 
   // ---- overrides of the view
   void OnMouseEnter(int x, int y, int modifiers) override;
@@ -98,6 +103,10 @@ public:
   TBackgroundView* CopiedLabel() const { return mCopiedLabel.Get(); }
   // What a click on the copy button does.
   void CopyAll();
+
+protected:
+  // The same view with the factory's field in place of the plain one.
+  TMultilineTextView(const TStringDeque& lines, int backgroundStyle, const TFieldFactory& makeField);
 
 private:
   // Top right, left of the field's scroll bar while it shows.

@@ -107,7 +107,7 @@ public:
       case 0:
         return {TString(u"*.xkvs")};
       case 2:
-        return {TString(u"*.xkvi"), TString(u"*.other")};
+        return {TString(u"*.xkvi"), TString(u"*.other"), TString(u"*.xi")};
       case 3:
         return {TString(u"*.sfz")};
       case 4:

@@ -11,6 +11,8 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/core/MainFrameView.h"
+#include "gui/core/windows/ViewWindow.h"
 #include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"

@@ -2,8 +2,9 @@
 
 // The skin tests' fixture: the theme's fixture with the headless graph port (no display, plain
 // 32-bit surfaces) counting the image files it decodes, role fonts from the skin's font
-// configuration and faces (tests/support/TestUserFolders.h), texture sets written as grey BMP files, and the
-// shipped "Default" set copied into the test's resource folder.
+// configuration and faces (tests/support/TestUserFolders.h), the shipped icons and logos,
+// texture sets written as grey BMP files, and the shipped "Default" set copied into the test's
+// resource folder.
 
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
@@ -34,6 +35,7 @@ protected:
     StartWindowing();
     mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
     TestEnvironment::InstallSkinFonts(mResources);
+    CopyShippedSkinPictures(mResources);
     ForgetFontConfiguration();
     ForgetKnownFolderCaches();
     InitFontEngine();

@@ -48,6 +48,26 @@ inline void TickGuiTimers(int milliseconds) {
   TTimerDispatcher::Instance()->HandleEvent(&event);
 }
 
+// The shipped skin's pictures (Icons/ and Logos/, as the installation ships them) into the
+// skin of the resource folder: views draw with the icons users see.
+inline void CopyShippedSkinPictures(const std::string& resources) {
+  for (const char* folder : {"Icons", "Logos"}) {
+    const std::filesystem::path source = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/" + folder;
+    if (!std::filesystem::is_directory(source)) {
+      continue;
+    }
+    const std::filesystem::path target = resources + "Skin/" + folder;
+    std::filesystem::create_directories(target);
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(source)) {
+      const std::string extension = entry.path().extension().string();
+      if (entry.is_regular_file() && (extension == ".bmp" || extension == ".png")) {
+        std::filesystem::copy_file(entry.path(), target / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+  }
+}
+
 // The shipped arrow icons that every scroll bar loads, into the skin of the resource folder.
 inline void CopyShippedScrollBarArrows(const std::string& resources) {
   const std::filesystem::path target = resources + "Skin/Icons";

@@ -28,7 +28,7 @@ protected:
     GuiToolkitTest::SetUp();
     if (mWithResources) {
       // Icons and bitmaps come from the shipped resources.
-      mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
+      mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, std::string(LUMBO_SOURCE_DIR) + "/resources/");
       ForgetKnownFolderCaches();
     }
     if (!mServer.Start(mServerScreen)) {

@@ -7,6 +7,7 @@
 #include "base/core/Ptr.h"
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"
 #include "player/net/OpenSoundControl.h"
 #include "player/net/SocketServer.h"

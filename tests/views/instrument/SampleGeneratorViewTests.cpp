@@ -6,6 +6,7 @@
 #include "gui/core/DragContent.h"
 #include "gui/core/FocusRootView.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
+#include "views/browser/DroppedAudioFiles.h"
 #include "views/browser/FileListView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/modulation/SampleModulationMatrixView.h"

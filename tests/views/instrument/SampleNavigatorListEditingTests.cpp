@@ -8,7 +8,7 @@
 #include "tests/model/ClipboardTestSupport.h"
 #include "tests/views/instrument/SampleNavigatorTestSupport.h"
 #include "views/browser/FileListView.h"
-#include "views/instrument/samples/SampleNavigatorListDragContent.h"
+#include "views/instrument/SampleNavigatorListDragContent.h"
 
 #include <cstdio>
 #include <filesystem>

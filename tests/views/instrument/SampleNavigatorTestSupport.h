@@ -3,7 +3,6 @@
 // What the sample navigator's tests share: the navigator beside a sample generator view, with
 // the playing samples faked, and helpers that read its rows and drive its keys and menu.
 
-#include "views/instrument/samples/SampleNavigatorListView.h"
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/Observer.h"
@@ -16,6 +15,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
 #include "views/instrument/SampleGeneratorView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"

@@ -15,7 +15,7 @@
 #include "model/song/GlobalSongData.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/views/instrument/SampleNavigatorTestSupport.h"
-#include "views/instrument/samples/SamplePropertiesView.h"
+#include "views/instrument/SamplePropertiesView.h"
 #include "views/sample_editor/SamplePreviewView.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include <string>
 

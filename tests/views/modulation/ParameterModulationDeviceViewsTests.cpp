@@ -15,8 +15,8 @@
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/modulation/SampleModulationMeterView.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "gui/widgets/values/ValueBox.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
+#include "gui/widgets/values/ValueBox.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -113,7 +113,7 @@ TEST_F(SampleModulationPreviewViewTest, AResultForATargetNoLongerShownIsIgnoredA
 TEST_F(SampleModulationPreviewViewTest, RemovingTheViewCancelsItsQuery) {
   AddOperand(kVolume, 0.75f);
   Tick();
-  const TPtr<TQueryPlayerSampleModulationValuesCommand> query(mPreview->PendingQuery());
+  const TPtr<TPlayerQuery> query(mPreview->PendingQuery());
   ASSERT_TRUE(query);
   mPreview->Parent()->RemoveChild(mPreview.Get());
   EXPECT_FALSE(mPreview->HasPendingQuery());

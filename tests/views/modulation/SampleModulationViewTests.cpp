@@ -2,16 +2,16 @@
 // buttons with the set's filter controls, insertion from the list and by a drag into the chain
 // (with the upgrade question of legacy sets), the initial-value sliders and the page's look.
 
-#include "views/modulation/SampleModulationView.h"
 #include "document/UndoChain.h"
+#include "views/modulation/SampleModulationView.h"
 
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "gui/widgets/ResizeSeparator.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/SwitchableView.h"
-#include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/Sliders.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -23,10 +23,10 @@
 #include "model/song/KorvaneSong.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/devices/FilterBankPopUpMenu.h"
-#include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/FilterDeviceDragContents.h"
-#include "views/devices/FilterDeviceListView.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceListView.h"
 #include "views/modulation/ParameterModulationDeviceViews.h"
 #include "views/modulation/SampleCompatibilityModulationDeviceView.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"

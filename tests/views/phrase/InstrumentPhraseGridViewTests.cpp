@@ -16,10 +16,11 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
-#include "views/frame/IdenticonViews.h"
-#include "views/phrase/InstrumentPhraseEditorPreviewCommands.h"
+#include "views/common/IdenticonViews.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseIdenticonView.h"
 
@@ -326,6 +327,7 @@ TEST_F(InstrumentPhraseGridViewTest, KeysNavigateTheTiles) {
 }
 
 TEST_F(InstrumentPhraseGridViewTest, ReturnPreviewsTheSelectedTileThroughThePhraseEditor) {
+  const TFakePlayerEngine engine;
   const TPtr<TInstrumentPhraseEditorView> editor =
       PlaceView(new TInstrumentPhraseEditorView(mSong.Get()), {200, 10, 180, 200});
   MakeGrid(3);
@@ -333,7 +335,9 @@ TEST_F(InstrumentPhraseGridViewTest, ReturnPreviewsTheSelectedTileThroughThePhra
   Generator().SelectPhrase(2);
   ASSERT_EQ(editor->PreviewStartCounter()->Pending(), 0);
   Key(kGridKeyReturn);
-  EXPECT_EQ(editor->PreviewStartCounter()->Pending(), 1) << "one start command posted";
+  EXPECT_EQ(editor->PreviewStartCounter()->Pending(), 1) << "one start asked of the engine";
+  ASSERT_EQ(engine.mPhrasePreviews.size(), 1u);
+  EXPECT_EQ(engine.mPhrasePreviews[0].mPhrase, 2);
   EXPECT_EQ(Selected(), 2);
 }
 

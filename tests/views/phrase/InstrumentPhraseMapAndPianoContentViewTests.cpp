@@ -14,7 +14,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
-#include "views/frame/PianoView.h"
+#include "views/common/PianoView.h"
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 #include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"

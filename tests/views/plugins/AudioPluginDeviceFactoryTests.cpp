@@ -4,7 +4,7 @@
 // identifier, passing the signal through unchanged, shown as not found), paths that differ
 // from a plug-in path only in case, and the mixer devices' creators and post views.
 
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include "base/folders/KnownFolders.h"
 #include "dsp/audio/MeterScales.h"
@@ -19,11 +19,12 @@
 #include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
-#include "views/frame/MixerDeviceViews.h"
+#include "views/devices/mixer/MixerDeviceViews.h"
+#include "views/devices/registry/KorvaneSongMixerDeviceFactory.h"
 #include "views/plugins/AudioPluginDeviceFactory.h"
 #include "views/plugins/AudioPluginDeviceView.h"
-#include "views/plugins/KorvaneSongMixerDeviceFactory.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

@@ -4,7 +4,7 @@
 // rebuilt for another plug-in and for a shrinking parameter set, the options button, and the
 // view of a device whose plug-in is missing.
 
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"

@@ -11,9 +11,9 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/CabinetSimulatorDevice.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <iterator>

@@ -7,8 +7,8 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/Distortion2Device.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/Lofi2Device.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/LofiDeviceView.h"
+#include "views/devices/distortion/LofiDeviceView.h"
 
 TLofi2DeviceView::TLofi2DeviceView(TLofi2Device* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthShort);

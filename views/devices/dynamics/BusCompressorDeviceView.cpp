@@ -9,10 +9,10 @@
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/graphs/CompressorShapeView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 

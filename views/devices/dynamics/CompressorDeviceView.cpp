@@ -5,9 +5,9 @@
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 namespace {
 

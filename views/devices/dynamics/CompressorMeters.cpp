@@ -6,8 +6,8 @@
 #include "model/devices/dynamics/MeterLevels.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <cmath>
 #include <utility>

@@ -14,10 +14,10 @@
 #include "model/devices/dynamics/MeterLevels.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
 
 #include <vector>
 

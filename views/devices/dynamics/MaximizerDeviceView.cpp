@@ -6,8 +6,8 @@
 #include "model/devices/dynamics/MaximizerDevice.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "base/core/Ptr.h"
 #include "base/values/Color.h"
+#include "views/devices/DeviceLedView.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/DeviceLedView.h"
 
 class TColumnRack;
 class TMaximizerDevice;

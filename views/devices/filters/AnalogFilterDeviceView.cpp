@@ -7,9 +7,9 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/filters/FilterModelDeviceViewBuild.h"
+#include "views/common/ParameterEditHook.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/filters/FilterModelPanelParts.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/DigitalFilterDevice.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
-#include "views/devices/filters/FilterModelDeviceViewBuild.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
+#include "views/devices/filters/FilterModelPanelParts.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "document/ObservableValue.h"
 #include "gui/text/lsp/LspService.h"
 #include "gui/windows/Dialog.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
 

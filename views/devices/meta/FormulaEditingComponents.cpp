@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
@@ -14,7 +13,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "scripting/engine/ScriptTexts.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 #include <vector>
 
@@ -50,15 +49,7 @@ std::set<int> FormulaMarkedLines(const std::map<int, TString>& markers) {
 // The hover picture is a copy of its own (slot 1), so that its brightening leaves the plain one.
 template <int kSlot>
 TBitmap* LoadFormulaWarningIcon() {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TRecolorableBitmapView, kSlot>(TString(u"Icons/Warning.bmp"));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TRecolorableBitmapView, kSlot>(TString(u"Icons/Warning.bmp"));
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ TPtr<TRecolorableBitmapView> CreateFormulaErrorIndicator() {
   }
   TPtr<TRecolorableBitmapView> indicator = new TRecolorableBitmapView(icon);
   indicator->SetHoverBitmap(LoadFormulaWarningIcon<1>(), kFormulaIndicatorHoverFactor);
-  indicator->SetTooltip(MetaText(u"Error in formula. Click to show full error message."));
+  indicator->SetTooltip(EffectText(u"Error in formula. Click to show full error message."));
   indicator->SetColorKey(true, TColor(0, 0, 0));
   return indicator;
 }
@@ -139,7 +130,7 @@ void UpdateFormulaErrorMarkers(const TFormulaMetaDevice& device, TMultilineScrip
 }
 
 void ShowFormulaError(const TFormulaMetaDevice& device) {
-  ShowErrorMessage(device.mInfoText.Value(), MetaText(u"Formula Error"));
+  ShowErrorMessage(device.mInfoText.Value(), EffectText(u"Formula Error"));
 }
 
 void FinishFormulaEditing(TFormulaMetaDevice& device, TMultilineScriptTextField& formula, int code) {

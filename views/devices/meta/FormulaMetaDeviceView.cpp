@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "document/Observable.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/text/MultilineScriptTextField.h"
@@ -19,7 +18,7 @@
 #include "views/devices/meta/FormulaDeviceEditorDialog.h"
 #include "views/devices/meta/FormulaEditingComponents.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 namespace {
 
@@ -42,15 +41,7 @@ constexpr int kFormulaExternalButtonWidth = 60;
 void FormulaAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TBitmap* LoadFormulaArrow(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TFormulaMetaDeviceView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TFormulaMetaDeviceView, 0>(TString(path));
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   mExternalEditorButton = new TButton();
   mExternalEditorButton->SetText(TString(u"Ext.Editor"));
   mExternalEditorButton->SetSize(kFormulaExternalButtonWidth, kFormulaRowHeight);
-  mExternalEditorButton->SetTooltip(MetaText(u"Open external formula editor dialog."));
+  mExternalEditorButton->SetTooltip(EffectText(u"Open external formula editor dialog."));
   mExternalEditorButton->mLeftClickAction = [this] { OpenExternalEditor(); };
   FormulaAppend(*status, mExternalEditorButton.Get());
   FormulaAppend(*editor, status.Get());
@@ -133,10 +124,10 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   TBitmap* left = LoadFormulaArrow(u"Icons/ArrowLeft.bmp");
   mShowEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, right, right,
                                                      [this] { OnShowEditorClick(); }, nullptr);
-  mShowEditorButton->SetTooltip(MetaText(u"Show the formula editor."));
+  mShowEditorButton->SetTooltip(EffectText(u"Show the formula editor."));
   mHideEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, left, left,
                                                      [this] { OnHideEditorClick(); }, nullptr);
-  mHideEditorButton->SetTooltip(MetaText(u"Hide the formula editor."));
+  mHideEditorButton->SetTooltip(EffectText(u"Hide the formula editor."));
 
   device->mEditorVisible.AddNotifier(this, &TFormulaMetaDeviceView::OnEditorVisibleChanged);
   device->mInfoText.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/Button.h"
@@ -48,15 +47,7 @@ TPtr<TButton> NewPageArrowButton(TView& parent, const char16_t* path, const char
 }
 
 TBitmap* InstrumentLinkIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TPageArrowButtons, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TPageArrowButtons, 0>(TString(path));
 }
 
 TPtr<TValueBox<int>> NewInstrumentNumberBox(TObservableBaseType<int>& linkedInstrument) {

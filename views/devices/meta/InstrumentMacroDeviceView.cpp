@@ -16,9 +16,9 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
 #include "views/devices/meta/InstrumentLinkControls.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 

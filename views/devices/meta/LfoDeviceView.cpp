@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/DocumentList.h"
@@ -20,14 +19,14 @@
 #include "model/devices/meta/LfoDevice.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <algorithm>
@@ -68,17 +67,7 @@ TPtr<TColumnRack> NewLfoIndicator(TFilterDeviceParameter& parameter, int top) {
   return column;
 }
 
-TBitmap* LfoIcon(const TString& path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TLfoDeviceView, 0>(path);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
-}
+TBitmap* LfoIcon(const TString& path) { return TBitmapCache::FindRecolorableBitmap<TLfoDeviceView, 0>(path); }
 
 TPtr<TFilterDeviceSlider> AppendLfoSlider(TRackView& rack, TFilterDeviceParameter& parameter, const char16_t* label) {
   TPtr<TFilterDeviceSlider> slider = AppendLabelledSlider(rack, parameter, label);
@@ -118,15 +107,16 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   mSidePanel = NewMetaSidePanel(0);
   const TPtr<TColumnRack> controls = NewPlainColumn();
   mResetButton = new TButton();
-  mResetButton->SetText(MetaText(u"Reset"));
+  mResetButton->SetText(EffectText(u"Reset"));
   mResetButton->SetSize(kResetWidth, kControlHeight);
   AttachParameterMappingFrame(*mResetButton, &device->ResetParameter());
   mResetButton->mLeftClickAction = [this] { OnResetClicked(); };
   mResetButton->mRightClickAction = [this] { OnResetRightClicked(); };
   Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->ResetParameter(), 2).Get(), mResetButton.Get(), 0)).Get());
   AppendSpacer(*controls, 18, 4);
-  mTypeSwitch = new TLfoTypeSwitchField(
-      &device->Type(), {MetaText(u"Sin"), MetaText(u"Saw"), MetaText(u"Pulse"), MetaText(u"Random"), MetaText(u"Custom")});
+  mTypeSwitch =
+      new TLfoTypeSwitchField(&device->Type(), {EffectText(u"Sin"), EffectText(u"Saw"), EffectText(u"Pulse"),
+                                                EffectText(u"Random"), EffectText(u"Custom")});
   mTypeSwitch->SetSpacing(1);
   mTypeSwitch->SetSize(kResetWidth, kTypeSwitchHeight);
   for (int i = 0; i < mTypeSwitch->ButtonCount() && i < int(std::size(kTypeIcons)); ++i) {
@@ -135,7 +125,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
     }
   }
   if (mTypeSwitch->ButtonCount() > kCustomType) {
-    mTypeSwitch->SetButtonText(kCustomType, MetaText(u"Custom"));
+    mTypeSwitch->SetButtonText(kCustomType, EffectText(u"Custom"));
   }
   const int indicatorTop = mTypeSwitch->Height() - 16;
   Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->Type(), indicatorTop).Get(), mTypeSwitch.Get(), 0)).Get());
@@ -203,27 +193,28 @@ void TLfoDeviceView::BuildEnvelopePanel(TLfoDevice& device) {
   const TPtr<TColumnRack> controls = NewPlainColumn();
   const TPtr<TPopUpMenu> interpolation = new TPopUpMenu(&envelope.mPlayMode);
   interpolation->SetSize(kControlWidth, kControlHeight);
-  interpolation->SetTooltip(MetaText(u"Sets the interpolation mode for the custom envelope."));
+  interpolation->SetTooltip(EffectText(u"Sets the interpolation mode for the custom envelope."));
   Add(*controls, interpolation.Get());
   const TPtr<TValueBox<int>> points = new TValueBox<int>(&envelope.mLength, mEnvelopeView->mLengthRange, 1);
   points->SetSize(kControlWidth, kControlHeight);
   points->SetTooltip(
-      MetaText(u"Sets the number of points (grid) of the custom envelope.\nSet this to the frequency amount (LPC) to get "
-               u"one point for each pattern line."));
+      EffectText(u"Sets the number of points (grid) of the custom envelope.\nSet this to the frequency "
+                 u"amount (LPC) to get "
+                 u"one point for each pattern line."));
   Add(*controls, points.Get());
   const TPtr<TSwitchButton<bool>> oneShot = new TSwitchButton<bool>(&device.mCustomEnvelopeOneShot, 5);
-  oneShot->SetTexts(MetaText(u"One-Shot"), MetaText(u"One-Shot"));
+  oneShot->SetTexts(EffectText(u"One-Shot"), EffectText(u"One-Shot"));
   oneShot->SetSize(kControlWidth, kControlHeight);
-  oneShot->SetTooltip(
-      MetaText(u"Enable this option to run the custom envelope only once until the LFO gets a new reset command."));
+  oneShot->SetTooltip(EffectText(
+      u"Enable this option to run the custom envelope only once until the LFO gets a new reset command."));
   Add(*controls, oneShot.Get());
   // The view owns the linked value from here on.
   auto* external = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TLfoDeviceView::IsExternalEditorOpen),
                                               TDelegate<void(bool)>(this, &TLfoDeviceView::SetExternalEditorOpen));
   const TPtr<TSwitchButton<bool>> editor = new TSwitchButton<bool>(external, 5);
-  editor->SetTexts(MetaText(u"Ext. Editor"), MetaText(u"Ext. Editor"));
+  editor->SetTexts(EffectText(u"Ext. Editor"), EffectText(u"Ext. Editor"));
   editor->SetSize(kControlWidth, kControlHeight);
-  editor->SetTooltip(MetaText(u"Open/close the external envelope editor."));
+  editor->SetTooltip(EffectText(u"Open/close the external envelope editor."));
   mExternalEditorSwitch = editor.Get();
   Add(*controls, editor.Get());
   AppendSpacer(*controls, 8, 8);
@@ -362,7 +353,7 @@ void TLfoDeviceView::UpdatePresetButtons() {
     const char16_t* tip = !filled   ? u"No preset stored.\nStore a preset with a right mouse button click."
                           : slot < 3 ? u"Click to recall the stored envelope preset."
                                      : u"Click to recall the stored preset.";
-    field.SetButtonToolTip(slot % 3, MetaText(tip));
+    field.SetButtonToolTip(slot % 3, EffectText(tip));
   }
 }
 

@@ -22,12 +22,12 @@
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/devices/meta/MetaDeviceView.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <cmath>
@@ -41,7 +41,7 @@ constexpr int kLinearMeterMode = 4;
 // A stepped value as an index: anything below 0 is "none".
 int AsIndex(float value) { return value < 0.0f ? -1 : static_cast<int>(value + 0.5f); }
 
-TString NotAvailable(const TString& name) { return name + MetaText(u" (N/A)"); }
+TString NotAvailable(const TString& name) { return name + EffectText(u" (N/A)"); }
 
 TString DeviceMenuName(TFilterDevice& device) {
   const TString& custom = device.mCustomDeviceName.Value();
@@ -175,7 +175,9 @@ std::vector<TChoosableChain> ChoosableChains(const TFilterDevice* device,
         for (int i = 0; i < holder->ChainCount(); ++i) {
           TSubChainDeviceChain& layer = holder->Chain(i);
           const TString& name = layer.mChainName.Value();
-          chains.push_back({&layer, nullptr, name.IsEmpty() ? MetaText(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
+          chains.push_back(
+              {&layer, nullptr,
+               name.IsEmpty() ? EffectText(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
         }
       }
       break;
@@ -252,7 +254,7 @@ void TMetaDeviceLinkViewCreator::InsertChoosers(TRowRack& row, int chooserWidth,
 TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
   TPtr<TRowRack> row = NewPlainRow();
   BuildChoosers(kChooserWidth);
-  TPtr<TTextView> caption = new TTextView(MetaText(u"Dest."), 1, 1, 0);
+  TPtr<TTextView> caption = new TTextView(EffectText(u"Dest."), 1, 1, 0);
   caption->SetSize(kCaptionWidth, kChooserHeight);
   Append(*row, caption.Get());
   InsertChoosers(*row, kChooserWidth, false);
@@ -272,7 +274,8 @@ TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
   mMinSlider = AppendLabelledSlider(*column, mLink->Min(), u"Dest. Min");
   mMaxSlider = AppendLabelledSlider(*column, mLink->Max(), u"Dest. Max");
   mScalingChooser = NewScalingChooser();
-  Append(*column, TPtr<TViewPair>(new TViewPair(MetaText(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
+  Append(*column,
+         TPtr<TViewPair>(new TViewPair(EffectText(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
   return column;
 }
 
@@ -282,7 +285,8 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
   const TMetaDevice* device = Device();
   const bool single = mLinkIndex == 0 && device && device->LinkCount() == 1;
   const TString text =
-      single ? MetaText(u"Dest.") : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
+      single ? EffectText(u"Dest.")
+             : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
   TPtr<TTextView> caption = new TTextView(text, 1, 1, 0);
   caption->SetSize(kCompactCaptionWidth, kChooserHeight);
   Append(*row, caption.Get());
@@ -336,16 +340,16 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
   const bool onlyLater = DrivesOnlyLaterChains();
   const int own = device ? OwnChainIndex(device) : -1;
   if (family == TChainFamily::kFixed) {
-    entries = {MetaText(u"Current Chain")};
-    shortTexts = {MetaText(u"Cur")};
+    entries = {EffectText(u"Current Chain")};
+    shortTexts = {EffectText(u"Cur")};
   } else if (family != TChainFamily::kNone) {
     const std::vector<TChoosableChain> chains = ChoosableChains(device, family);
     if (family == TChainFamily::kTracks) {
-      entries.push_back(MetaText(u"Current Track"));
-      shortTexts.push_back(MetaText(u"CT"));
+      entries.push_back(EffectText(u"Current Track"));
+      shortTexts.push_back(EffectText(u"CT"));
     } else {
-      entries.push_back(MetaText(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
-      shortTexts.push_back(MetaText(u"Cur"));
+      entries.push_back(EffectText(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
+      shortTexts.push_back(EffectText(u"Cur"));
     }
     int sendNumber = 1;
     for (int i = 0; i < static_cast<int>(chains.size()); ++i) {
@@ -353,14 +357,14 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
       const bool isSend = chain.mTrack && chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindSend;
       if (onlyLater && i < own) {
         entries.push_back(NotAvailable(chain.mName));
-        shortTexts.push_back(MetaText(u"N/A"));
+        shortTexts.push_back(EffectText(u"N/A"));
       } else if (!chain.mTrack) {
         entries.push_back(chain.mName);
         shortTexts.push_back(FormatInt(i + 1, TString(u"%02d")));
       } else {
         TString number;
         if (chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindMaster) {
-          number = MetaText(u"Mst");
+          number = EffectText(u"Mst");
         } else if (isSend) {
           number = FormatInt(sendNumber, TString(u"S%01d"));
         } else {
@@ -375,7 +379,7 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
     }
   }
   mTrackChooser->SetItems(entries, shortTexts);
-  mTrackChooser->SetPlaceholderText(MetaText(u"NA"));
+  mTrackChooser->SetPlaceholderText(EffectText(u"NA"));
 }
 
 void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
@@ -383,7 +387,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     return;
   }
   ++mRebuildCounts.mEffect;
-  std::vector<TString> entries = {MetaText(u"None")};
+  std::vector<TString> entries = {EffectText(u"None")};
   const TMetaDevice* device = Device();
   const TFilterDeviceContainer* own = OwnChain();
   const TFilterDeviceContainer* chain = own ? mLink->GetDestinationChain() : nullptr;
@@ -406,7 +410,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     }
   }
   mEffectChooser->SetItems(entries);
-  const TString none = MetaText(u"None");
+  const TString none = EffectText(u"None");
   if (mEffectChooser->PlaceholderText() != none) {
     mEffectChooser->SetPlaceholderText(none);
     mEffectChooser->Invalidate();
@@ -418,7 +422,7 @@ void TMetaDeviceLinkViewCreator::RebuildParameterMenu() {
     return;
   }
   ++mRebuildCounts.mParameter;
-  std::vector<TString> entries = {MetaText(u"None")};
+  std::vector<TString> entries = {EffectText(u"None")};
   if (IsInChain()) {
     if (const TFilterDevice* destination = mLink->GetDestinationDevice()) {
       for (int j = 0; j < destination->ParameterCount(); ++j) {

@@ -14,7 +14,7 @@
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <cmath>
@@ -61,7 +61,7 @@ void DrawMetaMixerInner(TSurface& port, const TRectT<int>& inner, float backgrou
 
 TMetaMixerWeightGraphView::TMetaMixerWeightGraphView(TMetaMixerDevice* device) : mDevice(device) {
   SetSize(kWidth, kHeight);
-  SetTooltip(MetaText(u"Output = A*WeightA + B*WeightB + C*WeightC) / (WeightA + WeightB + WeightC)."));
+  SetTooltip(EffectText(u"Output = A*WeightA + B*WeightB + C*WeightC) / (WeightA + WeightB + WeightC)."));
   for (int i = 0; i < 3; ++i) {
     device->WeightParameter(i).mValue.AddNotifier(this, &TMetaMixerWeightGraphView::OnWeightChanged);
   }
@@ -173,8 +173,9 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     slider->SetLabelWidth(kMetaMixerSliderLabelWidth);
     slider->UpdateLabelTooltip();
     slider->Layout();
-    slider->SetTooltip(MetaText(u"Connect the outputs of other Meta Devices to these inputs, then mix them together "
-                                u"using the Weight controls."));
+    slider->SetTooltip(
+        EffectText(u"Connect the outputs of other Meta Devices to these inputs, then mix them together "
+                   u"using the Weight controls."));
     MetaMixerAppend(*row, slider.Get());
     mInputSliders[size_t(i)] = slider.Get();
     AppendSpacer(*row, 10, 1);
@@ -182,12 +183,13 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     TFilterDeviceParameter& weight = device->WeightParameter(i);
     const TPtr<TView> text = new TView();
     text->SetSize(kMetaMixerWeightTextWidth, kMetaMixerRowHeight);
-    text->AddTextView({0, 0}, {kMetaMixerWeightTextWidth, kMetaMixerRowHeight}, MetaText(kMetaMixerWeightNames[i]), 1, 1, 0);
+    text->AddTextView({0, 0}, {kMetaMixerWeightTextWidth, kMetaMixerRowHeight},
+                      EffectText(kMetaMixerWeightNames[i]), 1, 1, 0);
     const TPtr<TFilterDeviceValueBox> box = new TFilterDeviceValueBox(&weight);
     box->SetSize(kMetaMixerWeightBoxWidth, kMetaMixerRowHeight);
     mWeightBoxes[size_t(i)] = box.Get();
     const TPtr<TViewPair> pair = new TViewPair(text.Get(), box.Get(), 0);
-    pair->SetTooltip(MetaText(pairTooltips[i]));
+    pair->SetTooltip(EffectText(pairTooltips[i]));
     MetaMixerAppend(*row, pair.Get());
 
     const TPtr<TColumnRack> indicatorColumn = new TColumnRack();
@@ -219,7 +221,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     const TPointT<int> at = box.AbsolutePosition();
     mRangeCaptions[size_t(index)] =
         ContentView()->AddTextView({x - origin.mX, at.mY - origin.mY - kMetaMixerCaptionHeight},
-                                   {box.Width(), kMetaMixerCaptionHeight}, MetaText(text), 1, 1, 0);
+                                   {box.Width(), kMetaMixerCaptionHeight}, EffectText(text), 1, 1, 0);
   };
   const TView& minimum = *creator.MinValueBox();
   const TView& maximum = *creator.MaxValueBox();

@@ -11,7 +11,7 @@
 #include "model/devices/meta/MidiCCDevice.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/InstrumentLinkControls.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/devices/meta/MidiControlDeviceView.h"
 
 #include <vector>
@@ -41,7 +41,7 @@ TMidiCCDeviceChartView::TMidiCCDeviceChartView(TMidiCCDevice* device, int contro
   const auto at = static_cast<std::size_t>(controller);
   mNameField = NewControllerNameField(device->mControllerNames[at], [device] { device->UpdateParameterNames(); });
   mNumberBox = NewControllerNumberBox(device->mControllerNumbers[at]);
-  const TPtr<TViewPair> number = new TViewPair(MetaText(u"CC No."), mNumberBox.Get(), kNumberLabelWidth);
+  const TPtr<TViewPair> number = new TViewPair(EffectText(u"CC No."), mNumberBox.Get(), kNumberLabelWidth);
   const TPtr<TViewPair> pair = new TViewPair(mNameField.Get(), number.Get(), 0);
   MidiCCAppend(*this, pair.Get());
   SetSize(pair->Width(), pair->Height());

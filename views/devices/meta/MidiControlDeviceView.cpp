@@ -18,7 +18,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/InstrumentLinkControls.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 #include <algorithm>
 #include <vector>
@@ -82,7 +82,7 @@ TString MidiControlTypeLabel(TMidiControlDevice::TControllerType type, bool on) 
   if (!name) {
     return TString();
   }
-  return on ? MetaText(name) : MetaText(u"(") + MetaText(name) + MetaText(u")");
+  return on ? EffectText(name) : EffectText(u"(") + EffectText(name) + EffectText(u")");
 }
 
 void MidiControlAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
@@ -114,7 +114,7 @@ TPtr<TTextField> NewControllerNameField(TObservableBaseType<TString>& name, std:
 TPtr<TFilterDeviceSlider> NewControllerValueSlider(TFilterDevice& device, int controller) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(device.ParameterAt(controller + 1), 0);
   slider->SetFixedLabel(true);
-  slider->SetLabelText(MetaText(u"CC Value"));
+  slider->SetLabelText(EffectText(u"CC Value"));
   slider->UpdateLabelTooltip();
   slider->SetLabelWidth(0);
   slider->Label()->SetVisible(false);
@@ -129,10 +129,10 @@ TPtr<TFilterDeviceSlider> NewControllerValueSlider(TFilterDevice& device, int co
 TString ControllerInstrumentName(const TFilterDevice& device, int index) {
   const TKorvaneInstrument* instrument = SongInstrumentAt(device, index);
   if (!instrument) {
-    return MetaText(u"None");
+    return EffectText(u"None");
   }
   const TString name = instrument->GetDisplayName();
-  return name.IsEmpty() ? MetaText(u"Untitled") : name;
+  return name.IsEmpty() ? EffectText(u"Untitled") : name;
 }
 
 // ---- TMidiControlDeviceChartView
@@ -147,12 +147,12 @@ TMidiControlDeviceChartView::TMidiControlDeviceChartView(TMidiControlDevice* dev
   MidiControlAppend(*mNameLabel, mNameField.Get());
 
   mNumberBox = NewControllerNumberBox(device->mControllerNumbers[at]);
-  mNumberBox->SetTooltip(MetaText(u"Select the controller number that should be used."));
+  mNumberBox->SetTooltip(EffectText(u"Select the controller number that should be used."));
 
   mEnabledValue = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TMidiControlDeviceChartView::IsControllerOn),
                                             TDelegate<void(int)>(this, &TMidiControlDeviceChartView::SetControllerOn));
   mEnableSwitch = new TSwitchButton<int>(mEnabledValue, kMidiControlSwitchStyle);
-  mEnableSwitch->SetTooltip(MetaText(u"Enable or disable the control."));
+  mEnableSwitch->SetTooltip(EffectText(u"Enable or disable the control."));
   mEnableSwitch->SetSize(mNumberBox->Width(), mNumberBox->Height());
 
   const TPtr<TView> numberArea = new TView();
@@ -167,7 +167,7 @@ TMidiControlDeviceChartView::TMidiControlDeviceChartView(TMidiControlDevice* dev
   mTypeChooser = new TPopUpMenu(&device->mControllerTypes[at]);
   mTypeChooser->SetSize(kTypeChooserWidth, kControllerRowHeight);
   mTypeChooser->SetPosition(pair->Width(), 0);
-  mTypeChooser->SetTooltip(MetaText(kMidiControlTypeTooltip));
+  mTypeChooser->SetTooltip(EffectText(kMidiControlTypeTooltip));
   MidiControlAppend(*this, mTypeChooser.Get());
   SetSize(pair->Width() + mTypeChooser->Width(), kControllerRowHeight);
 

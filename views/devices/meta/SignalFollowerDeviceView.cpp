@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -15,7 +14,7 @@
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 namespace {
@@ -69,15 +68,7 @@ void AppendParameterBlock(TRackView& rack, TFilterDeviceParameter& parameter) {
 }
 
 TBitmap* LoadFollowerIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TSignalFollowerDeviceView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSignalFollowerDeviceView, 0>(TString(path));
 }
 
 }  // namespace
@@ -100,7 +91,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   AppendParameterBlock(*envelope, device->Sensitivity());
   AppendSpacer(*envelope, 6, 8);
   const TPtr<TPopUpMenu> scaling = NewScalingChooser(link, 48, u"Configure the input scaling.");
-  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(MetaText(u"Scaling"), scaling.Get(), 46)).Get());
+  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(EffectText(u"Scaling"), scaling.Get(), 46)).Get());
   AppendInto(*parameters, envelope.Get());
 
   const TPtr<TColumnRack> filters = NewOverlappingColumn();
@@ -110,7 +101,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   if (TBitmap* prehear = LoadFollowerIcon(u"Icons/Prehear.bmp")) {
     mListenSwitch->SetButtonBitmaps(prehear, prehear, true);
   }
-  mListenSwitch->SetTooltip(MetaText(u"Enable this option to only listen to the filtered input."));
+  mListenSwitch->SetTooltip(EffectText(u"Enable this option to only listen to the filtered input."));
   mListenSwitch->SetSize(kRowHeight, kRowHeight);
   AppendInto(*top, mListenSwitch.Get());
   AppendInto(*filters, top.Get());
@@ -121,14 +112,14 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   const char16_t* modeTips[] = {u"Only use the left channel as input.", u"Only use the right channel as input.",
                                 u"Use the left and right channels as input."};
   for (int i = 0; i < mInputModeField->ButtonCount() && i < 3; ++i) {
-    mInputModeField->SetButtonToolTip(i, MetaText(modeTips[i]));
+    mInputModeField->SetButtonToolTip(i, EffectText(modeTips[i]));
   }
   mInputModeField->SetSize(kWideWidth, 16);
   AppendInto(*filters, mInputModeField.Get());
   AppendSpacer(*filters, 4, 6);
   const TPtr<TView> caption = new TView();
   caption->SetSize(kWideWidth, 14);
-  caption->AddTextView({0, 0}, {kWideWidth, 14}, MetaText(u"Lookahead"), 1, 0);
+  caption->AddTextView({0, 0}, {kWideWidth, 14}, EffectText(u"Lookahead"), 1, 0);
   AppendInto(*filters, caption.Get());
   AppendSpacer(*filters, 1, 6);
   mLookaheadBox = new TValueBox<float>(&device->mLookAhead, TRange<float>(0.0f, kMaximumLookahead));
@@ -137,9 +128,10 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
       DefaultFloatScanFormat());
   mLookaheadBox->SetValueConverter(milliseconds.Get());
   mLookaheadBox->SetSize(kWideWidth, kRowHeight);
-  mLookaheadBox->SetTooltip(MetaText(
-      u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce latency and PDC must be "
-      u"enabled."));
+  mLookaheadBox->SetTooltip(
+      EffectText(u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce "
+                 u"latency and PDC must be "
+                 u"enabled."));
   AppendInto(*filters, mLookaheadBox.Get());
   AppendInto(*parameters, filters.Get());
 

@@ -14,7 +14,7 @@
 #include "model/devices/meta/VelocityDevice.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 namespace {
 
@@ -45,8 +45,9 @@ void AppendInputRow(TOwner& owner, TColumnRack& main, TObservableBaseType<int>& 
   row->SetUniformMargin(0);
   row->SetSpacing(0, 0);
   box = new TValueBox<int>(&source, TRange<int>(-1, kHighestSource), kHexadecimalStyle);
-  const TPtr<TValueConverter<int>> converter = new TSpecialValueValueConverter<int>(
-      TRange<int>(-1, kHighestSource), TString(), TString(), -1, MetaText(u"Any"), TString(u"%02X"), TString(u"%X"));
+  const TPtr<TValueConverter<int>> converter =
+      new TSpecialValueValueConverter<int>(TRange<int>(-1, kHighestSource), TString(), TString(), -1,
+                                           EffectText(u"Any"), TString(u"%02X"), TString(u"%X"));
   box->SetValueConverter(converter.Get());
   box->SetSize(kBoxWidth, kBoxHeight);
   AppendTo(*row, box.Get());
@@ -54,7 +55,7 @@ void AppendInputRow(TOwner& owner, TColumnRack& main, TObservableBaseType<int>& 
   name = new TTextView(text, 1, 0);
   name->SetSize(TKeyTrackingDeviceView::kSourceNameWidth, kBoxHeight);
   AppendTo(*row, name.Get());
-  const TPtr<TViewPair> input = new TViewPair(MetaText(u"Input"), row.Get(), kLabelWidth);
+  const TPtr<TViewPair> input = new TViewPair(EffectText(u"Input"), row.Get(), kLabelWidth);
   AppendTo(main, input.Get());
 }
 
@@ -120,9 +121,10 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device) : TMe
   AppendCaption(*range, u"Range", true);
   mModeChooser = new TPopUpMenu(&device->mKeyTrackingMode);
   mModeChooser->SetSize(kBoxWidth, kBoxHeight);
-  mModeChooser->SetTooltip(
-      MetaText(u"Specify how the input keys are used:\n'Clamp': notes outside the range will be clipped.\n'Soft': notes "
-            u"outside the range will be ignored.\n'Octave': only played notes, ignoring the octave, are used."));
+  mModeChooser->SetTooltip(EffectText(
+      u"Specify how the input keys are used:\n'Clamp': notes outside the range will be clipped.\n'Soft': "
+      u"notes "
+      u"outside the range will be ignored.\n'Octave': only played notes, ignoring the octave, are used."));
   AppendTo(*range, mModeChooser.Get());
   for (TPtr<TValueBox<int>>* box : {&mRangeMinBox, &mRangeMaxBox}) {
     TObservableBaseType<int>& value = box == &mRangeMinBox ? device->mKeyTrackingMin : device->mKeyTrackingMax;
@@ -185,10 +187,10 @@ TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device) : TMetaDeviceV
   AppendTo(*range, NewScalingChooser(link, kScalingChooserWidth, kInputScalingTooltip).Get());
   AppendCaption(*range, u"Range", false);
   mRangeMinBox = new TValueBox<int>(&device->mVelocityMin, TRange<int>(0, kHighestVelocity), kHexadecimalStyle);
-  mRangeMinBox->SetTooltip(MetaText(u"Configure the input range minimum."));
+  mRangeMinBox->SetTooltip(EffectText(u"Configure the input range minimum."));
   AppendTo(*range, mRangeMinBox.Get());
   mRangeMaxBox = new TValueBox<int>(&device->mVelocityMax, TRange<int>(0, kHighestVelocity), kHexadecimalStyle);
-  mRangeMaxBox->SetTooltip(MetaText(u"Configure the input range maximum."));
+  mRangeMaxBox->SetTooltip(EffectText(u"Configure the input range maximum."));
   AppendTo(*range, mRangeMaxBox.Get());
   CompleteSidePanel(*this, *side, *range);
   PlaceMetaPanels(*this, *main, *side);

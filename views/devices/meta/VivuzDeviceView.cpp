@@ -9,7 +9,7 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/InstrumentLinkControls.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ constexpr int kVivuzRightAligned = 1;
 void VivuzAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 void AppendVivuzCaption(TRackView& row, const char16_t* text, int width) {
-  const TPtr<TTextView> caption = new TTextView(MetaText(text), kVivuzBodyFont, kVivuzRightAligned, 0);
+  const TPtr<TTextView> caption = new TTextView(EffectText(text), kVivuzBodyFont, kVivuzRightAligned, 0);
   caption->SetSize(width, kVivuzCaptionHeight);
   VivuzAppend(row, caption.Get());
 }

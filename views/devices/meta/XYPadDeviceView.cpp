@@ -19,7 +19,7 @@
 #include "views/devices/FilterDeviceXYPadView.h"
 #include "views/devices/meta/InstrumentLinkControls.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
-#include "views/devices/meta/MetaDeviceViewBuild.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TPtr<TValueBox<float>> NewXYPadSnapBox(TObservableBaseType<float>& value, const 
   const TPtr<TValueConverter<float>> converter =
       new TValueConverter<float>(range, TString(), TString(), TString(u"%.3f"), TString(u"%g"));
   box->SetValueConverter(converter.Get());
-  box->SetTooltip(MetaText(tooltip));
+  box->SetTooltip(EffectText(tooltip));
   return box;
 }
 
@@ -73,8 +73,8 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   const TPtr<TColumnRack> setup = NewMetaPlainColumn(0, 0);
   mAxisSwitch = new TSwitchButton<bool>(&device->XAxisSetupShown(), kXYPadAxisSwitchStyle);
   mAxisSwitch->SetSize(kXYPadAxisSwitchWidth, kXYPadAxisSwitchHeight);
-  mAxisSwitch->SetOnText(MetaText(u"X-Axis Setup"));
-  mAxisSwitch->SetOffText(MetaText(u"Y-Axis Setup"));
+  mAxisSwitch->SetOnText(EffectText(u"X-Axis Setup"));
+  mAxisSwitch->SetOffText(EffectText(u"Y-Axis Setup"));
   const TPtr<TTextView> axisLabel = new TTextView(TString(), kXYPadColourModeBody, 0, 0);
   axisLabel->SetSize(kXYPadAxisLabelWidth, mAxisSwitch->Height());
   XYPadAppend(*setup, TPtr<TViewPair>(new TViewPair(axisLabel.Get(), mAxisSwitch.Get(), 0)).Get());
@@ -109,9 +109,11 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   // Auto Reset and the snap-back values.
   const TPtr<TSwitchButton<bool>> autoReset = new TSwitchButton<bool>(&device->mResetOnRelease, kXYPadAutoResetSwitchStyle);
   autoReset->SetSize(kXYPadSwitchSize, kXYPadSwitchSize);
-  mAutoResetPair = new TSwitchButtonViewPair<bool>(MetaText(u"Auto Reset"), autoReset.Get(), kXYPadAutoResetLabelWidth);
-  mAutoResetPair->SetTooltip(MetaText(
-      u"When enabled, the pad acts like a joystick: snaps back to center every time you release the mouse button."));
+  mAutoResetPair =
+      new TSwitchButtonViewPair<bool>(EffectText(u"Auto Reset"), autoReset.Get(), kXYPadAutoResetLabelWidth);
+  mAutoResetPair->SetTooltip(
+      EffectText(u"When enabled, the pad acts like a joystick: snaps back to center every time you release "
+                 u"the mouse button."));
   mSnapXBox = NewXYPadSnapBox(device->mResetSnapBackValueX,
                               u"When Auto Reset is enabled, this is the default snap back value for the X axis.");
   mSnapYBox = NewXYPadSnapBox(device->mResetSnapBackValueY,

@@ -12,11 +12,11 @@
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/modulation/SweptFilterDevice.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterBankPopUpMenu.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/modulation/LfoResetControls.h"
 
 #include <cmath>

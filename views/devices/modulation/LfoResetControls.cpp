@@ -4,10 +4,10 @@
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
+#include "views/common/ParameterEditHook.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <utility>
 

@@ -6,10 +6,10 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/modulation/Phaser2Device.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/ModulationDeviceViews.h"
 #include "views/devices/modulation/LfoResetControls.h"
+#include "views/devices/modulation/ModulationDeviceViews.h"
 
 namespace {
 

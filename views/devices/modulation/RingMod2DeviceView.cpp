@@ -4,9 +4,9 @@
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/modulation/RingMod2Device.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
-#include "views/devices/effects/RingModDeviceView.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
+#include "views/devices/modulation/RingModDeviceView.h"
 
 TRingMod2DeviceView::TRingMod2DeviceView(TRingMod2Device* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);

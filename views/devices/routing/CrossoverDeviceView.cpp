@@ -12,8 +12,8 @@
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 #include "views/devices/routing/CrossoverResponseView.h"
 #include "views/devices/routing/SendDeviceView.h"
 

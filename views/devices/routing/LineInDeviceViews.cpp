@@ -15,8 +15,8 @@
 #include "model/devices/LineInDevice.h"
 #include "model/devices/RewireInDevice.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <vector>
 

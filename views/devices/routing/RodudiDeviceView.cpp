@@ -6,7 +6,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
-#include "views/devices/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
 
 #include <algorithm>
 

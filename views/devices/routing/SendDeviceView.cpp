@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -27,10 +26,10 @@
 #include "model/tracks/MultiSendDeviceOutput.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "views/common/ParameterEditHook.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/ParameterEditHook.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
 
 #include <utility>
 
@@ -60,15 +59,7 @@ const TKorvaneSong* SendSong(const TMultiSendDevice& device) {
 }  // namespace
 
 TBitmap* SendViewIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TSendDeviceView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSendDeviceView, 0>(TString(path));
 }
 
 TPtr<TView> NewSendPostVolumeOption(TMultiSendDevice& device, TPtr<TSwitchButton<bool>>& checkSwitch) {

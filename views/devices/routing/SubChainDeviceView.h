@@ -14,8 +14,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "views/devices/FilterDeviceChainView.h"
 #include "views/devices/FilterDeviceView.h"
+#include "views/devices/chain/FilterDeviceChainView.h"
 
 #include <deque>
 

@@ -5,10 +5,9 @@
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/DcOffsetDevice.h"
+#include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/utility/UtilityDeviceViewBuild.h"
 
 #include <vector>
 
@@ -31,7 +30,7 @@ TDcOffsetDeviceView::TDcOffsetDeviceView(TDcOffsetDevice* device) : TFilterDevic
   // The indicator stands 2 below the switch's top, in line with the slider indicators.
   const TPtr<TView> autoDc(
       new TViewPair(mAutoDcPair.Get(), NewEffectSyncIndicatorRack(&device->AutoDc()).Get(), 0));
-  FinishUtilityDeviceView(*this, *mMainColumn, {autoDc.Get()});
+  FinishSliderColumnView(*this, *mMainColumn, {autoDc.Get()});
 }
 
 TDcOffsetDeviceView::~TDcOffsetDeviceView() = default;

@@ -7,8 +7,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/utility/GainerDevice.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/utility/UtilityDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 
 namespace {
 
@@ -29,12 +28,12 @@ TPtr<TSwitchButton<bool>> NewGainerInvertSwitch(TObservableBaseType<bool>& value
 TGainerDeviceView::TGainerDeviceView(TGainerDevice* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
   AppendEffectSliders(*mMainColumn, {&device->Volume(), &device->Panning()});
-  AppendUtilityGap(*mMainColumn);
+  AppendSliderColumnGap(*mMainColumn);
   mLeftInvertSwitch = NewGainerInvertSwitch(device->mLPhaseInvert, u"Left");
   mRightInvertSwitch = NewGainerInvertSwitch(device->mRPhaseInvert, u"Right");
   const TPtr<TView> switches(new TViewPair(mLeftInvertSwitch.Get(), mRightInvertSwitch.Get(), 0));
   const TPtr<TView> inverse(new TViewPair(EffectText(u"Inverse"), switches.Get(), kEffectRowLabelWidth));
-  FinishUtilityDeviceView(*this, *mMainColumn, {inverse.Get()});
+  FinishSliderColumnView(*this, *mMainColumn, {inverse.Get()});
 }
 
 TGainerDeviceView::~TGainerDeviceView() = default;

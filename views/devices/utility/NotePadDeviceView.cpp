@@ -10,7 +10,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/NotePadDevice.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 
 namespace {
 

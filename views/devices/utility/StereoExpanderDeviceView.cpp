@@ -5,8 +5,7 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
-#include "views/devices/effects/EffectDeviceViewBuild.h"
-#include "views/devices/utility/UtilityDeviceViewBuild.h"
+#include "views/devices/DeviceViewBuild.h"
 
 namespace {
 
@@ -17,11 +16,11 @@ constexpr TPointT<int> kStereoExpanderMonoMixSize{80, 18};
 TStereoExpanderDeviceView::TStereoExpanderDeviceView(TStereoExpanderDevice* device) : TFilterDeviceView(device) {
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
   AppendEffectSliders(*mMainColumn, {&device->StereoWidth(), &device->SurroundWidth()});
-  AppendUtilityGap(*mMainColumn);
+  AppendSliderColumnGap(*mMainColumn);
   mMonoMixField = new TSwitchButtonField<int>(&device->mMonoMixMode);
   mMonoMixField->SetSize(kStereoExpanderMonoMixSize.mX, kStereoExpanderMonoMixSize.mY);
   const TPtr<TView> monoMix(new TViewPair(EffectText(u"Mono Mix"), mMonoMixField.Get(), kEffectRowLabelWidth));
-  FinishUtilityDeviceView(*this, *mMainColumn, {monoMix.Get()});
+  FinishSliderColumnView(*this, *mMainColumn, {monoMix.Get()});
 }
 
 TStereoExpanderDeviceView::~TStereoExpanderDeviceView() = default;

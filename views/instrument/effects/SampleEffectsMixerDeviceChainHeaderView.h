@@ -5,7 +5,7 @@
 // that the chain can be dragged to another place in the row's chain list. GUI thread only.
 
 #include "base/core/WeakPtr.h"
-#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/common/SampleDeviceChainViews.h"
 
 class TSampleEffectsMixerDeviceChainScrollerView;
 

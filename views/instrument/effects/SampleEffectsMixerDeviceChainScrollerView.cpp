@@ -12,7 +12,7 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/common/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"

@@ -16,8 +16,8 @@
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
-#include "views/instrument/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 
 #include <utility>

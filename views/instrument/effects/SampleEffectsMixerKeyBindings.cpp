@@ -3,6 +3,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "views/instrument/effects/SampleEffectsMixerView.h"
 
 #include <cstdint>
@@ -39,86 +40,76 @@ void SampleFxMixerNavigate(uint32_t kind, bool) {
   }
 }
 
-struct TSampleFxMixerBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingAction::TFunction mAction;
-  // Empty: no default key.
-  const char16_t* mKey;
-  bool mRepeat;
-};
-
-const TSampleFxMixerBinding kSampleFxMixerBindings[] = {
-    {u"Navigation", u"Move Left", &SampleFxMixerNavigate<TMixer::kPreviousDevice>, u"Left", true},
-    {u"Navigation", u"Move Right", &SampleFxMixerNavigate<TMixer::kNextDevice>, u"Right", true},
-    {u"Navigation", u"Move Up", &SampleFxMixerNavigate<TMixer::kPreviousChain>, u"Up", true},
-    {u"Navigation", u"Move Down", &SampleFxMixerNavigate<TMixer::kNextChain>, u"Down", true},
-    {u"Navigation", u"Select First Device", &SampleFxMixerNavigate<TMixer::kFirstDevice>, u"Home", false},
-    {u"Navigation", u"Select Last Device", &SampleFxMixerNavigate<TMixer::kLastDevice>, u"End", false},
-    {u"Navigation", u"Select Next Chain", kSampleFxMixerOnPress<&TMixer::SelectNextChain>, u"Tab", true},
-    {u"Navigation", u"Select Previous Chain", kSampleFxMixerOnPress<&TMixer::SelectPreviousChain>, u"Shift + Tab",
-     true},
-    {u"Device", u"Delete Device", kSampleFxMixerOnPress<&TMixer::DeleteSelectedDevice>, u"Delete", false},
-    {u"Device", u"Delete Device (2nd)", kSampleFxMixerOnPress<&TMixer::DeleteSelectedDevice>, u"Back", false},
-    {u"Device", u"Cut Device", kSampleFxMixerOnPress<&TMixer::CutSelectedDevice>, u"Control + X", false},
-    {u"Device", u"Copy Device", kSampleFxMixerOnPress<&TMixer::CopySelectedDevice>, u"Control + C", false},
-    {u"Device", u"Insert Device", kSampleFxMixerOnPress<&TMixer::PasteDevice>, u"Control + V", false},
-    {u"Device", u"Rename Device", kSampleFxMixerOnPress<&TMixer::RenameSelectedDevice>, u"Control + R", false},
-    {u"Device", u"Move Device Left", kSampleFxMixerOnPress<&TMixer::MoveSelectedDeviceLeft>, u"Alt + Control + Left",
-     true},
-    {u"Device", u"Move Device Right", kSampleFxMixerOnPress<&TMixer::MoveSelectedDeviceRight>,
-     u"Alt + Control + Right", true},
-    {u"Device", u"Copy Device Settings", kSampleFxMixerOnPress<&TMixer::CopySelectedDevice>, u"Shift + Control + C",
-     false},
-    {u"Device", u"Paste Device Settings", kSampleFxMixerOnPress<&TMixer::PasteDeviceSettings>, u"Shift + Control + V",
-     false},
-    {u"Device", u"Init Device Settings", kSampleFxMixerOnPress<&TMixer::InitSelectedDeviceSettings>,
-     u"Shift + Control + Delete", false},
-    {u"Device", u"Init Device Settings (2nd)", kSampleFxMixerOnPress<&TMixer::InitSelectedDeviceSettings>, u"", false},
-    {u"Device", u"Bypass/Activate Device", kSampleFxMixerOnPress<&TMixer::ToggleSelectedDeviceBypass>, u"Return",
-     false},
-    {u"Device", u"Open Editor", kSampleFxMixerOnPress<&TMixer::ToggleSelectedDeviceEditor>, u"Control + Return", false},
-    {u"Device Chain", u"Insert New Chain", kSampleFxMixerOnPress<&TMixer::InsertNewChain>, u"Control + T", false},
-    {u"Device Chain", u"Delete Chain", kSampleFxMixerOnPress<&TMixer::DeleteSelectedChain>, u"Shift + Control + T",
-     false},
-    {u"Device Chain", u"Duplicate Chain", kSampleFxMixerOnPress<&TMixer::DuplicateSelectedChain>, u"Control + D",
-     false},
+const TViewKeyBinding kSampleFxMixerBindings[] = {
+    {u"Navigation", u"Move Left", &SampleFxMixerNavigate<TMixer::kPreviousDevice>, 0, 0, true, u"Left"},
+    {u"Navigation", u"Move Right", &SampleFxMixerNavigate<TMixer::kNextDevice>, 0, 0, true, u"Right"},
+    {u"Navigation", u"Move Up", &SampleFxMixerNavigate<TMixer::kPreviousChain>, 0, 0, true, u"Up"},
+    {u"Navigation", u"Move Down", &SampleFxMixerNavigate<TMixer::kNextChain>, 0, 0, true, u"Down"},
+    {u"Navigation", u"Select First Device", &SampleFxMixerNavigate<TMixer::kFirstDevice>, 0, 0, false,
+     u"Home"},
+    {u"Navigation", u"Select Last Device", &SampleFxMixerNavigate<TMixer::kLastDevice>, 0, 0, false, u"End"},
+    {u"Navigation", u"Select Next Chain", kSampleFxMixerOnPress<&TMixer::SelectNextChain>, 0, 0, true,
+     u"Tab"},
+    {u"Navigation", u"Select Previous Chain", kSampleFxMixerOnPress<&TMixer::SelectPreviousChain>, 0, 0, true,
+     u"Shift + Tab"},
+    {u"Device", u"Delete Device", kSampleFxMixerOnPress<&TMixer::DeleteSelectedDevice>, 0, 0, false,
+     u"Delete"},
+    {u"Device", u"Delete Device (2nd)", kSampleFxMixerOnPress<&TMixer::DeleteSelectedDevice>, 0, 0, false,
+     u"Back"},
+    {u"Device", u"Cut Device", kSampleFxMixerOnPress<&TMixer::CutSelectedDevice>, 0, 0, false,
+     u"Control + X"},
+    {u"Device", u"Copy Device", kSampleFxMixerOnPress<&TMixer::CopySelectedDevice>, 0, 0, false,
+     u"Control + C"},
+    {u"Device", u"Insert Device", kSampleFxMixerOnPress<&TMixer::PasteDevice>, 0, 0, false, u"Control + V"},
+    {u"Device", u"Rename Device", kSampleFxMixerOnPress<&TMixer::RenameSelectedDevice>, 0, 0, false,
+     u"Control + R"},
+    {u"Device", u"Move Device Left", kSampleFxMixerOnPress<&TMixer::MoveSelectedDeviceLeft>, 0, 0, true,
+     u"Alt + Control + Left"},
+    {u"Device", u"Move Device Right", kSampleFxMixerOnPress<&TMixer::MoveSelectedDeviceRight>, 0, 0, true,
+     u"Alt + Control + Right"},
+    {u"Device", u"Copy Device Settings", kSampleFxMixerOnPress<&TMixer::CopySelectedDevice>, 0, 0, false,
+     u"Shift + Control + C"},
+    {u"Device", u"Paste Device Settings", kSampleFxMixerOnPress<&TMixer::PasteDeviceSettings>, 0, 0, false,
+     u"Shift + Control + V"},
+    {u"Device", u"Init Device Settings", kSampleFxMixerOnPress<&TMixer::InitSelectedDeviceSettings>, 0, 0,
+     false, u"Shift + Control + Delete"},
+    {u"Device", u"Init Device Settings (2nd)", kSampleFxMixerOnPress<&TMixer::InitSelectedDeviceSettings>, 0,
+     0, false, u""},
+    {u"Device", u"Bypass/Activate Device", kSampleFxMixerOnPress<&TMixer::ToggleSelectedDeviceBypass>, 0, 0,
+     false, u"Return"},
+    {u"Device", u"Open Editor", kSampleFxMixerOnPress<&TMixer::ToggleSelectedDeviceEditor>, 0, 0, false,
+     u"Control + Return"},
+    {u"Device Chain", u"Insert New Chain", kSampleFxMixerOnPress<&TMixer::InsertNewChain>, 0, 0, false,
+     u"Control + T"},
+    {u"Device Chain", u"Delete Chain", kSampleFxMixerOnPress<&TMixer::DeleteSelectedChain>, 0, 0, false,
+     u"Shift + Control + T"},
+    {u"Device Chain", u"Duplicate Chain", kSampleFxMixerOnPress<&TMixer::DuplicateSelectedChain>, 0, 0, false,
+     u"Control + D"},
     // On the release: the rename field must not get the key that opened it.
-    {u"Device Chain", u"Rename Chain", &SampleFxMixerAction<kSampleFxMixerKeyRelease, &TMixer::RenameSelectedChain>,
-     u"Shift + Control + R", false},
-    {u"Device Chain", u"Cut All Devices", kSampleFxMixerOnPress<&TMixer::CutAllDevices>, u"Shift + Alt + X", false},
-    {u"Device Chain", u"Copy All Devices", kSampleFxMixerOnPress<&TMixer::CopyAllDevices>, u"Shift + Alt + C", false},
-    {u"Device Chain", u"Paste All Devices", kSampleFxMixerOnPress<&TMixer::PasteAllDevices>, u"Shift + Alt + V", false},
-    {u"Device Chain", u"Delete All Devices", kSampleFxMixerOnPress<&TMixer::DeleteAllDevices>, u"", false},
-    {u"Device Chain", u"Load DSP Chain...", kSampleFxMixerOnPress<&TMixer::LoadChainPreset>, u"", false},
-    {u"Device Chain", u"Save DSP Chain As...", kSampleFxMixerOnPress<&TMixer::SaveChainPreset>, u"", false},
+    {u"Device Chain", u"Rename Chain",
+     &SampleFxMixerAction<kSampleFxMixerKeyRelease, &TMixer::RenameSelectedChain>, 0, 0, false,
+     u"Shift + Control + R"},
+    {u"Device Chain", u"Cut All Devices", kSampleFxMixerOnPress<&TMixer::CutAllDevices>, 0, 0, false,
+     u"Shift + Alt + X"},
+    {u"Device Chain", u"Copy All Devices", kSampleFxMixerOnPress<&TMixer::CopyAllDevices>, 0, 0, false,
+     u"Shift + Alt + C"},
+    {u"Device Chain", u"Paste All Devices", kSampleFxMixerOnPress<&TMixer::PasteAllDevices>, 0, 0, false,
+     u"Shift + Alt + V"},
+    {u"Device Chain", u"Delete All Devices", kSampleFxMixerOnPress<&TMixer::DeleteAllDevices>, 0, 0, false,
+     u""},
+    {u"Device Chain", u"Load DSP Chain...", kSampleFxMixerOnPress<&TMixer::LoadChainPreset>, 0, 0, false,
+     u""},
+    {u"Device Chain", u"Save DSP Chain As...", kSampleFxMixerOnPress<&TMixer::SaveChainPreset>, 0, 0, false,
+     u""},
 };
-
-TKeyboardKey SampleFxMixerKey(const char16_t* text) {
-  TKeyboardKey key;
-  if (text[0] != u'\0') {
-    key.FromString(TString(text));
-  }
-  return key;
-}
 
 }  // namespace
 
 void RegisterSampleFxMixerKeyBindings(TKeyboardBindings& bindings) {
   const TString category(u"Sample FX Mixer");
-  bindings.AddCategory(category, typeid(TSampleEffectsMixerView));
-  for (const TSampleFxMixerBinding& binding : kSampleFxMixerBindings) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName), TKeyBindingAction(binding.mAction),
-                        SampleFxMixerKey(binding.mKey), binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, typeid(TSampleEffectsMixerView), kSampleFxMixerBindings);
 }
 
 TKeyBindingFunction SampleFxMixerKeyAction(const char16_t* name) {
-  const TString wanted(name);
-  for (const TSampleFxMixerBinding& binding : kSampleFxMixerBindings) {
-    if (TString(binding.mName) == wanted) {
-      return binding.mAction;
-    }
-  }
-  return nullptr;
+  return ViewKeyBindingAction(kSampleFxMixerBindings, TString(name));
 }

@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "document/DocumentList.h"
@@ -25,8 +24,8 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
-#include "views/devices/DeviceChainContentEdits.h"
-#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/common/SampleDeviceChainViews.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
@@ -66,13 +65,10 @@ struct TSampleEffectsMixerPicture {};
 template <int kPicture>
 TButton* SampleEffectsMixerBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
   auto* button = new TButton();
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    try {
-      TBitmap* bitmap = cache->GetRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName));
-      button->SetBitmaps(bitmap, bitmap, true);
-    } catch (const TReadableException&) {
-      // A skin without the picture leaves the button without one.
-    }
+  // A skin without the picture leaves the button without one.
+  if (TBitmap* bitmap =
+          TBitmapCache::FindRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName))) {
+    button->SetBitmaps(bitmap, bitmap, true);
   }
   button->SetTooltip(SampleEffectsMixerText(tooltip));
   button->mStyle = style;

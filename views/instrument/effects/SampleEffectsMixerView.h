@@ -27,7 +27,7 @@
 #include "base/values/Point.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "views/ViewsGlobalStorageSlots.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
 #include <vector>

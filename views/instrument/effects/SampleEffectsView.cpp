@@ -19,8 +19,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
-#include "views/devices/FilterDeviceChainContentView.h"
-#include "views/instrument/SampleDeviceChainViews.h"
+#include "views/common/SampleDeviceChainViews.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>

@@ -18,8 +18,8 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
-#include "views/devices/FilterDeviceChainView.h"
-#include "views/devices/FilterDeviceListView.h"
+#include "views/devices/chain/FilterDeviceChainView.h"
+#include "views/devices/chain/FilterDeviceListView.h"
 
 #include <typeindex>
 #include <vector>

@@ -18,6 +18,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -25,11 +26,9 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
+#include "views/browser/DroppedAudioFiles.h"
+#include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
-#include "views/instrument/InstrumentEditorTabHooks.h"
-#include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 
@@ -65,13 +64,13 @@ TString HexVelocity(int velocity) {
 
 void DefaultPlayingNotes(int instrument, std::vector<std::pair<int, int>>& notes) {
   notes.clear();
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  if (!engine || !engine->HasPlayerSong()) {
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (!engine) {
     return;
   }
-  std::vector<TPlayerSong::TNoteAndVelocity> playing;
-  engine->PlayerSong().PlayingNotesOfInstrument(playing, instrument);
-  for (const TPlayerSong::TNoteAndVelocity& entry : playing) {
+  std::vector<TPlayerEngineHook::TPlayingNote> playing;
+  engine->PlayingNotesOfInstrument(instrument, playing);
+  for (const TPlayerEngineHook::TPlayingNote& entry : playing) {
     notes.emplace_back(entry.mNote, entry.mVelocity);
   }
 }

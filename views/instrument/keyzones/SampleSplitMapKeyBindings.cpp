@@ -3,6 +3,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 
 namespace {
@@ -38,15 +39,6 @@ void NeighbourAction(uint32_t kind, bool) {
   }
 }
 
-struct TKeyzoneBinding {
-  const char16_t* mTopic;
-  const char16_t* mName;
-  TKeyBindingAction::TFunction mAction;
-  int mKey;
-  int mModifiers;
-  bool mRepeat;
-};
-
 }  // namespace
 
 void DrumKitMapKeyAction(uint32_t kind, bool isRepeat) {
@@ -71,8 +63,7 @@ void DeleteSelectedMappingsKeyAction(uint32_t kind, bool isRepeat) {
 
 void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings) {
   const TString category(u"Sample Keyzones");
-  bindings.AddCategory(category, typeid(TSampleSplitMapView));
-  const TKeyzoneBinding table[] = {
+  const TViewKeyBinding table[] = {
       {u"Navigation", u"Select Previous by Note", &NeighbourAction<2>, kLeft, 0, true},
       {u"Navigation", u"Select Next by Note", &NeighbourAction<3>, kRight, 0, true},
       {u"Navigation", u"Select Previous by Velocity", &NeighbourAction<0>, kUp, 0, true},
@@ -84,9 +75,5 @@ void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings) {
       {u"Generate", u"Distributed Range Map", &DistributedRangeMapKeyAction, kLetterE, kControl, false},
       {u"Generate", u"Layered Map", &LayeredMapKeyAction, kLetterL, kControl, false},
   };
-  for (const TKeyzoneBinding& binding : table) {
-    bindings.AddBinding(category, TString(binding.mTopic), TString(binding.mName),
-                        TKeyBindingAction(binding.mAction), TKeyboardKey(binding.mKey, binding.mModifiers),
-                        binding.mRepeat);
-  }
+  RegisterViewKeyBindings(bindings, category, typeid(TSampleSplitMapView), table);
 }

@@ -2,7 +2,6 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/values/Range.h"
@@ -70,16 +69,9 @@ TDynamicRowLayoutView* SplitMapPropertiesLabelledRow(const char16_t* label, std:
 
 template <class TOwner, int kSlot>
 void SplitMapPropertiesSwitchPicture(TSwitchButton<bool>& button, const char16_t* fileName) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return;
-  }
-  try {
-    if (TBitmap* picture = cache->GetRecolorableBitmap<TOwner, kSlot>(TString(fileName))) {
-      button.SetButtonBitmaps(picture, picture, true);
-    }
-  } catch (const TReadableException&) {
-    // A skin without the picture keeps the switch's own look.
+  // A skin without the picture keeps the switch's own look.
+  if (TBitmap* picture = TBitmapCache::FindRecolorableBitmap<TOwner, kSlot>(TString(fileName))) {
+    button.SetButtonBitmaps(picture, picture, true);
   }
 }
 

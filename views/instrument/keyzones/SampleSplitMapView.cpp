@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -259,15 +258,8 @@ void TSampleSplitMapView::BuildHeader() {
   Append(*generators, mpDrumKitButton.Get());
 
   mpOptionsButton = new TButton();
-  TBitmap* options = nullptr;
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    try {
-      options = cache->GetRecolorableBitmap<TSampleSplitMapView, 0>(TString(u"Icons/Options.bmp"));
-    } catch (const TReadableException&) {
-      options = nullptr;
-    }
-  }
-  if (options) {
+  if (TBitmap* options =
+          TBitmapCache::FindRecolorableBitmap<TSampleSplitMapView, 0>(TString(u"Icons/Options.bmp"))) {
     mpOptionsButton->SetBitmaps(options, options, true);
   }
   mpOptionsButton->mLeftClickAction = [this] { OpenDrumKitOptions(); };

@@ -32,8 +32,8 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/instrument/InstrumentTypes.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/envelope_editor/RulerView.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

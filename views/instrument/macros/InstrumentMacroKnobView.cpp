@@ -2,21 +2,20 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
-#include "document/DocumentListEvents.h"
-#include "gui/widgets/Control.h"
-#include "gui/widgets/statics/StaticViews.h"
 #include "document/DocumentList.h"
+#include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
+#include "gui/widgets/Control.h"
 #include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/RotaryEncoder.h"
 #include "gui/widgets/values/Sliders.h"
@@ -61,15 +60,7 @@ TString MacroKnobDefaultName(int index) {
 }
 
 TBitmap* MacroKnobIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TInstrumentMacroKnobView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TInstrumentMacroKnobView, 0>(TString(path));
 }
 
 void MacroKnobAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }

@@ -79,7 +79,7 @@ public:
   int Kind() const { return mKind; }
   int Bipolar() const { return mBipolar; }
   TString NameText() const;
-  TString TooltipText() const;
+  TString TooltipText() const override;
   // The encoder, slider or LED.
   TControl* ValueControl() const;
   TRotaryEncoder<float>* Encoder() const { return mpEncoder.Get(); }

@@ -17,8 +17,8 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
-#include "views/ViewsGlobalStorageSlots.h"
 #include "views/devices/MacroMappingListParts.h"
+#include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
 

@@ -3,7 +3,6 @@
 #include "app/application/ApplicationCommands.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
@@ -31,7 +30,7 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
-#include "views/frame/CommentsDialogs.h"
+#include "views/common/CommentsDialogs.h"
 #include "views/presets/PresetChooserView.h"
 
 #include <functional>
@@ -43,15 +42,7 @@ constexpr int kPresetChoosersFieldHeight = 18;
 constexpr int kPresetChoosersIconSize = 18;
 
 TRecolorableBitmap* PresetChoosersIcon(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->GetRecolorableBitmap<TInstrumentPresetChooserBaseView, 0>(TString(path));
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TInstrumentPresetChooserBaseView, 0>(TString(path));
 }
 
 void PresetChoosersAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }

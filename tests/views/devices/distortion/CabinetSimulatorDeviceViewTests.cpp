@@ -2,7 +2,7 @@
 // buttons, the band boxes' ranges, texts and log-scaled drags, the processing-mode field and
 // where the parts stand, each edit one undo step.
 
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"

@@ -13,11 +13,11 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/Lofi2Device.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
-#include "tests/views/devices/effects/LofiSmoothTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/distortion/LofiSmoothTestSupport.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/MeterLevels.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/SideChainIndicatorView.h"

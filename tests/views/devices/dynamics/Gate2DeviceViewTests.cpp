@@ -10,12 +10,12 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/MeterLevels.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/dynamics/MeterLevels.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/AudioMeterDbLegendView.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/dynamics/CompressorMeters.h"

@@ -5,18 +5,18 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
-#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
 #include "model/devices/filters/DigitalFilterDevice.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "tests/views/devices/graphs/GraphTestSupport.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/graphs/FilterResponseModels.h"
 
 #include <string>

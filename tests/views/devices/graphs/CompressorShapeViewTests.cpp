@@ -6,7 +6,7 @@
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include <cmath>
 #include <vector>

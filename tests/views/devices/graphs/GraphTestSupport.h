@@ -5,7 +5,7 @@
 // with that pointer and drives relative drags through the window's mouse routing.
 
 #include "gui/core/GuiEventTarget.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/graphs/FilterResponseView.h"
 #include "views/devices/graphs/RelativeDrag.h"
 

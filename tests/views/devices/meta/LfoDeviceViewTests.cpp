@@ -14,12 +14,13 @@
 #include "model/devices/Envelope.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/meta/LfoDevice.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
 #include "views/devices/meta/LfoDeviceView.h"
 #include "views/devices/meta/LfoExternalEnvelopeEditor.h"
+#include "views/devices/registry/NativeDeviceViewBindings.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
-#include "views/envelope_editor/ExternalEnvelopeView.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
+#include "views/envelope_editor/ExternalEnvelopeView.h"
 
 #include <cstdio>
 #include <cstdlib>

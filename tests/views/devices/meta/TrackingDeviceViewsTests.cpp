@@ -8,6 +8,7 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
@@ -19,10 +20,10 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "gui/widgets/statics/StaticViews.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/meta/SignalFollowerDeviceView.h"
 #include "views/devices/meta/TrackingDeviceViews.h"
+#include "views/devices/registry/NativeDeviceViewBindings.h"
 
 namespace {
 

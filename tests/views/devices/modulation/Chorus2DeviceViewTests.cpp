@@ -11,7 +11,7 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/Flanger2Device.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "tests/views/devices/modulation/LfoResetTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterBankPopUpMenu.h"

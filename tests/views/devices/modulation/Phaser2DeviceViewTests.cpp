@@ -9,7 +9,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/modulation/Phaser2Device.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "tests/views/devices/modulation/LfoResetTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"

@@ -9,9 +9,9 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/modulation/RingModDevice.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
-#include "views/devices/effects/FilterDeviceSwitchButtonField.h"
-#include "views/devices/effects/RingModDeviceView.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
+#include "views/devices/FilterDeviceSwitchButtonField.h"
+#include "views/devices/modulation/RingModDeviceView.h"
 
 #include <string>
 #include <vector>

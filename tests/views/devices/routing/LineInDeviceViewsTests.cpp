@@ -2,7 +2,7 @@
 // every driver state, a chosen channel, the latency row inside and outside a plug-in host, the
 // meter's look and channels, and the ReWire input's message.
 
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"

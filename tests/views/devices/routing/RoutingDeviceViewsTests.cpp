@@ -18,13 +18,13 @@
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
-#include "views/devices/FilterDeviceChainContentView.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/SubChainDeviceMacroMappingKnobView.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingKnobView.h"
 
 #include <string>
 #include <vector>

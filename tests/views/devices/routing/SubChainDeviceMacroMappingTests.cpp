@@ -4,11 +4,11 @@
 // additions, removals and macro switches, the header spacer, and the Rodudi's look while two
 // macros are mapped to an inner "Filter 3".
 
-#include "views/devices/SubChainDeviceMacroMappingDialog.h"
-#include "views/devices/SubChainDeviceMacroMappingKnobView.h"
-#include "views/devices/SubChainDeviceMacroMappingListView.h"
 #include "views/devices/routing/RodudiDeviceView.h"
 #include "views/devices/routing/SplitterDeviceView.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingDialog.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingKnobView.h"
+#include "views/devices/routing/SubChainDeviceMacroMappingListView.h"
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
@@ -34,12 +34,12 @@
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "model/devices/filters/Filter3Device.h"
 #include "tests/gui/support/DialogTestSupport.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "tests/views/devices/graphs/GraphTestSupport.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
-#include "views/devices/effects/Filter3DeviceView.h"
+#include "views/devices/filters/Filter3DeviceView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // undo steps, and bypassing while typing, which ends the editing and locks the field until the
 // device is switched on again.
 
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"

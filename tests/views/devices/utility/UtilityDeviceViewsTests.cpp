@@ -17,7 +17,7 @@
 #include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 

@@ -8,14 +8,14 @@
 #include "app/graphics/surface/Surface.h"
 #include "document/DocumentRoot.h"
 #include "gui/widgets/buttons/Button.h"
-#include "model/instrument/Sample.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
+#include "model/instrument/Sample.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/RecordingChainFileHandlerTestSupport.h"
 #include "tests/views/instrument/effects/SampleEffectsMixerRowTestSupport.h"
-#include "views/frame/MixerMeters.h"
+#include "views/common/MixerMeters.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "tests/views/devices/effects/EffectDeviceViewTestSupport.h"
+#include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"

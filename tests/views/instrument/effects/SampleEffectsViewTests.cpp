@@ -10,9 +10,9 @@
 #include "gui/widgets/statics/SwitchableView.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/views/instrument/effects/SampleEffectsMixerRowTestSupport.h"
-#include "views/devices/FilterDeviceChainContentView.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
+#include "views/devices/chain/FilterDeviceChainContentView.h"
 
 #include <gtest/gtest.h>
 

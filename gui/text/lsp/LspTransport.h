@@ -1,0 +1,83 @@
+#pragma once
+
+// TLspTransport: the message channel to a language server. JSON-RPC 2.0 messages travel as
+// frames: a "Content-Length: " header line with the body's byte count, an empty line, and the
+// body as compact UTF-8 JSON. A derived class supplies the five byte operations (TLspClient
+// does so over a child process's pipes); the framing, parsing and the message loop are here.
+//
+//   RunLspMessageLoop(*client, *handler);   // on the "LSP Events" thread, until the peer stops
+//
+// Reading: header lines up to the empty line; the count comes from the "Content-Length" line
+// in any letter case, every other header line is skipped, so a frame with a content-type line
+// is read like any other. A count of 0 or none, a short body and a body that is no JSON are
+// logged under "LSP-Transport" and the frame is dropped; a count above kMaximumContentLength
+// raises TLspContentTooLongError before anything is allocated. Everything the server sends
+// is outside input: no frame it writes can end the loop other than an answer with the id
+// "shutdown".
+//
+// Writing: requests are {"id", "jsonrpc", "method", "params"}, notifications {"jsonrpc",
+// "method", "params"} and answers to the server's requests {"id", "jsonrpc", "result"}, the
+// members in ascending key order as the JSON library keeps them; params default to null.
+// One lock per transport keeps every frame whole although the GUI thread and the event thread
+// both write.
+
+#include "base/core/ReferenceCountable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class TLspMessageHandler;
+
+// A frame announced a body longer than the transport takes.
+class TLspContentTooLongError : public std::length_error {
+public:
+  using std::length_error::length_error;
+};
+
+class TLspTransport : public TReferenceCountable {
+public:
+  static constexpr uint32_t kMaximumContentLength = 16 * 1024 * 1024;
+
+  ~TLspTransport() override = default;
+
+  // ---- the byte operations of the peer
+  // While the peer can still deliver and accept bytes.
+  virtual bool IsRunning() = 0;
+  // Waits up to the time-out for the peer to end by itself, then ends it and closes both
+  // channels, so that blocked reads return.
+  virtual void Stop(int timeoutMilliseconds) = 0;
+  // The next line with its "\n"; what arrived when the peer ended first.
+  virtual std::string ReadLine() = 0;
+  // count bytes; fewer only when the peer ended or reading failed.
+  virtual std::string Read(size_t count) = 0;
+  // All bytes; the number written (fewer on failure).
+  virtual size_t Write(const std::string& data) = 0;
+
+  // ---- messages
+  // One frame into message (reset first); false when none could be read (logged, except when
+  // the peer stopped). May throw TLspContentTooLongError and std::bad_alloc.
+  bool ReadMessage(nlohmann::json& message);
+  // Frames and writes the message in one Write under the write lock; true when a byte went
+  // out. Invalid UTF-8 in a string throws the library's type error.
+  bool WriteMessage(const nlohmann::json& message);
+  void WriteNotification(std::string_view method, nlohmann::json params);
+  void WriteRequest(const nlohmann::json& id, std::string_view method, nlohmann::json params);
+
+  // The frame of a message as it goes on the wire.
+  static std::string Frame(const nlohmann::json& message);
+
+private:
+  std::mutex mWriteLock;
+};
+
+// Reads and dispatches messages on the calling thread while the transport runs, until an
+// answer or request with the id "shutdown" was handled. Requests are answered with the
+// handler's result. A standard exception in a pass is logged as "Caught read exception: %s"
+// and the next pass goes on. Holds a reference to both while it runs; answers 0.
+uint32_t RunLspMessageLoop(TLspTransport& transport, TLspMessageHandler& handler);

@@ -1,0 +1,1 @@
+#include "views/devices/registry/NativeDeviceViewBindings.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "views/devices/FilterDeviceView.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"

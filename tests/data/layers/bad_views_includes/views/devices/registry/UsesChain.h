@@ -1,0 +1,2 @@
+#pragma once
+#include "views/devices/chain/FilterDeviceChainView.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "views/instrument/SampleGeneratorView.h"
+#include "views/common/PianoView.h"

@@ -1,0 +1,1 @@
+#include "views/instrument/keyzones/SampleSplitMapView.h"

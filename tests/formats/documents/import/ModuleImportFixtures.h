@@ -1,0 +1,151 @@
+#pragma once
+
+// The tracker module fixtures the import tests, the seed test and the fuzz targets share, all
+// written by the test module writer (tests/formats/import/ModuleWriter.h), and the loader cases
+// that run the importers' cores on bytes (tests/formats/legacy/LegacyLoaderCase.h).
+//
+// Header-only and free of GoogleTest, so that the fuzz targets use it as the tests do.
+
+#include "formats/documents/import/AmigaModuleImport.h"
+#include "formats/documents/import/ExtendedInstrumentImport.h"
+#include "formats/documents/import/ExtendedModuleImport.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
+#include "tests/formats/import/ModuleWriter.h"
+#include "tests/formats/legacy/LegacyLoaderCase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Eight frames of a ramp, as signed 8-bit values.
+inline std::vector<int8_t> AmigaRamp(int frames, int step) {
+  std::vector<int8_t> data;
+  for (int i = 0; i < frames; ++i) {
+    data.push_back(static_cast<int8_t>(((i * step) % 256) - 128));
+  }
+  return data;
+}
+
+// Four channels, "M.K.": three samples (the second looped over 4 words, the third with a
+// finetune of -1), two patterns played as 0, 1, 0 with notes and commands in both.
+inline TAmigaModule AmigaFixtureModule() {
+  TAmigaModule module;
+  module.mTitle = "Fixture Tune";
+  module.mSamples[0] = {"Kick", AmigaRamp(16, 17)};
+  module.mSamples[1] = {"Loop", AmigaRamp(24, 5), -1, 0, 48, 2, 4};
+  module.mSamples[2] = {"Tuned", AmigaRamp(12, 31), -1, 0x0F, 64};
+  module.mOrders = {0, 1, 0};
+  module.mPatterns.resize(2);
+  module.mPatterns[0].Set(0, 0, {1, 428, 0xF, 0x06}).Set(0, 1, {2, 214, 0xC, 0x20}).Set(4, 2, {3, 56, 0xA, 0x04});
+  module.mPatterns[0].Set(8, 3, {1, 856, 0xE, 0xC3}).Set(63, 0, {0, 0, 0xD, 0x12});
+  module.mPatterns[1].Set(0, 0, {2, 320, 0x3, 0x10}).Set(16, 1, {1, 1712, 0x4, 0x44}).Set(32, 3, {3, 113, 0xB, 0x00});
+  return module;
+}
+
+// Ten channels, "10CH", one pattern.
+inline TAmigaModule AmigaTenChannelModule() {
+  TAmigaModule module;
+  module.mTitle = "Ten";
+  module.mSamples[0] = {"Hat", AmigaRamp(8, 40)};
+  module.mTag = "10CH";
+  module.mChannels = 10;
+  module.mOrders = {0};
+  module.mPatterns.resize(1);
+  module.mPatterns[0].Set(0, 9, {1, 428, 0, 0});
+  return module;
+}
+
+inline TAmigaModule AmigaTaggedModule(const char* tag) {
+  TAmigaModule module = AmigaTenChannelModule();
+  module.mTag = tag;
+  module.mChannels = 4;
+  module.mPatterns[0].mCells.clear();
+  module.mPatterns[0].Set(0, 3, {1, 428, 0, 0});
+  return module;
+}
+
+inline const TLegacyLoaderCase kAmigaModuleLoader{
+    "AmigaModule",
+    [] {
+      return std::vector<TLegacySeed>{{"fixture.mod", AmigaModuleBytes(AmigaFixtureModule())},
+                                      {"ten-channels.mod", AmigaModuleBytes(AmigaTenChannelModule())}};
+    },
+    [](TFile& file) { ReadAmigaModule(file, *LegacyLoaderSong()); },
+    &BeginLegacySongRun, &EndLegacySongRun};
+
+// An instrument's fields with envelopes of every kind of point, sustain, loop and vibrato.
+inline TExtendedInstrumentFields ExtendedFixtureFields() {
+  TExtendedInstrumentFields fields;
+  for (std::size_t key = 0; key < fields.mKeyMap.size(); ++key) {
+    // The keys from 96 on play sample 0 too, so that it is the only sample of its run.
+    fields.mKeyMap[key] = key < 48 ? 1 : 0;
+  }
+  fields.mVolume = {{{0, 64}, {10, 32}, {30, 48}, {325, 10}, {40, 65}, {60, 0}}, -1, 1, 1, 2, 0x07};
+  fields.mPanning = {{{0, 32}, {20, 64}}, -1, 0, 0, 1, 0x01};
+  fields.mVibratoType = 1;
+  fields.mVibratoDepth = 8;
+  fields.mVibratoRate = 20;
+  fields.mFadeOut = 5000;
+  return fields;
+}
+
+// Four channels, two patterns (the second of 32 lines) in the order 0, 1, 0, and two
+// instruments: one with an 8-bit and a 16-bit stereo sample, one without samples.
+inline TExtendedModule ExtendedFixtureModule() {
+  TExtendedModule module;
+  module.mName = "Fixture Module";
+  module.mOrders = {0, 1, 0};
+  module.mRestart = 1;
+  module.mPatterns.resize(2);
+  module.mPatterns[0].mCells = {{{0, 0}, {49, 1, 0x40, 0xF, 0x06}},
+                                {{0, 1}, {61, 2, -1, 0xC, 0x20}},
+                                {{2, 2}, {97}},
+                                {{4, 3}, {37, 1, 0xC4, 0x3, 0x10, false}}};
+  module.mPatterns[1].mLines = 32;
+  module.mPatterns[1].mCells = {{{0, 0}, {50, 1, -1, 0xE, 0xA3}}, {{31, 3}, {-1, -1, -1, 25, 0x30}}};
+  TExtendedModuleInstrument lead;
+  lead.mName = "Lead";
+  lead.mFields = ExtendedFixtureFields();
+  lead.mSamples.push_back({"Square", {100, -100, 100, -100, 50, -50}, false, false, 1, 4, 1});
+  TExtendedModuleSample wide{"Wide", {}, true, true, 0, 40, 2, 48, 90, 64, 12};
+  for (int i = 0; i < 10; ++i) {
+    wide.mValues.push_back(i * 3000 - 12000);
+  }
+  for (int i = 0; i < 10; ++i) {
+    wide.mValues.push_back(20000 - i * 2500);
+  }
+  lead.mSamples.push_back(wide);
+  module.mInstruments.push_back(lead);
+  module.mInstruments.push_back({"Silent"});
+  return module;
+}
+
+inline TExtendedInstrumentFile ExtendedFixtureInstrument() {
+  TExtendedInstrumentFile file;
+  file.mName = "Fixture Instrument";
+  file.mFields = ExtendedFixtureFields();
+  file.mFields.mFadeOut = 100;
+  file.mSamples.push_back({"Low", {0, 20, 40, 60, 40, 20}, false, false, 0, 6, 2, 80, 89, 128, -12});
+  TExtendedModuleSample high{"High", {}, true, false, 0, 0, 0, 64, 0, 128, 0};
+  for (int i = 0; i < 8; ++i) {
+    high.mValues.push_back(i * 4000 - 16000);
+  }
+  file.mSamples.push_back(high);
+  return file;
+}
+
+inline const TLegacyLoaderCase kExtendedModuleLoader{
+    "ExtendedModule",
+    [] { return std::vector<TLegacySeed>{{"fixture.xm", ExtendedModuleBytes(ExtendedFixtureModule())}}; },
+    [](TFile& file) {
+      CheckExtendedModuleHeader(file);
+      ReadExtendedModule(file, *LegacyLoaderSong(), TString(u"fixture.xm"));
+    },
+    &BeginLegacySongRun, &EndLegacySongRun};
+
+inline const TLegacyLoaderCase kExtendedInstrumentLoader{
+    "ExtendedInstrument",
+    [] { return std::vector<TLegacySeed>{{"fixture.xi", ExtendedInstrumentBytes(ExtendedFixtureInstrument())}}; },
+    [](TFile& file) { ReadExtendedInstrument(file); },
+    &BeginLegacySongRun, &EndLegacySongRun};

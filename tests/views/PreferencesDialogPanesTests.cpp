@@ -1,0 +1,93 @@
+// The preferences dialog as the program opens it, one golden image per pane: the sidebar with
+// the shipped icons and each of the four panes, drawn with the skin's fonts.
+
+#include "app/application/Application.h"
+#include "app/application/GlobalActions.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/widgets/bitmaps/SidebarChooser.h"
+#include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
+#include "views/prefs/FileConfigsView.h"
+#include "views/prefs/GuiConfigsView.h"
+#include "views/prefs/KeyboardConfigsView.h"
+#include "views/prefs/PreferencesDialog.h"
+#include "views/prefs/ThemeConfigsView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+// The program's main window with the application's global actions bound, as the keys pane
+// lists them.
+class TPrefsPanesApplication : public TApplication {
+public:
+  void SetMain(TWindow* window) { mMainWindow = window; }
+  void RegisterKeyBindings() override {
+    if (TKeyboardBindings* bindings = MainWindow() ? MainWindow()->KeyBindings() : nullptr) {
+      bindings->AddCategory(TString(u"Global"), typeid(TPrefsPanesApplication));
+      RegisterGlobalActions(*bindings, kGlobalActionsDocument | kGlobalActionsClipboard);
+      bindings->ResolveConflicts();
+    }
+  }
+};
+
+class PreferencesDialogPanesTest : public DialogTest {
+protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    TBaseViewsPrefs::CreateInstance();
+    TKeyboardBindings::ForgetStylesheetCheck();
+    mApplication = new TPrefsPanesApplication();
+    mMainWindow = new TWindowWithFakeNative(nullptr, TWindow::kMainWindow);
+    mApplication->SetMain(mMainWindow.Get());
+    mApplication->RebuildKeybindings();
+  }
+  void TearDown() override {
+    if (mDialog && mDialog->HasNativeWindow()) {
+      mDialog->DestroyNativeWindow();
+    }
+    mDialog = nullptr;
+    mApplication->SetMain(nullptr);
+    mMainWindow = nullptr;
+    mApplication = nullptr;
+    TKeyboardBindings::ForgetStylesheetCheck();
+    TBaseViewsPrefs::DestroyInstance();
+    DialogTest::TearDown();
+  }
+
+  TPtr<TPrefsPanesApplication> mApplication;
+  TPtr<TWindowWithFakeNative> mMainWindow;
+  TPtr<TPreferencesDialog> mDialog;
+};
+
+TEST_F(PreferencesDialogPanesTest, EachPaneDrawsBesideTheSidebarOfShippedIcons) {
+  // The program's panes, in its order (TLumboApp::ShowPreferences).
+  const TPreferencesDialog::TPanes panes{new TKeyboardConfigsView(), new TLumboFileConfigsView(),
+                                         new TLumboGuiConfigsView(), new TThemeConfigsView()};
+  TBaseViewsPrefs::Instance()->mLastShownPreferencePane.SetValue(0);
+  mDialog = new TPreferencesDialog(panes, nullptr, TString());
+  FitFrame(*mDialog);
+  auto* keys = static_cast<TKeyboardConfigsView*>(panes[0].Get());
+  EXPECT_GT(keys->List().ItemCount(), 0) << "the keys pane lists the main window's bindings";
+  const char* const names[] = {"Keys", "Files", "Gui", "Theme"};
+  ASSERT_EQ(mDialog->Sidebar().IconViews().size(), std::size(names));
+  TMouseDriver mouse(*mDialog->Frame());
+  for (int index = 0; index < static_cast<int>(std::size(names)); ++index) {
+    SCOPED_TRACE(names[index]);
+    const TRectT<int> item = mDialog->Sidebar().IconViews()[size_t(index)]->AbsoluteRect();
+    mouse.Press(item.mX + item.mWidth / 2, item.mY + item.mHeight / 2);
+    mouse.Release(item.mX + item.mWidth / 2, item.mY + item.mHeight / 2);
+    ASSERT_EQ(mDialog->CurrentPane(), panes[size_t(index)].Get());
+    const TPointT<int> size = mDialog->Frame()->Size();
+    const TPtr<TSurface> surface = Canvas(size.mX, size.mY);
+    mDialog->Frame()->DrawTree(*surface);
+    ExpectSurfaceMatchesGoldenImage(*surface, std::string("views/PreferencesDialog") + names[index],
+                                    "the preferences dialog on its pane, the shipped icons (DejaVu)");
+  }
+}
+
+}  // namespace

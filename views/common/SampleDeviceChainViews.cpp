@@ -1,0 +1,269 @@
+#include "views/common/SampleDeviceChainViews.h"
+
+#include "app/graphics/fonts/Font.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/graphics/text/TextFitting.h"
+#include "base/text/Placeholders.h"
+#include "document/Observable.h"
+#include "document/Serializable.h"
+#include "gui/core/GuiEventTarget.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/text/TextField.h"
+
+#include <cstdio>
+
+namespace {
+
+// The header text is measured in the body font; two pixels stay free on each side.
+constexpr int kSampleDeviceChainHeaderFontRole = 0;
+constexpr int kSampleDeviceChainHeaderTextInset = 2;
+
+TPointT<float> SampleDeviceChainChooserCentre(const TRectT<int>& rect) {
+  return {float(rect.mX) + float(rect.mWidth) * 0.5f, float(rect.mY) + float(rect.mHeight) * 0.5f};
+}
+
+}  // namespace
+
+TColor SampleDeviceChainSkinColour(TObservableBaseType<TColor> TSkinColors::*member) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  return colours ? (colours->*member).Value() : TColor();
+}
+
+void DrawSampleDeviceChainSelectionFrame(TSurface& port, const TRectT<int>& rect, bool focusActive) {
+  TSkin* skin = TSkin::Current();
+  if (!skin) {
+    return;
+  }
+  if (focusActive) {
+    skin->DrawSelectionBox(port, rect, TString(), 0, 1.0f);
+  } else {
+    skin->DrawStandBySelectionBox(port, rect, TString(), 0, 1.0f);
+  }
+}
+
+// ---- the header
+
+TSampleDeviceChainHeaderView::TSampleDeviceChainHeaderView(TConstValue<int>* index, TValue<TString>* name,
+                                                           TValue<bool>* selected)
+    : mIndex(index), mName(name), mSelected(selected) {
+  if (index) {
+    index->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+  }
+  if (name) {
+    name->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+  }
+  if (selected) {
+    selected->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+  }
+}
+
+TSampleDeviceChainHeaderView::~TSampleDeviceChainHeaderView() {
+  if (mRenameField) {
+    mRenameField->SetEditingCallback(nullptr);
+  }
+  if (TConstValue<int>* index = mIndex.Get()) {
+    index->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
+  }
+  if (TValue<TString>* name = mName.Get()) {
+    name->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
+  }
+  if (TValue<bool>* selected = mSelected.Get()) {
+    selected->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
+  }
+}
+
+void TSampleDeviceChainHeaderView::OnValueChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Invalidate();
+  }
+}
+
+bool TSampleDeviceChainHeaderView::IsSelected() const {
+  const TValue<bool>* selected = mSelected.Get();
+  return selected && selected->Value();
+}
+
+TString TSampleDeviceChainHeaderView::HeaderText() const {
+  TString text;
+  if (const TConstValue<int>* index = mIndex.Get()) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2d: ", index->Value() + 1);
+    text = TString(number);
+  }
+  if (const TValue<TString>* name = mName.Get()) {
+    return text + name->Value();
+  }
+  return text + ExpandProductPlaceholders(TString(u"None"));
+}
+
+TString TSampleDeviceChainHeaderView::ShownText() const {
+  return AbbreviateTextToWidth(HeaderText(), Width() - 2 * kSampleDeviceChainHeaderTextInset,
+                               kSampleDeviceChainHeaderFontRole);
+}
+
+bool TSampleDeviceChainHeaderView::WantsMouseCapture(int x, int y, int modifiers) {
+  // A right click opens the row's menu; it must never start a capture (nor a chain drag).
+  if (modifiers & kMouseRightHeld) {
+    return false;
+  }
+  return TControl::WantsMouseCapture(x, y, modifiers);
+}
+
+bool TSampleDeviceChainHeaderView::OnLeftDoubleClick(int, int, int) {
+  if (!mName.Get()) {
+    return false;
+  }
+  BeginRename();
+  return true;
+}
+
+void TSampleDeviceChainHeaderView::BeginRename() {
+  TValue<TString>* name = mName.Get();
+  if (!name || mRenameField) {
+    return;
+  }
+  mRenameField = new TTextField(name, kRenameFieldStyle);
+  mRenameField->SetPosition(0, 0);
+  mRenameField->SetSize(Width(), Height());
+  const TWeakPtr<TSampleDeviceChainHeaderView> weakThis(this);
+  mRenameField->SetEditingCallback([weakThis](TTextField& field) {
+    if (TSampleDeviceChainHeaderView* header = weakThis.Get(); header && !field.IsEditing()) {
+      header->CloseRenameField();
+    }
+  });
+  InsertChild(mRenameField.Get(), ChildCount());
+  mRenameField->BeginEditing();
+}
+
+void TSampleDeviceChainHeaderView::CloseRenameField() {
+  if (!mRenameField) {
+    return;
+  }
+  // The field may be the one calling: it stays alive until this call returns.
+  const TPtr<TTextField> field = mRenameField;
+  mRenameField = nullptr;
+  field->SetEditingCallback(nullptr);
+  RemoveChild(field.Get());
+  Invalidate();
+}
+
+void TSampleDeviceChainHeaderView::Draw(TSurface& port) {
+  const TRectT<int> rect = AbsoluteRect();
+  if (rect.mWidth <= 0 || rect.mHeight <= 0) {
+    return;
+  }
+  const bool selected = IsSelected();
+  if (selected) {
+    DrawSampleDeviceChainSelectionFrame(
+        port, TRectT<int>(rect.mX + 1, rect.mY + 1, rect.mWidth - 2, rect.mHeight - 2), IsInFocusChain());
+  }
+  TGraphPort* graphPort = TGraphPort::Instance();
+  const TPtr<TFont> font = graphPort ? graphPort->Font(kSampleDeviceChainHeaderFontRole) : TPtr<TFont>();
+  if (!font) {
+    return;
+  }
+  const TString text = ShownText();
+  const TColor colour = SampleDeviceChainSkinColour(selected ? &TSkinColors::mStrong_Body_Font : &TSkinColors::mBody_Font);
+  const int textHeight = font->TextHeight(port, text);
+  const int innerHeight = rect.mHeight - 2 * kSampleDeviceChainHeaderTextInset;
+  font->DrawText(port,
+                 {rect.mX + kSampleDeviceChainHeaderTextInset,
+                  rect.mY + kSampleDeviceChainHeaderTextInset + (innerHeight - textHeight) / 2},
+                 text, colour);
+}
+
+TString TSampleDeviceChainHeaderView::TooltipText() const {
+  const TString full = HeaderText();
+  return ShownText() == full ? TString() : full;
+}
+
+void TSampleDeviceChainHeaderView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) { Invalidate(); }
+
+// ---- the chooser
+
+TSampleDeviceChainChooserView::TSampleDeviceChainChooserView(TLinkedViewValue<bool>* value) : mValue(value) {
+  if (value) {
+    value->AddNotifier(this, &TSampleDeviceChainChooserView::OnValueChanged, TObservable::kDeliverDirect);
+  }
+}
+
+TSampleDeviceChainChooserView::~TSampleDeviceChainChooserView() {
+  if (TLinkedViewValue<bool>* value = mValue.Get()) {
+    value->RemoveNotifier(this, &TSampleDeviceChainChooserView::OnValueChanged);
+  }
+}
+
+void TSampleDeviceChainChooserView::OnValueChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    Invalidate();
+  }
+}
+
+bool TSampleDeviceChainChooserView::IsLit() const {
+  const TLinkedViewValue<bool>* value = mValue.Get();
+  return value && value->Value();
+}
+
+bool TSampleDeviceChainChooserView::OnLeftButtonDown(int, int, int) {
+  if (!HasMouseCapture()) {
+    return false;
+  }
+  // Always written, also when lit: the assignment is made again, never undone by a click.
+  if (TLinkedViewValue<bool>* value = mValue.Get()) {
+    value->SetValueAlways(true);
+  }
+  return true;
+}
+
+void TSampleDeviceChainChooserView::OnMouseEnter(int, int, int) {
+  if (IsEnabled() && !MouseCaptureView()) {
+    mHovered = true;
+    Invalidate();
+  }
+}
+
+void TSampleDeviceChainChooserView::OnMouseLeave(int, int, int) {
+  if (!MouseCaptureView()) {
+    mHovered = false;
+    Invalidate();
+  }
+}
+
+void TSampleDeviceChainChooserView::OnMoved() { mHovered = IsMouseOver(); }
+
+void TSampleDeviceChainChooserView::OnVisibilityChanged() { mHovered = IsMouseOver(); }
+
+void TSampleDeviceChainChooserView::Draw(TSurface& port) {
+  const TPointT<float> centre = SampleDeviceChainChooserCentre(AbsoluteRect());
+  const TColor bodyBack = SampleDeviceChainSkinColour(&TSkinColors::mBody_Back);
+  const bool enabled = IsEnabled();
+  if (IsLit()) {
+    TColor base = SampleDeviceChainSkinColour(&TSkinColors::mStrong_Body_Font);
+    if (!enabled) {
+      base.Blend(bodyBack, 0.25f);
+    } else if (mHovered) {
+      base = base * 1.25f;
+    }
+    // A glowing dot: brighter towards the middle.
+    port.FillCircle(centre, 4.5f, base, 1.0f);
+    port.FillCircle(centre, 3.5f, base * 1.2f, 1.0f);
+    port.FillCircle(centre, 2.5f, base * 1.35f, 1.0f);
+    port.FillCircle(centre, 1.5f, base * 1.5f, 1.0f);
+    return;
+  }
+  if (enabled && mHovered) {
+    TColor colour = SampleDeviceChainSkinColour(&TSkinColors::mBody_Font);
+    colour.Blend(bodyBack, 0.15f);
+    port.FillCircle(centre, 4.0f, colour, 1.0f);
+    port.DrawCircle(centre, 4.5f, colour * 0.5f, 1.0f, 1.0f);
+    return;
+  }
+  const TColor colour = bodyBack * kBrightnessSunken;
+  port.FillCircle(centre, 3.5f, colour, 1.0f);
+  port.DrawCircle(centre, 3.5f, colour * 0.5f, 1.0f, 1.0f);
+}

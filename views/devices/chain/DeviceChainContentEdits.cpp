@@ -1,0 +1,56 @@
+#include "views/devices/chain/DeviceChainContentEdits.h"
+
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/text/Placeholders.h"
+#include "base/text/String.h"
+#include "document/DocumentRoot.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/hooks/ApplicationClipboard.h"
+
+namespace device_chain_content {
+
+void CutAllDevices(TFilterDeviceContainer& chain) {
+  chain.CopyChainToClipboard();
+  const TManeuverScope step(chain.GetDocumentRoot());
+  chain.RemoveAllDevices();
+}
+
+void CopyAllDevices(TFilterDeviceContainer& chain) { chain.CopyChainToClipboard(); }
+
+bool CanPasteAllDevices(const TFilterDeviceContainer& chain) {
+  const TApplicationClipboard* clipboard = chain.ChainClipboard();
+  return clipboard && clipboard->HasContent();
+}
+
+void PasteAllDevices(TFilterDeviceContainer& chain) {
+  if (CanPasteAllDevices(chain)) {
+    const TManeuverScope step(chain.GetDocumentRoot());
+    chain.PasteChainFromClipboard();
+  }
+}
+
+void DeleteAllDevices(TFilterDeviceContainer& chain) {
+  const TManeuverScope step(chain.GetDocumentRoot());
+  chain.RemoveAllDevices();
+}
+
+void LoadPresetWithDialog(TFilterDeviceContainer& chain, const char16_t* title) {
+  const TString path = ShowOpenFileDialog(chain.PresetFileExtensions(), TDirectory(), TString(),
+                                          ExpandProductPlaceholders(TString(title)));
+  if (!path.IsEmpty()) {
+    const TManeuverScope step(chain.GetDocumentRoot());
+    chain.LoadPresetFile(path);
+  }
+}
+
+void SavePresetWithDialog(TFilterDeviceContainer& chain, const char16_t* defaultName, const char16_t* title) {
+  const TString path = ShowSaveFileDialog({chain.PresetFileFilter()}, TDirectory(),
+                                          ExpandProductPlaceholders(TString(defaultName)),
+                                          ExpandProductPlaceholders(TString(title)));
+  if (!path.IsEmpty()) {
+    chain.SavePresetFile(path);
+  }
+}
+
+}  // namespace device_chain_content

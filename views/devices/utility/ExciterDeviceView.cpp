@@ -1,0 +1,203 @@
+#include "views/devices/utility/ExciterDeviceView.h"
+
+#include "base/core/Delegate.h"
+#include "base/text/String.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/utility/ExciterDevice.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/FilterDeviceParameterControls.h"
+#include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/utility/ExciterResponseView.h"
+#include "views/envelope_editor/ParameterAutomationView.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kExciterWrapLength = 90;
+constexpr int kExciterContentGap = 4;
+constexpr int kExciterValueBoxWidth = 92;
+constexpr int kExciterSwitchWidth = 32;
+constexpr int kExciterModeSwitchWidth = 138;
+constexpr int kExciterLabelWidth = 78;
+constexpr int kExciterPageGap = 8;
+constexpr int kExciterCentredChildren = 4;
+constexpr int kExciterAlignEnds = 3;
+constexpr int kExciterContentTop = 26;
+
+void ExciterAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
+
+// The parameter's 14 x 14 indicator, 2 pixels below the row's top.
+TPtr<TRowRack> NewExciterIndicatorRack(TFilterDeviceParameter* parameter) {
+  TPtr<TRowRack> rack = new TRowRack();
+  rack->SetMargins(0, 0, 2, 0);
+  rack->SetSpacing(0, 0);
+  const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
+  indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
+  ExciterAppend(*rack, indicator.Get());
+  rack->LayoutChildren();
+  return rack;
+}
+
+TPtr<TView> CreateExciterParameterRow(const char16_t* label, TFilterDeviceParameter* parameter) {
+  const TPtr<TDynamicRowLayoutView> row(new TDynamicRowLayoutView());
+  row->SetMargins(0, 0, 0, 0);
+  row->SetSpacing(0);
+  row->SetVerticalAlignment(kExciterCentredChildren);
+  const TPtr<TTextView> name(new TTextView(EffectText(label), 1, 0, 0));
+  name->SetSize(kExciterLabelWidth, kEffectRowHeight);
+  ExciterAppend(*row, name.Get());
+  const TPtr<TFilterDeviceMiniSlider> slider(new TFilterDeviceMiniSlider(parameter));
+  ExciterAppend(*row, slider.Get());
+  const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
+  indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
+  ExciterAppend(*row, indicator.Get());
+  const TPointT<int> size = row->ContentSize();
+  row->SetSize(size.mX, size.mY);
+  return row;
+}
+
+TPtr<TView> NewExciterFrequencyPair(TFilterDeviceParameter* parameter) {
+  const TPtr<TFilterDeviceValueBox> box(new TFilterDeviceValueBox(parameter));
+  box->SetSize(kExciterValueBoxWidth, kEffectRowHeight);
+  return TPtr<TView>(new TViewPair(box.Get(), NewExciterIndicatorRack(parameter).Get(), 0));
+}
+
+TPtr<TRowRack> NewExciterRow(std::initializer_list<TView*> children) {
+  TPtr<TRowRack> row = new TRowRack();
+  row->SetMargins(0, 0, 0, 0);
+  row->SetSpacing(0, 0);
+  for (TView* child : children) {
+    ExciterAppend(*row, child);
+  }
+  row->LayoutChildren();
+  return row;
+}
+
+TPtr<TColumnRack> NewExciterColumn() {
+  TPtr<TColumnRack> column = new TColumnRack();
+  column->SetMargins(0, 0, 0, 0);
+  column->SetSpacing(0, 0);
+  return column;
+}
+
+}  // namespace
+
+TExciterDeviceView::TExciterDeviceView(TExciterDevice* device) : TFilterDeviceView(device), mDevice(device) {
+  const TPtr<TColumnRack> content(new TColumnRack(1, kExciterWrapLength));
+  content->SetMargins(4, 4, 0, 0);
+  content->SetSpacing(kExciterContentGap, 0);
+
+  mGraph = new TExciterResponseView(device);
+  mGraph->SetSize(kGraphWidth, kGraphHeight);
+  ExciterAppend(*content, mGraph.Get());
+
+  const TPtr<THorizontalAligner> frequencies(new THorizontalAligner(kExciterAlignEnds));
+  frequencies->SetSize(kGraphWidth, kEffectRowHeight);
+  ExciterAppend(*frequencies, NewExciterFrequencyPair(&device->LowFrequency()).Get());
+  ExciterAppend(*frequencies, NewExciterFrequencyPair(&device->HighFrequency()).Get());
+  frequencies->LayoutChildren();
+  ExciterAppend(*content, frequencies.Get());
+
+  mBandButton = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TExciterDeviceView::VisibleBandButton),
+                                          TDelegate<void(int)>(this, &TExciterDeviceView::SetVisibleBandButton));
+  mBandSwitch = new TSwitchButtonField<int>(mBandButton, kBands, true);
+  mBandSwitch->SetButtonText(0, EffectText(u"High"));
+  mBandSwitch->SetButtonText(1, EffectText(u"Mid"));
+  mBandSwitch->SetButtonText(2, EffectText(u"Low"));
+  mBandSwitch->SetSize(kExciterSwitchWidth, kGraphHeight);
+  ExciterAppend(*content, mBandSwitch.Get());
+
+  const TPtr<TRowRack> pages(new TRowRack());
+  pages->SetMargins(2, 2, 0, 0);
+  pages->SetSpacing(kExciterPageGap, 0);
+  for (int band = 0; band < kBands; ++band) {
+    mPages[band] = BuildPage(*device, band);
+    ExciterAppend(*pages, mPages[band].Get());
+  }
+  pages->LayoutChildren();
+  ExciterAppend(*content, pages.Get());
+
+  device->mVisibleBand.AddNotifier(this, &TExciterDeviceView::UpdateVisibleBandPage);
+  device->ModeParameter(0).mValue.AddNotifier(this, &TExciterDeviceView::UpdateLowModeRows);
+  device->ModeParameter(1).mValue.AddNotifier(this, &TExciterDeviceView::UpdateMidModeRows);
+  device->ModeParameter(2).mValue.AddNotifier(this, &TExciterDeviceView::UpdateHighModeRows);
+  content->LayoutChildren();
+
+  BuildFrame(content->Width() + 4, -1);
+  AddToContent(content.Get());
+  content->SetPosition(0, kExciterContentTop);
+}
+
+TExciterDeviceView::~TExciterDeviceView() {
+  mDevice->ModeParameter(2).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateHighModeRows);
+  mDevice->ModeParameter(1).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateMidModeRows);
+  mDevice->ModeParameter(0).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateLowModeRows);
+  mDevice->mVisibleBand.RemoveNotifier(this, &TExciterDeviceView::UpdateVisibleBandPage);
+}
+
+TPtr<TColumnRack> TExciterDeviceView::BuildPage(TExciterDevice& device, int band) {
+  TPtr<TColumnRack> page = NewExciterColumn();
+  TFilterDeviceParameter& mode = device.ModeParameter(band);
+  mModeSwitches[band] = new TSwitchButtonField<float>(&mode.mValue, 2, false);
+  mModeSwitches[band]->SetButtonText(0, EffectText(u"Stereo"));
+  mModeSwitches[band]->SetButtonText(1, EffectText(u"Mid & Side"));
+  mModeSwitches[band]->SetSize(kExciterModeSwitchWidth, kEffectRowHeight);
+  mModeRows[band] = new TViewPair(mModeSwitches[band].Get(), NewExciterIndicatorRack(&mode).Get(), 0);
+  ExciterAppend(*page, mModeRows[band].Get());
+
+  const TPtr<TColumnRack> stereo = NewExciterColumn();
+  ExciterAppend(*stereo, CreateExciterParameterRow(u"Sharpness", &device.SharpnessParameter(band, 0)).Get());
+  ExciterAppend(*stereo, CreateExciterParameterRow(u"Amount", &device.AmountParameter(band, 0)).Get());
+  // As high as the mid/side page, so that the panel keeps its height when the mode changes.
+  ExciterAppend(*stereo, NewEffectGap(4, 36).Get());
+  stereo->LayoutChildren();
+  mStereoRows[band] = NewExciterRow({stereo.Get()});
+  ExciterAppend(*page, mStereoRows[band].Get());
+
+  const TPtr<TColumnRack> midSide = NewExciterColumn();
+  ExciterAppend(*midSide, CreateExciterParameterRow(u"Mid Sharpness", &device.SharpnessParameter(band, 1)).Get());
+  ExciterAppend(*midSide, CreateExciterParameterRow(u"Mid Amount", &device.AmountParameter(band, 1)).Get());
+  ExciterAppend(*midSide, CreateExciterParameterRow(u"Side Sharpness", &device.SharpnessParameter(band, 2)).Get());
+  ExciterAppend(*midSide, CreateExciterParameterRow(u"Side Amount", &device.AmountParameter(band, 2)).Get());
+  midSide->LayoutChildren();
+  mMidSideRows[band] = NewExciterRow({midSide.Get()});
+  ExciterAppend(*page, mMidSideRows[band].Get());
+  page->LayoutChildren();
+  return page;
+}
+
+int TExciterDeviceView::VisibleBandButton() const { return 2 - mDevice->mVisibleBand.Value(); }
+
+void TExciterDeviceView::SetVisibleBandButton(int index) { mDevice->mVisibleBand.SetValue(2 - index); }
+
+void TExciterDeviceView::UpdateBandModeRows(int band, int code) {
+  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
+    return;
+  }
+  const int mode = int(mDevice->ModeParameter(band).AudioValue().Value());
+  mStereoRows[band]->SetVisible(mode == 0);
+  mMidSideRows[band]->SetVisible(mode == 1);
+}
+
+void TExciterDeviceView::UpdateLowModeRows(TObservable*, int code) { UpdateBandModeRows(0, code); }
+void TExciterDeviceView::UpdateMidModeRows(TObservable*, int code) { UpdateBandModeRows(1, code); }
+void TExciterDeviceView::UpdateHighModeRows(TObservable*, int code) { UpdateBandModeRows(2, code); }
+
+void TExciterDeviceView::UpdateVisibleBandPage(TObservable*, int code) {
+  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
+    return;
+  }
+  const int shown = mDevice->mVisibleBand.Value();
+  for (int band = 0; band < kBands; ++band) {
+    mModeRows[band]->SetVisible(shown == band);
+    mPages[band]->SetVisible(shown == band);
+  }
+  mBandButton->Refresh();
+}
