@@ -146,12 +146,10 @@ set(LUMBO_LAYER_DEPS_views_application views_modulation)
 set(LUMBO_LAYER_DEPS_views_sample_editor views_application)
 set(LUMBO_LAYER_DEPS_views_instrument views_sample_editor)
 set(LUMBO_LAYER_DEPS_views views_instrument)
-# The folders inside every views layer include each other one way only too: the device views'
-# panel base, graphs, panels, chain views and registry; the instrument editor's pages and panes;
-# the frame and the hosted plug-ins' views.
-list(APPEND LUMBO_FOLDER_ORDER_LAYERS views_prefs views_envelope_editor views_presets views_files views_common
-     views_browser views_devices views_pattern views_phrase views_modulation views_application views_sample_editor
-     views_instrument views)
+# The folders inside every views layer include each other one way only, like every other
+# layer's: the device views' panel base, graphs, panels, chain views and registry; the
+# instrument editor's pages and panes; the frame and the hosted plug-ins' views.
+list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 
 # Every layer a layer may reach, itself included.
 function(lumbo_layer_closure layer out_var)

@@ -1,6 +1,7 @@
 #include "gui/core/BaseViewsPrefs.h"
 
 #include "app/graphics/port/ScreenGeometry.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 
 namespace {
@@ -102,6 +103,7 @@ std::vector<TColor> TBaseViewsPrefs::DefaultUserColors() {
 }
 
 void TBaseViewsPrefs::OnAfterLoading(bool succeeded) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PrefsForgetOffscreenPosition(mScriptingDialogPosition);
   PrefsForgetOffscreenPosition(mScriptingToolBrowserPosition);
 }

@@ -4,6 +4,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ TCaptureView::TCaptureView(TView* view) : mPicturedView(view) {
 TCaptureView::~TCaptureView() = default;
 
 void TCaptureView::SetOpacity(float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (opacity != mOpacity) {
     mOpacity = opacity;
     Invalidate();
@@ -73,6 +75,7 @@ void TCaptureView::ApplyBrightnessAlpha(TSurface& surface) {
 }
 
 void TCaptureView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSurface) {
     return;
   }

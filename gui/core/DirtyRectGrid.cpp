@@ -1,9 +1,11 @@
 #include "gui/core/DirtyRectGrid.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 #include <cmath>
 
 void TDirtyRectGrid::Reset(const TRectT<int>& bounds, size_t expectedCount) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Clear();
   mBounds = bounds;
   const int side = std::clamp(int(std::ceil(std::sqrt(double(std::max<size_t>(expectedCount, 1))))), 1, kMaxCells);
@@ -15,6 +17,7 @@ void TDirtyRectGrid::Reset(const TRectT<int>& bounds, size_t expectedCount) {
 }
 
 void TDirtyRectGrid::Clear() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const uint32_t cell : mUsedCells) {
     mCells[cell].clear();
   }
@@ -30,6 +33,7 @@ int TDirtyRectGrid::Row(long long y) const {
 }
 
 void TDirtyRectGrid::Insert(uint32_t index, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsLaidOut() || rect.IsEmpty()) {
     return;
   }

@@ -1,5 +1,6 @@
 #include "gui/core/DragContent.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/View.h"
 
 TDragContent::TDragContent(TGuiEventTarget* source, const TString& contentType, std::vector<TDragImage> images)
@@ -25,6 +26,7 @@ TDragContent::~TDragContent() {
 }
 
 void TDragContent::SetImageHotSpot(size_t index, const TPointT<int>& hotSpot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < mImages.size()) {
     mImages[index].mHotSpot = hotSpot;
   }

@@ -2,6 +2,7 @@
 
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
@@ -26,15 +27,20 @@ bool FocusRootAliveAndShown(const TFocusRootView* view) { return view && view->M
 TFocusRootView::TFocusRootView() = default;
 TFocusRootView::~TFocusRootView() = default;
 
-bool TFocusRootView::HasFocus() const { return MainFrame() && MainFrame()->FocusView() == this; }
+bool TFocusRootView::HasFocus() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MainFrame() && MainFrame()->FocusView() == this;
+}
 
 void TFocusRootView::TakeFocus() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasFocus()) {
     SetFocus(true);
   }
 }
 
 void TFocusRootView::SetFocus(bool focus) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView* frame = MainFrame();
   if (!frame || focus == HasFocus()) {
     return;
@@ -67,6 +73,7 @@ void TFocusRootView::SetFocus(bool focus) {
 }
 
 void TFocusRootView::ReleaseFocus() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasFocus()) {
     return;
   }
@@ -83,20 +90,28 @@ void TFocusRootView::ReleaseFocus() {
 }
 
 void TFocusRootView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView::OnVisibilityChanged();
   if (!IsVisibleInTree() && HasFocus()) {
     ReleaseFocus();
   }
 }
 
-void TFocusRootView::DrawOverlay(TSurface& port) { TView::DrawOverlay(port); }
+void TFocusRootView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TView::DrawOverlay(port);
+}
 
 void TFocusRootView::InvalidateFocusRect() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> focus = FocusRect();
   InvalidateRect({focus.mX - AbsolutePosition().mX, focus.mY - AbsolutePosition().mY, focus.mWidth, focus.mHeight});
 }
 
-TFocusRootView* TFocusRootView::FocusRootAt(int x, int y) { return FocusRootViewAt(this, x, y); }
+TFocusRootView* TFocusRootView::FocusRootAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FocusRootViewAt(this, x, y);
+}
 
 bool TFocusRootView::AcceptsFocusClickAt(TFocusRootView* view, int x, int y, int modifiers) {
   for (TView* candidate = view; candidate; candidate = candidate->Parent()) {
@@ -108,6 +123,7 @@ bool TFocusRootView::AcceptsFocusClickAt(TFocusRootView* view, int x, int y, int
 }
 
 bool TFocusRootView::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (code == kMouseMove) {
     return TView::HandleMouseEvent(x, y, code, modifiers);
   }

@@ -2,21 +2,30 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 
 TGuiEventTarget::TGuiEventTarget() = default;
 TGuiEventTarget::~TGuiEventTarget() = default;
 
-bool TGuiEventTarget::HasMouseCapture() const { return MouseCaptureView() == this; }
+bool TGuiEventTarget::HasMouseCapture() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MouseCaptureView() == this;
+}
 
-TString TGuiEventTarget::DropHintText(TDragContent*, int) { return TString(); }
+TString TGuiEventTarget::DropHintText(TDragContent*, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TString();
+}
 
 bool TGuiEventTarget::HandleRawKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKeyboardKey copy(key);
   return OnKeyDown(copy, released, repeat);
 }
 
 void TGuiEventTarget::PropagateState(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (state != mModifierState) {
     mModifierState = state;
     OnStateChanged(state);
@@ -24,6 +33,7 @@ void TGuiEventTarget::PropagateState(int state) {
 }
 
 bool TGuiEventTarget::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TGuiEventTarget> keep = this;
   mLastMousePosition = {x, y};
   if (IsMousePressCode(code)) {

@@ -6,6 +6,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/skin/SkinColors.h"
 
@@ -39,9 +40,13 @@ TMainFrameView::TMainFrameView() {
 
 TMainFrameView::~TMainFrameView() = default;
 
-void TMainFrameView::SetFrameWindow(TWindow* window) { mWindow = window; }
+void TMainFrameView::SetFrameWindow(TWindow* window) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWindow = window;
+}
 
 void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.IsEmpty()) {
     return;
   }
@@ -108,6 +113,7 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
 }
 
 std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDirtyRects.empty()) {
     return {};
   }
@@ -169,9 +175,13 @@ std::vector<TWindow*> TMainFrameView::OpenTransientChildren() const {
   return windows;
 }
 
-bool TMainFrameView::WantsMouseCapture(int x, int y, int modifiers) { return !OpenTransientChildren().empty(); }
+bool TMainFrameView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !OpenTransientChildren().empty();
+}
 
 bool TMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mWindowsToClose.clear();
   for (TWindow* window : OpenTransientChildren()) {
     mWindowsToClose.emplace_back(window);
@@ -180,6 +190,7 @@ bool TMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TMainFrameView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mWindowsToClose.empty()) {
     return false;
   }
@@ -194,6 +205,7 @@ bool TMainFrameView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (key.IsModifierKey()) {
     PropagateState(key.Modifiers());
   }
@@ -233,6 +245,7 @@ bool TMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int repeat
 }
 
 void TMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRatio ratio = port.ScaleRatio();
   const TPointT<int> frame = UnscaleByRatio(Size(), ratio);
   const TPointT<int> surface = port.Size();
@@ -253,9 +266,13 @@ void TMainFrameView::Draw(TSurface& port) {
   port.SetScaleAndClip(ratio, clip);
 }
 
-void TMainFrameView::OnSkinChanged() { mSkinNotifier.Notify(TObservable::kDidChange); }
+void TMainFrameView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mSkinNotifier.Notify(TObservable::kDidChange);
+}
 
 void TMainFrameView::HandleWindowActivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> keep = this;
   OnWindowActivated();
   if (const TPtr<TFocusRootView> saved = SavedFocusView()) {
@@ -275,6 +292,7 @@ void TMainFrameView::HandleWindowActivated() {
 }
 
 void TMainFrameView::HandleWindowDeactivated(TWindow* other) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> keep = this;
   OnWindowDeactivated(other);
   const TPtr<TFocusRootView> focus = FocusView();
@@ -296,6 +314,7 @@ void TMainFrameView::HandleWindowDeactivated(TWindow* other) {
 }
 
 void TMainFrameView::DismissPopups() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> keep = this;
   for (TWindow* window : OpenTransientChildren()) {
     window->DestroyNativeWindow();
@@ -316,6 +335,7 @@ void TMainFrameView::DismissPopups() {
 }
 
 void TMainFrameView::HandleAppDeactivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> keep = this;
   for (TWindow* window : OpenTransientChildren()) {
     window->DestroyNativeWindow();
@@ -339,5 +359,11 @@ void TMainFrameView::MoveFocus(int step) {
   views[step > 0 ? 0 : size_t(count - 1)]->TakeFocus();
 }
 
-void TMainFrameView::FocusNextView() { MoveFocus(1); }
-void TMainFrameView::FocusPreviousView() { MoveFocus(-1); }
+void TMainFrameView::FocusNextView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveFocus(1);
+}
+void TMainFrameView::FocusPreviousView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveFocus(-1);
+}

@@ -3,8 +3,10 @@
 #include "gui/core/View.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 
 bool TView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mChildren.size(); ++i) {
     const TView* child = mChildren[i].Get();
     if (child->mVisible && child->mClipRect.Contains(rect) && child->IsCoveredOpaque(rect)) {
@@ -15,6 +17,7 @@ bool TView::IsCoveredOpaque(const TRectT<int>& rect) const {
 }
 
 void TView::DrawTree(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mVisible || !port.ClipRect().Intersects(mClipRect)) {
     return;
   }

@@ -3,10 +3,12 @@
 #include "gui/core/View.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 
 bool TView::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TGuiEventTarget* capture = MouseCaptureView();
   if (capture && !IsDragAndDropRunning()) {
     const TView* captureView = dynamic_cast<const TView*>(capture);
@@ -43,6 +45,7 @@ bool TView::HandleMouseEvent(int x, int y, int code, int modifiers) {
 }
 
 void TView::UpdateHover(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mVisible) {
     return;
   }
@@ -66,6 +69,7 @@ void TView::UpdateHover(int x, int y, int modifiers) {
 }
 
 bool TView::HandleRawKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mInFocusChain && !IsMainFrame()) {
     return false;
   }
@@ -89,6 +93,7 @@ bool TView::HandleRawKey(const TKeyboardKey& key, int released, int repeat) {
 }
 
 void TView::PropagateState(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mVisible) {
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -65,6 +66,7 @@ bool TView::UpdateClipRect(const TRectT<int>& parentClip, bool force) {
 }
 
 void TView::SetPosition(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPosition == TPointT<int>(x, y)) {
     return;
   }
@@ -80,6 +82,7 @@ void TView::SetPosition(int x, int y) {
 }
 
 void TView::SetSize(int width, int height) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSize == TPointT<int>(width, height)) {
     return;
   }
@@ -94,6 +97,7 @@ void TView::SetSize(int width, int height) {
 }
 
 void TView::SetSizePolicy(TSizePolicy* policy) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSizePolicy> keep = policy ? policy : TSizePolicy::SharedDefaultPolicy();
   if (keep->Equals(*mSizePolicy)) {
     return;
@@ -109,11 +113,13 @@ void TView::SetSizePolicy(TSizePolicy* policy) {
 }
 
 void TView::SetLengthPolicies(TLengthPolicy* horizontal, TLengthPolicy* vertical) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSizePolicy> policy = new TSizePolicy(horizontal, vertical);
   SetSizePolicy(policy.Get());
 }
 
 void TView::LayoutChild(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!child || child->IsUnsized()) {
     return;
   }
@@ -124,9 +130,13 @@ void TView::LayoutChild(TView* child) {
   child->SetSize(width, height);
 }
 
-bool TView::ChildHasFlexibleSize(const TLengthPolicy& length) const { return length.IsManual() || length.IsRelative(); }
+bool TView::ChildHasFlexibleSize(const TLengthPolicy& length) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return length.IsManual() || length.IsRelative();
+}
 
 bool TView::IsVisibleInTree() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TView* view = this; view; view = view->mParent) {
     if (!view->mVisible) {
       return false;
@@ -136,6 +146,7 @@ bool TView::IsVisibleInTree() const {
 }
 
 void TView::SetVisible(bool visible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mVisible == visible) {
     return;
   }
@@ -165,23 +176,30 @@ void TView::RunVisibilityChanged() {
 }
 
 bool TView::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return !IsUnsized() && IsVisibleInTree() && AbsoluteRect().ContainsPoint({x, y});
 }
 
-bool TView::IsHit(int x, int y) { return mVisible && ContainsPoint(x, y); }
+bool TView::IsHit(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mVisible && ContainsPoint(x, y);
+}
 
 TPointT<int> TView::MouseWindowPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = Window();
   return window ? window->ScreenToWindow(TCursor::ScreenPosition()) : TPointT<int>(-1, -1);
 }
 
 void TView::SetMouseWindowPosition(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TWindow* window = Window()) {
     TCursor::SetScreenPosition(window->WindowToScreen(point));
   }
 }
 
 bool TView::IsMouseOver() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree() || IsUnsized()) {
     return false;
   }
@@ -196,6 +214,7 @@ bool TView::IsMouseOver() const {
 }
 
 void TView::Invalidate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRedrawLockCount > 0 || !mMainFrame || mMainFrame->mRedrawLockCount > 0 || IsUnsized() ||
       !IsVisibleInTree() || mClipRect.IsEmpty()) {
     return;
@@ -204,6 +223,7 @@ void TView::Invalidate() {
 }
 
 void TView::InvalidateRect(const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRedrawLockCount > 0 || !mMainFrame || mMainFrame->mRedrawLockCount > 0 || IsUnsized() ||
       !IsVisibleInTree() || mClipRect.IsEmpty()) {
     return;
@@ -216,12 +236,14 @@ void TView::InvalidateRect(const TRectT<int>& rect) {
 }
 
 void TView::UnlockRedraw() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRedrawLockCount > 0 && --mRedrawLockCount == 0) {
     Invalidate();
   }
 }
 
 int TView::SetCursor(int shape) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (shape == mCursor) {
     return 0;
   }
@@ -236,11 +258,18 @@ int TView::SetCursor(int shape) {
   return 0;
 }
 
-void TView::SetTooltip(const TString& text) { mTooltip = text; }
+void TView::SetTooltip(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTooltip = text;
+}
 
-TString TView::TooltipText() const { return TString(); }
+TString TView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TString();
+}
 
 TString TView::ResolveTooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mTooltipProvider) {
     return mTooltipProvider();
   }
@@ -251,6 +280,7 @@ TString TView::ResolveTooltipText() const {
 }
 
 TView* TView::TooltipViewAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = mChildren.size(); i-- > 0;) {
     TView* child = mChildren[i].Get();
     if (child->ContainsPoint(x, y)) {
@@ -263,6 +293,7 @@ TView* TView::TooltipViewAt(int x, int y) {
 }
 
 TView* TView::CursorViewAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TView* capture = dynamic_cast<TView*>(MouseCaptureView()); capture && !IsDragAndDropRunning()) {
     if (capture->mMainFrame == mMainFrame && capture->IsVisibleInTree()) {
       return capture;
@@ -283,6 +314,7 @@ TView* TView::CursorViewAt(int x, int y) {
 }
 
 bool TView::IsDragGesture(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TGuiEventTarget* capture = MouseCaptureView();
   if (!capture || IsDragAndDropRunning()) {
     return false;
@@ -294,6 +326,7 @@ bool TView::IsDragGesture(int x, int y) const {
 }
 
 bool TView::IsLongPress(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TGuiEventTarget* capture = MouseCaptureView();
   if (!capture || IsDragAndDropRunning()) {
     return false;

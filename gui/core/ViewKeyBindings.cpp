@@ -1,6 +1,8 @@
 #include "gui/core/ViewKeyBindings.h"
+#include "base/threads/ThreadManager.h"
 
 TKeyboardKey TViewKeyBinding::DefaultKey() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mKeyText) {
     return TKeyboardKey(mKey, mModifiers);
   }

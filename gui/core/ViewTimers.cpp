@@ -4,6 +4,7 @@
 #include "gui/core/View.h"
 
 #include "app/application/TimerDispatcher.h"
+#include "base/threads/ThreadManager.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ TTimerHandler ViewTimerHandler(TView* view) { return TTimerHandler(view, &TView:
 }  // namespace
 
 void TView::StartFrameTimer(int frames) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTimerDispatcher* timers = TTimerDispatcher::Instance();
   if (timers && !timers->HasTimer(ViewTimerHandler(this))) {
     timers->AddFrameTimer(ViewTimerHandler(this), frames);
@@ -19,6 +21,7 @@ void TView::StartFrameTimer(int frames) {
 }
 
 void TView::StartTimer(int milliseconds) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTimerDispatcher* timers = TTimerDispatcher::Instance();
   if (timers && !timers->HasTimer(ViewTimerHandler(this))) {
     timers->AddTimer(ViewTimerHandler(this), milliseconds);
@@ -26,12 +29,14 @@ void TView::StartTimer(int milliseconds) {
 }
 
 void TView::StopTimer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->RemoveTimer(ViewTimerHandler(this));
   }
 }
 
 bool TView::HasTimer() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TTimerDispatcher* timers = TTimerDispatcher::Instance();
   return timers && timers->HasTimer(ViewTimerHandler(const_cast<TView*>(this)));
 }

@@ -5,6 +5,7 @@
 
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/LinkedViewValueBase.h"
@@ -40,6 +41,7 @@ TView::~TView() {
 }
 
 void TView::InsertChild(TView* view, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!view || view == this) {
     return;
   }
@@ -60,6 +62,7 @@ void TView::InsertChild(TView* view, int index) {
 }
 
 void TView::RemoveChild(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!view || view->mParent != this) {
     return;
   }
@@ -76,6 +79,7 @@ void TView::RemoveChild(TView* view) {
 }
 
 void TView::SwapChildren(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto a = std::find(mChildren.begin(), mChildren.end(), first);
   const auto b = std::find(mChildren.begin(), mChildren.end(), second);
   if (!first || !second || a == mChildren.end() || b == mChildren.end()) {
@@ -88,6 +92,7 @@ void TView::SwapChildren(TView* first, TView* second) {
 }
 
 TView* TView::RootView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* root = this;
   while (root->mParent) {
     root = root->mParent;
@@ -95,7 +100,10 @@ TView* TView::RootView() {
   return root;
 }
 
-TWindow* TView::Window() const { return mMainFrame ? mMainFrame->FrameWindow() : nullptr; }
+TWindow* TView::Window() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mMainFrame ? mMainFrame->FrameWindow() : nullptr;
+}
 
 void TView::SetParent(TView* parent) {
   if (parent == mParent) {
@@ -151,6 +159,7 @@ void TView::DetachFromInput() {
 }
 
 void TView::SetFocusChainState(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* const self = this;
   if (mInFocusChain != inFocusChain || self == static_cast<TView*>(previous) || self == static_cast<TView*>(next)) {
     mInFocusChain = inFocusChain;
@@ -162,6 +171,7 @@ void TView::SetFocusChainState(TFocusRootView* previous, TFocusRootView* next, b
 }
 
 void TView::RefreshLinkedValues() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mLinkedValues.size(); ++i) {
     mLinkedValues[i]->Refresh();
   }
@@ -174,12 +184,14 @@ void TView::RefreshLinkedValues() {
 }
 
 void TView::AddLinkedValue(TLinkedViewValueBase* link) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (link && std::find(mLinkedValues.begin(), mLinkedValues.end(), link) == mLinkedValues.end()) {
     mLinkedValues.push_back(link);
   }
 }
 
 void TView::RemoveLinkedValue(TLinkedViewValueBase* link) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::find(mLinkedValues.begin(), mLinkedValues.end(), link);
   if (found == mLinkedValues.end()) {
     return;
@@ -189,6 +201,7 @@ void TView::RemoveLinkedValue(TLinkedViewValueBase* link) {
 }
 
 void TView::NotifySkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mChildren.size(); ++i) {
     mChildren[i]->NotifySkinChanged();
   }
@@ -197,6 +210,7 @@ void TView::NotifySkinChanged() {
 }
 
 void TView::NotifyFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mChildren.size(); ++i) {
     mChildren[i]->NotifyFontsChanged();
   }
@@ -205,6 +219,7 @@ void TView::NotifyFontsChanged() {
 }
 
 void TView::NotifyClipboardChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mChildren.size(); ++i) {
     mChildren[i]->NotifyClipboardChanged();
   }
@@ -212,6 +227,7 @@ void TView::NotifyClipboardChanged() {
 }
 
 TView* TView::AddEmptyView(const TPointT<int>& size) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> view = new TView();
   view->SetSize(size.mX, size.mY);
   InsertChild(view.Get(), ChildCount());

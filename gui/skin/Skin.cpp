@@ -4,6 +4,7 @@
 #include "app/graphics/textures/Texture.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 
@@ -144,6 +145,7 @@ bool TSkin::IsTextureSetComplete(const TString& textureSet) {
 // ---- textures
 
 void TSkin::LoadTextures() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();
   const TString textureSet = colours ? colours->mTextureSet.Value() : SkinNoneSet();
   const bool flat = textureSet == SkinNoneSet() || !IsTextureSetComplete(textureSet);
@@ -182,6 +184,7 @@ void TSkin::LoadTextures() {
 }
 
 void TSkin::UpdateTextureColors() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -240,42 +243,94 @@ TTexture& TSkin::TextureAt(int index, int variant) {
   return *mTextures[size_t(index + variant)];
 }
 
-TTexture& TSkin::BodyTexture(int variant) { return TextureAt(kSkinBody, variant); }
-TTexture& TSkin::InnerBodyTexture(int variant) { return TextureAt(kSkinInnerBody, variant); }
-TTexture& TSkin::PanelTexture(int variant) { return TextureAt(kSkinPanel, variant); }
-TTexture& TSkin::ControlBarTexture(int variant) { return TextureAt(kSkinControlBar, variant); }
-TTexture& TSkin::HorizontalSliderTexture(int variant) { return TextureAt(kSkinHorizontalSlider, variant); }
-TTexture& TSkin::VerticalSliderTexture(int variant) { return TextureAt(kSkinVerticalSlider, variant); }
+TTexture& TSkin::BodyTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinBody, variant);
+}
+TTexture& TSkin::InnerBodyTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinInnerBody, variant);
+}
+TTexture& TSkin::PanelTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinPanel, variant);
+}
+TTexture& TSkin::ControlBarTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinControlBar, variant);
+}
+TTexture& TSkin::HorizontalSliderTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinHorizontalSlider, variant);
+}
+TTexture& TSkin::VerticalSliderTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinVerticalSlider, variant);
+}
 TTexture& TSkin::HorizontalScrollHandleTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TextureAt(kSkinHorizontalScrollHandle, variant);
 }
-TTexture& TSkin::VerticalScrollHandleTexture(int variant) { return TextureAt(kSkinVerticalScrollHandle, variant); }
-TTexture& TSkin::VerticalScrollTrackTexture(int variant) { return TextureAt(kSkinVerticalScrollTrack, variant); }
+TTexture& TSkin::VerticalScrollHandleTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinVerticalScrollHandle, variant);
+}
+TTexture& TSkin::VerticalScrollTrackTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinVerticalScrollTrack, variant);
+}
 TTexture& TSkin::HorizontalScrollTrackTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TextureAt(kSkinHorizontalScrollTrack, variant);
 }
-TTexture& TSkin::ButtonTexture(int variant) { return TextureAt(kSkinButton, variant); }
-TTexture& TSkin::PressedButtonTexture(int variant) { return TextureAt(kSkinPressedButton, variant); }
-TTexture& TSkin::CustomButtonTexture() { return *mTextures[kSkinCustomButton]; }
-TTexture& TSkin::CustomPressedButtonTexture() { return *mTextures[kSkinCustomPressedButton]; }
-TTexture& TSkin::RoundButtonTexture(int variant) { return TextureAt(kSkinRoundButton, variant); }
-TTexture& TSkin::PressedRoundButtonTexture(int variant) { return TextureAt(kSkinPressedRoundButton, variant); }
+TTexture& TSkin::ButtonTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinButton, variant);
+}
+TTexture& TSkin::PressedButtonTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinPressedButton, variant);
+}
+TTexture& TSkin::CustomButtonTexture() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mTextures[kSkinCustomButton];
+}
+TTexture& TSkin::CustomPressedButtonTexture() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mTextures[kSkinCustomPressedButton];
+}
+TTexture& TSkin::RoundButtonTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinRoundButton, variant);
+}
+TTexture& TSkin::PressedRoundButtonTexture(int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TextureAt(kSkinPressedRoundButton, variant);
+}
 
 // ---- lengths
 
 float TSkin::ScaledLength(float length, const TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRatio ratio = surface.ScaleRatio();
   const float scale = ratio.mDenominator == 0 ? 1.0f : float(ratio.mNumerator) / float(ratio.mDenominator);
   return length * (scale + 1.0f) / 2.0f;
 }
 
-float TSkin::UnscaledLength(float length, const TSurface&) { return length; }
+float TSkin::UnscaledLength(float length, const TSurface&) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return length;
+}
 
 // ---- colours
 
-TColor TSkin::AdjustBrightness(const TColor& colour, float factor) { return ::AdjustBrightness(colour, factor); }
+TColor TSkin::AdjustBrightness(const TColor& colour, float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ::AdjustBrightness(colour, factor);
+}
 
 TColor TSkin::VariantColor(const TColor& colour, int variant) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (variant) {
     case kVariantHighlighted:
       return AdjustBrightness(colour, kBrightnessLighter);
@@ -286,20 +341,31 @@ TColor TSkin::VariantColor(const TColor& colour, int variant) {
   }
 }
 
-TColor TSkin::OutlineColor(const TColor& colour) { return AdjustBrightness(colour, kBrightnessOutline); }
+TColor TSkin::OutlineColor(const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AdjustBrightness(colour, kBrightnessOutline);
+}
 
-TColor TSkin::FrameColor(const TColor& colour) { return AdjustBrightness(colour, kBrightnessSunken); }
+TColor TSkin::FrameColor(const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AdjustBrightness(colour, kBrightnessSunken);
+}
 
 TColor TSkin::MutedTextColor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& colours = *TSkinColors::Instance();
   TColor muted = colours.mMain_Font.Value();
   muted.Blend(colours.mBody_Back.Value(), 0.5f);
   return muted;
 }
 
-TColor TSkin::LineColor() { return AdjustBrightness(TSkinColors::Instance()->mBody_Back.Value(), 0.6896551f); }
+TColor TSkin::LineColor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AdjustBrightness(TSkinColors::Instance()->mBody_Back.Value(), 0.6896551f);
+}
 
 TColor TSkin::DarkBodyColor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AdjustBrightness(TSkinColors::Instance()->mBody_Back.Value(), kBrightnessSunken);
 }
 
@@ -314,19 +380,42 @@ bool TSkin::HitInside(const TRectT<int>& rect, const TRectT<int>& probe, int ins
          probe.mY + probe.mHeight <= bottom;
 }
 
-bool TSkin::HitFlatBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 0); }
-bool TSkin::HitRoundedBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 2); }
-bool TSkin::HitBodyBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 0); }
-bool TSkin::HitInnerBodyBox(const TRectT<int>& rect, const TRectT<int>& probe) {
-  return HitInside(rect, probe, 2);
-}
-bool TSkin::HitBevelBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 1); }
-bool TSkin::HitPanelBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 0); }
-bool TSkin::HitControlBarBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+bool TSkin::HitFlatBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HitInside(rect, probe, 0);
 }
-bool TSkin::HitValueBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 1); }
-bool TSkin::HitValueField(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 2); }
+bool TSkin::HitRoundedBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 2);
+}
+bool TSkin::HitBodyBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 0);
+}
+bool TSkin::HitInnerBodyBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 2);
+}
+bool TSkin::HitBevelBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 1);
+}
+bool TSkin::HitPanelBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 0);
+}
+bool TSkin::HitControlBarBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 0);
+}
+bool TSkin::HitValueBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 1);
+}
+bool TSkin::HitValueField(const TRectT<int>& rect, const TRectT<int>& probe) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HitInside(rect, probe, 2);
+}
 
 // ---- the measures and shades of the looks
 

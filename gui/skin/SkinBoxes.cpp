@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/textures/Texture.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -39,26 +40,31 @@ TColor BoxesCaretGrey(const TColor& under) {
 
 void TSkin::DrawText(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                      const TColor& colour, TFont& font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawTextInRectWithFont(surface, rect, text, alignment, colour, font);
 }
 
 void TSkin::DrawDecoratedText(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                               int mode, const TColor& colour, const TColor& decorationColour, TFont& font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawDecoratedTextInRect(surface, rect, text, alignment, mode, colour, decorationColour, font);
 }
 
 void TSkin::DrawRotatedText(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                             const TColor& colour, int orientation, TFont& font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawRotatedTextInRect(surface, rect, text, alignment, colour, orientation, font);
 }
 
 void TSkin::DrawDecoratedRotatedText(TSurface& surface, const TRectT<int>& rect, const TString& text,
                                      int alignment, int mode, const TColor& colour,
                                      const TColor& decorationColour, int orientation, TFont& font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawDecoratedRotatedTextInRect(surface, rect, text, alignment, mode, colour, decorationColour, orientation, font);
 }
 
 void TSkin::DrawCaret(TSurface& surface, const TPointT<int>& point, int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device(point.mX, point.mY, 2, length);
   surface.ResetScale(&device);
@@ -78,6 +84,7 @@ void TSkin::DrawCaret(TSurface& surface, const TPointT<int>& point, int length) 
 }
 
 void TSkin::DrawWavyLine(TSurface& surface, const TPointT<int>& point, int length, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device(point.mX, point.mY, length, 1);
   surface.ResetScale(&device);
@@ -91,6 +98,7 @@ void TSkin::DrawWavyLine(TSurface& surface, const TPointT<int>& point, int lengt
 void TSkin::DrawIconAndText(TSurface& surface, const TRectT<int>& rect, const TColor& iconColour,
                             const TColor& textColour, const TColor& secondIconColour, TBitmap* bitmap,
                             const TString& text, int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::DrawIconAndText(surface, rect, iconColour, textColour, secondIconColour, bitmap, text, alignment, fontRole);
 }
 
@@ -118,17 +126,20 @@ void TSkin::DrawRoundedFrame(TSurface& surface, const TRectT<int>& rect, const T
 }
 
 void TSkin::FillRoundedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& fill, const TColor& outline) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float radius = CornerRadius(2.0f, surface);
   surface.FillRoundRect(rect, fill, 1.0f, radius, radius, radius, radius);
   StrokeRoundedOutline(surface, rect, outline, radius, LineWidth(1.0f, surface));
 }
 
 void TSkin::StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::StrokeRoundedRect(surface, rect, colour, 1.0f, radius);
 }
 
 void TSkin::StrokeRoundedRectThick(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
                                    float radius) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::StrokeRoundedRectThick(surface, rect, colour, 1.0f, radius);
 }
 
@@ -136,6 +147,7 @@ void TSkin::StrokeRoundedRectThick(TSurface& surface, const TRectT<int>& rect, c
 
 void TSkin::DrawFlatBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment,
                         int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   surface.FillRect(rect, theme.mMain_Back.Value(), 1.0f);
   DrawCaption(surface, rect, caption, alignment, theme.mMain_Font.Value(), fontRole, 1, 3);
@@ -143,6 +155,7 @@ void TSkin::DrawFlatBox(TSurface& surface, const TRectT<int>& rect, const TStrin
 
 void TSkin::DrawRoundedBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment,
                            int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const float radius = CornerRadius(4.0f, surface);
   surface.FillRoundRect(rect, theme.mMain_Back.Value(), 1.0f, radius, radius, radius, radius);
@@ -152,6 +165,7 @@ void TSkin::DrawRoundedBox(TSurface& surface, const TRectT<int>& rect, const TSt
 
 void TSkin::DrawBodyBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                         int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   BodyTexture(variant).FillRect(surface, rect);
   ::DrawRaisedBevel(surface, rect, StateColor(theme.mBody_Back.Value(), variant));
@@ -160,6 +174,7 @@ void TSkin::DrawBodyBox(TSurface& surface, const TRectT<int>& rect, int variant,
 
 void TSkin::DrawInnerBodyBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                              int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const float radius = CornerRadius(4.0f, surface);
   InnerBodyTexture(variant).FillRoundRect(surface, rect, radius, radius, radius, radius);
@@ -170,6 +185,7 @@ void TSkin::DrawInnerBodyBox(TSurface& surface, const TRectT<int>& rect, int var
 
 void TSkin::DrawSunkenBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                           int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor colour = VariantColor(theme.mBody_Back.Value(), variant);
   surface.FillRect(rect, colour, 1.0f);
@@ -179,6 +195,7 @@ void TSkin::DrawSunkenBox(TSurface& surface, const TRectT<int>& rect, int varian
 
 void TSkin::DrawPanelBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                          int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   PanelTexture(variant).FillRect(surface, rect);
   ::DrawRaisedBevel(surface, rect, StateColor(theme.mBody_Back.Value(), variant));
@@ -187,6 +204,7 @@ void TSkin::DrawPanelBox(TSurface& surface, const TRectT<int>& rect, int variant
 
 void TSkin::DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                           int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor colour = StateColor(theme.mBody_Back.Value(), variant);
   surface.FillRect(rect, colour, 1.0f);
@@ -196,25 +214,30 @@ void TSkin::DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int varian
 
 void TSkin::DrawDarkBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment,
                         int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   surface.FillRect(rect, DarkBodyColor(), 1.0f);
   DrawCaption(surface, rect, caption, alignment, BoxesTheme().mBody_Font.Value(), fontRole, 0, 0);
 }
 
 void TSkin::DrawFramedPanel(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawPanelBox(surface, rect, kVariantNormal, TString(), kTextAlignLeft, 0);
   surface.DrawRect(rect, DarkBodyColor(), 1.0f);
 }
 
 void TSkin::DrawHorizontalSeparator(TSurface& surface, const TPointT<int>& point, int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   surface.DrawHorizontalLine(point, length, DarkBodyColor(), 1.0f);
 }
 
 void TSkin::DrawVerticalSeparator(TSurface& surface, const TPointT<int>& point, int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   surface.DrawVerticalLine(point, length, DarkBodyColor(), 1.0f);
 }
 
 void TSkin::DrawControlBarBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                               int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   ControlBarTexture(variant).FillRect(surface, rect);
   ::DrawRaisedBevel(surface, rect, StateColor(theme.mBody_Back.Value(), variant));
@@ -223,6 +246,7 @@ void TSkin::DrawControlBarBox(TSurface& surface, const TRectT<int>& rect, int va
 
 void TSkin::DrawBodyHeaderBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                               int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   DrawBodyBox(surface, rect, variant, TString(), alignment, fontRole);
   DrawCaption(surface, rect, caption, alignment,
@@ -230,11 +254,13 @@ void TSkin::DrawBodyHeaderBox(TSurface& surface, const TRectT<int>& rect, int va
 }
 
 void TSkin::DrawControlBarWithBottomLine(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawControlBarBox(surface, rect, kVariantNormal, TString(), kTextAlignLeft, 0);
   surface.DrawHorizontalLine({rect.mX, rect.mY + rect.mHeight - 1}, rect.mWidth, BodyFrameColor(), 1.0f);
 }
 
 void TSkin::DrawBodyBoxWithBottomLines(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawBodyBox(surface, rect, kVariantNormal, TString(), kTextAlignLeft, 0);
   const TColor line = BodyFrameColor();
   surface.DrawHorizontalLine({rect.mX, rect.mY + rect.mHeight - 1}, rect.mWidth, line, 1.0f);
@@ -244,6 +270,7 @@ void TSkin::DrawBodyBoxWithBottomLines(TSurface& surface, const TRectT<int>& rec
 // ---- value boxes
 
 void TSkin::DrawValueBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor back = theme.mValueBox_Back.Value();
   surface.FillRect(BoxesInset(rect, 1), back, 1.0f);
@@ -262,6 +289,7 @@ void TSkin::DrawValueBox(TSurface& surface, const TRectT<int>& rect, const TStri
 
 void TSkin::DrawValueField(TSurface& surface, const TRectT<int>& rect, const TRectT<int>& textRect,
                            const TString& caption, int alignment, int fontRole, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
@@ -280,6 +308,7 @@ void TSkin::DrawValueField(TSurface& surface, const TRectT<int>& rect, const TRe
 
 void TSkin::DrawCompactValueField(TSurface& surface, const TRectT<int>& rect, const TRectT<int>& textRect,
                                   const TString& caption, int alignment, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor back = theme.mValueBox_Back.Value();
   const TRectT<int> field = BoxesInset(rect, 1);
@@ -297,6 +326,7 @@ void TSkin::DrawCompactValueField(TSurface& surface, const TRectT<int>& rect, co
 void TSkin::DrawColoredRoundBox(TSurface& surface, const TRectT<int>& rect, const TColor& backColour,
                                 const TColor& captionColour, const TString& caption, int alignment,
                                 float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float radius = CornerRadius(2.5f, surface);
   surface.FillRoundRect(rect, backColour, opacity, radius, radius, radius, radius);
   ::StrokeRoundedRect(surface, rect, FrameColor(backColour), opacity, radius);
@@ -307,6 +337,7 @@ void TSkin::DrawColoredRoundBox(TSurface& surface, const TRectT<int>& rect, cons
 
 void TSkin::DrawSelectionBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment,
                              float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   DrawColoredRoundBox(surface, rect, theme.mSelection_Back.Value(), theme.mSelection_Font.Value(), caption,
                       alignment, opacity);
@@ -314,12 +345,14 @@ void TSkin::DrawSelectionBox(TSurface& surface, const TRectT<int>& rect, const T
 
 void TSkin::DrawStandBySelectionBox(TSurface& surface, const TRectT<int>& rect, const TString& caption,
                                     int alignment, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   DrawColoredRoundBox(surface, rect, theme.mStandBy_Selection_Back.Value(), theme.mStandBy_Selection_Font.Value(),
                       caption, alignment, opacity);
 }
 
 void TSkin::DrawTooltipBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor back = theme.mToolTip_Back.Value();
   surface.FillRect(rect, back, 1.0f);

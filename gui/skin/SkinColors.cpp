@@ -6,6 +6,7 @@
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "gui/skin/Skin.h"
 
@@ -194,15 +195,18 @@ TSkinColors::~TSkinColors() = default;
 int TSkinColors::GroupSize(int group) { return kSkinColorGroups[SkinColorGroupIndex(group)].mSize; }
 
 TObservableBaseType<TColor>& TSkinColors::ColorAt(int group, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   group = SkinColorGroupIndex(group);
   return this->*kSkinColorGroups[group].mEntries[SkinColorEntryIndex(group, index)].mMember;
 }
 
 const TObservableBaseType<TColor>& TSkinColors::ColorAt(int group, int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return const_cast<TSkinColors*>(this)->ColorAt(group, index);
 }
 
 THsvColor& TSkinColors::BaseHsvAt(int group, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   group = SkinColorGroupIndex(group);
   return mBaseHsv[size_t(kSkinColorBaseOffsets[group] + SkinColorEntryIndex(group, index))];
 }
@@ -221,6 +225,7 @@ TColor TSkinColors::DefaultColorAt(int group, int index) {
 }
 
 void TSkinColors::SetDefaults() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TSkinColorGroup& group : kSkinColorGroups) {
     for (int i = 0; i < group.mSize; ++i) {
       (this->*group.mEntries[i].mMember).SetValue(group.mEntries[i].mDefault);
@@ -237,6 +242,7 @@ void TSkinColors::SetDefaults() {
 }
 
 void TSkinColors::StoreBaseHsv() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const int group : kSkinColorMemberOrder) {
     for (int i = 0; i < kSkinColorGroups[group].mSize; ++i) {
       BaseHsvAt(group, i) = RgbToHsv(ColorAt(group, i).Value());
@@ -245,6 +251,7 @@ void TSkinColors::StoreBaseHsv() {
 }
 
 void TSkinColors::ApplyAdjustmentTo(int group, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const THsvColor& base = BaseHsvAt(group, index);
   float hue = base.mHue + mHueShift / 360.0f;
   if (std::isfinite(hue)) {
@@ -267,6 +274,7 @@ void TSkinColors::ApplyAdjustmentTo(int group, int index) {
 }
 
 void TSkinColors::ApplyAdjustments() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const int group : kSkinColorMemberOrder) {
     for (int i = 0; i < kSkinColorGroups[group].mSize; ++i) {
       ApplyAdjustmentTo(group, i);
@@ -298,6 +306,7 @@ TString TSkinColors::DefaultThemePath() {
 }
 
 void TSkinColors::LoadDefaultTheme() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString path = DefaultThemePath();
   if (path.IsEmpty()) {
     return;
@@ -309,9 +318,13 @@ void TSkinColors::LoadDefaultTheme() {
   }
 }
 
-void TSkinColors::OnBeforeLoading() { SetDefaults(); }
+void TSkinColors::OnBeforeLoading() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetDefaults();
+}
 
 void TSkinColors::OnAfterLoading(bool succeeded) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!succeeded && !mLoadingDefaultAfterFailure) {
     const TScopedFlag loadingDefault(mLoadingDefaultAfterFailure);
     LoadDefaultTheme();

@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/textures/Texture.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -270,6 +271,7 @@ void ControlsMiniBar(TSkin& skin, TSurface& surface, const TRectT<int>& bar, TTe
 
 void TSkin::DrawRadioItem(TSurface& surface, const TRectT<int>& rect, const TString& caption, bool selected,
                           bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = ControlsTheme();
   const TPointT<float> centre(float(rect.mX + 5), float(rect.mY + 7));
   TColor captionColour;
@@ -298,6 +300,7 @@ void TSkin::DrawRadioItem(TSurface& surface, const TRectT<int>& rect, const TStr
 
 void TSkin::DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType, TBitmap* bitmap,
                        const TString& caption, int alignment, int fontRole, bool highlight, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
@@ -307,6 +310,7 @@ void TSkin::DrawButton(TSurface& surface, const TRectT<int>& rect, int state, in
 
 void TSkin::DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
                             const TString& caption, int alignment, int fontRole, bool highlight, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
@@ -317,6 +321,7 @@ void TSkin::DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int stat
 void TSkin::DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
                               const TColor& captionColour, const TColor& faceColour, TBitmap* bitmap,
                               const TString& caption, int alignment, int fontRole, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
@@ -326,6 +331,7 @@ void TSkin::DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int st
 
 void TSkin::DrawPlainButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
                             const TString& caption, int alignment, int fontRole, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 1 || rect.mHeight < 1) {
     return;
   }
@@ -334,6 +340,7 @@ void TSkin::DrawPlainButton(TSurface& surface, const TRectT<int>& rect, int stat
 
 void TSkin::DrawTab(TSurface& surface, const TRectT<int>& rect, int state, int edge, TBitmap* bitmap,
                     const TString& caption, int alignment, int fontRole, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = ControlsTheme();
   const TColor bodyBack = theme.mBody_Back.Value();
   TRectT<int> tab(rect.mX, rect.mY, rect.mWidth - 1, rect.mHeight + 1);
@@ -358,6 +365,7 @@ void TSkin::DrawTab(TSurface& surface, const TRectT<int>& rect, int state, int e
 }
 
 void TSkin::BlendIntoNeighbors(TSurface& surface, const TRectT<int>& rect, bool direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device(rect.mX, rect.mY, rect.mWidth - 1, rect.mHeight);
   surface.ResetScale(&device);
@@ -385,21 +393,25 @@ void TSkin::BlendIntoNeighbors(TSurface& surface, const TRectT<int>& rect, bool 
 // ---- scroll bars
 
 void TSkin::DrawHorizontalScrollHandle(TSurface& surface, const TRectT<int>& rect, bool highlighted) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawHorizontalScrollBarPiece(*this, surface, rect,
                                HorizontalScrollHandleTexture(highlighted ? kVariantHighlighted : kVariantNormal));
 }
 
 void TSkin::DrawVerticalScrollHandle(TSurface& surface, const TRectT<int>& rect, bool highlighted) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawVerticalScrollBarPiece(*this, surface, rect,
                              VerticalScrollHandleTexture(highlighted ? kVariantHighlighted : kVariantNormal));
 }
 
 void TSkin::DrawHorizontalScrollTrack(TSurface& surface, const TRectT<int>& rect, bool highlighted) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawHorizontalScrollBarPiece(*this, surface, rect,
                                HorizontalScrollTrackTexture(highlighted ? kVariantHighlighted : kVariantNormal));
 }
 
 void TSkin::DrawVerticalScrollTrack(TSurface& surface, const TRectT<int>& rect, bool highlighted) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawVerticalScrollBarPiece(*this, surface, rect,
                              VerticalScrollTrackTexture(highlighted ? kVariantHighlighted : kVariantNormal));
 }
@@ -408,6 +420,7 @@ void TSkin::DrawVerticalScrollTrack(TSurface& surface, const TRectT<int>& rect, 
 
 void TSkin::DrawHorizontalSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                  bool enabled, int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mWidth < 19) {
     return;
   }
@@ -439,6 +452,7 @@ void TSkin::DrawHorizontalSlider(TSurface& surface, const TRectT<int>& rect, int
 
 void TSkin::DrawVerticalSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mHeight < 19) {
     return;
   }
@@ -455,6 +469,7 @@ void TSkin::DrawVerticalSlider(TSurface& surface, const TRectT<int>& rect, int p
 
 void TSkin::DrawHorizontalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                      bool enabled, int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawSliderGroove(*this, surface, ControlsInset(rect, -2));
   const int t = rect.mHeight - 2;
   int thumbX = 0;
@@ -488,6 +503,7 @@ void TSkin::DrawHorizontalMiniSlider(TSurface& surface, const TRectT<int>& rect,
 
 void TSkin::DrawVerticalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                    bool enabled, int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawSliderGroove(*this, surface, ControlsInset(rect, -2));
   const int t = rect.mWidth - 2;
   const int bottom = rect.mY + rect.mHeight;
@@ -528,6 +544,7 @@ void TSkin::DrawVerticalMiniSlider(TSurface& surface, const TRectT<int>& rect, i
 }
 
 void TSkin::DrawFader(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted, bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.mHeight < 19) {
     return;
   }
@@ -542,6 +559,7 @@ void TSkin::DrawFader(TSurface& surface, const TRectT<int>& rect, int position, 
 
 void TSkin::DrawKnob(TSurface& surface, const TRectT<int>& rect, float value, bool highlighted, bool enabled,
                      int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float r = float(std::min(rect.mWidth, rect.mHeight) - 2) / 2.0f;
   if (!(r > 0.5f)) {
     return;

@@ -4,6 +4,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -122,10 +123,12 @@ void MarksInsertBar(TSurface& surface, const TRectT<int>& rect, const TColor& co
 // ---- frames
 
 void TSkin::DrawMarqueeFrame(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawMarqueeFrameInColor(surface, rect, MarksTheme().mMain_Font.Value());
 }
 
 void TSkin::DrawMarqueeFrameInColor(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int c = MarksIntegerScale(surface);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
@@ -134,6 +137,7 @@ void TSkin::DrawMarqueeFrameInColor(TSurface& surface, const TRectT<int>& rect, 
 }
 
 void TSkin::DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int c = MarksIntegerScale(surface);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
@@ -142,6 +146,7 @@ void TSkin::DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TC
 }
 
 void TSkin::DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> d = rect;
   surface.ResetScale(&d);
@@ -167,6 +172,7 @@ void TSkin::DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TC
 }
 
 void TSkin::DrawContrastFrame(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> d = rect;
   surface.ResetScale(&d);
@@ -202,6 +208,7 @@ void TSkin::DrawContrastFrame(TSurface& surface, const TRectT<int>& rect) {
 // ---- corner marks
 
 std::array<TRectT<int>, 4> TSkin::CornerHandleRects(const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int a = MarksCornerSize(rect).mHandle;
   return {TRectT<int>(rect.mX, rect.mY, a, a),
           TRectT<int>(rect.mX + rect.mWidth - a, rect.mY + rect.mHeight - a, a, a),
@@ -210,10 +217,12 @@ std::array<TRectT<int>, 4> TSkin::CornerHandleRects(const TRectT<int>& rect) {
 }
 
 void TSkin::DrawSelectionCorners(TSurface& surface, const TRectT<int>& rect, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawCornerMarks(surface, rect, MarksTheme().mSelection_Back.Value(), opacity);
 }
 
 void TSkin::DrawCornerMarks(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMarksCornerSize size = MarksCornerSize(rect);
   const float l = float(size.mLength);
   const float e = float(size.mThickness);
@@ -237,22 +246,27 @@ void TSkin::DrawCornerMarks(TSurface& surface, const TRectT<int>& rect, const TC
 // ---- stripes, colour tables and markers
 
 void TSkin::FillVerticalStripes(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksStripes(surface, rect, 0.25f, 0.55f, true);
 }
 
 void TSkin::FillVerticalStripesLight(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksStripes(surface, rect, 0.75f, 0.95f, true);
 }
 
 void TSkin::FillHorizontalStripes(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksStripes(surface, rect, 0.25f, 0.55f, false);
 }
 
 void TSkin::FillHorizontalStripesLight(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksStripes(surface, rect, 0.75f, 0.95f, false);
 }
 
 void TSkin::FillColorTableColumns(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (table.empty()) {
     return;
   }
@@ -269,6 +283,7 @@ void TSkin::FillColorTableColumns(TSurface& surface, const TRectT<int>& rect, co
 }
 
 void TSkin::FillColorTableRows(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (table.empty()) {
     return;
   }
@@ -287,17 +302,20 @@ void TSkin::FillColorTableRows(TSurface& surface, const TRectT<int>& rect, const
 
 void TSkin::DrawVerticalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
                                      const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksInsertBar(surface, {point.mX - 2, point.mY, 2, length}, colour, true);
 }
 
 void TSkin::DrawHorizontalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
                                        const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   MarksInsertBar(surface, {point.mX, point.mY - 2, length, 2}, colour, false);
 }
 
 // ---- meters and lamps
 
 TColorTable TSkin::MeterColorTable(int kind, int count) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TColorTable table;
   if (count <= 0) {
     return table;
@@ -337,29 +355,35 @@ TColorTable TSkin::MeterColorTable(int kind, int count) {
 }
 
 void TSkin::DrawGreenLed(TSurface& surface, const TRectT<int>& rect, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawLedBox(surface, rect, TColor(60, 255, 40), TColor(0, 0, 0), opacity);
 }
 
 void TSkin::DrawRedLed(TSurface& surface, const TRectT<int>& rect, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawLedBox(surface, rect, TColor(255, 60, 40), TColor(0, 0, 0), opacity);
 }
 
 void TSkin::DrawLed(TSurface& surface, const TRectT<int>& rect, const TColor& lampColour,
                     const TColor& frameColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawLedBox(surface, rect, lampColour, frameColour, 1.0f);
 }
 
 // ---- bevels, focus and inverted frames, gradients
 
 void TSkin::DrawRaisedBevel(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::DrawRaisedBevel(surface, rect, colour);
 }
 
 void TSkin::DrawSunkenBevel(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::DrawSunkenBevel(surface, rect, colour);
 }
 
 void TSkin::DrawFocusFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> d = rect;
   surface.ResetScale(&d);
@@ -391,6 +415,7 @@ void TSkin::DrawFocusFrame(TSurface& surface, const TRectT<int>& rect, const TCo
 }
 
 void TSkin::DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> d = rect;
   surface.ResetScale(&d);
@@ -424,9 +449,11 @@ void TSkin::DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect) {
 }
 
 void TSkin::FillTubeGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::FillTubeGradient(surface, rect, colour, factor, 1.0f);
 }
 
 void TSkin::FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ::FillHorizontalGradient(surface, rect, colour, factor, 1.0f);
 }

@@ -1,10 +1,12 @@
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
 void TSkin::DrawChooserEntry(TSurface& surface, const TRectT<int>& rect, const TString& text, bool selected,
                              bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* theme = TSkinColors::Instance();
   if (!theme || rect.IsEmpty()) {
     return;
@@ -25,6 +27,7 @@ void TSkin::DrawChooserEntry(TSurface& surface, const TRectT<int>& rect, const T
 
 void TSkin::DrawHighlightFrame(TSurface& surface, const TRectT<int>& rect, const TColor& back, const TColor& frame,
                                float lineWidth, float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rect.IsEmpty()) {
     return;
   }

@@ -10,6 +10,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/CharacterClasses.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -137,12 +138,14 @@ TMultilineScriptTextField::~TMultilineScriptTextField() {
 // ---- keywords, marked lines, labels
 
 void TMultilineScriptTextField::SetKeywords(const TKeywordSet& keywords) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mColouring.SetKeywords(keywords)) {
     Invalidate();
   }
 }
 
 void TMultilineScriptTextField::SetMarkedLines(const std::set<int>& lines) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (lines != mMarkedLines) {
     mMarkedLines = lines;
     Invalidate();
@@ -153,6 +156,7 @@ void TMultilineScriptTextField::SetMarkedLines(const std::set<int>& lines) {
 }
 
 void TMultilineScriptTextField::SetGutterLabels(const TString& label, const TString& followingLabel) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (label == mGutterLabel) {
     return;
   }
@@ -164,6 +168,7 @@ void TMultilineScriptTextField::SetGutterLabels(const TString& label, const TStr
 }
 
 void TMultilineScriptTextField::HideLineNumbers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mShowLineNumbers) {
     return;
   }
@@ -185,6 +190,7 @@ void TMultilineScriptTextField::LayOutForNewGutter() {
 }
 
 void TMultilineScriptTextField::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLaidOutGutterWidth = GutterWidth();
   TMultilineTextField::OnResized();
 }
@@ -198,15 +204,18 @@ TMultilineScriptTextField* TMultilineScriptTextField::EditCopy() const {
 // ---- text size
 
 int TMultilineScriptTextField::TextSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TObservableBaseType<int>* value = mTextSize.Get();
   return value ? value->Value() : -1;
 }
 
 int TMultilineScriptTextField::ShownTextSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::clamp(TextSize(), kMinimumShownTextSize, kMaximumShownTextSize);
 }
 
 void TMultilineScriptTextField::ApplyTextSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasTextSize()) {
     SetFontRole(kFontRoleCode);
     return;
@@ -225,11 +234,18 @@ void TMultilineScriptTextField::StepTextSize(int delta) {
   }
 }
 
-void TMultilineScriptTextField::IncreaseTextSize() { StepTextSize(1); }
+void TMultilineScriptTextField::IncreaseTextSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepTextSize(1);
+}
 
-void TMultilineScriptTextField::DecreaseTextSize() { StepTextSize(-1); }
+void TMultilineScriptTextField::DecreaseTextSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepTextSize(-1);
+}
 
 void TMultilineScriptTextField::ResetTextSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TObservableBaseType<int>* value = mTextSize.Get()) {
     value->SetValue(kDefaultTextSize);
   }
@@ -244,6 +260,7 @@ void TMultilineScriptTextField::OnTextSizeChanged(TObservable*, int code) {
 // ---- colours
 
 void TMultilineScriptTextField::UpdateColors() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* skin = TSkinColors::Instance();
   const TSyntaxPalette& palette =
       skin ? SyntaxPaletteForBackground(skin->mMain_Back.Value()) : LightSyntaxPalette();
@@ -254,11 +271,13 @@ void TMultilineScriptTextField::UpdateColors() {
 }
 
 void TMultilineScriptTextField::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnSkinChanged();
   UpdateColors();
 }
 
 void TMultilineScriptTextField::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnFontsChanged();
   if (HasTextSize()) {
     // The font engine may hand out the same font object with new measures: wrap afresh.
@@ -274,6 +293,7 @@ void TMultilineScriptTextField::OnFontsChanged() {
 // ---- comments and the gutter
 
 TString TMultilineScriptTextField::CommentPrefix() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (Kind()) {
     case kScriptKindLuaScript:
     case kScriptKindLuaSnippet:
@@ -287,6 +307,7 @@ TString TMultilineScriptTextField::CommentPrefix() const {
 }
 
 int TMultilineScriptTextField::GutterWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mShowLineNumbers) {
     // The decimal digits of the paragraph count (1 for none).
     int digits = 1;
@@ -345,12 +366,14 @@ void TMultilineScriptTextField::DrawGutter(TSurface& port, int row, int paragrap
 // ---- drawing the rows
 
 void TMultilineScriptTextField::BeforeDrawParagraphs(int firstParagraph) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mColouring.BeginRedraw(firstParagraph, [this](int index) -> const TString& { return Paragraphs()[index].Text(); });
   mDrawnRuns.clear();
 }
 
 void TMultilineScriptTextField::DrawLine(TSurface& port, int row, int paragraph, const TString& text,
                                          int selectionStart, int selectionEnd, int cursorColumn, bool caretShown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The first row of a paragraph: a paragraph not drawn before, unless the view starts inside
   // it on a wrapped line.
   const bool firstRow = paragraph != mColouring.State().mLastParagraph && (row > 0 || TopLine().Character == 0);
@@ -419,6 +442,7 @@ void TMultilineScriptTextField::DrawRuns(TSurface& port, const TPointT<int>& pen
 // ---- context menu
 
 void TMultilineScriptTextField::AddContextMenuEntries(TMenuEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TMultilineScriptTextField> weak(this);
   const auto add = [&](const char16_t* name, void (TMultilineScriptTextField::*action)(), bool beginsGroup,
                        int keyLetter) {
@@ -448,6 +472,7 @@ void TMultilineScriptTextField::AddContextMenuEntries(TMenuEntries& entries) {
 // ---- keys
 
 bool TMultilineScriptTextField::HandleNavigationKeyFirst(const TKeyboardKey& key, bool repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int code = key.KeyCode();
   const int modifiers = key.Modifiers();
   if (TScriptCompletionWindow* window = OpenCompletionWindow(); window && (modifiers & ~kShift) == 0) {
@@ -493,6 +518,7 @@ bool TMultilineScriptTextField::HandleNavigationKeyFirst(const TKeyboardKey& key
 }
 
 bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, bool repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int code = key.KeyCode();
   if (HasTextSize() && key.Modifiers() == kControl) {
     const char16_t letter = code == 0 ? ToLowerCase(key.Character()) : ToLowerCase(key.GetCharacter());
@@ -516,6 +542,7 @@ bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, 
 }
 
 void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int code = key.KeyCode();
   const char16_t character = code == 0 ? key.Character() : 0;
   HideHover();
@@ -559,6 +586,7 @@ void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
 // ---- mouse and view events
 
 bool TMultilineScriptTextField::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool control = (modifiers & kMouseControl) != 0;
   if (control) {
     HideHover();
@@ -570,6 +598,7 @@ bool TMultilineScriptTextField::OnMouseMove(int x, int y, int modifiers) {
 }
 
 void TMultilineScriptTextField::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnMouseLeave(x, y, modifiers);
   if (!dynamic_cast<TScriptHoverWindow*>(TWindow::WindowUnderMouse())) {
     HideHover();
@@ -578,6 +607,7 @@ void TMultilineScriptTextField::OnMouseLeave(int x, int y, int modifiers) {
 }
 
 void TMultilineScriptTextField::OnStateChanged(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnStateChanged(state);
   const bool control = (state & TKeyboardKey::kControlModifier) != 0;
   if (control) {
@@ -587,6 +617,7 @@ void TMultilineScriptTextField::OnStateChanged(int state) {
 }
 
 void TMultilineScriptTextField::OnTextMouseDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   HideHover();
   HideCompletion();
   // A Control-click looks the definition up where a subclass supports it; not while the right
@@ -601,21 +632,25 @@ void TMultilineScriptTextField::OnTextMouseDown(int x, int y, int modifiers) {
 }
 
 void TMultilineScriptTextField::OnWheelScrolled(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   HideHover();
   HideCompletion();
 }
 
 void TMultilineScriptTextField::OnFocusStateChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   HideHover();
   HideCompletion();
 }
 
 void TMultilineScriptTextField::OnRemovedFromParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnRemovedFromParent();
   HidePopUpsWhenHidden();
 }
 
 void TMultilineScriptTextField::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::OnVisibilityChanged();
   HidePopUpsWhenHidden();
 }
@@ -629,19 +664,25 @@ void TMultilineScriptTextField::HidePopUpsWhenHidden() {
 
 // ---- language service
 
-bool TMultilineScriptTextField::IsServiceReady() const { return mService && mService->IsReady(); }
+bool TMultilineScriptTextField::IsServiceReady() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mService && mService->IsReady();
+}
 
 TScriptHoverWindow* TMultilineScriptTextField::OpenHoverWindow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScriptHoverWindow* window = TScriptHoverWindow::Instance();
   return window && window->TextField() == this && window->HasNativeWindow() ? window : nullptr;
 }
 
 TScriptCompletionWindow* TMultilineScriptTextField::OpenCompletionWindow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScriptCompletionWindow* window = TScriptCompletionWindow::Instance();
   return window && window->TextField() == this && window->HasNativeWindow() ? window : nullptr;
 }
 
 void TMultilineScriptTextField::HideHover() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScriptHoverWindow* window = OpenHoverWindow()) {
     const TPtr<TScriptHoverWindow> keep = window;
     window->DestroyNativeWindow();
@@ -652,6 +693,7 @@ void TMultilineScriptTextField::HideHover() {
 }
 
 void TMultilineScriptTextField::HideCompletion() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScriptCompletionWindow* window = OpenCompletionWindow()) {
     const TPtr<TScriptCompletionWindow> keep = window;
     window->DestroyNativeWindow();
@@ -662,6 +704,7 @@ void TMultilineScriptTextField::HideCompletion() {
 void TMultilineScriptTextField::OnHoverTimer() { PollHover(false); }
 
 void TMultilineScriptTextField::UpdateDefinitionWord(int x, int y, bool controlHeld) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTextPosition position = TTextPosition::None();
   TString word;
   if (controlHeld && IsServiceReady() && SupportsDefinitionLookup()) {
@@ -678,6 +721,7 @@ void TMultilineScriptTextField::UpdateDefinitionWord(int x, int y, bool controlH
 // ---- edit copy
 
 TMultilineTextField* TMultilineScriptTextField::CreateEditCopy() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTextList* list = Paragraphs().List();
   if (!list) {
     return nullptr;
@@ -688,6 +732,7 @@ TMultilineTextField* TMultilineScriptTextField::CreateEditCopy() {
 }
 
 void TMultilineScriptTextField::InitEditCopy(TMultilineTextField& base) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultilineTextField::InitEditCopy(base);
   auto* copy = dynamic_cast<TMultilineScriptTextField*>(&base);
   if (!copy) {

@@ -8,6 +8,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -82,10 +83,12 @@ TScriptCompletionWindow::TScriptCompletionWindow(TView* textField, const std::de
 TScriptCompletionWindow::~TScriptCompletionWindow() = default;
 
 TScriptCompletionWindowMainFrameView* TScriptCompletionWindow::Content() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TScriptCompletionWindowMainFrameView*>(MainFrameView());
 }
 
 void TScriptCompletionWindow::ComputePosition(TPointT<int>& position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> probe = WindowToScreen({mAnchor.mX + kMonitorProbeOffset, mAnchor.mY + kMonitorProbeOffset});
   const TRectT<int> area = GetScreenWorkArea(probe);
   const TWindow* parent = Parent();
@@ -155,12 +158,14 @@ void TScriptCompletionWindowMainFrameView::FitToRows() {
 }
 
 void TScriptCompletionWindowMainFrameView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnResized();
   mList->SetPosition(0, 0);
   mList->SetSize(Width(), Height());
 }
 
 void TScriptCompletionWindowMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::Draw(port);
   if (const TSkinColors* colours = TSkinColors::Instance()) {
     port.FillRect(AbsoluteRect(), colours->mMain_Back.Value(), 1.0f);
@@ -168,6 +173,7 @@ void TScriptCompletionWindowMainFrameView::Draw(TSurface& port) {
 }
 
 void TScriptCompletionWindowMainFrameView::UpdateItems(const std::deque<lsp::CompletionItem>& items) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TString> rows = RowsOf(items);
   if (rows == mList->AllItems()) {
     return;
@@ -181,6 +187,7 @@ void TScriptCompletionWindowMainFrameView::UpdateItems(const std::deque<lsp::Com
 }
 
 void TScriptCompletionWindowMainFrameView::AcceptSelected() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int selected = mList->SelectedIndex();
   if (selected < 0 || selected >= static_cast<int>(mItems.size()) || !mAccept) {
     return;
@@ -196,6 +203,7 @@ TScriptCompletionWindowListView::TScriptCompletionWindowListView(TScriptCompleti
     : mWindow(window), mMainFrame(frame) {}
 
 bool TScriptCompletionWindowListView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int hover = -1;
   const int visible = VisibleRowCount();
   if (visible > 0 && RowHeight() > 0) {
@@ -211,15 +219,18 @@ bool TScriptCompletionWindowListView::OnMouseMove(int x, int y, int modifiers) {
 }
 
 void TScriptCompletionWindowListView::OnItemsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TListView::OnItemsChanged();
   mHoverRow = -1;
 }
 
 bool TScriptCompletionWindowListView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AcceptAtRelease(x, y, modifiers);
 }
 
 bool TScriptCompletionWindowListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AcceptAtRelease(x, y, modifiers);
 }
 
@@ -243,6 +254,7 @@ bool TScriptCompletionWindowListView::AcceptAtRelease(int x, int y, int modifier
 
 void TScriptCompletionWindowListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                                   const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (row < 0 || row >= ItemCount()) {
     return;
   }

@@ -6,6 +6,7 @@
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/Skin.h"
@@ -70,6 +71,7 @@ void TScriptHoverWindow::BuildFrame() {
 }
 
 void TScriptHoverWindow::SetContent(TView* textField, const TString& text, int markupKind) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTextField = textField;
   mText = text;
   mMarkupKind = markupKind;
@@ -77,6 +79,7 @@ void TScriptHoverWindow::SetContent(TView* textField, const TString& text, int m
 }
 
 void TScriptHoverWindow::PlaceAtMouse(const TPointT<int>& size) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = NativeWindow();
   if (!native) {
     return;
@@ -137,6 +140,7 @@ TScriptHoverWindowMainFrameView::TScriptHoverWindowMainFrameView(TScriptHoverWin
 TScriptHoverWindowMainFrameView::~TScriptHoverWindowMainFrameView() = default;
 
 void TScriptHoverWindowMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::Draw(port);
   const TSkinColors* colours = TSkinColors::Instance();
   TSkin* skin = TSkin::Current();

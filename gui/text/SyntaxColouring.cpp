@@ -1,6 +1,7 @@
 #include "gui/text/SyntaxColouring.h"
 
 #include "base/text/CharacterClasses.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 
@@ -75,6 +76,7 @@ const TSyntaxPalette& SyntaxPaletteForBackground(const TColor& background) {
 // ---- state
 
 void TSyntaxColouringState::ResetRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLineComment = 0;
   mAnnotation = 0;
   mShortString = 0;
@@ -109,6 +111,7 @@ TSyntaxColouring::TSyntaxColouring(int32_t kind) : mKind(kind) {
 }
 
 bool TSyntaxColouring::SetKeywords(const TKeywordSet& keywords) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool same = keywords.size() == mKeywords.size() &&
                     std::equal(keywords.begin(), keywords.end(), mKeywords.begin(),
                                [](const TString& a, const TString& b) { return a == b; });
@@ -120,6 +123,7 @@ bool TSyntaxColouring::SetKeywords(const TKeywordSet& keywords) {
 }
 
 bool TSyntaxColouring::SetSeparators(const std::vector<char16_t>& separators) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (separators == mSeparators) {
     return false;
   }
@@ -128,6 +132,7 @@ bool TSyntaxColouring::SetSeparators(const std::vector<char16_t>& separators) {
 }
 
 bool TSyntaxColouring::IsSeparator(char16_t unit) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::find(mSeparators.begin(), mSeparators.end(), unit) != mSeparators.end();
 }
 
@@ -171,11 +176,13 @@ bool TSyntaxColouring::IsConstantName(std::u16string_view word) {
 // ---- the state above the view
 
 void TSyntaxColouring::BeginRedraw(int firstParagraph, const TParagraphText& paragraphText) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScanMultilineState(firstParagraph, paragraphText);
   mState.mLastParagraph = -1;
 }
 
 void TSyntaxColouring::ScanMultilineState(int first, const TParagraphText& paragraphText) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mState.mLongComment = 0;
   mState.mLongString = 0;
   if (mKind == kScriptKindMarkdown) {
@@ -242,6 +249,7 @@ void TSyntaxColouring::ScanMultilineState(int first, const TParagraphText& parag
 }
 
 void TSyntaxColouring::EnterParagraph(int paragraph) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (paragraph != mState.mLastParagraph) {
     mState.ResetRow();
     mState.mLastParagraph = paragraph;
@@ -252,6 +260,7 @@ void TSyntaxColouring::EnterParagraph(int paragraph) {
 
 void TSyntaxColouring::ColourRow(int paragraph, const TString& text, TTextPosition definitionWord,
                                  std::vector<TColouredRun>& runs) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EnterParagraph(paragraph);
   const std::u16string_view row = UnitsOf(text);
   if (mKind < kScriptKindLuaScript || mKind > kScriptKindMarkdown) {

@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Window.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -56,9 +57,13 @@ TControl::~TControl() {
   }
 }
 
-bool TControl::IsEnabled() const { return mEnableCondition ? mEnableCondition() : mEnabled; }
+bool TControl::IsEnabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mEnableCondition ? mEnableCondition() : mEnabled;
+}
 
 void TControl::SetEnabled(bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (enabled == mEnabled) {
     return;
   }
@@ -68,6 +73,7 @@ void TControl::SetEnabled(bool enabled) {
 }
 
 void TControl::SetEnableCondition(TEnableCondition condition) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool old = IsEnabled();
   mEnableCondition = std::move(condition);
   if (mEnableLink) {
@@ -93,6 +99,7 @@ void TControl::OnEnableLinkChanged(TObservable*, int code) {
 }
 
 void TControl::SetMappingFrame(TView* frame) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (frame == mMappingFrame.Get()) {
     return;
   }
@@ -117,12 +124,14 @@ void TControl::FitMappingFrame() {
 }
 
 void TControl::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMappingFrame) {
     FitMappingFrame();
   }
 }
 
 bool TControl::IsHit(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMappingFrame && mMappingFrame->IsVisibleInTree()) {
     return IsVisible() && ContainsPoint(x, y);
   }
@@ -130,6 +139,7 @@ bool TControl::IsHit(int x, int y) {
 }
 
 bool TControl::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMappingFrame && mMappingFrame->ContainsPoint(x, y)) {
     return false;
   }
@@ -149,10 +159,12 @@ bool TControl::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 void TControl::SetKeyBindingAction(TKeyBindingAction::TFunction function) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mKeyBindingAction = function ? TKeyBindingAction(function) : TKeyBindingAction();
 }
 
 TKeyboardKey TControl::HintKey() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TKeyboardBindings* bindings = ControlActionBindings(mKeyBindingAction)) {
     return bindings->KeyOfAction(mKeyBindingAction);
   }
@@ -160,6 +172,7 @@ TKeyboardKey TControl::HintKey() const {
 }
 
 TString TControl::HintKeyContext() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKeyboardBindings* bindings = ControlActionBindings(mKeyBindingAction);
   if (!bindings) {
     return TString();
@@ -190,6 +203,7 @@ int TControl::DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const T
 
 void TControl::DrawHintKey(TSurface& port, const TPointT<int>& position, const TPointT<int>& textPosition,
                            int height, const TColor& colour, const TColor& secondColour) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKeyboardKey key = HintKey();
   DrawModifierIcons(port, key, position, height, colour, secondColour);
   port.DrawText(textPosition, ControlKeyName(key), colour, 0);
@@ -197,15 +211,22 @@ void TControl::DrawHintKey(TSurface& port, const TPointT<int>& position, const T
 
 void TControl::DrawHintKeyInline(TSurface& port, const TPointT<int>& position, int height,
                                  const TColor& colour, const TColor& secondColour) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKeyboardKey key = HintKey();
   const int after = DrawModifierIcons(port, key, position, height, colour, secondColour);
   const int x = (key.Modifiers() & 0xF) != 0 ? after + 2 : position.mX;
   port.DrawText({x, position.mY + (height - port.FontHeight(0)) / 2}, ControlKeyName(key), colour, 0);
 }
 
-int TControl::HintKeyNameWidth() const { return StaticTextWidth(ControlKeyName(HintKey()), 0) + 2; }
+int TControl::HintKeyNameWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return StaticTextWidth(ControlKeyName(HintKey()), 0) + 2;
+}
 
-int TControl::HintModifierIconsWidth() const { return ModifierIconsWidth(HintKey().Modifiers()); }
+int TControl::HintModifierIconsWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ModifierIconsWidth(HintKey().Modifiers());
+}
 
 int ModifierIconsWidth(int32_t modifierMask) {
   int width = 0;

@@ -1,6 +1,7 @@
 #include "gui/widgets/LinearNodeTreeRepresentation.h"
 
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 
 #include <vector>
 
@@ -28,9 +29,13 @@ TLinearNodeTreeRepresentation::TLinearNodeTreeRepresentation() = default;
 
 TLinearNodeTreeRepresentation::~TLinearNodeTreeRepresentation() = default;
 
-void TLinearNodeTreeRepresentation::SetRoot(const TPtr<TNodeListViewNode>& root) { mpRoot = root; }
+void TLinearNodeTreeRepresentation::SetRoot(const TPtr<TNodeListViewNode>& root) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpRoot = root;
+}
 
 TString TLinearNodeTreeRepresentation::ToString() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString text;
   if (mpRoot) {
     AppendTreeEntries(*mpRoot, 0, text);
@@ -39,6 +44,7 @@ TString TLinearNodeTreeRepresentation::ToString() const {
 }
 
 void TLinearNodeTreeRepresentation::FromString(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TNodeListViewNode> root;
   // The open path from the root to the last node read: entry d is the node at depth d.
   std::vector<TNodeListViewNode*> path;

@@ -1,10 +1,12 @@
 #include "gui/widgets/NodeListViewNode.h"
+#include "base/threads/ThreadManager.h"
 
 TNodeListViewNode::TNodeListViewNode(const TString& name) : mName(name) {}
 
 TNodeListViewNode::~TNodeListViewNode() { DetachChildren(); }
 
 TNodeListViewNode* TNodeListViewNode::AddChild(const TPtr<TNodeListViewNode>& child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!child) {
     return nullptr;
   }
@@ -14,6 +16,7 @@ TNodeListViewNode* TNodeListViewNode::AddChild(const TPtr<TNodeListViewNode>& ch
 }
 
 void TNodeListViewNode::DetachChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TNodeListViewNode>& child : mChildren) {
     if (child->mParent == this) {
       child->mParent = nullptr;
@@ -23,6 +26,7 @@ void TNodeListViewNode::DetachChildren() {
 }
 
 void TNodeListViewNode::Unfold() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFolded) {
     mFolded = false;
     OnExpand(0);
@@ -30,6 +34,7 @@ void TNodeListViewNode::Unfold() {
 }
 
 int TNodeListViewNode::Depth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int depth = 0;
   for (const TNodeListViewNode* at = mParent; at; at = at->mParent) {
     ++depth;

@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
@@ -38,6 +39,7 @@ void TProgressBar::OnProgressChanged(TObservable* sender, int code) {
 }
 
 void TProgressBar::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mProgress.Value() != -1.0f || Width() <= 4) {
     return;
   }
@@ -91,6 +93,7 @@ void TProgressBar::DrawLabel(TSurface& port, const TString& text, int fill) {
 }
 
 void TProgressBar::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   TSkinColors* colours = TSkinColors::Instance();
   if (!skin || !colours) {

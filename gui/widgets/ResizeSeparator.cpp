@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/skin/Skin.h"
 
@@ -25,6 +26,7 @@ TResizeSeparator::TResizeSeparator(int orientation, int style) : mOrientation(or
 TResizeSeparator::~TResizeSeparator() = default;
 
 bool TResizeSeparator::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLocked || (modifiers & (kMouseRightHeld | kMouseMiddleHeld)) != 0) {
     return false;
   }
@@ -32,6 +34,7 @@ bool TResizeSeparator::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 void TResizeSeparator::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLastPosition = mOrientation == 1 ? x : y;
   if (mOnDragStart) {
     mOnDragStart(mLastPosition, y, modifiers);
@@ -39,6 +42,7 @@ void TResizeSeparator::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TResizeSeparator::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int position = mOrientation == 1 ? x : y;
   if (position == mLastPosition) {
     return true;
@@ -55,12 +59,14 @@ bool TResizeSeparator::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TResizeSeparator::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mOnDragEnd) {
     mOnDragEnd(x, y, modifiers);
   }
 }
 
 void TResizeSeparator::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;

@@ -1,5 +1,6 @@
 #include "gui/widgets/SplitterView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/ResizeSeparator.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ int TSplitterView::CrossLength() const {
 }
 
 void TSplitterView::SetFirstView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFirstView) {
     RemoveChild(mFirstView.Get());
   }
@@ -60,6 +62,7 @@ void TSplitterView::SetFirstView(TView* view) {
 }
 
 void TSplitterView::SetSecondView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSecondView) {
     RemoveChild(mSecondView.Get());
   }
@@ -72,6 +75,7 @@ void TSplitterView::SetSecondView(TView* view) {
 }
 
 void TSplitterView::SetSplitPosition(int position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPosition = position;
   if (!IsUnsized()) {
     mPosition = std::clamp(position, 0, std::max(0, SplitLength() - mGap));
@@ -80,6 +84,7 @@ void TSplitterView::SetSplitPosition(int position) {
 }
 
 void TSplitterView::SetOrientation(int orientation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (orientation == mOrientation) {
     return;
   }
@@ -89,12 +94,14 @@ void TSplitterView::SetOrientation(int orientation) {
 }
 
 void TSplitterView::SetGap(int gap) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mGap = gap;
   mSeparator->mThickness = gap;
   Layout();
 }
 
 int TSplitterView::ClampPosition(int position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int length = SplitLength();
   int q = std::clamp(position, 0, std::max(0, length - mGap));
   if (mAnchor != 1) {
@@ -112,6 +119,7 @@ int TSplitterView::ClampPosition(int position) const {
 }
 
 void TSplitterView::OnSeparatorDragged(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int d = ClampPosition(mPosition + delta);
   if (d == mPosition) {
     return;
@@ -189,6 +197,7 @@ void TSplitterView::Layout() {
 }
 
 void TSplitterView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int half = SplitLength() / 2;
   if (mAnchoredSize.Value() == -1) {
     mAnchoredSize.SetValue(half);

@@ -9,6 +9,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/windows/chrome/WindowChrome.h"
 
@@ -45,6 +46,7 @@ TDialogBackgroundView::~TDialogBackgroundView() {
 }
 
 void TDialogBackgroundView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (child != mContentView.Get() || mFitPending) {
     return;
   }
@@ -80,12 +82,14 @@ TDialogMainFrameView::TDialogMainFrameView(TDialog* dialog, int captionButtonFla
 TDialogMainFrameView::~TDialogMainFrameView() = default;
 
 int TDialogMainFrameView::BorderUnit() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog* dialog = mDialog.Get();
   TWindowImpl* native = dialog ? dialog->NativeWindow() : nullptr;
   return native && native->IsResizable() && !mSystemDecorations ? 1 : 0;
 }
 
 TPointT<int> TDialogMainFrameView::ContentToWindowSize(const TPointT<int>& content) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSystemDecorations) {
     return content;
   }
@@ -102,6 +106,7 @@ void TDialogMainFrameView::AppendChild(TView* view) {
 }
 
 TPointT<int> TDialogMainFrameView::LayoutForContent(const TString& title, const TPointT<int>& content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog* dialog = mDialog.Get();
   TWindowImpl* native = dialog ? dialog->NativeWindow() : nullptr;
   const TApplication* application = GetApplication();
@@ -143,6 +148,7 @@ TPointT<int> TDialogMainFrameView::LayoutForContent(const TString& title, const 
 }
 
 void TDialogMainFrameView::FitWindowToContent(const TPointT<int>& content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog* dialog = mDialog.Get();
   TWindowImpl* native = dialog ? dialog->NativeWindow() : nullptr;
   if (!native) {
@@ -159,6 +165,7 @@ void TDialogMainFrameView::FitWindowToContent(const TPointT<int>& content) {
 }
 
 void TDialogMainFrameView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnResized();
   Layout();
 }
@@ -208,6 +215,7 @@ void TDialogMainFrameView::Layout() {
 }
 
 void TDialogMainFrameView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnUpdate();
   TDialog* dialog = mDialog.Get();
   TWindowImpl* native = dialog ? dialog->NativeWindow() : nullptr;
@@ -218,6 +226,7 @@ void TDialogMainFrameView::OnUpdate() {
 }
 
 void TDialogMainFrameView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnChildResized(child);
   if (child != mBackground.Get() || mLayoutDepth > 0) {
     return;
@@ -229,6 +238,7 @@ void TDialogMainFrameView::OnChildResized(TView* child) {
 }
 
 void TDialogMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::Draw(port);
   TSkin* skin = TSkin::Current();
   if (mSystemDecorations || !skin) {
@@ -245,6 +255,7 @@ void TDialogMainFrameView::Draw(TSurface& port) {
 }
 
 bool TDialogMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   // The global window switch works while a dialog is open.
   if (TApplication* application = GetApplication()) {
@@ -296,11 +307,13 @@ bool TDialogMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int 
 }
 
 TFocusRootView* TDialogMainFrameView::InitialFocusView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog* dialog = mDialog.Get();
   return dialog ? dialog->InitialFocusView() : nullptr;
 }
 
 void TDialogMainFrameView::FocusCycleViews(std::vector<TFocusRootView*>& views) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDialog* dialog = mDialog.Get()) {
     dialog->FocusCycleViews(views);
   }
@@ -334,9 +347,13 @@ void TDialog::Construct(int captionButtonFlags, bool withCaption) {
   }
 }
 
-TDialogMainFrameView* TDialog::Frame() const { return static_cast<TDialogMainFrameView*>(MainFrameView()); }
+TDialogMainFrameView* TDialog::Frame() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TDialogMainFrameView*>(MainFrameView());
+}
 
 bool TDialog::HandleDialogKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool realPress = released == 0 && repeat == 0;
   const int modifiers = key.Modifiers();
   const bool plainOrControl = modifiers == 0 || modifiers == TKeyboardKey::kControlModifier;
@@ -362,6 +379,7 @@ bool TDialog::HandleDialogKey(const TKeyboardKey& key, int released, int repeat)
 }
 
 void TDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TViewWindow::OnClosed();
   TWindowImpl* native = NativeWindow();
   if (!native) {
@@ -388,13 +406,20 @@ void TDialog::StoreNormalPlacement() {
   }
 }
 
-void TDialog::OnBeforeMinimize() { StoreNormalPlacement(); }
+void TDialog::OnBeforeMinimize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StoreNormalPlacement();
+}
 
-void TDialog::OnBeforeMaximize() { StoreNormalPlacement(); }
+void TDialog::OnBeforeMaximize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StoreNormalPlacement();
+}
 
 void TDialog::BindWindowMetrics(const TPointT<int>& defaultSize, TObservableBaseType<TPointT<int>>* position,
                                 TObservableBaseType<TPointT<int>>* size,
                                 TObservableBaseType<bool>* maximized) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPositionValue = position;
   mSizeValue = size;
   mMaximizedValue = maximized;

@@ -34,7 +34,8 @@ char16_t MessageLowerCase(char16_t unit) { return char16_t(std::towlower(wint_t(
 TString MessageDialogIconFile(int kind, const TString& iconPath) {
   TString file = iconPath;
   if (file.IsEmpty()) {
-    file = TString(kind != 0 ? u"Icons/Dialog_Alert" : u"Icons/Dialog_Standard") + u".png";
+    // Whole names, so that the check of the shipped skin files finds both.
+    file = TString(kind != 0 ? u"Icons/Dialog_Alert.png" : u"Icons/Dialog_Standard.png");
   }
   return SkinResourceExists(TBitmap::ResolveSkinFile(file)) ? file : TString();
 }
@@ -120,6 +121,7 @@ void TMessageDialog::Choose(const TString& title) {
 }
 
 bool TMessageDialog::HandleMessageKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep = this;
   const bool realPress = released == 0 && repeat == 0;
   const int modifiers = key.Modifiers();
@@ -211,9 +213,13 @@ TGetStringDialog::TGetStringDialog(TWindow* parent, const TString& prompt, const
 
 TGetStringDialog::~TGetStringDialog() = default;
 
-TFocusRootView* TGetStringDialog::InitialFocusView() { return mTextField.Get(); }
+TFocusRootView* TGetStringDialog::InitialFocusView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField.Get();
+}
 
 void TGetStringDialog::Accept() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mResult = mValue.Value();
   mAccepted = true;
   RequestClose();

@@ -11,6 +11,7 @@
 #include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/folders/KnownFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -100,10 +101,14 @@ TNotificationWindow::~TNotificationWindow() {
   }
 }
 
-bool TNotificationWindow::IsAlive() const { return !mBuilding; }
+bool TNotificationWindow::IsAlive() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mBuilding;
+}
 
 void TNotificationWindow::Update(const TString& text, const TPointT<int>& position, int32_t durationMs,
                                  bool highlight) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBuilding = true;
   mText = text;
   mStopwatch.Restart();
@@ -221,6 +226,7 @@ TNotificationMainFrameView::TNotificationMainFrameView(TNotificationWindow* wind
 TNotificationMainFrameView::~TNotificationMainFrameView() = default;
 
 bool TNotificationMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TNotificationWindow* window = mWindow.Get(); window && window->HasNativeWindow()) {
     const TPtr<TNotificationWindow> keep = window;
     window->DestroyNativeWindow();
@@ -229,6 +235,7 @@ bool TNotificationMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 void TNotificationMainFrameView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   float target = 0.0f;
   const TNotificationWindow* window = mWindow.Get();
   const float elapsed = mStopwatch.ElapsedMilliseconds();
@@ -242,6 +249,7 @@ void TNotificationMainFrameView::OnUpdate() {
 }
 
 void TNotificationMainFrameView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   const TRectT<int> rect = AbsoluteRect();
   if (skin) {

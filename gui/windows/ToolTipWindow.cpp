@@ -8,6 +8,7 @@
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -106,7 +107,10 @@ TToolTipWindow::TToolTipWindow(TView* target)
 
 TToolTipWindow::~TToolTipWindow() = default;
 
-bool TToolTipWindow::IsAlive() const { return !mBuilding; }
+bool TToolTipWindow::IsAlive() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mBuilding;
+}
 
 void TToolTipWindow::BuildFrame() {
   TPtr<TToolTipMainFrameView> frame = new TToolTipMainFrameView(this);
@@ -115,6 +119,7 @@ void TToolTipWindow::BuildFrame() {
 }
 
 void TToolTipWindow::Retarget(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTarget = view;
   mText = view ? view->ResolveTooltipText() : TString();
   BuildFrame();
@@ -126,6 +131,7 @@ void TToolTipWindow::Retarget(TView* view) {
 }
 
 void TToolTipWindow::Place() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = NativeWindow();
   if (!native) {
     return;
@@ -193,6 +199,7 @@ TControl* TToolTipMainFrameView::KeyControl() const {
 }
 
 void TToolTipMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   if (TSkin* skin = TSkin::Current()) {
     skin->DrawTooltipBox(port, rect, TString(), 2);

@@ -7,6 +7,7 @@
 #include "base/files/FileOperations.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "formats/sqlite/SqliteDatabase.h"
 #include "hosting/cache/AudioPluginCacheDatabase.h"
 
@@ -112,7 +113,10 @@ TAudioPluginCache::TAudioPluginCache(const TString& path, bool caseSensitive)
 
 TAudioPluginCache::~TAudioPluginCache() { CloseDatabase(); }
 
-bool TAudioPluginCache::IsOpen() const { return mDatabase && mDatabase->IsOpen(); }
+bool TAudioPluginCache::IsOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDatabase && mDatabase->IsOpen();
+}
 
 bool TAudioPluginCache::Matches(void* context, const TString& first, const TString& second) {
   return CacheIdentifiersMatch(static_cast<TAudioPluginCache*>(context)->mCaseSensitive, first, second);
@@ -193,6 +197,7 @@ void TAudioPluginCache::ReadRow(TSqliteStatement& statement, TAudioPluginInfo& i
 
 bool TAudioPluginCache::FindByFileIdentifier(const TString& fileName, const TString& subIdentifier,
                                              TAudioPluginInfo& info) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ReadOrRecreate([&] {
     TAudioPluginInfo key;
     key.mFileName = fileName;
@@ -211,6 +216,7 @@ bool TAudioPluginCache::FindByFileIdentifier(const TString& fileName, const TStr
 }
 
 bool TAudioPluginCache::FindByDocumentIdentifier(const TString& documentIdentifier, TAudioPluginInfo& info) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ReadOrRecreate([&] {
     TSqliteStatement& statement = Statement(kFindByDocumentIdentifier);
     statement.BindText(1, documentIdentifier);
@@ -235,6 +241,7 @@ void TAudioPluginCache::ExecuteWrite(TStatementKind kind, const std::vector<TStr
 }
 
 void TAudioPluginCache::Insert(const TAudioPluginInfo& info) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsOpen()) {
     return;
   }
@@ -248,6 +255,7 @@ void TAudioPluginCache::Insert(const TAudioPluginInfo& info) {
 }
 
 void TAudioPluginCache::Update(const TAudioPluginInfo& info) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsOpen()) {
     return;
   }
@@ -260,6 +268,7 @@ void TAudioPluginCache::Update(const TAudioPluginInfo& info) {
 }
 
 void TAudioPluginCache::UpdateLocation(const TAudioPluginInfo& info) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsOpen()) {
     return;
   }
@@ -276,6 +285,7 @@ int64_t TAudioPluginCache::ModificationTimeOf(const TString& path) {
 }
 
 bool TAudioPluginCache::FindLocalFileInfo(const TString& path, std::vector<TString>& cpuTypes) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   cpuTypes.clear();
   TString storedTime;
   TString types;
@@ -304,6 +314,7 @@ bool TAudioPluginCache::FindLocalFileInfo(const TString& path, std::vector<TStri
 }
 
 void TAudioPluginCache::StoreLocalFileInfo(const TString& path, const std::vector<TString>& cpuTypes) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsOpen()) {
     return;
   }
@@ -313,6 +324,7 @@ void TAudioPluginCache::StoreLocalFileInfo(const TString& path, const std::vecto
 }
 
 bool TAudioPluginCache::ExportTemplate(const TString& targetPath) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsOpen()) {
     return false;
   }

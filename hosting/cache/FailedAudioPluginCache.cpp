@@ -1,6 +1,7 @@
 #include "hosting/cache/FailedAudioPluginCache.h"
 
 #include "base/core/ReadableException.h"
+#include "base/threads/ThreadManager.h"
 #include "formats/sqlite/SqliteDatabase.h"
 #include "hosting/cache/AudioPluginCacheDatabase.h"
 
@@ -55,7 +56,10 @@ bool TFailedAudioPluginCache::Matches(void* context, const TString& first, const
   return CacheIdentifiersMatch(static_cast<TFailedAudioPluginCache*>(context)->mCaseSensitive, first, second);
 }
 
-bool TFailedAudioPluginCache::IsOpen() const { return mDatabase && mDatabase->IsOpen(); }
+bool TFailedAudioPluginCache::IsOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDatabase && mDatabase->IsOpen();
+}
 
 TString TFailedAudioPluginCache::ContainedPluginPath(const TString& path, const TString& subIdentifier) {
   return path + TString(u"(") + subIdentifier + TString(u")");
@@ -78,9 +82,13 @@ bool TFailedAudioPluginCache::Find(const TString& path, bool* causedCrash) {
   });
 }
 
-bool TFailedAudioPluginCache::Contains(const TString& path) { return Find(path, nullptr); }
+bool TFailedAudioPluginCache::Contains(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Find(path, nullptr);
+}
 
 bool TFailedAudioPluginCache::CausedCrash(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   bool crashed = false;
   return Find(path, &crashed) && crashed;
 }
@@ -103,8 +111,12 @@ void TFailedAudioPluginCache::Write(std::unique_ptr<TSqliteStatement>& statement
 }
 
 void TFailedAudioPluginCache::Record(const TString& path, bool causedCrash) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString crashed(causedCrash ? u"1" : u"0");
   Write(mInsert, kFailedInsert, path, &crashed);
 }
 
-void TFailedAudioPluginCache::Forget(const TString& path) { Write(mDelete, kFailedDelete, path, nullptr); }
+void TFailedAudioPluginCache::Forget(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Write(mDelete, kFailedDelete, path, nullptr);
+}

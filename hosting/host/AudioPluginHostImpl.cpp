@@ -6,6 +6,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/devices/AudioPlugin.h"
@@ -163,6 +164,7 @@ bool TAudioPluginHostImpl::SearchPluginFiles(const std::vector<TDirectory>& fold
 }
 
 TPtr<TAudioPlugin> TAudioPluginHostImpl::CreatePlugin(const TString& path, TAudioPluginCache* cache) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioPluginHostPrefs* prefs = TAudioPluginHostPrefs::Instance();
   const int sandboxing =
       prefs ? static_cast<int>(prefs->mPluginSandboxing.Value()) : TAudioPluginHostPrefs::kSandboxingWhenScanning;

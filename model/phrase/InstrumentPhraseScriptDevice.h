@@ -99,6 +99,10 @@ public:
   TInstrumentPhrase* OwningPhrase() const;
   TDocumentList<TInstrumentPhraseScriptParameter>& InputParameters() const { return *mpInputParameters; }
 
+  // True while a script editor's text field edits the lines; not saved.
+  bool IsEditorAttached() const { return mEditorAttached; }
+  void SetEditorAttached(bool attached) { mEditorAttached = attached; }
+
   TObservableBaseType<bool> mEditorVisible{true};
   TObservableList<TObservableBaseType<TString>> mParagraphs;
 
@@ -130,4 +134,5 @@ private:
   std::vector<TPhraseScriptParameterInfo> mParameterInfos;
   TObservableBang mInputValuesChanged;
   bool mParametersChangedDuringUndo = false;
+  bool mEditorAttached = false;
 };

@@ -33,6 +33,7 @@
 #include "views/modulation/SampleModulationMatrixKeyBindings.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
+#include "views/phrase/PhraseScriptEditorKeyBindings.h"
 #include "views/prefs/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/KeyboardConfigsView.h"
@@ -91,6 +92,7 @@ std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
       {u"Disk Browser", &RegisterLumboDiskBrowserKeyBindings},
       {u"Phrase Editor", &RegisterPhraseEditorKeyBindings},
       {u"Phrase Map", &RegisterPhraseMapKeyBindings},
+      {u"Phrase Script Editor", &RegisterPhraseScriptEditorKeyBindings},
       {u"Sample Editor", &RegisterSampleEditorKeyBindings},
       {u"Sample Keyzones", &RegisterSampleKeyzonesKeyBindings},
       {u"Sample FX Mixer", &RegisterSampleFxMixerKeyBindings},

@@ -198,6 +198,7 @@ bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t work
   mpGlue = glue;
   mParentWindowId = parentWindowId;
   mTextEditWindowOpen = false;
+  mFittedHostWindowSize = {0, 0};
   mOpen = true;
   return true;
 }
@@ -241,6 +242,12 @@ void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueRel
   PluginEditorRunCommands();
 }
 
+void TPluginEditorWindow::EndShellFrame() {
+  if (TAudioPluginShell* shell = mpGui ? mpGui->Shell() : nullptr) {
+    shell->EndGuiFrame();
+  }
+}
+
 void TPluginEditorWindow::Idle() {
   // The frame runs as a guarded path: a fault in it reaches the application's fatal-error
   // handler, which saves the crash backup at once and disables the instance. The locks and
@@ -251,7 +258,10 @@ void TPluginEditorWindow::Idle() {
     return;
   }
   if (!mPacer.StartFrame() || !mOpen) {
-    RunCrashGuardedAs(kCrashThreadName, [] { PluginEditorRunCommands(); });
+    RunCrashGuardedAs(kCrashThreadName, [this] {
+      PluginEditorRunCommands();
+      EndShellFrame();
+    });
     return;
   }
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
@@ -264,6 +274,7 @@ void TPluginEditorWindow::Idle() {
     }
     RunFrameStep(
         window.Get(), [] {}, [this] { FollowTextEditWindow(); });
+    FitHostWindow();
     if (mPacer.CountFrame()) {
       ++mIdleEventCount;
       PluginEditorSend(new TGuiIdleEvent());
@@ -271,6 +282,7 @@ void TPluginEditorWindow::Idle() {
         running->OnIdle();
       }
     }
+    EndShellFrame();
   });
 }
 
@@ -311,6 +323,38 @@ TAudioPluginShell::TEditorSize TPluginEditorWindow::HostSize() const {
   }
   const TPointT<int> size = UnscaleByRatio({mpGui->Width(), mpGui->Height()}, ratio);
   return {size.mX, size.mY};
+}
+
+TAudioPluginShell::TEditorSize TPluginEditorWindow::HostWindowSize() const {
+  TX11Display* display = TX11Display::Current();
+  if (!mOpen || mParentWindowId == 0 || !display || !display->Handle()) {
+    return {0, 0};
+  }
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  TX11WindowSystem::TErrorTrap trap(display->Handle());
+  const bool measured = XGetGeometry(display->Handle(), mParentWindowId, &root, &x, &y, &width, &height, &border, &depth);
+  if (trap.Finish() != 0 || !measured) {
+    return {0, 0};
+  }
+  return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+void TPluginEditorWindow::FitHostWindow() {
+  TAudioPluginShell* shell = mpGui ? mpGui->Shell() : nullptr;
+  if (!mOpen || !shell) {
+    return;
+  }
+  const TAudioPluginShell::TEditorSize host = HostWindowSize();
+  const TAudioPluginShell::TEditorSize own = HostSize();
+  // A host that keeps its size after being asked is not asked again until its size changes.
+  if (host.mX <= 0 || host.mY <= 0 || host == own || host == mFittedHostWindowSize) {
+    return;
+  }
+  mFittedHostWindowSize = host;
+  shell->RequestEditorResize(host, own);
 }
 
 void TPluginEditorWindow::ForceHostWindowSize(TAudioPluginShell::TEditorSize editorSize,

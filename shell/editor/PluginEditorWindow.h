@@ -10,9 +10,13 @@
 //   idle            one GUI frame: the GUI role's commands, a begin-of-frame event and the
 //                   application's events, the redraw, an end-of-frame event, and every tenth
 //                   frame a GUI idle event; paced to half the frame period while frame-rate
-//                   pacing is on (only the commands run then). The frame is a guarded path
-//                   (CrashHandling.h, thread name "GUI"); once a fatal error disabled the
-//                   instance only the commands run and the window draws the GUI's notice
+//                   pacing is on (only the commands run then); then a host window of another
+//                   size than the GUI's (a host that restores a size it kept) is asked, once
+//                   per size it has, to take the GUI's size, so that no part of it stays
+//                   undrawn; last, the shell hears that a frame ended (it tells the host of
+//                   the frame's edits). The frame is a guarded path (CrashHandling.h, thread
+//                   name "GUI"); once a fatal error disabled the instance only the commands
+//                   run and the window draws the GUI's notice
 //   close           the glue released, the window closed and destroyed, the commands run
 //
 // The editors call these in the GUI role, with the instance's storage current. Every use of
@@ -84,8 +88,13 @@ public:
   void Idle();
   // Pumps our X connection and runs one frame, under the display lock.
   void PumpAndIdle();
+  // The instance's shell hears that a GUI frame ended; nothing without a shell. The editors
+  // call it after a host's close too, so that the last frame's edits are not held back.
+  void EndShellFrame();
   // The GUI view's size in host pixels.
   TAudioPluginShell::TEditorSize HostSize() const;
+  // The host's window's size in host pixels; (0, 0) while closed or when it cannot be read.
+  TAudioPluginShell::TEditorSize HostWindowSize() const;
 
   // Sets the editor window to editorSize and grows the host's parent by requestedSize's
   // difference (host pixels).
@@ -113,6 +122,8 @@ private:
   // The frame of a disabled instance: the commands and the notice.
   void IdleDisabled();
   void OnFullEditorShownChanged(TObservable* sender, int code);
+  // The host's window asked to take the GUI's size when it has another (see above).
+  void FitHostWindow();
   // A text field of the plug-in's window edits in a floating window of its own, which takes
   // the X focus (hosts that forward no keys: the keys reach it all the same). When that window
   // goes and the focus is left with none of the host's windows, it goes back to the host's
@@ -133,4 +144,6 @@ private:
   bool mHoldsWindowSystem = false;
   // A floating text edit window was open at the last frame.
   bool mTextEditWindowOpen = false;
+  // The host window's size when it was last asked to take the GUI's.
+  TAudioPluginShell::TEditorSize mFittedHostWindowSize{0, 0};
 };

@@ -22,7 +22,27 @@ TAudioPluginShell::TAudioPluginShell(TDocument* document, TEngine* engine, TGui*
   if (mpGui) {
     mpGui->mpShell = this;
   }
+  ForgetStateChanges();
 }
+
+void TAudioPluginShell::EndGuiFrame() {
+  const uint64_t stamp = mpDocument ? mpDocument->StateStamp() : 0;
+  const bool changed = stamp != mToldStateStamp;
+  mToldStateStamp = stamp;
+  OnGuiFrameEnded(changed);
+}
+
+int TAudioPluginShell::StateAnnouncementParameter() const {
+  const int count = mpDocument ? mpDocument->ParameterCount() : 0;
+  for (int index = count - 1; index >= 0; --index) {
+    if (mpDocument->IsParameterUnused(index)) {
+      return index;
+    }
+  }
+  return count - 1;
+}
+
+void TAudioPluginShell::ForgetStateChanges() { mToldStateStamp = mpDocument ? mpDocument->StateStamp() : 0; }
 
 // A part that another owner keeps alive must not call a shell that is gone: the back pointers
 // are cleared before the references go.

@@ -61,6 +61,19 @@ public:
   virtual void BeginParameterChanges() {}
   virtual void EndParameterChanges() {}
   virtual bool IsHostShell() const { return false; }
+
+  // ---- the host told of edits
+  // After every GUI frame the instance runs (the editor's idle, open or not, and its close):
+  // when the document's saved state changed since the last frame, and not by the host's own
+  // doing, OnGuiFrameEnded hears it once, so that a frame's edits reach the host as one
+  // announcement. GUI role.
+  void EndGuiFrame();
+  // What the host did itself (a state or a program it set) is taken as told. GUI role.
+  void ForgetStateChanges();
+  // The parameter through which the shells also announce a state change to hosts that mark
+  // their project only on a parameter edit: the last one that drives nothing, else the last;
+  // -1 without parameters.
+  int StateAnnouncementParameter() const;
   // The MIDI output of the current block, from the engine's output queue. Audio thread.
   virtual void SendMidiEvents(std::span<const THostMidiEvent> events) {}
 
@@ -69,9 +82,16 @@ public:
   TGui* Gui() const { return mpGui.Get(); }
 
 protected:
+  // Once per GUI frame; stateChanged: the frame changed the saved state. Nothing here.
+  virtual void OnGuiFrameEnded(bool stateChanged) {}
+
   TPtr<TDocument> mpDocument;
   TPtr<TEngine> mpEngine;
   TPtr<TGui> mpGui;
+
+private:
+  // The document's state stamp the host was last told of (or set itself).
+  uint64_t mToldStateStamp = 0;
 };
 
 // The document part: what the host sees as programs, parameters and the state chunk.
@@ -120,7 +140,14 @@ public:
   virtual bool ParameterValueFromText(int index, const TString& text, float& value) const = 0;
   virtual TParameterInfo ParameterInfo(int index) const = 0;
 
+  // A parameter that drives nothing now: a host that records an unchanged value of it as
+  // automation records no change of sound.
+  virtual bool IsParameterUnused(int index) const { return false; }
+
   // ---- the state chunk
+  // Changes whenever the instance itself changed what SaveState gives: an edit stored as an
+  // undo step, an undo or a redo, another instrument bound. Compared, never ordered. GUI role.
+  virtual uint64_t StateStamp() const { return 0; }
   // The chunk into `out`, and whether saving it succeeded: a chunk is never empty, so an
   // empty one is a failed save (which the hosts must not store as the instance's state).
   virtual bool SaveStateInto(std::vector<uint8_t>& out);

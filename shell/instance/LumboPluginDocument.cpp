@@ -9,7 +9,9 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
+#include "document/Maneuver.h"
 #include "document/ScopedBoolOverride.h"
+#include "document/UndoChain.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -164,7 +166,23 @@ TAudioPluginShell::TDocument::TParameterInfo TLumboPluginDocument::ParameterInfo
   return info;
 }
 
+bool TLumboPluginDocument::IsParameterUnused(int index) const {
+  const TInstrumentMacroParameter* macro = Macro(index);
+  return macro && macro->Mappings().Count() == 0;
+}
+
 // ---- the state chunk
+
+TLumboPluginDocument::THistoryMark TLumboPluginDocument::HistoryMark() const {
+  const TUndoChain& chain = mpSong->UndoChain();
+  const TManeuver* last = mpSong->LastManeuver();
+  return {chain.Count(), chain.CurrentIndex(), last, last ? last->Count() : 0};
+}
+
+uint64_t TLumboPluginDocument::StateStamp() const {
+  const auto current = static_cast<uint32_t>(mpSong->UndoChain().CurrentIndex() + 1);
+  return (mStateEdits << 32) ^ current;
+}
 
 std::vector<uint8_t> TLumboPluginDocument::SaveState() {
   const TScopedThreadRole guiRole(kThreadRoleGui);
@@ -268,18 +286,24 @@ void TLumboPluginDocument::DetachInstrumentNotifiers(TKorvaneInstrument& instrum
 
 void TLumboPluginDocument::OnSongManeuverBegun(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
+    mMarkAtManeuverBegin = HistoryMark();
     BeginParameterChanges();
   }
 }
 
 void TLumboPluginDocument::OnSongManeuverEnded(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
+    // A maneuver that recorded nothing changed nothing of the state.
+    if (!(HistoryMark() == mMarkAtManeuverBegin)) {
+      ++mStateEdits;
+    }
     EndParameterChanges();
   }
 }
 
 void TLumboPluginDocument::OnSelectedInstrumentChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
+    ++mStateEdits;
     RebindInstrument();
     mParametersReplaced.Notify(TObservable::kDidChange);
   }

@@ -23,6 +23,8 @@
 // The bound instrument is always the song's selected one (null without instruments); the
 // document follows the selection, and tells the host shells through its four bangs (code 3).
 // An undoable change set of the song reaches the shell as one Begin/EndParameterChanges pair.
+// The state stamp counts the song's maneuvers that stored or continued an undo step and the
+// instruments bound, beside the undo history's current step (which undo and redo move).
 //
 // Threads: the document observes for the GUI role; changes made on other threads (the file
 // thread while loading) reach it posted to that role. SetCurrentProgram may be called from any
@@ -74,7 +76,10 @@ public:
   // A value outside the macro's range is taken as the nearest end.
   bool ParameterValueFromText(int index, const TString& text, float& value) const override;
   TParameterInfo ParameterInfo(int index) const override;
+  // A macro that has no mapping.
+  bool IsParameterUnused(int index) const override;
 
+  uint64_t StateStamp() const override;
   std::vector<uint8_t> SaveState() override;
   void LoadState(std::span<const uint8_t> bytes) override;
 
@@ -87,6 +92,17 @@ private:
   TInstrumentMacroParameter* Macro(int index) const;
   // Binds the song's selected instrument, moving this document's notifiers to it.
   void RebindInstrument();
+  // What tells a stored undo step from the one before: the history's length and current
+  // step, and the last maneuver with its record count (a continued one grows).
+  struct THistoryMark {
+    int mCount = 0;
+    int mCurrent = -1;
+    const void* mLast = nullptr;
+    int mLastRecords = 0;
+    bool operator==(const THistoryMark&) const = default;
+  };
+  THistoryMark HistoryMark() const;
+
   using TInstrumentNotifier = void (TLumboPluginDocument::*)(TObservable*, int);
   // Calls visit(observable, notifier) for each notifier the document keeps on an instrument.
   template <class TVisit>
@@ -112,6 +128,9 @@ private:
   TObservableBang mNoParameter;
   TPtr<TKorvaneInstrument> mpInstrument;
   TPtr<TLumboSong> mpSong;
+  // The history as the open maneuver found it, and the edits counted for the state stamp.
+  THistoryMark mMarkAtManeuverBegin;
+  uint64_t mStateEdits = 0;
   // The last state saved or loaded whole: what a failed save answers.
   std::vector<uint8_t> mLastState;
   // The host's chunk that failed to load, while no other instrument was bound since: what

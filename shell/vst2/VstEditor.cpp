@@ -69,6 +69,7 @@ void TVstPluginShell::TVstEditor::close() {
   mOpenForTimer = false;
   systemWindow = nullptr;
   CloseEditor();
+  EndShellFrame();
 }
 
 void TVstPluginShell::TVstEditor::idle() {

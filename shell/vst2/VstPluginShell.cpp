@@ -97,6 +97,24 @@ void TVstPluginShell::OnParameterChanged(TObservable* sender, int code) {
     beginEdit(entry->mIndex);
   }
   setParameterAutomated(entry->mIndex, mpDocument->ParameterValue(entry->mIndex));
+  mParametersReported = true;
+}
+
+void TVstPluginShell::OnGuiFrameEnded(bool stateChanged) {
+  const bool announce = stateChanged && !mParametersReported;
+  const bool updateDisplayNow = mDisplayUpdatePending || announce;
+  mDisplayUpdatePending = false;
+  mParametersReported = false;
+  if (announce) {
+    if (const int index = StateAnnouncementParameter(); index >= 0) {
+      beginEdit(index);
+      hostCallback(audioMasterAutomate, index, 0, nullptr, mpDocument->ParameterValue(index));
+      endEdit(index);
+    }
+  }
+  if (updateDisplayNow) {
+    updateDisplay();
+  }
 }
 
 void TVstPluginShell::EndParameterChanges() {
@@ -115,14 +133,14 @@ void TVstPluginShell::OnProgramChanged(TObservable* sender, int code) {
       mParameters.RebuildIfNeeded(*mpDocument);
     }
     if (!mHostSetsProgram) {
-      updateDisplay();
+      mDisplayUpdatePending = true;
     }
   }
 }
 
 void TVstPluginShell::OnProgramNamesChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange && !mHostSetsProgram) {
-    updateDisplay();
+    mDisplayUpdatePending = true;
   }
 }
 
@@ -140,12 +158,13 @@ void TVstPluginShell::OnParametersReplaced(TObservable* sender, int code) {
   for (int index = 0; index < mpDocument->ParameterCount(); ++index) {
     setParameterAutomated(index, mpDocument->ParameterValue(index));
   }
-  updateDisplay();
+  mParametersReported = true;
+  mDisplayUpdatePending = true;
 }
 
 void TVstPluginShell::OnParameterInfosChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
-    updateDisplay();
+    mDisplayUpdatePending = true;
   }
 }
 
@@ -257,6 +276,9 @@ void TVstPluginShell::setProgram(int32_t program) {
   mHostSetsProgram = true;
   mpDocument->SetCurrentProgram(program);
   mHostSetsProgram = false;
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    ForgetStateChanges();
+  }
 }
 
 int32_t TVstPluginShell::getProgram() { return mpDocument->CurrentProgram(); }
@@ -616,6 +638,9 @@ VstIntPtr TVstPluginShell::setChunk(void* data, int32_t byteSize, bool isPreset)
       mpDocument->LoadStateFrom(mChunk);
     }
     mLoadingChunk = false;
+    // The host knows the state it set: what the load changed is not announced back to it.
+    ForgetStateChanges();
+    mParametersReported = false;
   }
   mChunk.clear();
   mChunk.shrink_to_fit();

@@ -149,6 +149,11 @@ private:
     VstEvent* mEvents[kMidiOutBlock] = {};
   };
 
+  // The frame's display update and state announcement, each at most once: an edit that the
+  // frame reported as automation already is not announced again; another reaches the host as
+  // an edit of the announcement parameter with its unchanged value (hosts that mark their
+  // project only on automation), and every one as a display update.
+  void OnGuiFrameEnded(bool stateChanged) override;
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);
@@ -210,6 +215,10 @@ private:
   // only tries the map's lock.
   TPluginParameterMap mParameters;
   bool mGestureOpen = false;
+  // Since the last GUI frame: the host should read the display again; the instance reported
+  // parameter changes of its own.
+  bool mDisplayUpdatePending = false;
+  bool mParametersReported = false;
   // The thread of the host's last processing call: a parameter set there is an automation
   // step of the processing thread and takes the Audio role, so that what it notifies comes
   // from the Audio role's command memory.

@@ -108,7 +108,9 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::removed() {
     Vst3EditorLog(u"Host requests closing editor, but the open is not open");
     return kResultFalse;
   }
-  return Detach();
+  const tresult result = Detach();
+  mWindow->EndShellFrame();
+  return result;
 }
 
 tresult PLUGIN_API TVst3PluginShell::TPluginEditor::getSize(ViewRect* size) {

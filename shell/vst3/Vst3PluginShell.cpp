@@ -382,6 +382,8 @@ tresult TVst3PluginShell::ReadComponentState(IBStream* state) {
     return kResultFalse;
   }
   mLoadingState = false;
+  // The host knows the state it set: what the load changed is not announced back to it.
+  ForgetStateChanges();
   return kResultOk;
 }
 
@@ -602,6 +604,7 @@ void TVst3PluginShell::ApplyHostProgram(int program) {
   mHostSetsProgram = true;
   mpDocument->SetCurrentProgram(program);
   mHostSetsProgram = false;
+  ForgetStateChanges();
 }
 
 void TVst3PluginShell::PostTimedChange(TCommand* command, int32 offset) {

@@ -206,6 +206,12 @@ public:
   // Refills the titles and units of the macro parameters from the document.
   void RefreshParameterInfos();
 
+protected:
+  // A frame's edit that its parameter reports did not tell already: an edit of the
+  // announcement parameter with its unchanged value (hosts that mark their project only on
+  // one), then IComponentHandler2::setDirty.
+  void OnGuiFrameEnded(bool stateChanged) override;
+
 private:
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
@@ -261,6 +267,8 @@ private:
   std::atomic<int> mHostPostedProgram{-1};
   bool mLoadingState = false;
   bool mGestureOpen = false;
+  // The instance reported parameter changes of its own since the last GUI frame.
+  bool mParametersReported = false;
   bool mInitialized = false;
   bool mObserving = false;
   TString mHostName;

@@ -351,6 +351,24 @@ void TVst3PluginShell::OnParameterChanged(TObservable* sender, int code) {
     beginEdit(static_cast<ParamID>(entry->mIndex));
   }
   performEdit(static_cast<ParamID>(entry->mIndex), mpDocument->ParameterValue(entry->mIndex));
+  mParametersReported = true;
+}
+
+void TVst3PluginShell::OnGuiFrameEnded(bool stateChanged) {
+  const bool announce = stateChanged && !mParametersReported;
+  mParametersReported = false;
+  if (!announce || !componentHandler) {
+    return;
+  }
+  if (const int index = StateAnnouncementParameter(); index >= 0) {
+    const auto id = static_cast<ParamID>(index);
+    beginEdit(id);
+    performEdit(id, mpDocument->ParameterValue(index));
+    endEdit(id);
+  }
+  if (FUnknownPtr<IComponentHandler2> handler(componentHandler); handler) {
+    handler->setDirty(true);
+  }
 }
 
 void TVst3PluginShell::EndParameterChanges() {

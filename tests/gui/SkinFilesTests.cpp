@@ -17,55 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files the code names whose artwork is not drawn yet. A name leaves the list with its file.
-const std::set<std::string> kSkinFilesAwaitingArtwork = {
-    "Icons/ArrowDownBig.bmp",
-    "Icons/ArrowUpBig.bmp",
-    "Icons/Attach.bmp",
-    "Icons/Browser_Rescan.bmp",
-    "Icons/Detach.bmp",
-    "Icons/Dialog_Standard.png",
-    "Icons/EnvelopeEd_DrawTool.bmp",
-    "Icons/EnvelopeEd_LineTool.bmp",
-    "Icons/Exit.bmp",
-    "Icons/Flip.bmp",
-    "Icons/Help.bmp",
-    "Icons/Instrument_Legato.bmp",
-    "Icons/Instrument_Macros.bmp",
-    "Icons/Instrument_Quantize.bmp",
-    "Icons/Instrument_Scaling.bmp",
-    "Icons/Instrument_Transpose.bmp",
-    "Icons/Instrument_Volume.bmp",
-    "Icons/LFO_Exp.bmp",
-    "Icons/Maximize.bmp",
-    "Icons/MiddleFrame_Midi.bmp",
-    "Icons/MiddleFrame_Phrases.bmp",
-    "Icons/MiddleFrame_SampleEffects.bmp",
-    "Icons/MiddleFrame_SampleKeyzone.bmp",
-    "Icons/MiddleFrame_SampleModulation.bmp",
-    "Icons/MiddleFrame_SampleWaveform.bmp",
-    "Icons/Minimize.bmp",
-    "Icons/Mirror.bmp",
-    "Icons/Panic.bmp",
-    "Icons/Paste.bmp",
-    "Icons/PluginBrowser_Favorite.bmp",
-    "Icons/PluginBrowser_Group.bmp",
-    "Icons/PluginBrowser_Rename.bmp",
-    "Icons/PluginBrowser_Ungroup.bmp",
-    "Icons/Preferences.bmp",
-    "Icons/Prehear.bmp",
-    "Icons/Random.bmp",
-    "Icons/Restore.bmp",
-    "Icons/Sample_Autoselect_Active.bmp",
-    "Icons/SnapX.bmp",
-    "Icons/SnapY.bmp",
-    "Icons/Target.bmp",
-    "Icons/WindowIcon16.png",
-    "Icons/Zoom.bmp",
-    "Logos/Badge.png",
-    "Logos/Lumbo.png",
-};
-
 // The folders of the checkout that hold no product code.
 bool SkinFilesIsProductFolder(const fs::path& folder) {
   static const std::set<std::string> kOthers = {"tests", "bench", "fuzz", "tools", "resources",
@@ -140,15 +91,8 @@ TEST(SkinFilesTest, EveryFileTheCodeNamesIsShipped) {
   // The icons of the editor's pages, the scroll arrows, the cursors and the texture set at least.
   ASSERT_GT(names.size(), 150u) << "the scan found too few names";
   for (const auto& [name, source] : names) {
-    const bool shipped = fs::is_regular_file(skin / name);
-    if (kSkinFilesAwaitingArtwork.count(name)) {
-      EXPECT_FALSE(shipped) << "resources/Skin/" << name << " is shipped now: take it off the list";
-    } else {
-      EXPECT_TRUE(shipped) << "resources/Skin/" << name << " is missing (named in " << source << ")";
-    }
-  }
-  for (const std::string& name : kSkinFilesAwaitingArtwork) {
-    EXPECT_TRUE(names.count(name)) << name << " is named by no code any more: take it off the list";
+    EXPECT_TRUE(fs::is_regular_file(skin / name)) << "resources/Skin/" << name << " is missing (named in " << source
+                                                  << ")";
   }
 }
 

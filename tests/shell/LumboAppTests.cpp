@@ -16,6 +16,8 @@
 #include "views/browser/LumboDiskBrowserView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
+#include "views/phrase/PhraseScriptEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <typeindex>
 #include <typeinfo>
@@ -67,6 +70,19 @@ void RegisterKeysProbeTable(TKeyboardBindings& bindings) {
   // Loses its key to the global Play/Stop at validation.
   bindings.AddBinding(TString(u"Probe"), TString(u"Test"), TString(u"Space"), TKeyBindingAction(&KeysProbeAction),
                       TKeyboardKey(37, 0), false);
+}
+
+// The category's rows from `first` on, at most `count`: "topic | binding | key | repeat/once".
+std::vector<std::string> RowsOf(const TKeyboardCategory& category, int first = 0,
+                                int count = std::numeric_limits<int>::max()) {
+  std::vector<std::string> rows;
+  const int end = category.mpKeyBindings->Count() - first > count ? first + count : category.mpKeyBindings->Count();
+  for (int i = first; i < end; ++i) {
+    const TKeyBinding& binding = *category.mpKeyBindings->At(i);
+    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -223,12 +239,7 @@ TEST_F(LumboAppTest, TheGlobalTableRegistersItsRowsThenTheDocumentAndClipboardGr
   app.TApplication::SetMainWindow(window.Get());
   const TKeyboardCategory* global = window->KeyBindings()->FindCategory(TString(u"Global"));
   ASSERT_NE(global, nullptr);
-  std::vector<std::string> rows;
-  for (int i = 0; i < global->mpKeyBindings->Count(); ++i) {
-    const TKeyBinding& binding = *global->mpKeyBindings->At(i);
-    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
-                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
-  }
+  const std::vector<std::string> rows = RowsOf(*global);
   const std::vector<std::string> expected = {
       "View | Toggle DiskBrowser | Alt + B | once",
       "View | Toggle Phrase Editor | Alt + P | once",
@@ -303,12 +314,7 @@ TEST_F(LumboAppTest, TheDiskBrowserTableRegistersItsDefaultsForTheInstrumentBrow
   const TKeyboardCategory* browser = window->KeyBindings()->FindCategory(TString(u"Disk Browser"));
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->Scope(), std::type_index(typeid(TLumboDiskBrowserView)));
-  std::vector<std::string> rows;
-  for (int i = 0; i < browser->mpKeyBindings->Count(); ++i) {
-    const TKeyBinding& binding = *browser->mpKeyBindings->At(i);
-    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
-                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
-  }
+  const std::vector<std::string> rows = RowsOf(*browser);
   const std::vector<std::string> expected = {
       "Selection | Select Previous File | Up | repeat",
       "Selection | Select Next File | Down | repeat",
@@ -370,7 +376,8 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
   EXPECT_EQ(bindings.CategoryIdentifiers(),
             (TStringDeque{TString(u"Global"), TString(u"Disk Browser"), TString(u"Phrase Editor"),
-                          TString(u"Phrase Map"), TString(u"Sample Editor"), TString(u"Sample Keyzones"),
+                          TString(u"Phrase Map"), TString(u"Phrase Script Editor"), TString(u"Sample Editor"),
+                          TString(u"Sample Keyzones"),
                           TString(u"Sample FX Mixer"), TString(u"Sample Modulation Matrix"), TString(u"Automation"),
                           TString(u"DSP Chain"), TString(u"Probe")}));
   const TString global(u"Global");
@@ -421,12 +428,7 @@ TEST_F(LumboAppTest, ThePhraseEditorTableKeepsEveryDefaultKeyAfterValidation) {
   const TKeyboardCategory* phrase = window->KeyBindings()->FindCategory(TString(u"Phrase Editor"));
   ASSERT_NE(phrase, nullptr);
   EXPECT_EQ(phrase->Scope(), std::type_index(typeid(TInstrumentPhraseEditorView)));
-  std::vector<std::string> rows;
-  for (int i = 0; i < phrase->mpKeyBindings->Count(); ++i) {
-    const TKeyBinding& binding = *phrase->mpKeyBindings->At(i);
-    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
-                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
-  }
+  const std::vector<std::string> rows = RowsOf(*phrase);
   const std::vector<std::string> expected = {
       "Navigation | Select Previous Phrase | Control + Up | repeat",
       "Navigation | Select Next Phrase | Control + Down | repeat",
@@ -619,12 +621,7 @@ TEST_F(LumboAppTest, ThePhraseMapTableKeepsEveryDefaultKeyAfterValidation) {
   const TKeyboardCategory* map = window->KeyBindings()->FindCategory(TString(u"Phrase Map"));
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->Scope(), std::type_index(typeid(TInstrumentPhraseMapView)));
-  std::vector<std::string> rows;
-  for (int i = 0; i < map->mpKeyBindings->Count(); ++i) {
-    const TKeyBinding& binding = *map->mpKeyBindings->At(i);
-    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
-                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
-  }
+  const std::vector<std::string> rows = RowsOf(*map);
   const std::vector<std::string> expected = {
       "Navigation | Move to Previous | Control + Down | repeat",
       "Navigation | Move to Next | Control + Up | repeat",
@@ -645,6 +642,51 @@ TEST_F(LumboAppTest, ThePhraseMapTableKeepsEveryDefaultKeyAfterValidation) {
   app.TApplication::ReleaseMainWindow();
 }
 
+// The phrase script editor's table as the application builds it with every other table: all 13
+// rows in order with their keys and repeat flags after conflicts are resolved; its two phrase
+// rows run the "Phrase Editor" table's functions, and a key changed here stays here.
+TEST_F(LumboAppTest, ThePhraseScriptEditorTableKeepsEveryDefaultKeyAndSharesThePhraseEditorActions) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  TKeyboardBindings& bindings = *window->KeyBindings();
+  TKeyboardCategory* script = bindings.FindCategory(TString(u"Phrase Script Editor"));
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->Scope(), std::type_index(typeid(TPhraseScriptEditorView)));
+  const std::vector<std::string> rows = RowsOf(*script);
+  const std::vector<std::string> expected = {
+      "Navigation | Select Previous Phrase | Control + Up | repeat",
+      "Navigation | Select Next Phrase | Control + Down | repeat",
+      "Navigation | Select First Phrase |  | once",
+      "Navigation | Select Last Phrase |  | once",
+      "Navigation | Duplicate Phrase | Shift + Control + D | once",
+      "Navigation | Delete Phrase | Shift + Control + Delete | once",
+      "Navigation | Open Pattern Editor | Shift + Control + W | once",
+      "Edit | Commit Changes | Control + Return | once",
+      "Playback | Play/Stop Phrase | Shift + Control + Return | once",
+      "Playback | Play Phrase |  | once",
+      "Playback | Stop Phrase |  | once",
+      "Render | Render To Pattern | Shift + Control + R | once",
+      "Render | Render To Clipboard | Shift + Control + C | once",
+  };
+  EXPECT_EQ(rows, expected);
+
+  const TString navigation(u"Navigation");
+  const TString duplicate(u"Duplicate Phrase");
+  TKeyBinding* here = script->FindBinding(navigation, duplicate);
+  TKeyBinding* there = bindings.FindCategory(TString(u"Phrase Editor"))->FindBinding(navigation, duplicate);
+  ASSERT_NE(here, nullptr);
+  ASSERT_NE(there, nullptr);
+  EXPECT_TRUE(here->mAction == TKeyBindingAction(PhraseEditorBindingFunction(u"Navigation", u"Duplicate Phrase")));
+  EXPECT_TRUE(here->mAction == there->mAction) << "one function for both tables";
+  const TKeyboardKey before = there->mKey;
+  here->mKey = TKeyboardKey(14, TKeyboardKey::kShiftModifier | TKeyboardKey::kControlModifier | TKeyboardKey::kAltModifier);
+  EXPECT_EQ(Utf8(bindings.KeyOf(TString(u"Phrase Editor"), navigation, duplicate).ToString()), Utf8(before.ToString()));
+  app.TApplication::ReleaseMainWindow();
+}
+
 // The sample editor's table as the application builds it with every other table and resolves
 // conflicts: its two rows close "Global", its own 85 rows keep every default key.
 TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
@@ -653,21 +695,12 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
   ASSERT_TRUE(app.Start({}));
   const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
   app.TApplication::SetMainWindow(window.Get());
-  const auto rowsOf = [](const TKeyboardCategory& category, int first, int count) {
-    std::vector<std::string> rows;
-    for (int i = first; i < std::min(first + count, category.mpKeyBindings->Count()); ++i) {
-      const TKeyBinding& binding = *category.mpKeyBindings->At(i);
-      rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
-                     Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
-    }
-    return rows;
-  };
   const TKeyboardCategory* global = window->KeyBindings()->FindCategory(TString(u"Global"));
   ASSERT_NE(global, nullptr);
   const int recorder =
       global->mpKeyBindings->IndexOf(global->FindBinding(TString(u"View"), TString(u"Open Sample Record Dialog...")));
   ASSERT_GE(recorder, 0);
-  const std::vector<std::string> globalRows = rowsOf(*global, recorder, 2);
+  const std::vector<std::string> globalRows = RowsOf(*global, recorder, 2);
   const std::vector<std::string> expectedGlobal = {
       "View | Open Sample Record Dialog... | Shift + Alt + R | once",
       "Playback | Play Selected Sample |  | once",
@@ -765,6 +798,6 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Slices | Render Slices to Phrase |  | once",
   };
   EXPECT_EQ(expected.size(), 85u);
-  EXPECT_EQ(rowsOf(*editor, 0, editor->mpKeyBindings->Count()), expected);
+  EXPECT_EQ(RowsOf(*editor), expected);
   app.TApplication::ReleaseMainWindow();
 }

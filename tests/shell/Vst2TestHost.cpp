@@ -15,14 +15,20 @@
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-restored   a state saved with the full editor
+//       set into a fresh instance whose editor opens compact into a host window of the full
+//       editor's size, as hosts restore their windows: the window takes the editor's size (asked
+//       for, or forced when the host refuses) and shows no undrawn pixel (golden image)
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
 //   Vst2TestHost <library> <resource folder> editor-drop   a FIFO named like a WAV file dragged
 //       onto the open editor is refused; a WAV file dragged from a desktop source loads into the
 //       instrument; a drag over its waveform and Control+R reverse a part of it, Control+Z
-//       restores it and then takes the sample out again; the state saved after the selection sets
-//       back into the same and a fresh instance and comes back byte for byte
+//       restores it and then takes the sample out again; the load, the reverse and each undo tell
+//       the host once (a display update and an automated unchanged value), the refused drop and
+//       the selection not at all; the state saved after the selection sets back into the same
+//       and a fresh instance and comes back byte for byte
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
@@ -64,6 +70,9 @@ int gSizeWindowRequests = 0;
 // showing the tempo draws the same picture whatever tempo a new song drew.
 VstTimeInfo gHostTimeInfo{};
 bool gHostGivesTime = false;
+// What the effect told the host of its edits: display updates and automated values.
+int gDisplayUpdates = 0;
+int gAutomatedValues = 0;
 
 VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   switch (opcode) {
@@ -88,6 +97,12 @@ VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr va
       return 7;
     case audioMasterGetTime:
       return gHostGivesTime ? reinterpret_cast<VstIntPtr>(&gHostTimeInfo) : 0;
+    case audioMasterUpdateDisplay:
+      ++gDisplayUpdates;
+      return 1;
+    case audioMasterAutomate:
+      ++gAutomatedValues;
+      return 1;
     default:
       return 0;
   }
@@ -474,6 +489,62 @@ void Editor(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+// The editor opened into the host's window at the given size, as a host restores a window it
+// kept: the host window takes the editor's size and shows the compact editor whole.
+void CheckRestoredWindow(AEffect* effect, TEditorHostDisplay& host, TEditorHostDisplay::TSize restored,
+                         const std::string& variant) {
+  host.Resize(host.Parent(), restored.mWidth, restored.mHeight);
+  const int requests = gSizeWindowRequests;
+  Check(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host.Parent())) == 1,
+        variant + "the editor opens in the restored window");
+  Idle(effect, 30);
+  const TEditorHostDisplay::TSize own = EditorRect(effect);
+  // A host that answers canDo "sizeWindow" with no is not asked: its window is forced.
+  Check(gSizeWindowRequests == requests + (gHostSizesWindow ? 1 : 0), variant + "the host is asked once to size its window");
+  Check(host.SizeOf(host.Parent()) == own,
+        variant + "the host window has the editor's size: " + std::to_string(host.SizeOf(host.Parent()).mWidth) + "x" +
+            std::to_string(host.SizeOf(host.Parent()).mHeight));
+  CheckModeGoldenImage(host, own.mWidth);
+  Dispatch(effect, effEditClose);
+}
+
+void EditorRestored(TVstMain main) {
+  TEditorHostDisplay host;
+  AEffect* saved = OpenForEditorScenario(main, host);
+  if (!saved) {
+    return;
+  }
+  Check(OpenEditor(saved, host), "the editor opens in the host's window");
+  Idle(saved, 10);
+  if (EditorRect(saved).mWidth < 1080) {
+    ClickCompactToggle(saved, host);
+  }
+  const TEditorHostDisplay::TSize full = EditorRect(saved);
+  Check(full.mWidth >= 1080, "the full editor is shown");
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(saved, effGetChunk, 0, 0, &data);
+  Check(size > 0 && data, "a state saved with the full editor");
+  const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max<VstIntPtr>(size, 0));
+  // The editor is left compact: the next one opens compact.
+  ClickCompactToggle(saved, host);
+  Check(EditorRect(saved).mWidth < 1080, "the compact editor again");
+  Dispatch(saved, effEditClose);
+  Close(saved);
+
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "a fresh instance is made");
+  if (!effect) {
+    return;
+  }
+  Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), const_cast<uint8_t*>(state.data()));
+  CheckRestoredWindow(effect, host, full, "a host that sizes its window: ");
+  gHostSizesWindow = false;
+  CheckRestoredWindow(effect, host, full, "a host that refuses (forced): ");
+  gHostSizesWindow = true;
+  Close(effect);
+  gEditorHost = nullptr;
+}
+
 // The user settings' preference file, below the home folder.
 std::string ConfigFile(const std::string& home) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
@@ -607,6 +678,19 @@ void EditorDrop(TVstMain main, const std::string& home) {
   const TEditorHostDisplay::TSize size = host.SizeOf(EditorWindow(host));
   Check(size.mWidth >= 1080, "the full editor is shown");
 
+  Idle(effect, 5);
+  const auto toldOnce = [&](const std::string& edit) {
+    // Frames beyond the edit's own: a later one must not tell again.
+    Idle(effect, 5);
+    Check(gDisplayUpdates == 1 && gAutomatedValues == 1,
+          edit + " tells the host once: " + std::to_string(gDisplayUpdates) + " display updates, " +
+              std::to_string(gAutomatedValues) + " automated values");
+    gDisplayUpdates = 0;
+    gAutomatedValues = 0;
+  };
+  gDisplayUpdates = 0;
+  gAutomatedValues = 0;
+
   // A FIFO named like a sample: refused when the drag reaches the editor, before anything could
   // wait for a writer that never comes.
   const auto serve = [effect] { Idle(effect, 1, 5); };
@@ -617,11 +701,14 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Check(refused.mFinished && !refused.mFinishedAccepts, "the drop of the FIFO finishes refused");
   Check(!holdsTheSample() && ChunkInstrumentXml(effect, home).find("pipe") == std::string::npos,
         "nothing of the FIFO reaches the instrument");
+  Idle(effect, 5);
+  Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a refused drop is no edit of the state the host hears of");
   const TXdndSource::TResult result = DragFileOntoEditor(size, wave, serve);
   Check(result.mFoundTarget, "the host's top-level window takes the drag for the editor");
   Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
   Check(IdleUntil(effect, holdsTheSample), "the dropped file is loaded into the instrument");
+  toldOnce("the sample load");
 
   // A drag over the waveform selects part of it and the key bound to "Reverse" turns that part
   // round; undo brings the sample's data back as it was stored.
@@ -631,6 +718,8 @@ void EditorDrop(TVstMain main, const std::string& home) {
   DragAcrossTheWaveform(x, size, serve);
   Check(IdleUntil(effect, [&] { return SelectsInsideTheSample(ChunkInstrumentXml(effect, home)); }),
         "a drag over the waveform selects a part of it");
+  Idle(effect, 5);
+  Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a selection is no edit of the state the host hears of");
   // What a host saves now: the sample as loaded through the browser, its file reference and the
   // selection.
   const std::vector<uint8_t> edited = ChunkBytes(effect);
@@ -639,15 +728,18 @@ void EditorDrop(TVstMain main, const std::string& home) {
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
+  toldOnce("the reverse");
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) == loaded; }),
         "undo restores the sample's data");
+  toldOnce("the undo");
 
   // Control+Z typed with the pointer over the editor while the host keeps the focus: the
   // editor selects the keys, so they reach it.
   XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 2, size.mHeight / 2, 0);
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
+  toldOnce("the second undo");
 
   // The host goes back to the state it saved, in this instance (the editor open) and in a
   // fresh one: each gives it back byte for byte.
@@ -677,7 +769,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|editor-drop|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-restored|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -701,6 +793,8 @@ int main(int argc, char** argv) {
     Chunks(main, home);
   } else if (scenario == "editor") {
     Editor(main, home);
+  } else if (scenario == "editor-restored") {
+    EditorRestored(main);
   } else if (scenario == "editor-scaled") {
     EditorScaled(main, home);
   } else if (scenario == "editor-drop") {

@@ -27,8 +27,10 @@
 #include <vector>
 
 // What the shell told the host, in order: "begin 3", "perform 3 0.5", "end 3", "restart 20",
-// "programs 2147483645 5".
-class TVst3TestComponentHandler final : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
+// "programs 2147483645 5", "dirty 1".
+class TVst3TestComponentHandler final : public Steinberg::Vst::IComponentHandler,
+                                        public Steinberg::Vst::IComponentHandler2,
+                                        public Steinberg::Vst::IUnitHandler {
 public:
   TVst3TestComponentHandler() { mCalls.reserve(256); }
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override {
@@ -56,6 +58,13 @@ public:
     mCalls.push_back("programs " + std::to_string(list) + " " + std::to_string(program));
     return Steinberg::kResultOk;
   }
+  Steinberg::tresult PLUGIN_API setDirty(Steinberg::TBool state) override {
+    mCalls.push_back("dirty " + std::to_string(state ? 1 : 0));
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API requestOpenEditor(Steinberg::FIDString) override { return Steinberg::kResultFalse; }
+  Steinberg::tresult PLUGIN_API startGroupEdit() override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API finishGroupEdit() override { return Steinberg::kResultOk; }
   LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IComponentHandler)
 
   std::vector<std::string> mCalls;
@@ -64,6 +73,7 @@ public:
 private:
   Steinberg::tresult QueryMore(const Steinberg::TUID iid, void** object) {
     QUERY_INTERFACE(iid, object, Steinberg::Vst::IUnitHandler::iid, Steinberg::Vst::IUnitHandler)
+    QUERY_INTERFACE(iid, object, Steinberg::Vst::IComponentHandler2::iid, Steinberg::Vst::IComponentHandler2)
     *object = nullptr;
     return Steinberg::kNoInterface;
   }

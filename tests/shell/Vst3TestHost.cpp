@@ -10,7 +10,8 @@
 //   Vst3TestHost <library> <empty folder> - failing   no skin: the create call gives nothing
 //   Vst3TestHost <library> <resource folder> - editor   the editor view in a host window of an
 //       Xvfb of its own, driven by the host frame's run loop and, with a frame that offers
-//       none, by the shells' timer (one golden image for both); resizes, reopens, terminate
+//       none, by the shells' timer (one golden image for both); resizes, reopens, a window
+//       restored at another size, terminate
 //   Vst3TestHost <library> <resource folder> - editor-drop   a WAV file dragged onto the full
 //       editor and a drag over its waveform; the component state saved then sets back into the
 //       same instance (the view open) and into a fresh one and comes back byte for byte
@@ -512,6 +513,26 @@ void Editor(IPluginFactory* factory, const std::string& home) {
   }
   EditorVariant(controller, host, true);
   EditorVariant(controller, host, false);
+
+  // A host that restores a window of another size than the view's: the view asks its frame
+  // for its own size, once, and the window shows it whole.
+  {
+    TEditorHostFrame frame(host, true);
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    view->setFrame(&frame);
+    const TEditorHostDisplay::TSize own = ViewSize(view);
+    host.Resize(host.Parent(), own.mWidth + 311, own.mHeight + 157);
+    Check(view->attached(reinterpret_cast<void*>(host.Parent()), kPlatformTypeX11EmbedWindowID) == kResultOk,
+          "the view attaches to the restored window");
+    Check(frame.RunTicks(30) == 30, "the frame timer ticks in the restored window");
+    Check(frame.mResizes == 1, "the frame is asked once for the view's size: " + std::to_string(frame.mResizes));
+    Check(host.SizeOf(host.Parent()) == own, "the restored window has the view's size");
+    CheckGoldenImage(host.Screenshot(host.Parent()),
+                     own.mWidth >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+  }
 
   // The host's loop changing under the plug-in: inside a timer pass the host removes and
   // attaches the view again, so that the pass still calls the removed handlers once.

@@ -63,11 +63,15 @@ TEST_F(VstAutomationTest, ValuesFromTheHostAndFromChunksAreNotEchoed) {
   shell.EndParameterChanges();
 }
 
-TEST_F(VstAutomationTest, ReplacedParametersAreAllReportedThenTheDisplayUpdated) {
+TEST_F(VstAutomationTest, ReplacedParametersAreAllReportedThenTheDisplayUpdatedOnceAtTheFrame) {
   TVstPluginShell& shell = NewShell();
   Forget();
   shell.Document()->ParametersReplacedObservable().Notify(TObservable::kDidChange);
+  shell.Document()->ParameterInfosObservable().Notify(TObservable::kDidChange);
   std::vector<int32_t> expected(8, audioMasterAutomate);
+  EXPECT_EQ(VstAutomationRequests(), expected);
+  Dispatch(shell, effEditIdle);
+  Dispatch(shell, effEditIdle);
   expected.push_back(audioMasterUpdateDisplay);
   EXPECT_EQ(VstAutomationRequests(), expected);
   EXPECT_EQ(gVstShellAutomatedValues.size(), 8u);

@@ -7,11 +7,16 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/PartFiles.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "model/devices/KorvaneDeviceChain.h"
+#include "model/hooks/EditorFrameHook.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/GlobalSongData.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/formats/import/ModuleWriter.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
 #include "document/xml/XmlDocument.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -338,6 +343,48 @@ TEST_F(FileHandlerLoadingTest, ASongHookActivatesTheSongEvenWhenItFails) {
   TKorvaneSong* song = TKorvaneSong::Instance();
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(Utf8(song->XmlBinding().FilePath().Value()), Utf8(Folder().Path()) + "tune.dmf");
+}
+
+// The editor that takes an imported song as its document.
+class TImportingTestEditor : public TEditorFrameHook {
+public:
+  TImportingTestEditor() { Register(this); }
+  ~TImportingTestEditor() override { Unregister(this); }
+  bool ValidateDocumentsOnLoad() const override { return false; }
+  bool ValidateDocumentsOnSave() const override { return false; }
+  TSampleExportMode SampleExportMode() const override { return kSampleExportFlac; }
+  void ShowInstrumentComments(TKorvaneSong&) override {}
+  void SetCurrentDocument(TKorvaneSong& song) override { mDocument = TPtr<TKorvaneSong>(&song); }
+
+  TPtr<TKorvaneSong> mDocument;
+};
+
+TEST_F(FileHandlerLoadingTest, AnImpulseModuleReachesItsImporterAndBecomesTheSong) {
+  TImportingTestEditor editor;
+  TFileHandler::SetPluginMode(false);
+  TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
+                                [](const TDirectory& folder, const TString& fileName, int type, bool) {
+                                  return ImportTrackerModule(folder, fileName, type);
+                                });
+  TImpulseModule module;
+  module.mName = "Handled Impulse";
+  module.mOrders = {0};
+  module.mSamples.push_back({"Tone", {1, 2, 3, 4}});
+  module.mPatterns.resize(1);
+  module.mPatterns[0].mCells[{0, 2}] = {60, 1};
+  const std::vector<uint8_t> bytes = ImpulseModuleBytes(module);
+  WriteBytes("tune.it", std::string(bytes.begin(), bytes.end()));
+  // The kind comes from the file's magic, the importer from the kind.
+  const bool loaded = Load("tune.it", -1);
+  TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong, nullptr);
+  TFileHandler::SetPluginMode(true);
+  ASSERT_TRUE(loaded) << testing::PrintToString(ErrorTexts());
+  ASSERT_TRUE(editor.mDocument);
+  const TKorvaneSong* song = editor.mDocument.Get();
+  EXPECT_EQ(Utf8(song->XmlBinding().FilePath().Value()), Utf8(Folder().Path()) + "tune.it");
+  EXPECT_EQ(Utf8(song->GlobalSongData().mSongName.Value()), "Handled Impulse");
+  EXPECT_EQ(song->GetSequencerTrackCount(), 3);
+  EXPECT_EQ(Utf8(song->Instruments().At(1)->mName.Value()), "Tone");
 }
 
 }  // namespace

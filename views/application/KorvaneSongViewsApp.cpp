@@ -7,6 +7,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "model/devices/PresetLibraries.h"
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/ProgressDialog.h"
@@ -15,11 +16,20 @@
 #include <string>
 #include <string_view>
 
-bool TKorvaneSongViewsApp::HasDocument() const { return Document() != nullptr; }
+bool TKorvaneSongViewsApp::HasDocument() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Document() != nullptr;
+}
 
-TStringDeque TKorvaneSongViewsApp::DocumentFilePatterns() const { return TStringDeque{DocumentFileFilter()}; }
+TStringDeque TKorvaneSongViewsApp::DocumentFilePatterns() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TStringDeque{DocumentFileFilter()};
+}
 
-TString TKorvaneSongViewsApp::DocumentFileFilter() const { return TString(u"*.xml"); }
+TString TKorvaneSongViewsApp::DocumentFileFilter() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TString(u"*.xml");
+}
 
 // ---- dropped and opened files
 
@@ -38,6 +48,7 @@ TString LibraryInstallFailedText(const TString& error) {
 }  // namespace
 
 bool TKorvaneSongViewsApp::CanOpenFiles(const TStringDeque& paths) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFileHandler* files = TFileHandler::Instance();
   for (const TString& path : paths) {
     // A pipe, a device or a socket named like a sample is no file to load: refused before any
@@ -59,6 +70,7 @@ bool TKorvaneSongViewsApp::CanOpenFiles(const TStringDeque& paths) const {
 }
 
 void TKorvaneSongViewsApp::OpenFiles(const TStringDeque& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> others;
   std::vector<TString> installs;
   const TString caption(u"Library installation");

@@ -37,7 +37,8 @@ public:
   // Library"), asking before one replaces an installed library; without bundles, hands the
   // files to the disk browser. Cancel in that question abandons the whole drop.
   void OpenFiles(const TStringDeque& paths) override;
-  // The install task of the progress dialog (its codes): public for tests.
+  // The install task of the progress dialog (its codes), run on the dialog's task thread (the
+  // GUI Idle role) and read from the dialog: public for tests.
   void RunInstallTask(int code);
   float InstallProgress() const;
   TString InstallStatusText() const;

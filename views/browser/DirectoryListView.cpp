@@ -13,6 +13,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/menus/ContextMenu.h"
@@ -69,6 +70,7 @@ TDirectoryNode::TDirectoryNode(const TString& name, const TDirectory& folder, TF
 TDirectoryNode::~TDirectoryNode() = default;
 
 void TDirectoryNode::OnExpand(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int64_t folderTime = mFolder.PreciseModificationTime(false);
   if (!refresh && mListedTime > 0 && mListedTime == folderTime) {
     return;
@@ -114,18 +116,24 @@ void TDirectoryNode::OnExpand(int refresh) {
 }
 
 bool TDirectoryNode::RecheckSubFolders() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool had = HasChildren();
   mHasSubFolders = mFolder.HasSubDirectories();
   return had != HasChildren();
 }
 
-TBitmap* TDirectoryNode::Icon() const { return GetCachedNodeIcon(typeid(TDirectoryNode), TString(kClosedFolderIcon)); }
+TBitmap* TDirectoryNode::Icon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return GetCachedNodeIcon(typeid(TDirectoryNode), TString(kClosedFolderIcon));
+}
 
 TBitmap* TDirectoryNode::SelectedIcon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetCachedNodeIcon(typeid(TDirectoryNode), TString(kOpenFolderIcon));
 }
 
 float TDirectoryNode::IconOpacity() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mProperties && (mProperties->IsHidden() || mProperties->IsSystem()) ? 0.75f : 1.0f;
 }
 
@@ -134,7 +142,10 @@ TDirectoryRootNode::TDirectoryRootNode(const TDirectory& folder)
 
 TDirectoryRootNode::~TDirectoryRootNode() = default;
 
-TString TDirectoryRootNode::DisplayText() const { return AbbreviatePathToWidth(Name(), mDisplayWidth, 0); }
+TString TDirectoryRootNode::DisplayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AbbreviatePathToWidth(Name(), mDisplayWidth, 0);
+}
 
 // ---- the list
 
@@ -170,11 +181,13 @@ void TDirectoryListView::UpdateRootDisplayWidth() {
 }
 
 void TDirectoryListView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListView::OnResized();
   UpdateRootDisplayWidth();
 }
 
 bool TDirectoryListView::ApplyPreset(const TNodeListPreset& preset) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TNodeListViewNode> stored = preset.mTreeInfo.Root();
   const TString selected = preset.mSelectedNodeName.Value();
   const TDirectory folder = stored ? FolderOfNode(stored.Get()) : TDirectory(selected);
@@ -206,16 +219,24 @@ bool TDirectoryListView::ApplyPreset(const TNodeListPreset& preset) {
   return true;
 }
 
-TDirectory TDirectoryListView::RootDirectory() const { return FolderOfNode(RootNode()); }
+TDirectory TDirectoryListView::RootDirectory() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FolderOfNode(RootNode());
+}
 
-TDirectory TDirectoryListView::SelectedDirectory() const { return FolderOfNode(SelectedNode()); }
+TDirectory TDirectoryListView::SelectedDirectory() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FolderOfNode(SelectedNode());
+}
 
 void TDirectoryListView::AddSelectionListener(TSelectionListener listener) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSelectionListeners.push_back(std::move(listener));
   mSelectionListeners.back()(SelectedDirectory());
 }
 
 void TDirectoryListView::NotifySelectionListeners(const TDirectory& folder) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A copy: a listener may add another.
   const std::vector<TSelectionListener> listeners = mSelectionListeners;
   for (const TSelectionListener& listener : listeners) {
@@ -224,6 +245,7 @@ void TDirectoryListView::NotifySelectionListeners(const TDirectory& folder) {
 }
 
 TDirectoryNode* TDirectoryListView::FindRowByPath(const TDirectory& folder) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int row = 0; row < ItemCount(); ++row) {
     if (TDirectoryNode* node = dynamic_cast<TDirectoryNode*>(NodeOfRow(row)); node && node->Folder() == folder) {
       return node;
@@ -233,6 +255,7 @@ TDirectoryNode* TDirectoryListView::FindRowByPath(const TDirectory& folder) cons
 }
 
 void TDirectoryListView::SelectPath(const TDirectory& folder) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDirectoryNode* node = FindRowByPath(folder)) {
     const int row = RowOfNode(node);
     SetSelectedIndex(row);
@@ -254,6 +277,7 @@ void TDirectoryListView::SelectFirstRow() {
 }
 
 void TDirectoryListView::RefreshTree(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (mRefreshing || TDirectory(RootNode() ? RootNode()->Name() : TString()).Exists()) {
     TNodeListView::RefreshTree(refresh);
@@ -281,6 +305,7 @@ void TDirectoryListView::RefreshTree(int refresh) {
 }
 
 void TDirectoryListView::OnSelectionChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = SelectedNode();
   if (!node) {
     return;
@@ -299,6 +324,7 @@ void TDirectoryListView::OnSelectionChanged() {
 }
 
 void TDirectoryListView::OnRowActivated(int row, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (row != 0) {
     SetSelectedAsRoot();
   } else if (CanGoToParent()) {
@@ -307,11 +333,13 @@ void TDirectoryListView::OnRowActivated(int row, int modifiers) {
 }
 
 bool TDirectoryListView::CanGoToParent() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDirectoryNode* root = mPreset ? dynamic_cast<const TDirectoryNode*>(mPreset->mTreeInfo.Root()) : nullptr;
   return root && SeparatorCount(root->Folder()) >= 2;
 }
 
 void TDirectoryListView::GoToParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mPreset) {
     return;
   }
@@ -336,6 +364,7 @@ void TDirectoryListView::GoToParent() {
 }
 
 void TDirectoryListView::SetSelectedAsRoot() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDirectoryNode* node = dynamic_cast<TDirectoryNode*>(SelectedNode());
   if (!node) {
     return;
@@ -353,6 +382,7 @@ void TDirectoryListView::SetSelectedAsRoot() {
 }
 
 void TDirectoryListView::ToggleSelectedFolded() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = SelectedNode();
   if (!node) {
     return;
@@ -366,18 +396,21 @@ void TDirectoryListView::ToggleSelectedFolded() {
 }
 
 void TDirectoryListView::ShowSelectedInExplorer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedNode()) {
     ShowInExplorer(SelectedDirectory(), TString());
   }
 }
 
 void TDirectoryListView::CreateDirectory() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedRows().size() == 1) {
     new TNewDirectoryDialog(Browser(), SelectedDirectory());
   }
 }
 
 void TDirectoryListView::RenameSelected() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDiskBrowserView* browser = Browser();
   if (browser) {
     browser->AbortPrehearing();
@@ -397,6 +430,7 @@ void TDirectoryListView::RenameSelected() {
 }
 
 void TDirectoryListView::DeleteSelected() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (TDiskBrowserView* browser = Browser()) {
     browser->AbortPrehearing();
@@ -424,6 +458,7 @@ void TDirectoryListView::DeleteSelected() {
 // ---- events
 
 bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAutoRepeat) {
     return false;
   }
@@ -432,6 +467,7 @@ bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
     return false;
   }
@@ -439,6 +475,7 @@ bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int re
 }
 
 std::type_index TDirectoryListView::FocusTypeId() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TDiskBrowserView* browser = Browser()) {
     return std::type_index(typeid(*browser));
   }
@@ -446,6 +483,7 @@ std::type_index TDirectoryListView::FocusTypeId() const {
 }
 
 bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!FocusLockAllows(modifiers)) {
     const TDiskBrowserView* browser = Browser();
     if (!browser || !browser->HasFocus()) {
@@ -458,6 +496,7 @@ bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
 // ---- the context menu
 
 std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TDirectoryListView> self(this);
   const auto current = [] { return TDiskBrowserView::Current(); };
   std::vector<TPtr<TMenuEntry>> entries;
@@ -544,5 +583,6 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
 }
 
 void TDirectoryListView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   new TContextMenu(this, TString(u"Disk Browser Directories"), ContextMenuEntries(), point, true);
 }

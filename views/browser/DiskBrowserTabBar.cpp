@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -86,9 +87,13 @@ TLumboDiskBrowserTabBar::~TLumboDiskBrowserTabBar() {
   }
 }
 
-TView& TLumboDiskBrowserTabBar::ToolsColumn() const { return *mpToolsColumn; }
+TView& TLumboDiskBrowserTabBar::ToolsColumn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mpToolsColumn;
+}
 
 void TLumboDiskBrowserTabBar::RelayoutDrives() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpDrivesToolbar->RebuildButtons();
   const int entries = int(mpDrivesToolbar->Entries().size());
   mpDrivesToolbar->SetLengthPolicies(
@@ -97,6 +102,7 @@ void TLumboDiskBrowserTabBar::RelayoutDrives() {
 }
 
 void TLumboDiskBrowserTabBar::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpOuterColumn->SetPosition(0, 0);
   mpOuterColumn->SetSize(Width(), Height());
 }
@@ -167,6 +173,7 @@ bool TLumboDiskBrowserSplitterView::IsEditorVisible() const {
 }
 
 void TLumboDiskBrowserSplitterView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int width = Width();
   const int height = Height();
   if (IsEditorVisible() && IsBrowserVisible()) {
@@ -197,6 +204,7 @@ void TLumboDiskBrowserSplitterView::OnResized() {
 }
 
 void TLumboDiskBrowserSplitterView::ClampBrowserWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mPreferences.mDiskBrowserWidth.Get()) {
     return;
   }
@@ -208,6 +216,7 @@ void TLumboDiskBrowserSplitterView::ClampBrowserWidth() {
 }
 
 void TLumboDiskBrowserSplitterView::OnSeparatorDragged(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mPreferences.mDiskBrowserWidth.Get()) {
     return;
   }

@@ -7,6 +7,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/buttons/Button.h"
@@ -111,16 +112,19 @@ TDrivesToolbarView::TDrivesToolbarView(TDiskBrowserView* browser) : mBrowser(bro
 TDrivesToolbarView::~TDrivesToolbarView() = default;
 
 bool TDrivesToolbarView::OnWheelUp(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollUp();
   return true;
 }
 
 bool TDrivesToolbarView::OnWheelDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollDown();
   return true;
 }
 
 void TDrivesToolbarView::RebuildButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() <= 0 || Height() <= 0) {
     return;
   }
@@ -190,6 +194,7 @@ void TDrivesToolbarView::RebuildButtons() {
 }
 
 void TDrivesToolbarView::ScrollUp() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mArrowsShown && mScrollOffset > 0) {
     --mScrollOffset;
     RebuildButtons();
@@ -197,6 +202,7 @@ void TDrivesToolbarView::ScrollUp() {
 }
 
 void TDrivesToolbarView::ScrollDown() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int shown = mButtonField ? mButtonField->ButtonCount() : 0;
   if (mArrowsShown && mScrollOffset < int(mEntries.size()) - shown) {
     ++mScrollOffset;
@@ -341,9 +347,13 @@ TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser,
 
 TFolderPresetsToolbarView::~TFolderPresetsToolbarView() = default;
 
-TString TFolderPresetsToolbarView::ButtonTooltip(int button) const { return ButtonAt(button)->Tooltip(); }
+TString TFolderPresetsToolbarView::ButtonTooltip(int button) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ButtonAt(button)->Tooltip();
+}
 
 void TFolderPresetsToolbarView::RefreshPresetButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDocumentList<TNodeListPreset>* presets = mPresets.Get();
   for (int button = 0; button < ButtonCount(); ++button) {
     const TNodeListPreset* preset = presets && button < presets->Count() ? presets->At(button) : nullptr;
@@ -391,6 +401,7 @@ TDirectoryListAddressBarView::TDirectoryListAddressBarView(TDirectoryListView* t
 TDirectoryListAddressBarView::~TDirectoryListAddressBarView() = default;
 
 void TDirectoryListAddressBarView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mField->SetPosition(0, 0);
   mField->SetSize(Width(), Height());
 }

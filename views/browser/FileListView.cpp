@@ -15,6 +15,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -154,7 +155,10 @@ TFileListViewNode::TFileListViewNode(const TDirectory& folder, TFileProperties* 
 
 TFileListViewNode::~TFileListViewNode() = default;
 
-TBitmap* TAudioFileNode::Icon() const { return GetCachedNodeIcon(typeid(TAudioFileNode), TString(kAudioFileIconPath)); }
+TBitmap* TAudioFileNode::Icon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return GetCachedNodeIcon(typeid(TAudioFileNode), TString(kAudioFileIconPath));
+}
 
 TFlatDirectoryNode::TFlatDirectoryNode(const TDirectory& folder, TFileProperties* properties)
     : TNodeListViewNode(properties ? properties->Name() : TString(u"..")), mFolder(folder), mProperties(properties) {}
@@ -162,10 +166,12 @@ TFlatDirectoryNode::TFlatDirectoryNode(const TDirectory& folder, TFileProperties
 TFlatDirectoryNode::~TFlatDirectoryNode() = default;
 
 TBitmap* TFlatDirectoryNode::Icon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetCachedNodeIcon(typeid(TFlatDirectoryNode), TString(kFolderIconPath));
 }
 
 float TFlatDirectoryNode::IconOpacity() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mProperties && (mProperties->IsHidden() || mProperties->IsSystem()) ? 0.75f : 1.0f;
 }
 
@@ -189,11 +195,13 @@ TFileListRootNode::~TFileListRootNode() = default;
 
 bool TFileListRootNode::Lists(const TDirectory& folder, int foldersShown, const TStringDeque& patterns,
                               bool showAllFiles, int sortOrder) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return folder == mFolder && foldersShown == mFoldersShown && patterns == mPatterns &&
          showAllFiles == mShowAllFiles && sortOrder == mSortOrder;
 }
 
 void TFileListRootNode::OnExpand(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int64_t folderTime = mFolder.PreciseModificationTime(false);
   if (!refresh && mListedTime > 0 && mListedTime == folderTime) {
     return;
@@ -336,6 +344,7 @@ TStringDeque TFileListView::ListedPatterns() const {
 }
 
 void TFileListView::SetDirectory(const TDirectory& folder) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto warn = [&folder] {
     ShowStatusMessage(FormatWithString(ExpandProductPlaceholders(TString(u"Failed to access directory '%s'")),
                                        folder.Path()),
@@ -360,6 +369,7 @@ void TFileListView::SetDirectory(const TDirectory& folder) {
 
 void TFileListView::SetFilePatterns(const TStringDeque& primary, const TStringDeque& other, bool showAllFiles,
                                     int sortOrder, bool refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (primary == mPrimaryPatterns && other == mOtherPatterns && showAllFiles == mShowAllFiles &&
       sortOrder == mSortOrder) {
     return;
@@ -374,6 +384,7 @@ void TFileListView::SetFilePatterns(const TStringDeque& primary, const TStringDe
 }
 
 void TFileListView::RefreshTree(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   const TStringDeque patterns = ListedPatterns();
   auto* root = dynamic_cast<TFileListRootNode*>(RootNode());
@@ -391,11 +402,13 @@ void TFileListView::RefreshTree(int refresh) {
 // ---- selection
 
 TString TFileListView::SelectedName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = SelectedNode();
   return node ? node->Name() : TString();
 }
 
 TStringDeque TFileListView::SelectedNames() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TStringDeque names;
   for (const int row : SelectedRows()) {
     if (const TNodeListViewNode* node = NodeOfRow(row)) {
@@ -418,6 +431,7 @@ TStringDeque TFileListView::SelectedEntryNames() const {
 }
 
 void TFileListView::SelectNamed(const TString& name) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int row = 0; row < ItemCount(); ++row) {
     if (NodeOfRow(row)->Name() == name) {
       SetSelectedIndex(row);
@@ -428,6 +442,7 @@ void TFileListView::SelectNamed(const TString& name) {
 }
 
 void TFileListView::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> rows;
   if (const TNodeListViewNode* selected = SelectedNode()) {
     for (int row = 0; row < ItemCount(); ++row) {
@@ -447,6 +462,7 @@ void TFileListView::SelectAll() {
 // ---- prehearing
 
 void TFileListView::SchedulePrehear(bool delayed, bool force) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPrehearDelayWatch.Restart();
   mPendingFolder = mFolder;
   mPendingName = SelectedName();
@@ -457,6 +473,7 @@ void TFileListView::SchedulePrehear(bool delayed, bool force) {
 }
 
 void TFileListView::CancelPrehear() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPrehearDelayWatch.Restart();
   mPendingFolder = TDirectory();
   mPendingName = TString();
@@ -465,6 +482,7 @@ void TFileListView::CancelPrehear() {
 }
 
 void TFileListView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListView::OnTimerTick();
   if (!IsVisibleInTree()) {
     return;
@@ -487,6 +505,7 @@ void TFileListView::OnTimerTick() {
 }
 
 void TFileListView::OnSelectionChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedRows().size() == 1) {
     if (HasMouseCapture()) {
       mPrehearDelayed = false;
@@ -503,6 +522,7 @@ void TFileListView::OnSelectionChanged() {
 // ---- mouse and keys
 
 bool TFileListView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool onExpander = ExpanderRowAtPoint(x, y) >= 0;
   const bool handled = TNodeListView::OnLeftButtonDown(x, y, modifiers);
   if (IsPointInRowArea(x, y) && !(modifiers & kMouseAutoRepeat) && !onExpander && SelectedRows().size() == 1 &&
@@ -513,6 +533,7 @@ bool TFileListView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAutoRepeat) {
     return false;
   }
@@ -521,6 +542,7 @@ bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
     return false;
   }
@@ -541,6 +563,7 @@ bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat)
 }
 
 void TFileListView::OnRowActivated(int row, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedRows().size() != 1) {
     return;
   }
@@ -551,6 +574,7 @@ void TFileListView::OnRowActivated(int row, int modifiers) {
 }
 
 std::type_index TFileListView::FocusTypeId() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TDiskBrowserView* browser = Browser()) {
     return std::type_index(typeid(*browser));
   }
@@ -558,6 +582,7 @@ std::type_index TFileListView::FocusTypeId() const {
 }
 
 bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!FocusLockAllows(modifiers)) {
     const TDiskBrowserView* browser = Browser();
     if (!browser || !browser->HasFocus()) {
@@ -570,15 +595,18 @@ bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
 // ---- drag and drop
 
 bool TFileListView::AcceptsDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return content && content->Source() == this;
 }
 
 bool TFileListView::CanDragRows(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::any_of(rows.begin(), rows.end(),
                      [this](int row) { return dynamic_cast<TFileListViewNode*>(NodeOfRow(row)) != nullptr; });
 }
 
 TPtr<TDragContent> TFileListView::CreateDragContent(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TNodeListViewNode*> nodes;
   for (const int row : rows) {
     if (TNodeListViewNode* node = NodeOfRow(row)) {
@@ -623,6 +651,7 @@ int TFileListView::MeasuredSizeWidth() const {
 }
 
 void TFileListView::ColumnWidths(int indent, int& dateWidth, int& sizeWidth) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDiskBrowserView* browser = Browser();
   const bool showSize = browser && browser->ShowSize();
   const bool showDate = browser && browser->ShowModificationDate();
@@ -647,6 +676,7 @@ int TFileListView::RowIconWidth(int row) const {
 
 void TFileListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                 const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = NodeOfRow(row);
   if (!node) {
     return;
@@ -711,6 +741,7 @@ void TFileListView::DrawRowText(TSurface& port, int rowTop, int row, const TColo
 }
 
 TString TFileListView::RowTooltipText(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!dynamic_cast<const TFileListViewNode*>(node)) {
     return TNodeListView::RowTooltipText(row);
@@ -726,6 +757,7 @@ TString TFileListView::RowTooltipText(int row) const {
 // ---- actions
 
 void TFileListView::ShowSelectedInExplorer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = SelectedName();
   if (name.IsEmpty()) {
     ShowInExplorer(mFolder, TString());
@@ -741,6 +773,7 @@ void TFileListView::ShowSelectedInExplorer() {
 }
 
 void TFileListView::RenameSelected() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDiskBrowserView* browser = Browser();
   if (browser) {
     browser->AbortPrehearing();
@@ -751,9 +784,13 @@ void TFileListView::RenameSelected() {
   }
 }
 
-void TFileListView::CreateDirectory() { new TNewDirectoryDialog(Browser(), mFolder); }
+void TFileListView::CreateDirectory() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  new TNewDirectoryDialog(Browser(), mFolder);
+}
 
 void TFileListView::DeleteSelected() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (TDiskBrowserView* browser = Browser()) {
     browser->AbortPrehearing();
@@ -805,6 +842,7 @@ void TFileListView::DeleteSelected() {
 }
 
 std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TFileListView> self(this);
   const TWeakPtr<TDiskBrowserView> browser = mBrowser;
   const auto entry = [](const char16_t* name, TMenuEntry::TAction action) {
@@ -922,5 +960,6 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
 }
 
 void TFileListView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   new TContextMenu(this, TString(u"Disk Browser Files"), ContextMenuEntries(), point, true);
 }

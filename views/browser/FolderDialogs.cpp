@@ -9,6 +9,7 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
@@ -117,6 +118,7 @@ TNewDirectoryDialog::TNewDirectoryDialog(TDiskBrowserView* browser, const TDirec
 TNewDirectoryDialog::~TNewDirectoryDialog() = default;
 
 void TNewDirectoryDialog::Create() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep = this;
   TakeTypedName();
   const TString name = mName.Value();
@@ -164,6 +166,7 @@ TRenameDirOrFileDialog::TRenameDirOrFileDialog(TDiskBrowserView* browser, const 
 TRenameDirOrFileDialog::~TRenameDirOrFileDialog() = default;
 
 void TRenameDirOrFileDialog::Rename() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep = this;
   TakeTypedName();
   const TString name = mName.Value();

@@ -14,6 +14,7 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -250,31 +251,45 @@ void TLumboDiskBrowserView::BuildLayout() {
 }
 
 void TLumboDiskBrowserView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpMainColumn->SetPosition(0, 0);
   mpMainColumn->SetSize(Width(), Height());
 }
 
-TView& TLumboDiskBrowserView::SaveArea() const { return *mpSaveArea; }
+TView& TLumboDiskBrowserView::SaveArea() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mpSaveArea;
+}
 
 // ---- the base's questions
 
-TFileListView* TLumboDiskBrowserView::FileListView() const { return mpFileList.Get(); }
+TFileListView* TLumboDiskBrowserView::FileListView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpFileList.Get();
+}
 
-TDirectoryListView* TLumboDiskBrowserView::DirectoryListView() const { return mpDirectoryList.Get(); }
+TDirectoryListView* TLumboDiskBrowserView::DirectoryListView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpDirectoryList.Get();
+}
 
 TDirectory TLumboDiskBrowserView::BundledContentDirectory() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return LibraryFolder(GetFactoryLibraryPath(), CurrentCategory(), ModuleDirectory());
 }
 
 TDirectory TLumboDiskBrowserView::UserLibraryDirectory() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return LibraryFolder(GetUserLibraryPath(), CurrentCategory(), DesktopDirectory());
 }
 
 TPtr<TFileListViewNode> TLumboDiskBrowserView::CreateFileNode(const TDirectory& folder, TFileProperties* properties) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CreateOwnKindFileNode(folder, properties);
 }
 
 TStringDeque TLumboDiskBrowserView::FilePatterns() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFileHandler* handler = TFileHandler::Instance();
   if (!handler) {
     return {};
@@ -290,6 +305,7 @@ TStringDeque TLumboDiskBrowserView::FilePatterns() const {
 }
 
 TStringDeque TLumboDiskBrowserView::OtherFilePatterns() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFileHandler* handler = TFileHandler::Instance();
   if (!handler) {
     return {};
@@ -305,6 +321,7 @@ TStringDeque TLumboDiskBrowserView::OtherFilePatterns() const {
 }
 
 void TLumboDiskBrowserView::SavePreferences() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDiskBrowserPreferences* preferences = BrowserPreferences();
   if (!preferences) {
     return;
@@ -317,6 +334,7 @@ void TLumboDiskBrowserView::SavePreferences() {
 }
 
 TPtr<TNodeListPreset> TLumboDiskBrowserView::FolderPreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentList<TNodeListPreset>* presets = CategoryFolderPresets();
   if (!presets) {
     return TDiskBrowserView::FolderPreset(index);
@@ -325,6 +343,7 @@ TPtr<TNodeListPreset> TLumboDiskBrowserView::FolderPreset(int index) {
 }
 
 TDocumentList<TNodeListPreset>* TLumboDiskBrowserView::CategoryFolderPresets() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDiskBrowserPreferences* preferences = BrowserPreferences();
   return preferences ? preferences->FolderPresets(CurrentCategory()) : nullptr;
 }
@@ -349,6 +368,7 @@ LUMBO_BROWSER_OPTION(ShowAllFiles, SetShowAllFiles, mShowAllFiles, bool)
 #undef LUMBO_BROWSER_OPTION
 
 bool TLumboDiskBrowserView::IsSearchFieldVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const auto* value = mLinks[size_t(CurrentCategory())].mShowSearchField.Get()) {
     return value->Value();
   }
@@ -356,25 +376,32 @@ bool TLumboDiskBrowserView::IsSearchFieldVisible() const {
 }
 
 void TLumboDiskBrowserView::SetSearchFieldVisible(bool visible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* value = mLinks[size_t(CurrentCategory())].mShowSearchField.Get()) {
     value->SetValue(visible);
   }
 }
 
 bool TLumboDiskBrowserView::IsPrehearEnabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerPrefs* prefs = PlayerPrefs();
   return prefs && prefs->mPrehearSampleFiles.Value();
 }
 
 void TLumboDiskBrowserView::SetPrehearEnabled(bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TPlayerPrefs* prefs = PlayerPrefs()) {
     prefs->mPrehearSampleFiles.SetValue(enabled);
   }
 }
 
-TString TLumboDiskBrowserView::SaveFileName() const { return TDiskBrowserView::SaveFileName(); }
+TString TLumboDiskBrowserView::SaveFileName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TDiskBrowserView::SaveFileName();
+}
 
 void TLumboDiskBrowserView::SetSaveFileName(const TString& name) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDiskBrowserView::SetSaveFileName(name);
   if (mpSaveButton) {
     mpSaveButton->SetEnabled(!name.IsEmpty());
@@ -420,6 +447,7 @@ void TLumboDiskBrowserView::UnlinkPreferences() {
 }
 
 void TLumboDiskBrowserView::RebindPreferences() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UnlinkPreferences();
   LinkPreferences(true);
   mpDirectoryList->SetBoundPreset(CurrentRecord());
@@ -513,11 +541,18 @@ int TLumboDiskBrowserView::CategoryIndex() { return CurrentCategory(); }
 
 void TLumboDiskBrowserView::SetCategoryIndex(int category) { SwitchCategory(category); }
 
-void TLumboDiskBrowserView::SwitchCategory(int category) { SwitchCategory(category, false); }
+void TLumboDiskBrowserView::SwitchCategory(int category) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SwitchCategory(category, false);
+}
 
-void TLumboDiskBrowserView::SwitchCategoryKeepingFolder(int category) { SwitchCategory(category, true); }
+void TLumboDiskBrowserView::SwitchCategoryKeepingFolder(int category) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SwitchCategory(category, true);
+}
 
 void TLumboDiskBrowserView::SwitchCategory(int category, bool keepFolder) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (category < 0 || category >= kCategoryCount || category == CurrentCategory()) {
     return;
   }
@@ -557,6 +592,7 @@ void TLumboDiskBrowserView::SwitchCategory(int category, bool keepFolder) {
 // ---- saving
 
 TString TLumboDiskBrowserView::DefaultSaveName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneSong* song = mpSong.Get();
   TString name;
   switch (CurrentCategory()) {
@@ -597,6 +633,7 @@ TString TLumboDiskBrowserView::SaveNameText() { return SaveFileName(); }
 void TLumboDiskBrowserView::SetSaveNameText(TString name) { SetSaveFileName(name); }
 
 void TLumboDiskBrowserView::GoToParentFolder() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDirectory selected = mpDirectoryList->SelectedDirectory();
   const TString& path = selected.Path();
   int separators = 0;
@@ -611,6 +648,7 @@ void TLumboDiskBrowserView::GoToParentFolder() {
 }
 
 void TLumboDiskBrowserView::SaveCurrentFile() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = SaveFileName();
   const TString caption = ExpandProductPlaceholders(TString(u"Invalid Filename"));
   if (name.IsEmpty()) {
@@ -665,6 +703,7 @@ void TLumboDiskBrowserView::SaveCurrentFile() {
 // ---- prehearing
 
 void TLumboDiskBrowserView::OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerPrefs* prefs = PlayerPrefs();
   TFileHandler* handler = TFileHandler::Instance();
   if (!handler || (!force && !(prefs && prefs->mPrehearSampleFiles.Value())) || !handler->IsPlainSampleFile(fileName)) {
@@ -679,6 +718,7 @@ void TLumboDiskBrowserView::OnFileSelected(const TDirectory& folder, const TStri
 }
 
 void TLumboDiskBrowserView::AbortPrehearing() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFileHandler* handler = TFileHandler::Instance();
   if (handler && handler->IsPrehearingSample()) {
     handler->AbortSamplePrehearing();
@@ -686,6 +726,7 @@ void TLumboDiskBrowserView::AbortPrehearing() {
 }
 
 void TLumboDiskBrowserView::ReleasePrehearSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   const TFileHandler* handler = TFileHandler::Instance();
   TKorvaneSong* song = mpSong.Get();
@@ -706,6 +747,7 @@ void TLumboDiskBrowserView::ReleasePrehearSample() {
 
 void TLumboDiskBrowserView::OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey,
                                              bool withOptions) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (paths.size() == 1) {
     const TDirectory folder = FolderOfActivatedPath(paths[0]);

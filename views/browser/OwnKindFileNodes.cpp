@@ -5,6 +5,7 @@
 #include "base/files/FileProperties.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/zip/ZipArchive.h"
@@ -60,10 +61,12 @@ template class TOwnKindFileNode<kPhraseFileIconPath>;
 template class TOwnKindFileNode<kThemeFileIconPath>;
 
 TBitmap* TXKvsAudioFileListNode::Icon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetCachedNodeIcon(typeid(TXKvsAudioFileListNode), TString(u"Icons/Browser_KorvaneSongFile.bmp"));
 }
 
 TBitmap* TXKviAudioFileListNode::Icon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetCachedNodeIcon(typeid(TXKviAudioFileListNode), TString(kInstrumentFileIconPath));
 }
 
@@ -128,6 +131,7 @@ TZipAudioFileListNode::TZipAudioFileListNode(const TDirectory& folder, TFileProp
 TZipAudioFileListNode::~TZipAudioFileListNode() = default;
 
 void TZipAudioFileListNode::OnExpand(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsFolded()) {
     return;
   }

@@ -3,6 +3,7 @@
 #include "app/application/Application.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "formats/documents/FileKind.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -132,6 +133,7 @@ TInstrumentCommentsDialogView::TInstrumentCommentsDialogView(TKorvaneInstrument*
 TInstrumentCommentsDialogView::~TInstrumentCommentsDialogView() = default;
 
 TString TInstrumentCommentsDialogView::InstrumentName() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mInstrument) {
     return TString();
   }
@@ -144,6 +146,7 @@ TString TInstrumentCommentsDialogView::InstrumentName() {
 }
 
 void TInstrumentCommentsDialogView::SetInstrumentName(TString name) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mInstrument) {
     return;
   }
@@ -248,6 +251,7 @@ void TInstrumentCommentsDialog::ShowOrCreate(TKorvaneSong* song) {
 }
 
 void TInstrumentCommentsDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   ReleaseContent(*this, mContentView);
 }
@@ -282,6 +286,7 @@ bool TSongCommentsDialog::IsDialogOpen() {
 }
 
 void TSongCommentsDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   ReleaseContent(*this, mContentView);
 }
@@ -294,18 +299,21 @@ TCommentsEditorFrame::TCommentsEditorFrame(const TKorvaneSongViewsPrefs& prefs)
 TCommentsEditorFrame::~TCommentsEditorFrame() = default;
 
 void TCommentsEditorFrame::ShowInstrumentComments(TKorvaneSong& song) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasFinishedStartUp() && !TInstrumentCommentsDialog::IsDialogOpen()) {
     new TInstrumentCommentsDialog(&song);
   }
 }
 
 void TCommentsEditorFrame::ShowSongComments(TKorvaneSong& song) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasFinishedStartUp() && !TSongCommentsDialog::IsDialogOpen()) {
     new TSongCommentsDialog(&song);
   }
 }
 
 bool TCommentsEditorFrame::HasFinishedStartUp() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mStartUpFinished) {
     return mStartUpFinished();
   }

@@ -6,6 +6,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Decibels.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -119,6 +120,7 @@ void TMixerVolumeMeter::WatchMeterMode() {
 }
 
 TMeterBlock* TMixerVolumeMeter::Block() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpTrack) {
     return &mpTrack->MeterBlock();
   }
@@ -148,12 +150,14 @@ void TMixerVolumeMeter::Detach() {
 }
 
 void TMixerVolumeMeter::OnAddedToParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisibleInTree()) {
     Attach();
   }
 }
 
 void TMixerVolumeMeter::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisibleInTree()) {
     Attach();
   } else {
@@ -184,9 +188,18 @@ void TMixerVolumeMeter::BuildGradients() {
   }
 }
 
-void TMixerVolumeMeter::OnResized() { BuildGradients(); }
-void TMixerVolumeMeter::OnSkinChanged() { BuildGradients(); }
-void TMixerVolumeMeter::OnFontsChanged() { BuildGradients(); }
+void TMixerVolumeMeter::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  BuildGradients();
+}
+void TMixerVolumeMeter::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  BuildGradients();
+}
+void TMixerVolumeMeter::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  BuildGradients();
+}
 
 bool TMixerVolumeMeter::IsMasterClipping() const {
   if (!mpTrack || mpTrack->TrackKind() != TSequencerTrack::kTrackKindMaster) {
@@ -197,6 +210,7 @@ bool TMixerVolumeMeter::IsMasterClipping() const {
 }
 
 void TMixerVolumeMeter::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMeterBlock* block = Block();
   if (!block || Width() <= 0 || Height() <= 0 || !mAttached || mMeterMode == TAudioTypes::kMeterModeDisabled) {
     return;
@@ -309,6 +323,7 @@ void TMixerVolumeMeter::DrawColumn(TSurface& port, int x, int width, int side, c
 }
 
 void TMixerVolumeMeter::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMeterMode == TAudioTypes::kMeterModeDisabled || !TSkin::Current() || !TSkinColors::Instance()) {
     return;
   }
@@ -320,6 +335,7 @@ void TMixerVolumeMeter::Draw(TSurface& port) {
 }
 
 bool TMixerVolumeMeter::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool everyone = (modifiers & (kMouseControl | kMouseAlt | kMouseShift)) != 0;
   if (mpTrack) {
     TKorvaneSong* song = everyone ? mpTrack->Song() : nullptr;
@@ -354,6 +370,7 @@ TTrackPeakMeterView::TTrackPeakMeterView(TTrackMixerDevice* device, int kind) : 
 TTrackPeakMeterView::~TTrackPeakMeterView() = default;
 
 void TTrackPeakMeterView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpDevice) {
     return;
   }
@@ -377,12 +394,14 @@ void TTrackPeakMeterView::OnUpdate() {
 }
 
 void TTrackPeakMeterView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {
     DrawTextInRect(port, AbsoluteRect(), mText, mAlignment, colours->mBody_Font.Value(), kFontRoleStandard);
   }
 }
 
 bool TTrackPeakMeterView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpDevice && HasMouseCapture()) {
     mpDevice->ClearLevelMaxima();
     if (auto* master = dynamic_cast<TMasterTrackMixerDevice*>(mpDevice.Get())) {
@@ -401,6 +420,7 @@ TMasterClipView::TMasterClipView(TMasterTrackMixerDevice* device) : mpDevice(dev
 TMasterClipView::~TMasterClipView() = default;
 
 void TMasterClipView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool clipping = mpDevice && mpDevice->IsClipping();
   if (clipping != mClipping) {
     mClipping = clipping;
@@ -409,6 +429,7 @@ void TMasterClipView::OnUpdate() {
 }
 
 void TMasterClipView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -419,6 +440,7 @@ void TMasterClipView::Draw(TSurface& port) {
 }
 
 bool TMasterClipView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpDevice && HasMouseCapture()) {
     mpDevice->ClearClipIndicator();
     mpDevice->ClearLevelMaxima();
@@ -437,6 +459,7 @@ TMixerDbLegend::TMixerDbLegend(TMixerVolumeSlider* slider)
 TMixerDbLegend::~TMixerDbLegend() = default;
 
 void TMixerDbLegend::SetScale(const TMeterScale& scale) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (scale != mScale) {
     mScale = scale;
     Invalidate();
@@ -444,6 +467,7 @@ void TMixerDbLegend::SetScale(const TMeterScale& scale) {
 }
 
 void TMixerDbLegend::SetTrackLength(int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (length != mTrackLength) {
     mTrackLength = length;
     Invalidate();
@@ -451,6 +475,7 @@ void TMixerDbLegend::SetTrackLength(int length) {
 }
 
 std::vector<TMixerDbLegend::TPoint> TMixerDbLegend::ScalePoints(int textHeight) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPoint> points;
   const auto add = [&](float db) {
     // Measured from the top of the knob travel: the top of the scale at 0.
@@ -473,6 +498,7 @@ std::vector<TMixerDbLegend::TPoint> TMixerDbLegend::ScalePoints(int textHeight) 
 TString TMixerDbLegend::PointLabel(float db) { return db <= kMixerSilentDb ? TString("-INF") : IntToString(int(db)); }
 
 void TMixerDbLegend::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -558,11 +584,13 @@ void TMixerVolumeSlider::OnMeterModeChanged(TObservable* sender, int code) {
 }
 
 TRectT<int> TMixerVolumeSlider::SliderRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> r = AbsoluteRect();
   return {r.mX + r.mWidth / 4 + 7, r.mY, r.mWidth - r.mWidth / 4 - 8, r.mHeight};
 }
 
 void TMixerVolumeSlider::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpParameter) {
     NotifyParameterEditHook({mpParameter.Get()}, true);
   }
@@ -570,6 +598,7 @@ void TMixerVolumeSlider::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 void TMixerVolumeSlider::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMixerVolumeSlider> keep = this;
   TSliderBase<float>::OnCaptureReleased(x, y, modifiers);
   if (mpParameter) {
@@ -578,6 +607,7 @@ void TMixerVolumeSlider::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 void TMixerVolumeSlider::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpLegend) {
     mpLegend->SetPosition(0, 0);
     mpLegend->SetSize(Width(), Height());
@@ -586,6 +616,7 @@ void TMixerVolumeSlider::OnResized() {
 }
 
 void TMixerVolumeSlider::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   TValueConverter<float>* converter = ValueConverter();
   if (!skin || !converter) {

@@ -8,6 +8,7 @@
 #include "audio_io/midi/MidiMessageFactories.h"
 #include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -208,6 +209,7 @@ int TPianoView::CachedBitmapCount(const TString& path) const {
 }
 
 void TPianoView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const double width = Width();
   const double count = OctaveCount();
   for (size_t i = 0; i < mOctaveViews.size(); ++i) {

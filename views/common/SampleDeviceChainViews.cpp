@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
@@ -84,11 +85,13 @@ void TSampleDeviceChainHeaderView::OnValueChanged(TObservable*, int code) {
 }
 
 bool TSampleDeviceChainHeaderView::IsSelected() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<bool>* selected = mSelected.Get();
   return selected && selected->Value();
 }
 
 TString TSampleDeviceChainHeaderView::HeaderText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString text;
   if (const TConstValue<int>* index = mIndex.Get()) {
     char number[16];
@@ -102,11 +105,13 @@ TString TSampleDeviceChainHeaderView::HeaderText() const {
 }
 
 TString TSampleDeviceChainHeaderView::ShownText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AbbreviateTextToWidth(HeaderText(), Width() - 2 * kSampleDeviceChainHeaderTextInset,
                                kSampleDeviceChainHeaderFontRole);
 }
 
 bool TSampleDeviceChainHeaderView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A right click opens the row's menu; it must never start a capture (nor a chain drag).
   if (modifiers & kMouseRightHeld) {
     return false;
@@ -115,6 +120,7 @@ bool TSampleDeviceChainHeaderView::WantsMouseCapture(int x, int y, int modifiers
 }
 
 bool TSampleDeviceChainHeaderView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mName.Get()) {
     return false;
   }
@@ -123,6 +129,7 @@ bool TSampleDeviceChainHeaderView::OnLeftDoubleClick(int, int, int) {
 }
 
 void TSampleDeviceChainHeaderView::BeginRename() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<TString>* name = mName.Get();
   if (!name || mRenameField) {
     return;
@@ -153,6 +160,7 @@ void TSampleDeviceChainHeaderView::CloseRenameField() {
 }
 
 void TSampleDeviceChainHeaderView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   if (rect.mWidth <= 0 || rect.mHeight <= 0) {
     return;
@@ -178,11 +186,15 @@ void TSampleDeviceChainHeaderView::Draw(TSurface& port) {
 }
 
 TString TSampleDeviceChainHeaderView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString full = HeaderText();
   return ShownText() == full ? TString() : full;
 }
 
-void TSampleDeviceChainHeaderView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) { Invalidate(); }
+void TSampleDeviceChainHeaderView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Invalidate();
+}
 
 // ---- the chooser
 
@@ -205,11 +217,13 @@ void TSampleDeviceChainChooserView::OnValueChanged(TObservable*, int code) {
 }
 
 bool TSampleDeviceChainChooserView::IsLit() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TLinkedViewValue<bool>* value = mValue.Get();
   return value && value->Value();
 }
 
 bool TSampleDeviceChainChooserView::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture()) {
     return false;
   }
@@ -221,6 +235,7 @@ bool TSampleDeviceChainChooserView::OnLeftButtonDown(int, int, int) {
 }
 
 void TSampleDeviceChainChooserView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled() && !MouseCaptureView()) {
     mHovered = true;
     Invalidate();
@@ -228,17 +243,25 @@ void TSampleDeviceChainChooserView::OnMouseEnter(int, int, int) {
 }
 
 void TSampleDeviceChainChooserView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!MouseCaptureView()) {
     mHovered = false;
     Invalidate();
   }
 }
 
-void TSampleDeviceChainChooserView::OnMoved() { mHovered = IsMouseOver(); }
+void TSampleDeviceChainChooserView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mHovered = IsMouseOver();
+}
 
-void TSampleDeviceChainChooserView::OnVisibilityChanged() { mHovered = IsMouseOver(); }
+void TSampleDeviceChainChooserView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mHovered = IsMouseOver();
+}
 
 void TSampleDeviceChainChooserView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<float> centre = SampleDeviceChainChooserCentre(AbsoluteRect());
   const TColor bodyBack = SampleDeviceChainSkinColour(&TSkinColors::mBody_Back);
   const bool enabled = IsEnabled();

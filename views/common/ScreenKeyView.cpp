@@ -1,10 +1,15 @@
 #include "views/common/ScreenKeyView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 
-void TScreenKeyView::OnCaptureStarted(int x, int y, int modifiers) { mPlayed = false; }
+void TScreenKeyView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mPlayed = false;
+}
 
 void TScreenKeyView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TScreenKeyView> keep = this;
   if (mPlayed) {
     mPlayed = false;
@@ -17,6 +22,7 @@ void TScreenKeyView::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 bool TScreenKeyView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TScreenKeyView> keep = this;
   if (mPressState == kNotPressed) {
     mPressState = kPressed;

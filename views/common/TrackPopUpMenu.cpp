@@ -1,6 +1,7 @@
 #include "views/common/TrackPopUpMenu.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
@@ -61,6 +62,7 @@ TTrackPopUpMenu::~TTrackPopUpMenu() {
 }
 
 void TTrackPopUpMenu::SetFirstEntryText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text == mFirstEntryText) {
     return;
   }
@@ -69,6 +71,7 @@ void TTrackPopUpMenu::SetFirstEntryText(const TString& text) {
 }
 
 void TTrackPopUpMenu::RebuildEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries;
   if (mShowFirstEntry) {
     entries.push_back(mFirstEntryText);

@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -30,6 +31,7 @@ TAudioMeterDbLegendView::TAudioMeterDbLegendView() = default;
 TAudioMeterDbLegendView::~TAudioMeterDbLegendView() = default;
 
 void TAudioMeterDbLegendView::SetRange(const TMeterScale& range) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (range != mRange) {
     mRange = range;
     Invalidate();
@@ -37,6 +39,7 @@ void TAudioMeterDbLegendView::SetRange(const TMeterScale& range) {
 }
 
 void TAudioMeterDbLegendView::SetMeterLength(int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (length != mMeterLength) {
     mMeterLength = length;
     Invalidate();
@@ -45,6 +48,7 @@ void TAudioMeterDbLegendView::SetMeterLength(int length) {
 
 std::vector<TAudioMeterDbLegendView::TScaleEntry> TAudioMeterDbLegendView::ComputeScaleEntries(
     int lineHeight) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool ownHeight = mMeterLength < 0;
   const int length = ownHeight ? Height() : mMeterLength;
   const int travel = length - 1;
@@ -82,11 +86,13 @@ TString TAudioMeterDbLegendView::EntryLabel(float db) {
 }
 
 TRectT<int> TAudioMeterDbLegendView::LabelRect(int index, int y, int textHeight) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int drop = index == 0 ? kDbLegendFirstLabelDrop : 0;
   return {0, y - textHeight / 2 + drop, Width() - kDbLegendLabelInset, textHeight};
 }
 
 void TAudioMeterDbLegendView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours || IsUnsized()) {
     return;

@@ -1,5 +1,6 @@
 #include "views/devices/DeviceLedView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "base/values/Rect.h"
 #include "gui/skin/Skin.h"
 
@@ -20,6 +21,7 @@ void TDeviceLedView::Follow(bool lit) {
 }
 
 void TDeviceLedView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   const TRectT<int> rect = AbsoluteRect();
   if (!skin || rect.mWidth <= 2 || rect.mHeight <= 2) {

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/Delegate.h"
 #include "base/core/ReadableException.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
@@ -82,6 +83,7 @@ std::vector<TString> TFilterBankPopUpMenu::TypePictureFiles(int generation) {
 }
 
 void TFilterBankPopUpMenu::SetGeneration(int generation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (generation != mGeneration) {
     mGeneration = generation;
     UpdateItems();
@@ -89,6 +91,7 @@ void TFilterBankPopUpMenu::SetGeneration(int generation) {
 }
 
 void TFilterBankPopUpMenu::SetFirstItemText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text != mFirstItemText) {
     mFirstItemText = text;
     UpdateItems();
@@ -96,6 +99,7 @@ void TFilterBankPopUpMenu::SetFirstItemText(const TString& text) {
 }
 
 void TFilterBankPopUpMenu::UpdateItems() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mItemTexts = TypeNames(mGeneration);
   if (!mItemTexts.empty()) {
     mItemTexts.front() = mFirstItemText;

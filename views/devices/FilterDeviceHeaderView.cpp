@@ -9,6 +9,7 @@
 #include "app/windows/Cursor.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/buttons/Button.h"
@@ -88,11 +89,15 @@ TFilterDevicePresetNameView::TFilterDevicePresetNameView(TFilterDeviceHeaderView
 TFilterDevicePresetNameView::~TFilterDevicePresetNameView() = default;
 
 void TFilterDevicePresetNameView::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mText = text;
   Fit();
 }
 
-TString TFilterDevicePresetNameView::ShownText() const { return mBackground->Text(); }
+TString TFilterDevicePresetNameView::ShownText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mBackground->Text();
+}
 
 void TFilterDevicePresetNameView::Fit() {
   if (Width() < 1 || Height() < 1) {
@@ -113,12 +118,16 @@ void TFilterDevicePresetNameView::Fit() {
 }
 
 void TFilterDevicePresetNameView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetPosition(0, 0);
   mBackground->SetSize(Width(), Height());
   Fit();
 }
 
-bool TFilterDevicePresetNameView::WantsMouseCapture(int x, int y, int) { return ContainsPoint(x, y); }
+bool TFilterDevicePresetNameView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ContainsPoint(x, y);
+}
 
 bool TFilterDevicePresetNameView::OnRelease(int modifiers) {
   if ((modifiers & kMouseAutoRepeat) || !HasMouseCapture()) {
@@ -131,22 +140,33 @@ bool TFilterDevicePresetNameView::OnRelease(int modifiers) {
   return true;
 }
 
-bool TFilterDevicePresetNameView::OnLeftButtonUp(int, int, int modifiers) { return OnRelease(modifiers); }
+bool TFilterDevicePresetNameView::OnLeftButtonUp(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return OnRelease(modifiers);
+}
 
-bool TFilterDevicePresetNameView::OnRightButtonUp(int, int, int modifiers) { return OnRelease(modifiers); }
+bool TFilterDevicePresetNameView::OnRightButtonUp(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return OnRelease(modifiers);
+}
 
 void TFilterDevicePresetNameView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!MouseCaptureView()) {
     mBackground->SetStyle(kHoverStyle);
   }
 }
 
 bool TFilterDevicePresetNameView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OnMouseEnter(x, y, modifiers);
   return false;
 }
 
-void TFilterDevicePresetNameView::OnMouseLeave(int, int, int) { mBackground->SetStyle(kNormalStyle); }
+void TFilterDevicePresetNameView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mBackground->SetStyle(kNormalStyle);
+}
 
 // ---- the preset menu tree
 
@@ -174,6 +194,7 @@ TPresetMenuEntry::TPresetMenuEntry(const TString& prefix, const std::vector<TIte
 TPresetMenuEntry::~TPresetMenuEntry() = default;
 
 int TPresetMenuEntry::SmallestIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mItem) {
     return mItem->mIndex;
   }
@@ -185,6 +206,7 @@ int TPresetMenuEntry::SmallestIndex() const {
 }
 
 bool TPresetMenuEntry::ContainsIndex(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mItem) {
     return mItem->mIndex == index;
   }
@@ -193,6 +215,7 @@ bool TPresetMenuEntry::ContainsIndex(int index) const {
 }
 
 TPtr<TMenuEntry> TPresetMenuEntry::BuildMenuEntry(int selectedIndex, const std::function<void(int)>& choose) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mItem) {
     const int index = mItem->mIndex;
     TPtr<TMenuEntry> entry(new TMenuEntry([choose, index] { choose(index); }));
@@ -284,9 +307,13 @@ void TFilterDeviceHeaderView::BuildPresetControls() {
   InsertChild(mPresetGroup.Get(), ChildCount());
 }
 
-void TFilterDeviceHeaderView::OnResized() { Layout(); }
+void TFilterDeviceHeaderView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Layout();
+}
 
 void TFilterDeviceHeaderView::RefreshTitle() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TFilterDeviceView* owner = mOwner.Get()) {
     mTitle->SetText(owner->HeaderTitle());
   }
@@ -294,6 +321,7 @@ void TFilterDeviceHeaderView::RefreshTitle() {
 }
 
 void TFilterDeviceHeaderView::RefreshPresetName() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPresetNameView) {
     mPresetNameView->SetText(PresetDisplayText());
     Layout();
@@ -301,6 +329,7 @@ void TFilterDeviceHeaderView::RefreshPresetName() {
 }
 
 void TFilterDeviceHeaderView::UpdateCompareButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHasPresetControls) {
     return;
   }
@@ -313,6 +342,7 @@ void TFilterDeviceHeaderView::UpdateCompareButtons() {
 }
 
 void TFilterDeviceHeaderView::UpdatePresetArrows() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHasPresetControls) {
     return;
   }
@@ -322,6 +352,7 @@ void TFilterDeviceHeaderView::UpdatePresetArrows() {
 }
 
 TString TFilterDeviceHeaderView::PresetDisplayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString name = mDevice->GetSelectedPresetName();
   name.Trim();
   if (name.IsEmpty()) {
@@ -334,6 +365,7 @@ TString TFilterDeviceHeaderView::PresetDisplayText() const {
 }
 
 int TFilterDeviceHeaderView::TitleWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceView* owner = mOwner.Get();
   if (owner && !owner->ShowsHeaderTitle()) {
     return 0;
@@ -374,6 +406,7 @@ void TFilterDeviceHeaderView::Layout() {
 }
 
 bool TFilterDeviceHeaderView::IsFreeAreaHit(const TPointT<int>& point) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree() || !AbsoluteRect().ContainsPoint(point)) {
     return false;
   }
@@ -384,6 +417,7 @@ bool TFilterDeviceHeaderView::IsFreeAreaHit(const TPointT<int>& point) const {
 }
 
 TString TFilterDeviceHeaderView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceView* owner = mOwner.Get();
   const TString full = owner ? owner->HeaderTitle() : mTitle->Text();
   return device_header::TextWidthIn(device_header::kTitleFontRole, full) + 16 <= TitleWidth() ? TString() : full;
@@ -392,6 +426,7 @@ TString TFilterDeviceHeaderView::TooltipText() const {
 // ---- compare presets
 
 void TFilterDeviceHeaderView::StoreComparePreset(int slot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope step(mDevice->GetDocumentRoot());
   mDevice->SetManeuverName(slot == 0 ? device_header::Expanded(u"Store Compare Preset 'A'") : device_header::Expanded(u"Store Compare Preset 'B'"),
                            0.0f);
@@ -402,6 +437,7 @@ void TFilterDeviceHeaderView::StoreComparePreset(int slot) {
 }
 
 void TFilterDeviceHeaderView::RecallComparePreset(int slot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevicePreset* preset = (slot == 0 ? mDevice->RunTimePresetA() : mDevice->RunTimePresetB()).Node();
   if (!preset) {
     return;
@@ -423,6 +459,7 @@ void TFilterDeviceHeaderView::ChoosePreset(int index) {
 }
 
 TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   const int selected = mDevice->SelectedPresetIndex();
   const TWeakPtr<TFilterDeviceHeaderView> weakThis(this);
@@ -508,6 +545,7 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
 }
 
 void TFilterDeviceHeaderView::ShowPresetMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceView* owner = mOwner.Get();
   if (!owner || !mHasPresetControls) {
     return;
@@ -520,6 +558,7 @@ void TFilterDeviceHeaderView::ShowPresetMenu() {
 // ---- renaming in place
 
 void TFilterDeviceHeaderView::OpenRenameField() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   CloseRenameField();
   mRenameField = new TTextField(&mDevice->mCustomDeviceName, device_header::kRenameFieldStyle);
   mRenameField->SetPosition(2, 0);
@@ -535,6 +574,7 @@ void TFilterDeviceHeaderView::OpenRenameField() {
 }
 
 void TFilterDeviceHeaderView::CloseRenameField() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mRenameField) {
     return;
   }
@@ -545,6 +585,7 @@ void TFilterDeviceHeaderView::CloseRenameField() {
 }
 
 bool TFilterDeviceHeaderView::OnLeftDoubleClick(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int left = AbsolutePosition().mX + (mTitle->IsVisible() ? mTitle->Position().mX : 0);
   if (x < left || x > left + TitleWidth()) {
     return false;
@@ -554,6 +595,7 @@ bool TFilterDeviceHeaderView::OnLeftDoubleClick(int x, int, int) {
 }
 
 bool TFilterDeviceHeaderView::OnMouseMove(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mRenameField) {
     const int left = AbsolutePosition().mX;
     TCursor::SetCursor(x >= left && x < left + TitleWidth() ? device_header::kCanDragCursor : device_header::kDefaultCursor,
@@ -562,7 +604,10 @@ bool TFilterDeviceHeaderView::OnMouseMove(int x, int, int) {
   return false;
 }
 
-void TFilterDeviceHeaderView::OnMouseLeave(int, int, int) { TCursor::SetCursor(device_header::kDefaultCursor, TCursor::kSetUnlessPinned); }
+void TFilterDeviceHeaderView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TCursor::SetCursor(device_header::kDefaultCursor, TCursor::kSetUnlessPinned);
+}
 
 // ---- observers
 

@@ -1,6 +1,7 @@
 #include "views/devices/FilterDeviceParameterControls.h"
 
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "views/common/ParameterEditHook.h"
@@ -111,14 +112,21 @@ TFilterDeviceValueBox::~TFilterDeviceValueBox() {
 }
 
 void TFilterDeviceValueBox::OnValueEdited(bool rightButton) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mReportingSuppressed) {
     NotifyParameterEditHook({mParameter.Get()}, rightButton);
   }
 }
 
-void TFilterDeviceValueBox::StepUpCoarse() { StepPlainlyAsRightButton(true); }
+void TFilterDeviceValueBox::StepUpCoarse() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepPlainlyAsRightButton(true);
+}
 
-void TFilterDeviceValueBox::StepDownCoarse() { StepPlainlyAsRightButton(false); }
+void TFilterDeviceValueBox::StepDownCoarse() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepPlainlyAsRightButton(false);
+}
 
 void TFilterDeviceValueBox::StepPlainlyAsRightButton(bool up) {
   mReportingSuppressed = true;
@@ -156,9 +164,13 @@ TFilterDeviceRotary::TFilterDeviceRotary(TFilterDeviceParameter* parameter)
 
 TFilterDeviceRotary::~TFilterDeviceRotary() = default;
 
-void TFilterDeviceRotary::OnValueEdited(bool rightButton) { NotifyParameterEditHook({mParameter.Get()}, rightButton); }
+void TFilterDeviceRotary::OnValueEdited(bool rightButton) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  NotifyParameterEditHook({mParameter.Get()}, rightButton);
+}
 
 void TFilterDeviceRotary::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRotaryEncoder<float>::OnResized();
   if (mAutomationIndicator) {
     mAutomationIndicator->SetPosition(Width() - mAutomationIndicator->Width(), Height() - mAutomationIndicator->Height());

@@ -1,5 +1,6 @@
 #include "views/devices/FilterDeviceSliders.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -57,9 +58,13 @@ TFilterDeviceSlider::~TFilterDeviceSlider() {
   mParameter->ConverterChangedObservable().RemoveNotifier(this, &TFilterDeviceSlider::OnConverterChanged);
 }
 
-void TFilterDeviceSlider::OnValueEdited(bool rightButton) { NotifyParameterEditHook({mParameter.Get()}, rightButton); }
+void TFilterDeviceSlider::OnValueEdited(bool rightButton) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  NotifyParameterEditHook({mParameter.Get()}, rightButton);
+}
 
 void TFilterDeviceSlider::Layout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDeviceSlider<float>::Layout();
   TView* indicator = mAutomationIndicator.Get();
   if (!indicator || !indicator->IsVisible()) {
@@ -111,10 +116,14 @@ TFilterDeviceMiniSlider::TFilterDeviceMiniSlider(TFilterDeviceParameter* paramet
 TFilterDeviceMiniSlider::~TFilterDeviceMiniSlider() = default;
 
 TString TFilterDeviceMiniSlider::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mParameter->DisplayName().Value() + TString(u" - ") + mParameter->AudioValueString();
 }
 
-void TFilterDeviceMiniSlider::OnUserEdit(bool rightButton) { NotifyParameterEditHook({mParameter.Get()}, rightButton); }
+void TFilterDeviceMiniSlider::OnUserEdit(bool rightButton) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  NotifyParameterEditHook({mParameter.Get()}, rightButton);
+}
 
 // ---- TFilterDeviceSliderAutoLabel
 
@@ -130,20 +139,26 @@ TFilterDeviceSliderAutoLabel::~TFilterDeviceSliderAutoLabel() {
   mParameter->DisplayName().RemoveNotifier(this, &TFilterDeviceSliderAutoLabel::OnNameChanged);
 }
 
-void TFilterDeviceSliderAutoLabel::OnResized() { mDragger->SetSize(Width(), Height()); }
+void TFilterDeviceSliderAutoLabel::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDragger->SetSize(Width(), Height());
+}
 
 TString TFilterDeviceSliderAutoLabel::ValueText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValueConverter<float>* converter = mDragger->ValueConverter();
   return converter ? converter->ValueToString(mParameter->AudioValue().Value(), mParameter->ValueRange())
                    : mParameter->AudioValueString();
 }
 
 void TFilterDeviceSliderAutoLabel::SetCustomText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCustomText = text;
   Invalidate();
 }
 
 TString TFilterDeviceSliderAutoLabel::ShownText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mShowsName) {
     return ValueText();
   }
@@ -172,6 +187,7 @@ void TFilterDeviceSliderAutoLabel::OnNameChanged(TObservable*, int code) {
 }
 
 void TFilterDeviceSliderAutoLabel::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisibleInTree() && !IsMiniSliderDragging()) {
     StopTimer();
     mShowsName = true;
@@ -180,6 +196,7 @@ void TFilterDeviceSliderAutoLabel::OnTimerTick() {
 }
 
 void TFilterDeviceSliderAutoLabel::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin || !TSkinColors::Instance()) {
     return;
@@ -190,6 +207,7 @@ void TFilterDeviceSliderAutoLabel::Draw(TSurface& port) {
 }
 
 TString TFilterDeviceSliderAutoLabel::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mShowsName ? ValueText() : mParameter->DisplayName().Value();
 }
 
@@ -215,15 +233,20 @@ TFilterDeviceSliderEditField::~TFilterDeviceSliderEditField() {
   mValueText->RemoveNotifier(this, &TFilterDeviceSliderEditField::OnValueTextChanged);
 }
 
-const TString& TFilterDeviceSliderEditField::ValueText() const { return mValueText->Value(); }
+const TString& TFilterDeviceSliderEditField::ValueText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mValueText->Value();
+}
 
 void TFilterDeviceSliderEditField::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   mTextField->SetPosition(0, 0);
   mTextField->SetSize(Width(), Height());
 }
 
 void TFilterDeviceSliderEditField::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnVisibilityChanged();
   if (mStale && IsVisibleInTree()) {
     mStale = false;
@@ -232,6 +255,7 @@ void TFilterDeviceSliderEditField::OnVisibilityChanged() {
 }
 
 void TFilterDeviceSliderEditField::SetAlternateStyle() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TBackgroundView* background = mTextField->Background();
   if (background && background->Style() != kEditFieldAlternateStyle) {
     background->SetStyle(kEditFieldAlternateStyle);

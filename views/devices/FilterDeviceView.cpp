@@ -7,6 +7,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/Window.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/core/GuiInputState.h"
@@ -87,6 +88,7 @@ TFilterDeviceView::~TFilterDeviceView() = default;
 // ---- names
 
 TString TFilterDeviceView::HeaderTitle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = mDevice->GetDisplayName();
   const int colon = name.FindChar(u':', name.Length() - 1, true);
   if (colon >= 0 && colon != name.Length() - 1) {
@@ -109,6 +111,7 @@ TString TFilterDeviceView::HeaderTitle() const {
 }
 
 TString TFilterDeviceView::DeviceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = mDevice->GetViewTitle();
   return name.IsEmpty() ? HeaderTitle() : name;
 }
@@ -116,6 +119,7 @@ TString TFilterDeviceView::DeviceName() const {
 // ---- the frame
 
 void TFilterDeviceView::BuildFrame(int width, int headerWidth) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (headerWidth == -1) {
     headerWidth = width - kHeaderWidthReserve;
   }
@@ -139,6 +143,7 @@ void TFilterDeviceView::BuildFrame(int width, int headerWidth) {
 }
 
 void TFilterDeviceView::ClearFrame() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (TView* part : {static_cast<TView*>(mFrameBackground.Get()), static_cast<TView*>(mHeader.Get()),
                       static_cast<TView*>(mMaximizedRow.Get()), static_cast<TView*>(mMinimizedRow.Get()),
                       static_cast<TView*>(mExtraMinimizedRow.Get()), mContentView.Get()}) {
@@ -218,6 +223,7 @@ void TFilterDeviceView::AddBypassSwitch(TRowRack& row, int width) {
 }
 
 void TFilterDeviceView::SetContentWidth(int width, int headerWidth) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int left = LeftColumnWidth();
   if (mHeader) {
     mHeader->SetPosition(left + kHeaderX, kButtonRowY);
@@ -235,6 +241,7 @@ void TFilterDeviceView::SetContentWidth(int width, int headerWidth) {
 }
 
 void TFilterDeviceView::AddToContent(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mContentView) {
     mContentView = new TView();
   }
@@ -242,6 +249,7 @@ void TFilterDeviceView::AddToContent(TView* view) {
 }
 
 void TFilterDeviceView::ApplyMaximizedState(bool maximized) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFrameBackground) {
     return;
   }
@@ -261,6 +269,7 @@ void TFilterDeviceView::ApplyMaximizedState(bool maximized) {
 }
 
 void TFilterDeviceView::UpdateMoveButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceContainer* chain = Chain();
   if (mMoveLeftButton) {
     mMoveLeftButton->SetEnabled(chain && chain->CanMoveDeviceUp(mDevice.Get()));
@@ -271,6 +280,7 @@ void TFilterDeviceView::UpdateMoveButtons() {
 }
 
 void TFilterDeviceView::SetLeftColumn(TView* column) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLeftColumn) {
     RemoveChild(mLeftColumn.Get());
   }
@@ -284,6 +294,7 @@ void TFilterDeviceView::SetLeftColumn(TView* column) {
 int TFilterDeviceView::LeftColumnWidth() const { return mLeftColumn ? mLeftColumn->Width() : 0; }
 
 TRectT<int> TFilterDeviceView::MinimizedNameRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFrameBackground) {
     return {};
   }
@@ -299,12 +310,14 @@ TRectT<int> TFilterDeviceView::MinimizedNameRect() const {
 }
 
 TString TFilterDeviceView::AbbreviatedDeviceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AbbreviateTextToWidth(DeviceName(), MinimizedNameRect().mHeight, kVerticalNameFontRole);
 }
 
 // ---- state
 
 TFilterDeviceContainer* TFilterDeviceView::Chain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TFilterDevice::GetOwningDeviceContainer(mDevice.Get());
 }
 
@@ -355,6 +368,7 @@ void TFilterDeviceView::OnMaximizedChanged(TObservable*, int code) {
 // ---- actions
 
 void TFilterDeviceView::RemoveFromChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceContainer* chain = Chain();
   if (!chain) {
     return;
@@ -372,11 +386,13 @@ void TFilterDeviceView::RemoveFromChain() {
 }
 
 void TFilterDeviceView::ToggleMaximized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope step(mDevice->GetDocumentRoot());
   SetMaximized(*mDevice, !mDevice->mIsMaximized.Value());
 }
 
 void TFilterDeviceView::MaximizeOnlyThis() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceContainer* chain = Chain();
   const TManeuverScope step(mDevice->GetDocumentRoot());
   if (chain) {
@@ -389,9 +405,15 @@ void TFilterDeviceView::MaximizeOnlyThis() {
   SetMaximized(*mDevice, true);
 }
 
-void TFilterDeviceView::MoveLeft(bool asFarAsPossible) { Move(true, asFarAsPossible); }
+void TFilterDeviceView::MoveLeft(bool asFarAsPossible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Move(true, asFarAsPossible);
+}
 
-void TFilterDeviceView::MoveRight(bool asFarAsPossible) { Move(false, asFarAsPossible); }
+void TFilterDeviceView::MoveRight(bool asFarAsPossible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Move(false, asFarAsPossible);
+}
 
 void TFilterDeviceView::Move(bool towardsStart, bool asFarAsPossible) {
   TFilterDeviceContainer* chain = Chain();
@@ -416,6 +438,7 @@ void TFilterDeviceView::Move(bool towardsStart, bool asFarAsPossible) {
 // ---- the context menu
 
 TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntries& extraEntries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   const TPtr<TFilterDevice> device = mDevice;
   const TWeakPtr<TFilterDeviceView> weakView(this);
@@ -513,6 +536,7 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
 }
 
 void TFilterDeviceView::ShowContextMenu(const TPointT<int>& point, const TContextMenuEntries& extraEntries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SelectThisDevice();
   OpenContextMenu(point, ContextMenuEntries(extraEntries));
 }
@@ -523,6 +547,7 @@ void TFilterDeviceView::OpenContextMenu(const TPointT<int>& point, const TContex
 }
 
 void TFilterDeviceView::OpenPresetMenu(TView* header, const TPointT<int>& point, const TContextMenuEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The menu window lives until it closes.
   new TContextMenu(header, mMenuName + TString(u" Header"), entries, point, true);
 }
@@ -530,6 +555,7 @@ void TFilterDeviceView::OpenPresetMenu(TView* header, const TPointT<int>& point,
 // ---- toolkit
 
 bool TFilterDeviceView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnHeaderFreeArea(x, y)) {
     return true;
   }
@@ -538,11 +564,13 @@ bool TFilterDeviceView::WantsMouseCapture(int x, int y, int) {
 }
 
 bool TFilterDeviceView::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SelectThisDevice();
   return false;
 }
 
 bool TFilterDeviceView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture() || !(modifiers & (kMouseLeftHeld | kMouseMiddleHeld)) || !ContainsPoint(x, y)) {
     return false;
   }
@@ -561,6 +589,7 @@ bool TFilterDeviceView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TFilterDeviceView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The press on the header's free area made this view the capture: the title's rename comes
   // from here.
   if (mHeader && !IsMinimized() && mHeader->AbsoluteRect().ContainsPoint({x, y}) &&
@@ -577,6 +606,7 @@ bool TFilterDeviceView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 bool TFilterDeviceView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAutoRepeat) {
     return false;
   }
@@ -590,6 +620,7 @@ bool TFilterDeviceView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 void TFilterDeviceView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours || !mFrameBackground) {
     return;
@@ -622,6 +653,7 @@ void TFilterDeviceView::DrawOverlay(TSurface& port) {
 }
 
 TString TFilterDeviceView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsMinimized()) {
     return TString();
   }
@@ -629,4 +661,7 @@ TString TFilterDeviceView::TooltipText() const {
   return AbbreviatedDeviceName() == name ? TString() : name;
 }
 
-void TFilterDeviceView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) { Invalidate(); }
+void TFilterDeviceView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Invalidate();
+}

@@ -1,6 +1,7 @@
 #include "views/devices/FilterDeviceViewFactory.h"
 
 #include "base/text/TypeNames.h"
+#include "base/threads/ThreadManager.h"
 #include "devices/native/NativeDeviceViewCreatorsHook.h"
 #include "model/devices/FilterDevice.h"
 #include "views/devices/DefaultFilterDeviceView.h"
@@ -41,16 +42,19 @@ TFilterDeviceViewFactory::TFilterDeviceViewFactory() = default;
 TFilterDeviceViewFactory::~TFilterDeviceViewFactory() = default;
 
 void TFilterDeviceViewFactory::RegisterViewCreators(const std::vector<TEntry>& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mNamedCreators.insert(mNamedCreators.end(), entries.begin(), entries.end());
 }
 
 void TFilterDeviceViewFactory::RegisterFallbackViewCreator(TViewCreator creator) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (creator) {
     mFallbackCreators.push_back(std::move(creator));
   }
 }
 
 TPtr<TFilterDeviceView> TFilterDeviceViewFactory::CreateView(TFilterDevice* device) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString className = ClassNameOf(device);
   for (const TEntry& entry : mNamedCreators) {
     if (entry.mClassName == className) {

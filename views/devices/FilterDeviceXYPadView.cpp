@@ -1,5 +1,6 @@
 #include "views/devices/FilterDeviceXYPadView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "views/common/ParameterEditHook.h"
 
@@ -13,5 +14,6 @@ TFilterDeviceXYPadView::TFilterDeviceXYPadView(TFilterDeviceParameter* xParamete
 TFilterDeviceXYPadView::~TFilterDeviceXYPadView() = default;
 
 void TFilterDeviceXYPadView::OnValuesEdited(bool rightButton) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyParameterEditHook({mXParameter.Get(), mYParameter.Get()}, rightButton);
 }

@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Rect.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"
@@ -244,16 +245,23 @@ TMacroMappingRowFrame::~TMacroMappingRowFrame() = default;
 void TMacroMappingRowFrame::OnFieldEdited() { mChanged.Notify(TObservable::kDidChange); }
 
 // A double click in a row is not the dialog's.
-bool TMacroMappingRowFrame::OnLeftDoubleClick(int, int, int) { return true; }
+bool TMacroMappingRowFrame::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return true;
+}
 
 void TMacroMappingRowFrame::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBuilt) {
     mpLayout->SetSize(Width(), Height());
     RefreshLinkText();
   }
 }
 
-bool TMacroMappingRowFrame::IsEditing() const { return mpMinField->IsEditing() || mpMaxField->IsEditing(); }
+bool TMacroMappingRowFrame::IsEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpMinField->IsEditing() || mpMaxField->IsEditing();
+}
 
 // ---- TMacroMappingListFrame
 
@@ -284,10 +292,14 @@ TMacroMappingListFrame::TMacroMappingListFrame(const TLook& look) : mLook(look) 
 TMacroMappingListFrame::~TMacroMappingListFrame() { DetachRows(); }
 
 void TMacroMappingListFrame::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawMacroMappingListHint(port, mpScroller->AbsoluteRect(), OverlayText());
 }
 
-void TMacroMappingListFrame::OnResized() { mpRoot->SetSize(Width(), Height()); }
+void TMacroMappingListFrame::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpRoot->SetSize(Width(), Height());
+}
 
 void TMacroMappingListFrame::BeginRowsRebuild() {
   mListChanged.Notify(TObservable::kWillChange);
@@ -320,6 +332,7 @@ void TMacroMappingListFrame::EndRowsRebuild() {
 }
 
 bool TMacroMappingListFrame::IsAnyRowEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TMacroMappingRowFrame>& row : mRows) {
     if (row->IsEditing()) {
       return true;
@@ -385,6 +398,7 @@ void TMacroMappingDialogFrame::ShowList(TMacroMappingListFrame* list, const TPoi
 }
 
 void TMacroMappingDialogFrame::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   DetachList();
 }
@@ -400,6 +414,7 @@ void TMacroMappingDialogFrame::DetachList() {
 }
 
 void TMacroMappingDialogFrame::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnResized();
   if (TView* content = Frame()->Background()) {
     mpRoot->SetSize(content->Width(), content->Height());

@@ -5,6 +5,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -55,6 +56,7 @@ TMidiMappingFrameStatics::TMidiMappingFrameStatics() { RestoreDefaultCallbacks()
 TMidiMappingFrameStatics::~TMidiMappingFrameStatics() = default;
 
 void TMidiMappingFrameStatics::RestoreDefaultCallbacks() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mMappingLookup = [](const TString&) -> TMidiMapping* { return nullptr; };
   mRemoveAction = [] {};
   mLabelFunction = [](TFilterDeviceParameter*) { return TString(); };
@@ -134,6 +136,7 @@ bool TMidiMappingFrame::IsInNestedChain() const {
 }
 
 bool TMidiMappingFrame::ShouldBeVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (CurrentMappingMode()) {
     case TBaseViewsPrefs::kMappingModeMidi:
       if (!mParameter) {
@@ -156,6 +159,7 @@ bool TMidiMappingFrame::ShouldBeVisible() const {
 }
 
 TMidiMapping* TMidiMappingFrame::CurrentMapping() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mParameter) {
     return mParameter->GetMidiMapping();
   }
@@ -171,6 +175,7 @@ TMidiMapping* TMidiMappingFrame::CurrentMapping() const {
 }
 
 TString TMidiMappingFrame::LabelText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TBaseViewsPrefs::TMappingMode mode = CurrentMappingMode();
   if (mode == TBaseViewsPrefs::kMappingModeMidi) {
     const TMidiMapping* mapping = CurrentMapping();
@@ -196,6 +201,7 @@ TString TMidiMappingFrame::LabelText() const {
 }
 
 void TMidiMappingFrame::Select() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMidiMappingFrameStatics* statics = TMidiMappingFrameStatics::Instance();
   if (statics) {
     statics->mSelectedFrame = this;
@@ -223,6 +229,7 @@ void TMidiMappingFrame::Deselect(TMidiMappingFrame* frame) {
 }
 
 bool TMidiMappingFrame::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelected) {
     const TPtr<TMidiMappingFrame> keep = this;
     Deselect(GetSelectedMappingFrame());
@@ -232,6 +239,7 @@ bool TMidiMappingFrame::OnLeftButtonDown(int, int, int) {
 }
 
 void TMidiMappingFrame::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
@@ -49,9 +50,15 @@ TString TSideChainIndicatorView::NotConnectedTooltip() {
 
 bool TSideChainIndicatorView::AskConnected() const { return mDevice && mDevice->IsSideChainInputConnected(); }
 
-bool TSideChainIndicatorView::IsConnected() const { return mConnected->Value(); }
+bool TSideChainIndicatorView::IsConnected() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mConnected->Value();
+}
 
-void TSideChainIndicatorView::OnSkinChanged() { UpdateLook(); }
+void TSideChainIndicatorView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateLook();
+}
 
 void TSideChainIndicatorView::OnConnectedChanged(TObservable*, int code) {
   if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {

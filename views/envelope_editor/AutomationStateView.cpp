@@ -7,6 +7,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/skin/Skin.h"
@@ -215,6 +216,7 @@ void TAutomationStateView::OnStateChanged(TObservable* sender, int code) {
 }
 
 bool TAutomationStateView::IsTrackDeviceParameter() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDevice* device = mParameter ? TFilterDeviceParameter::GetOwningFilterDevice(mParameter.Get()) : nullptr;
   const TFilterDeviceContainer* chain = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
   return dynamic_cast<const TTrackFilterDeviceChain*>(chain) != nullptr;
@@ -231,6 +233,7 @@ bool TAutomationStateView::HasCommandsHere() const {
 }
 
 void TAutomationStateView::UpdateState() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree()) {
     mUpdatePending = true;
     return;
@@ -292,6 +295,7 @@ void TAutomationStateView::UpdateState() {
 }
 
 void TAutomationStateView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   const TPointT<int> origin(rect.mX + (rect.mWidth - kAutomationIconSize) / 2,
                             rect.mY + (rect.mHeight - kAutomationIconSize) / 2);
@@ -310,12 +314,14 @@ void TAutomationStateView::Draw(TSurface& port) {
 }
 
 void TAutomationStateView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mUpdatePending && IsVisibleInTree()) {
     UpdateState();
   }
 }
 
 void TAutomationStateView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TAutomationStateResources* resources = InstanceAutomationResources()) {
     ColourAutomationIcons(*resources);
   }
@@ -323,6 +329,7 @@ void TAutomationStateView::OnSkinChanged() {
 }
 
 bool TAutomationStateView::OnLeftButtonUp(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture() || !IsTrackDeviceParameter() || !mSong) {
     return false;
   }
@@ -339,6 +346,7 @@ bool TAutomationStateView::OnLeftButtonUp(int, int, int modifiers) {
 }
 
 bool TAutomationStateView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture() || !IsTrackDeviceParameter() || (modifiers & kMouseAutoRepeat)) {
     return false;
   }
@@ -368,6 +376,7 @@ void TAutomationStateView::DeleteAllAutomationInSong() {
 }
 
 TMenuEntry::TEntries TAutomationStateView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMenuEntry::TEntries entries;
   if (!mSong || !mParameter) {
     return entries;

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -41,12 +42,14 @@ TEmbeddedEnvelopeEditorView::TEmbeddedEnvelopeEditorView() {
 TEmbeddedEnvelopeEditorView::~TEmbeddedEnvelopeEditorView() = default;
 
 bool TEmbeddedEnvelopeEditorView::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView::HandleMouseEvent(x, y, code, modifiers);
   // Nothing under the editor sees the mouse.
   return true;
 }
 
 void TEmbeddedEnvelopeEditorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpEditor) {
     return;
   }
@@ -60,6 +63,7 @@ void TEmbeddedEnvelopeEditorView::OnResized() {
 }
 
 void TEmbeddedEnvelopeEditorView::SetEditor(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpEditor) {
     mpBackground->RemoveChild(mpEditor.Get());
     mpEditor = nullptr;
@@ -73,6 +77,7 @@ void TEmbeddedEnvelopeEditorView::SetEditor(TEnvelopeView* sourceView, TEnvelope
 }
 
 void TEmbeddedEnvelopeEditorView::RemoveEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpEditor) {
     const TPtr<TEnvelopeEditorView> panel = mpEditor;
     mpEditor = nullptr;
@@ -81,10 +86,17 @@ void TEmbeddedEnvelopeEditorView::RemoveEditor() {
   OnEditorClosed();
 }
 
-void TEmbeddedEnvelopeEditorView::SetTitle(const TString& title) { mpTitle->SetText(title); }
+void TEmbeddedEnvelopeEditorView::SetTitle(const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpTitle->SetText(title);
+}
 
-const TString& TEmbeddedEnvelopeEditorView::Title() const { return mpTitle->Text(); }
+const TString& TEmbeddedEnvelopeEditorView::Title() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpTitle->Text();
+}
 
 TFocusRootView* TEmbeddedEnvelopeEditorView::EnvelopeView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mpEditor ? mpEditor->EnvelopeView() : nullptr;
 }

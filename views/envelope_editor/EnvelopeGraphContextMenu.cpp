@@ -4,8 +4,9 @@
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
-#include "model/devices/Envelope.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
+#include "model/devices/Envelope.h"
 #include "model/hooks/ApplicationClipboard.h"
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
@@ -169,6 +170,7 @@ TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, co
 }
 
 void TEnvelopeGraphView::ShowContextMenu(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeView* view = mEnvelopeView.Get();
   const TContextMenuEntries entries = EnvelopeGraphMenuEntries(*this, MainWindowKeyBindings());
   // The menu window keeps itself alive until it closes.

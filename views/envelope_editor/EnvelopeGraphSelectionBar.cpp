@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
@@ -35,6 +36,7 @@ TEnvelopeGraphSelectionBar::TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConvert
 TEnvelopeGraphSelectionBar::~TEnvelopeGraphSelectionBar() = default;
 
 void TEnvelopeGraphSelectionBar::SetEnvelope(TEnvelope* envelope) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (envelope != mEnvelope.Get()) {
     mEnvelope = envelope;
     Invalidate();
@@ -43,9 +45,13 @@ void TEnvelopeGraphSelectionBar::SetEnvelope(TEnvelope* envelope) {
 
 // ---- mouse
 
-bool TEnvelopeGraphSelectionBar::WantsMouseCapture(int x, int y, int modifiers) { return true; }
+bool TEnvelopeGraphSelectionBar::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return true;
+}
 
 void TEnvelopeGraphSelectionBar::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSelecting && mEnvelope) {
     if (TEnvelopeGraphView* graph = mGraph.Get()) {
       graph->mSelectingRange = false;
@@ -57,6 +63,7 @@ void TEnvelopeGraphSelectionBar::OnCaptureReleased(int x, int y, int modifiers) 
 }
 
 bool TEnvelopeGraphSelectionBar::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(modifiers & kMouseAutoRepeat)) {
     if (TEnvelopeView* view = mEnvelopeView.Get()) {
       view->MakeEnvelopeCurrentAt(x, y);
@@ -72,6 +79,7 @@ bool TEnvelopeGraphSelectionBar::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphSelectionBar::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelopeGraphView* graph = mGraph.Get()) {
     graph->ShowContextMenu(x, y);
   }
@@ -79,6 +87,7 @@ bool TEnvelopeGraphSelectionBar::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphSelectionBar::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope) {
     return false;
@@ -88,6 +97,7 @@ bool TEnvelopeGraphSelectionBar::OnLeftDoubleClick(int x, int y, int modifiers) 
 }
 
 bool TEnvelopeGraphSelectionBar::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeGraphView* graph = mGraph.Get();
   if (!(modifiers & (kMouseLeftHeld | kMouseMiddleHeld)) || !mEnvelope || !mSelecting || !graph) {
     return false;
@@ -99,6 +109,7 @@ bool TEnvelopeGraphSelectionBar::OnMouseDrag(int x, int y, int modifiers) {
 // ---- drawing
 
 void TEnvelopeGraphSelectionBar::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* skin = TSkinColors::Instance();
   if (!skin) {
     return;

@@ -4,6 +4,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
@@ -101,6 +102,7 @@ TEnvelopeGraphView::~TEnvelopeGraphView() {
 // ---- marker views
 
 void TEnvelopeGraphView::AddMarkerView(TEnvelopeViewMarker* marker) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!marker || std::find(mMarkerViews.begin(), mMarkerViews.end(), marker) != mMarkerViews.end()) {
     return;
   }
@@ -113,6 +115,7 @@ void TEnvelopeGraphView::AddMarkerView(TEnvelopeViewMarker* marker) {
 }
 
 void TEnvelopeGraphView::RemoveAllMarkerViews() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TPtr<TEnvelopeViewMarker>> markers = std::move(mMarkerViews);
   mMarkerViews.clear();
   for (const TPtr<TEnvelopeViewMarker>& marker : markers) {
@@ -130,6 +133,7 @@ void TEnvelopeGraphView::OnMarkerValueChanged(TObservable* sender, int code) {
 }
 
 void TEnvelopeGraphView::RepositionMarkerViews() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnvelope) {
     return;
   }
@@ -149,6 +153,7 @@ void TEnvelopeGraphView::RepositionMarkerViews() {
 }
 
 TEnvelopeViewMarker* TEnvelopeGraphView::MarkerViewAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TEnvelopeViewMarker>& marker : mMarkerViews) {
     if (marker->IsVisible() && marker->ContainsPoint(x, y)) {
       return marker.Get();
@@ -157,7 +162,10 @@ TEnvelopeViewMarker* TEnvelopeGraphView::MarkerViewAt(int x, int y) const {
   return nullptr;
 }
 
-void TEnvelopeGraphView::OnResized() { RepositionMarkerViews(); }
+void TEnvelopeGraphView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RepositionMarkerViews();
+}
 
 // ---- envelope
 
@@ -181,6 +189,7 @@ void TEnvelopeGraphView::Observe(TEnvelope* envelope, bool observe) {
 }
 
 void TEnvelopeGraphView::SetEnvelope(TEnvelope* envelope) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (envelope != mEnvelope.Get()) {
     const TEnvelopeView* view = mEnvelopeView.Get();
     if (HasMouseCapture() && !(view && view->mRampInProgress)) {
@@ -231,11 +240,13 @@ void TEnvelopeGraphView::EndPointGesture() {
 }
 
 bool TEnvelopeGraphView::HasCurrentPoint() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   return envelope && envelope->HasPointAt(mCurrentPoint.mTime);
 }
 
 void TEnvelopeGraphView::RefreshCurrentPoint() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   if (envelope && envelope->HasPointAt(mCurrentPoint.mTime)) {
     mCurrentPoint = envelope->GetPointAt(mCurrentPoint.mTime);
@@ -246,30 +257,49 @@ void TEnvelopeGraphView::RefreshCurrentPoint() {
 
 // ---- coordinates
 
-int TEnvelopeGraphView::TimeOrigin() const { return AbsoluteRect().mX + mLeftMargin; }
-int TEnvelopeGraphView::TimeAxisLength() const { return Width() - mLeftMargin - mRightMargin; }
-int TEnvelopeGraphView::ValueOrigin() const { return AbsoluteRect().mY + mTopMargin; }
-int TEnvelopeGraphView::ValueAxisLength() const { return Height() - mTopMargin - mBottomMargin; }
+int TEnvelopeGraphView::TimeOrigin() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AbsoluteRect().mX + mLeftMargin;
+}
+int TEnvelopeGraphView::TimeAxisLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Width() - mLeftMargin - mRightMargin;
+}
+int TEnvelopeGraphView::ValueOrigin() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AbsoluteRect().mY + mTopMargin;
+}
+int TEnvelopeGraphView::ValueAxisLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Height() - mTopMargin - mBottomMargin;
+}
 
 double TEnvelopeGraphView::PixelToValue(int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int axis = ValueAxisLength();
   return axis == 0 ? 0.0 : double(ValueOrigin() + axis - y) / axis;
 }
 
 int TEnvelopeGraphView::ValueToPixel(double value) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int axis = ValueAxisLength();
   return ValueOrigin() + axis - int(std::trunc(axis * value));
 }
 
-int TEnvelopeGraphView::TimeToPixel(double time) const { return TimeOrigin() + Round(time / TimePerPixel()); }
+int TEnvelopeGraphView::TimeToPixel(double time) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TimeOrigin() + Round(time / TimePerPixel());
+}
 
 TPointT<int> TEnvelopeGraphView::PointToPixel(const TEnvelopePoint& point) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const double x = TimeOrigin() + std::round(point.mTime / TimePerPixel());
   const int px = x >= double(INT_MIN) && x <= double(INT_MAX) ? TimeToPixel(point.mTime) : INT_MIN;
   return {px, ValueToPixel(point.mValue)};
 }
 
 TPointT<int> TEnvelopeGraphView::SegmentMidpoint(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   if (!envelope || index < 0 || index + 1 >= envelope->PointCount()) {
     return {-1, -1};
@@ -283,10 +313,12 @@ TPointT<int> TEnvelopeGraphView::SegmentMidpoint(int index) const {
 }
 
 int TEnvelopeGraphView::FirstEditableTime() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(int(std::ceil((ClipRect().mX - TimeOrigin()) * TimePerPixel())), 0);
 }
 
 int TEnvelopeGraphView::LastEditableTime() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int>& clip = ClipRect();
   const int last = int(std::floor((clip.mX + clip.mWidth - TimeOrigin()) * TimePerPixel()));
   const TEnvelope* envelope = mEnvelope.Get();
@@ -294,16 +326,19 @@ int TEnvelopeGraphView::LastEditableTime() const {
 }
 
 int TEnvelopeGraphView::FirstDrawnTime() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(Round((ClipRect().mX - TimeOrigin()) * TimePerPixel()) - 1, 0);
 }
 
 int TEnvelopeGraphView::LastDrawnTime() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int>& clip = ClipRect();
   const int last = Round((clip.mX + clip.mWidth - TimeOrigin()) * TimePerPixel());
   return last <= 0 ? 2 : last + 2;
 }
 
 bool TEnvelopeGraphView::IsCoarse() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mTimeConverter->mUnitsPerBeat / TimePerPixel() < 2.0;
 }
 
@@ -321,12 +356,14 @@ TColor TEnvelopeGraphView::Dim(TColor colour) const {
 }
 
 bool TEnvelopeGraphView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> area{TimeOrigin(), ValueOrigin(), TimeAxisLength(), ValueAxisLength()};
   return rect.mX >= area.mX && rect.mY >= area.mY && rect.mX + rect.mWidth <= area.mX + area.mWidth &&
          rect.mY + rect.mHeight <= area.mY + area.mHeight;
 }
 
 void TEnvelopeGraphView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TimeAxisLength() <= 0 || !TSkinColors::Instance() || !(TimePerPixel() > 0.0)) {
     return;
   }
@@ -666,6 +703,7 @@ void TEnvelopeGraphView::DrawValueReadout(TSurface& surface, const TEnvelope& en
 }
 
 void TEnvelopeGraphView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   if (envelope && envelope->Selection()->IsValid()) {
     Invalidate();
@@ -673,6 +711,7 @@ void TEnvelopeGraphView::OnFocusChanged(TFocusRootView* previous, TFocusRootView
 }
 
 void TEnvelopeGraphView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeView::TCallbacks* callbacks = Callbacks();
   if (!IsVisibleInTree() || !callbacks || !callbacks->mGetPlayMarkers) {
     return;
@@ -697,6 +736,7 @@ void TEnvelopeGraphView::OnTimerTick() {
 // ---- hit tests
 
 std::pair<TEnvelopePoint, bool> TEnvelopeGraphView::FindPointNear(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const double tpp = TimePerPixel();
   const double t0 = (x - TimeOrigin()) * tpp;
   const double target = PixelToValue(y);
@@ -734,6 +774,7 @@ std::pair<TEnvelopePoint, bool> TEnvelopeGraphView::FindPointNear(int x, int y) 
 }
 
 std::pair<TEnvelopePoint, bool> TEnvelopeGraphView::FindHandleNear(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   const std::pair<TEnvelopePoint, bool> none{{-1, -1.0f, 0.0f}, false};
   if (!envelope || envelope->mPlayMode.EnumValue() != TEnvelope::kLines) {
@@ -759,7 +800,10 @@ std::pair<TEnvelopePoint, bool> TEnvelopeGraphView::FindHandleNear(int x, int y)
   return none;
 }
 
-bool TEnvelopeGraphView::IsPointAt(int x, int y) const { return mEnvelope && FindPointNear(x, y).second; }
+bool TEnvelopeGraphView::IsPointAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mEnvelope && FindPointNear(x, y).second;
+}
 
 // ---- point editing
 
@@ -770,6 +814,7 @@ void TEnvelopeGraphView::AdjustPoint(TEnvelope& envelope, TEnvelopePoint& point,
 }
 
 void TEnvelopeGraphView::CreatePointAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnvelope) {
     const bool hadCapture = HasMouseCapture();
     if (const TEnvelopeView::TCallbacks* callbacks = Callbacks(); callbacks && callbacks->mProvideEnvelope) {
@@ -801,6 +846,7 @@ void TEnvelopeGraphView::CreatePointAt(int x, int y) {
 }
 
 void TEnvelopeGraphView::DeletePointAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope) {
     return;
@@ -818,6 +864,7 @@ void TEnvelopeGraphView::DeletePointAt(int x, int y) {
 }
 
 void TEnvelopeGraphView::DoubleClickAt(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (envelope && (modifiers & kShiftFlag)) {
     if (TEnvelopeView* view = mEnvelopeView.Get()) {
@@ -870,6 +917,7 @@ TEnvelopePoint TEnvelopeGraphView::StartGestureAt(int x, int y, bool drawMode, b
 }
 
 void TEnvelopeGraphView::EditAtMouse(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope) {
     return;
@@ -1145,6 +1193,7 @@ int TEnvelopeGraphView::SelectionTimeAt(int x) const {
 }
 
 void TEnvelopeGraphView::BeginRangeSelection(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope) {
     return;
@@ -1158,6 +1207,7 @@ void TEnvelopeGraphView::BeginRangeSelection(int x, int y) {
 }
 
 void TEnvelopeGraphView::ExtendRangeSelection(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (!envelope || envelope->Selection()->mAnchorPos < 0) {
     return;
@@ -1169,6 +1219,7 @@ void TEnvelopeGraphView::ExtendRangeSelection(int x, int y) {
 // ---- cursor, hover and modifiers
 
 void TEnvelopeGraphView::UpdateCursor(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool toolAllowsDrag = (!mDrawTool || mControlHeld) && !mLineTool;
   const bool pointUnderMouse = IsPointAt(x, y);
   int shape = kCursorDefault;
@@ -1196,6 +1247,7 @@ void TEnvelopeGraphView::UpdateCursor(int x, int y) {
 }
 
 void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = mEnvelope.Get();
   if (!envelope || mDimmed) {
     return;
@@ -1225,6 +1277,7 @@ void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
 }
 
 void TEnvelopeGraphView::SetControlHeld(bool held) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   held = held && mEnvelope;
   if (held == mControlHeld) {
     return;
@@ -1239,6 +1292,7 @@ void TEnvelopeGraphView::SetControlHeld(bool held) {
 }
 
 void TEnvelopeGraphView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetControlHeld((modifiers & kControlFlag) != 0);
   const bool shift = (modifiers & kShiftFlag) != 0 && mEnvelope;
   if (shift != mShiftHeld) {
@@ -1249,6 +1303,7 @@ void TEnvelopeGraphView::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TEnvelopeGraphView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateHoveredPoint(x, y);
   SetControlHeld(false);
   if (mShiftHeld) {
@@ -1262,6 +1317,7 @@ void TEnvelopeGraphView::OnMouseLeave(int x, int y, int modifiers) {
 }
 
 void TEnvelopeGraphView::OnStateChanged(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsMouseInside()) {
     return;
   }
@@ -1272,16 +1328,19 @@ void TEnvelopeGraphView::OnStateChanged(int state) {
 // ---- mouse slots
 
 bool TEnvelopeGraphView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mEnabled && TimeAxisLength() > 0 && !MarkerViewAt(x, y);
 }
 
 void TEnvelopeGraphView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateHoveredPoint(x, y);
   mLastMousePosition = {x, y};
   UpdateCursor(x, y);
 }
 
 void TEnvelopeGraphView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDraggingPoint || mMovingSelection || mDraggingHandle) {
     EndPointGesture();
     Invalidate();
@@ -1292,6 +1351,7 @@ void TEnvelopeGraphView::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }
@@ -1320,9 +1380,13 @@ bool TEnvelopeGraphView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 // The right button acts on release.
-bool TEnvelopeGraphView::OnRightButtonDown(int x, int y, int modifiers) { return mEnabled; }
+bool TEnvelopeGraphView::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mEnabled;
+}
 
 bool TEnvelopeGraphView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }
@@ -1335,6 +1399,7 @@ bool TEnvelopeGraphView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled || (modifiers & kRepeatFlag)) {
     return false;
   }
@@ -1343,6 +1408,7 @@ bool TEnvelopeGraphView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }
@@ -1357,6 +1423,7 @@ bool TEnvelopeGraphView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }
@@ -1384,6 +1451,7 @@ bool TEnvelopeGraphView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TEnvelopeGraphView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }

@@ -1,6 +1,7 @@
 #include "views/envelope_editor/EnvelopeTimePixelConverter.h"
 
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 
 #include <array>
 #include <cmath>
@@ -27,6 +28,7 @@ double RoundUpTo(double step, double quantum) {
 double TEnvelopeTimePixelConverter::RoundUpToQuantum(double step) const { return RoundUpTo(step, mStepQuantum); }
 
 void TEnvelopeTimePixelConverter::GetGridSteps(double& labelStep, double& tickStep) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mGridDirty || mTimePerPixel != mCachedTimePerPixel) {
     mCachedTimePerPixel = mTimePerPixel;
     mGridDirty = false;
@@ -103,10 +105,12 @@ void TEnvelopeTimePixelConverter::ComputeBeatAndBarSteps(double& labelStep, doub
 }
 
 int TEnvelopeTimePixelConverter::LabelWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return DefaultFontTextWidth(TString(mUnitsPerBeat == 1 ? u"00" : u"00:000"));
 }
 
 TString TEnvelopeTimePixelConverter::TimeToText(double time) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mShowLabels) {
     return {};
   }

@@ -6,6 +6,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
@@ -348,12 +349,14 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
 TEnvelopeToolbarView::~TEnvelopeToolbarView() = default;
 
 void TEnvelopeToolbarView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpRow) {
     mpRow->SetSize(Width(), Height());
   }
 }
 
 void TEnvelopeToolbarView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -454,6 +457,7 @@ void TEnvelopeToolbarView::BuildSnapTimeChooser() {
 }
 
 TControl* TEnvelopeToolbarView::ControlNamed(const TString& name) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mControlNames.size(); ++i) {
     if (mControlNames[i] == name) {
       return dynamic_cast<TControl*>(mControls[i].Get());
@@ -465,6 +469,7 @@ TControl* TEnvelopeToolbarView::ControlNamed(const TString& name) const {
 // ---- settings from the owner
 
 void TEnvelopeToolbarView::SetTimeConverter(TValueConverter<float>* converter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (converter) {
     for (TValueBox<float>* box : {mpTimeBox.Get(), mpLengthBox.Get()}) {
       if (box) {
@@ -480,6 +485,7 @@ void TEnvelopeToolbarView::SetTimeConverter(TValueConverter<float>* converter) {
 void TEnvelopeToolbarView::SetValueBoxFormat(std::pair<float, float> displayRange,
                                              TValueConverter<float>* displayConverter,
                                              TValueConverter<float>* parameterConverter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpValueBox) {
     return;
   }
@@ -539,16 +545,19 @@ bool TEnvelopeToolbarView::SnapValueOn() {
 // ---- slots
 
 bool TEnvelopeToolbarView::IsInterpolationEditable() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeView* view = mpEnvelopeView.Get();
   return view && view->CurrentRackHasPoints();
 }
 
 int TEnvelopeToolbarView::InterpolationType() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = CurrentEnvelope();
   return envelope ? int(envelope->mPlayMode.Value()) : mDefaultInterpolation;
 }
 
 void TEnvelopeToolbarView::SetInterpolationType(int type) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (type < TEnvelope::kPoints || type > TEnvelope::kCurves) {
     return;
   }
@@ -559,12 +568,14 @@ void TEnvelopeToolbarView::SetInterpolationType(int type) {
 }
 
 bool TEnvelopeToolbarView::CanPasteEnvelope() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeView* view = mpEnvelopeView.Get();
   const TApplicationClipboard* clipboard = WholeEnvelopeClipboard();
   return view && view->IsEditable() && clipboard && clipboard->HasContent();
 }
 
 void TEnvelopeToolbarView::PasteEnvelope(const TEnvelope& envelope) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* current = CurrentEnvelope();
   if (current && current != &envelope && envelope.PointCount() > 0) {
     current->Assign(envelope);
@@ -574,6 +585,7 @@ void TEnvelopeToolbarView::PasteEnvelope(const TEnvelope& envelope) {
 // ---- the whole-envelope clipboard
 
 void TEnvelopeToolbarView::CopyEnvelope() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
   TApplicationClipboard* clipboard = WholeEnvelopeClipboard();
   if (!envelope || !clipboard) {
@@ -590,6 +602,7 @@ void TEnvelopeToolbarView::CopyEnvelope() {
 }
 
 void TEnvelopeToolbarView::CutEnvelope() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CurrentEnvelope()) {
     return;
   }
@@ -600,6 +613,7 @@ void TEnvelopeToolbarView::CutEnvelope() {
 }
 
 void TEnvelopeToolbarView::PasteEnvelopeFromClipboard() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TApplicationClipboard* clipboard = WholeEnvelopeClipboard();
   if (!CurrentEnvelope() || !clipboard || !clipboard->HasContent()) {
     return;
@@ -646,6 +660,7 @@ bool TEnvelopeToolbarView::SanitizeForeignEnvelope(TEnvelope& envelope) {
 // ---- presets
 
 void TEnvelopeToolbarView::RecallPreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDocumentList<TEnvelope>* presets = mpObservables->mpPresets.Get();
   if (!presets || index < 0 || index >= presets->Count() || presets->At(index)->PointCount() == 0) {
     return;
@@ -659,6 +674,7 @@ void TEnvelopeToolbarView::RecallPreset(int index) {
 }
 
 void TEnvelopeToolbarView::StorePreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentList<TEnvelope>* presets = mpObservables->mpPresets.Get();
   const TEnvelope* envelope = CurrentEnvelope();
   if (presets && envelope && index >= 0 && index < presets->Count() && envelope->PointCount() > 0) {
@@ -668,10 +684,12 @@ void TEnvelopeToolbarView::StorePreset(int index) {
 }
 
 TString TEnvelopeToolbarView::PresetIconName(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < int(mPresetIconNames.size()) ? mPresetIconNames[size_t(index)] : TString();
 }
 
 void TEnvelopeToolbarView::RefreshPresetButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPresetIconNames.clear();
   const TDocumentList<TEnvelope>* presets = mpObservables->mpPresets.Get();
   if (!mpPresetButtons || !presets) {

@@ -2,6 +2,7 @@
 
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/skin/SkinColors.h"
@@ -56,6 +57,7 @@ TEnvelopeView::~TEnvelopeView() {
 // ---- envelope and racks
 
 void TEnvelopeView::SetEnvelope(TEnvelope* envelope, const TString& caption) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetEnvelopes({{envelope, caption}});
   mKeyboardCursor = -1;
   if (!mRampInProgress) {
@@ -64,34 +66,46 @@ void TEnvelopeView::SetEnvelope(TEnvelope* envelope, const TString& caption) {
 }
 
 void TEnvelopeView::SetEnvelopes(const std::vector<std::pair<TEnvelope*, TString>>& envelopes) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpContent->SetEnvelopes(envelopes);
 }
 
-int TEnvelopeView::RackCount() const { return mpContent->RackCount(); }
+int TEnvelopeView::RackCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpContent->RackCount();
+}
 
-TSingleEnvelopeRackView* TEnvelopeView::RackAt(int index) const { return mpContent->RackAt(index); }
+TSingleEnvelopeRackView* TEnvelopeView::RackAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpContent->RackAt(index);
+}
 
 TEnvelopeGraphView* TEnvelopeView::GraphAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSingleEnvelopeRackView* rack = RackAt(index);
   return rack ? rack->Graph() : nullptr;
 }
 
 TEnvelope* TEnvelopeView::CurrentEnvelope() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = CurrentGraph();
   return graph ? graph->Envelope() : nullptr;
 }
 
 bool TEnvelopeView::CurrentRackHasPoints() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = CurrentEnvelope();
   return envelope && envelope->PointCount() > 0;
 }
 
 bool TEnvelopeView::IsEnvelopeEditable() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = CurrentEnvelope();
   return envelope && !envelope->mLocked;
 }
 
 void TEnvelopeView::SetCurrentRack(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index == mCurrentRack) {
     return;
   }
@@ -112,6 +126,7 @@ bool TEnvelopeView::IsInsideVisibleContent(int x, int y) const {
 }
 
 bool TEnvelopeView::MakeEnvelopeCurrentAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsInsideVisibleContent(x, y) || RackCount() == 0) {
     return false;
   }
@@ -125,6 +140,7 @@ bool TEnvelopeView::MakeEnvelopeCurrentAt(int x, int y) {
 }
 
 void TEnvelopeView::ScrollToRack(double index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int x = mpContent->PixelOfPosition(index);
   const int offset = -mpContent->TargetPosition().mX;
   const int visible = mpScroller->GetViewportRect().mWidth;
@@ -144,6 +160,7 @@ void TEnvelopeView::ScrollToRack(double index) {
 }
 
 void TEnvelopeView::EnsureRackVisible(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpContent->IsRackMostlyVisible(index)) {
     ScrollToRack(index);
   }
@@ -162,6 +179,7 @@ float TEnvelopeView::ZoomFactor(int level) {
 }
 
 void TEnvelopeView::SetZoomLevel(int level) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ZoomFactor(level) > RackCount()) {
     level = kZoomFull;
   }
@@ -169,6 +187,7 @@ void TEnvelopeView::SetZoomLevel(int level) {
 }
 
 void TEnvelopeView::ZoomIn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Levels that would show more racks than there are lead nowhere.
   int level = ZoomLevel() - 1;
   while (ZoomFactor(level) > RackCount() && level > 0) {
@@ -177,7 +196,10 @@ void TEnvelopeView::ZoomIn() {
   mZoomLevel.SetValue(std::clamp(level, 0, int(kMaxZoomLevel)));
 }
 
-void TEnvelopeView::ZoomOut() { SetZoomLevel(std::clamp(ZoomLevel() + 1, 0, int(kMaxZoomLevel))); }
+void TEnvelopeView::ZoomOut() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetZoomLevel(std::clamp(ZoomLevel() + 1, 0, int(kMaxZoomLevel)));
+}
 
 void TEnvelopeView::OnZoomLevelChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
@@ -186,6 +208,7 @@ void TEnvelopeView::OnZoomLevelChanged(TObservable* sender, int code) {
 }
 
 void TEnvelopeView::LockZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool wasVisible = mpContent->IsRackMostlyVisible(mCurrentRack);
   mZoomLocked = true;
   mpContent->mPosition = mpContent->PositionAtPixel(-mpContent->TargetPosition().mX);
@@ -196,12 +219,14 @@ void TEnvelopeView::LockZoom() {
 }
 
 void TEnvelopeView::UnlockZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mZoomLocked = false;
   mpScroller->SetHorizontalZoomMode(0);
   mpScroller->SetScrollQuantum(1, 1);
 }
 
 void TEnvelopeView::ZoomOutFully() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mZoomLocked) {
     SetZoomLevel(kZoomFull);
     return;
@@ -210,21 +235,27 @@ void TEnvelopeView::ZoomOutFully() {
   mpScroller->TScrollerView::SetContentWidth(mpScroller->TScrollerView::VisibleWidth());
 }
 
-bool TEnvelopeView::HasZoomableScrollBar() const { return mpScroller->HasZoomableBar(); }
+bool TEnvelopeView::HasZoomableScrollBar() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpScroller->HasZoomableBar();
+}
 
 // ---- tools
 
 bool TEnvelopeView::IsDrawToolOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = GraphAt(0);
   return graph && graph->mDrawTool && !graph->mControlHeld;
 }
 
 bool TEnvelopeView::IsLineToolOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = GraphAt(0);
   return graph && graph->mLineTool;
 }
 
 bool TEnvelopeView::IsEditable() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = GraphAt(0);
   return graph && graph->mEnabled;
 }
@@ -245,6 +276,7 @@ void TEnvelopeView::SetTool(bool TEnvelopeGraphView::*tool, bool TEnvelopeGraphV
 }
 
 void TEnvelopeView::SetDrawTool(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (on && IsLineToolOn()) {
     SetLineTool(false);
   }
@@ -255,6 +287,7 @@ void TEnvelopeView::SetDrawTool(bool on) {
 }
 
 void TEnvelopeView::SetLineTool(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (on && IsDrawToolOn()) {
     SetDrawTool(false);
   }
@@ -267,12 +300,14 @@ void TEnvelopeView::SetLineTool(bool on) {
 // ---- the line tool
 
 bool TEnvelopeView::IsLineToolReset() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopePoint reset{-1, -1.0f, 0.0f};
   return mRampStartRack == -1 && mRampEndRack == -1 && mRampStartPoint == reset && mRampEndPoint == reset &&
          mRampPreviewPos == TPointT<int>{-1, -1};
 }
 
 void TEnvelopeView::ResetLineTool() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsLineToolReset()) {
     return;
   }
@@ -285,6 +320,7 @@ void TEnvelopeView::ResetLineTool() {
 }
 
 void TEnvelopeView::ClearLineToolPreview() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRampPreviewPos != TPointT<int>{-1, -1}) {
     mRampPreviewPos = {-1, -1};
     Invalidate();
@@ -292,6 +328,7 @@ void TEnvelopeView::ClearLineToolPreview() {
 }
 
 bool TEnvelopeView::HandleLineToolPress(TEnvelopeGraphView& graph, int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & kMouseAutoRepeat) || !IsInsideVisibleContent(x, y)) {
     return false;
   }
@@ -315,6 +352,7 @@ bool TEnvelopeView::HandleLineToolPress(TEnvelopeGraphView& graph, int x, int y,
 }
 
 bool TEnvelopeView::HandleLineToolRelease(TEnvelopeGraphView& graph, int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsLineToolOn() || (mRampStartRack < 0 && mRampEndRack < 0)) {
     return false;
   }
@@ -341,6 +379,7 @@ bool TEnvelopeView::HandleLineToolRelease(TEnvelopeGraphView& graph, int x, int 
 }
 
 bool TEnvelopeView::TrackLineToolPreview(TEnvelopeGraphView& graph, int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRampStartPoint.mTime < 0) {
     return false;
   }
@@ -362,6 +401,7 @@ void TEnvelopeView::OnPreviewTimer() {
 }
 
 void TEnvelopeView::DrawOverlay(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* start = GraphAt(mRampStartRack);
   const TSkinColors* colours = TSkinColors::Instance();
   if (start && colours && mRampPreviewPos != TPointT<int>{-1, -1} && start->TimePerPixel() > 0.0) {
@@ -375,6 +415,7 @@ void TEnvelopeView::DrawOverlay(TSurface& surface) {
 // ---- layout, focus and clicks
 
 void TEnvelopeView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpScroller->SetPosition(0, 0);
   mpScroller->SetSize(Width(), Height());
   const TScrollBarBase* bar = mpScroller->HorizontalBar();
@@ -386,6 +427,7 @@ void TEnvelopeView::OnResized() {
 }
 
 bool TEnvelopeView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ContainsPoint(x, y)) {
     return false;
   }
@@ -393,6 +435,7 @@ bool TEnvelopeView::ContainsFocusPoint(int x, int y, int modifiers) const {
 }
 
 bool TEnvelopeView::ClaimsClick(int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return (modifiers & kMouseMiddleHeld) != 0 || (modifiers & kMouseAlt) != 0;
 }
 
@@ -401,6 +444,7 @@ bool TEnvelopeView::ClaimsClick(int modifiers) const {
 void TEnvelopeView::SetValueFormat(TValueConverter<float>* displayConverter, TValueConverter<float>* valueConverter,
                                    std::pair<float, float> displayRange, TValueConverter<float>* timeValueConverter,
                                    int setting) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeGraphView& graph = *GraphAt(i);
@@ -415,6 +459,7 @@ void TEnvelopeView::SetValueFormat(TValueConverter<float>* displayConverter, TVa
 }
 
 void TEnvelopeView::SetValueGridDivisions(float divisions) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeGraphView& graph = *GraphAt(i);
@@ -427,6 +472,7 @@ void TEnvelopeView::SetValueGridDivisions(float divisions) {
 }
 
 void TEnvelopeView::SetGridBase(float stepQuantum, float beatsPerBar) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& converter = *RackAt(i)->TimeConverter();
@@ -442,6 +488,7 @@ void TEnvelopeView::SetGridBase(float stepQuantum, float beatsPerBar) {
 }
 
 void TEnvelopeView::SetTimeDivisor(int unitsPerBeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     mpContent->mUnitsPerBeat = unitsPerBeat;
     for (int i = 0; i < RackCount(); ++i) {
@@ -455,22 +502,29 @@ void TEnvelopeView::SetTimeDivisor(int unitsPerBeat) {
   });
 }
 
-int TEnvelopeView::GenerateStep() const { return mGenerateStep == -1 ? mpContent->mUnitsPerBeat : mGenerateStep; }
+int TEnvelopeView::GenerateStep() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mGenerateStep == -1 ? mpContent->mUnitsPerBeat : mGenerateStep;
+}
 
 void TEnvelopeView::SetEditPointValueHandler(std::function<void(TEnvelope& envelope)> handler) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpCallbacks->mEditPointValue = std::move(handler);
 }
 
 void TEnvelopeView::SetAdjustPointHandler(
     std::function<void(TEnvelope& envelope, TEnvelopePoint& point, int& step)> handler) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpCallbacks->mAdjustPoint = std::move(handler);
 }
 
 void TEnvelopeView::SetPlayMarkerProvider(std::function<void(std::vector<TEnvelopePlayMarker>& markers)> provider) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpCallbacks->mGetPlayMarkers = std::move(provider);
 }
 
 void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = other.CurrentGraph();
   const TSingleEnvelopeRackView* rack = other.RackAt(other.CurrentRack());
   if (!graph || !rack) {
@@ -522,6 +576,7 @@ void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
 }
 
 void TEnvelopeView::AddMarker(TEnvelopeViewMarker* marker) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelopeGraphView* graph = CurrentGraph(); graph && marker) {
     marker->mpEnvelopeView = this;
     graph->AddMarkerView(marker);
@@ -531,11 +586,13 @@ void TEnvelopeView::AddMarker(TEnvelopeViewMarker* marker) {
 // ---- the selected point
 
 bool TEnvelopeView::HasSelectedPoint() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = CurrentGraph();
   return graph && graph->HasCurrentPoint();
 }
 
 float TEnvelopeView::SelectedPointValue() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeGraphView* graph = CurrentGraph();
   if (!graph || !graph->HasCurrentPoint()) {
     return 0.0f;
@@ -550,6 +607,7 @@ float TEnvelopeView::SelectedPointValue() const {
 }
 
 void TEnvelopeView::SetSelectedPointValue(float value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeGraphView* graph = CurrentGraph();
   if (!graph || !graph->HasCurrentPoint()) {
     return;
@@ -565,6 +623,7 @@ void TEnvelopeView::SetSelectedPointValue(float value) {
 }
 
 double TEnvelopeView::SnapTime(double time) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPixelTimeConverter* converter = mpSnapConverter.Get();
   if (!converter) {
     const TSingleEnvelopeRackView* rack = RackAt(0);

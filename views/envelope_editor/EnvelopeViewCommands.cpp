@@ -8,6 +8,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/EnvelopeSelectionContent.h"
@@ -72,6 +73,7 @@ bool TEnvelopeView::MakeEnvelopeEditable() {
 }
 
 void TEnvelopeView::OnStateChanged(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shift = (state & 0x01) != 0;
   if (shift == mShiftHeld) {
     return;
@@ -92,6 +94,7 @@ void TEnvelopeView::OnStateChanged(int state) {
 // ---- cursor and selection
 
 void TEnvelopeView::MoveCursor(int kind) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
   if (!envelope) {
     return;
@@ -144,6 +147,7 @@ void TEnvelopeView::MoveCursor(int kind) {
 }
 
 void TEnvelopeView::BeginSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
   if (!envelope) {
     return;
@@ -158,6 +162,7 @@ void TEnvelopeView::BeginSelection() {
 }
 
 void TEnvelopeView::EndSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
   if (!envelope) {
     return;
@@ -172,6 +177,7 @@ void TEnvelopeView::EndSelection() {
 }
 
 void TEnvelopeView::SelectAllOfCurrentEnvelope() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelope* envelope = CurrentEnvelope()) {
     mKeyboardCursor = 0;
     envelope->Selection()->SetRange(0, std::max(envelope->mLength.Value() - 1, 0));
@@ -179,6 +185,7 @@ void TEnvelopeView::SelectAllOfCurrentEnvelope() {
 }
 
 void TEnvelopeView::Unselect() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelope* envelope = CurrentEnvelope()) {
     envelope->Selection()->Clear();
   }
@@ -187,6 +194,7 @@ void TEnvelopeView::Unselect() {
 // ---- points and values
 
 void TEnvelopeView::CreateOrDeletePoint() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!MakeEnvelopeEditable()) {
     return;
   }
@@ -221,12 +229,14 @@ void TEnvelopeView::CreateOrDeletePoint() {
 }
 
 void TEnvelopeView::EditSelectedPointTime() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelope* envelope = CurrentEnvelope(); envelope && HasSelectedPoint() && mpCallbacks->mEditPointTime) {
     mpCallbacks->mEditPointTime(*envelope);
   }
 }
 
 void TEnvelopeView::EditSelectedPointValue() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelope* envelope = CurrentEnvelope(); envelope && HasSelectedPoint() && mpCallbacks->mEditPointValue) {
     mpCallbacks->mEditPointValue(*envelope);
   }
@@ -265,18 +275,32 @@ void TEnvelopeView::ShiftTimeBy(int direction) {
   envelope.ShiftTime(direction * OwnerTimeStep(envelope));
 }
 
-void TEnvelopeView::ShiftValuesUp() { ShiftValuesBy(1); }
-void TEnvelopeView::ShiftValuesDown() { ShiftValuesBy(-1); }
-void TEnvelopeView::ShiftValuesLeft() { ShiftTimeBy(-1); }
-void TEnvelopeView::ShiftValuesRight() { ShiftTimeBy(1); }
+void TEnvelopeView::ShiftValuesUp() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShiftValuesBy(1);
+}
+void TEnvelopeView::ShiftValuesDown() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShiftValuesBy(-1);
+}
+void TEnvelopeView::ShiftValuesLeft() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShiftTimeBy(-1);
+}
+void TEnvelopeView::ShiftValuesRight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShiftTimeBy(1);
+}
 
 void TEnvelopeView::AmplifyValuesUp() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnvelopeEditable()) {
     CurrentEnvelope()->Amplify(kEnvelopeAmplifyUp);
   }
 }
 
 void TEnvelopeView::AmplifyValuesDown() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnvelopeEditable()) {
     CurrentEnvelope()->Amplify(kEnvelopeAmplifyDown);
   }
@@ -285,6 +309,7 @@ void TEnvelopeView::AmplifyValuesDown() {
 // ---- the envelope clipboard
 
 void TEnvelopeView::CopySelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = CurrentEnvelope();
   TApplicationClipboard* clipboard = EnvelopeSelectionClipboard();
   if (!envelope || !clipboard) {
@@ -333,6 +358,7 @@ TEnvelope* TEnvelopeView::PasteTarget(TPtr<TEnvelopeSelectionContent>& content) 
 }
 
 void TEnvelopeView::Paste() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TEnvelopeSelectionContent> content;
   if (TEnvelope* envelope = PasteTarget(content)) {
     envelope->Paste(*content, envelope->Selection()->mCursorPos.Value());
@@ -340,6 +366,7 @@ void TEnvelopeView::Paste() {
 }
 
 void TEnvelopeView::PasteContinuously() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TEnvelopeSelectionContent> content;
   TEnvelope* envelope = PasteTarget(content);
   if (!envelope) {
@@ -359,6 +386,7 @@ void TEnvelopeView::PasteContinuously() {
 }
 
 void TEnvelopeView::InsertPaste() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TEnvelopeSelectionContent> content;
   TEnvelope* envelope = PasteTarget(content);
   if (!envelope) {
@@ -370,6 +398,7 @@ void TEnvelopeView::InsertPaste() {
 }
 
 void TEnvelopeView::DeleteCurrentEnvelope() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
   // A locked envelope stays as it is, whether or not an owner would remove it.
   if (!envelope || envelope->mLocked) {

@@ -1,6 +1,7 @@
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/devices/Envelope.h"
@@ -50,6 +51,7 @@ void TEnvelopeViewMarker::OnValueChanged(TObservable* sender, int code) {
 }
 
 void TEnvelopeViewMarker::SetActiveCondition(TCondition condition) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpActiveLink) {
     mpActiveLink->RemoveNotifier(this, &TEnvelopeViewMarker::OnValueChanged);
     RemoveLinkedValue(mpActiveLink);
@@ -65,12 +67,14 @@ void TEnvelopeViewMarker::SetActiveCondition(TCondition condition) {
 }
 
 void TEnvelopeViewMarker::SetPartner(TEnvelopeViewMarker* partner) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (partner != mpPartner.Get()) {
     mpPartner = partner;
   }
 }
 
 int TEnvelopeViewMarker::LineX() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int left = AbsoluteRect().mX;
   switch (mKind) {
     case kStartMarker:
@@ -83,6 +87,7 @@ int TEnvelopeViewMarker::LineX() const {
 }
 
 bool TEnvelopeViewMarker::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TView::ContainsPoint(x, y) || !IsActive()) {
     return false;
   }
@@ -101,6 +106,7 @@ bool TEnvelopeViewMarker::ContainsPoint(int x, int y) const {
 }
 
 void TEnvelopeViewMarker::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* skin = TSkinColors::Instance();
   if (!skin || !IsActive()) {
     return;
@@ -133,7 +139,10 @@ void TEnvelopeViewMarker::Draw(TSurface& surface) {
   }
 }
 
-void TEnvelopeViewMarker::OnResized() { mSize = Width(); }
+void TEnvelopeViewMarker::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mSize = Width();
+}
 
 void TEnvelopeViewMarker::SetHovered(bool hovered) {
   if (hovered != mHovered) {
@@ -143,15 +152,23 @@ void TEnvelopeViewMarker::SetHovered(bool hovered) {
 }
 
 bool TEnvelopeViewMarker::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetHovered(ContainsPoint(x, y));
   return false;
 }
 
-void TEnvelopeViewMarker::OnMouseEnter(int x, int y, int modifiers) { SetHovered(ContainsPoint(x, y)); }
+void TEnvelopeViewMarker::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(ContainsPoint(x, y));
+}
 
-void TEnvelopeViewMarker::OnMouseLeave(int x, int y, int modifiers) { SetHovered(false); }
+void TEnvelopeViewMarker::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(false);
+}
 
 bool TEnvelopeViewMarker::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* view = mpEnvelopeView.Get();
   const TEnvelopeGraphView* graph = view ? view->CurrentGraph() : nullptr;
   TEnvelope* envelope = graph ? graph->Envelope() : nullptr;

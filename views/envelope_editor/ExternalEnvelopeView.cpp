@@ -9,9 +9,10 @@
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/ReadableException.h"
-#include "base/threads/ThreadCommunicator.h"
-#include "base/threads/ThreadRole.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "base/threads/ThreadRole.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -132,6 +133,7 @@ TEnvelopeEditorView::~TEnvelopeEditorView() {
 }
 
 void TEnvelopeEditorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int w = Width();
   const int h = Height();
   if (mpToolbar) {
@@ -149,6 +151,7 @@ void TEnvelopeEditorView::OnResized() {
 }
 
 void TEnvelopeEditorView::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TEnvelopeView* source = mpSourceEnvelopeView.Get()) {
     mpEnvelopeView->CopySettingsFrom(*source);
   }
@@ -194,6 +197,7 @@ void TEnvelopeEditorView::SnapPoint(const TEnvelope& envelope, bool snapTime, in
 }
 
 void TEnvelopeEditorView::AdjustPoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* source = mpSourceEnvelopeView.Get();
   if (!source || !source->Callbacks()->mAdjustPoint) {
     SnapPoint(envelope, SnapXEnabled(), SnapXQuantum(), SnapYEnabled(), SnapYQuantum(), point, step);
@@ -371,6 +375,7 @@ TEnvelopeEditorDialog::TEnvelopeEditorDialog(TEnvelopeView* sourceView, TEnvelop
 TEnvelopeEditorDialog::~TEnvelopeEditorDialog() = default;
 
 int32_t TEnvelopeEditorDialog::HandleEvent(TApplicationEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (dynamic_cast<TAppReleasesDocumentEvent*>(event) && HasNativeWindow()) {
     // The envelope belongs to the document that goes.
     DestroyNativeWindow();
@@ -380,6 +385,7 @@ int32_t TEnvelopeEditorDialog::HandleEvent(TApplicationEvent* event) {
 }
 
 void TEnvelopeEditorDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   if (!mpEditor) {
     return;
@@ -395,6 +401,7 @@ void TEnvelopeEditorDialog::OnClosed() {
 }
 
 void TEnvelopeEditorDialog::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnResized();
   if (!mpEditor || !HasNativeWindow()) {
     return;
@@ -406,6 +413,7 @@ void TEnvelopeEditorDialog::OnResized() {
 }
 
 void TEnvelopeEditorDialog::ReplaceEditor(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialogBackgroundView* background = Frame()->Background();
   if (mpEditor) {
     background->RemoveChild(mpEditor.Get());
@@ -417,6 +425,7 @@ void TEnvelopeEditorDialog::ReplaceEditor(TEnvelopeView* sourceView, TEnvelopeTo
 }
 
 bool TEnvelopeEditorDialog::HandleEditorKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (key.KeyCode() == kEnvelopeEditorEscapeKey && key.Modifiers() == 0) {
     // Only the press closes; a held key is swallowed.
     if (!released && !repeat) {
@@ -473,9 +482,13 @@ bool TExternalEnvelopeView::IsDetachedSetting() {
   return prefs && prefs->mEnvelopeEditorIsDetached.Value();
 }
 
-bool TExternalEnvelopeView::IsAttached() const { return mpEmbeddedView.Get() && !IsDetachedSetting(); }
+bool TExternalEnvelopeView::IsAttached() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpEmbeddedView.Get() && !IsDetachedSetting();
+}
 
 bool TExternalEnvelopeView::IsVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsAttached()) {
     // A panel lives only while it is shown.
     if (!mpEmbeddedView.Get()->Editor()) {
@@ -492,11 +505,13 @@ bool TExternalEnvelopeView::IsVisible() const {
 }
 
 TEnvelopeEditorDialog* TExternalEnvelopeView::Dialog() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeEditorDialog* dialog = mpDialog.Get();
   return dialog && dialog->IsOpen() ? dialog : nullptr;
 }
 
 TEnvelopeEditorView* TExternalEnvelopeView::Editor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsAttached()) {
     return mpEmbeddedView.Get()->Editor();
   }
@@ -505,6 +520,7 @@ TEnvelopeEditorView* TExternalEnvelopeView::Editor() const {
 }
 
 bool TExternalEnvelopeView::IsShowingEnvelope(const TEnvelope* envelope) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!envelope || !IsVisible()) {
     return false;
   }
@@ -514,6 +530,7 @@ bool TExternalEnvelopeView::IsShowingEnvelope(const TEnvelope* envelope) const {
 
 void TExternalEnvelopeView::Show(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar,
                                  const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpSourceEnvelopeView = sourceView;
   if (mpSourceToolbar.Get() != sourceToolbar) {
     mpSourceToolbar = sourceToolbar;
@@ -550,6 +567,7 @@ void TExternalEnvelopeView::Show(TEnvelopeView* sourceView, TEnvelopeToolbarView
 }
 
 void TExternalEnvelopeView::Close() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisible()) {
     return;
   }
@@ -562,7 +580,10 @@ void TExternalEnvelopeView::Close() {
   }
 }
 
-void TExternalEnvelopeView::SetEmbeddedView(TEmbeddedEnvelopeEditorView* host) { mpEmbeddedView = host; }
+void TExternalEnvelopeView::SetEmbeddedView(TEmbeddedEnvelopeEditorView* host) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpEmbeddedView = host;
+}
 
 void TExternalEnvelopeView::OnDetachedChanged(TObservable*, int code) {
   if (code == TObservable::kWillChange) {

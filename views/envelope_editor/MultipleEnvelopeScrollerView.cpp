@@ -1,5 +1,6 @@
 #include "views/envelope_editor/MultipleEnvelopeScrollerView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
@@ -53,17 +54,20 @@ TSingleEnvelopeRackView::TSingleEnvelopeRackView(TEnvelopeView::TCallbacks* call
 TSingleEnvelopeRackView::~TSingleEnvelopeRackView() { mGraph->SetEnvelope(nullptr); }
 
 void TSingleEnvelopeRackView::SetEnvelope(TEnvelope* envelope) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEnvelope = envelope;
   mSelectionBar->SetEnvelope(envelope);
   mGraph->SetEnvelope(envelope);
 }
 
 int TSingleEnvelopeRackView::EnvelopeLayoutLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int length = mEnvelope ? mEnvelope->mLength.Value() : 1;
   return std::max(mGraph->mContinuesIntoNext ? length : length - 1, 1);
 }
 
 void TSingleEnvelopeRackView::SetDimmed(bool dimmed) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSelectionBar->mDimmed != dimmed) {
     mSelectionBar->mDimmed = dimmed;
     mSelectionBar->Invalidate();
@@ -78,6 +82,7 @@ void TSingleEnvelopeRackView::SetDimmed(bool dimmed) {
 }
 
 void TSingleEnvelopeRackView::SetGraphMargins(int left, int right, int top, int bottom) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeGraphSelectionBar& bar = *mSelectionBar;
   if (bar.mLeftMargin != left || bar.mRightMargin != right || bar.mTopOffset != 0) {
     bar.mLeftMargin = left;
@@ -98,19 +103,24 @@ void TSingleEnvelopeRackView::SetGraphMargins(int left, int right, int top, int 
 }
 
 void TSingleEnvelopeRackView::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSelectionBar->Invalidate();
   mGraph->RepositionMarkerViews();
   mGraph->Invalidate();
 }
 
 void TSingleEnvelopeRackView::UpdateTimeScale() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int length = EnvelopeLayoutLength();
   const int axis = Width() - mGraph->mLeftMargin - mGraph->mRightMargin;
   mTimeConverter->mTimePerPixel = double(std::max(length, 1)) / double(std::max(axis, 1));
   Refresh();
 }
 
-void TSingleEnvelopeRackView::OnResized() { UpdateTimeScale(); }
+void TSingleEnvelopeRackView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateTimeScale();
+}
 
 // ---- TMultipleEnvelopeScrollableContentView
 
@@ -129,6 +139,7 @@ TMultipleEnvelopeScrollableContentView::~TMultipleEnvelopeScrollableContentView(
 }
 
 TSingleEnvelopeRackView* TMultipleEnvelopeScrollableContentView::RackAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < RackCount() ? mRacks[size_t(index)].Get() : nullptr;
 }
 
@@ -142,6 +153,7 @@ TMultipleEnvelopeScrollerView* TMultipleEnvelopeScrollableContentView::EnvelopeS
 }
 
 void TMultipleEnvelopeScrollableContentView::SetEnvelopes(const std::vector<std::pair<TEnvelope*, TString>>& envelopes) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = int(envelopes.size());
   if (count == RackCount()) {
     bool same = true;
@@ -204,6 +216,7 @@ void TMultipleEnvelopeScrollableContentView::ObserveLengths() {
 }
 
 void TMultipleEnvelopeScrollableContentView::AddRacks(int count) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSingleEnvelopeRackView* first = RackAt(0);
   const double timePerPixel = first ? first->TimeConverter()->mTimePerPixel : 0.1;
   int x = 0;
@@ -232,6 +245,7 @@ void TMultipleEnvelopeScrollableContentView::AddRacks(int count) {
 }
 
 void TMultipleEnvelopeScrollableContentView::RemoveRacks(int count) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* view = mEnvelopeView.Get();
   int removedWidth = 0;
   for (int i = 0; i < count && !mRacks.empty(); ++i) {
@@ -252,6 +266,7 @@ void TMultipleEnvelopeScrollableContentView::RemoveRacks(int count) {
 }
 
 void TMultipleEnvelopeScrollableContentView::ApplyRackMargins() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int m = mRackMargin;
   const int count = RackCount();
   for (int i = 0; i < count; ++i) {
@@ -269,6 +284,7 @@ void TMultipleEnvelopeScrollableContentView::ApplyRackMargins() {
 }
 
 int TMultipleEnvelopeScrollableContentView::TotalLayoutLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int total = 0;
   for (const TPtr<TSingleEnvelopeRackView>& rack : mRacks) {
     total += rack->EnvelopeLayoutLength();
@@ -277,6 +293,7 @@ int TMultipleEnvelopeScrollableContentView::TotalLayoutLength() const {
 }
 
 void TMultipleEnvelopeScrollableContentView::LayoutRacks(int width, bool animate) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Rack moves are laid out at once; only the content itself slides.
   const double total = std::max(TotalLayoutLength(), 1);
   const int height = Height();
@@ -297,6 +314,7 @@ void TMultipleEnvelopeScrollableContentView::LayoutRacks(int width, bool animate
 }
 
 TPointT<int> TMultipleEnvelopeScrollableContentView::PreferredSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelopeView* view = mEnvelopeView.Get();
   const int pixelsPerUnit = view ? view->mPixelsPerUnit : 8;
   int width = 0;
@@ -307,6 +325,7 @@ TPointT<int> TMultipleEnvelopeScrollableContentView::PreferredSize() const {
 }
 
 void TMultipleEnvelopeScrollableContentView::Relayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsLocked()) {
     LockedRelayout();
     return;
@@ -358,6 +377,7 @@ void TMultipleEnvelopeScrollableContentView::LockedRelayout() {
 }
 
 int TMultipleEnvelopeScrollableContentView::PixelOfPosition(double position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRacks.empty()) {
     return 0;
   }
@@ -367,6 +387,7 @@ int TMultipleEnvelopeScrollableContentView::PixelOfPosition(double position) con
 }
 
 double TMultipleEnvelopeScrollableContentView::PositionAtPixel(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRacks.empty()) {
     return 0.0;
   }
@@ -383,6 +404,7 @@ double TMultipleEnvelopeScrollableContentView::PositionAtPixel(int x) const {
 }
 
 bool TMultipleEnvelopeScrollableContentView::IsRackMostlyVisible(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSingleEnvelopeRackView* rack = RackAt(index);
   const int viewportWidth = GetViewportRect().mWidth;
   if (!rack || viewportWidth <= 0) {
@@ -396,6 +418,7 @@ bool TMultipleEnvelopeScrollableContentView::IsRackMostlyVisible(int index) cons
 }
 
 void TMultipleEnvelopeScrollableContentView::SetZoom(float racks) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mZoom = racks;
   const int visible = RackRound(double(racks) * kRackUnits);
   TMultipleEnvelopeScrollerView* scroller = EnvelopeScroller();
@@ -413,6 +436,7 @@ void TMultipleEnvelopeScrollableContentView::SetZoom(float racks) {
 }
 
 void TMultipleEnvelopeScrollableContentView::SetPosition(double position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int x = PixelOfPosition(position);
   const bool locked = IsLocked();
   if (!locked) {
@@ -437,6 +461,7 @@ void TMultipleEnvelopeScrollableContentView::SetPosition(double position) {
 }
 
 void TMultipleEnvelopeScrollableContentView::ScrollByZoomStep(int direction, int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* view = mEnvelopeView.Get();
   TMultipleEnvelopeScrollerView* scroller = EnvelopeScroller();
   if (!view || !scroller) {
@@ -484,6 +509,7 @@ bool TMultipleEnvelopeScrollableContentView::HorizontalWheel(int x, int y, bool 
 }
 
 bool TMultipleEnvelopeScrollableContentView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAlt) {
     return HorizontalWheel(x, y, true);
   }
@@ -500,6 +526,7 @@ bool TMultipleEnvelopeScrollableContentView::OnWheelUp(int x, int y, int modifie
 }
 
 bool TMultipleEnvelopeScrollableContentView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAlt) {
     return HorizontalWheel(x, y, false);
   }
@@ -516,10 +543,12 @@ bool TMultipleEnvelopeScrollableContentView::OnWheelDown(int x, int y, int modif
 }
 
 bool TMultipleEnvelopeScrollableContentView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HorizontalWheel(x, y, true);
 }
 
 bool TMultipleEnvelopeScrollableContentView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HorizontalWheel(x, y, false);
 }
 
@@ -537,12 +566,16 @@ void TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged(TObservable
 }
 
 void TMultipleEnvelopeScrollableContentView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsSizeSliding()) {
     LayoutRacks(Width(), false);
   }
 }
 
-void TMultipleEnvelopeScrollableContentView::OnViewportChanged() { LayoutRacks(Width(), false); }
+void TMultipleEnvelopeScrollableContentView::OnViewportChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  LayoutRacks(Width(), false);
+}
 
 // ---- TMultipleEnvelopeScrollerView
 
@@ -564,6 +597,7 @@ int TMultipleEnvelopeScrollerView::ZoomLevelOfVisibleLength(int visibleLength) {
 }
 
 bool TMultipleEnvelopeScrollerView::HasZoomableBar() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return dynamic_cast<const TZoomableScrollBar*>(HorizontalBar()) != nullptr ||
          dynamic_cast<const TZoomableScrollBar*>(VerticalBar()) != nullptr;
 }
@@ -578,30 +612,36 @@ TMultipleEnvelopeScrollableContentView* TMultipleEnvelopeScrollerView::RackConte
 }
 
 bool TMultipleEnvelopeScrollerView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   return (content && content->OnWheelUp(x, y, modifiers)) || TScrollerView::OnWheelUp(x, y, modifiers);
 }
 
 bool TMultipleEnvelopeScrollerView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   return (content && content->OnWheelDown(x, y, modifiers)) || TScrollerView::OnWheelDown(x, y, modifiers);
 }
 
 bool TMultipleEnvelopeScrollerView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   return (content && content->OnWheelLeft(x, y, modifiers)) || TScrollerView::OnWheelLeft(x, y, modifiers);
 }
 
 bool TMultipleEnvelopeScrollerView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   return (content && content->OnWheelRight(x, y, modifiers)) || TScrollerView::OnWheelRight(x, y, modifiers);
 }
 
 int TMultipleEnvelopeScrollerView::HorizontalPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IsLocked() ? mLockedPosition : TScrollerView::HorizontalPosition();
 }
 
 void TMultipleEnvelopeScrollerView::SetHorizontalPosition(int position, bool animate) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsLocked()) {
     TScrollerView::SetHorizontalPosition(position, animate);
     return;
@@ -625,10 +665,12 @@ void TMultipleEnvelopeScrollerView::SetHorizontalPosition(int position, bool ani
 }
 
 int TMultipleEnvelopeScrollerView::VisibleWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IsLocked() ? mBarVisibleLength : TScrollerView::VisibleWidth();
 }
 
 void TMultipleEnvelopeScrollerView::SetVisibleWidth(int width) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* view = mEnvelopeView.Get();
   if (!IsLocked() || !view) {
     TScrollerView::SetVisibleWidth(width);
@@ -648,6 +690,7 @@ void TMultipleEnvelopeScrollerView::SetVisibleWidth(int width) {
 }
 
 int TMultipleEnvelopeScrollerView::ContentWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsLocked()) {
     return TScrollerView::ContentWidth();
   }
@@ -656,6 +699,7 @@ int TMultipleEnvelopeScrollerView::ContentWidth() const {
 }
 
 void TMultipleEnvelopeScrollerView::ResetHorizontalZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelopeView* view = mEnvelopeView.Get();
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   if (!view || !content) {

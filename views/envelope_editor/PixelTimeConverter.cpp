@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteNames.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ int TruncateToInt(double value) {
 int TPixelTimeConverter::RoundHalfAway(double value) { return TruncateToInt(value > 0 ? value + 0.5 : value - 0.5); }
 
 double TPixelTimeConverter::SnapTime(double& time) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   double labelStep = 0.0;
   double tickStep = 0.0;
   GetGridSteps(labelStep, tickStep);
@@ -37,19 +39,27 @@ double TPixelTimeConverter::SnapTime(double& time) {
 }
 
 int TPixelTimeConverter::SnapPixel(int& pixel) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   double time = pixel * mTimePerPixel;
   SnapTime(time);
   pixel = RoundHalfAway(time / mTimePerPixel);
   return pixel;
 }
 
-TString TPixelTimeConverter::PixelToText(int pixel) { return TimeToText(pixel * mTimePerPixel); }
+TString TPixelTimeConverter::PixelToText(int pixel) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TimeToText(pixel * mTimePerPixel);
+}
 
 int TPixelTimeConverter::LabelsFitting(double range) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TruncateToInt(range / ((LabelWidth() + 8) * mTimePerPixel));
 }
 
-int TPixelTimeConverter::CellsOver(double range) const { return TruncateToInt(range / (mTimePerPixel * 4)); }
+int TPixelTimeConverter::CellsOver(double range) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TruncateToInt(range / (mTimePerPixel * 4));
+}
 
 int TPixelTimeConverter::DefaultFontTextWidth(const TString& text) {
   TGraphPort* port = TGraphPort::Instance();
@@ -60,6 +70,7 @@ int TPixelTimeConverter::DefaultFontTextWidth(const TString& text) {
 // ---- notes ---------------------------------------------------------------------------------------
 
 void TNotePixelTimeConverter::GetGridSteps(double& labelStep, double& tickStep) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   labelStep = 0.0;
   tickStep = kRange;
   const int fit = LabelsFitting(kRange);
@@ -83,9 +94,13 @@ void TNotePixelTimeConverter::GetGridSteps(double& labelStep, double& tickStep) 
   labelStep = 0.0;
 }
 
-int TNotePixelTimeConverter::LabelWidth() { return DefaultFontTextWidth(TString(u"C-4")); }
+int TNotePixelTimeConverter::LabelWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return DefaultFontTextWidth(TString(u"C-4"));
+}
 
 TString TNotePixelTimeConverter::TimeToText(double time) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note = TruncateToInt(std::clamp(time, 0.0, double(kRange - 1)));
   return NoteNumberToText(note, TRange<int>(0, kRange - 1), kRange);
 }
@@ -93,6 +108,7 @@ TString TNotePixelTimeConverter::TimeToText(double time) {
 // ---- velocities ----------------------------------------------------------------------------------
 
 void TVelocityPixelTimeConverter::GetGridSteps(double& labelStep, double& tickStep) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   labelStep = 0.0;
   tickStep = kRange;
   const int fit = LabelsFitting(kRange);
@@ -118,8 +134,12 @@ void TVelocityPixelTimeConverter::GetGridSteps(double& labelStep, double& tickSt
   labelStep = 0.0;
 }
 
-int TVelocityPixelTimeConverter::LabelWidth() { return DefaultFontTextWidth(TString(u"00")); }
+int TVelocityPixelTimeConverter::LabelWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return DefaultFontTextWidth(TString(u"00"));
+}
 
 TString TVelocityPixelTimeConverter::TimeToText(double time) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IntToString(kRange - TruncateToInt(time), TString(u"%x"));
 }

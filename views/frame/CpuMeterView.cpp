@@ -1,6 +1,7 @@
 #include "views/frame/CpuMeterView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/hooks/PlayerEngineHook.h"
@@ -49,6 +50,7 @@ int TLumboMiniCpuView::FilledRows(float averagePercent, int rows) {
 }
 
 void TLumboMiniCpuView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mLoadSource || !mLoadSource(mRing)) {
     return;
   }
@@ -69,12 +71,14 @@ void TLumboMiniCpuView::OnUpdate() {
 }
 
 TString TLumboMiniCpuView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   char text[64];
   std::snprintf(text, sizeof text, "CPU: %03.1f (%03.1f) %%", double(mAverageLoad), double(mPeakLoad));
   return TString(text);
 }
 
 void TLumboMiniCpuView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   const TSkinColors* colours = TSkinColors::Instance();
   if (!skin || !colours) {

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -113,6 +114,7 @@ TLumboEmbeddedEnvelopeEditorView::TLumboEmbeddedEnvelopeEditorView(TLumboEditorF
 TLumboEmbeddedEnvelopeEditorView::~TLumboEmbeddedEnvelopeEditorView() = default;
 
 void TLumboEmbeddedEnvelopeEditorView::OnEditorShown() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisible()) {
     return;
   }
@@ -126,6 +128,7 @@ void TLumboEmbeddedEnvelopeEditorView::OnEditorShown() {
 }
 
 void TLumboEmbeddedEnvelopeEditorView::OnEditorClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisible()) {
     SetVisible(false);
   }
@@ -331,11 +334,13 @@ TKorvaneInstrument* TLumboEditorFrameView::Instrument() const {
 }
 
 bool TLumboEditorFrameView::IsEditorVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TObservableBaseType<bool>* shown = mpEditorIsVisible.Get();
   return shown && shown->Value();
 }
 
 void TLumboEditorFrameView::RequestEditorVisible(bool visible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSetEditorVisibleHook) {
     mSetEditorVisibleHook(visible);
   } else if (TObservableBaseType<bool>* shown = mpEditorIsVisible.Get()) {
@@ -399,6 +404,7 @@ bool TLumboEditorFrameView::MarkerCondition(int tab) const {
 }
 
 bool TLumboEditorFrameView::IsTabMarked(int tab) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return tab >= 0 && tab < kTabCount && mpTabSwitch->ButtonAt(tab)->Highlight();
 }
 
@@ -421,6 +427,7 @@ void TLumboEditorFrameView::SetSelectedPhraseType(int type) {
 // ---- tabs
 
 int TLumboEditorFrameView::CurrentTab() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (PhraseEditorVisible()) {
     return kPhrasesTab;
   }
@@ -440,6 +447,7 @@ int TLumboEditorFrameView::SamplePageTab() const {
 }
 
 void TLumboEditorFrameView::SetCurrentTab(int tab) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (tab) {
     case kKeyzonesTab: ShowKeyzoneEditor(); break;
     case kWaveformTab: ShowWaveformEditor(); break;
@@ -452,6 +460,7 @@ void TLumboEditorFrameView::SetCurrentTab(int tab) {
 }
 
 void TLumboEditorFrameView::ShowPhraseEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TKorvaneInstrument* instrument = Instrument()) {
     instrument->mPhraseEditorVisible = true;
   }
@@ -464,6 +473,7 @@ void TLumboEditorFrameView::ShowPhraseEditor() {
 }
 
 void TLumboEditorFrameView::HidePhraseEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (PhraseEditorVisible()) {
     SetCurrentTab(SamplePageTab());
   }
@@ -481,11 +491,13 @@ void TLumboEditorFrameView::ShowSampleEditorPage(void (TSampleGeneratorView::*sh
 }
 
 void TLumboEditorFrameView::ShowKeyzoneEditorUnfocused() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowKeyzonesPage);
   HideVisibleEnvelopeEditor();
 }
 
 void TLumboEditorFrameView::ShowKeyzoneEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowKeyzoneEditorUnfocused();
   if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
@@ -493,6 +505,7 @@ void TLumboEditorFrameView::ShowKeyzoneEditor() {
 }
 
 void TLumboEditorFrameView::ShowWaveformEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowSampleEditorPage);
   if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
@@ -501,6 +514,7 @@ void TLumboEditorFrameView::ShowWaveformEditor() {
 }
 
 void TLumboEditorFrameView::ShowModulationEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowModulationPage);
   if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
@@ -509,6 +523,7 @@ void TLumboEditorFrameView::ShowModulationEditor() {
 }
 
 void TLumboEditorFrameView::ShowEffectsEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowEffectsPage);
   if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
     focus->TakeFocus();
@@ -517,6 +532,7 @@ void TLumboEditorFrameView::ShowEffectsEditor() {
 }
 
 void TLumboEditorFrameView::ShowSampleEditorPageUnfocused(int tab) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (tab) {
     case kWaveformTab:
       ShowSampleEditorPage(&TSampleGeneratorView::ShowSampleEditorPage);
@@ -536,6 +552,7 @@ void TLumboEditorFrameView::ShowSampleEditorPageUnfocused(int tab) {
 }
 
 void TLumboEditorFrameView::ShowMidiEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TKorvaneInstrument* instrument = Instrument()) {
     instrument->mPhraseEditorVisible = false;
   }
@@ -546,6 +563,7 @@ void TLumboEditorFrameView::ShowMidiEditor() {
 }
 
 void TLumboEditorFrameView::FocusNavigator() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpSampleNavigator->IsVisible()) {
     mpSampleNavigator->ListView()->TakeFocus();
   }
@@ -637,16 +655,19 @@ void TLumboEditorFrameView::RefitWindow() {
 }
 
 int TLumboEditorFrameView::MinimumWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(mpMainRow->ContentSize().mX + kMinimumWidthAllowance,
                   mpGlobalPropertiesView->ControlRow().ContentSize().mX);
 }
 
 int TLumboEditorFrameView::MinimumHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The main column has no margins.
   return kDividerThickness + mpMainRow->ContentSize().mY + mpGlobalPropertiesView->ContentHeight();
 }
 
 bool TLumboEditorFrameView::FitNavigatorWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int width = Width() - (mpMainRow->ContentSize().mX + kNavigatorFitAllowance);
   width = std::max(std::min(width, kMaximumNavigatorWidth), kMinimumNavigatorWidth);
   TObservableBaseType<int>* stored = mpSampleNavigatorWidth.Get();
@@ -664,6 +685,7 @@ void TLumboEditorFrameView::OnNavigatorDragged(int delta) {
 }
 
 void TLumboEditorFrameView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The hidden navigator of compact mode has no room to fit.
   if (!mSuspendNavigatorFit && IsEditorVisible()) {
     FitNavigatorWidth();
@@ -681,18 +703,21 @@ void TLumboEditorFrameView::OnResized() {
 }
 
 void TLumboEditorFrameView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The piano strip is centred once the phrase generator has a map scroller to move; until
   // then there is nothing to centre.
   mCentrePianoPending = false;
 }
 
 void TLumboEditorFrameView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSkinColors* colours = TSkinColors::Instance()) {
     mpPhraseIcon->SetColors(colours->mBody_Font.Value(), colours->mBody_Back.Value());
   }
 }
 
 void TLumboEditorFrameView::PlaceEmbeddedEnvelopeEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* area = nullptr;
   switch (CurrentTab()) {
     case kKeyzonesTab:
@@ -709,6 +734,7 @@ void TLumboEditorFrameView::PlaceEmbeddedEnvelopeEditor() {
 }
 
 void TLumboEditorFrameView::CollectFocusViews(std::vector<TFocusRootView*>& views) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpEnvelopeEditor->IsVisible()) {
     views.clear();
     if (TFocusRootView* envelope = mpEnvelopeEditor->EnvelopeView()) {
@@ -728,6 +754,7 @@ void TLumboEditorFrameView::CollectFocusViews(std::vector<TFocusRootView*>& view
 }
 
 void TLumboEditorFrameView::RevealParameter(TFilterDeviceParameter* parameter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   TFilterDevice* device = parameter ? TFilterDeviceParameter::GetOwningFilterDevice(parameter) : nullptr;
   if (!instrument || !device) {

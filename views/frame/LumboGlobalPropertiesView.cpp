@@ -16,6 +16,7 @@
 #include "base/log/Log.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
@@ -515,11 +516,13 @@ void TLumboGlobalPropertiesView::BuildMacroPanel() {
 // ---- layout
 
 void TLumboGlobalPropertiesView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpMainColumn->SetPosition(0, 0);
   mpMainColumn->SetSize(Width(), Height());
 }
 
 void TLumboGlobalPropertiesView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -530,9 +533,13 @@ void TLumboGlobalPropertiesView::OnSkinChanged() {
   mpProductLogo->SetColors(colours->mStrong_Body_Font.Value(), colours->mBody_Back.Value());
 }
 
-int TLumboGlobalPropertiesView::ContentHeight() const { return mpMainColumn->ContentSize().mY; }
+int TLumboGlobalPropertiesView::ContentHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpMainColumn->ContentSize().mY;
+}
 
 void TLumboGlobalPropertiesView::ApplyMacroPanelVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpMacroPanel->SetVisible(MacrosVisible());
   const int height = ContentHeight();
   if (height != mLastContentHeight) {
@@ -542,6 +549,7 @@ void TLumboGlobalPropertiesView::ApplyMacroPanelVisibility() {
 }
 
 void TLumboGlobalPropertiesView::ApplyEditorVisibilityToKnobs() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool hidden = !IsEditorShown();
   for (const TPtr<TInstrumentMacroKnobView>& knob : mMacroKnobs) {
     knob->SetCompact(hidden);
@@ -549,6 +557,7 @@ void TLumboGlobalPropertiesView::ApplyEditorVisibilityToKnobs() {
 }
 
 void TLumboGlobalPropertiesView::UpdateScaleKeyEnabled() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpScaleKeyPopUp->SetEnabled(!MtsEspTuning() && !TuningLoaded() && Scale() != 0);
 }
 
@@ -786,6 +795,7 @@ TString TLumboGlobalPropertiesView::QuickstartGuidePath() {
 }
 
 std::vector<TPtr<TMenuEntry>> TLumboGlobalPropertiesView::HelpMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPtr<TMenuEntry>> entries;
   auto add = [&entries](const char16_t* name, bool beginsGroup, TMenuEntry::TAction action) {
     TPtr<TMenuEntry> entry(new TMenuEntry(std::move(action)));
@@ -836,6 +846,7 @@ std::vector<TPtr<TMenuEntry>> TLumboGlobalPropertiesView::HelpMenuEntries() {
 }
 
 void TLumboGlobalPropertiesView::ShowHelpMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> button = mpHelpButton->AbsoluteRect();
   new TContextMenu(this, TString(), HelpMenuEntries(), {button.mX, button.mY + button.mHeight}, false);
 }
@@ -843,6 +854,7 @@ void TLumboGlobalPropertiesView::ShowHelpMenu() {
 // ---- Scala tuning
 
 void TLumboGlobalPropertiesView::ImportScalaTuning() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentGlobalProperties* properties = Properties();
   if (!properties) {
     return;

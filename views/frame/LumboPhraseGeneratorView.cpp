@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/core/FocusRootView.h"
@@ -467,21 +468,25 @@ bool TLumboPhraseGeneratorView::IsEditModeOn() const {
 }
 
 bool TLumboPhraseGeneratorView::IsPhraseEditorShown() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = Instrument();
   return instrument && instrument->mPhraseEditorVisible.Value() && EditorIsVisible();
 }
 
 bool TLumboPhraseGeneratorView::HasPhrases() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = Generator();
   return generator && generator->Phrases().Count() > 0;
 }
 
 bool TLumboPhraseGeneratorView::HasSelectedPhrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = Generator();
   return generator && generator->GetSelectedPhrase();
 }
 
 bool TLumboPhraseGeneratorView::IsComputerKeyboardShown() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = Generator();
   const TInstrumentPhrase* phrase = generator ? generator->GetSelectedPhrase() : nullptr;
   return EditorIsVisible() && Instrument()->mPhraseEditorVisible.Value() && phrase &&
@@ -584,6 +589,7 @@ int TLumboPhraseGeneratorView::KeyLabelKind() const {
 // ---- layout
 
 int TLumboPhraseGeneratorView::CompactHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpBottomStrip) {
     return 0;
   }
@@ -598,6 +604,7 @@ bool TLumboPhraseGeneratorView::IsMapFocusable() const {
 }
 
 void TLumboPhraseGeneratorView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpPageColumn) {
     return;
   }
@@ -666,6 +673,7 @@ void TLumboPhraseGeneratorView::UpdateLayout() {
 }
 
 void TLumboPhraseGeneratorView::UpdateScaleHighlights() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpComputerKeyboard) {
     return;
   }
@@ -682,6 +690,7 @@ void TLumboPhraseGeneratorView::UpdateScaleHighlights() {
 }
 
 std::vector<TComputerKeyboardView::TKeyLabel> TLumboPhraseGeneratorView::KeyLabels() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPhrasePageKeyLabel> labels;
   if (!mpPhraseEditor) {
     return labels;
@@ -707,6 +716,7 @@ std::vector<TComputerKeyboardView::TKeyLabel> TLumboPhraseGeneratorView::KeyLabe
 }
 
 void TLumboPhraseGeneratorView::UpdateKeyLabels() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpComputerKeyboard) {
     return;
   }
@@ -733,6 +743,7 @@ void TLumboPhraseGeneratorView::UpdateKeyLabels() {
 }
 
 void TLumboPhraseGeneratorView::EnterKey(int keyCode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsPhraseEditorShown() || !IsEditModeOn() || keyCode < 1 || keyCode > 36) {
     return;
   }
@@ -777,6 +788,7 @@ void TLumboPhraseGeneratorView::EnterKey(int keyCode) {
 // ---- focus
 
 TFocusRootView* TLumboPhraseGeneratorView::FocusTargetView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpPhraseEditor) {
     return nullptr;
   }
@@ -793,6 +805,7 @@ TFocusRootView* TLumboPhraseGeneratorView::FocusTargetView() const {
 }
 
 void TLumboPhraseGeneratorView::FocusableViews(std::vector<TFocusRootView*>& views) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpPhraseEditor) {
     return;
   }
@@ -816,12 +829,16 @@ void TLumboPhraseGeneratorView::FocusableViews(std::vector<TFocusRootView*>& vie
 // ---- view operations
 
 void TLumboPhraseGeneratorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpPageColumn) {
     mpPageColumn->SetSize(Width(), Height());
   }
 }
 
-void TLumboPhraseGeneratorView::OnSkinChanged() { UpdateKeyLabels(); }
+void TLumboPhraseGeneratorView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateKeyLabels();
+}
 
 // ---- watchers
 

@@ -2,6 +2,7 @@
 
 #include "app/application/MenuEntry.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/menus/PopUpMenuDummy.h"
@@ -88,14 +89,19 @@ void TNoteScalePopUpMenu::OnBoundValueChanged(TObservable* sender, int code) {
 }
 
 void TNoteScalePopUpMenu::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpBox->SetSize(Width(), Height());
   // The width decides between the long and the short scale names.
   UpdateDisplayText();
 }
 
-void TNoteScalePopUpMenu::OnEnabledChanged() { mpBox->SetEnabled(IsEnabled()); }
+void TNoteScalePopUpMenu::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpBox->SetEnabled(IsEnabled());
+}
 
 void TNoteScalePopUpMenu::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A master may change its scale at any time.
   if (ReadBool(mpMtsEspEnabled)) {
     UpdateDisplayText();
@@ -103,6 +109,7 @@ void TNoteScalePopUpMenu::OnTimerTick() {
 }
 
 TString TNoteScalePopUpMenu::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ReadBool(mpMtsEspEnabled) || ReadBool(mpScalaEnabled)) {
     return mDisplayText.Value();
   }
@@ -112,6 +119,7 @@ TString TNoteScalePopUpMenu::TooltipText() const {
 }
 
 void TNoteScalePopUpMenu::UpdateDisplayText() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString text;
   const int scale = ScaleIndex();
   if (ReadBool(mpMtsEspEnabled)) {
@@ -145,12 +153,14 @@ void TNoteScalePopUpMenu::StepScale(int delta) {
 }
 
 void TNoteScalePopUpMenu::ChooseScale(int scale) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TValue<int>* value = mpScale.Get()) {
     value->SetValue(scale);
   }
 }
 
 void TNoteScalePopUpMenu::ToggleScala() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<bool>* scala = mpScalaEnabled.Get();
   if (!scala) {
     return;
@@ -163,6 +173,7 @@ void TNoteScalePopUpMenu::ToggleScala() {
 }
 
 void TNoteScalePopUpMenu::ToggleMtsEsp() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<bool>* mts = mpMtsEspEnabled.Get();
   if (!mts) {
     return;
@@ -181,6 +192,7 @@ void TNoteScalePopUpMenu::ToggleMtsEsp() {
 }
 
 std::vector<TPtr<TMenuEntry>> TNoteScalePopUpMenu::MenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TNoteScalePopUpMenu> self(this);
   const bool mtsEsp = ReadBool(mpMtsEspEnabled);
   const bool scala = ReadBool(mpScalaEnabled);
@@ -250,6 +262,7 @@ std::vector<TPtr<TMenuEntry>> TNoteScalePopUpMenu::MenuEntries() {
 }
 
 void TNoteScalePopUpMenu::OpenMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   new TContextMenu(this, TString(), MenuEntries(), {rect.mX, rect.mY + rect.mHeight - 1}, false);
 }

@@ -1,5 +1,6 @@
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 namespace {
@@ -17,6 +18,7 @@ TInstrumentEditorPlaceholderView::TInstrumentEditorPlaceholderView(const TString
 TInstrumentEditorPlaceholderView::~TInstrumentEditorPlaceholderView() = default;
 
 void TInstrumentEditorPlaceholderView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int height = Height() < kPlaceholderNameHeight ? Height() : kPlaceholderNameHeight;
   mpName->SetPosition(0, (Height() - height) / 2);
   mpName->SetSize(Width(), height);

@@ -1,5 +1,6 @@
 #include "views/instrument/SampleGeneratorView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/statics/SwitchableView.h"
 #include "model/devices/FilterDevice.h"
@@ -68,6 +69,7 @@ void TSampleModulationPageView::OnMatrixWidthChanged(TObservable*, int code) {
 }
 
 void TSampleModulationPageView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PlaceAboveLowerView(*this, *mpMatrix, *mpModulationView, mModulationViewHeight, mpMatrix->PreferredWidth().Value());
   // The preview takes the row's rest beside the matrix, the same frame between them.
   const int previewX = mpMatrix->Position().mX + mpMatrix->Width() + kFrame;
@@ -76,6 +78,7 @@ void TSampleModulationPageView::OnResized() {
 }
 
 void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpNavigator = navigator;
   TSampleModulationMatrixView::TSelectedSamplesSource source;
   if (TSampleNavigatorListView* list = navigator ? navigator->ListView() : nullptr) {
@@ -90,9 +93,15 @@ void TSampleModulationPageView::SetNavigator(TSampleNavigatorView* navigator) {
   mpMatrix->SetSelectedSamplesSource(std::move(source));
 }
 
-int TSampleModulationPageView::ShownTargetIndex() const { return mpModulationView->CurrentTarget().Value(); }
+int TSampleModulationPageView::ShownTargetIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpModulationView->CurrentTarget().Value();
+}
 
-void TSampleModulationPageView::SetShownTargetIndex(int target) { mpModulationView->CurrentTarget().SetValue(target); }
+void TSampleModulationPageView::SetShownTargetIndex(int target) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpModulationView->CurrentTarget().SetValue(target);
+}
 
 TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song)
     : mpEffectsView(new TSampleEffectsView(song)),
@@ -105,17 +114,25 @@ TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song)
 TSampleEffectsPageView::~TSampleEffectsPageView() = default;
 
 void TSampleEffectsPageView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PlaceAboveLowerView(*this, *mpMixer, *mpEffectsView, mEffectsViewHeight, Width());
 }
 
 void TSampleEffectsPageView::ShowDevice(TFilterDevice* device) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpShownDevice = device;
   mpEffectsView->BringDeviceIntoView(device);
 }
 
-TFilterDevice* TSampleEffectsPageView::ShownDevice() const { return mpShownDevice.Get(); }
+TFilterDevice* TSampleEffectsPageView::ShownDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpShownDevice.Get();
+}
 
-void TSampleEffectsPageView::SetNavigator(TSampleNavigatorView* navigator) { mpNavigator = navigator; }
+void TSampleEffectsPageView::SetNavigator(TSampleNavigatorView* navigator) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpNavigator = navigator;
+}
 
 TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song) : mpEditor(new TSampleEditorView(song)) {
   InsertChild(mpEditor.Get(), 0);
@@ -123,9 +140,15 @@ TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song) : mpEditor(
 
 TSampleWaveformPageView::~TSampleWaveformPageView() = default;
 
-void TSampleWaveformPageView::OnResized() { FillWith(*this, mpEditor.Get()); }
+void TSampleWaveformPageView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FillWith(*this, mpEditor.Get());
+}
 
-TSampleWaveView& TSampleWaveformPageView::WaveView() const { return mpEditor->WaveView(); }
+TSampleWaveView& TSampleWaveformPageView::WaveView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpEditor->WaveView();
+}
 
 // ---- TSampleGeneratorView
 
@@ -150,6 +173,7 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
 TSampleGeneratorView::~TSampleGeneratorView() = default;
 
 void TSampleGeneratorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   FillWith(*this, mpPages.Get());
   // The pages are laid out while hidden too, so that a switch shows them at once.
   for (int index = kKeyzonePage; index <= kEffectsPage; ++index) {
@@ -158,9 +182,13 @@ void TSampleGeneratorView::OnResized() {
   FillWith(*mpKeyzonePage, mpKeyzoneMap.Get());
 }
 
-TSampleWaveView& TSampleGeneratorView::WaveView() const { return mpWaveformPage->WaveView(); }
+TSampleWaveView& TSampleGeneratorView::WaveView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpWaveformPage->WaveView();
+}
 
 TView* TSampleGeneratorView::PageView(TPage page) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return page == kNoPage ? nullptr : mpPages->ViewAt(static_cast<int>(page));
 }
 
@@ -171,17 +199,31 @@ void TSampleGeneratorView::ShowPage(TPage page) {
   mpPages->ShowView(PageView(page));
 }
 
-void TSampleGeneratorView::ShowKeyzonesPage() { ShowPage(kKeyzonePage); }
-void TSampleGeneratorView::ShowSampleEditorPage() { ShowPage(kWaveformPage); }
-void TSampleGeneratorView::ShowModulationPage() { ShowPage(kModulationPage); }
-void TSampleGeneratorView::ShowEffectsPage() { ShowPage(kEffectsPage); }
+void TSampleGeneratorView::ShowKeyzonesPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowPage(kKeyzonePage);
+}
+void TSampleGeneratorView::ShowSampleEditorPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowPage(kWaveformPage);
+}
+void TSampleGeneratorView::ShowModulationPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowPage(kModulationPage);
+}
+void TSampleGeneratorView::ShowEffectsPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowPage(kEffectsPage);
+}
 
 int TSampleGeneratorView::CurrentPageIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = mpPages->IndexOf(mpPages->CurrentView());
   return index < kKeyzonePage || index > kEffectsPage ? kNoPage : index;
 }
 
 TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (CurrentPageIndex()) {
     case kWaveformPage:
       return &mpWaveformPage->WaveView();
@@ -195,6 +237,7 @@ TFocusRootView* TSampleGeneratorView::CurrentPageFocusView() const {
 }
 
 void TSampleGeneratorView::FocusCycleViews(std::vector<TFocusRootView*>& views) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (CurrentPageIndex()) {
     case kKeyzonePage:
       views.push_back(mpKeyzoneMap.Get());

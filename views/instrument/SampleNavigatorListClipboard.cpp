@@ -9,6 +9,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
@@ -85,10 +86,12 @@ void NavigatorRunOnDisplayedRange(TSample* sample, const char16_t* command) {
 }  // namespace
 
 bool TSampleNavigatorListView::CanPasteSample() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CanEditSampleList() && (NavigatorSampleClipboardHasData() || SampleClipboardHasData());
 }
 
 bool TSampleNavigatorListView::CopySelectedSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = CurrentSample();
   TInstrumentSampleGenerator* generator = Generator();
   if (!sample || !generator) {
@@ -119,6 +122,7 @@ bool TSampleNavigatorListView::CopySelectedSample() {
 }
 
 bool TSampleNavigatorListView::PasteSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->IsSliced()) {
     return false;

@@ -2,6 +2,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
@@ -39,6 +40,7 @@ TSampleNavigatorListDragContent::~TSampleNavigatorListDragContent() = default;
 void TSampleNavigatorListView::SetEscapeHeldQuery(TFocusQuery query) { gNavigatorDropEscapeQuery = query; }
 
 bool TSampleNavigatorListView::AcceptsDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
   if (!content || !generator || generator->IsSliced()) {
     return false;
@@ -54,10 +56,12 @@ bool TSampleNavigatorListView::AcceptsDrop(int x, int y, TDragContent* content, 
 }
 
 TPtr<TDragContent> TSampleNavigatorListView::CreateDragContent(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return new TSampleNavigatorListDragContent(this, CurrentSample());
 }
 
 void TSampleNavigatorListView::OnDropOnRow(int x, int y, TDragContent* content, int operation, int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!content || !generator || generator->IsSliced()) {
     return;

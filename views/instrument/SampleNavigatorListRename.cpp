@@ -2,6 +2,7 @@
 // With several rows selected the typed name then goes to every selected sample, followed by
 // its base note when all base notes differ, else by its position in the selection.
 
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
@@ -29,6 +30,7 @@ TString NavigatorRenameNumber(int position) {
 }  // namespace
 
 void TSampleNavigatorListView::BeginRename() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EndRename();
   TSample* sample = CurrentSample();
   const int row = CursorRow() >= 0 && IsRowSelected(CursorRow()) ? CursorRow() : SelectedIndex();
@@ -56,6 +58,7 @@ void TSampleNavigatorListView::BeginRename() {
 }
 
 void TSampleNavigatorListView::FinishRename() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpRenameField || mpRenameField->IsEditing()) {
     return;
   }
@@ -80,6 +83,7 @@ void TSampleNavigatorListView::FinishRename() {
 }
 
 void TSampleNavigatorListView::EndRename() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpRenameField) {
     return;
   }

@@ -7,6 +7,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
@@ -60,6 +61,7 @@ std::vector<TString> TSampleNavigatorListView::SaveAllFileNames(const std::vecto
 }
 
 void TSampleNavigatorListView::SaveAllSamplesIntoFolder() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator || !mpSong) {
     return;

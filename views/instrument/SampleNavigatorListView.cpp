@@ -174,10 +174,12 @@ void TSampleNavigatorListView::NoteTriggered(void* context, int instrument, int 
 // ---- what the list looks at
 
 TKorvaneInstrument* TSampleNavigatorListView::Instrument() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mpSong ? mpSong->SelectedInstrument() : nullptr;
 }
 
 TInstrumentSampleGenerator* TSampleNavigatorListView::Generator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
@@ -214,6 +216,7 @@ bool TSampleNavigatorListView::IsNoteOffLayerInUse() const {
 }
 
 int TSampleNavigatorListView::ShownLayer() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleSplitMapView* page = KeyzonePage();
   if (!page || page->ShownLayer() != TInstrumentTypes::kSampleSplitNoteOffLayer) {
     return TInstrumentTypes::kSampleSplitNoteOnLayer;
@@ -223,17 +226,20 @@ int TSampleNavigatorListView::ShownLayer() const {
 }
 
 void TSampleNavigatorListView::SetShownLayer(int layer) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleSplitMapView* page = KeyzonePage()) {
     page->SetShownLayer(layer);
   }
 }
 
 bool TSampleNavigatorListView::CanEditSampleList() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
   return generator && !generator->IsSliced();
 }
 
 bool TSampleNavigatorListView::CanDeleteSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->GetSampleCount() == 0) {
     return false;
@@ -246,11 +252,13 @@ bool TSampleNavigatorListView::CanDeleteSelection() const {
 }
 
 bool TSampleNavigatorListView::IsPhraseEditorVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = Instrument();
   return instrument && instrument->mPhraseEditorVisible.Value();
 }
 
 bool TSampleNavigatorListView::PhraseShowsInstrumentColumn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = Instrument();
   if (!instrument) {
     return false;
@@ -264,6 +272,7 @@ bool TSampleNavigatorListView::PhraseShowsInstrumentColumn() const {
 // ---- rows
 
 TSample* TSampleNavigatorListView::RowSample(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int source = SourceIndexOfRow(row);
   if (source < 0 || source >= int(mRowSamples.size())) {
     return nullptr;
@@ -272,12 +281,14 @@ TSample* TSampleNavigatorListView::RowSample(int row) const {
 }
 
 int TSampleNavigatorListView::RowSampleIndex(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = RowSample(row);
   const TInstrumentSampleGenerator* generator = Generator();
   return sample && generator ? generator->Samples().IndexOf(sample) : -1;
 }
 
 int TSampleNavigatorListView::RowOfSample(const TSample* sample) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!sample) {
     return -1;
   }
@@ -290,18 +301,21 @@ int TSampleNavigatorListView::RowOfSample(const TSample* sample) const {
 }
 
 TSample* TSampleNavigatorListView::CurrentSample() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int cursor = CursorRow();
   const int row = cursor >= 0 && IsRowSelected(cursor) ? cursor : SelectedIndex();
   return row >= 0 ? RowSample(row) : nullptr;
 }
 
 int TSampleNavigatorListView::CurrentSampleIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* current = CurrentSample();
   const TInstrumentSampleGenerator* generator = Generator();
   return current && generator ? generator->Samples().IndexOf(current) : -1;
 }
 
 std::vector<TSample*> TSampleNavigatorListView::SelectedSamples() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The base keeps its rows sorted; the current row was selected last.
   std::vector<TSample*> samples;
   TSample* current = CurrentSample();
@@ -318,6 +332,7 @@ std::vector<TSample*> TSampleNavigatorListView::SelectedSamples() const {
 }
 
 std::vector<int> TSampleNavigatorListView::SelectedSampleIndices() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> indices;
   const TInstrumentSampleGenerator* generator = Generator();
   for (const TSample* sample : SelectedSamples()) {
@@ -327,6 +342,7 @@ std::vector<int> TSampleNavigatorListView::SelectedSampleIndices() const {
 }
 
 void TSampleNavigatorListView::RebuildRows() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
   const int page = GeneratorPage();
   const bool phraseEditor = IsPhraseEditorVisible();
@@ -410,11 +426,13 @@ void TSampleNavigatorListView::RebuildRows() {
 }
 
 void TSampleNavigatorListView::OnAddedToParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TListView::OnAddedToParent();
   SelectSongSelectedSample();
 }
 
 void TSampleNavigatorListView::UpdateColumnWidths() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mIndexColumnWidth = StaticTextWidth(TString(u"FF"), kNavigatorListSmallFont) + 5;
   mNoteColumnWidth = StaticTextWidth(TString(u"C#0-C#9"), kNavigatorListSmallFont) + 10;
   mVelocityColumnWidth = StaticTextWidth(TString(u"7F-7F"), kNavigatorListSmallFont) + 10;
@@ -423,6 +441,7 @@ void TSampleNavigatorListView::UpdateColumnWidths() {
 }
 
 void TSampleNavigatorListView::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TListView::OnFontsChanged();
   UpdateColumnWidths();
   Invalidate();
@@ -435,11 +454,13 @@ int TSampleNavigatorListView::ShownRightColumnsWidth() const {
 }
 
 TString TSampleNavigatorListView::RowDisplayName(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = RowSample(row);
   return sample ? sample->Mapping().GetDisplayName() : TString();
 }
 
 std::vector<TString> TSampleNavigatorListView::RowColumnTexts(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> texts;
   const TSample* sample = RowSample(row);
   const TInstrumentSampleGenerator* generator = Generator();
@@ -480,6 +501,7 @@ std::vector<TString> TSampleNavigatorListView::RowColumnTexts(int row) const {
 
 void TSampleNavigatorListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                            const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   const TSample* sample = RowSample(row);
   const TInstrumentSampleGenerator* generator = Generator();
@@ -553,6 +575,7 @@ void TSampleNavigatorListView::DrawRowText(TSurface& port, int rowTop, int row, 
 }
 
 void TSampleNavigatorListView::DrawOverRows(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -584,6 +607,7 @@ void TSampleNavigatorListView::DrawOverRows(TSurface& port) {
 }
 
 TString TSampleNavigatorListView::RowTooltipText(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = RowSample(row);
   if (!sample) {
     return TString();
@@ -596,6 +620,7 @@ TString TSampleNavigatorListView::RowTooltipText(int row) const {
 // ---- playing marks
 
 void TSampleNavigatorListView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TListView::OnUpdate();
   const TInstrumentSampleGenerator* generator = Generator();
   if (!generator || !mpSong) {
@@ -622,6 +647,7 @@ void TSampleNavigatorListView::OnUpdate() {
 // ---- selection exchange
 
 void TSampleNavigatorListView::OnSelectionChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PushSelectionToKeyzones();
   PushCurrentSampleToSong();
   if (const TSample* current = CurrentSample()) {
@@ -633,6 +659,7 @@ void TSampleNavigatorListView::OnSelectionChanged() {
 }
 
 void TSampleNavigatorListView::PushSelectionToKeyzones() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleSplitMapContainerView* editor = ZoneEditor();
   if (mKeyzoneIntakeGuard > 0 || !editor) {
     return;
@@ -646,6 +673,7 @@ void TSampleNavigatorListView::PushSelectionToKeyzones() {
 }
 
 void TSampleNavigatorListView::TakeSelectionFromKeyzones() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleSplitMapContainerView* editor = ZoneEditor();
   // When the song's instrument is replaced (a state or an instrument loaded), the zone editor
   // may rebuild for the new instrument before this list follows it: its empty selection then is
@@ -680,6 +708,7 @@ void TSampleNavigatorListView::TakeSelectionFromKeyzones() {
 }
 
 void TSampleNavigatorListView::PushCurrentSampleToSong() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSongIntakeGuard > 0 || !mpSong) {
     return;
   }
@@ -692,6 +721,7 @@ void TSampleNavigatorListView::PushCurrentSampleToSong() {
 }
 
 void TSampleNavigatorListView::SelectSongSelectedSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSongPushGuard > 0 || !mpSong) {
     return;
   }
@@ -715,6 +745,7 @@ void TSampleNavigatorListView::SelectSingleRow(int row) {
 // ---- observers
 
 void TSampleNavigatorListView::AttachToSelectedInstrument() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (instrument == mpInstrument.Get()) {
     return;
@@ -856,6 +887,7 @@ void TSampleNavigatorListView::OnDeviceChainsChanged(TObservable*, int code) {
 // ---- layer switch
 
 TSwitchButtonField<int>* TSampleNavigatorListView::CreateLayerSwitch() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpLayerSwitch) {
     using TSelf = TSampleNavigatorListView;
     auto* layer = new TLinkedViewValue<int>(this, {this, &TSelf::ShownLayer}, {this, &TSelf::SetShownLayer});
@@ -868,6 +900,7 @@ TSwitchButtonField<int>* TSampleNavigatorListView::CreateLayerSwitch() {
 }
 
 void TSampleNavigatorListView::UpdateLayerSwitchVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpLayerSwitch) {
     return;
   }
@@ -895,6 +928,7 @@ bool TSampleNavigatorListView::IsPhraseEditorFocused() const {
 }
 
 void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int velocity, bool noteOn) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentEditorPrefs* editorPrefs = TInstrumentEditorPrefs::Instance();
   const TPlayerPrefs* playerPrefs = TPlayerPrefs::Instance();
   TKorvaneInstrument* instrument = Instrument();
@@ -966,6 +1000,7 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
 // ---- keys and mouse
 
 bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Clicks on a running rename belong to its field.
   if (mpRenameField && mpRenameField->ContainsPoint(x, y)) {
     return false;
@@ -974,6 +1009,7 @@ bool TSampleNavigatorListView::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 bool TSampleNavigatorListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & 0x10) != 0 || !IsPointInRowArea(x, y)) {
     return TListView::OnRightButtonUp(x, y, modifiers);
   }
@@ -982,6 +1018,7 @@ bool TSampleNavigatorListView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleNavigatorListView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsDragAndDropRunning()) {
     return TListView::OnWheelUp(x, y, modifiers);
   }
@@ -993,6 +1030,7 @@ bool TSampleNavigatorListView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TSampleNavigatorListView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsDragAndDropRunning()) {
     return TListView::OnWheelDown(x, y, modifiers);
   }
@@ -1004,6 +1042,7 @@ bool TSampleNavigatorListView::OnWheelDown(int x, int y, int modifiers) {
 }
 
 bool TSampleNavigatorListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (released != 0) {
     return TListView::OnKeyDown(key, released, repeat);
   }
@@ -1069,6 +1108,7 @@ bool TSampleNavigatorListView::OnKeyDown(const TKeyboardKey& key, int released, 
 }
 
 bool TSampleNavigatorListView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!FocusLockAllows(modifiers)) {
     return false;
   }
@@ -1076,6 +1116,7 @@ bool TSampleNavigatorListView::ContainsFocusPoint(int x, int y, int modifiers) c
 }
 
 void TSampleNavigatorListView::OnRowActivated(int row, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowWaveformEditor();
   } else if (TSampleGeneratorView* generatorView = mpGeneratorView.Get()) {
@@ -1083,11 +1124,15 @@ void TSampleNavigatorListView::OnRowActivated(int row, int modifiers) {
   }
 }
 
-bool TSampleNavigatorListView::CanDragRows(const std::vector<int>& rows) { return CanEditSampleList(); }
+bool TSampleNavigatorListView::CanDragRows(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return CanEditSampleList();
+}
 
 // ---- edit operations
 
 void TSampleNavigatorListView::InsertSampleAfterSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->IsSliced()) {
     return;
@@ -1102,6 +1147,7 @@ void TSampleNavigatorListView::InsertSampleAfterSelection() {
 }
 
 void TSampleNavigatorListView::DeleteSelectedSamples() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator) {
     return;
@@ -1127,6 +1173,7 @@ void TSampleNavigatorListView::DeleteSelectedSamples() {
 }
 
 void TSampleNavigatorListView::DuplicateSelectedSamples() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->GetSampleCount() == 0 || generator->IsSliced() || SelectedRows().empty()) {
     return;
@@ -1154,6 +1201,7 @@ void TSampleNavigatorListView::DuplicateSelectedSamples() {
 }
 
 void TSampleNavigatorListView::MoveSelectedSamplesToOtherLayer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CanEditSampleList()) {
     return;
   }
@@ -1179,6 +1227,7 @@ void TSampleNavigatorListView::MoveSelectedSamplesToOtherLayer() {
 }
 
 void TSampleNavigatorListView::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ItemCount() == 0) {
     return;
   }
@@ -1197,6 +1246,7 @@ void TSampleNavigatorListView::SelectAll() {
 }
 
 void TSampleNavigatorListView::SortSamples(int key) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->IsSliced()) {
     return;
@@ -1224,6 +1274,7 @@ void TSampleNavigatorListView::SortSamples(int key) {
 }
 
 std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
   const bool notSliced = CanEditSampleList();
   const int selectedRows = int(SelectedRows().size());
@@ -1299,5 +1350,6 @@ std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
 }
 
 void TSampleNavigatorListView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   new TContextMenu(this, NavigatorListText(u"Sample Navigator"), ContextMenuEntries(), point, true);
 }

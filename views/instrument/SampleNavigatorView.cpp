@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -230,11 +231,13 @@ TSampleNavigatorView::~TSampleNavigatorView() {
 }
 
 void TSampleNavigatorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpOuterColumn->SetPosition(0, 0);
   mpOuterColumn->SetSize(Width(), Height());
 }
 
 TString TSampleNavigatorView::SelectedSampleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpList) {
     return TString();
   }
@@ -255,6 +258,7 @@ void TSampleNavigatorView::SetAutoSelectBitmap(bool active) {
 }
 
 void TSampleNavigatorView::ShowAutoSelectActive() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mAutoSelectActive) {
     SetAutoSelectBitmap(true);
   }
@@ -265,6 +269,7 @@ void TSampleNavigatorView::ShowAutoSelectActive() {
 }
 
 void TSampleNavigatorView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mAutoSelectActive && mAutoSelectStopwatch.ElapsedMilliseconds() > kAutoSelectLitMs) {
     mAutoSelectActive = false;
     SetAutoSelectBitmap(false);
@@ -273,6 +278,7 @@ void TSampleNavigatorView::OnTimerTick() {
 }
 
 void TSampleNavigatorView::ShowKeyzoneEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowKeyzoneEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
@@ -281,6 +287,7 @@ void TSampleNavigatorView::ShowKeyzoneEditor() {
 }
 
 void TSampleNavigatorView::ShowSampleEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowWaveformEditor();
   } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {

@@ -6,6 +6,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
@@ -584,6 +585,7 @@ TSamplePropertiesView::~TSamplePropertiesView() {
 }
 
 void TSamplePropertiesView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpRootColumn->SetPosition(0, 0);
   mpRootColumn->SetSize(Width(), Height());
 }
@@ -591,23 +593,32 @@ void TSamplePropertiesView::OnResized() {
 // ---- state
 
 TSample* TSamplePropertiesView::CurrentSample() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleNavigatorView* navigator = mpNavigator.Get();
   return navigator && navigator->ListView() ? navigator->ListView()->CurrentSample() : nullptr;
 }
 
 std::vector<TSample*> TSamplePropertiesView::SelectedSamples() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleNavigatorView* navigator = mpNavigator.Get();
   return navigator && navigator->ListView() ? navigator->ListView()->SelectedSamples() : std::vector<TSample*>();
 }
 
 TInstrumentSampleGenerator* TSamplePropertiesView::Generator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpInstrument.Get();
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
 
-bool TSamplePropertiesView::IsPanelShown() const { return mpPropertyPanel->IsVisible(); }
+bool TSamplePropertiesView::IsPanelShown() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpPropertyPanel->IsVisible();
+}
 
-TView* TSamplePropertiesView::PropertyPanel() const { return mpPropertyPanel.Get(); }
+TView* TSamplePropertiesView::PropertyPanel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpPropertyPanel.Get();
+}
 
 template <class TMember, class TValueType>
 void TSamplePropertiesView::WriteToSelection(TMember member, TValueType value) {
@@ -650,6 +661,7 @@ void TSamplePropertiesView::SetAutoseek(bool on) {
 }
 
 void TSamplePropertiesView::ShowAutoseekNnaWarning() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowWarningMessage(
       SamplePropertiesText(u"Please note: Autoseek is not compatible with an NNA setting of 'Continue'. Regular "
                            u"playback will work as expected but autoseek samples that have 'continued' through "
@@ -659,6 +671,7 @@ void TSamplePropertiesView::ShowAutoseekNnaWarning() {
 }
 
 void TSamplePropertiesView::UpdateAutoseekTooltip() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int version = mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : 0;
   mpAutoseekSwitch->SetTooltip(
       version < 3 ? SamplePropertiesText(u"Autoseek is disabled for old-school 'speed' based songs. To use this "
@@ -672,6 +685,7 @@ void TSamplePropertiesView::UpdateAutoseekTooltip() {
 // ---- beat sync
 
 void TSamplePropertiesView::ApplyBeatSyncAsPitch() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = CurrentSample();
   double samplesPerLine = 0.0;
   int rate = 0;
@@ -687,6 +701,7 @@ void TSamplePropertiesView::ApplyBeatSyncAsPitch() {
 }
 
 TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString text = SamplePropertiesText(u"Apply current beatsync values as transpose and finetune settings.");
   const TSample* sample = CurrentSample();
   double samplesPerLine = 0.0;
@@ -713,6 +728,7 @@ TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
 // ---- the choosers
 
 void TSamplePropertiesView::RebuildModulationSetChooser() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries{SamplePropertiesText(u"None")};
   if (const TInstrumentSampleGenerator* generator = Generator()) {
     for (int index = 0; index < generator->GetModulationSetCount(); ++index) {
@@ -725,6 +741,7 @@ void TSamplePropertiesView::RebuildModulationSetChooser() {
 }
 
 void TSamplePropertiesView::RebuildEffectChainChooser() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries{SamplePropertiesText(u"None")};
   if (const TInstrumentSampleGenerator* generator = Generator()) {
     for (int index = 0; index < generator->GetDeviceChainCount(); ++index) {
@@ -800,6 +817,7 @@ void TSamplePropertiesView::ChooseEffectChain(int entry) {
 }
 
 void TSamplePropertiesView::OpenModulationEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleNavigatorView* navigator = mpNavigator.Get();
   TSampleGeneratorView* page = navigator ? navigator->GeneratorView() : nullptr;
   TInstrumentSampleGenerator* generator = Generator();
@@ -813,6 +831,7 @@ void TSamplePropertiesView::OpenModulationEditor() {
 }
 
 void TSamplePropertiesView::OpenSampleEffectsEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleNavigatorView* navigator = mpNavigator.Get();
   TSampleGeneratorView* page = navigator ? navigator->GeneratorView() : nullptr;
   TInstrumentSampleGenerator* generator = Generator();

@@ -3,6 +3,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/Envelope.h"
@@ -49,12 +50,14 @@ TModulationExternalEditorLink::~TModulationExternalEditorLink() {
 }
 
 bool TModulationExternalEditorLink::IsShown() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
   const TEnvelopeView* embedded = mEmbeddedView.Get();
   return editor && embedded && editor->IsShowingEnvelope(embedded->CurrentEnvelope());
 }
 
 void TModulationExternalEditorLink::SetShown(bool shown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
   if (!editor) {
     return;
@@ -71,6 +74,7 @@ void TModulationExternalEditorLink::SetShown(bool shown) {
 }
 
 TEnvelopeView* TModulationExternalEditorLink::ExternalView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TExternalEnvelopeView* editor = TExternalEnvelopeView::Instance();
   const TEnvelopeEditorView* panel = IsShown() ? editor->Editor() : nullptr;
   return panel ? panel->EnvelopeView() : nullptr;
@@ -87,7 +91,10 @@ TPtr<TSwitchButton<bool>> TModulationExternalEditorLink::NewSwitch(TValue<bool>*
   return button;
 }
 
-TString TModulationExternalEditorLink::Title() const { return TitleFor(*mDevice, mKindWord); }
+TString TModulationExternalEditorLink::Title() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TitleFor(*mDevice, mKindWord);
+}
 
 TString TModulationExternalEditorLink::TitleFor(const TSampleModulationDevice& device, const char16_t* kindWord) {
   static constexpr const char16_t* kTargets[] = {u"Volume",        u"Panning",          u"Pitch",

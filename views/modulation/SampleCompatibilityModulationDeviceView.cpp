@@ -2,6 +2,7 @@
 
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/PanValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -326,6 +327,7 @@ TSampleCompatibilityModulationDeviceView::~TSampleCompatibilityModulationDeviceV
 }
 
 void TSampleCompatibilityModulationDeviceView::OnFrameBuilt() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mUpgradeButton = new TButton();
   mUpgradeButton->SetText(LegacyText(u"Upgrade"));
   mUpgradeButton->SetSize(kLegacyUpgradeWidth, kLegacyRowHeight);
@@ -367,6 +369,7 @@ void TSampleCompatibilityModulationDeviceView::UpdateGrid() {
 
 void TSampleCompatibilityModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEnvelopePoint& point,
                                                              int& step) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDevice->mTarget.Value() == TInstrumentTypes::kModulationTargetPitch) {
     // One semitone of the 2400-cent span.
     point.mValue =
@@ -380,6 +383,7 @@ void TSampleCompatibilityModulationDeviceView::QuantizePoint(TEnvelope& envelope
 }
 
 void TSampleCompatibilityModulationDeviceView::Upgrade() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TModulationUpgradeConfirmation* confirmation = TModulationUpgradeConfirmation::Instance();
   if (!confirmation || !confirmation->mConfirmed) {
     if (AskOkCancel(UpgradeWarningText(), LegacyText(u"Modulation upgrade")) != 1) {

@@ -1,6 +1,7 @@
 #include "views/modulation/SampleEnvelopeModulationDeviceConverters.h"
 
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "model/modulation/SampleModulationMsConverter.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
@@ -36,6 +37,7 @@ TSampleEnvelopeModulationDeviceMsConverter::TSampleEnvelopeModulationDeviceMsCon
 TSampleEnvelopeModulationDeviceMsConverter::~TSampleEnvelopeModulationDeviceMsConverter() = default;
 
 TString TSampleEnvelopeModulationDeviceMsConverter::ValueToString(float value, const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   bool seconds = false;
   TString text = ModulationTimeText(value, seconds);
   mShowedSeconds.store(seconds, std::memory_order_relaxed);
@@ -44,6 +46,7 @@ TString TSampleEnvelopeModulationDeviceMsConverter::ValueToString(float value, c
 
 bool TSampleEnvelopeModulationDeviceMsConverter::StringToValue(float& value, const TString& text,
                                                                const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ParseModulationTimeText(value, text, ParseFormat(), ShowedSeconds());
 }
 
@@ -62,23 +65,28 @@ bool TSampleEnvelopeModulationDeviceTicksToBeatsConverter::IsOldEngine() {
 }
 
 float TSampleEnvelopeModulationDeviceTicksToBeatsConverter::StepUp(float, const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IsOldEngine() ? kOldEngineDragStep : kDragStep;
 }
 
 float TSampleEnvelopeModulationDeviceTicksToBeatsConverter::StepDown(float value, const TRange<float>& range) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return StepUp(value, range);
 }
 
 float TSampleEnvelopeModulationDeviceTicksToBeatsConverter::LargeStepUp(float, const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IsOldEngine() ? kOldEngineLargeStep : float(kTicksPerBeat);
 }
 
 float TSampleEnvelopeModulationDeviceTicksToBeatsConverter::LargeStepDown(float value,
                                                                           const TRange<float>& range) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return LargeStepUp(value, range);
 }
 
 TString TSampleEnvelopeModulationDeviceTicksToBeatsConverter::ValueToString(float value, const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOldEngine()) {
     TString text = Prefix() + IntToString(TruncatedInt(value));
     if (!Unit().IsEmpty()) {
@@ -98,6 +106,7 @@ TString TSampleEnvelopeModulationDeviceTicksToBeatsConverter::ValueToString(floa
 
 bool TSampleEnvelopeModulationDeviceTicksToBeatsConverter::StringToValue(float& value, const TString& text,
                                                                          const TRange<float>&) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString rest = text;
   rest.RemoveFirstNoCase(Prefix());
   TString number = rest;

@@ -1,6 +1,7 @@
 #include "views/modulation/SampleEnvelopeModulationDeviceView.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -57,6 +58,7 @@ TSampleEnvelopeModulationDeviceToolbarView::TSampleEnvelopeModulationDeviceToolb
 TSampleEnvelopeModulationDeviceToolbarView::~TSampleEnvelopeModulationDeviceToolbarView() = default;
 
 void TSampleEnvelopeModulationDeviceToolbarView::PasteEnvelope(const TEnvelope& preset) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleEnvelopeModulationDeviceView* owner = mOwner.Get();
   if (!owner || preset.PointCount() == 0) {
     return;
@@ -190,11 +192,13 @@ TSampleEnvelopeModulationDeviceView::~TSampleEnvelopeModulationDeviceView() {
 }
 
 TValueConverter<float>* TSampleEnvelopeModulationDeviceView::TimeConverter() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mDevice->mTempoSynced.Value() ? static_cast<TValueConverter<float>*>(mTicksConverter.Get())
                                        : static_cast<TValueConverter<float>*>(mMsConverter.Get());
 }
 
 void TSampleEnvelopeModulationDeviceView::UpdateConverters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool bipolar = mDevice->mBipolar.Value();
   mValueConverter = new TValueConverter<float>(TRange<float>(bipolar ? -1.0f : 0.0f, 1.0f), TString(), TString(),
                                                TString(u"%.3f"), TString(u"%g"));
@@ -216,6 +220,7 @@ void TSampleEnvelopeModulationDeviceView::UpdateConverters() {
 }
 
 void TSampleEnvelopeModulationDeviceView::UpdateGrid() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (EngineVersion() >= TSampleEnvelopeModulationDeviceTicksToBeatsConverter::kFirstBeatsEngineVersion) {
     const bool synced = mDevice->mTempoSynced.Value();
     mEnvelopeView->SetGridBase(1.0f, synced ? 4.0f : 100.0f);
@@ -229,6 +234,7 @@ void TSampleEnvelopeModulationDeviceView::UpdateGrid() {
 }
 
 void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int length = envelope.mLength.Value();
   const TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
   const bool external = mExternalEditor && mExternalEditor->IsShown();

@@ -1,13 +1,14 @@
 #include "views/modulation/SampleModulationDeviceView.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "app/graphics/bitmaps/Bitmap.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TSampleModulationDeviceView::TSampleModulationDeviceView(TSampleModulationDevice
 TSampleModulationDeviceView::~TSampleModulationDeviceView() = default;
 
 TSampleModulationDevice* TSampleModulationDeviceView::ModulationDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TSampleModulationDevice*>(Device());
 }
 
@@ -81,6 +83,7 @@ void TSampleModulationDeviceView::BuildModulationFrame(int contentWidth) {
 }
 
 void TSampleModulationDeviceView::OnFrameBuilt() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleModulationDevice* device = ModulationDevice();
   mBipolarSwitch =
       NewCornerSwitch(&device->mBipolar, u"Icons/Modulation_Bipolar.bmp",

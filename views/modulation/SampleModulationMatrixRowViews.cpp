@@ -2,15 +2,16 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/widgets/LinkedViewValue.h"
-#include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/LinkedViewValue.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -53,6 +54,7 @@ TSampleModulationMatrixSetHeaderView::TSampleModulationMatrixSetHeaderView(TView
 TSampleModulationMatrixSetHeaderView::~TSampleModulationMatrixSetHeaderView() = default;
 
 bool TSampleModulationMatrixSetHeaderView::OnMouseDrag(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConstValue<int>* index = IndexValue();
   if (!index) {
     // The "None" row has nothing to drag.
@@ -114,11 +116,13 @@ bool TSampleModulationTargetOverviewView::IsSelectedSet() const {
 }
 
 bool TSampleModulationTargetOverviewView::IsFramed() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleModulationView* page = mPage.Get();
   return page && page->CurrentTarget().Value() == mTarget && IsSelectedSet();
 }
 
 bool TSampleModulationTargetOverviewView::IsCrossedOut() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSet && mSet->mFilterType.Value() == 0 &&
          (mTarget == TInstrumentTypes::kModulationTargetCutoff ||
           mTarget == TInstrumentTypes::kModulationTargetResonance ||
@@ -126,6 +130,7 @@ bool TSampleModulationTargetOverviewView::IsCrossedOut() const {
 }
 
 TSampleModulationTargetOverviewView::EDevices TSampleModulationTargetOverviewView::DeviceState() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSet) {
     return kNoDevices;
   }
@@ -145,6 +150,7 @@ TSampleModulationTargetOverviewView::EDevices TSampleModulationTargetOverviewVie
 }
 
 bool TSampleModulationTargetOverviewView::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationView* page = mPage.Get()) {
     page->CurrentTarget().SetValue(mTarget);
   }
@@ -152,12 +158,14 @@ bool TSampleModulationTargetOverviewView::OnLeftButtonDown(int, int, int) {
 }
 
 void TSampleModulationTargetOverviewView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsSelectedSet()) {
     Invalidate();
   }
 }
 
 void TSampleModulationTargetOverviewView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSet) {
     return;
   }
@@ -223,6 +231,7 @@ TSampleModulationMatrixSetView::~TSampleModulationMatrixSetView() {
 }
 
 int TSampleModulationMatrixSetView::SetIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSet && mGenerator ? mGenerator->IndexOfModulationSet(mSet.Get()) : -1;
 }
 
@@ -266,6 +275,7 @@ void TSampleModulationMatrixSetView::Select(bool on) {
 }
 
 bool TSampleModulationMatrixSetView::OnLeftButtonDown(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPressPoint = {x, y};
   Select(true);
   RefreshLinkedValues();
@@ -274,6 +284,7 @@ bool TSampleModulationMatrixSetView::OnLeftButtonDown(int x, int y, int) {
 }
 
 bool TSampleModulationMatrixSetView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSet || !sample_modulation_matrix::IsContextMenuRelease(mPressPoint, {x, y}, modifiers)) {
     return false;
   }
@@ -284,6 +295,7 @@ bool TSampleModulationMatrixSetView::OnRightButtonUp(int x, int y, int modifiers
 }
 
 void TSampleModulationMatrixSetView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mChooser->SetPosition(0, 0);
   mHeader->SetPosition(kChooserWidth, 0);
   for (int target = 0; target < sample_modulation_matrix::kTargetCount; ++target) {
@@ -344,6 +356,7 @@ void TSampleModulationMatrixSetScrollerView::RebuildRows() {
 }
 
 TSampleModulationMatrixSetView* TSampleModulationMatrixSetScrollerView::Row(int position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return position >= 0 && position < RowCount() ? mRows[size_t(position)].Get() : nullptr;
 }
 
@@ -364,20 +377,29 @@ void TSampleModulationMatrixSetScrollerView::SetDropIndex(int index) {
 }
 
 bool TSampleModulationMatrixSetScrollerView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return content && content->ContentType() == TString(TSampleModulationSetDragContent::kContentType);
 }
 
 void TSampleModulationMatrixSetScrollerView::OnDragMove(int, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (AcceptsDrop(0, y, content, 0)) {
     SetDropIndex(InsertionIndexAt(y));
   }
 }
 
-void TSampleModulationMatrixSetScrollerView::OnDragLeave(int, int, TDragContent*) { SetDropIndex(-1); }
+void TSampleModulationMatrixSetScrollerView::OnDragLeave(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetDropIndex(-1);
+}
 
-void TSampleModulationMatrixSetScrollerView::OnDragEnded(TDragContent*) { SetDropIndex(-1); }
+void TSampleModulationMatrixSetScrollerView::OnDragEnded(TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetDropIndex(-1);
+}
 
 void TSampleModulationMatrixSetScrollerView::OnDrop(int, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* setContent = dynamic_cast<TSampleModulationSetDragContent*>(content);
   const int k = mDropIndex >= 0 ? mDropIndex : InsertionIndexAt(y);
   SetDropIndex(-1);
@@ -389,6 +411,7 @@ void TSampleModulationMatrixSetScrollerView::OnDrop(int, int y, TDragContent* co
 }
 
 void TSampleModulationMatrixSetScrollerView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor darkened = SampleDeviceChainSkinColour(&TSkinColors::mBody_Back) * kBrightnessSunken;
   const int width = Width() - 4;
   for (int position = 0; position < RowCount(); ++position) {
@@ -410,6 +433,7 @@ void TSampleModulationMatrixSetScrollerView::Draw(TSurface& port) {
 }
 
 void TSampleModulationMatrixSetScrollerView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int sets = RowCount() - 1;
   if (mDropIndex < 0 || mDropIndex > sets || RowCount() == 0) {
     return;

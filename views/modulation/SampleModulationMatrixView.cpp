@@ -5,6 +5,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
@@ -214,10 +215,12 @@ void TSampleModulationMatrixView::RebuildScrollers() {
 }
 
 TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::ScrollerAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < ScrollerCount() ? mScrollers[size_t(index)].Get() : nullptr;
 }
 
 TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::ShownScroller() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
   return instrument ? ScrollerAt(mSong->Instruments().IndexOf(instrument)) : nullptr;
 }
@@ -241,9 +244,13 @@ void TSampleModulationMatrixView::UpdatePreferredWidth() {
   mPreferredWidth.SetValue(width);
 }
 
-TView& TSampleModulationMatrixView::HeaderRow() const { return *mHeaderRow; }
+TView& TSampleModulationMatrixView::HeaderRow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mHeaderRow;
+}
 
 void TSampleModulationMatrixView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A bar that came or went with the rows changes the width too; it notifies only on change.
   ShowSelectedInstrumentsScroller();
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
@@ -255,6 +262,7 @@ void TSampleModulationMatrixView::OnUpdate() {
 }
 
 void TSampleModulationMatrixView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mColumn->SetPosition(0, 0);
   mColumn->SetSize(Width(), Height());
   if (mCreateButton) {
@@ -263,22 +271,26 @@ void TSampleModulationMatrixView::OnResized() {
 }
 
 void TSampleModulationMatrixView::SetSelectedSamplesSource(TSelectedSamplesSource source) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   *mSelectedSamples = std::move(source);
 }
 
 // ---- queries
 
 TInstrumentSampleGenerator* TSampleModulationMatrixView::SelectedGenerator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
 
 TSampleModulationSet* TSampleModulationMatrixView::SelectedSet() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   return generator ? generator->GetSelectedModulationSet() : nullptr;
 }
 
 TSampleModulationMatrixSetView* TSampleModulationMatrixView::SelectedSetRow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
   if (!generator || !scroller || generator->GetSelectedModulationSetIndex() < 0) {
@@ -290,6 +302,7 @@ TSampleModulationMatrixSetView* TSampleModulationMatrixView::SelectedSetRow() co
 // ---- actions
 
 void TSampleModulationMatrixView::Navigate(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!generator) {
     return;
@@ -303,6 +316,7 @@ void TSampleModulationMatrixView::Navigate(int direction) {
 }
 
 void TSampleModulationMatrixView::ScrollToSelectedSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!scroller || !generator || scroller->Width() <= 0 || scroller->Height() <= 0 ||
@@ -321,6 +335,7 @@ void TSampleModulationMatrixView::ScrollToSelectedSet() {
 }
 
 void TSampleModulationMatrixView::RenameSelectedSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!SelectedSet()) {
     return;
   }
@@ -331,12 +346,14 @@ void TSampleModulationMatrixView::RenameSelectedSet() {
 }
 
 void TSampleModulationMatrixView::CreateFirstSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
     sample_modulation_matrix::CreateFirstSet(*generator);
   }
 }
 
 void TSampleModulationMatrixView::InsertNewSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
     sample_modulation_matrix::InsertNewSet(*generator);
     ScrollToSelectedSet();
@@ -344,6 +361,7 @@ void TSampleModulationMatrixView::InsertNewSet() {
 }
 
 void TSampleModulationMatrixView::DeleteSelectedSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
     sample_modulation_matrix::DeleteSelectedSet(*generator);
     ScrollToSelectedSet();
@@ -351,12 +369,14 @@ void TSampleModulationMatrixView::DeleteSelectedSet() {
 }
 
 void TSampleModulationMatrixView::DuplicateSelectedSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentSampleGenerator* generator = SelectedGenerator()) {
     sample_modulation_matrix::DuplicateSelectedSet(*generator);
   }
 }
 
 void TSampleModulationMatrixView::SelectNextSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   const int count = generator ? generator->GetModulationSetCount() : 0;
   if (count > 0) {
@@ -367,6 +387,7 @@ void TSampleModulationMatrixView::SelectNextSet() {
 }
 
 void TSampleModulationMatrixView::SelectPreviousSet() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   const int count = generator ? generator->GetModulationSetCount() : 0;
   if (count > 0) {
@@ -377,47 +398,55 @@ void TSampleModulationMatrixView::SelectPreviousSet() {
 }
 
 void TSampleModulationMatrixView::CopyAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::CopyAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::CutAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::CutAllDevices(*set);
   }
 }
 
 bool TSampleModulationMatrixView::CanPasteAllDevices() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleModulationSet* set = SelectedSet();
   return set && device_chain_content::CanPasteAllDevices(*set);
 }
 
 void TSampleModulationMatrixView::PasteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::PasteAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::DeleteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::DeleteAllDevices(*set);
   }
 }
 
 void TSampleModulationMatrixView::LoadSetPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::LoadPresetWithDialog(*set, u"Load Modulation Set Preset");
   }
 }
 
 void TSampleModulationMatrixView::SaveSetPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationSet* set = SelectedSet()) {
     device_chain_content::SavePresetWithDialog(*set, u"Untitled Modulation Set", u"Save Modulation Set Preset");
   }
 }
 
 TContextMenuEntries TSampleModulationMatrixView::SetRowMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TSampleModulationMatrixView> self(this);
   const auto entry = [&self](const char16_t* text, void (TSampleModulationMatrixView::*operation)(),
                              bool beginsGroup) {
@@ -447,6 +476,7 @@ TContextMenuEntries TSampleModulationMatrixView::SetRowMenuEntries() {
 }
 
 void TSampleModulationMatrixView::ShowSetRowMenu(TView& row, const TPointT<int>& at) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mOpenMenu) {
     mOpenMenu(row, SetRowMenuEntries(), at);
   }

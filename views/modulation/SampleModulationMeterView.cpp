@@ -1,6 +1,7 @@
 #include "views/modulation/SampleModulationMeterView.h"
 
 #include "app/graphics/port/GraphPort.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Decibels.h"
 #include "document/Serializable.h"
 #include "gui/skin/Skin.h"
@@ -62,6 +63,7 @@ std::optional<TRectT<int>> TSampleModulationMeterView::BarRect(float value, bool
 }
 
 void TSampleModulationMeterView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -92,9 +94,18 @@ void TSampleModulationMeterView::RebuildGradient() {
   mGradient = skin->MeterColorTable(kGradientKind, PhysicalHeight(Height()));
 }
 
-void TSampleModulationMeterView::OnResized() { RebuildGradient(); }
-void TSampleModulationMeterView::OnSkinChanged() { RebuildGradient(); }
-void TSampleModulationMeterView::OnFontsChanged() { RebuildGradient(); }
+void TSampleModulationMeterView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RebuildGradient();
+}
+void TSampleModulationMeterView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RebuildGradient();
+}
+void TSampleModulationMeterView::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RebuildGradient();
+}
 
 void TSampleModulationMeterView::OnValueChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {

@@ -4,6 +4,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -94,6 +95,7 @@ TSampleModulationChainView::TSampleModulationChainView(TSampleModulationSet* set
 TSampleModulationChainView::~TSampleModulationChainView() { DetachFromPage(); }
 
 void TSampleModulationChainView::DetachFromPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationView* page = mPage.Get()) {
     page->CurrentTarget().RemoveNotifier(this, &TSampleModulationChainView::OnTargetChanged);
   }
@@ -101,11 +103,13 @@ void TSampleModulationChainView::DetachFromPage() {
 }
 
 bool TSampleModulationChainView::IsDeviceVisible(TFilterDevice* device, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleModulationView* page = mPage.Get();
   return page && SampleModulationTargetOf(device) == page->CurrentTarget().Value();
 }
 
 void TSampleModulationChainView::InsertNewDevice(TFilterDevice* device, const TDevicePresetRef& preset, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* modulation = dynamic_cast<TSampleModulationDevice*>(device);
   if (!modulation || !mSet->AcceptsDevice(device)) {
     return;
@@ -150,6 +154,7 @@ TSampleModulationSetView::~TSampleModulationSetView() {
 }
 
 void TSampleModulationSetView::DetachFromPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationView* page = mPage.Get()) {
     page->CurrentTarget().RemoveNotifier(this, &TSampleModulationSetView::OnTargetChanged);
   }
@@ -160,6 +165,7 @@ void TSampleModulationSetView::DetachFromPage() {
 }
 
 void TSampleModulationSetView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mContentRow->SetPosition(0, 0);
   mContentRow->SetSize(Width(), Height());
 }
@@ -364,9 +370,15 @@ void TSampleModulationView::BuildTargetColumn() {
   }
 }
 
-TView* TSampleModulationView::ListPanel() const { return mListPanel.Get(); }
+TView* TSampleModulationView::ListPanel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mListPanel.Get();
+}
 
-TView* TSampleModulationView::MainRow() const { return mMainRow.Get(); }
+TView* TSampleModulationView::MainRow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mMainRow.Get();
+}
 
 TKorvaneInstrument* TSampleModulationView::SelectedInstrument() const {
   return mSong ? mSong->SelectedInstrument() : nullptr;
@@ -378,6 +390,7 @@ TSampleModulationSet* TSampleModulationView::SelectedSet() const {
 }
 
 TSampleModulationSetView* TSampleModulationView::SetViewOf(const TKorvaneInstrument* instrument) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TSampleModulationSetView>& view : mSetViews) {
     if (instrument && view->Instrument() == instrument) {
       return view.Get();
@@ -386,7 +399,10 @@ TSampleModulationSetView* TSampleModulationView::SetViewOf(const TKorvaneInstrum
   return nullptr;
 }
 
-TSampleModulationSetView* TSampleModulationView::SelectedSetView() const { return SetViewOf(SelectedInstrument()); }
+TSampleModulationSetView* TSampleModulationView::SelectedSetView() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return SetViewOf(SelectedInstrument());
+}
 
 int TSampleModulationView::FilterType() {
   const TSampleModulationSet* set = SelectedSet();
@@ -435,12 +451,14 @@ void TSampleModulationView::SyncSetViews() {
 }
 
 void TSampleModulationView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisibleInTree()) {
     UpdateActiveTargets();
   }
 }
 
 void TSampleModulationView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleModulationSetView* shown = SelectedSetView();
   if (shown && mSetSwitcher->CurrentView() != shown) {
     auto* old = dynamic_cast<TSampleModulationSetView*>(mSetSwitcher->CurrentView());
@@ -462,6 +480,7 @@ void TSampleModulationView::OnUpdate() {
 }
 
 void TSampleModulationView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mMainRow->SetPosition(0, 0);
   mMainRow->SetSize(Width(), Height());
 }
@@ -574,6 +593,7 @@ void TSampleModulationView::ApplyListWidth(int width) {
 }
 
 void TSampleModulationView::ResizeListPanel(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSongViewsPrefs* prefs = SampleModulationPrefs();
   if (!prefs) {
     return;
@@ -594,6 +614,7 @@ void TSampleModulationView::ResizeListPanel(int delta) {
 }
 
 void TSampleModulationView::UpgradeFilters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = SelectedInstrument();
   if (!instrument || !SelectedSet()) {
     return;
@@ -606,6 +627,7 @@ void TSampleModulationView::UpgradeFilters() {
 }
 
 void TSampleModulationView::InsertDeviceFromList(const TDeviceDescription& description) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   const TPtr<TFilterDevice> created =
       factory ? factory->CreateDevice(description.mDevicePath, description.mDeviceName, false) : TPtr<TFilterDevice>();
@@ -658,6 +680,7 @@ void TSampleModulationView::InsertDeviceFromList(const TDeviceDescription& descr
 }
 
 void TSampleModulationView::ShowDevice(TFilterDevice* device) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OnUpdate();
   const int target = SampleModulationTargetOf(device);
   if (target < 0 || target >= kSampleModulationTargetCount) {
@@ -670,6 +693,7 @@ void TSampleModulationView::ShowDevice(TFilterDevice* device) {
 }
 
 void TSampleModulationView::ShowParameterInEditor(TFilterDeviceParameter* parameter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* device = parameter ? TFilterDeviceParameter::GetOwningFilterDevice(parameter) : nullptr;
   auto* modulation = dynamic_cast<TSampleModulationDevice*>(device);
   TSampleModulationSet* set = modulation ? modulation->OwningModulationSet() : nullptr;
@@ -696,6 +720,7 @@ void TSampleModulationView::ShowParameterInEditor(TFilterDeviceParameter* parame
 }
 
 std::vector<TFocusRootView*> TSampleModulationView::GetFocusViews() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleModulationSetView* view = SelectedSetView();
   if (!view || !view->ChainView()) {
     return {};

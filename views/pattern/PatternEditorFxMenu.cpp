@@ -3,6 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -260,20 +261,24 @@ TPtr<TMenuEntry> TPatternEditorFxMenu::CommandsMenu(const char16_t* title, const
 }
 
 TPtr<TMenuEntry> TPatternEditorFxMenu::VolumeCommandsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CommandsMenu(u"Volume Commands", VolumeCommandList(), &TPatternEditorFxMenu::SetVolumeCommand, false,
                       false);
 }
 
 TPtr<TMenuEntry> TPatternEditorFxMenu::PanningCommandsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CommandsMenu(u"Panning Commands", PanningCommandList(), &TPatternEditorFxMenu::SetPanningCommand, false,
                       false);
 }
 
 TPtr<TMenuEntry> TPatternEditorFxMenu::SampleCommandsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CommandsMenu(u"Sample Commands", SampleCommandList(), &TPatternEditorFxMenu::SetSampleEffect, true, false);
 }
 
 TPtr<TMenuEntry> TPatternEditorFxMenu::EffectColumnCommandsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CommandsMenu(u"Sample Commands", SampleCommandList(), &TPatternEditorFxMenu::SetEffectColumnCommand, true,
                       true);
 }
@@ -281,10 +286,12 @@ TPtr<TMenuEntry> TPatternEditorFxMenu::EffectColumnCommandsMenu() {
 // ---- writing
 
 void TPatternEditorFxMenu::SetVolumeCommand(TCharacterPair value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetVolumeOrPanningCommand(FirstCharacter(value), true);
 }
 
 void TPatternEditorFxMenu::SetPanningCommand(TCharacterPair value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetVolumeOrPanningCommand(FirstCharacter(value), false);
 }
 
@@ -315,6 +322,7 @@ void TPatternEditorFxMenu::SetVolumeOrPanningCommand(char letter, bool volume) {
 }
 
 void TPatternEditorFxMenu::SetSampleEffect(TCharacterPair number) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = mPhrase.Get();
   if (!phrase) {
     return;
@@ -334,6 +342,7 @@ void TPatternEditorFxMenu::SetSampleEffect(TCharacterPair number) {
 }
 
 void TPatternEditorFxMenu::SetEffectColumnCommand(TCharacterPair number) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = mPhrase.Get();
   if (!phrase) {
     return;
@@ -364,6 +373,7 @@ void TPatternEditorFxMenu::SetEffectColumnCommand(TCharacterPair number) {
 // ---- description
 
 TString TPatternEditorFxMenu::ValueDescription() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = mPhrase.Get();
   if (!phrase) {
     return TString();
@@ -399,6 +409,7 @@ TString TPatternEditorFxMenu::ValueDescription() const {
 }
 
 void TPatternEditorFxMenu::ShowValueDescription() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString text = ValueDescription();
   if (!text.IsEmpty()) {
     ShowStatusMessage(ExpandProductPlaceholders(text), 0);

@@ -170,6 +170,7 @@ void TPatternFont::OnMasterFontChanged(TObservable*, int code) {
 }
 
 TSurface& TPatternFont::Atlas() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mAtlas) {
     RenderAtlas();
   }
@@ -192,6 +193,7 @@ void TPatternFont::RenderAtlas() {
 }
 
 void TPatternFont::RestoreAtlasContents() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mAtlas) {
     const bool wasLocked = mAtlas->IsLocked();
     if (wasLocked || mAtlas->Lock()) {
@@ -282,11 +284,13 @@ void TPatternFont::CopyCell(TSurface& target, const TPointT<int>& position, int 
 }
 
 void TPatternFont::DrawGlyph(TSurface& target, const TPointT<int>& position, int glyph, int set) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int height = mMaster->CellHeight();
   CopyCell(target, position, glyph, std::clamp(set, 0, kSetCount - 1) * height, height);
 }
 
 void TPatternFont::DrawTallGlyph(TSurface& target, const TPointT<int>& position, int glyph, int set) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int height = mMaster->CellHeight();
   CopyCell(target, position, glyph, kSetCount * height + std::clamp(set, 0, kTallSetCount - 1) * (height + 6),
            height + 6);
@@ -311,21 +315,31 @@ void TPatternFont::DrawNoteCells(const TPointT<int>& position, int note, TDraw d
 }
 
 void TPatternFont::DrawNote(TSurface& target, const TPointT<int>& position, int note, int set) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawNoteCells(position, note, [&](const TPointT<int>& at, int glyph) { DrawGlyph(target, at, glyph, set); });
 }
 
 void TPatternFont::DrawTallNote(TSurface& target, const TPointT<int>& position, int note, int set) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawNoteCells(position, note, [&](const TPointT<int>& at, int glyph) { DrawTallGlyph(target, at, glyph, set); });
 }
 
-TColor TPatternFont::BackgroundColour(int set) const { return VisibleBackground(SetColours(set)); }
+TColor TPatternFont::BackgroundColour(int set) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return VisibleBackground(SetColours(set));
+}
 
-TColor TPatternFont::TallBackgroundColour(int set) const { return VisibleBackground(TallSetColours(set)); }
+TColor TPatternFont::TallBackgroundColour(int set) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return VisibleBackground(TallSetColours(set));
+}
 
 void TPatternFont::FillBackground(TSurface& target, const TPointT<int>& position, int width, int set) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   target.FillRect({position.mX, position.mY, width, mMaster->CellHeight()}, BackgroundColour(set), 1.0f);
 }
 
 void TPatternFont::FillTallBackground(TSurface& target, const TPointT<int>& position, int width, int set) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   target.FillRect({position.mX, position.mY, width, mMaster->CellHeight() + 6}, TallBackgroundColour(set), 1.0f);
 }

@@ -6,6 +6,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ TPatternFontSettings::TPatternFontSettings()
 TPatternFontSettings::~TPatternFontSettings() = default;
 
 TPatternFontSettings::TFontSettings& TPatternFontSettings::Size(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFontSettings>* sizes[kSizeCount] = {&mpSmall, &mpNormal, &mpBig, &mpHuge};
   return **sizes[std::clamp(index, 0, kSizeCount - 1)];
 }

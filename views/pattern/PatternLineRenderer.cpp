@@ -63,6 +63,7 @@ int TPatternLineRenderer::CellHeight() const { return mFont->MasterFont()->CellH
 int TPatternLineRenderer::CellAdvance() const { return mFont->MasterFont()->CellAdvance(); }
 
 void TPatternLineRenderer::SetContainer(TPatternLineContainer* container) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mContainer.Get() != container) {
     mContainer = container;
     mContainerChanged = true;
@@ -70,6 +71,7 @@ void TPatternLineRenderer::SetContainer(TPatternLineContainer* container) {
 }
 
 void TPatternLineRenderer::InvalidateAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mInvalidateAll = true;
   for (TLineBlock& block : mBlocks) {
     std::fill(std::begin(block.mValid), std::end(block.mValid), false);
@@ -77,15 +79,18 @@ void TPatternLineRenderer::InvalidateAll() {
 }
 
 void TPatternLineRenderer::ClearCache() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBlocks.clear();
   mInvalidateAll = true;
 }
 
 TSurface* TPatternLineRenderer::BlockSurface(int block) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return block >= 0 && block < BlockCount() ? mBlocks[size_t(block)].mSurface.Get() : nullptr;
 }
 
 bool TPatternLineRenderer::NeedsUpdate() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPatternLineContainer* container = mContainer.Get();
   if (!container) {
     return false;
@@ -210,6 +215,7 @@ void TPatternLineRenderer::BlitLines(const TRectT<int>& sourceRect, TSurface& ta
 }
 
 int TPatternLineRenderer::ColourSetOf(int line, bool playLine, bool selected, bool dimmed, bool focus) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int step = HighlightStep();
   const bool highlighted = step > 0 && line % step == 0;
   if (playLine) {
@@ -225,6 +231,7 @@ int TPatternLineRenderer::ColourSetOf(int line, bool playLine, bool selected, bo
 }
 
 int TPatternLineRenderer::CenterBarSetOf(int line, int column, int subColumn, bool focus) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsInSelection(Selection(), line, column, subColumn)) {
     return focus ? 2 : 3;
   }
@@ -240,6 +247,7 @@ int TPatternLineRenderer::SyntaxSet(int plainSet, int kind) {
 
 bool TPatternLineRenderer::IsInSelection(const TPatternSelection& selection, int line, int column,
                                          int subColumn) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int track = SelectionTrackIndex(selection, line, column);
   if (subColumn != -1) {
     return selection.Contains(track, line, column, subColumn);
@@ -392,6 +400,7 @@ void TPatternLineRenderer::DrawSeparators(TSurface& target, const TPatternLineCo
 void TPatternLineRenderer::DrawLine(TSurface& target, const TPatternLineContainer& container,
                                     const TPointT<int>& position, int line, bool playLine, bool selectionEnabled,
                                     bool muted, bool collapsed, bool focus) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (collapsed) {
     const bool selected = selectionEnabled && IsInSelection(Selection(), line, -1, -1);
     const int set = ColourSetOf(line, playLine, selected, muted, focus);
@@ -436,6 +445,7 @@ void TPatternLineRenderer::DrawLine(TSurface& target, const TPatternLineContaine
 
 void TPatternLineRenderer::DrawEmptyLine(TSurface& target, const TPointT<int>& position, int width,
                                          const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   target.FillRect({position.mX, position.mY, width, CellHeight()}, colour, 1.0f);
   if (const TPatternLineContainer* container = mContainer.Get()) {
     DrawSeparators(target, *container, position);
@@ -444,6 +454,7 @@ void TPatternLineRenderer::DrawEmptyLine(TSurface& target, const TPointT<int>& p
 
 void TPatternLineRenderer::DrawCenterBarLine(TSurface& target, const TPointT<int>& position, int line, int lineIndex,
                                              int cursorPosition, bool focus) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPatternLineContainer* container = mContainer.Get();
   if (!container) {
     return;
@@ -481,6 +492,7 @@ void TPatternLineRenderer::DrawSelectionBackground(TSurface& target, const TPatt
                                                    const TPatternSelection& selection, const TPointT<int>& position,
                                                    int height, int line, bool collapsed, const TColor& colour,
                                                    float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (collapsed) {
     if (IsInSelection(selection, line, -1, -1)) {
       target.FillRect({position.mX, position.mY, CellAdvance(), height}, colour, opacity);

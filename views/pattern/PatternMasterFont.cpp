@@ -54,9 +54,18 @@ void TPatternMasterFont::ObservePreferences(bool observe) {
   }
 }
 
-float TPatternMasterFont::LineHeight() const { return float(CellHeight() / ScaleQuotient(mScale)); }
-float TPatternMasterFont::TallLineHeight() const { return float((CellHeight() + 6) / ScaleQuotient(mScale)); }
-float TPatternMasterFont::CharAdvance() const { return float(CellAdvance() / ScaleQuotient(mScale)); }
+float TPatternMasterFont::LineHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return float(CellHeight() / ScaleQuotient(mScale));
+}
+float TPatternMasterFont::TallLineHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return float((CellHeight() + 6) / ScaleQuotient(mScale));
+}
+float TPatternMasterFont::CharAdvance() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return float(CellAdvance() / ScaleQuotient(mScale));
+}
 
 void TPatternMasterFont::ReadPreferences() {
   if (const TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
@@ -102,6 +111,7 @@ void TPatternMasterFont::OnGraphPortPrefsChanged(TObservable*, int code) {
 }
 
 void TPatternMasterFont::FollowUiScale() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (RatiosDiffer(CurrentUiScale(), mScale)) {
     ReloadFonts();
   }

@@ -1,5 +1,6 @@
 #include "views/phrase/InstrumentPhraseDragContents.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
@@ -42,6 +43,7 @@ TInstrumentPhraseDragContent::TInstrumentPhraseDragContent(TGuiEventTarget* sour
 TInstrumentPhraseDragContent::~TInstrumentPhraseDragContent() = default;
 
 std::vector<TInstrumentPhrase*> TInstrumentPhraseDragContent::Phrases() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TInstrumentPhrase*> alive;
   for (const TWeakPtr<TInstrumentPhrase>& phrase : mPhrases) {
     if (TInstrumentPhrase* held = phrase.Get()) {

@@ -1,5 +1,6 @@
 #include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorHeaderView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -17,6 +18,7 @@ TInstrumentPhraseEditorContentScrollerView::TInstrumentPhraseEditorContentScroll
 TInstrumentPhraseEditorContentScrollerView::~TInstrumentPhraseEditorContentScrollerView() = default;
 
 void TInstrumentPhraseEditorContentScrollerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHeader->SetPosition(0, 0);
   mHeader->SetSize(Width(), mHeader->Height());
   mGrid->SetPosition(0, mHeader->Height());
@@ -24,6 +26,7 @@ void TInstrumentPhraseEditorContentScrollerView::OnResized() {
 }
 
 void TInstrumentPhraseEditorContentScrollerView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (child == mGrid.Get() && Width() > 0 && Height() > 0 && mGrid->Width() > 0 && mGrid->Height() > 0) {
     const TPointT<int> preferred = PreferredContentSize();
     if (preferred.mX != Width() || preferred.mY != Height()) {
@@ -33,13 +36,18 @@ void TInstrumentPhraseEditorContentScrollerView::OnChildResized(TView* child) {
 }
 
 TPointT<int> TInstrumentPhraseEditorContentScrollerView::PreferredContentSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> viewport = GetViewportRect();
   return {mGrid->ShownPhrase() ? mGrid->TotalWidthPx() : viewport.mWidth, viewport.mHeight};
 }
 
 void TInstrumentPhraseEditorContentScrollerView::OnScrolledHorizontally() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHeader->UpdateVisibleWindow();
   mGrid->CursorFollowsScroll();
 }
 
-void TInstrumentPhraseEditorContentScrollerView::OnViewportChanged() { mGrid->ScrollToCursor(); }
+void TInstrumentPhraseEditorContentScrollerView::OnViewportChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mGrid->ScrollToCursor();
+}

@@ -82,6 +82,7 @@ void TInstrumentPhraseEditorContentView::ObservePreferences(bool observe) {
 }
 
 TInstrumentPhrase* TInstrumentPhraseEditorContentView::ShownPhrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneSong* song = mSong.Get();
   const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
   return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
@@ -90,16 +91,19 @@ TInstrumentPhrase* TInstrumentPhraseEditorContentView::ShownPhrase() const {
 // ---- selections
 
 TPatternSelection& TInstrumentPhraseEditorContentView::GetSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TClipboardGlobals* clipboards = TClipboardGlobals::Instance();
   const int slot = clipboards ? std::clamp(clipboards->SelectedSlot(), 0, kSelectionSlots - 1) : 0;
   return mSelections[static_cast<std::size_t>(slot)];
 }
 
 const TPatternSelection& TInstrumentPhraseEditorContentView::GetSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return const_cast<TInstrumentPhraseEditorContentView*>(this)->GetSelection();
 }
 
 const TPatternSelection& TInstrumentPhraseEditorContentView::CursorSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCursorSelection.Clear();
   mCursorSelection.mFirstTrack = mCursorSelection.mLastTrack = -1;
   if (const TInstrumentPhrase* phrase = ShownPhrase()) {
@@ -121,20 +125,34 @@ void TInstrumentPhraseEditorContentView::ClampSelection() {
 
 // ---- widths
 
-int TInstrumentPhraseEditorContentView::CellAdvance() const { return mFont->MasterFont()->CellAdvance(); }
+int TInstrumentPhraseEditorContentView::CellAdvance() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mFont->MasterFont()->CellAdvance();
+}
 
 int TInstrumentPhraseEditorContentView::NotePartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   return phrase && phrase->InstrumentColumnIsVisible() ? 3 * CellAdvance() + 2 : 3 * CellAdvance() + 6;
 }
 
-int TInstrumentPhraseEditorContentView::ValuePartWidth() const { return 2 * CellAdvance() + 6; }
+int TInstrumentPhraseEditorContentView::ValuePartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 2 * CellAdvance() + 6;
+}
 
-int TInstrumentPhraseEditorContentView::SampleEffectPartWidth() const { return 4 * CellAdvance() + 8; }
+int TInstrumentPhraseEditorContentView::SampleEffectPartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 4 * CellAdvance() + 8;
+}
 
-int TInstrumentPhraseEditorContentView::SampleEffectHalfWidth() const { return 2 * CellAdvance() + 2; }
+int TInstrumentPhraseEditorContentView::SampleEffectHalfWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 2 * CellAdvance() + 2;
+}
 
 int TInstrumentPhraseEditorContentView::NoteColumnWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (!phrase) {
     return 3 * CellAdvance() + 6;
@@ -150,6 +168,7 @@ int TInstrumentPhraseEditorContentView::NoteColumnWidth() const {
 }
 
 int TInstrumentPhraseEditorContentView::ColumnsWidth(int first, int end) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (!phrase || end <= first) {
     return 0;
@@ -163,6 +182,7 @@ int TInstrumentPhraseEditorContentView::ColumnsWidth(int first, int end) const {
 }
 
 int TInstrumentPhraseEditorContentView::TotalWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   return phrase ? ColumnsWidth(0, phrase->VisibleNoteColumns() + phrase->VisibleEffectColumns()) : 0;
 }
@@ -175,10 +195,12 @@ int TInstrumentPhraseEditorContentView::ToViewUnits(int fontPixels) const {
 // ---- rows
 
 int TInstrumentPhraseEditorContentView::RowHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(1, static_cast<int>(std::lround(mFont->MasterFont()->LineHeight())));
 }
 
 int TInstrumentPhraseEditorContentView::CursorRowHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(1, static_cast<int>(std::lround(mFont->MasterFont()->TallLineHeight())));
 }
 
@@ -201,6 +223,7 @@ int TInstrumentPhraseEditorContentView::RowTop(int line) const {
 // ---- view overrides
 
 void TInstrumentPhraseEditorContentView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() != mRenderedWidth) {
     mRenderedWidth = Width();
     mRenderer->ClearCache();
@@ -210,17 +233,25 @@ void TInstrumentPhraseEditorContentView::OnResized() {
   mRowsBelow = rows[1];
 }
 
-void TInstrumentPhraseEditorContentView::OnSkinChanged() { mRenderer->InvalidateAll(); }
+void TInstrumentPhraseEditorContentView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mRenderer->InvalidateAll();
+}
 
-void TInstrumentPhraseEditorContentView::OnFontsChanged() { mRenderer->ClearCache(); }
+void TInstrumentPhraseEditorContentView::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mRenderer->ClearCache();
+}
 
 void TInstrumentPhraseEditorContentView::OnClipboardChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ClampSelection();
   mRenderer->InvalidateAll();
   Invalidate();
 }
 
 void TInstrumentPhraseEditorContentView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRenderer->InvalidateAll();
   Invalidate();
 }
@@ -279,6 +310,7 @@ void TInstrumentPhraseEditorContentView::Draw(TSurface& port) {
 }
 
 void TInstrumentPhraseEditorContentView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree() || Height() <= 0) {
     return;
   }
@@ -314,6 +346,7 @@ void TInstrumentPhraseEditorContentView::OnUpdate() {
 // ---- operations
 
 void TInstrumentPhraseEditorContentView::InvalidateLine(int line) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (!phrase) {
     return;
@@ -326,9 +359,15 @@ void TInstrumentPhraseEditorContentView::InvalidateLine(int line) {
   InvalidateRect({-2, RowTop(line) - 2, Width() + 4, height + 4});
 }
 
-void TInstrumentPhraseEditorContentView::SetScroller(TScrollerView* scroller) { mScroller = scroller; }
+void TInstrumentPhraseEditorContentView::SetScroller(TScrollerView* scroller) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mScroller = scroller;
+}
 
-TScrollerView* TInstrumentPhraseEditorContentView::Scroller() const { return mScroller.Get(); }
+TScrollerView* TInstrumentPhraseEditorContentView::Scroller() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mScroller.Get();
+}
 
 int TInstrumentPhraseEditorContentView::CursorColumn() const {
   const TInstrumentPhrase* phrase = ShownPhrase();
@@ -359,6 +398,7 @@ std::array<int, 2> TInstrumentPhraseEditorContentView::ColumnSpan(int column) co
 }
 
 void TInstrumentPhraseEditorContentView::ScrollToCursor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = mScroller.Get();
   if (mScrollFollowDepth > 0 || !scroller || !ShownPhrase()) {
     return;
@@ -379,6 +419,7 @@ void TInstrumentPhraseEditorContentView::ScrollToCursor() {
 }
 
 void TInstrumentPhraseEditorContentView::CursorFollowsScroll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = mScroller.Get();
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (mCursorFollowDepth > 0 || !scroller || !phrase) {
@@ -406,6 +447,7 @@ void TInstrumentPhraseEditorContentView::CursorFollowsScroll() {
 }
 
 void TInstrumentPhraseEditorContentView::UpdateSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ShownPhrase()) {
     SetSize(TotalWidthPx(), Height());
     ScrollToCursor();
@@ -413,6 +455,7 @@ void TInstrumentPhraseEditorContentView::UpdateSize() {
 }
 
 void TInstrumentPhraseEditorContentView::RebindPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = ShownPhrase();
   if (phrase != mBoundPhrase.Get()) {
     ObservePhrase(mBoundPhrase.Get(), false);
@@ -505,6 +548,7 @@ void TInstrumentPhraseEditorContentView::OnPhraseLineChanged(void* receiver, TPa
 void TInstrumentPhraseEditorContentView::DrawSelectionRange(TSurface& port, const TPatternSelection& range,
                                                             int firstLine, int lastLine, const TColor& colour,
                                                             float opacity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = ShownPhrase();
   if (!phrase || !range.IsSet()) {
     return;

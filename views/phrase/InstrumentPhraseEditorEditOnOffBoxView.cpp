@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -43,11 +44,13 @@ bool TInstrumentPhraseEditorEditOnOffBoxView::EditMode() const {
 void TInstrumentPhraseEditorEditOnOffBoxView::OnEditModeChanged(TObservable*, int) { Invalidate(); }
 
 void TInstrumentPhraseEditorEditOnOffBoxView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHover = ContainsPoint(x, y);
   Invalidate();
 }
 
 bool TInstrumentPhraseEditorEditOnOffBoxView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A held button sends repeated releases: only the real one toggles.
   if (HasMouseCapture() && (modifiers & kMouseAutoRepeat) == 0) {
     if (TKorvaneSong* song = mSong.Get()) {
@@ -59,6 +62,7 @@ bool TInstrumentPhraseEditorEditOnOffBoxView::OnLeftButtonUp(int x, int y, int m
 }
 
 void TInstrumentPhraseEditorEditOnOffBoxView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled() && !MouseCaptureView()) {
     mHover = true;
   }
@@ -66,6 +70,7 @@ void TInstrumentPhraseEditorEditOnOffBoxView::OnMouseEnter(int x, int y, int mod
 }
 
 void TInstrumentPhraseEditorEditOnOffBoxView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled()) {
     mHover = false;
   }
@@ -73,11 +78,13 @@ void TInstrumentPhraseEditorEditOnOffBoxView::OnMouseLeave(int x, int y, int mod
 }
 
 TColor TInstrumentPhraseEditorEditOnOffBoxView::FillColour() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor fill = EditMode() ? kEditOnFill : PhraseEditorDimmedBodyColour();
   return mHover ? fill * 1.1f : fill;
 }
 
 TColor TInstrumentPhraseEditorEditOnOffBoxView::TextColour() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (EditMode()) {
     return kEditOnText;
   }
@@ -86,6 +93,7 @@ TColor TInstrumentPhraseEditorEditOnOffBoxView::TextColour() const {
 }
 
 void TInstrumentPhraseEditorEditOnOffBoxView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> box = AbsoluteRect();
   const TColor fill = FillColour();
   if (TSkin* skin = TSkin::Current()) {

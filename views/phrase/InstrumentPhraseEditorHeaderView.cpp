@@ -8,6 +8,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -95,6 +96,7 @@ TInstrumentPhrase* TInstrumentPhraseColumnHeaderView::Phrase() const {
 }
 
 TString TInstrumentPhraseColumnHeaderView::TitleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mKind == kEffectColumn) {
     return TString(u"FX");
   }
@@ -106,6 +108,7 @@ TString TInstrumentPhraseColumnHeaderView::TitleText() const {
 void TInstrumentPhraseColumnHeaderView::OnTitleChanged(TObservable*, int) { Invalidate(); }
 
 bool TInstrumentPhraseColumnHeaderView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A right press never takes the capture: the release would move the cursor.
   if (IsRenaming() || (modifiers & kMouseRightHeld)) {
     return false;
@@ -114,19 +117,30 @@ bool TInstrumentPhraseColumnHeaderView::WantsMouseCapture(int x, int y, int modi
 }
 
 void TInstrumentPhraseColumnHeaderView::ClearDragHighlight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDragHighlight) {
     mDragHighlight = false;
     Invalidate();
   }
 }
 
-void TInstrumentPhraseColumnHeaderView::OnCaptureStarted(int, int, int) { ClearDragHighlight(); }
+void TInstrumentPhraseColumnHeaderView::OnCaptureStarted(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ClearDragHighlight();
+}
 
-void TInstrumentPhraseColumnHeaderView::OnCaptureReleased(int, int, int) { ClearDragHighlight(); }
+void TInstrumentPhraseColumnHeaderView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ClearDragHighlight();
+}
 
-bool TInstrumentPhraseColumnHeaderView::OnLeftButtonDown(int, int, int) { return !IsRenaming(); }
+bool TInstrumentPhraseColumnHeaderView::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !IsRenaming();
+}
 
 bool TInstrumentPhraseColumnHeaderView::OnLeftButtonUp(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsRenaming() || !IsEnabled() || !HasMouseCapture() || mDragHighlight) {
     return false;
   }
@@ -143,6 +157,7 @@ bool TInstrumentPhraseColumnHeaderView::OnLeftButtonUp(int, int, int modifiers) 
 }
 
 bool TInstrumentPhraseColumnHeaderView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mKind == kNoteColumn && Phrase()) {
     StartRenaming();
   }
@@ -150,6 +165,7 @@ bool TInstrumentPhraseColumnHeaderView::OnLeftDoubleClick(int, int, int) {
 }
 
 void TInstrumentPhraseColumnHeaderView::StartRenaming() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = Phrase();
   if (!phrase || mIndex >= phrase->mNoteColumnNames.Count()) {
     return;
@@ -177,6 +193,7 @@ void TInstrumentPhraseColumnHeaderView::OnRenameEditingChanged(TTextField& field
 }
 
 bool TInstrumentPhraseColumnHeaderView::OnMouseDrag(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseEditorView* editor = mEditor.Get();
   TInstrumentPhrase* phrase = Phrase();
   if (IsRenaming() || !editor || !phrase || IsDragAndDropRunning() || !IsDragGesture(x, y)) {
@@ -191,6 +208,7 @@ bool TInstrumentPhraseColumnHeaderView::OnMouseDrag(int x, int y, int) {
 }
 
 void TInstrumentPhraseColumnHeaderView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsRenaming()) {
     return;
   }
@@ -263,11 +281,13 @@ TInstrumentPhrase* TInstrumentPhraseNoteColumnMuteStateView::Phrase() const {
 }
 
 int TInstrumentPhraseNoteColumnMuteStateView::ShownIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = Phrase();
   return phrase && phrase->NoteColumnState(mColumn) != 0 ? 1 : 0;
 }
 
 void TInstrumentPhraseNoteColumnMuteStateView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mButton->SetColors(SkinColour(&TSkinColors::mMain_Font), SkinColour(&TSkinColors::mMain_Back));
 }
 
@@ -355,6 +375,7 @@ TRecolorableBitmapView* TInstrumentPhraseEditorHeaderView::NewButton(TBitmap* bi
 // Read from the song, as the editor reads it: the editor is still being built while the header
 // is.
 TInstrumentPhrase* TInstrumentPhraseEditorHeaderView::Phrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TInstrumentPhraseEditorView::ShownPhraseOf(mSong.Get());
 }
 
@@ -388,6 +409,7 @@ void TInstrumentPhraseEditorHeaderView::StepColumns(bool noteColumns, int delta)
 }
 
 bool TInstrumentPhraseEditorHeaderView::BeginNameEditing() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!Phrase()) {
     return false;
   }
@@ -442,6 +464,7 @@ void TInstrumentPhraseEditorHeaderView::Attach() {
 }
 
 void TInstrumentPhraseEditorHeaderView::Reattach() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Attach();
   UpdateSize();
   Layout();
@@ -449,6 +472,7 @@ void TInstrumentPhraseEditorHeaderView::Reattach() {
 }
 
 void TInstrumentPhraseEditorHeaderView::UpdateSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorView* editor = mEditor.Get();
   const int width = editor && Phrase() ? editor->ContentView().TotalWidthPx() : 0;
   SetSize(width, kHeight);
@@ -470,11 +494,18 @@ void TInstrumentPhraseEditorHeaderView::OnSelectedInstrumentChanged(TObservable*
 
 // ---- geometry
 
-void TInstrumentPhraseEditorHeaderView::OnResized() { Layout(); }
+void TInstrumentPhraseEditorHeaderView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Layout();
+}
 
-void TInstrumentPhraseEditorHeaderView::OnClipRectChanged() { UpdateVisibleWindow(); }
+void TInstrumentPhraseEditorHeaderView::OnClipRectChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateVisibleWindow();
+}
 
 void TInstrumentPhraseEditorHeaderView::UpdateVisibleWindow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ++mVisibleWindowUpdates;
   const TInstrumentPhraseEditorView* editor = mEditor.Get();
   if (!editor || !Phrase()) {
@@ -575,6 +606,7 @@ void TInstrumentPhraseEditorHeaderView::Layout() {
 }
 
 void TInstrumentPhraseEditorHeaderView::DetachEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEditor = nullptr;
   for (const TPtr<TInstrumentPhraseColumnHeaderView>& title : mNoteTitles) {
     title->DetachEditor();
@@ -585,6 +617,7 @@ void TInstrumentPhraseEditorHeaderView::DetachEditor() {
 }
 
 void TInstrumentPhraseEditorHeaderView::InvalidateTitles() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseColumnHeaderView>& title : mNoteTitles) {
     title->Invalidate();
   }
@@ -596,6 +629,7 @@ void TInstrumentPhraseEditorHeaderView::InvalidateTitles() {
 // ---- drawing
 
 void TInstrumentPhraseEditorHeaderView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   if (rect.mWidth > 0 && rect.mHeight > 0) {
     port.FillRect(rect, SkinColour(&TSkinColors::mMain_Back), 1.0f);
@@ -603,6 +637,7 @@ void TInstrumentPhraseEditorHeaderView::Draw(TSurface& port) {
 }
 
 void TInstrumentPhraseEditorHeaderView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor font = SkinColour(&TSkinColors::mMain_Font);
   const TColor back = SkinColour(&TSkinColors::mMain_Back);
   for (TRecolorableBitmapView* button :

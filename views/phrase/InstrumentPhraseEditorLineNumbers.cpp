@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseEditorLineNumbers.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/instrument/InstrumentTypes.h"
@@ -103,6 +104,7 @@ int TInstrumentPhraseEditorLineNumbers::LoopEnd() const {
 }
 
 bool TInstrumentPhraseEditorLineNumbers::IsLoopShown() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = ShownTriggerOptions();
   const TInstrumentPhrase* phrase = Phrase();
   if (!options || !phrase || !options->mLoop.Value()) {
@@ -112,6 +114,7 @@ bool TInstrumentPhraseEditorLineNumbers::IsLoopShown() const {
 }
 
 int TInstrumentPhraseEditorLineNumbers::ColourSetOfLine(int line) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = Phrase();
   const int linesPerBeat = phrase ? phrase->mLinesPerBeat.Value() : kDefaultLinesPerBeat;
   const bool beat = linesPerBeat > 0 && line % linesPerBeat == 0;
@@ -139,6 +142,7 @@ std::array<int, 3> TInstrumentPhraseEditorLineNumbers::DigitGlyphs(int line, boo
 }
 
 int TInstrumentPhraseEditorLineNumbers::PreferredWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<int>(std::lround(3.0 * mFont->MasterFont()->CharAdvance()));
 }
 
@@ -174,6 +178,7 @@ void TInstrumentPhraseEditorLineNumbers::ObservePhrase(TInstrumentPhrase* phrase
 }
 
 void TInstrumentPhraseEditorLineNumbers::Reattach() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = Phrase();
   if (phrase != mAttachedPhrase.Get()) {
     ObservePhrase(mAttachedPhrase.Get(), false);
@@ -194,6 +199,7 @@ void TInstrumentPhraseEditorLineNumbers::OnFontChanged(TObservable*, int) {
 void TInstrumentPhraseEditorLineNumbers::OnSelectedPhraseChanged(TObservable*, int) { Reattach(); }
 
 void TInstrumentPhraseEditorLineNumbers::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Invalidate();
 }
 
@@ -231,6 +237,7 @@ void TInstrumentPhraseEditorLineNumbers::DrawDigits(TSurface& port, int line, in
 }
 
 void TInstrumentPhraseEditorLineNumbers::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorView* editor = mEditor.Get();
   const TInstrumentPhrase* phrase = Phrase();
   const TRectT<int> rect = AbsoluteRect();

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/desktop/Shell.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -295,6 +296,7 @@ void TInstrumentPhraseEditorPropertiesView::ObserveInstrument(TKorvaneInstrument
 }
 
 void TInstrumentPhraseEditorPropertiesView::Reattach() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneSong* song = mSong.Get();
   TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
   if (instrument != mInstrument.Get()) {
@@ -349,6 +351,7 @@ bool TInstrumentPhraseEditorPropertiesView::EditsNoteColumnEffect() const {
 }
 
 TPatternLineNoteColumn TInstrumentPhraseEditorPropertiesView::NoteColumnUnderCursor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = Phrase();
   if (!phrase || !phrase->IsCursorInNoteColumn()) {
     return TPatternLineNoteColumn::Empty();
@@ -387,11 +390,13 @@ void TInstrumentPhraseEditorPropertiesView::EditEffectColumn(const TEdit& edit) 
 }
 
 int TInstrumentPhraseEditorPropertiesView::NoteIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note = NoteColumnUnderCursor().mNote;
   return note == TPatternLineNoteColumn::kEmptyNote ? 0 : note + 1;
 }
 
 void TInstrumentPhraseEditorPropertiesView::SetNoteIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditNoteColumn([index](TPatternLineNoteColumn& cell) {
     cell.mNote =
         static_cast<uint8_t>(index <= 0 ? TPatternLineNoteColumn::kEmptyNote : std::min(index - 1, 120));
@@ -399,11 +404,13 @@ void TInstrumentPhraseEditorPropertiesView::SetNoteIndex(int index) {
 }
 
 int TInstrumentPhraseEditorPropertiesView::SampleIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int instrument = NoteColumnUnderCursor().mInstrument;
   return instrument == TPatternLineNoteColumn::kEmptyInstrument ? 0 : instrument + 1;
 }
 
 void TInstrumentPhraseEditorPropertiesView::SetSampleIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditNoteColumn([index](TPatternLineNoteColumn& cell) {
     cell.mInstrument =
         static_cast<uint8_t>(index <= 0 ? TPatternLineNoteColumn::kEmptyInstrument : index - 1);
@@ -411,34 +418,43 @@ void TInstrumentPhraseEditorPropertiesView::SetSampleIndex(int index) {
 }
 
 int TInstrumentPhraseEditorPropertiesView::Volume() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return SliderValueOf(NoteColumnUnderCursor().mVolume, kVolumeRest);
 }
 
 void TInstrumentPhraseEditorPropertiesView::SetVolume(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditNoteColumn([value](TPatternLineNoteColumn& cell) {
     cell.mVolume = StoredValueOf(cell.mVolume, value, kVolumeRest);
   });
 }
 
 int TInstrumentPhraseEditorPropertiesView::Panning() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return SliderValueOf(NoteColumnUnderCursor().mPanning, kPanningRest);
 }
 
 void TInstrumentPhraseEditorPropertiesView::SetPanning(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditNoteColumn([value](TPatternLineNoteColumn& cell) {
     cell.mPanning = StoredValueOf(cell.mPanning, value, kPanningRest);
   });
 }
 
-int TInstrumentPhraseEditorPropertiesView::Delay() const { return NoteColumnUnderCursor().mDelay; }
+int TInstrumentPhraseEditorPropertiesView::Delay() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return NoteColumnUnderCursor().mDelay;
+}
 
 void TInstrumentPhraseEditorPropertiesView::SetDelay(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditNoteColumn([value](TPatternLineNoteColumn& cell) {
     cell.mDelay = static_cast<uint8_t>(std::clamp(value, 0, 255));
   });
 }
 
 int TInstrumentPhraseEditorPropertiesView::EffectAmount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = Phrase();
   if (EditsNoteColumnEffect()) {
     return NoteColumnUnderCursor().mEffectValue;
@@ -450,6 +466,7 @@ int TInstrumentPhraseEditorPropertiesView::EffectAmount() const {
 }
 
 void TInstrumentPhraseEditorPropertiesView::SetEffectAmount(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto amount = static_cast<uint8_t>(std::clamp(value, 0, 255));
   if (EditsNoteColumnEffect()) {
     EditNoteColumn([amount](TPatternLineNoteColumn& cell) { cell.mEffectValue = amount; });
@@ -509,6 +526,7 @@ void TInstrumentPhraseEditorPropertiesView::SetColumnFlag(int index, bool visibl
 // ---- labels
 
 TString TInstrumentPhraseEditorPropertiesView::VolumeLabelText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TCharacterPair volume = NoteColumnUnderCursor().mVolume;
   if (IsPlainValue(volume)) {
     return TString(u"Volume");
@@ -517,6 +535,7 @@ TString TInstrumentPhraseEditorPropertiesView::VolumeLabelText() const {
 }
 
 TString TInstrumentPhraseEditorPropertiesView::PanningLabelText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TCharacterPair panning = NoteColumnUnderCursor().mPanning;
   if (IsPlainValue(panning)) {
     return TString(u"Panning");
@@ -525,6 +544,7 @@ TString TInstrumentPhraseEditorPropertiesView::PanningLabelText() const {
 }
 
 TString TInstrumentPhraseEditorPropertiesView::EffectLabelText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = Phrase();
   TCharacterPair number = TPatternLineNoteColumn::kEmptyEffectNumber;
   if (phrase && phrase->IsCursorInEffectColumn()) {
@@ -583,12 +603,14 @@ void TInstrumentPhraseEditorPropertiesView::RecolourLabels() {
 }
 
 void TInstrumentPhraseEditorPropertiesView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLabels[kVolumeLabel]->SetText(VolumeLabelText());
   mLabels[kPanningLabel]->SetText(PanningLabelText());
   mLabels[kEffectLabel]->SetText(EffectLabelText());
 }
 
 void TInstrumentPhraseEditorPropertiesView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TColor hint = BrightLabelColour();
   const TSkinColors* colours = TSkinColors::Instance();
   hint.Blend(colours ? colours->mMain_Back.Value() : TColor(), 0.5f);
@@ -609,6 +631,7 @@ void TInstrumentPhraseEditorPropertiesView::UpdateVisibility() {
 }
 
 void TInstrumentPhraseEditorPropertiesView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Sections from left to right, each a switch (or label) row above its control.
   constexpr int kMargin = 2;
   constexpr int kGap = 8;

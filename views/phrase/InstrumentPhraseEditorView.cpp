@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/skin/Skin.h"
@@ -182,7 +183,10 @@ TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
 
 // ---- the phrase
 
-TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const { return ShownPhraseOf(mSong.Get()); }
+TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ShownPhraseOf(mSong.Get());
+}
 
 TInstrumentPhrase* TInstrumentPhraseEditorView::ShownPhraseOf(const TKorvaneSong* song) {
   const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
@@ -190,11 +194,13 @@ TInstrumentPhrase* TInstrumentPhraseEditorView::ShownPhraseOf(const TKorvaneSong
 }
 
 int TInstrumentPhraseEditorView::CurrentLine() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   return phrase ? phrase->mCurrentLine.Value() : 0;
 }
 
 void TInstrumentPhraseEditorView::SetCurrentLine(int line, int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return;
@@ -220,17 +226,20 @@ int TInstrumentPhraseEditorView::ScrollBarPage() const { return mContentView->Ro
 int TInstrumentPhraseEditorView::ScrollBarTotal() const { return NumberOfLines() + mContentView->RowsBelow() - 1; }
 
 int TInstrumentPhraseEditorView::NumberOfLines() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   return phrase ? phrase->NumberOfLines() : 0;
 }
 
 void TInstrumentPhraseEditorView::SetNumberOfLines(int count) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentPhrase* phrase = GetPhrase()) {
     phrase->SetNumberOfLines(count);
   }
 }
 
 void TInstrumentPhraseEditorView::CreatePhrase(bool alt) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mSong.Get();
   TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
   if (!instrument) {
@@ -339,10 +348,17 @@ bool TInstrumentPhraseEditorView::IsScriptShown() const {
 bool TInstrumentPhraseEditorView::IsGridShown() const { return mScroller->IsVisible() && GetPhrase(); }
 
 void TInstrumentPhraseEditorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int w = Width();
   const int h = Height();
   mCreateButton->SetPosition((w - mCreateButton->Width()) / 2, (h - mCreateButton->Height()) / 2 + 18);
+  TView* children[] = {mLengthBox.Get(), mEditBox.Get(),  mLeftLineNumbers.Get(), mRightLineNumbers.Get(),
+                       mScroller.Get(),  mScrollBar.Get(), mProperties.Get()};
   if (IsScriptShown()) {
+    // The grid's parts would lie over the script editor's toolbar and take its clicks.
+    for (TView* child : children) {
+      child->SetVisible(false);
+    }
     if (w > 0 && h > 0) {
       mScriptEditor->SetVisible(true);
       mScriptEditor->SetPosition(2, 2);
@@ -354,8 +370,6 @@ void TInstrumentPhraseEditorView::OnResized() {
   const int hh = mHeader->Height();
   const int ph = mProperties->Height();
   const bool show = GetPhrase() && w > 7 && h >= hh + 8;
-  TView* children[] = {mLengthBox.Get(), mEditBox.Get(),  mLeftLineNumbers.Get(), mRightLineNumbers.Get(),
-                       mScroller.Get(),  mScrollBar.Get(), mProperties.Get()};
   for (TView* child : children) {
     child->SetVisible(show);
   }
@@ -383,12 +397,14 @@ void TInstrumentPhraseEditorView::OnResized() {
 }
 
 bool TInstrumentPhraseEditorView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return !mScriptEditor->IsVisible() && TFocusRootView::ContainsFocusPoint(x, y, modifiers);
 }
 
 // Notes typed or played while the editor holds the keyboard are entered into the phrase, so the
 // live input must know; a hidden editor holds nothing.
 void TInstrumentPhraseEditorView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
@@ -396,6 +412,7 @@ void TInstrumentPhraseEditorView::OnVisibilityChanged() {
 }
 
 void TInstrumentPhraseEditorView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
@@ -403,11 +420,13 @@ void TInstrumentPhraseEditorView::OnFocusChanged(TFocusRootView* previous, TFocu
 }
 
 void TInstrumentPhraseEditorView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnSkinChanged();
   mMasterFont->FollowUiScale();
 }
 
 void TInstrumentPhraseEditorView::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFontsChanged();
   mMasterFont->FollowUiScale();
 }
@@ -415,6 +434,7 @@ void TInstrumentPhraseEditorView::OnFontsChanged() {
 // ---- mouse
 
 bool TInstrumentPhraseEditorView::IsPointInGrid(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || mScriptEditor->IsVisible() || !mScroller->IsVisible()) {
     return false;
   }
@@ -432,7 +452,10 @@ bool TInstrumentPhraseEditorView::IsPointInGrid(int x, int y) const {
   return !(horizontal && horizontal->IsVisible() && inside(horizontal->AbsoluteRect()));
 }
 
-bool TInstrumentPhraseEditorView::WantsMouseCapture(int x, int y, int modifiers) { return IsPointInGrid(x, y); }
+bool TInstrumentPhraseEditorView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsPointInGrid(x, y);
+}
 
 void TInstrumentPhraseEditorView::ScrollGrid(int direction) {
   const int step = std::max(1, mContentScroller->ScrollSteps().mX);
@@ -440,6 +463,7 @@ void TInstrumentPhraseEditorView::ScrollGrid(int direction) {
 }
 
 bool TInstrumentPhraseEditorView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsPointInGrid(x, y)) {
     return false;
   }
@@ -452,6 +476,7 @@ bool TInstrumentPhraseEditorView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TInstrumentPhraseEditorView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsPointInGrid(x, y)) {
     return false;
   }
@@ -464,11 +489,13 @@ bool TInstrumentPhraseEditorView::OnWheelDown(int x, int y, int modifiers) {
 }
 
 bool TInstrumentPhraseEditorView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollGrid(-1);
   return true;
 }
 
 bool TInstrumentPhraseEditorView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollGrid(1);
   return true;
 }
@@ -476,6 +503,7 @@ bool TInstrumentPhraseEditorView::OnWheelRight(int x, int y, int modifiers) {
 // ---- drawing
 
 void TInstrumentPhraseEditorView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (GetPhrase() && IsScriptShown()) {
     return;
   }
@@ -488,6 +516,7 @@ void TInstrumentPhraseEditorView::Draw(TSurface& port) {
 }
 
 void TInstrumentPhraseEditorView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const bool scriptCovers = phrase && IsScriptShown();
   if (scriptCovers) {

@@ -9,6 +9,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "document/DocumentList.h"
 #include "gui/core/GuiEventTarget.h"
@@ -159,21 +160,25 @@ TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kin
 TInstrumentPhraseGridView::~TInstrumentPhraseGridView() = default;
 
 TKorvaneInstrument* TInstrumentPhraseGridView::Instrument() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mSong.Get();
   return song ? song->SelectedInstrument() : nullptr;
 }
 
 TInstrumentPhraseGenerator* TInstrumentPhraseGridView::Generator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   return instrument ? &instrument->PhraseGenerator() : nullptr;
 }
 
 int TInstrumentPhraseGridView::ContentWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int own = mCompact ? kCompactWidth : kWidth;
   return mIdenticon && mIdenticon->IsVisible() ? own + kIdenticonWidth + kSpacing : own;
 }
 
 void TInstrumentPhraseGridView::SetCompact(bool compact) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (compact == mCompact) {
     return;
   }
@@ -220,7 +225,10 @@ void TInstrumentPhraseGridView::OnPlaybackModeChanged(TObservable*, int code) {
   }
 }
 
-void TInstrumentPhraseGridView::OnResized() { Layout(); }
+void TInstrumentPhraseGridView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Layout();
+}
 
 void TInstrumentPhraseGridView::Layout() {
   int x = 0;
@@ -246,9 +254,13 @@ void TInstrumentPhraseGridView::Layout() {
   mContent->LayoutTiles();
 }
 
-TRectT<int> TInstrumentPhraseGridView::FocusRect() const { return mScroller->AbsoluteRect(); }
+TRectT<int> TInstrumentPhraseGridView::FocusRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mScroller->AbsoluteRect();
+}
 
 bool TInstrumentPhraseGridView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TakesKeyboardFocus()) {
     return false;
   }
@@ -259,6 +271,7 @@ bool TInstrumentPhraseGridView::ContainsFocusPoint(int x, int y, int modifiers) 
 }
 
 bool TInstrumentPhraseGridView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mContent->Tiles().empty()) {
     return TFocusRootView::OnLeftDoubleClick(x, y, modifiers);
   }
@@ -269,6 +282,7 @@ bool TInstrumentPhraseGridView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 bool TInstrumentPhraseGridView::OnWheelUp(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mContent->CanScrollVertically(-kScrollStep)) {
     mContent->ScrollVerticallyBy(-kScrollStep);
   }
@@ -276,6 +290,7 @@ bool TInstrumentPhraseGridView::OnWheelUp(int, int, int) {
 }
 
 bool TInstrumentPhraseGridView::OnWheelDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mContent->CanScrollVertically(kScrollStep)) {
     mContent->ScrollVerticallyBy(kScrollStep);
   }
@@ -289,7 +304,10 @@ int TInstrumentPhraseGridView::ContentHeight() const { return mScroller->Content
 
 // ---- phrase operations
 
-bool TInstrumentPhraseGridView::HasSelectedTile() const { return mContent->SelectedTile() != nullptr; }
+bool TInstrumentPhraseGridView::HasSelectedTile() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mContent->SelectedTile() != nullptr;
+}
 
 bool TInstrumentPhraseGridView::RefuseBeyondLimit() const {
   const TInstrumentPhraseGenerator* generator = Generator();
@@ -301,6 +319,7 @@ bool TInstrumentPhraseGridView::RefuseBeyondLimit() const {
 }
 
 void TInstrumentPhraseGridView::Insert(bool script) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGenerator* generator = Generator();
   if (!generator || RefuseBeyondLimit()) {
     return;
@@ -317,6 +336,7 @@ void TInstrumentPhraseGridView::Insert(bool script) {
 }
 
 void TInstrumentPhraseGridView::Duplicate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGenerator* generator = Generator();
   const TInstrumentPhraseGridTileView* selected = mContent->SelectedTile();
   if (!generator || !selected || RefuseBeyondLimit()) {
@@ -329,6 +349,7 @@ void TInstrumentPhraseGridView::Duplicate() {
 }
 
 void TInstrumentPhraseGridView::Delete() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGenerator* generator = Generator();
   const TInstrumentPhraseGridTileView* selected = mContent->SelectedTile();
   if (!generator || !selected) {
@@ -341,12 +362,14 @@ void TInstrumentPhraseGridView::Delete() {
 }
 
 void TInstrumentPhraseGridView::Select(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentPhraseGenerator* generator = Generator()) {
     generator->SelectPhrase(index);
   }
 }
 
 void TInstrumentPhraseGridView::OpenEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mIdenticon->HasOpenEditorHandler()) {
     mIdenticon->OpenEditor();
   } else if (TKorvaneInstrument* instrument = Instrument()) {
@@ -355,6 +378,7 @@ void TInstrumentPhraseGridView::OpenEditor() {
 }
 
 void TInstrumentPhraseGridView::Preview() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGridTileView* selected = mContent->SelectedTile();
   if (!selected) {
     return;
@@ -483,10 +507,12 @@ void TInstrumentPhraseGridContentView::OnPlaybackModeChanged(TObservable*, int c
 }
 
 int TInstrumentPhraseGridContentView::TileSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetViewportRect().mWidth / TInstrumentPhraseGridView::kColumns;
 }
 
 void TInstrumentPhraseGridContentView::LayoutTiles() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> viewport = GetViewportRect();
   const int size = TileSize();
   int x = 0;
@@ -508,15 +534,18 @@ void TInstrumentPhraseGridContentView::LayoutTiles() {
 }
 
 void TInstrumentPhraseGridContentView::OnViewportChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   LayoutTiles();
   ScrollSelectedTileIntoView();
 }
 
 TInstrumentPhraseGridTileView* TInstrumentPhraseGridContentView::TileAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < static_cast<int>(mTiles.size()) ? mTiles[static_cast<size_t>(index)].Get() : nullptr;
 }
 
 TInstrumentPhraseGridTileView* TInstrumentPhraseGridContentView::SelectedTile() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mInstrument.Get();
   const TInstrumentPhrase* selected = instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
   for (const TPtr<TInstrumentPhraseGridTileView>& tile : mTiles) {
@@ -528,6 +557,7 @@ TInstrumentPhraseGridTileView* TInstrumentPhraseGridContentView::SelectedTile() 
 }
 
 void TInstrumentPhraseGridContentView::ScrollSelectedTileIntoView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGridTileView* tile = SelectedTile();
   const int size = TileSize();
   if (!tile || size <= 0 || !Scroller()) {
@@ -545,9 +575,13 @@ void TInstrumentPhraseGridContentView::ScrollSelectedTileIntoView() {
 
 // ---- play positions
 
-void TInstrumentPhraseGridContentView::OnTimerTick() { RefreshPlayPositions(); }
+void TInstrumentPhraseGridContentView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RefreshPlayPositions();
+}
 
 void TInstrumentPhraseGridContentView::RefreshPlayPositions() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSnapshot.clear();
   const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   TKorvaneSong* song = mSong.Get();
@@ -560,6 +594,7 @@ void TInstrumentPhraseGridContentView::RefreshPlayPositions() {
 }
 
 void TInstrumentPhraseGridContentView::ApplyPlayPositions(const std::vector<std::pair<int, int32_t>>& snapshot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t index = 0; index < mTiles.size(); ++index) {
     TInstrumentPhraseGridTileView& tile = *mTiles[index];
     std::vector<float> positions;
@@ -576,6 +611,7 @@ void TInstrumentPhraseGridContentView::ApplyPlayPositions(const std::vector<std:
 // ---- drops
 
 int TInstrumentPhraseGridContentView::DropIndexAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   const int size = TileSize();
   if (!rect.ContainsPoint({x, y}) || size <= 0) {
@@ -589,6 +625,7 @@ int TInstrumentPhraseGridContentView::DropIndexAt(int x, int y) const {
 }
 
 bool TInstrumentPhraseGridContentView::AcceptsDrop(int, int, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return content && content->ContentType() == TString(TInstrumentPhraseDragContent::kContentType) &&
          (operation == 0 || operation == 1);
 }
@@ -600,11 +637,21 @@ void TInstrumentPhraseGridContentView::SetDropIndex(int index) {
   }
 }
 
-void TInstrumentPhraseGridContentView::OnDragEnter(int x, int y, TDragContent*) { SetDropIndex(DropIndexAt(x, y)); }
-void TInstrumentPhraseGridContentView::OnDragMove(int x, int y, TDragContent* content) { OnDragEnter(x, y, content); }
-void TInstrumentPhraseGridContentView::OnDragLeave(int, int, TDragContent*) { SetDropIndex(-1); }
+void TInstrumentPhraseGridContentView::OnDragEnter(int x, int y, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetDropIndex(DropIndexAt(x, y));
+}
+void TInstrumentPhraseGridContentView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  OnDragEnter(x, y, content);
+}
+void TInstrumentPhraseGridContentView::OnDragLeave(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetDropIndex(-1);
+}
 
 void TInstrumentPhraseGridContentView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int target = mDropIndex != -1 ? mDropIndex : DropIndexAt(x, y);
   SetDropIndex(-1);
   auto* phrases = content && content->ContentType() == TString(TInstrumentPhraseDragContent::kContentType)
@@ -638,6 +685,7 @@ void TInstrumentPhraseGridContentView::OnDrop(int x, int y, TDragContent* conten
 // ---- menu and keys
 
 bool TInstrumentPhraseGridContentView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kPhraseGridRepeatedRelease) {
     return false;
   }
@@ -660,6 +708,7 @@ void TInstrumentPhraseGridContentView::ShowContextMenu(int x, int y) {
 }
 
 TContextMenuEntries TInstrumentPhraseGridContentView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGridView* grid = mGrid.Get();
   const bool selected = SelectedTile() != nullptr;
   TWeakPtr<TInstrumentPhraseGridView> weak(grid);
@@ -694,6 +743,7 @@ void TInstrumentPhraseGridContentView::SelectRelative(int target) {
 }
 
 bool TInstrumentPhraseGridContentView::OnKeyDown(const TKeyboardKey& key, int released, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGridView* grid = mGrid.Get();
   if (!grid) {
     return false;
@@ -762,6 +812,7 @@ bool TInstrumentPhraseGridContentView::OnKeyDown(const TKeyboardKey& key, int re
 // ---- drawing
 
 void TInstrumentPhraseGridContentView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   const int size = TileSize();
   if (!colours || size <= 0) {
@@ -782,6 +833,7 @@ void TInstrumentPhraseGridContentView::Draw(TSurface& port) {
 }
 
 void TInstrumentPhraseGridContentView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   const TKorvaneInstrument* instrument = mInstrument.Get();
   if (!colours) {
@@ -832,11 +884,13 @@ void TInstrumentPhraseGridTileView::OnGeneratorChanged(TObservable*, int code) {
 }
 
 bool TInstrumentPhraseGridTileView::IsSelectedPhrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mGenerator.Get();
   return generator && generator->GetSelectedPhrase() == mPhrase.Get();
 }
 
 bool TInstrumentPhraseGridTileView::IsMapped() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mGenerator.Get();
   if (!generator) {
     return false;
@@ -852,6 +906,7 @@ bool TInstrumentPhraseGridTileView::IsMapped() const {
 }
 
 bool TInstrumentPhraseGridTileView::SetPlayPositions(std::vector<float> positions) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (positions == mPlayPositions) {
     return false;
   }
@@ -861,6 +916,7 @@ bool TInstrumentPhraseGridTileView::SetPlayPositions(std::vector<float> position
 }
 
 bool TInstrumentPhraseGridTileView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseRightHeld) {
     return false;
   }
@@ -868,6 +924,7 @@ bool TInstrumentPhraseGridTileView::WantsMouseCapture(int x, int y, int modifier
 }
 
 bool TInstrumentPhraseGridTileView::OnLeftButtonDown(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGridView* grid = mGrid.Get();
   if (!IsEnabled() || !HasMouseCapture() || !grid) {
     return false;
@@ -878,6 +935,7 @@ bool TInstrumentPhraseGridTileView::OnLeftButtonDown(int x, int y, int) {
 }
 
 bool TInstrumentPhraseGridTileView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGridView* grid = mGrid.Get();
   if (!grid || !IsEnabled()) {
     return false;
@@ -887,6 +945,7 @@ bool TInstrumentPhraseGridTileView::OnLeftDoubleClick(int, int, int) {
 }
 
 bool TInstrumentPhraseGridTileView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGridView* grid = mGrid.Get();
   TInstrumentPhraseGenerator* generator = mGenerator.Get();
   if (!grid || !generator || IsDragAndDropRunning() || !IsDragGesture(x, y)) {
@@ -906,9 +965,13 @@ bool TInstrumentPhraseGridTileView::OnMouseDrag(int x, int y, int modifiers) {
   return true;
 }
 
-TString TInstrumentPhraseGridTileView::TooltipText() const { return mPhrase->GetDisplayName(); }
+TString TInstrumentPhraseGridTileView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPhrase->GetDisplayName();
+}
 
 void TInstrumentPhraseGridTileView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   const TInstrumentPhraseGenerator* generator = mGenerator.Get();
   const TRectT<int> tile = AbsoluteRect();

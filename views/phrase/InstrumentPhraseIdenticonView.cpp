@@ -2,6 +2,7 @@
 
 #include "app/application/MenuEntry.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -107,6 +108,7 @@ void TInstrumentPhraseIdenticonView::ApplySkinColor() {
 // ---- events
 
 bool TInstrumentPhraseIdenticonView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kPhraseIdenticonRepeatedRelease) {
     return false;
   }
@@ -117,11 +119,13 @@ bool TInstrumentPhraseIdenticonView::OnRightButtonUp(int x, int y, int modifiers
 }
 
 bool TInstrumentPhraseIdenticonView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OpenEditor();
   return true;
 }
 
 void TInstrumentPhraseIdenticonView::OpenEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mOpenEditorHandler) {
     // A copy: the handler may replace itself.
     const std::function<void()> handler = mOpenEditorHandler;
@@ -136,9 +140,13 @@ void TInstrumentPhraseIdenticonView::OpenEditor() {
 
 // ---- drawing and updates
 
-void TInstrumentPhraseIdenticonView::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+void TInstrumentPhraseIdenticonView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mBackground->DrawIn(port, AbsoluteRect());
+}
 
 TString TInstrumentPhraseIdenticonView::DisplayedName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = mAttachedPhrase.Get();
   if (!phrase) {
     return TString();
@@ -147,6 +155,7 @@ TString TInstrumentPhraseIdenticonView::DisplayedName() const {
 }
 
 void TInstrumentPhraseIdenticonView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!mIdenticon || !mAttachedPhrase.Get() || !colours) {
     return;
@@ -156,6 +165,7 @@ void TInstrumentPhraseIdenticonView::DrawOverlay(TSurface& port) {
 }
 
 void TInstrumentPhraseIdenticonView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = mAttachedPhrase.Get();
   TKorvaneSong* song = mSong.Get();
   if (!mIdenticon || !phrase || !song || !IsVisibleInTree()) {
@@ -181,6 +191,12 @@ void TInstrumentPhraseIdenticonView::OnUpdate() {
   }
 }
 
-void TInstrumentPhraseIdenticonView::OnResized() { PlaceIdenticon(); }
+void TInstrumentPhraseIdenticonView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  PlaceIdenticon();
+}
 
-void TInstrumentPhraseIdenticonView::OnSkinChanged() { ApplySkinColor(); }
+void TInstrumentPhraseIdenticonView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ApplySkinColor();
+}

@@ -1,5 +1,6 @@
 #include "views/phrase/InstrumentPhraseMapAndPianoContentView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteScale.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -86,6 +87,7 @@ TKorvaneInstrument* TInstrumentPhraseMapAndPianoContentView::Instrument() const 
 }
 
 bool TInstrumentPhraseMapAndPianoContentView::HasPhrases() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = Instrument();
   return instrument && instrument->PhraseGenerator().Phrases().Count() > 0;
 }
@@ -118,14 +120,19 @@ int TInstrumentPhraseMapAndPianoContentView::ContentWidthFor(int viewportWidth) 
 }
 
 TPointT<int> TInstrumentPhraseMapAndPianoContentView::PreferredContentSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> viewport = GetViewportRect();
   mVisibleOctaves = std::clamp(MapContentRound(viewport.mWidth / double(kPixelsPerVisibleOctave)), 1, kOctaves);
   return {ContentWidthFor(viewport.mWidth), viewport.mHeight};
 }
 
-void TInstrumentPhraseMapAndPianoContentView::OnResized() { mpColumn->SetSize(Width(), Height()); }
+void TInstrumentPhraseMapAndPianoContentView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpColumn->SetSize(Width(), Height());
+}
 
 void TInstrumentPhraseMapAndPianoContentView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpPiano->IsVisibleInTree()) {
     UpdatePlayableKeys();
   }
@@ -173,6 +180,7 @@ void TInstrumentPhraseMapAndPianoContentView::OnScaleSourceChanged(TObservable*,
 }
 
 std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> keys;
   const TKorvaneInstrument* instrument = Instrument();
   if (!instrument) {
@@ -211,9 +219,13 @@ std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {
   return keys;
 }
 
-void TInstrumentPhraseMapAndPianoContentView::UpdateScaleKeys() { mpPiano->SetHighlightedNotes(ScaleKeys()); }
+void TInstrumentPhraseMapAndPianoContentView::UpdateScaleKeys() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpPiano->SetHighlightedNotes(ScaleKeys());
+}
 
 std::vector<int> TInstrumentPhraseMapAndPianoContentView::UnplayableKeys() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> keys;
   const TKorvaneInstrument* instrument = Instrument();
   if (!instrument) {
@@ -248,7 +260,10 @@ std::vector<int> TInstrumentPhraseMapAndPianoContentView::UnplayableKeys() const
   return keys;
 }
 
-void TInstrumentPhraseMapAndPianoContentView::UpdatePlayableKeys() { mpPiano->SetDimmedNotes(UnplayableKeys()); }
+void TInstrumentPhraseMapAndPianoContentView::UpdatePlayableKeys() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpPiano->SetDimmedNotes(UnplayableKeys());
+}
 
 // ---- scroller
 
@@ -270,6 +285,7 @@ void TInstrumentPhraseMapAndPianoScrollerView::ScrollToBoundaryNear(int x) {
 }
 
 void TInstrumentPhraseMapAndPianoScrollerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TArrowScrollerView::OnResized();
   if (Width() <= 0 || Height() <= 0) {
     return;
@@ -286,11 +302,13 @@ void TInstrumentPhraseMapAndPianoScrollerView::OnResized() {
 }
 
 void TInstrumentPhraseMapAndPianoScrollerView::ScrollLeft() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
   ScrollToBoundaryNear(content.GetScrollPosition().mX - content.Piano().OctaveWidth());
 }
 
 void TInstrumentPhraseMapAndPianoScrollerView::ScrollRight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
   ScrollToBoundaryNear(content.GetScrollPosition().mX + content.Piano().OctaveWidth());
 }

@@ -5,6 +5,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
@@ -106,21 +107,25 @@ TInstrumentPhraseMapContainerView::~TInstrumentPhraseMapContainerView() {
 // ---- queries
 
 TInstrumentPhraseGenerator* TInstrumentPhraseMapContainerView::PhraseGenerator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   return instrument ? &instrument->PhraseGenerator() : nullptr;
 }
 
 TInstrumentPhraseMap* TInstrumentPhraseMapContainerView::PhraseMap() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   return generator ? &generator->PhraseMap() : nullptr;
 }
 
 bool TInstrumentPhraseMapContainerView::IsReadOnly() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   return mReadOnly || !generator || generator->mPlaybackMode.Value() != TInstrumentTypes::kPhrasePlaybackKeymap;
 }
 
 void TInstrumentPhraseMapContainerView::SetReadOnly(bool readOnly) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (readOnly != mReadOnly) {
     mReadOnly = readOnly;
     Invalidate();
@@ -128,6 +133,7 @@ void TInstrumentPhraseMapContainerView::SetReadOnly(bool readOnly) {
 }
 
 void TInstrumentPhraseMapContainerView::SetKeyboardShown(bool shown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (shown != mKeyboardShown) {
     mKeyboardShown = shown;
     ClearPressedKeys();
@@ -136,6 +142,7 @@ void TInstrumentPhraseMapContainerView::SetKeyboardShown(bool shown) {
 }
 
 int TInstrumentPhraseMapContainerView::IndexOfBox(const TInstrumentPhraseMappingView* box) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mBoxes.size(); ++i) {
     if (mBoxes[i].Get() == box) {
       return int(i);
@@ -145,6 +152,7 @@ int TInstrumentPhraseMapContainerView::IndexOfBox(const TInstrumentPhraseMapping
 }
 
 TInstrumentPhraseMappingView* TInstrumentPhraseMapContainerView::BoxOf(const TInstrumentPhraseMapping* mapping) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     if (mapping && box->Mapping() == mapping) {
       return box.Get();
@@ -154,6 +162,7 @@ TInstrumentPhraseMappingView* TInstrumentPhraseMapContainerView::BoxOf(const TIn
 }
 
 std::vector<TInstrumentPhraseMappingView*> TInstrumentPhraseMapContainerView::SelectedBoxes() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TInstrumentPhraseMappingView*> boxes;
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     if (box->State() == 0 || box->State() == 1) {
@@ -164,6 +173,7 @@ std::vector<TInstrumentPhraseMappingView*> TInstrumentPhraseMapContainerView::Se
 }
 
 std::vector<TInstrumentPhraseMapping*> TInstrumentPhraseMapContainerView::SelectedMappings() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TInstrumentPhraseMapping*> mappings;
   for (TInstrumentPhraseMappingView* box : SelectedBoxes()) {
     mappings.push_back(box->Mapping());
@@ -172,6 +182,7 @@ std::vector<TInstrumentPhraseMapping*> TInstrumentPhraseMapContainerView::Select
 }
 
 std::vector<TInstrumentPhrase*> TInstrumentPhraseMapContainerView::TargetPhrases() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TInstrumentPhrase*> phrases;
   const TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   if (!generator) {
@@ -190,6 +201,7 @@ std::vector<TInstrumentPhrase*> TInstrumentPhraseMapContainerView::TargetPhrases
 }
 
 std::vector<TInstrumentPhraseTriggerOptions*> TInstrumentPhraseMapContainerView::TargetTriggerOptions() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TInstrumentPhraseTriggerOptions*> options;
   const TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   if (!generator) {
@@ -209,6 +221,7 @@ std::vector<TInstrumentPhraseTriggerOptions*> TInstrumentPhraseMapContainerView:
 }
 
 int TInstrumentPhraseMapContainerView::CurrentBaseNote() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMappingView* box = mpCurrentBox.Get();
   const TInstrumentPhraseMapping* mapping = box ? box->Mapping() : nullptr;
   if (!mapping) {
@@ -219,6 +232,7 @@ int TInstrumentPhraseMapContainerView::CurrentBaseNote() const {
 }
 
 TInstrumentPhraseMappingView* TInstrumentPhraseMapContainerView::BoxAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (auto it = mBoxes.rbegin(); it != mBoxes.rend(); ++it) {
     TInstrumentPhraseMappingView* box = it->Get();
     if (box->IsVisible() && box->ContainsPoint(x, y)) {
@@ -229,6 +243,7 @@ TInstrumentPhraseMappingView* TInstrumentPhraseMapContainerView::BoxAt(int x, in
 }
 
 TString TInstrumentPhraseMapContainerView::HintText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   if (!generator || !mBoxes.empty()) {
     return TString();
@@ -266,9 +281,15 @@ TString TInstrumentPhraseMapContainerView::HintText() const {
 
 // ---- geometry
 
-int TInstrumentPhraseMapContainerView::KeyBegin(int key) const { return PhraseMapStripRound(key / KeysPerPixel()); }
+int TInstrumentPhraseMapContainerView::KeyBegin(int key) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return PhraseMapStripRound(key / KeysPerPixel());
+}
 
-int TInstrumentPhraseMapContainerView::KeyAtOffset(int dx) const { return PhraseMapStripRound(dx * KeysPerPixel()); }
+int TInstrumentPhraseMapContainerView::KeyAtOffset(int dx) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return PhraseMapStripRound(dx * KeysPerPixel());
+}
 
 // ---- selection
 
@@ -279,6 +300,7 @@ void TInstrumentPhraseMapContainerView::SetCurrentBox(TInstrumentPhraseMappingVi
 }
 
 void TInstrumentPhraseMapContainerView::SelectMapping(TInstrumentPhraseMapping* mapping, bool exclusive) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMappingView* current = nullptr;
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     if (mapping && box->Mapping() == mapping) {
@@ -297,6 +319,7 @@ void TInstrumentPhraseMapContainerView::SelectMapping(TInstrumentPhraseMapping* 
 }
 
 void TInstrumentPhraseMapContainerView::SelectRange(TInstrumentPhraseMappingView* from, TInstrumentPhraseMappingView* to) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!from || !to) {
     return;
   }
@@ -320,6 +343,7 @@ void TInstrumentPhraseMapContainerView::SelectRange(TInstrumentPhraseMappingView
 }
 
 void TInstrumentPhraseMapContainerView::PublishSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = PhraseMap();
   if (!map) {
     return;
@@ -329,6 +353,7 @@ void TInstrumentPhraseMapContainerView::PublishSelection() {
 }
 
 void TInstrumentPhraseMapContainerView::AdoptModelSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMap* map = PhraseMap();
   TInstrumentPhraseMapping* selected = map ? map->GetSelectedMapping() : nullptr;
   const TInstrumentPhraseMappingView* box = BoxOf(selected);
@@ -340,6 +365,7 @@ void TInstrumentPhraseMapContainerView::AdoptModelSelection() {
 }
 
 void TInstrumentPhraseMapContainerView::MoveSelection(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBoxes.empty()) {
     return;
   }
@@ -376,6 +402,7 @@ void TInstrumentPhraseMapContainerView::MoveSelection(int direction) {
 }
 
 void TInstrumentPhraseMapContainerView::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     if (box->State() == 2) {
       box->SetState(1);
@@ -386,6 +413,7 @@ void TInstrumentPhraseMapContainerView::SelectAll() {
 // ---- editing
 
 void TInstrumentPhraseMapContainerView::InsertMappingAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = PhraseMap();
   if (!map || IsReadOnly()) {
     return;
@@ -422,6 +450,7 @@ void TInstrumentPhraseMapContainerView::InsertMappingAt(int x, int y) {
 }
 
 void TInstrumentPhraseMapContainerView::DuplicateSelection(int key) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = PhraseMap();
   TInstrumentPhraseGenerator* generator = mpGenerator.Get();
   std::vector<TPtr<TInstrumentPhraseMapping>> sources;
@@ -482,6 +511,7 @@ void TInstrumentPhraseMapContainerView::DuplicateSelection(int key) {
 }
 
 void TInstrumentPhraseMapContainerView::InsertAfterCurrent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = PhraseMap();
   const TInstrumentPhraseMappingView* box = mpCurrentBox.Get();
   if (!map || !box || !box->Mapping() || IsReadOnly()) {
@@ -502,6 +532,7 @@ void TInstrumentPhraseMapContainerView::InsertAfterCurrent() {
 // ---- box maintenance
 
 void TInstrumentPhraseMapContainerView::InsertMappingBox(TInstrumentPhraseMapping* mapping, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool hadBoxes = !mBoxes.empty();
   const TPtr<TInstrumentPhraseMappingView> box(new TInstrumentPhraseMappingView(this, mapping));
   InsertChild(box.Get(), ChildCount());
@@ -517,6 +548,7 @@ void TInstrumentPhraseMapContainerView::InsertMappingBox(TInstrumentPhraseMappin
 }
 
 void TInstrumentPhraseMapContainerView::RemoveMappingBox(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || size_t(index) >= mBoxes.size()) {
     return;
   }
@@ -533,6 +565,7 @@ void TInstrumentPhraseMapContainerView::RemoveMappingBox(int index) {
 }
 
 void TInstrumentPhraseMapContainerView::RebuildMappingBoxes() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   while (!mBoxes.empty()) {
     RemoveMappingBox(int(mBoxes.size()) - 1);
   }
@@ -547,12 +580,14 @@ void TInstrumentPhraseMapContainerView::RebuildMappingBoxes() {
 }
 
 void TInstrumentPhraseMapContainerView::LayoutBoxes(const TInstrumentPhraseMapInsertMarker* marker) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     box->UpdateLayout(marker);
   }
 }
 
 void TInstrumentPhraseMapContainerView::UpdateBoxColours() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     box->UpdateColours();
   }
@@ -682,6 +717,7 @@ void TInstrumentPhraseMapContainerView::OnBaseNoteChanged(TObservable*, int code
 void TInstrumentPhraseMapContainerView::ClearPressedKeys() { mPressedKeys.fill(0); }
 
 void TInstrumentPhraseMapContainerView::OnNotePlayed(int note, int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int key = std::clamp(note, 0, kKeyCount - 1);
   const uint8_t value = uint8_t(std::clamp(state, 0, 255));
   if (!IsVisibleInTree() || !mKeyboardShown || mPressedKeys[size_t(key)] == value) {
@@ -692,9 +728,13 @@ void TInstrumentPhraseMapContainerView::OnNotePlayed(int note, int state) {
   InvalidateRect({rect.mX + KeyBegin(key), rect.mY, std::max(1, Width() / kKeyCount), rect.mHeight});
 }
 
-void TInstrumentPhraseMapContainerView::OnTimerTick() { RefreshPlayPositions(); }
+void TInstrumentPhraseMapContainerView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RefreshPlayPositions();
+}
 
 void TInstrumentPhraseMapContainerView::RefreshPlayPositions() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPlaySnapshot.clear();
   if (mBoxes.empty() || !IsVisibleInTree() || !mpSong) {
     return;
@@ -708,6 +748,7 @@ void TInstrumentPhraseMapContainerView::RefreshPlayPositions() {
 }
 
 void TInstrumentPhraseMapContainerView::ApplyPlayPositions(const std::vector<std::pair<int, int32_t>>& snapshot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TInstrumentPhraseMappingView>& box : mBoxes) {
     box->UpdatePlayPositions(snapshot);
   }
@@ -716,6 +757,7 @@ void TInstrumentPhraseMapContainerView::ApplyPlayPositions(const std::vector<std
 // ---- menu
 
 std::vector<TPtr<TMenuEntry>> TInstrumentPhraseMapContainerView::ContextMenuEntries(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TStrip> self(this);
   const bool onBox = BoxAt(x, y) != nullptr;
   mStoredMenuPoint = onBox ? TPointT<int>{-1, -1} : TPointT<int>{x, y};
@@ -757,6 +799,7 @@ std::vector<TPtr<TMenuEntry>> TInstrumentPhraseMapContainerView::ContextMenuEntr
 }
 
 void TInstrumentPhraseMapContainerView::ShowContextMenu(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   new TContextMenu(this, ExpandProductPlaceholders(TString(u"Phrase Mappings")), ContextMenuEntries(x, y),
                    TPointT<int>{x, y}, true);
 }
@@ -764,6 +807,7 @@ void TInstrumentPhraseMapContainerView::ShowContextMenu(int x, int y) {
 // ---- mouse
 
 bool TInstrumentPhraseMapContainerView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMappingView* box = BoxAt(x, y);
   const bool shift = (modifiers & kMouseShift) != 0;
   if (!box) {
@@ -785,9 +829,13 @@ bool TInstrumentPhraseMapContainerView::OnLeftButtonDown(int x, int y, int modif
   return false;
 }
 
-bool TInstrumentPhraseMapContainerView::OnRightButtonDown(int, int, int) { return false; }
+bool TInstrumentPhraseMapContainerView::OnRightButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return false;
+}
 
 bool TInstrumentPhraseMapContainerView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsReadOnly() || (modifiers & kMouseAutoRepeat) != 0) {
     return false;
   }
@@ -799,6 +847,7 @@ bool TInstrumentPhraseMapContainerView::OnRightButtonUp(int x, int y, int modifi
 }
 
 bool TInstrumentPhraseMapContainerView::OnLeftDoubleClick(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsReadOnly() && !BoxAt(x, y)) {
     InsertMappingAt(x, y);
   }
@@ -806,6 +855,7 @@ bool TInstrumentPhraseMapContainerView::OnLeftDoubleClick(int x, int y, int) {
 }
 
 void TInstrumentPhraseMapContainerView::OnStateChanged(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = IndexOfBox(mpCurrentBox.Get());
   mShiftAnchor = (state & 1) != 0 && index >= 0 ? index : -1;
 }
@@ -813,6 +863,7 @@ void TInstrumentPhraseMapContainerView::OnStateChanged(int state) {
 // ---- drawing and layout
 
 void TInstrumentPhraseMapContainerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() > 0) {
     mpKeyScale->mTimePerPixel = double(float(kKeyCount) / float(Width()));
   }
@@ -820,9 +871,13 @@ void TInstrumentPhraseMapContainerView::OnResized() {
   mpInsertMarker->SetSize(2, Height());
 }
 
-void TInstrumentPhraseMapContainerView::OnSkinChanged() { UpdateBoxColours(); }
+void TInstrumentPhraseMapContainerView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateBoxColours();
+}
 
 void TInstrumentPhraseMapContainerView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() <= 0 || Height() <= 0) {
     return;
   }

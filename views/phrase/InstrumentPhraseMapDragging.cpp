@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
@@ -69,9 +70,13 @@ bool PhraseMapDragInLeftHalf(const TInstrumentPhraseMapping& m, int key) {
 
 }  // namespace
 
-int TInstrumentPhraseMapContainerView::KeyAtWindowX(int x) const { return KeyAtOffset(x - AbsoluteRect().mX); }
+int TInstrumentPhraseMapContainerView::KeyAtWindowX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return KeyAtOffset(x - AbsoluteRect().mX);
+}
 
 int TInstrumentPhraseMapContainerView::LimitResizeDelta(int index, int delta, int lo, int hi) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMap* map = PhraseMap();
   if (!map || delta == 0) {
     return delta;
@@ -105,6 +110,7 @@ void TInstrumentPhraseMapContainerView::EndResizeStep() {
 }
 
 void TInstrumentPhraseMapContainerView::OnBoxDragStarted(TDragBoxView* box, int zone) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* grabbed = dynamic_cast<TInstrumentPhraseMappingView*>(box);
   if (!grabbed || IsReadOnly()) {
     return;
@@ -140,6 +146,7 @@ void TInstrumentPhraseMapContainerView::OnBoxDragStarted(TDragBoxView* box, int 
 }
 
 void TInstrumentPhraseMapContainerView::OnBoxDragged(TDragBoxView* box, int zone, int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* grabbed = dynamic_cast<TInstrumentPhraseMappingView*>(box);
   mLastDragPoint = {x, y};
   TInstrumentPhraseMap* map = PhraseMap();
@@ -172,6 +179,7 @@ void TInstrumentPhraseMapContainerView::OnBoxDragged(TDragBoxView* box, int zone
 }
 
 void TInstrumentPhraseMapContainerView::OnBoxReleased(TDragBoxView*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentPhraseMappingView* current = mpCurrentBox.Get(); current && !mBoxesMoved) {
     SelectMapping(current->Mapping(), true);
   }
@@ -196,6 +204,7 @@ void TInstrumentPhraseMapContainerView::ShowHiddenBoxes() {
 // ---- auto-scrolling
 
 void TInstrumentPhraseMapContainerView::StopAutoScroll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance(); timers && mAutoScrolling) {
     timers->RemoveTimer(TTimerHandler(this, &TDragStrip::OnAutoScrollTimer));
   }
@@ -203,6 +212,7 @@ void TInstrumentPhraseMapContainerView::StopAutoScroll() {
 }
 
 void TInstrumentPhraseMapContainerView::OnAutoScrollTimer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TDragStrip> keep(this);
   TInstrumentPhraseMappingView* grabbed = mpGrabbedBox.Get();
   const bool holding = grabbed && mGrabbedZone >= 0 && MouseCaptureView() == grabbed;
@@ -231,6 +241,7 @@ void TInstrumentPhraseMapContainerView::OnAutoScrollTimer() {
 // ---- drop target
 
 bool TInstrumentPhraseMapContainerView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsReadOnly() || !content) {
     return false;
   }
@@ -363,6 +374,7 @@ void TInstrumentPhraseMapContainerView::PlacePicturesAndMarker(int x, int y, TDr
 }
 
 void TInstrumentPhraseMapContainerView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!content || !AcceptsDrop(x, y, content, kDragMove)) {
     return;
   }
@@ -385,6 +397,7 @@ void TInstrumentPhraseMapContainerView::HideDropMarker() {
 }
 
 void TInstrumentPhraseMapContainerView::OnDragLeave(int, int, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragOver = false;
   if (PhraseMapDragIsType(content, TInstrumentPhraseDragContent::kContentType)) {
     HideDropMarker();
@@ -392,6 +405,7 @@ void TInstrumentPhraseMapContainerView::OnDragLeave(int, int, TDragContent* cont
 }
 
 void TInstrumentPhraseMapContainerView::OnClipRectChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Only while a drag is over the strip: the input state is not asked for (nor made) by
   // every scroll and layout, or while the instance shuts down.
   if (!mDragOver) {
@@ -479,6 +493,7 @@ void TInstrumentPhraseMapContainerView::DropMovedMappings() {
 }
 
 void TInstrumentPhraseMapContainerView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TDragStrip> keep(this);
   mDragOver = false;
   if (content && AcceptsDrop(x, y, content, operation)) {
@@ -499,6 +514,7 @@ void TInstrumentPhraseMapContainerView::OnDrop(int x, int y, TDragContent* conte
 }
 
 void TInstrumentPhraseMapContainerView::OnDragEnded(TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragOver = false;
   if (PhraseMapDragIsType(content, TInstrumentPhraseMapDragContent::kContentType)) {
     ShowHiddenBoxes();
@@ -521,6 +537,7 @@ TInstrumentPhraseMapContainerView::TNoteLabel TInstrumentPhraseMapContainerView:
 }
 
 std::vector<TInstrumentPhraseMapContainerView::TNoteLabel> TInstrumentPhraseMapContainerView::NoteLabels() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TNoteLabel> labels;
   const TRectT<int> strip = AbsoluteRect();
   const TInstrumentPhraseMappingView* grabbed = mpGrabbedBox.Get();
@@ -547,6 +564,7 @@ std::vector<TInstrumentPhraseMapContainerView::TNoteLabel> TInstrumentPhraseMapC
 }
 
 void TInstrumentPhraseMapContainerView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;

@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseMapInsertMarker.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 
 TInstrumentPhraseMapInsertMarker::TInstrumentPhraseMapInsertMarker() {
@@ -11,6 +12,7 @@ TInstrumentPhraseMapInsertMarker::TInstrumentPhraseMapInsertMarker() {
 TInstrumentPhraseMapInsertMarker::~TInstrumentPhraseMapInsertMarker() = default;
 
 void TInstrumentPhraseMapInsertMarker::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {
     port.FillRect(AbsoluteRect(), colours->mSelection_Back.Value(), 1.0f);
   }

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/BpmValueConverter.h"
@@ -246,15 +247,20 @@ TInstrumentPhraseMapPropertiesView::~TInstrumentPhraseMapPropertiesView() {
   }
 }
 
-void TInstrumentPhraseMapPropertiesView::OnResized() { mpRow->SetSize(Width(), Height()); }
+void TInstrumentPhraseMapPropertiesView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpRow->SetSize(Width(), Height());
+}
 
 void TInstrumentPhraseMapPropertiesView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {
     mpMidiIcon->SetColors(colours->mBody_Font.Value(), colours->mBody_Back.Value());
   }
 }
 
 void TInstrumentPhraseMapPropertiesView::UpdateLoopLineFormats() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance();
   const bool hex = prefs && prefs->mPatternNrFormatIsHex.Value();
   mpLoopStartBox->SetValueConverter(MapBarLoopConverter(mpLoopStartBox->Range(), hex).Get());
@@ -262,6 +268,7 @@ void TInstrumentPhraseMapPropertiesView::UpdateLoopLineFormats() {
 }
 
 void TInstrumentPhraseMapPropertiesView::UpdateRowVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = CurrentPhrase();
   const bool pattern = phrase && phrase->mPlaybackMode.Value() == TInstrumentPhrase::kPlaybackModePattern;
   for (TView* view : {mpEditRow.Get(), mpLinesPerBeatRow.Get(), mpLinesPerBeatDivider.Get(), mpShuffleRow.Get(),
@@ -273,6 +280,7 @@ void TInstrumentPhraseMapPropertiesView::UpdateRowVisibility() {
 }
 
 void TInstrumentPhraseMapPropertiesView::UpdateEnabledStates() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The controls read their enable conditions live; a pass redraws the ones that changed.
   Invalidate();
 }
@@ -327,11 +335,13 @@ void TInstrumentPhraseMapPropertiesView::EditTargets(
 // ---- tempo and edit mode
 
 float TInstrumentPhraseMapPropertiesView::Tempo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   return engine ? engine->CurrentTempo() : 0.0f;
 }
 
 void TInstrumentPhraseMapPropertiesView::SetTempo(float tempo) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpSong) {
     return;
   }
@@ -345,9 +355,13 @@ void TInstrumentPhraseMapPropertiesView::SetTempo(float tempo) {
   }
 }
 
-bool TInstrumentPhraseMapPropertiesView::EditMode() { return mpSong && mpSong->GlobalSongData().GetEditMode().Value(); }
+bool TInstrumentPhraseMapPropertiesView::EditMode() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpSong && mpSong->GlobalSongData().GetEditMode().Value();
+}
 
 void TInstrumentPhraseMapPropertiesView::SetEditMode(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpSong) {
     mpSong->GlobalSongData().GetEditMode().SetValue(on);
   }
@@ -356,11 +370,13 @@ void TInstrumentPhraseMapPropertiesView::SetEditMode(bool on) {
 // ---- phrase values
 
 int TInstrumentPhraseMapPropertiesView::LinesPerBeat() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = CurrentPhrase();
   return phrase ? phrase->mLinesPerBeat.Value() : kDefaultLinesPerBeat;
 }
 
 void TInstrumentPhraseMapPropertiesView::SetLinesPerBeat(int lines) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(lines, 1, 256);
   EditTargets([value](TInstrumentPhrase* phrase, TInstrumentPhraseTriggerOptions*) {
     if (phrase) {
@@ -370,6 +386,7 @@ void TInstrumentPhraseMapPropertiesView::SetLinesPerBeat(int lines) {
 }
 
 int TInstrumentPhraseMapPropertiesView::Shuffle() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = CurrentPhrase();
   if (!phrase || !phrase->mShuffleIsActive.Value() || phrase->mShuffleAmounts.Count() == 0) {
     return 0;
@@ -378,6 +395,7 @@ int TInstrumentPhraseMapPropertiesView::Shuffle() {
 }
 
 void TInstrumentPhraseMapPropertiesView::SetShuffle(int amount) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(amount, 0, 100);
   EditTargets([value](TInstrumentPhrase* phrase, TInstrumentPhraseTriggerOptions*) {
     if (!phrase) {
@@ -391,11 +409,13 @@ void TInstrumentPhraseMapPropertiesView::SetShuffle(int amount) {
 }
 
 bool TInstrumentPhraseMapPropertiesView::Autoseek() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = CurrentPhrase();
   return phrase && phrase->mAutoseek.Value();
 }
 
 void TInstrumentPhraseMapPropertiesView::SetAutoseek(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditTargets([on](TInstrumentPhrase* phrase, TInstrumentPhraseTriggerOptions*) {
     if (phrase) {
       phrase->mAutoseek = on;
@@ -406,11 +426,13 @@ void TInstrumentPhraseMapPropertiesView::SetAutoseek(bool on) {
 // ---- trigger options
 
 bool TInstrumentPhraseMapPropertiesView::Loop() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = CurrentTriggerOptions();
   return options && options->mLoop.Value();
 }
 
 void TInstrumentPhraseMapPropertiesView::SetLoop(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditTargets([on](TInstrumentPhrase*, TInstrumentPhraseTriggerOptions* options) {
     if (options) {
       options->mLoop = on;
@@ -419,11 +441,13 @@ void TInstrumentPhraseMapPropertiesView::SetLoop(bool on) {
 }
 
 int TInstrumentPhraseMapPropertiesView::LoopStart() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = CurrentTriggerOptions();
   return options ? options->mLoopStart.Value() : 0;
 }
 
 void TInstrumentPhraseMapPropertiesView::SetLoopStart(int line) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(line, 0, kMapBarMaxLoopLine);
   EditTargets([value](TInstrumentPhrase* phrase, TInstrumentPhraseTriggerOptions* options) {
     if (!options) {
@@ -440,11 +464,13 @@ void TInstrumentPhraseMapPropertiesView::SetLoopStart(int line) {
 }
 
 int TInstrumentPhraseMapPropertiesView::LoopEnd() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = CurrentTriggerOptions();
   return options ? options->mLoopEnd.Value() : kDefaultLoopEnd;
 }
 
 void TInstrumentPhraseMapPropertiesView::SetLoopEnd(int line) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(line, 1, kMapBarMaxLoopLine);
   EditTargets([value](TInstrumentPhrase* phrase, TInstrumentPhraseTriggerOptions* options) {
     if (!options) {
@@ -461,11 +487,13 @@ void TInstrumentPhraseMapPropertiesView::SetLoopEnd(int line) {
 }
 
 int TInstrumentPhraseMapPropertiesView::KeyTracking() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = CurrentTriggerOptions();
   return options ? int(options->mKeyTracking.Value()) : 0;
 }
 
 void TInstrumentPhraseMapPropertiesView::SetKeyTracking(int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(mode, 0, 2);
   EditTargets([value](TInstrumentPhrase*, TInstrumentPhraseTriggerOptions* options) {
     if (options) {
@@ -475,6 +503,7 @@ void TInstrumentPhraseMapPropertiesView::SetKeyTracking(int mode) {
 }
 
 int TInstrumentPhraseMapPropertiesView::BaseNote() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseTriggerOptions* options = CurrentTriggerOptions();
   return options && options->mKeyTracking.Value() == TInstrumentTypes::kPhraseKeyTrackingTranspose
              ? options->mBaseNote.Value()
@@ -482,6 +511,7 @@ int TInstrumentPhraseMapPropertiesView::BaseNote() {
 }
 
 void TInstrumentPhraseMapPropertiesView::SetBaseNote(int note) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = std::clamp(note, 0, 119);
   EditTargets([value](TInstrumentPhrase*, TInstrumentPhraseTriggerOptions* options) {
     if (options) {

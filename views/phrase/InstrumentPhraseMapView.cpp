@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseMapView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -46,6 +47,7 @@ TInstrumentPhraseMapView::~TInstrumentPhraseMapView() {
 const std::vector<TInstrumentPhraseMapView*>& TInstrumentPhraseMapView::LiveViews() { return PhraseMapFrameLiveViews(); }
 
 void TInstrumentPhraseMapView::SetCompactLook(bool compact) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (compact == mCompactLook) {
     return;
   }
@@ -57,6 +59,7 @@ void TInstrumentPhraseMapView::SetCompactLook(bool compact) {
 // ---- operations
 
 TInstrumentPhrase* TInstrumentPhraseMapView::CurrentPhrase() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mpStrip->PhraseGenerator();
   if (!generator) {
     return nullptr;
@@ -69,6 +72,7 @@ TInstrumentPhrase* TInstrumentPhraseMapView::CurrentPhrase() const {
 }
 
 TInstrumentPhraseTriggerOptions* TInstrumentPhraseMapView::CurrentTriggerOptions() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = mpStrip->PhraseGenerator();
   if (!generator) {
     return nullptr;
@@ -82,6 +86,7 @@ TInstrumentPhraseTriggerOptions* TInstrumentPhraseMapView::CurrentTriggerOptions
 }
 
 void TInstrumentPhraseMapView::MoveCurrentMapping(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = mpStrip->PhraseMap();
   const int count = int(mpStrip->Boxes().size());
   if (!map || count == 0) {
@@ -113,6 +118,7 @@ void TInstrumentPhraseMapView::MoveCurrentMapping(int direction) {
 }
 
 void TInstrumentPhraseMapView::DeleteSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhraseMap* map = mpStrip->PhraseMap();
   if (!map || mpStrip->IsReadOnly()) {
     return;
@@ -138,6 +144,7 @@ void TInstrumentPhraseMapView::DeleteSelection() {
 // ---- view and focus
 
 bool TInstrumentPhraseMapView::OnLeftDoubleClick(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpStrip->IsReadOnly() && mDoubleClickHandler) {
     mDoubleClickHandler(x, y, this);
   }
@@ -145,6 +152,7 @@ bool TInstrumentPhraseMapView::OnLeftDoubleClick(int x, int y, int) {
 }
 
 void TInstrumentPhraseMapView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -155,11 +163,18 @@ void TInstrumentPhraseMapView::Draw(TSurface& port) {
   port.DrawHorizontalLine({rect.mX, rect.mY + rect.mHeight - 2}, rect.mWidth, line, 1.0f);
 }
 
-void TInstrumentPhraseMapView::OnResized() { mpColumn->SetSize(Width(), Height()); }
+void TInstrumentPhraseMapView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpColumn->SetSize(Width(), Height());
+}
 
-TRectT<int> TInstrumentPhraseMapView::FocusRect() const { return ClipRect(); }
+TRectT<int> TInstrumentPhraseMapView::FocusRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ClipRect();
+}
 
 bool TInstrumentPhraseMapView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpStrip->IsReadOnly()) {
     return false;
   }

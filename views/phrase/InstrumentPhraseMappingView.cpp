@@ -1,6 +1,7 @@
 #include "views/phrase/InstrumentPhraseMappingView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -49,7 +50,10 @@ TInstrumentPhraseMappingView::~TInstrumentPhraseMappingView() {
   WatchPhrase(nullptr);
 }
 
-TInstrumentPhraseMapContainerView* TInstrumentPhraseMappingView::Strip() const { return mpStrip.Get(); }
+TInstrumentPhraseMapContainerView* TInstrumentPhraseMappingView::Strip() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpStrip.Get();
+}
 
 void TInstrumentPhraseMappingView::WatchPhrase(TInstrumentPhrase* phrase) {
   if (phrase == mpWatchedPhrase.Get()) {
@@ -65,6 +69,7 @@ void TInstrumentPhraseMappingView::WatchPhrase(TInstrumentPhrase* phrase) {
 }
 
 bool TInstrumentPhraseMappingView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMapContainerView* strip = Strip();
   if (!strip || strip->IsReadOnly()) {
     return false;
@@ -73,6 +78,7 @@ bool TInstrumentPhraseMappingView::WantsMouseCapture(int x, int y, int modifiers
 }
 
 int TInstrumentPhraseMappingView::CursorForZone(int zone) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMapContainerView* strip = Strip();
   if (!strip || strip->IsReadOnly()) {
     return -1;
@@ -102,6 +108,7 @@ int TInstrumentPhraseMappingView::CursorForZone(int zone) {
 }
 
 void TInstrumentPhraseMappingView::DrawBody(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDragBoxView::DrawBody(port);
   if (mPlayPositions.empty()) {
     return;
@@ -118,6 +125,7 @@ void TInstrumentPhraseMappingView::DrawBody(TSurface& port) {
 }
 
 void TInstrumentPhraseMappingView::DrawFrame(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> inner = InnerRect();
   TSkin* skin = TSkin::Current();
   const float radius = skin ? skin->ScaledLength(kPhraseMappingBoxCornerRadius, port) : kPhraseMappingBoxCornerRadius;
@@ -130,9 +138,13 @@ void TInstrumentPhraseMappingView::DrawFrame(TSurface& port) {
   }
 }
 
-void TInstrumentPhraseMappingView::OnSkinChanged() { UpdateColours(); }
+void TInstrumentPhraseMappingView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateColours();
+}
 
 void TInstrumentPhraseMappingView::UpdateColours() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -151,6 +163,7 @@ void TInstrumentPhraseMappingView::UpdateColours() {
 }
 
 void TInstrumentPhraseMappingView::UpdateLayout(const TInstrumentPhraseMapInsertMarker* marker) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseMapContainerView* strip = Strip();
   if (!strip || strip->Width() <= 0 || strip->Height() <= 0) {
     return;
@@ -179,6 +192,7 @@ void TInstrumentPhraseMappingView::UpdateLayout(const TInstrumentPhraseMapInsert
 }
 
 void TInstrumentPhraseMappingView::UpdateLabel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = mpMapping->GetPhrase();
   WatchPhrase(phrase);
   if (!phrase) {
@@ -188,6 +202,7 @@ void TInstrumentPhraseMappingView::UpdateLabel() {
 }
 
 void TInstrumentPhraseMappingView::UpdatePlayPositions(const std::vector<std::pair<int, int32_t>>& snapshot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<float> positions;
   const int index = mpMapping->mPhraseIndex.Value();
   const TInstrumentPhrase* phrase = mpMapping->GetPhrase();

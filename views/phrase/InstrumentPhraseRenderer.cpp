@@ -1,5 +1,6 @@
 #include "views/phrase/InstrumentPhraseRenderer.h"
 
+#include "base/threads/ThreadManager.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
@@ -39,6 +40,7 @@ int TInstrumentPhraseRenderer::ReadHighlightStep() const {
 }
 
 bool TInstrumentPhraseRenderer::IsNoteColumnMuted(int column) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSnapshot.mTaken) {
     return ReadNoteColumnMuted(column);
   }
@@ -46,41 +48,57 @@ bool TInstrumentPhraseRenderer::IsNoteColumnMuted(int column) const {
 }
 
 bool TInstrumentPhraseRenderer::HasFocus() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner && owner->IsInFocusChain();
 }
 
 int TInstrumentPhraseRenderer::HighlightStep() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSnapshot.mTaken ? mSnapshot.mHighlightStep : ReadHighlightStep();
 }
 
 TPatternSelection TInstrumentPhraseRenderer::Selection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner ? owner->GetSelection() : TPatternSelection();
 }
 
 int TInstrumentPhraseRenderer::TotalWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner ? owner->TotalWidth() : 0;
 }
 
 int TInstrumentPhraseRenderer::ColumnsWidth(int first, int end) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner ? owner->ColumnsWidth(first, end) : 0;
 }
 
 int TInstrumentPhraseRenderer::NoteColumnWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner ? owner->NoteColumnWidth() : 0;
 }
 
 int TInstrumentPhraseRenderer::NotePartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
   return owner ? owner->NotePartWidth() : 0;
 }
 
-int TInstrumentPhraseRenderer::ValuePartWidth() const { return 2 * Font()->MasterFont()->CellAdvance() + 6; }
+int TInstrumentPhraseRenderer::ValuePartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 2 * Font()->MasterFont()->CellAdvance() + 6;
+}
 
-int TInstrumentPhraseRenderer::SampleEffectPartWidth() const { return 4 * Font()->MasterFont()->CellAdvance() + 8; }
+int TInstrumentPhraseRenderer::SampleEffectPartWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 4 * Font()->MasterFont()->CellAdvance() + 8;
+}
 
-int TInstrumentPhraseRenderer::SampleEffectHalfWidth() const { return 2 * Font()->MasterFont()->CellAdvance() + 2; }
+int TInstrumentPhraseRenderer::SampleEffectHalfWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 2 * Font()->MasterFont()->CellAdvance() + 2;
+}

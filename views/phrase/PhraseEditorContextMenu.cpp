@@ -4,6 +4,7 @@
 // shows the key bound to it.
 
 #include "app/application/MenuEntry.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -94,6 +95,7 @@ TPtr<TMenuEntry> VisibilityEntry(const TInstrumentPhrase* phrase, const char16_t
 using namespace phrase_editor_menu;
 
 std::vector<TPtr<TMenuEntry>> TInstrumentPhraseEditorView::ContextMenuEntries() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const bool selectionValid = mContentView->GetSelection().IsSet();
   const bool clipboardFilled = mPhraseEditor->CurrentClipboard().BlockBuffer().NumberOfLines() > 0;
@@ -140,6 +142,7 @@ std::vector<TPtr<TMenuEntry>> TInstrumentPhraseEditorView::ContextMenuEntries() 
 }
 
 void TInstrumentPhraseEditorView::OpenContextMenu(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (GetPhrase()) {
     new TContextMenu(this, TString(u"Phrase Editor"), ContextMenuEntries(), {x, y}, true);
   }

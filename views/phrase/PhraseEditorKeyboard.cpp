@@ -9,6 +9,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -73,6 +74,7 @@ void TInstrumentPhraseEditorView::EndValueChain() {
 }
 
 bool TInstrumentPhraseEditorView::HandleValueKey(const TKeyboardKey& key, bool isRelease) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!HasKeyboardFocus() || !IsEditModeOn() || !phrase || phrase->IsCursorOnNote()) {
     return false;
@@ -134,6 +136,7 @@ bool TInstrumentPhraseEditorView::HandleValueKey(const TKeyboardKey& key, bool i
 }
 
 void TInstrumentPhraseEditorView::StepRecordValue(bool isRelease, int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (isRelease || !phrase) {
     return;
@@ -216,6 +219,7 @@ bool TInstrumentPhraseEditorView::IsShownPhrasePlaying() const {
 }
 
 bool TInstrumentPhraseEditorView::HandleNoteKey(const TKeyboardKey& key, bool isRelease) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((key.Modifiers() & ~kShift) != 0) {
     return false;
   }
@@ -303,6 +307,7 @@ bool TInstrumentPhraseEditorView::HandleNoteKey(const TKeyboardKey& key, bool is
 // ---- selections
 
 bool TInstrumentPhraseEditorView::HandleSelectionKey(const TKeyboardKey& key) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!HasKeyboardFocus() || !phrase) {
     return false;

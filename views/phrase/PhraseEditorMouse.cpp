@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/SkinColors.h"
@@ -56,6 +57,7 @@ using namespace phrase_editor_mouse;
 // ---- hit tests
 
 int TInstrumentPhraseEditorView::RowAtY(int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -75,6 +77,7 @@ int TInstrumentPhraseEditorView::RowAtY(int y) const {
 }
 
 bool TInstrumentPhraseEditorView::IsInNoteColumns(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const int width = mContentView->NoteColumnWidthPx();
   if (!phrase || width <= 0) {
@@ -85,6 +88,7 @@ bool TInstrumentPhraseEditorView::IsInNoteColumns(int x) const {
 }
 
 int TInstrumentPhraseEditorView::NoteColumnAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const int width = mContentView->NoteColumnWidthPx();
   if (!phrase || width <= 0) {
@@ -95,6 +99,7 @@ int TInstrumentPhraseEditorView::NoteColumnAtX(int x) const {
 }
 
 int TInstrumentPhraseEditorView::NoteSubColumnAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -127,6 +132,7 @@ int TInstrumentPhraseEditorView::NoteSubColumnAtX(int x) const {
 }
 
 int TInstrumentPhraseEditorView::EffectColumnAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const int width = mContentView->EffectColumnWidthPx();
   if (!phrase || width <= 0 || phrase->VisibleEffectColumns() == 0) {
@@ -138,6 +144,7 @@ int TInstrumentPhraseEditorView::EffectColumnAtX(int x) const {
 }
 
 int TInstrumentPhraseEditorView::EffectSubColumnAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -148,6 +155,7 @@ int TInstrumentPhraseEditorView::EffectSubColumnAtX(int x) const {
 }
 
 int TInstrumentPhraseEditorView::ColumnAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -167,6 +175,7 @@ int TInstrumentPhraseEditorView::ColumnAtX(int x) const {
 }
 
 std::array<int, 2> TInstrumentPhraseEditorView::CellAtX(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const int column = ColumnAtX(x);
   if (!phrase || column < phrase->VisibleNoteColumns()) {
@@ -176,6 +185,7 @@ std::array<int, 2> TInstrumentPhraseEditorView::CellAtX(int x) const {
 }
 
 void TInstrumentPhraseEditorView::MoveCursorToPoint(int x, int y, bool moveLine) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return;
@@ -197,6 +207,7 @@ void TInstrumentPhraseEditorView::MoveCursorToPoint(int x, int y, bool moveLine)
 }
 
 bool TInstrumentPhraseEditorView::IsPointInSelection(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   const TPatternSelection& selection = GetSelection();
   if (!phrase || !selection.IsSet()) {
@@ -215,6 +226,7 @@ bool TInstrumentPhraseEditorView::IsPointInSelection(int x, int y) const {
 // ---- selecting
 
 void TInstrumentPhraseEditorView::SelectToPoint(int x, int y, bool extend, bool fine) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase || phrase->NumberOfLines() <= 0) {
     return;
@@ -245,17 +257,20 @@ void TInstrumentPhraseEditorView::SelectToPoint(int x, int y, bool extend, bool 
 // ---- the button handlers
 
 void TInstrumentPhraseEditorView::OnCaptureStarted(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragCompleted = false;
   mSelectionClearedByDoubleClick = false;
 }
 
 void TInstrumentPhraseEditorView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragCompleted = false;
   mSelectionClearedByDoubleClick = false;
   mMouseSelectionMode = kModeIdle;
 }
 
 bool TInstrumentPhraseEditorView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || (!IsMouseSelectionRunning() && !IsPointInGrid(x, y))) {
     return false;
   }
@@ -276,6 +291,7 @@ bool TInstrumentPhraseEditorView::OnLeftButtonDown(int x, int y, int modifiers) 
 }
 
 bool TInstrumentPhraseEditorView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || (!IsMouseSelectionRunning() && !IsPointInGrid(x, y) && !HasMouseCapture())) {
     return false;
   }
@@ -301,6 +317,7 @@ bool TInstrumentPhraseEditorView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TInstrumentPhraseEditorView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || !HasMouseCapture()) {
     return false;
   }
@@ -322,6 +339,7 @@ bool TInstrumentPhraseEditorView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TInstrumentPhraseEditorView::OnLeftDoubleClick(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || !IsPointInGrid(x, y)) {
     return false;
   }
@@ -336,6 +354,7 @@ bool TInstrumentPhraseEditorView::OnLeftDoubleClick(int x, int y, int) {
 }
 
 bool TInstrumentPhraseEditorView::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || !HasMouseCapture() || (modifiers & kMouseAutoRepeat)) {
     return false;
   }
@@ -344,6 +363,7 @@ bool TInstrumentPhraseEditorView::OnRightButtonDown(int x, int y, int modifiers)
 }
 
 bool TInstrumentPhraseEditorView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase() || !HasMouseCapture() || (modifiers & kMouseAutoRepeat)) {
     return false;
   }
@@ -362,6 +382,7 @@ int TInstrumentPhraseEditorView::LineTopInRows(int line) const {
 }
 
 TDragContent* TInstrumentPhraseEditorView::CreateSelectionDragContent(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   const TPatternSelection& selection = GetSelection();
   if (!phrase || !selection.IsSet()) {
@@ -383,6 +404,7 @@ TDragContent* TInstrumentPhraseEditorView::CreateSelectionDragContent(int x, int
 }
 
 TPatternSelection TInstrumentPhraseEditorView::DropTargetRange(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return DropTargetRangeFor(CurrentDragContent(), x, y);
 }
 
@@ -411,6 +433,7 @@ TPatternSelection TInstrumentPhraseEditorView::DropTargetRangeFor(const TDragCon
 }
 
 int TInstrumentPhraseEditorView::ColumnDropIndex(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ColumnDropIndexFor(CurrentDragContent(), x);
 }
 
@@ -428,6 +451,7 @@ int TInstrumentPhraseEditorView::ColumnDropIndexFor(const TDragContent* content,
 }
 
 bool TInstrumentPhraseEditorView::AcceptsDrop(int, int, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!GetPhrase()) {
     return false;
   }
@@ -438,6 +462,7 @@ bool TInstrumentPhraseEditorView::AcceptsDrop(int, int, TDragContent* content, i
 }
 
 void TInstrumentPhraseEditorView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOfType(content, TInstrumentPhraseSelectionDragContent::kContentType)) {
     const TPatternSelection target = DropTargetRange(x, y);
     if (!SameRange(target, mDropHighlight)) {
@@ -460,19 +485,25 @@ void TInstrumentPhraseEditorView::ClearDropFeedback() {
   mContentView->Invalidate();
 }
 
-void TInstrumentPhraseEditorView::OnDragLeave(int, int, TDragContent*) { ClearDropFeedback(); }
+void TInstrumentPhraseEditorView::OnDragLeave(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ClearDropFeedback();
+}
 
 void TInstrumentPhraseEditorView::OnDragCompleted(TDragContent*, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragCompleted = false;
   ClearDropFeedback();
 }
 
 void TInstrumentPhraseEditorView::OnDragEnded(TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragCompleted = true;
   ClearDropFeedback();
 }
 
 void TInstrumentPhraseEditorView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOfType(content, TInstrumentPhraseSelectionDragContent::kContentType)) {
     DropSelection(content, operation == kDragCopy, x, y);
   } else if (IsOfType(content, TInstrumentPhraseColumnDragContent::kContentType)) {
@@ -547,6 +578,7 @@ void TInstrumentPhraseEditorView::DropColumn(TDragContent* content, int x) {
 // ---- the timer: pointer shapes and auto-scrolling
 
 void TInstrumentPhraseEditorView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree() || !GetPhrase()) {
     return;
   }
@@ -574,6 +606,7 @@ void TInstrumentPhraseEditorView::OnTimerTick() {
 }
 
 void TInstrumentPhraseEditorView::AutoScroll(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return;
@@ -607,6 +640,7 @@ void TInstrumentPhraseEditorView::AutoScroll(int x, int y) {
 // ---- drop feedback
 
 void TInstrumentPhraseEditorView::DrawSelectionDropTarget(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDropHighlight.IsSet() || !GetPhrase()) {
     return;
   }
@@ -618,6 +652,7 @@ void TInstrumentPhraseEditorView::DrawSelectionDropTarget(TSurface& port) {
 }
 
 void TInstrumentPhraseEditorView::DrawColumnDropMarker(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (mColumnDropIndex < 0 || !phrase) {
     return;

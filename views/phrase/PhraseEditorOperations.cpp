@@ -7,6 +7,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -59,6 +60,7 @@ void TInstrumentPhraseEditorView::EditCurrentLine(const char16_t* name, const TE
 }
 
 bool TInstrumentPhraseEditorView::IsEditModeOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mSong.Get();
   return song && song->GlobalSongData().GetEditMode().Value();
 }
@@ -71,9 +73,13 @@ void TInstrumentPhraseEditorView::NameStep(const char16_t* name) const {
   }
 }
 
-TPatternSelection& TInstrumentPhraseEditorView::GetSelection() const { return mContentView->GetSelection(); }
+TPatternSelection& TInstrumentPhraseEditorView::GetSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mContentView->GetSelection();
+}
 
 TPatternSelection TInstrumentPhraseEditorView::GetSelectionOrCursorCell() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPatternSelection& selection = GetSelection();
   if (selection.IsSet()) {
     return selection;
@@ -82,6 +88,7 @@ TPatternSelection TInstrumentPhraseEditorView::GetSelectionOrCursorCell() const 
 }
 
 int TInstrumentPhraseEditorView::CursorColumn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -93,6 +100,7 @@ int TInstrumentPhraseEditorView::CursorColumn() const {
 }
 
 int TInstrumentPhraseEditorView::CursorSubColumn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return 0;
@@ -113,6 +121,7 @@ void TInstrumentPhraseEditorView::PlayStopPhrase() {
 }
 
 void TInstrumentPhraseEditorView::PlayStopPhraseFromCursor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
     if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
       engine->PlayStopPhrasePreview(mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
@@ -123,6 +132,7 @@ void TInstrumentPhraseEditorView::PlayStopPhraseFromCursor() {
 }
 
 void TInstrumentPhraseEditorView::PlayPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
     if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
       engine->StartPhrasePreview(mPreviewStarts, mSong.Get()->mSelectedInstrumentIndex.Value(),
@@ -133,6 +143,7 @@ void TInstrumentPhraseEditorView::PlayPhrase() {
 }
 
 void TInstrumentPhraseEditorView::StopPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     engine->StopPhrasePreview();
   }
@@ -141,12 +152,14 @@ void TInstrumentPhraseEditorView::StopPhrase() {
 // ---- cursor
 
 void TInstrumentPhraseEditorView::Advance() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (GetPhrase() && IsEditModeOn()) {
     SetCurrentLine(CurrentLine() + EditStep(), 0);
   }
 }
 
 void TInstrumentPhraseEditorView::MoveToNextColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentPhrase* phrase = GetPhrase()) {
     const int next = phrase->mCursorPosition.Value() + 1;
     phrase->mCursorPosition = next >= phrase->CursorPositionCount() ? 0 : next;
@@ -154,19 +167,32 @@ void TInstrumentPhraseEditorView::MoveToNextColumn() {
 }
 
 void TInstrumentPhraseEditorView::MoveToPreviousColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TInstrumentPhrase* phrase = GetPhrase()) {
     const int previous = phrase->mCursorPosition.Value() - 1;
     phrase->mCursorPosition = previous < 0 ? std::max(0, phrase->CursorPositionCount() - 1) : previous;
   }
 }
 
-void TInstrumentPhraseEditorView::MoveToPreviousRow() { SetCurrentLine(CurrentLine() - 1, 0); }
+void TInstrumentPhraseEditorView::MoveToPreviousRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentLine(CurrentLine() - 1, 0);
+}
 
-void TInstrumentPhraseEditorView::MoveToNextRow() { SetCurrentLine(CurrentLine() + 1, 0); }
+void TInstrumentPhraseEditorView::MoveToNextRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentLine(CurrentLine() + 1, 0);
+}
 
-void TInstrumentPhraseEditorView::MoveToPreviousRowWithEditStep() { SetCurrentLine(CurrentLine() - EditStep(), 0); }
+void TInstrumentPhraseEditorView::MoveToPreviousRowWithEditStep() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentLine(CurrentLine() - EditStep(), 0);
+}
 
-void TInstrumentPhraseEditorView::MoveToNextRowWithEditStep() { SetCurrentLine(CurrentLine() + EditStep(), 0); }
+void TInstrumentPhraseEditorView::MoveToNextRowWithEditStep() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentLine(CurrentLine() + EditStep(), 0);
+}
 
 void TInstrumentPhraseEditorView::MoveToRowWithNote(bool down) {
   TInstrumentPhrase* phrase = GetPhrase();
@@ -195,9 +221,15 @@ void TInstrumentPhraseEditorView::MoveToRowWithNote(bool down) {
   }
 }
 
-void TInstrumentPhraseEditorView::MoveToPreviousRowWithNote() { MoveToRowWithNote(false); }
+void TInstrumentPhraseEditorView::MoveToPreviousRowWithNote() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveToRowWithNote(false);
+}
 
-void TInstrumentPhraseEditorView::MoveToNextRowWithNote() { MoveToRowWithNote(true); }
+void TInstrumentPhraseEditorView::MoveToNextRowWithNote() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveToRowWithNote(true);
+}
 
 // The columns form one ring, note columns first: a jump goes to sub-column 0 of the next or
 // previous one.
@@ -219,9 +251,15 @@ void TInstrumentPhraseEditorView::JumpColumn(int direction) {
   }
 }
 
-void TInstrumentPhraseEditorView::JumpToNextColumn() { JumpColumn(1); }
+void TInstrumentPhraseEditorView::JumpToNextColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  JumpColumn(1);
+}
 
-void TInstrumentPhraseEditorView::JumpToPreviousColumn() { JumpColumn(-1); }
+void TInstrumentPhraseEditorView::JumpToPreviousColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  JumpColumn(-1);
+}
 
 // ---- clearing
 
@@ -236,6 +274,7 @@ void TInstrumentPhraseEditorView::ClearColumnOf(TPatternLine& line, int column) 
 }
 
 void TInstrumentPhraseEditorView::ClearCurrentNoteOrEffect() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* shown = GetPhrase();
   if (!shown || !shown->IsCursorOnNote()) {
     return;
@@ -247,11 +286,13 @@ void TInstrumentPhraseEditorView::ClearCurrentNoteOrEffect() {
 }
 
 void TInstrumentPhraseEditorView::ClearWholeNoteOrEffect() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditCurrentLine(u"Clear Note or Effect in Phrase",
                   [this](const TInstrumentPhrase&, TPatternLine& line) { ClearColumnOf(line, CursorColumn()); });
 }
 
 void TInstrumentPhraseEditorView::ClearWholeRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EditCurrentLine(u"Clear Row in Phrase", [](const TInstrumentPhrase&, TPatternLine& line) { line.Clear(); });
 }
 
@@ -289,6 +330,7 @@ void TInstrumentPhraseEditorView::WriteNoteOffs(bool wholeRow) {
 }
 
 void TInstrumentPhraseEditorView::AddNoteOff() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase || !phrase->IsCursorOnNote()) {
     return;
@@ -299,6 +341,7 @@ void TInstrumentPhraseEditorView::AddNoteOff() {
 }
 
 void TInstrumentPhraseEditorView::AddSmartNoteOff() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase || !phrase->IsCursorOnNote()) {
     return;
@@ -313,10 +356,12 @@ void TInstrumentPhraseEditorView::AddSmartNoteOff() {
 }
 
 void TInstrumentPhraseEditorView::AddNoteOffRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Add Note Off Row in Pattern", [this](TInstrumentPhrase&) { WriteNoteOffs(true); });
 }
 
 void TInstrumentPhraseEditorView::AddSmartNoteOffRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Add Smart Note Off Row in Pattern", [this](TInstrumentPhrase& phrase) {
     if (IsEditModeOn() && HasKeyboardFocus()) {
       for (int column = 0; column < phrase.VisibleNoteColumns(); ++column) {
@@ -330,6 +375,7 @@ void TInstrumentPhraseEditorView::AddSmartNoteOffRow() {
 // ---- lines
 
 void TInstrumentPhraseEditorView::InsertLine(bool adjustLength) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Insert Line in Phrase", [adjustLength](TInstrumentPhrase& phrase) {
     phrase.InsertLine(phrase.mCurrentLine.Value());
     if (adjustLength && phrase.NumberOfLines() < TInstrumentPhrase::kMaxLines) {
@@ -339,6 +385,7 @@ void TInstrumentPhraseEditorView::InsertLine(bool adjustLength) {
 }
 
 void TInstrumentPhraseEditorView::DeleteLine(bool adjustLength) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Delete Line in Phrase", [adjustLength](TInstrumentPhrase& phrase) {
     phrase.DeleteLine(phrase.mCurrentLine.Value());
     if (adjustLength && phrase.NumberOfLines() > 1) {
@@ -354,6 +401,7 @@ void TInstrumentPhraseEditorView::StepUpBeforeDeleting() {
 }
 
 void TInstrumentPhraseEditorView::DeletePreviousLine(bool adjustLength) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Delete previous Line in Phrase", [this, adjustLength](TInstrumentPhrase&) {
     StepUpBeforeDeleting();
     DeleteLine(adjustLength);
@@ -392,16 +440,19 @@ void TInstrumentPhraseEditorView::ShiftColumn(int fromLine, bool down) {
 }
 
 void TInstrumentPhraseEditorView::InsertLineInColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Insert Line in Phrase Column",
           [this](TInstrumentPhrase& phrase) { ShiftColumn(phrase.mCurrentLine.Value(), true); });
 }
 
 void TInstrumentPhraseEditorView::DeleteLineInColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Delete Line in Phrase Column",
           [this](TInstrumentPhrase& phrase) { ShiftColumn(phrase.mCurrentLine.Value(), false); });
 }
 
 void TInstrumentPhraseEditorView::DeletePreviousLineInColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Delete previous Line in Phrase Column", [this](TInstrumentPhrase&) {
     StepUpBeforeDeleting();
     DeleteLineInColumn();
@@ -411,6 +462,7 @@ void TInstrumentPhraseEditorView::DeletePreviousLineInColumn() {
 // ---- columns
 
 void TInstrumentPhraseEditorView::IncreaseNumberOfColumns() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return;
@@ -425,6 +477,7 @@ void TInstrumentPhraseEditorView::IncreaseNumberOfColumns() {
 }
 
 void TInstrumentPhraseEditorView::DecreaseNumberOfColumns() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (!phrase) {
     return;
@@ -446,28 +499,34 @@ void TInstrumentPhraseEditorView::ToggleColumnFlag(bool (TPatternLineContainer::
 }
 
 void TInstrumentPhraseEditorView::ToggleInstrumentColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ToggleColumnFlag(&TPatternLineContainer::InstrumentColumnIsVisible,
                    &TPatternLineContainer::SetInstrumentColumnIsVisible);
 }
 
 void TInstrumentPhraseEditorView::ToggleVolumeColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ToggleColumnFlag(&TPatternLineContainer::VolumeColumnIsVisible, &TPatternLineContainer::SetVolumeColumnIsVisible);
 }
 
 void TInstrumentPhraseEditorView::TogglePanningColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ToggleColumnFlag(&TPatternLineContainer::PanningColumnIsVisible, &TPatternLineContainer::SetPanningColumnIsVisible);
 }
 
 void TInstrumentPhraseEditorView::ToggleDelayColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ToggleColumnFlag(&TPatternLineContainer::DelayColumnIsVisible, &TPatternLineContainer::SetDelayColumnIsVisible);
 }
 
 void TInstrumentPhraseEditorView::ToggleSampleEffectsColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ToggleColumnFlag(&TPatternLineContainer::SampleEffectsColumnIsVisible,
                    &TPatternLineContainer::SetSampleEffectsColumnIsVisible);
 }
 
 void TInstrumentPhraseEditorView::ToggleMuteCurrentColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (phrase && phrase->IsCursorInNoteColumn()) {
     phrase->ToggleNoteColumnMute(phrase->CursorNoteColumn());
@@ -475,6 +534,7 @@ void TInstrumentPhraseEditorView::ToggleMuteCurrentColumn() {
 }
 
 void TInstrumentPhraseEditorView::ToggleSoloCurrentColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   if (phrase && phrase->IsCursorInNoteColumn()) {
     phrase->ToggleNoteColumnSolo(phrase->CursorNoteColumn());
@@ -484,6 +544,7 @@ void TInstrumentPhraseEditorView::ToggleSoloCurrentColumn() {
 // ---- phrases
 
 void TInstrumentPhraseEditorView::DuplicatePhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();
   TKorvaneInstrument* instrument = mSong.Get() ? mSong.Get()->SelectedInstrument() : nullptr;
   if (!phrase || !instrument) {
@@ -502,6 +563,7 @@ void TInstrumentPhraseEditorView::DuplicatePhrase() {
 }
 
 void TInstrumentPhraseEditorView::DeletePhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RunEdit(u"Delete Phrase", [](TInstrumentPhrase& phrase) {
     if (TInstrumentPhraseGenerator* generator = phrase.OwningGenerator()) {
       generator->DeletePhrase(phrase.GetIndex());
@@ -510,6 +572,7 @@ void TInstrumentPhraseEditorView::DeletePhrase() {
 }
 
 void TInstrumentPhraseEditorView::RenamePhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (GetPhrase() && mHeader->IsVisibleInTree()) {
     mHeader->BeginNameEditing();
   }
@@ -517,15 +580,20 @@ void TInstrumentPhraseEditorView::RenamePhrase() {
 
 // ---- selection
 
-void TInstrumentPhraseEditorView::Deselect() { GetSelection().Clear(); }
+void TInstrumentPhraseEditorView::Deselect() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  GetSelection().Clear();
+}
 
 void TInstrumentPhraseEditorView::BeginSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
     GetSelection().Begin(*phrase, 0, phrase->mCurrentLine.Value(), CursorColumn(), CursorSubColumn());
   }
 }
 
 void TInstrumentPhraseEditorView::EndSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhrase* phrase = GetPhrase();
   TPatternSelection& selection = GetSelection();
   if (!phrase) {
@@ -539,6 +607,7 @@ void TInstrumentPhraseEditorView::EndSelection() {
 }
 
 std::array<int, 2> TInstrumentPhraseEditorView::BlockLoopRange() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int lines = NumberOfLines();
   const int current = CurrentLine();
   int coefficient = 4;
@@ -590,21 +659,45 @@ void TInstrumentPhraseEditorView::MarkPartLines(int kind) {
   }
 }
 
-void TInstrumentPhraseEditorView::MarkWholeColumn() { MarkColumnLines(kMarkWhole); }
+void TInstrumentPhraseEditorView::MarkWholeColumn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkColumnLines(kMarkWhole);
+}
 
-void TInstrumentPhraseEditorView::MarkColumnInBlockLoopRange() { MarkColumnLines(kMarkBlockLoop); }
+void TInstrumentPhraseEditorView::MarkColumnInBlockLoopRange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkColumnLines(kMarkBlockLoop);
+}
 
-void TInstrumentPhraseEditorView::MarkColumnAboveCurrentLine() { MarkColumnLines(kMarkAbove); }
+void TInstrumentPhraseEditorView::MarkColumnAboveCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkColumnLines(kMarkAbove);
+}
 
-void TInstrumentPhraseEditorView::MarkColumnBelowCurrentLine() { MarkColumnLines(kMarkBelow); }
+void TInstrumentPhraseEditorView::MarkColumnBelowCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkColumnLines(kMarkBelow);
+}
 
-void TInstrumentPhraseEditorView::MarkWholePhrase() { MarkPhraseLines(kMarkWhole); }
+void TInstrumentPhraseEditorView::MarkWholePhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkPhraseLines(kMarkWhole);
+}
 
-void TInstrumentPhraseEditorView::MarkPhraseInBlockLoopRange() { MarkPhraseLines(kMarkBlockLoop); }
+void TInstrumentPhraseEditorView::MarkPhraseInBlockLoopRange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkPhraseLines(kMarkBlockLoop);
+}
 
-void TInstrumentPhraseEditorView::MarkPhraseAboveCurrentLine() { MarkPhraseLines(kMarkAbove); }
+void TInstrumentPhraseEditorView::MarkPhraseAboveCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkPhraseLines(kMarkAbove);
+}
 
-void TInstrumentPhraseEditorView::MarkPhraseBelowCurrentLine() { MarkPhraseLines(kMarkBelow); }
+void TInstrumentPhraseEditorView::MarkPhraseBelowCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MarkPhraseLines(kMarkBelow);
+}
 
 void TInstrumentPhraseEditorView::FlexibleMark(int kind) {
   const TInstrumentPhrase* phrase = GetPhrase();
@@ -629,10 +722,22 @@ void TInstrumentPhraseEditorView::FlexibleMark(int kind) {
   }
 }
 
-void TInstrumentPhraseEditorView::FlexibleMarkWholePhrase() { FlexibleMark(kMarkWhole); }
+void TInstrumentPhraseEditorView::FlexibleMarkWholePhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FlexibleMark(kMarkWhole);
+}
 
-void TInstrumentPhraseEditorView::FlexibleMarkInBlockLoopRange() { FlexibleMark(kMarkBlockLoop); }
+void TInstrumentPhraseEditorView::FlexibleMarkInBlockLoopRange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FlexibleMark(kMarkBlockLoop);
+}
 
-void TInstrumentPhraseEditorView::FlexibleMarkAboveCurrentLine() { FlexibleMark(kMarkAbove); }
+void TInstrumentPhraseEditorView::FlexibleMarkAboveCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FlexibleMark(kMarkAbove);
+}
 
-void TInstrumentPhraseEditorView::FlexibleMarkBelowCurrentLine() { FlexibleMark(kMarkBelow); }
+void TInstrumentPhraseEditorView::FlexibleMarkBelowCurrentLine() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FlexibleMark(kMarkBelow);
+}

@@ -7,6 +7,7 @@
 #include "app/windows/WindowImpl.h"
 #include "audio_io/audio/AudioIO.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -136,6 +137,7 @@ TAudioPluginDeviceParameterPopup::~TAudioPluginDeviceParameterPopup() {
 }
 
 int TAudioPluginDeviceParameterPopup::IndexOfValue(float value) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float step = mParameter->ValueQuantum();
   if (!(step > 0.0f) || !std::isfinite(value)) {
     return 0;
@@ -211,11 +213,15 @@ bool TAudioPluginDeviceView::PluginHasEditor() const {
 
 // ---- names
 
-bool TAudioPluginDeviceView::HasPresetControls() const { return mPluginDevice->HasPluginInstance(); }
+bool TAudioPluginDeviceView::HasPresetControls() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPluginDevice->HasPluginInstance();
+}
 
 TString TAudioPluginDeviceView::PlainTitle() const { return TFilterDeviceView::HeaderTitle(); }
 
 TString TAudioPluginDeviceView::HeaderTitle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int kind = mPluginDevice->mPluginType.Value();
   if (kind < 0 || kind >= TAudioPluginHost::kPluginTypeCount) {
     return PlainTitle();
@@ -234,7 +240,10 @@ TString TAudioPluginDeviceView::HeaderTitle() const {
   return title;
 }
 
-TString TAudioPluginDeviceView::DeviceName() const { return PlainTitle(); }
+TString TAudioPluginDeviceView::DeviceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return PlainTitle();
+}
 
 // ---- building
 
@@ -248,6 +257,7 @@ int TAudioPluginDeviceView::GridParameterCount() const {
 }
 
 void TAudioPluginDeviceView::Rebuild() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSlidersToggle = nullptr;
   mEditorSwitch = nullptr;
   mMinimizedEditorSwitch = nullptr;
@@ -380,6 +390,7 @@ void TAudioPluginDeviceView::ClearParameterWidgets() {
 }
 
 void TAudioPluginDeviceView::BuildParameterWidgets() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TAudioPlugin* plugin = Plugin();
   if (!plugin) {
     return;
@@ -433,6 +444,7 @@ void TAudioPluginDeviceView::BuildParameterWidgets() {
 }
 
 void TAudioPluginDeviceView::LayoutFrame() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!Plugin() || !Header()) {
     return;
   }
@@ -465,6 +477,7 @@ void TAudioPluginDeviceView::LayoutFrame() {
 // ---- the switches
 
 void TAudioPluginDeviceView::SetSlidersShown(bool shown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (shown == mSlidersShown) {
     return;
   }
@@ -473,11 +486,13 @@ void TAudioPluginDeviceView::SetSlidersShown(bool shown) {
 }
 
 bool TAudioPluginDeviceView::IsEditorOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioPlugin* plugin = Plugin();
   return plugin && plugin->Editor() && plugin->Editor()->IsOpen();
 }
 
 void TAudioPluginDeviceView::SetEditorOpen(bool open) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TAudioPlugin* plugin = Plugin();
   TAudioPluginEditor* editor = plugin ? plugin->Editor() : nullptr;
   if (!editor) {
@@ -517,6 +532,7 @@ void TAudioPluginDeviceView::StoreEditorPosition() {
 // ---- options
 
 TString TAudioPluginDeviceView::OptionsTooltip() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TAudioPlugin* plugin = Plugin()) {
     return ExpandProductPlaceholders(plugin->InfoText() + TString(u"\n\nClick to edit plugin options."));
   }
@@ -524,6 +540,7 @@ TString TAudioPluginDeviceView::OptionsTooltip() const {
 }
 
 void TAudioPluginDeviceView::OpenOptions() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioPlugin* plugin = Plugin();
   if (!plugin) {
     return;

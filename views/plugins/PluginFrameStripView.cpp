@@ -1,6 +1,7 @@
 #include "views/plugins/PluginFrameStripView.h"
 
 #include "app/graphics/surface/ScaleRatios.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/buttons/Button.h"
@@ -52,23 +53,27 @@ TPluginFrameStripView::~TPluginFrameStripView() {
 }
 
 void TPluginFrameStripView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnResized();
   LayOut();
 }
 
 void TPluginFrameStripView::SetScale(int dpi, const TRatio& uiScale) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDpi = std::max(dpi, 1);
   mUIScale = uiScale.mNumerator > 0 && uiScale.mDenominator > 0 ? uiScale : TRatio{8, 8};
   LayOut();
 }
 
 TPointT<int> TPluginFrameStripView::UISizeCovering(const TPointT<int>& pixels) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> ui = ScaleByRatio(pixels, mUIScale);
   const TPointT<int> back = UnscaleByRatio(ui, mUIScale);
   return {ui.mX + (back.mX < pixels.mX ? 1 : 0), ui.mY + (back.mY < pixels.mY ? 1 : 0)};
 }
 
 int TPluginFrameStripView::UILength(int length) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ScaleByRatio({ScaleForDpi(length, mDpi), 0}, mUIScale).mX;
 }
 
@@ -90,6 +95,7 @@ void TPluginFrameStripView::LayOut() {
 }
 
 void TPluginFrameStripView::SetKeyboardAccessShown(bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFollowingPreference = true;
   mKeyboardAccess.SetValue(enabled);
   mFollowingPreference = false;

@@ -8,6 +8,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ TThirdPartyAudioPluginEditor::~TThirdPartyAudioPluginEditor() {
 }
 
 void TThirdPartyAudioPluginEditor::Open(const TPointT<int>& position, void* parentWindow) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mOpen || mBusy) {
     return;
   }
@@ -95,6 +97,7 @@ void TThirdPartyAudioPluginEditor::Open(const TPointT<int>& position, void* pare
 }
 
 void TThirdPartyAudioPluginEditor::Close() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mOpen || mBusy) {
     return;
   }
@@ -111,6 +114,7 @@ void TThirdPartyAudioPluginEditor::Close() {
 }
 
 TPointT<int> TThirdPartyAudioPluginEditor::EditorSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFrame) {
     return {};
   }
@@ -119,6 +123,7 @@ TPointT<int> TThirdPartyAudioPluginEditor::EditorSize() const {
 }
 
 void TThirdPartyAudioPluginEditor::SetEditorSize(int width, int height) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mResizing || !mFrame) {
     return;
   }
@@ -127,10 +132,12 @@ void TThirdPartyAudioPluginEditor::SetEditorSize(int width, int height) {
 }
 
 TPointT<int> TThirdPartyAudioPluginEditor::WindowPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mFrame ? mFrame->Position() : TPointT<int>(-1, -1);
 }
 
 void TThirdPartyAudioPluginEditor::SetWindowPosition(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->Move(x, y);
   }

@@ -66,6 +66,7 @@ bool TThirdPartyRemoteEditor::KeyboardAccess() {
 }
 
 void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWindow) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRemoteEditorPort* plugin = Port();
   if (!plugin) {
     return;
@@ -79,23 +80,27 @@ void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWin
 }
 
 void TThirdPartyRemoteEditor::Close() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendCloseEditor();
   }
 }
 
 TPointT<int> TThirdPartyRemoteEditor::WindowPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRemoteEditorPort* plugin = Port();
   return plugin ? plugin->AskEditorPosition() : TPointT<int>{0, 0};
 }
 
 void TThirdPartyRemoteEditor::SetWindowPosition(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendMoveEditor(x, y);
   }
 }
 
 void TThirdPartyRemoteEditor::OnEditorOpened(uint32_t window) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TForeignWindowCheck check = InstalledForeignWindowCheck();
   if (window != 0 && check && check(window)) {
     mWindow = window;
@@ -114,6 +119,7 @@ void TThirdPartyRemoteEditor::OnEditorOpened(uint32_t window) {
 }
 
 void TThirdPartyRemoteEditor::OnEditorClosed(const TPointT<int>& position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mWindow = 0;
   mStoredPosition = position;
   if (mStoredPositionValue) {

@@ -3,6 +3,7 @@
 #include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "hosting/host/Vst3EditorPort.h"
 #include "hosting/shell/ShellIdleTimers.h"
 #include "model/devices/AudioPlugin.h"
@@ -81,6 +82,7 @@ tresult TThirdPartyVst3Editor::ViewCall(TCall&& call) {
 }
 
 int TThirdPartyVst3Editor::ViewHeightFor(int areaHeight) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mTallerViews ? areaHeight + Scaled(kStripHeight) : areaHeight;
 }
 
@@ -210,6 +212,7 @@ void TThirdPartyVst3Editor::OnFrameResized(int clientWidth, int clientHeight) {
 }
 
 tresult TThirdPartyVst3Editor::OnMouseWheel(int distance) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mView == nullptr) {
     return kResultFalse;
   }
@@ -217,12 +220,14 @@ tresult TThirdPartyVst3Editor::OnMouseWheel(int distance) {
 }
 
 void TThirdPartyVst3Editor::OnFrameActivated(bool active) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mView != nullptr) {
     ViewCall([&] { return mView->onFocus(active); });
   }
 }
 
 tresult PLUGIN_API TThirdPartyVst3Editor::resizeView(IPlugView* view, ViewRect* newSize) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (newSize == nullptr || view == nullptr || view != mView) {
     return kInvalidArgument;
   }
@@ -238,6 +243,7 @@ tresult PLUGIN_API TThirdPartyVst3Editor::resizeView(IPlugView* view, ViewRect* 
 }
 
 tresult PLUGIN_API TThirdPartyVst3Editor::queryInterface(const TUID iid, void** object) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (object == nullptr) {
     return kInvalidArgument;
   }

@@ -1,5 +1,6 @@
 #include "views/prefs/InstrumentEditorPrefs.h"
 
+#include "base/threads/ThreadManager.h"
 #include "model/devices/Envelope.h"
 #include "views/prefs/MidiMonitorPrefs.h"
 #include "views/prefs/PreferenceMembers.h"
@@ -54,6 +55,7 @@ TInstrumentEditorPrefs::~TInstrumentEditorPrefs() = default;
 
 // Runs whatever the outcome of the read: a file that failed part-way is repaired as well.
 void TInstrumentEditorPrefs::OnAfterLoading(bool succeeded) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentNode::OnAfterLoading(succeeded);
   NormaliseEnvelopePresets();
 }

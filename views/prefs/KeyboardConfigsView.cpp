@@ -1,8 +1,8 @@
 #include "views/prefs/KeyboardConfigsView.h"
 
 #include "app/application/Application.h"
-#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/Window.h"
@@ -16,6 +16,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/Control.h"
@@ -101,6 +102,7 @@ void TKeyboardLearnField::OnLearnKeyChanged(TObservable* sender, int code) {
 }
 
 bool TKeyboardLearnField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEditing()) {
     return false;
   }
@@ -293,11 +295,18 @@ TKeyboardConfigsView::~TKeyboardConfigsView() {
   }
 }
 
-TString TKeyboardConfigsView::Title() const { return KeysText(u"Keyboard Preferences"); }
+TString TKeyboardConfigsView::Title() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return KeysText(u"Keyboard Preferences");
+}
 
-TString TKeyboardConfigsView::SidebarLabel() const { return KeysText(u"Keys"); }
+TString TKeyboardConfigsView::SidebarLabel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return KeysText(u"Keys");
+}
 
 TPtr<TRecolorableBitmap> TKeyboardConfigsView::SidebarIcon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TPtr<TRecolorableBitmap>(new TRecolorableBitmap(TString(u"Icons/PrefsKeyboard.bmp")));
 }
 
@@ -451,13 +460,20 @@ bool TKeyboardConfigsView::BindingSortsBefore(const TKeyBinding& first, const TK
   return topics < 0 || (topics == 0 && CompareNatural(first.mBinding.Value(), second.mBinding.Value()) < 0);
 }
 
-const TString& TKeyboardConfigsView::StatusText() const { return mpStatus->Text(); }
+const TString& TKeyboardConfigsView::StatusText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpStatus->Text();
+}
 
 void TKeyboardConfigsView::SetStatusText(const TString& text) { mpStatus->SetText(text); }
 
-TString TKeyboardConfigsView::CurrentAssignmentText() const { return mpCurrentAssignment->Text(); }
+TString TKeyboardConfigsView::CurrentAssignmentText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpCurrentAssignment->Text();
+}
 
 void TKeyboardConfigsView::UpdateFromSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The list selects its first row while it is being made.
   if (!mpList || !mpCurrentAssignment) {
     return;
@@ -476,6 +492,7 @@ void TKeyboardConfigsView::UpdateFromSelection() {
 }
 
 int TKeyboardConfigsView::CategoryChoice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKeyboardBindings* bindings = ApplicationBindings();
   if (!bindings) {
     return -1;
@@ -489,6 +506,7 @@ int TKeyboardConfigsView::CategoryChoice() const {
 }
 
 void TKeyboardConfigsView::SetCategoryChoice(int choice) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (choice == 0) {
     mCurrentCategory = TString();
     if (!mpList->ShowsAll()) {
@@ -567,6 +585,7 @@ void TKeyboardConfigsView::AfterKeyChange() {
 }
 
 void TKeyboardConfigsView::Clear() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKeyBinding* binding = mSelectedBinding.Get();
   if (!binding) {
     return;
@@ -578,6 +597,7 @@ void TKeyboardConfigsView::Clear() {
 }
 
 void TKeyboardConfigsView::Assign() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKeyBinding* binding = mSelectedBinding.Get();
   const TKeyboardCategory* category = mSelectedCategory.Get();
   const TKeyboardBindings* bindings = ApplicationBindings();
@@ -600,6 +620,7 @@ void TKeyboardConfigsView::Assign() {
 }
 
 void TKeyboardConfigsView::Load() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString path =
       ShowOpenFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(), KeysText(u"Import key bindings"));
   if (!path.IsEmpty()) {
@@ -608,6 +629,7 @@ void TKeyboardConfigsView::Load() {
 }
 
 bool TKeyboardConfigsView::ImportBindings(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TApplication* application = GetApplication();
   TWindow* window = application ? application->MainWindow() : nullptr;
   TKeyboardBindings* bindings = window ? window->KeyBindings() : nullptr;
@@ -649,6 +671,7 @@ bool TKeyboardConfigsView::ImportBindings(const TString& path) {
 }
 
 void TKeyboardConfigsView::Save() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TApplication* application = GetApplication();
   if (!application || !ApplicationBindings()) {
     return;
@@ -661,6 +684,7 @@ void TKeyboardConfigsView::Save() {
 }
 
 void TKeyboardConfigsView::Reset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (AskYesNo(KeysText(u"Are you sure that you want to reset all key bindings?"),
                KeysText(u"Confirm Reset Key Bindings")) != 1) {
     return;

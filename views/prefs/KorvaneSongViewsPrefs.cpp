@@ -1,5 +1,6 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/MidiImportPrefs.h"
@@ -104,6 +105,7 @@ TKorvaneSongViewsPrefs::TKorvaneSongViewsPrefs()
 TKorvaneSongViewsPrefs::~TKorvaneSongViewsPrefs() = default;
 
 void TKorvaneSongViewsPrefs::OnAfterLoading(bool succeeded) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentNode::OnAfterLoading(succeeded);
   if (mAutoBackupPath.Value().IsEmpty() || !mAutoBackupPath.Value().Exists()) {
     mAutoBackupPath.SetValue(TDirectory());

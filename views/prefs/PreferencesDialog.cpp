@@ -6,6 +6,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/bitmaps/SidebarChooser.h"
@@ -39,11 +40,18 @@ TTitledPreferencePaneView::TTitledPreferencePaneView(const char16_t* title, cons
 
 TTitledPreferencePaneView::~TTitledPreferencePaneView() = default;
 
-TString TTitledPreferencePaneView::Title() const { return ExpandProductPlaceholders(TString(mTitle)); }
+TString TTitledPreferencePaneView::Title() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ExpandProductPlaceholders(TString(mTitle));
+}
 
-TString TTitledPreferencePaneView::SidebarLabel() const { return ExpandProductPlaceholders(TString(mLabel)); }
+TString TTitledPreferencePaneView::SidebarLabel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ExpandProductPlaceholders(TString(mLabel));
+}
 
 TPtr<TRecolorableBitmap> TTitledPreferencePaneView::SidebarIcon() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TPtr<TRecolorableBitmap>(new TRecolorableBitmap(TString(mIconPath)));
 }
 
@@ -140,10 +148,12 @@ void TPreferencesDialog::OnShownPaneChanged(TObservable* sender, int code) {
 }
 
 TPreferencePaneView* TPreferencesDialog::CurrentPane() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TPreferencePaneView*>(mpPages->CurrentView());
 }
 
 void TPreferencesDialog::Reshow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TWindowImpl* native = HasNativeWindow() ? NativeWindow() : nullptr) {
     native->Show(false, true);
     native->Activate();
@@ -151,6 +161,7 @@ void TPreferencesDialog::Reshow() {
 }
 
 void TPreferencesDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   TDocumentRoot* document = mDocument.Get();
   if (!document) {

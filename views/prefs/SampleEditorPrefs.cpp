@@ -1,5 +1,6 @@
 #include "views/prefs/SampleEditorPrefs.h"
 
+#include "base/threads/ThreadManager.h"
 #include "views/prefs/PreferenceMembers.h"
 
 TSampleEditorPrefs::TSampleEditorPrefs() {
@@ -28,6 +29,7 @@ TSampleEditorPrefs::TSampleEditorPrefs() {
 TSampleEditorPrefs::~TSampleEditorPrefs() = default;
 
 void TSampleEditorPrefs::OnAfterLoading(bool succeeded) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentNode::OnAfterLoading(succeeded);
   ForgetPositionOutsideWorkArea(mRecordDialogPosition);
 }

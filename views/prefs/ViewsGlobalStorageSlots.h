@@ -99,6 +99,9 @@ enum EViewsGlobalStorageSlot : int {
   // (views/devices/routing/SubChainDeviceMacroMappingDialog.h).
   kGlobalStorageSlotSubChainDeviceMacroMappingDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 60),
   kGlobalStorageSlotSubChainDeviceMacroMappingDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 61),
+  // The phrase script editor the key bindings reach, and the one current before it.
+  kGlobalStorageSlotPhraseScriptEditorView = GlobalStorageSlot(kGlobalStorageLayerViews, 58),
+  kGlobalStorageSlotPhraseScriptEditorViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 59),
   // Marked (a non-null tag, no object) once the instance announced its first phrase script
   // render to the clipboard in a notification (views/phrase/PhraseScriptPreviewView.h).
   kGlobalStorageSlotPhraseScriptClipboardRenderAnnounced = GlobalStorageSlot(kGlobalStorageLayerViews, 49),

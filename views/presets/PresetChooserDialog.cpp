@@ -10,6 +10,7 @@
 #include "base/desktop/Shell.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -661,6 +662,7 @@ bool TPresetChooserDialog::IsDialogOpen() {
 }
 
 void TPresetChooserDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = NativeWindow();
   if (mContent && native && !native->IsIconic() && !native->IsMaximized()) {
     if (TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance()) {

@@ -9,6 +9,7 @@
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -174,6 +175,7 @@ void TPresetChooserView::Detach() {
 }
 
 void TPresetChooserView::SetPresetNode(TPresetDocumentNode* node) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (node == mNode.Get()) {
     return;
   }
@@ -202,6 +204,7 @@ void TPresetChooserView::OnPresetChanged(TObservable*, int code) {
 }
 
 void TPresetChooserView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView::OnResized();
   if (mPopUp) {
     mPopUp->SetSize(Width(), Height());
@@ -214,6 +217,7 @@ int TPresetChooserView::AvailableTextWidth() const {
 }
 
 TString TPresetChooserView::DisplayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The linked text reads once before the pop-up exists.
   if (!mNode || !mPopUp) {
     return TString();
@@ -232,6 +236,7 @@ TString TPresetChooserView::DisplayText() const {
 }
 
 TString TPresetChooserView::PlaceholderText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mNode || !DisplayText().IsEmpty()) {
     return TString();
   }
@@ -246,6 +251,7 @@ TRectT<int> TPresetChooserView::PlaceholderRect() const {
 }
 
 void TPresetChooserView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString placeholder = PlaceholderText();
   const TSkinColors* colours = TSkinColors::Instance();
   if (placeholder.IsEmpty() || !colours) {
@@ -258,6 +264,7 @@ void TPresetChooserView::DrawOverlay(TSurface& port) {
 }
 
 void TPresetChooserView::UpdateStepButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool stepping = mNode && mNode->SelectedPresetIndex() != -1;
   if (stepping == mSteppingEnabled) {
     return;
@@ -278,6 +285,7 @@ void TPresetChooserView::RunBeforeAction() {
 }
 
 void TPresetChooserView::ChooseMenuPreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelectionEnabled || !mNode) {
     return;
   }
@@ -288,6 +296,7 @@ void TPresetChooserView::ChooseMenuPreset(int index) {
 }
 
 void TPresetChooserView::SelectPreviousPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelectionEnabled || !mNode || !mSteppingEnabled) {
     return;
   }
@@ -298,6 +307,7 @@ void TPresetChooserView::SelectPreviousPreset() {
 }
 
 void TPresetChooserView::SelectNextPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelectionEnabled || !mNode || !mSteppingEnabled) {
     return;
   }
@@ -316,6 +326,7 @@ TString TPresetChooserView::AskPresetName(const char16_t* caption, const TString
 }
 
 void TPresetChooserView::SavePreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManagementEnabled || !mNode) {
     return;
   }
@@ -330,6 +341,7 @@ void TPresetChooserView::SavePreset() {
 }
 
 void TPresetChooserView::SavePresetAs() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManagementEnabled || !mNode) {
     return;
   }
@@ -350,6 +362,7 @@ void TPresetChooserView::SavePresetAs() {
 }
 
 void TPresetChooserView::DeleteSelectedPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManagementEnabled || !mNode) {
     return;
   }
@@ -359,12 +372,14 @@ void TPresetChooserView::DeleteSelectedPreset() {
 }
 
 void TPresetChooserView::RenameSelectedPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mManagementEnabled && mNode) {
     RenamePresetAt(mNode->SelectedPresetIndex(), mNode->GetSelectedPresetPath());
   }
 }
 
 void TPresetChooserView::RenamePresetAt(int index, const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mNode) {
     return;
   }
@@ -381,6 +396,7 @@ void TPresetChooserView::RenamePresetAt(int index, const TString& path) {
 }
 
 void TPresetChooserView::ImportPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelectionEnabled || !mNode) {
     return;
   }
@@ -391,6 +407,7 @@ void TPresetChooserView::ImportPreset() {
 }
 
 void TPresetChooserView::ExportPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManagementEnabled || !mNode) {
     return;
   }
@@ -402,10 +419,12 @@ void TPresetChooserView::ExportPreset() {
 // ---- the menu
 
 TString TPresetChooserView::PresetMenuTitle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mNode ? mNode->PresetTypeName() + TString(u" Presets") : TString();
 }
 
 std::vector<TPtr<TMenuEntry>> TPresetChooserView::PresetMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPtr<TMenuEntry>> entries;
   if (!mNode) {
     return entries;
@@ -474,6 +493,7 @@ std::vector<TPtr<TMenuEntry>> TPresetChooserView::PresetMenuEntries() {
 }
 
 void TPresetChooserView::ShowPresetMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mNode || (!mSelectionEnabled && !mManagementEnabled)) {
     return;
   }

@@ -1,8 +1,9 @@
 #include "views/sample_editor/OnsetSampleSlicer.h"
 
 #include "base/core/Ptr.h"
-#include "dsp/analysis/OnsetDetector.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/analysis/OnsetAnalyzer.h"
+#include "dsp/analysis/OnsetDetector.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
@@ -46,6 +47,7 @@ void TOnsetSampleSlicer::OnSensitivityChanged(TObservable*, int) {
 }
 
 void TOnsetSampleSlicer::SetSensitivity(float sensitivity) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float s = std::clamp(sensitivity, 0.0f, 1.0f);
   mMedianSpanTime = 0.12f;
   mRelaxTime = (1.0f - s) * 24.9f + 0.1f;
@@ -68,6 +70,7 @@ void TOnsetSampleSlicer::SetSensitivity(float sensitivity) {
 
 bool TOnsetSampleSlicer::AnalyzeFrame(const TSample& sample, TOnsetSpectrumAnalyzer& analyzer, TOnsetDetector& picker,
                                       int64_t position, int length) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFrameBuffer.assign(size_t(std::max(0, length)), 0.0f);
   const TSample::TBuffer& buffer = sample.Buffer();
   const int64_t frames = buffer.NumberOfFrames();
@@ -118,6 +121,7 @@ void TOnsetSampleSlicer::RefineOnsets(const TSample& sample, std::vector<int64_t
 }
 
 void TOnsetSampleSlicer::SliceSample(TSample& sample) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TBusyCursorScope busy;
   const int64_t frames = sample.Buffer().NumberOfFrames();
   const float rate = float(std::max(1, sample.Buffer().SampleRate()));

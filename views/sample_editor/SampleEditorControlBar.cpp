@@ -1,10 +1,11 @@
 #include "views/sample_editor/SampleEditorControlBar.h"
 
-#include "app/graphics/fonts/Font.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/fonts/Font.h"
 #include "base/core/ReadableException.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -222,13 +223,17 @@ TSampleEditorControlBarView::~TSampleEditorControlBarView() {
 }
 
 void TSampleEditorControlBarView::ReleaseEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleEditorView* editor = mEditor.Get()) {
     editor->SliceToolSwitch().RemoveNotifier(this, &TSampleEditorControlBarView::OnSliceToolChanged);
   }
   mEditor = nullptr;
 }
 
-void TSampleEditorControlBarView::OnResized() { mLayout->SetSize(Width(), Height()); }
+void TSampleEditorControlBarView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mLayout->SetSize(Width(), Height());
+}
 
 TSample* TSampleEditorControlBarView::SelectedSample() const {
   const TSampleEditorView* editor = mEditor.Get();
@@ -253,11 +258,13 @@ void TSampleEditorControlBarView::SetSingleSliceTrigger(bool enabled) {
 }
 
 bool TSampleEditorControlBarView::IsRecorderOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleRecordDialog* recorder = TSampleRecordDialog::Instance();
   return recorder && recorder->HasNativeWindow();
 }
 
 void TSampleEditorControlBarView::SetRecorderOpen(bool open) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleRecordDialog* recorder = TSampleRecordDialog::Instance();
   const bool isOpen = recorder && recorder->HasNativeWindow();
   if (!open) {
@@ -279,6 +286,7 @@ void TSampleEditorControlBarView::SetRecorderOpen(bool open) {
 }
 
 TString TSampleEditorControlBarView::FormatText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return TString();
   }
@@ -295,6 +303,7 @@ TString TSampleEditorControlBarView::FormatText() const {
 }
 
 void TSampleEditorControlBarView::UpdateAdjustButton() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasData()) {
     mAdjustButton->SetText(TString(u"Adjust"));
     mAdjustButton->SetTooltip(TString(u"Change basic sample properties: number of channels and samplerate."));

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/ReadableException.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -278,6 +279,7 @@ bool TSampleEditorToolsView::HasData() const {
 bool TSampleEditorToolsView::IsEditable() const { return HasData() && !SelectedSample()->IsAlias(); }
 
 TControl* TSampleEditorToolsView::ControlWithTooltip(const TString& tooltipStart) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TControl>& control : mControls) {
     if (control->Tooltip().StartsWith(tooltipStart)) {
       return control.Get();
@@ -287,6 +289,7 @@ TControl* TSampleEditorToolsView::ControlWithTooltip(const TString& tooltipStart
 }
 
 TString TSampleEditorToolsView::SelectionText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEditorView* editor = mEditor.Get();
   const TString none(u"(no selection)");
   if (!editor || !HasData()) {
@@ -311,22 +314,26 @@ TString TSampleEditorToolsView::SelectionText() const {
 }
 
 bool TSampleEditorToolsView::LoopRelease() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = SelectedSample();
   return sample && sample->mLoopRelease.Value();
 }
 
 void TSampleEditorToolsView::SetLoopRelease(bool release) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSample* sample = SelectedSample()) {
     sample->mLoopRelease = release;
   }
 }
 
 int TSampleEditorToolsView::LoopMode() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = SelectedSample();
   return sample ? int(sample->mLoopMode.Value()) : 0;
 }
 
 void TSampleEditorToolsView::SetLoopMode(int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = SelectedSample();
   if (!sample || mode < 0 || mode > 3) {
     return;
@@ -339,6 +346,7 @@ void TSampleEditorToolsView::SetLoopMode(int mode) {
 }
 
 void TSampleEditorToolsView::UpdateDspFxButtonBitmap() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEditorView* editor = mEditor.Get();
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   const bool trackFx = editor && SongHasTracks(*editor) && prefs && prefs->mRenderSampleFxUseTrackDsps.Value();
@@ -367,12 +375,14 @@ TMenuEntry::TEntries TSampleEditorToolsView::OptionsMenuEntries(const TString& f
 }
 
 TMenuEntry::TEntries TSampleEditorToolsView::RenderOptionsMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   return OptionsMenuEntries(TString(u"Render Track DSP chain"), TString(u"Render Sample DSP chain"),
                             prefs && prefs->mRenderSampleFxUseTrackDsps.Value(), &SetRenderTrackDsps);
 }
 
 TMenuEntry::TEntries TSampleEditorToolsView::PrehearOptionsMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   return OptionsMenuEntries(TString(u"Prehear on Master"), TString(u"Prehear on Selected Track"),
                             prefs && prefs->mSampleEditorPrehearSampleFilesOnMaster.Value(), &SetPrehearOnMaster);
@@ -385,18 +395,21 @@ void TSampleEditorToolsView::ShowOptionsMenu(TButton& button, const TMenuEntry::
 }
 
 void TSampleEditorToolsView::ShowRenderOptionsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRenderOptions) {
     ShowOptionsMenu(*mRenderOptions, RenderOptionsMenuEntries());
   }
 }
 
 void TSampleEditorToolsView::ShowPrehearOptionsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPrehearOptions) {
     ShowOptionsMenu(*mPrehearOptions, PrehearOptionsMenuEntries());
   }
 }
 
 void TSampleEditorToolsView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetSize(Width(), Height());
   FitSpacing();
 }

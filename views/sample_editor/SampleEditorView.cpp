@@ -6,6 +6,7 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "gui/core/DragContent.h"
@@ -368,6 +369,7 @@ TSampleEditorView::~TSampleEditorView() {
 // ---- layout and following the selection -----------------------------------------------------------
 
 void TSampleEditorView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPageColumn->SetPosition(0, 0);
   mPageColumn->SetSize(Width(), Height());
   UpdateScrollStep();
@@ -393,6 +395,7 @@ void TSampleEditorView::OnSelectedSampleChanged(TObservable*, int code) {
 }
 
 TSample* TSampleEditorView::SelectedSample() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneSong* song = mSong.Get();
   return song ? song->GetSelectedSample() : nullptr;
 }
@@ -401,7 +404,10 @@ bool TSampleEditorView::HasData() const { return mWaveView->HasSampleData(); }
 
 bool TSampleEditorView::IsAlias() const { return HasData() && SelectedSample()->IsAlias(); }
 
-bool TSampleEditorView::HasSelection() const { return mWaveView->HasSelectionOrCursor(); }
+bool TSampleEditorView::HasSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mWaveView->HasSelectionOrCursor();
+}
 
 int TSampleEditorView::DisplayStart() const {
   const TSample* sample = SelectedSample();
@@ -439,6 +445,7 @@ int TSampleEditorView::TotalLength() const {
 // ---- mouse -----------------------------------------------------------------------------------------
 
 bool TSampleEditorView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> page = AbsoluteRect();
   const TRectT<int> wave = mWaveView->AbsoluteRect();
   const bool besideWave = x >= page.mX && x < page.mX + page.mWidth && y >= wave.mY && y < wave.mY + wave.mHeight &&
@@ -451,19 +458,30 @@ bool TSampleEditorView::OnLeftButtonDown(int x, int y, int modifiers) {
   return true;
 }
 
-bool TSampleEditorView::OnWheelUp(int x, int y, int modifiers) { return mWaveView->OnWheelUp(x, y, modifiers); }
+bool TSampleEditorView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mWaveView->OnWheelUp(x, y, modifiers);
+}
 
-bool TSampleEditorView::OnWheelDown(int x, int y, int modifiers) { return mWaveView->OnWheelDown(x, y, modifiers); }
+bool TSampleEditorView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mWaveView->OnWheelDown(x, y, modifiers);
+}
 
-bool TSampleEditorView::OnWheelLeft(int x, int y, int modifiers) { return mWaveView->OnWheelLeft(x, y, modifiers); }
+bool TSampleEditorView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mWaveView->OnWheelLeft(x, y, modifiers);
+}
 
 bool TSampleEditorView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mWaveView->OnWheelRight(x, y, modifiers);
 }
 
 // ---- cursor and selection ----------------------------------------------------------------------------
 
 void TSampleEditorView::MoveCursor(int kind, bool isRepeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -488,14 +506,19 @@ void TSampleEditorView::MoveCursor(int kind, bool isRepeat) {
 }
 
 void TSampleEditorView::MoveCursorBigStep(int kind, bool isRepeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasData()) {
     mWaveView->MoveCursor(kind, isRepeat, mWaveView->FramesPerPixel() * mWaveView->Width() / 10.0);
   }
 }
 
-void TSampleEditorView::SelectAll() { mWaveView->SelectVisibleRange(kWholeChannels); }
+void TSampleEditorView::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->SelectVisibleRange(kWholeChannels);
+}
 
 void TSampleEditorView::UnselectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -506,6 +529,7 @@ void TSampleEditorView::UnselectAll() {
 }
 
 void TSampleEditorView::SelectLoop() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -520,12 +544,14 @@ void TSampleEditorView::SelectLoop() {
 }
 
 void TSampleEditorView::SelectCurrentSlice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasData() && mWaveView->HasCursorOnly()) {
     mWaveView->SelectRegionAt(mWaveView->FrameToX(mWaveView->SelectionRange().Min()), kWholeChannels);
   }
 }
 
 void TSampleEditorView::BeginSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int cursor = mWaveView->CursorFrame();
   if (!HasData() || cursor == -1) {
     return;
@@ -537,6 +563,7 @@ void TSampleEditorView::BeginSelection() {
 }
 
 void TSampleEditorView::EndSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int cursor = mWaveView->CursorFrame();
   const int anchor = mWaveView->SelectionAnchor();
   if (!HasData() || cursor == -1 || anchor == -1) {
@@ -551,6 +578,7 @@ void TSampleEditorView::EndSelection() {
 // ---- zoom --------------------------------------------------------------------------------------------
 
 void TSampleEditorView::ZoomIn() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasSelection()) {
     ZoomInAtCursor();
   } else {
@@ -559,6 +587,7 @@ void TSampleEditorView::ZoomIn() {
 }
 
 void TSampleEditorView::ZoomOut() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasSelection()) {
     ZoomOutAtCursor();
   } else {
@@ -575,9 +604,15 @@ int TSampleEditorView::ZoomCentre() const {
   return selection.Min() + (selection.Max() - selection.Min()) / 2;
 }
 
-void TSampleEditorView::ZoomInAtCursor() { ZoomAtCursor(true); }
+void TSampleEditorView::ZoomInAtCursor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ZoomAtCursor(true);
+}
 
-void TSampleEditorView::ZoomOutAtCursor() { ZoomAtCursor(false); }
+void TSampleEditorView::ZoomOutAtCursor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ZoomAtCursor(false);
+}
 
 void TSampleEditorView::ZoomAtCursor(bool zoomIn) {
   if (!HasData()) {
@@ -605,6 +640,7 @@ void TSampleEditorView::ZoomAtCursor(bool zoomIn) {
 }
 
 void TSampleEditorView::ZoomInHalf() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -615,6 +651,7 @@ void TSampleEditorView::ZoomInHalf() {
 }
 
 void TSampleEditorView::ZoomOutDouble() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -626,6 +663,7 @@ void TSampleEditorView::ZoomOutDouble() {
 }
 
 void TSampleEditorView::ZoomInVertical() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -637,6 +675,7 @@ void TSampleEditorView::ZoomInVertical() {
 }
 
 void TSampleEditorView::ZoomOutVertical() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasData()) {
     TSample& sample = *SelectedSample();
     sample.SetVZoomFactor(std::min(sample.mVZoomFactor.Value() * kVerticalZoomStep, 1.0f));
@@ -644,17 +683,22 @@ void TSampleEditorView::ZoomOutVertical() {
 }
 
 void TSampleEditorView::ZoomToSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasData() && HasSelection()) {
     const TIntRange selection = mWaveView->SelectionRange();
     SelectedSample()->SetDisplayRange(selection.Min(), std::max(selection.Max(), selection.Min() + 1));
   }
 }
 
-void TSampleEditorView::ShowWholeSample() { mWaveView->ShowWholeSample(); }
+void TSampleEditorView::ShowWholeSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->ShowWholeSample();
+}
 
 // ---- editing -----------------------------------------------------------------------------------------
 
 void TSampleEditorView::Delete() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mWaveView->SliceMarkerViews().HasSelectedMarkers()) {
     DeleteSelectedSliceMarkers();
   } else if (HasData() && mWaveView->HasProperSelection()) {
@@ -663,6 +707,7 @@ void TSampleEditorView::Delete() {
 }
 
 void TSampleEditorView::Process(int kind) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData() || !TSampleProcessor::Operation(kind).mRun) {
     return;
   }
@@ -673,6 +718,7 @@ void TSampleEditorView::Process(int kind) {
 }
 
 void TSampleEditorView::SetLoopStartOrRange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -701,6 +747,7 @@ void TSampleEditorView::SetLoopStartOrRange() {
 }
 
 void TSampleEditorView::SetLoopEndOrRange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
   }
@@ -730,6 +777,7 @@ void TSampleEditorView::SetLoopEndOrRange() {
 // ---- slices ------------------------------------------------------------------------------------------
 
 void TSampleEditorView::AddSliceMarker() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = SelectedSample();
   if (!sample || sample->IsAlias() || !HasData() || !mWaveView->HasCursorOnly()) {
     return;
@@ -742,11 +790,18 @@ void TSampleEditorView::AddSliceMarker() {
 
 void TSampleEditorView::PlaySample() { mWaveView->PostPreviewTrigger(false); }
 
-void TSampleEditorView::PlaySelection() { mWaveView->PreviewSelection(); }
+void TSampleEditorView::PlaySelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->PreviewSelection();
+}
 
-void TSampleEditorView::StopPlayingSelection() { mWaveView->PostPreviewStop(0); }
+void TSampleEditorView::StopPlayingSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->PostPreviewStop(0);
+}
 
 void TSampleEditorView::PlayStopSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mWaveView->IsPreviewPlaying()) {
     StopPlayingSelection();
   } else {
@@ -754,13 +809,23 @@ void TSampleEditorView::PlayStopSelection() {
   }
 }
 
-void TSampleEditorView::SelectAllSliceMarkers() { mWaveView->SliceMarkerViews().SelectAll(); }
+void TSampleEditorView::SelectAllSliceMarkers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->SliceMarkerViews().SelectAll();
+}
 
-void TSampleEditorView::DeleteSelectedSliceMarkers() { mWaveView->SliceMarkerViews().DeleteSelectedMarkers(); }
+void TSampleEditorView::DeleteSelectedSliceMarkers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->SliceMarkerViews().DeleteSelectedMarkers();
+}
 
-void TSampleEditorView::DeleteAllSliceMarkers() { mWaveView->SliceMarkerViews().DeleteAllMarkers(); }
+void TSampleEditorView::DeleteAllSliceMarkers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mWaveView->SliceMarkerViews().DeleteAllMarkers();
+}
 
 void TSampleEditorView::DetectBeats() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = SelectedSample();
   if (!sample || sample->IsAlias() || !HasData()) {
     return;
@@ -776,6 +841,7 @@ void TSampleEditorView::DetectBeats() {
 }
 
 void TSampleEditorView::ToggleSliceTool() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = SelectedSample();
   if (sample && !sample->IsAlias()) {
     mSliceTool = !mSliceTool.Value();
@@ -786,6 +852,7 @@ void TSampleEditorView::ToggleSliceTool() {
 // ---- files -------------------------------------------------------------------------------------------
 
 void TSampleEditorView::LoadSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString path = ShowOpenFileDialog(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
                                           TString(), TString(u"Load a Sample"));
   if (!path.IsEmpty()) {
@@ -809,6 +876,7 @@ TStringDeque TSampleEditorView::SavePatterns(const TSample& sample) {
 }
 
 void TSampleEditorView::SaveSampleAs() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = SelectedSample();
   TKorvaneSong* song = mSong.Get();
   if (!song || !sample || sample->FrameCount() <= 0) {
@@ -833,11 +901,13 @@ bool TSampleEditorView::IsLoadableDrop(const std::vector<TString>& paths) {
 }
 
 bool TSampleEditorView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto* files = dynamic_cast<const TFileDragContent*>(content);
   return files && files->ContentType() == TString(u"File") && IsLoadableDrop(files->Paths());
 }
 
 void TSampleEditorView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (AcceptsDrop(x, y, content, operation)) {
     LoadPath(static_cast<const TFileDragContent*>(content)->Paths().front());
   }
@@ -846,10 +916,12 @@ void TSampleEditorView::OnDrop(int x, int y, TDragContent* content, int operatio
 // ---- context menu ------------------------------------------------------------------------------------
 
 void TSampleEditorView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   new TContextMenu(this, TString(u"Sample Editor"), ContextMenuEntries(), point, false);
 }
 
 TMenuEntry::TEntries TSampleEditorView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TSampleEditorView> self(this);
   // The conditions read the page afresh whenever the menu asks.
   using TCondition = bool (*)(const TSampleEditorView&);

@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
@@ -59,6 +60,7 @@ TSampleSliceMarkerViewList::TSampleSliceMarkerViewList(TSampleWaveView* waveView
 TSampleSliceMarkerViewList::~TSampleSliceMarkerViewList() { DetachFromSample(false); }
 
 void TSampleSliceMarkerViewList::AttachToSample(TSample* sample) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (sample == mSample.Get()) {
     return;
   }
@@ -68,10 +70,9 @@ void TSampleSliceMarkerViewList::AttachToSample(TSample* sample) {
   }
   mSample = sample;
   mMarkerList = &sample->SliceMarkers();
-  mMarkerList->AddedObservable().AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerInserted,
-                                             TObservable::kDeliverDirect);
-  mMarkerList->RemovedObservable().AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerRemoved,
-                                               TObservable::kDeliverDirect);
+  // In the views' own role: the sample loading thread adds a read file's markers.
+  mMarkerList->AddedObservable().AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerInserted);
+  mMarkerList->RemovedObservable().AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerRemoved);
   mSliced = sample->IsSliced();
   for (int index = 0; index < mMarkerList->Count(); ++index) {
     CreateView(mMarkerList->At(index), index);
@@ -79,6 +80,7 @@ void TSampleSliceMarkerViewList::AttachToSample(TSample* sample) {
 }
 
 void TSampleSliceMarkerViewList::DetachFromSample(bool removeViews) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMarkerList) {
     mMarkerList->AddedObservable().RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerInserted);
     mMarkerList->RemovedObservable().RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerRemoved);
@@ -107,6 +109,7 @@ void TSampleSliceMarkerViewList::DetachFromSample(bool removeViews) {
 }
 
 TSampleSliceMarkerView* TSampleSliceMarkerViewList::ViewAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < ViewCount() ? mMarkerViews[static_cast<size_t>(index)].Get() : nullptr;
 }
 
@@ -116,8 +119,7 @@ void TSampleSliceMarkerViewList::CreateView(TSampleSliceMarker* marker, int inde
   view->mShown = mSliced;
   view->SetVisible(mSliced);
   mMarkerViews.insert(mMarkerViews.begin() + std::clamp(index, 0, ViewCount()), view);
-  marker->mSamplePosition.AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged,
-                                      TObservable::kDeliverDirect);
+  marker->mSamplePosition.AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged);
   if (waveView) {
     waveView->InsertChild(view.Get(), waveView->ChildCount());
   }
@@ -189,6 +191,7 @@ void TSampleSliceMarkerViewList::OnMarkerPositionChanged(TObservable*, int code)
 }
 
 void TSampleSliceMarkerViewList::RepositionAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TSampleSliceMarkerView>& view : mMarkerViews) {
     PositionView(*view);
   }
@@ -216,6 +219,7 @@ void TSampleSliceMarkerViewList::PositionView(TSampleSliceMarkerView& view) cons
 }
 
 bool TSampleSliceMarkerViewList::ConfirmClearOtherSamples() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSample || mSample->IsSliced()) {
     return true;
   }
@@ -229,6 +233,7 @@ bool TSampleSliceMarkerViewList::ConfirmClearOtherSamples() {
 }
 
 void TSampleSliceMarkerViewList::AddMarkerAt(int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleWaveView* waveView = mWaveView.Get();
   if (!waveView || !mMarkerList || !ConfirmClearOtherSamples()) {
     return;
@@ -248,6 +253,7 @@ void TSampleSliceMarkerViewList::AddMarkerAt(int x) {
 // ---- selection ----------------------------------------------------------------------------------
 
 void TSampleSliceMarkerViewList::SelectOnly(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleSliceMarkerView* view = ViewAt(index);
   if (!view) {
     return;
@@ -264,6 +270,7 @@ void TSampleSliceMarkerViewList::SelectOnly(int index) {
 }
 
 void TSampleSliceMarkerViewList::ToggleSelection(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleSliceMarkerView* view = ViewAt(index)) {
     view->mSelected = !view->mSelected;
     view->Invalidate();
@@ -272,6 +279,7 @@ void TSampleSliceMarkerViewList::ToggleSelection(int index) {
 }
 
 void TSampleSliceMarkerViewList::SelectRangeTo(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleSliceMarkerView* target = ViewAt(index);
   if (!target) {
     return;
@@ -289,6 +297,7 @@ void TSampleSliceMarkerViewList::SelectRangeTo(int index) {
 }
 
 void TSampleSliceMarkerViewList::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TSampleSliceMarkerView>& view : mMarkerViews) {
     view->mSelected = true;
     view->Invalidate();
@@ -296,6 +305,7 @@ void TSampleSliceMarkerViewList::SelectAll() {
 }
 
 void TSampleSliceMarkerViewList::DeselectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TSampleSliceMarkerView>& view : mMarkerViews) {
     if (view->mSelected) {
       view->mSelected = false;
@@ -306,18 +316,24 @@ void TSampleSliceMarkerViewList::DeselectAll() {
 }
 
 bool TSampleSliceMarkerViewList::HasSelectedMarkers() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::any_of(mMarkerViews.begin(), mMarkerViews.end(),
                      [](const TPtr<TSampleSliceMarkerView>& view) { return view->mSelected; });
 }
 
 bool TSampleSliceMarkerViewList::IsSelected(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleSliceMarkerView* view = ViewAt(index);
   return view && view->mSelected;
 }
 
-int TSampleSliceMarkerViewList::AnchorIndex() const { return mAnchor ? mAnchor->mIndex : -1; }
+int TSampleSliceMarkerViewList::AnchorIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mAnchor ? mAnchor->mIndex : -1;
+}
 
 void TSampleSliceMarkerViewList::DeleteSelectedMarkers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mMarkerList) {
     return;
   }
@@ -337,6 +353,7 @@ void TSampleSliceMarkerViewList::DeleteSelectedMarkers() {
 }
 
 void TSampleSliceMarkerViewList::DeleteAllMarkers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TPtr<TSampleSliceMarkerList> markers = mMarkerList) {
     const TManeuverScope step(markers->GetDocumentRoot());
     markers->DeleteAllMarkers(true);
@@ -346,6 +363,7 @@ void TSampleSliceMarkerViewList::DeleteAllMarkers() {
 // ---- dragging -----------------------------------------------------------------------------------
 
 void TSampleSliceMarkerViewList::MoveMarkerTo(int index, int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleWaveView* waveView = mWaveView.Get();
   if (!waveView || !mMarkerList || index < 0 || index >= mMarkerList->Count()) {
     return;
@@ -361,6 +379,7 @@ void TSampleSliceMarkerViewList::MoveMarkerTo(int index, int x) {
 }
 
 void TSampleSliceMarkerViewList::ResortAfterDrag(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mMarkerList || index < 0 || index >= mMarkerList->Count()) {
     return;
   }
@@ -398,6 +417,7 @@ bool TSampleSliceMarkerViewList::IsRenderable() const {
 }
 
 void TSampleSliceMarkerViewList::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleWaveView* waveView = mWaveView.Get();
   if (!waveView) {
     return;
@@ -408,6 +428,7 @@ void TSampleSliceMarkerViewList::ShowContextMenu(const TPointT<int>& point) {
 }
 
 void TSampleSliceMarkerViewList::AddMenuEntries(TMenuEntry::TEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TSampleSliceMarkerViewList> self(this);
   const auto hasMarkers = [self] {
     const TSampleSliceMarkerViewList* list = self.Get();
@@ -467,6 +488,7 @@ void TSampleSliceMarkerViewList::AddMenuEntries(TMenuEntry::TEntries& entries) {
 }
 
 void TSampleSliceMarkerViewList::AddRenderOptionEntries(TMenuEntry::TEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRenderOptionEntries) {
     mRenderOptionEntries(entries);
   }
@@ -487,18 +509,22 @@ bool TSampleWaveMarkerView::ForwardWheel(bool (TSampleWaveView::*wheel)(int, int
 }
 
 bool TSampleWaveMarkerView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ForwardWheel(&TSampleWaveView::OnWheelUp, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ForwardWheel(&TSampleWaveView::OnWheelDown, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ForwardWheel(&TSampleWaveView::OnWheelLeft, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ForwardWheel(&TSampleWaveView::OnWheelRight, x, y, modifiers);
 }
 
@@ -513,22 +539,31 @@ TSampleSliceMarkerView::TSampleSliceMarkerView(TSampleWaveView* waveView, TSampl
 TSampleSliceMarkerView::~TSampleSliceMarkerView() = default;
 
 TString TSampleSliceMarkerView::LabelText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   char label[8];
   std::snprintf(label, sizeof label, "%02X", (mIndex + 1) & 0xFF);
   return TString(label);
 }
 
 bool TSampleSliceMarkerView::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   return TView::ContainsPoint(x, y) && x >= rect.mX && x < rect.mX + rect.mWidth && y >= rect.mY &&
          y < rect.mY + kHitHeight;
 }
 
-bool TSampleSliceMarkerView::WantsMouseCapture(int x, int y, int) { return ContainsPoint(x, y); }
+bool TSampleSliceMarkerView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ContainsPoint(x, y);
+}
 
-void TSampleSliceMarkerView::OnCaptureStarted(int x, int, int) { mGrabOffset = x - AbsolutePosition().mX; }
+void TSampleSliceMarkerView::OnCaptureStarted(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mGrabOffset = x - AbsolutePosition().mX;
+}
 
 void TSampleSliceMarkerView::OnCaptureReleased(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSampleSliceMarkerView> keep(this);
   if (!ContainsPoint(x, y)) {
     mGrabOffset = 0;
@@ -544,6 +579,7 @@ void TSampleSliceMarkerView::OnCaptureReleased(int x, int y, int) {
 }
 
 bool TSampleSliceMarkerView::OnLeftButtonDown(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleSliceMarkerViewList* owner = mOwner.Get()) {
     if ((modifiers & kMouseControl) != 0) {
       owner->ToggleSelection(mIndex);
@@ -557,6 +593,7 @@ bool TSampleSliceMarkerView::OnLeftButtonDown(int, int, int modifiers) {
 }
 
 bool TSampleSliceMarkerView::OnRightButtonDown(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & kMouseAutoRepeat) == 0) {
     if (TSampleSliceMarkerViewList* owner = mOwner.Get()) {
       owner->SelectOnly(mIndex);
@@ -566,6 +603,7 @@ bool TSampleSliceMarkerView::OnRightButtonDown(int, int, int modifiers) {
 }
 
 bool TSampleSliceMarkerView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & kMouseAutoRepeat) == 0) {
     if (TSampleSliceMarkerViewList* owner = mOwner.Get()) {
       owner->ShowContextMenu({x, y});
@@ -575,6 +613,7 @@ bool TSampleSliceMarkerView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleSliceMarkerView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleSliceMarkerViewList* owner = mOwner.Get();
   TSample* sample = owner ? owner->AttachedSample() : nullptr;
   if (sample && mIndex < sample->SliceMarkers().Count()) {
@@ -585,6 +624,7 @@ bool TSampleSliceMarkerView::OnLeftDoubleClick(int, int, int) {
 }
 
 bool TSampleSliceMarkerView::OnMouseDrag(int x, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & kMouseLeftHeld) == 0) {
     return false;
   }
@@ -605,11 +645,18 @@ void TSampleSliceMarkerView::SetHovered(bool hovered) {
   }
 }
 
-void TSampleSliceMarkerView::OnMouseEnter(int, int, int) { SetHovered(true); }
+void TSampleSliceMarkerView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(true);
+}
 
-void TSampleSliceMarkerView::OnMouseLeave(int, int, int) { SetHovered(false); }
+void TSampleSliceMarkerView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(false);
+}
 
 void TSampleSliceMarkerView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -660,13 +707,14 @@ void TSampleSliceMarkerView::Draw(TSurface& surface) {
 TSampleLoopMarkerView::TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleWaveView* waveView)
     : TSampleWaveMarkerView(waveView), mPosition(position), mKind(kind) {
   if (mPosition) {
-    mPosition->AddNotifier(this, &TSampleLoopMarkerView::OnPositionChanged, TObservable::kDeliverDirect);
+    mPosition->AddNotifier(this, &TSampleLoopMarkerView::OnPositionChanged);
   }
 }
 
 TSampleLoopMarkerView::~TSampleLoopMarkerView() { ForgetPosition(); }
 
 void TSampleLoopMarkerView::ForgetPosition() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPosition) {
     mPosition->RemoveNotifier(this, &TSampleLoopMarkerView::OnPositionChanged);
     mPosition = nullptr;
@@ -674,6 +722,7 @@ void TSampleLoopMarkerView::ForgetPosition() {
 }
 
 void TSampleLoopMarkerView::SetVisibilityCondition(std::function<bool()> condition) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mVisibilityCondition = condition ? std::move(condition) : [] { return false; };
   OnUpdate();
   Invalidate();
@@ -686,6 +735,7 @@ void TSampleLoopMarkerView::OnPositionChanged(TObservable*, int code) {
 }
 
 void TSampleLoopMarkerView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shown = mVisibilityCondition();
   if (shown != mShown) {
     mShown = shown;
@@ -695,6 +745,7 @@ void TSampleLoopMarkerView::OnUpdate() {
 }
 
 void TSampleLoopMarkerView::UpdatePosition() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mShown || !mPosition || !Parent()) {
     return;
   }
@@ -718,13 +769,23 @@ bool TSampleLoopMarkerView::IsInHandle(int x, int y) const {
                              : y >= rect.mY + rect.mHeight - side && y < rect.mY + rect.mHeight;
 }
 
-bool TSampleLoopMarkerView::ContainsPoint(int x, int y) const { return IsInHandle(x, y); }
+bool TSampleLoopMarkerView::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsInHandle(x, y);
+}
 
-bool TSampleLoopMarkerView::WantsMouseCapture(int x, int y, int) { return IsInHandle(x, y) && mVisibilityCondition(); }
+bool TSampleLoopMarkerView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsInHandle(x, y) && mVisibilityCondition();
+}
 
-void TSampleLoopMarkerView::OnCaptureStarted(int x, int, int) { mGrabOffset = x - AbsolutePosition().mX; }
+void TSampleLoopMarkerView::OnCaptureStarted(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mGrabOffset = x - AbsolutePosition().mX;
+}
 
 void TSampleLoopMarkerView::OnCaptureReleased(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsInHandle(x, y)) {
     mGrabOffset = 0;
     if (mHovered) {
@@ -735,6 +796,7 @@ void TSampleLoopMarkerView::OnCaptureReleased(int x, int y, int) {
 }
 
 bool TSampleLoopMarkerView::OnMouseDrag(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mPosition) {
     return false;
   }
@@ -751,6 +813,7 @@ bool TSampleLoopMarkerView::OnMouseDrag(int x, int, int) {
 }
 
 void TSampleLoopMarkerView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHovered) {
     mHovered = true;
     Invalidate();
@@ -758,6 +821,7 @@ void TSampleLoopMarkerView::OnMouseEnter(int, int, int) {
 }
 
 void TSampleLoopMarkerView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHovered) {
     mHovered = false;
     Invalidate();
@@ -765,6 +829,7 @@ void TSampleLoopMarkerView::OnMouseLeave(int, int, int) {
 }
 
 void TSampleLoopMarkerView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!mShown || !colours) {
     return;

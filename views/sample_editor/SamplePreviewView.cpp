@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "model/instrument/Sample.h"
@@ -12,6 +13,7 @@ TSamplePreviewView::TSamplePreviewView() = default;
 TSamplePreviewView::~TSamplePreviewView() = default;
 
 void TSamplePreviewView::SetSample(TSample* sample) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (sample == mpSample.Get()) {
     return;
   }
@@ -20,6 +22,7 @@ void TSamplePreviewView::SetSample(TSample* sample) {
 }
 
 TString TSamplePreviewView::EmptyStateText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = mpSample.Get();
   if (!sample) {
     return ExpandProductPlaceholders(TString(u"No sample selected"));
@@ -28,6 +31,7 @@ TString TSamplePreviewView::EmptyStateText() const {
 }
 
 bool TSamplePreviewView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mClickCallback) {
     const std::function<void()> callback = mClickCallback;
     callback();
@@ -37,6 +41,7 @@ bool TSamplePreviewView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 void TSamplePreviewView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   if (rect.mWidth <= 0 || rect.mHeight <= 0) {
     return;

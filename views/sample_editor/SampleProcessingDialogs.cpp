@@ -2,6 +2,7 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
@@ -107,7 +108,10 @@ TSampleProcessingDialog::TSampleProcessingDialog(TWindow* parent, TSampleEditorV
 
 TSampleProcessingDialog::~TSampleProcessingDialog() = default;
 
-void TSampleProcessingDialog::Cancel() { RequestClose(); }
+void TSampleProcessingDialog::Cancel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RequestClose();
+}
 
 TSampleProcessor* TSampleProcessingDialog::Processor() const {
   TSampleEditorView* view = mEditorView.Get();
@@ -161,6 +165,7 @@ TMixPasteDialog::TMixPasteDialog(TSampleEditorView* editorView)
 TMixPasteDialog::~TMixPasteDialog() = default;
 
 void TMixPasteDialog::Process() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
   TSampleProcessor* processor = Processor();
   if (const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance(); processor && prefs) {
@@ -186,6 +191,7 @@ TAdjustVolumeDialog::TAdjustVolumeDialog(TSampleEditorView* editorView)
 TAdjustVolumeDialog::~TAdjustVolumeDialog() = default;
 
 void TAdjustVolumeDialog::Process() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
   TSampleProcessor* processor = Processor();
   if (const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
@@ -229,6 +235,7 @@ TInsertSilenceDialog::~TInsertSilenceDialog() {
 }
 
 void TInsertSilenceDialog::OnModeChanged(TObservable*, int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;
   }
@@ -242,6 +249,7 @@ void TInsertSilenceDialog::OnModeChanged(TObservable*, int code) {
 }
 
 int TInsertSilenceDialog::FramesToInsert() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   if (!prefs) {
     return 0;
@@ -257,6 +265,7 @@ int TInsertSilenceDialog::FramesToInsert() const {
 }
 
 void TInsertSilenceDialog::Process() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
   const int frames = FramesToInsert();
   if (TSampleProcessor* processor = Processor(); processor && frames != 0) {
@@ -351,6 +360,7 @@ int TCreateOrAdjustSampleTypeDialog::BitDepthOfChoice(int choice) {
 bool TCreateOrAdjustSampleTypeDialog::OffersMonoConversions() const { return mMode == kAdjust && mStereoSource; }
 
 int TCreateOrAdjustSampleTypeDialog::ChosenChannelCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (OffersMonoConversions()) {
     return mChannelChoice.Value() == 3 ? 2 : 1;
   }
@@ -360,11 +370,18 @@ int TCreateOrAdjustSampleTypeDialog::ChosenChannelCount() const {
   return std::clamp(mChannelChoice.Value() + 1, 1, 2);
 }
 
-int TCreateOrAdjustSampleTypeDialog::ChosenSampleRate() const { return SampleRateOfChoice(mSampleRateChoice.Value()); }
+int TCreateOrAdjustSampleTypeDialog::ChosenSampleRate() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return SampleRateOfChoice(mSampleRateChoice.Value());
+}
 
-int TCreateOrAdjustSampleTypeDialog::ChosenBitDepth() const { return BitDepthOfChoice(mBitDepthChoice.Value()); }
+int TCreateOrAdjustSampleTypeDialog::ChosenBitDepth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return BitDepthOfChoice(mBitDepthChoice.Value());
+}
 
 int TCreateOrAdjustSampleTypeDialog::ChosenMonoMode() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (OffersMonoConversions()) {
     switch (mChannelChoice.Value()) {
       case 1:
@@ -379,6 +396,7 @@ int TCreateOrAdjustSampleTypeDialog::ChosenMonoMode() const {
 }
 
 void TCreateOrAdjustSampleTypeDialog::Process() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
   if (mMode == kAdjust) {
     Adjust();
@@ -443,18 +461,21 @@ bool ProcessingDialogIsOpen(const TSampleProcessingDialog* dialog) { return dial
 }  // namespace
 
 void TSampleEditorView::OpenMixPasteDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (OwnerWindowOf(this) && !ProcessingDialogIsOpen(TMixPasteDialog::Instance()) && HasData() && !IsAlias() && TSampleProcessor::SampleClipboardHasContent()) {
     new TMixPasteDialog(this);
   }
 }
 
 void TSampleEditorView::OpenAdjustVolumeDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (OwnerWindowOf(this) && !ProcessingDialogIsOpen(TAdjustVolumeDialog::Instance()) && HasData() && !IsAlias()) {
     new TAdjustVolumeDialog(this);
   }
 }
 
 void TSampleEditorView::InsertSilence() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData() || IsAlias()) {
     return;
   }
@@ -466,6 +487,7 @@ void TSampleEditorView::InsertSilence() {
 }
 
 void TSampleEditorView::CreateOrAdjustSampleType() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ProcessingTypeDialogParent(this) || ProcessingDialogIsOpen(TCreateOrAdjustSampleTypeDialog::Instance()) || IsAlias()) {
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "base/values/Range.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -329,10 +330,12 @@ void TSampleRecordContentView::SetStarted(bool started) {
 
 // A device that is open but not running records nothing, though the record manager would start.
 bool TSampleRecordContentView::CanStartOrStop() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mManager && RecorderDeviceRuns() && mManager->CanToggleRecording();
 }
 
 TString TSampleRecordContentView::StatusText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   const bool patternSync = HasSongFlag(kSyncedRecordingFlag) && prefs &&
                            prefs->mRecordSyncMode.Value() == TRecordManager::kQuantizationModePattern;
@@ -376,6 +379,7 @@ TString TSampleRecordContentView::StatusText() const {
 }
 
 void TSampleRecordContentView::UpdateInputChannelList() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioAndMidiDevicesHook* devices = RecorderDevices();
   std::vector<TString> names;
   if (RecorderDeviceRuns() && devices->HasRecordingInputDevice()) {
@@ -399,17 +403,20 @@ void TSampleRecordContentView::FitToRack() {
 }
 
 void TSampleRecordContentView::UpdateCancelButtonText() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool active = mManager && mManager->IsTakeActive();
   mCancelButton->SetText(RecorderText(active ? u"Cancel" : u"Done"));
 }
 
 void TSampleRecordContentView::UpdateMeterColorScheme() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   mMeterColorScheme = prefs && prefs->mRecordPrehear.Value() ? 0 : 1;
   mMeter->Invalidate();
 }
 
 void TSampleRecordContentView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsStarted() && mStopwatch.ElapsedMilliseconds() > kRecorderBlinkMilliseconds) {
     mStopwatch.Restart();
     mBlink = !mBlink;
@@ -432,10 +439,12 @@ void TSampleRecordContentView::OnUpdate() {
 }
 
 bool TSampleRecordContentView::ShowsHighlightFrame() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mManager && (mManager->mRecording.Value() || (mManager->mRecordingStarted.Value() && mBlink));
 }
 
 void TSampleRecordContentView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ShowsHighlightFrame()) {
     return;
   }
@@ -544,6 +553,7 @@ void TSampleRecordDialog::ToggleFor(TRecordManager* manager) {
 }
 
 void TSampleRecordDialog::ToggleRecording() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRecordManager* manager = mManager.Get();
   if (!manager || !mContentView || !mContentView->CanStartOrStop()) {
     return;
@@ -556,6 +566,7 @@ void TSampleRecordDialog::ToggleRecording() {
 }
 
 void TSampleRecordDialog::HandleEscape() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRecordManager* manager = mManager.Get();
   if (manager && manager->mRecordingStarted.Value()) {
     manager->StopRecording();
@@ -565,6 +576,7 @@ void TSampleRecordDialog::HandleEscape() {
 }
 
 void TSampleRecordDialog::CancelOrClose() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRecordManager* manager = mManager.Get();
   if (manager && manager->IsTakeActive()) {
     manager->CancelRecording(true);
@@ -574,6 +586,7 @@ void TSampleRecordDialog::CancelOrClose() {
 }
 
 void TSampleRecordDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
   TDialog::OnClosed();
   if (TRecordManager* manager = mManager.Get()) {

@@ -1,7 +1,8 @@
 #include "views/sample_editor/SampleStates.h"
 
-#include "base/desktop/StatusMessages.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentByteBag.h"
 #include "document/DocumentRoot.h"
@@ -84,7 +85,7 @@ void RegisterSampleEditorRestorableStates() {
 
 TVoidRestoreableSampleState::TVoidRestoreableSampleState() { InitTypeName(); }
 
-void TVoidRestoreableSampleState::Restore(TDocumentNode*) {}
+void TVoidRestoreableSampleState::Restore(TDocumentNode*) { LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui); }
 
 // --- base ---------------------------------------------------------------------------------------
 
@@ -209,6 +210,7 @@ TRestoreableSampleState::TRestoreableSampleState(TKorvaneSong* song, int instrum
 TRestoreableSampleState::~TRestoreableSampleState() = default;
 
 void TRestoreableSampleState::Restore(TDocumentNode* root) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = LocateSample(root);
   if (!sample) {
     ShowError(TString(kRestoreError));
@@ -277,6 +279,7 @@ TRestoreableSampleRangeState::TRestoreableSampleRangeState(TKorvaneSong* song, i
 TRestoreableSampleRangeState::~TRestoreableSampleRangeState() = default;
 
 void TRestoreableSampleRangeState::Restore(TDocumentNode* root) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = LocateSample(root);
   if (!sample) {
     ShowError(TString(kRestoreError));

@@ -3,14 +3,15 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "model/instrument/SampleSliceMarker.h"
-#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
@@ -77,6 +78,7 @@ TSampleTimePixelConverter::TTiming TSampleTimePixelConverter::Timing() const {
 }
 
 void TSampleTimePixelConverter::GetGridSteps(double& labelStep, double& tickStep) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TTiming timing = Timing();
   switch (mRulerFormat) {
     case kSampleRulerFormatBeats:
@@ -191,6 +193,7 @@ void TSampleTimePixelConverter::MinuteSteps(const TTiming& timing, double& label
 }
 
 int TSampleTimePixelConverter::LabelWidth() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (mRulerFormat) {
     case kSampleRulerFormatBeats:
       return DefaultFontTextWidth(TString(u"000.0.000")) + 16;
@@ -204,6 +207,7 @@ int TSampleTimePixelConverter::LabelWidth() {
 }
 
 TString TSampleTimePixelConverter::TimeToText(double frame) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TTiming timing = Timing();
   switch (mRulerFormat) {
     case kSampleRulerFormatBeats: {
@@ -257,11 +261,12 @@ TSampleEditorTimeView::TSampleEditorTimeView(TKorvaneSong* song, TObservableEnum
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnSelectedSampleChanged,
                                                         TObservable::kDeliverDirect);
+    // In the view's own role: the engine writes the song's tempo on the Audio role when the host
+    // sets it.
     TGlobalSongData& global = song->GlobalSongData();
-    global.mSampleOffsetCompatibilityMode.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged,
-                                                      TObservable::kDeliverDirect);
-    global.mBeatsPerMin.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, TObservable::kDeliverDirect);
-    global.mLinesPerBeat.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, TObservable::kDeliverDirect);
+    global.mSampleOffsetCompatibilityMode.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    global.mBeatsPerMin.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    global.mLinesPerBeat.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
     ObserveSample(song->GetSelectedSample());
   }
 }
@@ -295,15 +300,16 @@ void TSampleEditorTimeView::ObserveSample(TSample* sample) {
   }
   mSample = sample;
   if (sample) {
-    constexpr auto kDirect = TObservable::kDeliverDirect;
-    sample->DisplayChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
-    sample->BufferChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
-    sample->SliceMarkers().MarkersChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged,
-                                                                  kDirect);
-    sample->mTranspose.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
-    sample->mFinetune.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
-    sample->mBeatSyncIsActive.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
-    sample->mBeatSyncLines.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged, kDirect);
+    // In the view's own role: the sample loading thread changes the sample's buffer, display
+    // and markers, and the ruler hears of it on the GUI thread.
+    sample->DisplayChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    sample->BufferChangedObservable().AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    sample->SliceMarkers().MarkersChangedObservable().AddNotifier(this,
+                                                                  &TSampleEditorTimeView::OnTimingChanged);
+    sample->mTranspose.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    sample->mFinetune.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    sample->mBeatSyncIsActive.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
+    sample->mBeatSyncLines.AddNotifier(this, &TSampleEditorTimeView::OnTimingChanged);
   }
   UpdateZoom();
   Invalidate();
@@ -326,6 +332,7 @@ void TSampleEditorTimeView::OnFormatChanged(TObservable*, int) {
 }
 
 void TSampleEditorTimeView::UpdateZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = mSample.Get();
   if (!sample || !sample->HasSampleData() || Width() <= 0 || Height() <= 0) {
     return;
@@ -335,9 +342,13 @@ void TSampleEditorTimeView::UpdateZoom() {
   mpConverter->mSampleDisplayLength = length;
 }
 
-void TSampleEditorTimeView::OnResized() { UpdateZoom(); }
+void TSampleEditorTimeView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateZoom();
+}
 
 TMenuEntry::TEntries TSampleEditorTimeView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMenuEntry::TEntries entries;
   static constexpr const char16_t* kNames[] = {u"0S Effect", u"Beats", u"Samples", u"Minutes"};
   TObservableEnum<TSampleRulerFormat>* preference = mpFormatPreference;
@@ -354,11 +365,13 @@ TMenuEntry::TEntries TSampleEditorTimeView::ContextMenuEntries() {
 }
 
 bool TSampleEditorTimeView::OnRightButtonDown(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRightPress = {x, y};
   return true;
 }
 
 bool TSampleEditorTimeView::OnRightButtonUp(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (std::abs(x - mRightPress.mX) >= 2 || std::abs(y - mRightPress.mY) >= 2) {
     return false;
   }
@@ -367,6 +380,7 @@ bool TSampleEditorTimeView::OnRightButtonUp(int x, int y, int) {
 }
 
 void TSampleEditorTimeView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;

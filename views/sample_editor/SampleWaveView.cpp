@@ -2,6 +2,7 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/KeyboardState.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
@@ -93,6 +94,7 @@ void TSampleWaveView::LayOutLoopMarkers() {
 }
 
 int TSampleWaveView::LoopStartPixel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsLoopOn()) {
     return 0;
   }
@@ -100,15 +102,22 @@ int TSampleWaveView::LoopStartPixel() const {
 }
 
 int TSampleWaveView::LoopEndPixel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return 0;
   }
   return AbsolutePosition().mX + FrameToX(static_cast<int>(std::min<unsigned>(mSample->mLoopEnd.Value(), INT32_MAX)));
 }
 
-void TSampleWaveView::SetLoopStartFromPixel(int x) { MoveLoopPoint(true, x); }
+void TSampleWaveView::SetLoopStartFromPixel(int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveLoopPoint(true, x);
+}
 
-void TSampleWaveView::SetLoopEndFromPixel(int x) { MoveLoopPoint(false, x); }
+void TSampleWaveView::SetLoopEndFromPixel(int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveLoopPoint(false, x);
+}
 
 void TSampleWaveView::MoveLoopPoint(bool start, int x) {
   if (!HasSampleData()) {
@@ -149,6 +158,7 @@ void TSampleWaveView::MoveLoopPoint(bool start, int x) {
 }
 
 void TSampleWaveView::ShowSample(TSample* sample) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (sample == mSample.Get()) {
     return;
   }
@@ -164,13 +174,12 @@ void TSampleWaveView::ShowSample(TSample* sample) {
   mSelectionAnchor = -1;
   mPlayPositions.clear();
   if (mSample) {
-    mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged,
-                                                     TObservable::kDeliverDirect);
-    mSample->BufferChangedObservable().AddNotifier(this, &TSampleWaveView::OnSampleBufferChanged,
-                                                   TObservable::kDeliverDirect);
-    mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging,
-                                                      TObservable::kDeliverDirect);
-    mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged, TObservable::kDeliverDirect);
+    // In the view's own role: the sample loading thread installs a read buffer and resets the
+    // display; the view hears of it on the GUI thread.
+    mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged);
+    mSample->BufferChangedObservable().AddNotifier(this, &TSampleWaveView::OnSampleBufferChanged);
+    mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging);
+    mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged);
     mSliceMarkerViews->AttachToSample(mSample.Get());
   }
   AdoptSampleBuffer();
@@ -190,6 +199,7 @@ void TSampleWaveView::AdoptSampleBuffer() {
 }
 
 void TSampleWaveView::SetShiftHeld(bool held) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (held == mShiftHeld) {
     return;
   }
@@ -204,6 +214,7 @@ void TSampleWaveView::SetShiftHeld(bool held) {
 }
 
 void TSampleWaveView::OnStateChanged(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnStateChanged(state);
   SetShiftHeld((state & 0x01) != 0);
 }
@@ -214,30 +225,39 @@ int TSampleWaveView::FrameCount() const {
   return mSample ? static_cast<int>(std::min<int64_t>(mSample->FrameCount(), INT32_MAX)) : 0;
 }
 
-bool TSampleWaveView::HasSampleData() const { return FrameCount() > 0; }
+bool TSampleWaveView::HasSampleData() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FrameCount() > 0;
+}
 
 bool TSampleWaveView::HasSelectionOrCursor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSample && mSample->mSelectionRangeStart.Value() != -1 && mSample->mSelectionRangeEnd.Value() != -1;
 }
 
 bool TSampleWaveView::HasCursorOnly() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HasSelectionOrCursor() && mSample->mSelectionRangeStart.Value() == mSample->mSelectionRangeEnd.Value();
 }
 
 bool TSampleWaveView::HasProperSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HasSelectionOrCursor() && mSample->mSelectionRangeEnd.Value() > mSample->mSelectionRangeStart.Value();
 }
 
 TIntRange TSampleWaveView::SelectionRange() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HasSelectionOrCursor() ? TIntRange(mSample->mSelectionRangeStart.Value(), mSample->mSelectionRangeEnd.Value())
                                 : TIntRange(-1, -1);
 }
 
 bool TSampleWaveView::IsZoomedIn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSample && (mSample->mDisplayStart.Value() > 0 || mSample->mDisplayLength.Value() < FrameCount());
 }
 
 double TSampleWaveView::FramesPerPixel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int areaWidth = Width() - 2 * kMargin;
   if (!HasSampleData() || areaWidth <= 0) {
     return kMinimumFramesPerPixel;
@@ -246,6 +266,7 @@ double TSampleWaveView::FramesPerPixel() const {
 }
 
 int TSampleWaveView::FrameToX(int frame) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || Width() <= 0) {
     return 0;
   }
@@ -254,6 +275,7 @@ int TSampleWaveView::FrameToX(int frame) const {
 }
 
 int TSampleWaveView::XToFrame(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || Width() <= 0) {
     return 0;
   }
@@ -261,11 +283,13 @@ int TSampleWaveView::XToFrame(int x) const {
 }
 
 bool TSampleWaveView::IsFrameVisible(int frame) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int x = FrameToX(frame);
   return HasSampleData() && x >= kMargin && x <= Width() - kMargin;
 }
 
 int TSampleWaveView::ChannelAtY(int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSample || mSample->ChannelCount() != 2) {
     return 2;
   }
@@ -278,6 +302,7 @@ int TSampleWaveView::ChannelAtY(int y) const {
 // ---- snapping ------------------------------------------------------------------------------------
 
 TSampleWaveView::TSnapSettings TSampleWaveView::SnapSettings() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSnapSettings settings;
   if (const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
     settings.mEnabled = prefs->mSnappingEnabled.Value();
@@ -298,9 +323,13 @@ TSampleWaveView::TSnapSettings TSampleWaveView::SnapSettings() const {
   return settings;
 }
 
-double TSampleWaveView::SnapGridFrames() const { return SnapGridFrames(SnapSettings()); }
+double TSampleWaveView::SnapGridFrames() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return SnapGridFrames(SnapSettings());
+}
 
 double TSampleWaveView::SnapGridFrames(const TSnapSettings& snap) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int mode = snap.mMode;
   if (!HasSampleData() || !snap.mEnabled || mode == kSnapZeroCrossing || mode == kSnapMarkers || mode < 0 ||
       mode > 8) {
@@ -322,6 +351,7 @@ double TSampleWaveView::SnapGridFrames(const TSnapSettings& snap) const {
 }
 
 int TSampleWaveView::SnapFrame(int frame) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int frames = FrameCount();
   frame = std::clamp(frame, 0, frames);
   if (!HasSampleData()) {
@@ -363,6 +393,7 @@ int TSampleWaveView::SnapFrame(int frame) const {
 }
 
 int TSampleWaveView::SnapStep(int frame, int step) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int64_t target64 = int64_t(frame) + step;
   const int target = static_cast<int>(std::clamp<int64_t>(target64, INT32_MIN, INT32_MAX));
   if (!HasSampleData()) {
@@ -410,6 +441,7 @@ int TSampleWaveView::SnapStep(int frame, int step) const {
 // ---- commands ------------------------------------------------------------------------------------
 
 void TSampleWaveView::SelectVisibleRange(int channel) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return;
   }
@@ -420,6 +452,7 @@ void TSampleWaveView::SelectVisibleRange(int channel) {
 }
 
 void TSampleWaveView::SelectRegionAt(int x, int channel) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return;
   }
@@ -448,6 +481,7 @@ void TSampleWaveView::SelectRegionAt(int x, int channel) {
 }
 
 void TSampleWaveView::MoveCursor(int kind, bool isRepeat, double stepSize) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return;
   }
@@ -554,11 +588,18 @@ void TSampleWaveView::ZoomAt(int x, bool zoomIn) {
   mRefreshGuard = guard;
 }
 
-void TSampleWaveView::ZoomInAt(int x) { ZoomAt(x, true); }
+void TSampleWaveView::ZoomInAt(int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ZoomAt(x, true);
+}
 
-void TSampleWaveView::ZoomOutAt(int x) { ZoomAt(x, false); }
+void TSampleWaveView::ZoomOutAt(int x) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ZoomAt(x, false);
+}
 
 void TSampleWaveView::ScrollBy(int steps, bool widen) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return;
   }
@@ -584,6 +625,7 @@ void TSampleWaveView::ScrollBy(int steps, bool widen) {
 }
 
 void TSampleWaveView::ShowWholeSample() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return;
   }
@@ -596,6 +638,7 @@ void TSampleWaveView::ShowWholeSample() {
 }
 
 void TSampleWaveView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
   if (HasSampleData()) {
     const TPlayerPrefs* prefs = TPlayerPrefs::Instance();

@@ -4,6 +4,7 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 
@@ -74,10 +75,12 @@ void ChannelBand(int selectedChannel, int top, int height, int& bandTop, int& ba
 // ---- queries the drawing reads ------------------------------------------------------------------
 
 bool TSampleWaveView::IsLoopOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HasSampleData() && mSample->mLoopMode.Value() != TAudioTypes::kLoopModeOff;
 }
 
 bool TSampleWaveView::IsLoopPlaybackDisabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return IsLoopOn() && (mSample->mOneShotTrigger.Value() ||
                         mSample->Mapping().mLayer.Value() == TInstrumentTypes::kSampleSplitNoteOffLayer);
 }
@@ -106,6 +109,7 @@ void TSampleWaveView::ResizePeakColumns() {
 }
 
 void TSampleWaveView::RebuildPeaks(int from, int to) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || Width() <= 0 || Height() <= 0 || !IsVisibleInTree()) {
     for (int channel = 0; channel < 2; ++channel) {
       std::fill(mPeakMin[channel].begin(), mPeakMin[channel].end(), int16_t(0));
@@ -148,6 +152,7 @@ void TSampleWaveView::RebuildPeaks(int from, int to) {
 }
 
 void TSampleWaveView::RefreshAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RebuildPeaks(-1, -1);
   if (mSliceMarkerViews) {
     mSliceMarkerViews->RepositionAll();
@@ -163,6 +168,7 @@ void TSampleWaveView::RefreshAll() {
 }
 
 void TSampleWaveView::RefreshRange(int from, int to) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || Width() <= 0 || Height() <= 0 || !IsVisibleInTree()) {
     return;
   }
@@ -176,6 +182,7 @@ void TSampleWaveView::RefreshRange(int from, int to) {
 }
 
 void TSampleWaveView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnResized();
   LayOutLoopMarkers();
   ResizePeakColumns();
@@ -183,6 +190,7 @@ void TSampleWaveView::OnResized() {
 }
 
 void TSampleWaveView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
   if (IsVisibleInTree()) {
     RefreshAll();
@@ -214,6 +222,7 @@ void TSampleWaveView::ColumnPeaks(int channel, int column, int width, int& minim
 // ---- drawing -------------------------------------------------------------------------------------
 
 void TSampleWaveView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -410,6 +419,7 @@ void TSampleWaveView::DrawNotice(TSurface& surface) {
 // ---- play positions ------------------------------------------------------------------------------
 
 void TSampleWaveView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() <= 0 || Height() <= 0) {
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
 #include "model/instrument/Sample.h"
@@ -32,11 +33,15 @@ bool WaveMouseHas(int modifiers, int flag) { return (modifiers & flag) != 0; }
 // ---- state ------------------------------------------------------------------------------------------
 
 bool TSampleWaveView::IsDrawToolOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   return prefs && prefs->mDrawToolEnabled.Value();
 }
 
-bool TSampleWaveView::IsSliceToolOn() const { return mSliceToolEnabled && mSliceToolEnabled(); }
+bool TSampleWaveView::IsSliceToolOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSliceToolEnabled && mSliceToolEnabled();
+}
 
 bool TSampleWaveView::IsInside(int x, int y) const { return AbsoluteRect().ContainsPoint({x, y}); }
 
@@ -101,6 +106,7 @@ void TSampleWaveView::EndGesture() {
 // ---- gestures --------------------------------------------------------------------------------------
 
 bool TSampleWaveView::DragSelectionTo(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     return false;
   }
@@ -129,6 +135,7 @@ bool TSampleWaveView::DragSelectionTo(int x, int y) {
 }
 
 bool TSampleWaveView::ExtendSelectionTo(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || !HasSelectionOrCursor()) {
     return false;
   }
@@ -154,6 +161,7 @@ bool TSampleWaveView::ExtendSelectionTo(int x, int y) {
 }
 
 bool TSampleWaveView::DrawAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || mSample->IsAlias()) {
     return false;
   }
@@ -210,6 +218,7 @@ bool TSampleWaveView::DrawAt(int x, int y) {
 }
 
 bool TSampleWaveView::IsOverSelectionEdge() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> mouse = LastMousePosition();
   if (!IsInside(mouse.mX, mouse.mY) || !HasProperSelection()) {
     return false;
@@ -235,6 +244,7 @@ bool TSampleWaveView::IsOverSelectionEdge() const {
 }
 
 void TSampleWaveView::UpdateCursor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int shape = kCursorDefault;
   if (!mSample || mSample->IsAlias()) {
     shape = kCursorDefault;
@@ -253,6 +263,7 @@ void TSampleWaveView::UpdateCursor() {
 // ---- event handlers -----------------------------------------------------------------------------------
 
 bool TSampleWaveView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLoopStartMarker->IsVisible() && mLoopStartMarker->WantsMouseCapture(x, y, modifiers)) {
     return false;
   }
@@ -269,6 +280,7 @@ bool TSampleWaveView::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture()) {
     return false;
   }
@@ -292,9 +304,13 @@ bool TSampleWaveView::OnLeftButtonDown(int x, int y, int modifiers) {
   return DragSelectionTo(x, y);
 }
 
-bool TSampleWaveView::OnRightButtonDown(int, int, int) { return false; }
+bool TSampleWaveView::OnRightButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return false;
+}
 
 bool TSampleWaveView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool plain = !WaveMouseHas(modifiers, kMouseShift) && !WaveMouseHas(modifiers, kMouseMiddleHeld);
   if (HasSampleData() && !mSample->IsAlias() && plain && !WaveMouseHas(modifiers, kMouseRightHeld)) {
     if (IsDrawToolOn()) {
@@ -313,6 +329,7 @@ bool TSampleWaveView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData()) {
     if (!IsDrawToolOn() || !mCreateSampleRequest) {
       return false;
@@ -361,6 +378,7 @@ bool TSampleWaveView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (WaveMouseHas(modifiers, kMouseAutoRepeat) || mSelecting) {
     return OnLeftButtonUp(x, y, modifiers);
   }
@@ -377,6 +395,7 @@ bool TSampleWaveView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnMiddleButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!OnLeftButtonUp(x, y, modifiers)) {
     return false;
   }
@@ -385,6 +404,7 @@ bool TSampleWaveView::OnMiddleButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture()) {
     return false;
   }
@@ -413,6 +433,7 @@ bool WaveMouseWheelReaches(const TRectT<int>& rect, int x, int y) {
 }  // namespace
 
 bool TSampleWaveView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || !WaveMouseWheelReaches(AbsoluteRect(), x, y)) {
     return false;
   }
@@ -425,6 +446,7 @@ bool TSampleWaveView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || !WaveMouseWheelReaches(AbsoluteRect(), x, y)) {
     return false;
   }
@@ -437,6 +459,7 @@ bool TSampleWaveView::OnWheelDown(int x, int y, int modifiers) {
 }
 
 bool TSampleWaveView::OnWheelLeft(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || !WaveMouseWheelReaches(AbsoluteRect(), x, y)) {
     return false;
   }
@@ -445,6 +468,7 @@ bool TSampleWaveView::OnWheelLeft(int x, int y, int) {
 }
 
 bool TSampleWaveView::OnWheelRight(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || !WaveMouseWheelReaches(AbsoluteRect(), x, y)) {
     return false;
   }
@@ -453,12 +477,14 @@ bool TSampleWaveView::OnWheelRight(int x, int y, int) {
 }
 
 bool TSampleWaveView::OnMouseMove(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetLastMousePosition({x, y});
   UpdateCursor();
   return false;
 }
 
 void TSampleWaveView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EndGesture();
   UpdateCursor();
 }

@@ -1,6 +1,7 @@
 #include "views/sample_editor/SampleWaveViewPreview.h"
 
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -174,6 +175,7 @@ void TSampleWaveViewTriggerSampleCommand::Execute() {
 // ---- posting, on the wave view ------------------------------------------------------------------------
 
 void TSampleWaveView::PostPreviewTrigger(bool range) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mSong.Get();
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   if (!song || !mSample || !communicator) {
@@ -186,6 +188,7 @@ void TSampleWaveView::PostPreviewTrigger(bool range) {
 }
 
 void TSampleWaveView::PostPreviewStop(int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     const TPtr<TCommand> command(new TSampleWaveViewStopSampleCommand(mPreview, mode));
     communicator->PostCommand(kThreadRoleAudio, command.Get());

@@ -26,17 +26,6 @@ constexpr int kExtendedSampleRate = 44100;
 constexpr int kExtendedBaseNote = 77;
 constexpr int kHighestNote = 119;
 
-// The set's compatibility device at the target, or a new one there.
-TSampleCompatibilityModulationDevice* ExtendedModulationDevice(TSampleModulationSet& set, int target) {
-  for (int i = 0; i < set.DeviceCount(); ++i) {
-    auto* device = dynamic_cast<TSampleCompatibilityModulationDevice*>(set.GetDevice(i));
-    if (device && device->mTarget.Value() == target) {
-      return device;
-    }
-  }
-  return dynamic_cast<TSampleCompatibilityModulationDevice*>(set.CreateAndInsertDevice(TString(u"Modulation"), target));
-}
-
 struct TExtendedEnvelope {
   const std::array<uint16_t, 24>& mPoints;
   uint8_t mCount;
@@ -79,6 +68,21 @@ void SetParameterValue(TSampleModulationDeviceParameter& parameter, float value)
 
 }  // namespace
 
+TSampleCompatibilityModulationDevice* InstrumentCompatibilityDevice(TKorvaneInstrument& instrument, int target) {
+  TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
+  if (generator.GetModulationSetCount() == 0) {
+    generator.InsertModulationSet(0);
+  }
+  TSampleModulationSet& set = *generator.ModulationSets().At(0);
+  for (int i = 0; i < set.DeviceCount(); ++i) {
+    auto* device = dynamic_cast<TSampleCompatibilityModulationDevice*>(set.GetDevice(i));
+    if (device && device->mTarget.Value() == target) {
+      return device;
+    }
+  }
+  return dynamic_cast<TSampleCompatibilityModulationDevice*>(set.CreateAndInsertDevice(TString(u"Modulation"), target));
+}
+
 TExtendedInstrumentHeader ReadExtendedInstrumentHeader(TFile& file) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
   TExtendedInstrumentHeader header;
@@ -103,15 +107,12 @@ void ApplyExtendedInstrumentHeader(TKorvaneInstrument& instrument, const TExtend
   }
   instrument.SetLegacySplitMap(table);
 
-  TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
-  if (generator.GetModulationSetCount() == 0) {
-    generator.InsertModulationSet(0);
-  }
-  TSampleModulationSet& set = *generator.ModulationSets().At(0);
-  TSampleCompatibilityModulationDevice* volume = ExtendedModulationDevice(set, TInstrumentTypes::kModulationTargetVolume);
+  TSampleCompatibilityModulationDevice* volume =
+      InstrumentCompatibilityDevice(instrument, TInstrumentTypes::kModulationTargetVolume);
   TSampleCompatibilityModulationDevice* panning =
-      ExtendedModulationDevice(set, TInstrumentTypes::kModulationTargetPanning);
-  TSampleCompatibilityModulationDevice* pitch = ExtendedModulationDevice(set, TInstrumentTypes::kModulationTargetPitch);
+      InstrumentCompatibilityDevice(instrument, TInstrumentTypes::kModulationTargetPanning);
+  TSampleCompatibilityModulationDevice* pitch =
+      InstrumentCompatibilityDevice(instrument, TInstrumentTypes::kModulationTargetPitch);
   if (volume) {
     ApplyExtendedEnvelope(*volume, {header.mVolumeEnvelope, header.mVolumePoints, header.mVolumeSustain,
                                     header.mVolumeLoopStart, header.mVolumeLoopEnd, header.mVolumeType});

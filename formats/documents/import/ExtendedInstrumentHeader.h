@@ -21,6 +21,12 @@
 class TFile;
 class TKorvaneInstrument;
 class TSample;
+class TSampleCompatibilityModulationDevice;
+
+// The compatibility device ("Modulation") of the target in the instrument's first modulation
+// set, found or inserted there (with the set when the instrument has none); null when it
+// cannot be made. The module importers set their envelopes on these.
+TSampleCompatibilityModulationDevice* InstrumentCompatibilityDevice(TKorvaneInstrument& instrument, int target);
 
 struct TExtendedInstrumentHeader {
   std::array<uint8_t, 96> mKeyMap{};

@@ -10,6 +10,7 @@
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/devices/FilterDeviceContainer.h"
@@ -381,13 +382,7 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
       mixer->PostVolume().mValue = std::pow(10.0f, -3.0f / 20.0f);
     }
   }
-  for (int i = 0; i < song.Tracks().Count(); ++i) {
-    song.Tracks().At(i)->ShowUsedColumns();
-  }
-  InsertInitialGlobalCommands(song);
-  FixUpLegacySong(song);
-  song.ConvertLegacyLayers();
-  song.RebuildSampleOverviews();
+  FinishTrackerModuleSong(song);
 }
 
 bool ImportExtendedModule(const TDirectory& folder, const TString& fileName) {

@@ -4,8 +4,13 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/import/AmigaModuleImport.h"
 #include "formats/documents/import/ExtendedModuleImport.h"
+#include "formats/documents/import/ImpulseModuleImport.h"
+#include "formats/documents/legacy/LegacySongFixups.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
 
 #include <array>
 
@@ -17,7 +22,7 @@ using TTrackerModuleImporter = bool (*)(const TDirectory& folder, const TString&
 constexpr std::array<TTrackerModuleImporter, 3> kTrackerModuleImporters = {
     &ImportAmigaModule,
     &ImportExtendedModule,
-    nullptr,
+    &ImportImpulseModule,
 };
 
 TTrackerModuleImporter TrackerModuleImporter(int type) {
@@ -38,4 +43,14 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
                                                                ExtractFileExtension(fileName))),
                     2);
   return false;
+}
+
+void FinishTrackerModuleSong(TKorvaneSong& song) {
+  for (int i = 0; i < song.Tracks().Count(); ++i) {
+    song.Tracks().At(i)->ShowUsedColumns();
+  }
+  InsertInitialGlobalCommands(song);
+  FixUpLegacySong(song);
+  song.ConvertLegacyLayers();
+  song.RebuildSampleOverviews();
 }

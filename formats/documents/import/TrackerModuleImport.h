@@ -14,9 +14,16 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 
+class TKorvaneSong;
+
 // The importer of the type, false when a song was not installed. A type without an importer
 // is reported as a file type that cannot be loaded.
 bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int type);
 
 // Whether the type has an importer.
 bool HasTrackerModuleImporter(int type);
+
+// The last steps of the importers that build their songs in the old binary song's codes: every
+// track shows the columns it uses, the initial tempo and speed commands, the fix-ups of
+// converted songs, the layers and the sample overviews.
+void FinishTrackerModuleSong(TKorvaneSong& song);

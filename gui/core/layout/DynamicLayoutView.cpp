@@ -1,6 +1,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
@@ -67,11 +68,13 @@ int TDynamicLayoutView::MainStart() const { return mOrientation == 0 ? mLeft : m
 int TDynamicLayoutView::CrossStart() const { return mOrientation == 0 ? mTop : mLeft; }
 
 TRectT<int> TDynamicLayoutView::ContentRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {AbsolutePosition().mX + mLeft, AbsolutePosition().mY + mTop, std::max(0, Width() - mLeft - mRight),
           std::max(0, Height() - mTop - mBottom)};
 }
 
 TPointT<int> TDynamicLayoutView::ContentSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int main = 0;
   int cross = 0;
   for (TView* child : VisibleChildren()) {
@@ -87,6 +90,7 @@ TPointT<int> TDynamicLayoutView::ContentSize() const {
 }
 
 TPointT<int> TDynamicLayoutView::MaxContentSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int main = 0;
   int cross = 0;
   for (TView* child : VisibleChildren()) {
@@ -109,6 +113,7 @@ TPointT<int> TDynamicLayoutView::MaxContentSize() const {
 }
 
 TPtr<TSizePolicy> TDynamicLayoutView::ContentSizePolicy() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> size = ContentSize();
   const TPointT<int> maximum = MaxContentSize();
   return new TSizePolicy(TPtr<TLengthPolicy>(new TDynamicLength(size.mX, maximum.mX)).Get(),
@@ -122,6 +127,7 @@ void TDynamicLayoutView::RenewContentPolicy() {
 }
 
 void TDynamicLayoutView::DoLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsUnsized() || mInLayout) {
     return;
   }
@@ -279,6 +285,7 @@ void TDynamicLayoutView::PlaceChildren(const std::vector<TView*>& children, int 
 }
 
 void TDynamicLayoutView::OnChildAdded(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* layout = dynamic_cast<TDynamicLayoutView*>(child);
       layout && layout->IsUnsized() && layout->SizePolicy().IsDefault()) {
     layout->SetSizePolicy(layout->ContentSizePolicy().Get());
@@ -288,15 +295,23 @@ void TDynamicLayoutView::OnChildAdded(TView* child) {
 }
 
 void TDynamicLayoutView::OnChildRemoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RenewContentPolicy();
   DoLayout();
 }
 
-void TDynamicLayoutView::OnChildrenSwapped(TView* first, TView* second) { DoLayout(); }
+void TDynamicLayoutView::OnChildrenSwapped(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  DoLayout();
+}
 
-void TDynamicLayoutView::OnResized() { DoLayout(); }
+void TDynamicLayoutView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  DoLayout();
+}
 
 void TDynamicLayoutView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mInLayout || !child) {
     return;
   }
@@ -307,24 +322,29 @@ void TDynamicLayoutView::OnChildResized(TView* child) {
 }
 
 void TDynamicLayoutView::OnSizePolicyChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFollowsContent = SizePolicy().Equals(*ContentSizePolicy());
 }
 
 void TDynamicLayoutView::OnChildSizePolicyApplied(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RenewContentPolicy();
   DoLayout();
 }
 
 bool TDynamicLayoutView::ChildHasFlexibleSize(const TLengthPolicy& length) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return length.IsManual() || length.IsDynamic();
 }
 
 void TDynamicLayoutView::OnChildVisibilityChanged(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RenewContentPolicy();
   DoLayout();
 }
 
 void TDynamicLayoutView::SetHorizontalAlignment(int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int& target = mOrientation == 0 ? mMainAlignment : mCrossAlignment;
   if (target != code) {
     target = code;
@@ -333,6 +353,7 @@ void TDynamicLayoutView::SetHorizontalAlignment(int code) {
 }
 
 void TDynamicLayoutView::SetVerticalAlignment(int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int& target = mOrientation == 0 ? mCrossAlignment : mMainAlignment;
   if (target != code) {
     target = code;
@@ -341,6 +362,7 @@ void TDynamicLayoutView::SetVerticalAlignment(int code) {
 }
 
 void TDynamicLayoutView::SetMargins(int left, int right, int top, int bottom) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
     return;
   }
@@ -353,6 +375,7 @@ void TDynamicLayoutView::SetMargins(int left, int right, int top, int bottom) {
 }
 
 void TDynamicLayoutView::SetSpacing(int spacing) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (spacing == mSpacing) {
     return;
   }
@@ -362,6 +385,7 @@ void TDynamicLayoutView::SetSpacing(int spacing) {
 }
 
 void TDynamicLayoutView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBackgroundStyle == kBackgroundStyleNone) {
     return;
   }
@@ -371,6 +395,7 @@ void TDynamicLayoutView::Draw(TSurface& port) {
 }
 
 void TDynamicLayoutView::SetBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (style != mBackgroundStyle) {
     mBackgroundStyle = style;
     Invalidate();

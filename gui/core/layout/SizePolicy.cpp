@@ -1,4 +1,5 @@
 #include "gui/core/layout/SizePolicy.h"
+#include "base/threads/ThreadManager.h"
 
 namespace {
 // Built once and never released: immutable values, so no start-up order and no per-instance
@@ -21,6 +22,7 @@ TLengthPolicy* SizePolicyShared(TLengthPolicy* length) {
 }  // namespace
 
 bool TLengthPolicy::Equals(const TLengthPolicy& other) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (this == &other) {
     return true;
   }
@@ -57,6 +59,7 @@ TSizePolicy::TSizePolicy(TLengthPolicy* horizontal, TLengthPolicy* vertical) {
 TSizePolicy::~TSizePolicy() = default;
 
 bool TSizePolicy::Equals(const TSizePolicy& other) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return this == &other || (mHorizontal->Equals(*other.mHorizontal) && mVertical->Equals(*other.mVertical));
 }
 

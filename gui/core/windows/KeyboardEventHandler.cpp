@@ -4,6 +4,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/InputEvents.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"
@@ -23,9 +24,13 @@ TKeyboardEventHandler::TKeyboardEventHandler(TMainFrameView* frame, TViewWindow*
 
 TKeyboardEventHandler::~TKeyboardEventHandler() = default;
 
-int32_t TKeyboardEventHandler::EventMask() const { return TApplicationEvent::kApplicationEvents; }
+int32_t TKeyboardEventHandler::EventMask() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TApplicationEvent::kApplicationEvents;
+}
 
 int32_t TKeyboardEventHandler::HandleEvent(TApplicationEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView* frame = mFrame.Get();
   if (frame && frame->FrameWindow() && dynamic_cast<TBeginOfNewFrameEvent*>(event)) {
     PollHeldKeys();
@@ -36,6 +41,7 @@ int32_t TKeyboardEventHandler::HandleEvent(TApplicationEvent* event) {
 }
 
 void TKeyboardEventHandler::RecordKeyState(const TKeyboardKey& key, int released) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int32_t code = key.KeyCode();
   if (code >= 0 && code < kKeyboardStateKeyCount) {
     mKeys[size_t(code)] = released ? 1 : 0;
@@ -43,10 +49,12 @@ void TKeyboardEventHandler::RecordKeyState(const TKeyboardKey& key, int released
 }
 
 bool TKeyboardEventHandler::IsKeyHeld(int32_t keyCode) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return keyCode >= 0 && keyCode < kKeyboardStateKeyCount && mKeys[size_t(keyCode)] == 0;
 }
 
 bool TKeyboardEventHandler::HandleKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> frame = mFrame.Get();
   if (!frame) {
     return false;
@@ -65,11 +73,13 @@ bool TKeyboardEventHandler::HandleKey(const TKeyboardKey& key, int released, int
 }
 
 void TKeyboardEventHandler::OnWindowActivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ReadKeyboardState(mKeys);
   mSinceKeyEvent.Restart();
 }
 
 void TKeyboardEventHandler::OnWindowDeactivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int32_t modifiers = ModifiersOfKeyTable(mKeys);
   if (modifiers != 0) {
     if (TMainFrameView* frame = mFrame.Get()) {
@@ -79,6 +89,7 @@ void TKeyboardEventHandler::OnWindowDeactivated() {
 }
 
 void TKeyboardEventHandler::PollHeldKeys() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mWindow->HasKeyboardFocus() || !mWindow->UsesRawKeys()) {
     mRepeating = false;
     return;

@@ -9,6 +9,7 @@
 #include "base/core/GlobalStorage.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/DragContent.h"
@@ -62,9 +63,13 @@ TMouseEventHandler::TMouseEventHandler(TMainFrameView* frame, TViewWindow* windo
 
 TMouseEventHandler::~TMouseEventHandler() = default;
 
-int32_t TMouseEventHandler::EventMask() const { return TApplicationEvent::kApplicationEvents; }
+int32_t TMouseEventHandler::EventMask() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TApplicationEvent::kApplicationEvents;
+}
 
 int32_t TMouseEventHandler::HandleEvent(TApplicationEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (dynamic_cast<TBeginOfNewFrameEvent*>(event) && mFrame && mFrame->FrameWindow()) {
     const TPtr<TMouseEventHandler> keep = this;
     RunAutoRepeat();
@@ -79,6 +84,7 @@ int32_t TMouseEventHandler::HandleEvent(TApplicationEvent* event) {
 }
 
 void TMouseEventHandler::UpdateTooltip(bool fromMouseEvent) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (fromMouseEvent && mSkipNextTooltipUpdate) {
     mSkipNextTooltipUpdate = false;
     return;
@@ -124,6 +130,7 @@ void TMouseEventHandler::UpdateTooltip(bool fromMouseEvent) {
 }
 
 void TMouseEventHandler::UpdateButtonState(const TPointT<int>& position, int code, bool repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsMousePressCode(code)) {
     const int button = MouseHandlerButtonOf(code);
     for (int other = 0; other < 3; ++other) {
@@ -158,6 +165,7 @@ void TMouseEventHandler::UpdateButtonState(const TPointT<int>& position, int cod
 }
 
 int TMouseEventHandler::Modifiers(int code) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int modifiers = 0;
   if (IsModifierKeyDown(TKeyboardKey::kControlModifier)) {
     modifiers |= kMouseControl;
@@ -178,10 +186,12 @@ int TMouseEventHandler::Modifiers(int code) const {
 }
 
 bool TMouseEventHandler::IsTracking() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mButtons[0].mHeld || mButtons[1].mHeld || mButtons[2].mHeld || MouseCaptureView() || IsDragAndDropRunning();
 }
 
 int TMouseEventHandler::DragOperation() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDragContent* content = CurrentDragContent();
   if (!content) {
     return kDragMove;
@@ -196,6 +206,7 @@ int TMouseEventHandler::DragOperation() const {
 }
 
 bool TMouseEventHandler::HandleMouseEvent(int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMainFrameView> frame = mFrame.Get();
   if (!frame) {
     return false;
@@ -405,6 +416,7 @@ bool TMouseEventHandler::RunDragLoop(int code) {
 }
 
 void TMouseEventHandler::OnWindowActivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView* frame = mFrame.Get();
   TWindow* window = frame ? frame->FrameWindow() : nullptr;
   if (!window || !window->IsVisible()) {
@@ -434,6 +446,7 @@ void TMouseEventHandler::OnWindowActivated() {
 }
 
 void TMouseEventHandler::OnWindowDeactivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> old = mPointer;
   mPointer = {-1, -1};
   for (TButtonRecord& record : mButtons) {
@@ -450,6 +463,7 @@ void TMouseEventHandler::OnWindowDeactivated() {
 }
 
 void TMouseEventHandler::RunAutoRepeat() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
   const float rates[2] = {float(prefs ? prefs->mLeftMouseButtonRepeatRate.Value() : 20),
                           float(prefs ? prefs->mRightMouseButtonRepeatRate.Value() : 60)};

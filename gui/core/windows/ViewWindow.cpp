@@ -36,6 +36,7 @@ TViewWindowClosePendingManeuverCommand::TViewWindowClosePendingManeuverCommand(T
 TViewWindowClosePendingManeuverCommand::~TViewWindowClosePendingManeuverCommand() = default;
 
 void TViewWindowClosePendingManeuverCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDocumentRoot* root = mRoot.Get(); root && root->IsManeuverOpen()) {
     root->EndManeuver();
   }
@@ -55,9 +56,13 @@ TViewWindow::~TViewWindow() {
   mFrame = nullptr;
 }
 
-void TViewWindow::SetDocumentRoot(TDocumentRoot* root) { mDocumentRoot = root; }
+void TViewWindow::SetDocumentRoot(TDocumentRoot* root) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDocumentRoot = root;
+}
 
 TDocumentRoot* TViewWindow::DocumentRoot() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDocumentRoot* own = mDocumentRoot.Get()) {
     return own;
   }
@@ -70,6 +75,7 @@ TDocumentRoot* TViewWindow::DocumentRoot() const {
 }
 
 void TViewWindow::SetMainFrameView(TMainFrameView* frame) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (frame == mFrame.Get()) {
     return;
   }
@@ -118,16 +124,24 @@ void TViewWindow::PostPendingManeuverClose() {
   }
 }
 
-void TViewWindow::OnClosed() { PostPendingManeuverClose(); }
+void TViewWindow::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  PostPendingManeuverClose();
+}
 
-void TViewWindow::OnResized() { SizeFrameToWindow(); }
+void TViewWindow::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SizeFrameToWindow();
+}
 
 void TViewWindow::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OnVisibilityChanged();
   InvalidateAll();
 }
 
 void TViewWindow::OnChildAdded(TWindow* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!child || child->Kind() != kModalDialog) {
     return;
   }
@@ -138,15 +152,20 @@ void TViewWindow::OnChildAdded(TWindow* child) {
   root->Redraw();
 }
 
-void TViewWindow::OnChildRemoved(TWindow* child) { OnChildAdded(child); }
+void TViewWindow::OnChildRemoved(TWindow* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  OnChildAdded(child);
+}
 
 void TViewWindow::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->SetVisible(IsVisible());
   }
 }
 
 void TViewWindow::OnFocusGained() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFrame) {
     return;
   }
@@ -161,6 +180,7 @@ void TViewWindow::OnFocusGained() {
 }
 
 void TViewWindow::OnFocusLost(TWindow* newFocusWindow) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PostPendingManeuverClose();
   if (!mFrame) {
     return;
@@ -176,6 +196,7 @@ void TViewWindow::OnFocusLost(TWindow* newFocusWindow) {
 }
 
 void TViewWindow::OnAppActivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->OnAppActivated();
   }
@@ -188,6 +209,7 @@ void TViewWindow::OnAppActivated() {
 }
 
 void TViewWindow::OnAppDeactivated() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TDocumentRoot* root = DocumentRoot(); root && root->IsManeuverOpen()) {
     root->EndManeuver();
   }
@@ -205,6 +227,7 @@ void TViewWindow::OnAppDeactivated() {
 }
 
 std::vector<TRectT<int>> TViewWindow::CollectDirtyRects() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (DocumentRoot() && IsDocumentRootLockedByOtherRole()) {
     return {};
   }
@@ -220,12 +243,14 @@ std::vector<TRectT<int>> TViewWindow::CollectDirtyRects() {
 }
 
 void TViewWindow::InvalidateAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->Invalidate();
   }
 }
 
 void TViewWindow::OnEnterMenuLoop() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     const TPtr<TMainFrameView> frame = mFrame;
     frame->DismissPopups();
@@ -233,34 +258,40 @@ void TViewWindow::OnEnterMenuLoop() {
 }
 
 void TViewWindow::OnUIScaleChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->NotifyFontsChanged();
   }
 }
 
 void TViewWindow::OnClipboardChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->NotifyClipboardChanged();
   }
 }
 
 void TViewWindow::OnHardwareDevicesChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->OnHardwareDevicesChanged();
   }
 }
 
 bool TViewWindow::UsesRawKeys() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
   return !(focus && focus->AcceptsInputMethodText());
 }
 
 TPointT<int> TViewWindow::TextCaretPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
   return focus && focus->AcceptsInputMethodText() ? focus->InputMethodPosition() : TPointT<int>();
 }
 
 void TViewWindow::InsertTextIntoFocusedField(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
   if (focus && focus->AcceptsInputMethodText()) {
     const TPtr<TFocusRootView> keep = focus;
@@ -269,6 +300,7 @@ void TViewWindow::InsertTextIntoFocusedField(const TString& text) {
 }
 
 void TViewWindow::OnMouseEvent(TMouseEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!event || !mFrame || !mMouseHandler) {
     return;
   }
@@ -302,6 +334,7 @@ void TViewWindow::OnMouseEvent(TMouseEvent* event) {
 }
 
 void TViewWindow::OnMouseEventClosingPopups(TMouseEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!event || !mMouseHandler) {
     return;
   }
@@ -319,6 +352,7 @@ void TViewWindow::OnMouseEventClosingPopups(TMouseEvent* event) {
 }
 
 void TViewWindow::OnKeyEvent(TKeyboardEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!event || !mFrame || !mKeyboardHandler) {
     return;
   }
@@ -354,6 +388,7 @@ void TViewWindow::OnKeyEvent(TKeyboardEvent* event) {
 }
 
 void TViewWindow::RunModal() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverOrigin origin = mOrigin;
   const TPtr<TViewWindow> keep = this;
   if (TWindowImpl* native = NativeWindow()) {
@@ -366,6 +401,7 @@ void TViewWindow::RunModal() {
 }
 
 void TViewWindow::InvalidateTree() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   InvalidateAll();
   const std::deque<TPtr<TWindow>> children = Children();
   for (const TPtr<TWindow>& child : children) {
@@ -376,6 +412,7 @@ void TViewWindow::InvalidateTree() {
 }
 
 void TViewWindow::NotifySkinChangedTree() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFrame) {
     mFrame->NotifySkinChanged();
   }

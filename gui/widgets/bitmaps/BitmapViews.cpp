@@ -1,6 +1,7 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
@@ -47,6 +48,7 @@ TBitmapView::TBitmapView(TBitmap* bitmap) : mBitmap(bitmap) {
 TBitmapView::~TBitmapView() = default;
 
 bool TBitmapView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TControl::WantsMouseCapture(x, y, modifiers)) {
     return false;
   }
@@ -62,6 +64,7 @@ bool TBitmapView::AcceptsButtonEvent(int modifiers) const {
 }
 
 bool TBitmapView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers)) {
     return false;
   }
@@ -71,6 +74,7 @@ bool TBitmapView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TBitmapView::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers)) {
     return false;
   }
@@ -81,6 +85,7 @@ bool TBitmapView::OnRightButtonDown(int x, int y, int modifiers) {
 }
 
 bool TBitmapView::OnMiddleButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers)) {
     return false;
   }
@@ -91,6 +96,7 @@ bool TBitmapView::OnMiddleButtonDown(int x, int y, int modifiers) {
 }
 
 bool TBitmapView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
     return false;
   }
@@ -100,6 +106,7 @@ bool TBitmapView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TBitmapView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
     return false;
   }
@@ -110,6 +117,7 @@ bool TBitmapView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 bool TBitmapView::OnMiddleButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
     return false;
   }
@@ -120,6 +128,7 @@ bool TBitmapView::OnMiddleButtonUp(int x, int y, int modifiers) {
 }
 
 void TBitmapView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TBitmap* bitmap = CurrentBitmap();
   if (!bitmap) {
     return;
@@ -135,11 +144,18 @@ void TBitmapView::Draw(TSurface& port) {
   bitmap->Draw(port, {x, y}, mOpacity);
 }
 
-bool TBitmapView::ColorKeyEnabled() const { return mBitmap && mBitmap->IsColorKeyEnabled(); }
+bool TBitmapView::ColorKeyEnabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mBitmap && mBitmap->IsColorKeyEnabled();
+}
 
-TColor TBitmapView::ColorKeyColor() const { return mBitmap ? mBitmap->ColorKey() : TColor(0, 0, 0); }
+TColor TBitmapView::ColorKeyColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mBitmap ? mBitmap->ColorKey() : TColor(0, 0, 0);
+}
 
 void TBitmapView::SetColorKey(bool enabled, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBitmap) {
     mBitmap->SetColorKey(enabled, colour);
     Invalidate();
@@ -147,6 +163,7 @@ void TBitmapView::SetColorKey(bool enabled, const TColor& colour) {
 }
 
 void TBitmapView::SetBitmap(TBitmap* bitmap) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (bitmap == mBitmap.Get()) {
     return;
   }
@@ -185,6 +202,7 @@ void TRecolorableBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
 }
 
 void TRecolorableBitmapView::SetColors(const TColor& first, const TColor& second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRecolorOn && first == mFirstColour && second == mSecondColour) {
     return;
   }
@@ -199,6 +217,7 @@ void TRecolorableBitmapView::SetColors(const TColor& first, const TColor& second
 }
 
 void TRecolorableBitmapView::SetHoverBitmap(TBitmap* bitmap, float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (bitmap == mHoverBitmap.Get() && factor == mHoverFactor) {
     return;
   }
@@ -214,16 +233,19 @@ void TRecolorableBitmapView::SetHoverBitmap(TBitmap* bitmap, float factor) {
 }
 
 void TRecolorableBitmapView::ClearHoverBitmap() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHoverBitmap = nullptr;
   mHovered = false;
   Invalidate();
 }
 
 TBitmap* TRecolorableBitmapView::CurrentBitmap() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mHovered && mHoverBitmap ? mHoverBitmap.Get() : Bitmap();
 }
 
 void TRecolorableBitmapView::OnBitmapChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TBitmap* bitmap = Bitmap()) {
     bitmap->SetColorKey(mColorKeyOn, mColorKey);
     ApplyColors(bitmap, 1.0f);
@@ -231,6 +253,7 @@ void TRecolorableBitmapView::OnBitmapChanged() {
 }
 
 void TRecolorableBitmapView::SetColorKey(bool enabled, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (enabled == mColorKeyOn && colour == mColorKey) {
     return;
   }
@@ -252,30 +275,35 @@ void TRecolorableBitmapView::SetHovered(bool hovered) {
 }
 
 void TRecolorableBitmapView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHoverBitmap && IsEnabled() && !BitmapViewsOtherCapture(this)) {
     SetHovered(true);
   }
 }
 
 void TRecolorableBitmapView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHoverBitmap && !BitmapViewsOtherCapture(this)) {
     SetHovered(false);
   }
 }
 
 void TRecolorableBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHoverBitmap && !ContainsPoint(x, y)) {
     SetHovered(false);
   }
 }
 
 void TRecolorableBitmapView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHoverBitmap) {
     SetHovered(IsMouseOver());
   }
 }
 
 void TRecolorableBitmapView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHoverBitmap) {
     SetHovered(IsMouseOver());
   }
@@ -321,6 +349,7 @@ void TRecolorableMultiBitmapView::OnIndexChanged(TObservable* sender, int code) 
 }
 
 TBitmap* TRecolorableMultiBitmapView::CurrentBitmap() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TConstValue<int>* value = mIndexValue.Get();
   if (!value) {
     return nullptr;
@@ -346,6 +375,7 @@ void TRecolorableMultiBitmapView::ApplyColors(TBitmap* bitmap, float factor) con
 }
 
 void TRecolorableMultiBitmapView::SetColors(const TColor& first, const TColor& second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRecolorOn && first == mFirstColour && second == mSecondColour) {
     return;
   }
@@ -362,6 +392,7 @@ void TRecolorableMultiBitmapView::SetColors(const TColor& first, const TColor& s
 }
 
 void TRecolorableMultiBitmapView::OnBitmapChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TBitmap>& bitmap : mBitmaps) {
     if (bitmap) {
       bitmap->SetColorKey(mColorKeyOn, mColorKey);
@@ -377,6 +408,7 @@ void TRecolorableMultiBitmapView::OnBitmapChanged() {
 }
 
 void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool same =
       bitmaps.size() == mHoverBitmaps.size() &&
       std::equal(bitmaps.begin(), bitmaps.end(), mHoverBitmaps.begin(),
@@ -399,6 +431,7 @@ void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap
 }
 
 void TRecolorableMultiBitmapView::SetColorKey(bool enabled, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (enabled == mColorKeyOn && colour == mColorKey) {
     return;
   }
@@ -422,30 +455,35 @@ void TRecolorableMultiBitmapView::SetHovered(bool hovered) {
 }
 
 void TRecolorableMultiBitmapView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHoverBitmaps.empty() && IsEnabled() && !BitmapViewsOtherCapture(this)) {
     SetHovered(true);
   }
 }
 
 void TRecolorableMultiBitmapView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHoverBitmaps.empty() && !BitmapViewsOtherCapture(this)) {
     SetHovered(false);
   }
 }
 
 void TRecolorableMultiBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHoverBitmaps.empty() && !ContainsPoint(x, y)) {
     SetHovered(false);
   }
 }
 
 void TRecolorableMultiBitmapView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHoverBitmaps.empty()) {
     SetHovered(IsMouseOver());
   }
 }
 
 void TRecolorableMultiBitmapView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHoverBitmaps.empty()) {
     SetHovered(IsMouseOver());
   }

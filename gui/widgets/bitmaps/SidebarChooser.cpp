@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -47,6 +48,7 @@ TSidebarChooserIconView::~TSidebarChooserIconView() {
 }
 
 bool TSidebarChooserIconView::IsSelected() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TObservableBaseType<int>* selection = mSelection.Get();
   return selection && selection->Value() == mIndex;
 }
@@ -58,6 +60,7 @@ void TSidebarChooserIconView::Select() {
 }
 
 bool TSidebarChooserIconView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Select();
   return true;
 }
@@ -70,6 +73,7 @@ void TSidebarChooserIconView::OnSelectionChanged(TObservable* sender, int code) 
 }
 
 void TSidebarChooserIconView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (MouseCaptureView() != nullptr || mHovered) {
     return;
   }
@@ -79,6 +83,7 @@ void TSidebarChooserIconView::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TSidebarChooserIconView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHovered) {
     return;
   }
@@ -88,22 +93,26 @@ void TSidebarChooserIconView::OnMouseLeave(int x, int y, int modifiers) {
 }
 
 void TSidebarChooserIconView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateColors();
 }
 
 void TSidebarChooserIconView::SetStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mStyle = style;
   UpdateColors();
   Invalidate();
 }
 
 void TSidebarChooserIconView::SetEmphasised(bool emphasised) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEmphasised = emphasised;
   UpdateColors();
   Invalidate();
 }
 
 void TSidebarChooserIconView::UpdateColors() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -171,6 +180,7 @@ void TSidebarChooserIconView::UpdateColors() {
 }
 
 void TSidebarChooserIconView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -208,6 +218,7 @@ TSidebarChooser::TSidebarChooser(TObservableBaseType<int>* selection) : mSelecti
 TSidebarChooser::~TSidebarChooser() = default;
 
 void TSidebarChooser::Build(const std::vector<TBitmap*>& icons, const std::vector<TString>& captions, int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const size_t count = std::min(icons.size(), captions.size());
   for (size_t i = 0; i < count; ++i) {
     TPtr<TSidebarChooserIconView> icon =
@@ -222,6 +233,7 @@ void TSidebarChooser::Build(const std::vector<TBitmap*>& icons, const std::vecto
 }
 
 bool TSidebarChooser::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TObservableBaseType<int>* selection = mSelection.Get();
   if (selection && selection->Value() > 0) {
     selection->SetValue(selection->Value() - 1);
@@ -230,6 +242,7 @@ bool TSidebarChooser::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TSidebarChooser::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TObservableBaseType<int>* selection = mSelection.Get();
   if (selection && selection->Value() < int(mIconViews.size()) - 1) {
     selection->SetValue(selection->Value() + 1);

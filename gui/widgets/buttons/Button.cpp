@@ -1,6 +1,7 @@
 #include "gui/widgets/buttons/Button.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/windows/MouseEventHandler.h"
@@ -15,6 +16,7 @@ TButton::TButton() = default;
 TButton::~TButton() = default;
 
 bool TButton::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TControl::WantsMouseCapture(x, y, modifiers)) {
     return false;
   }
@@ -24,6 +26,7 @@ bool TButton::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 void TButton::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBaseState != 0 && mCurrentState != 0) {
     mCurrentState = 0;
     Invalidate();
@@ -31,6 +34,7 @@ void TButton::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TButton::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture()) {
     return false;
   }
@@ -52,6 +56,7 @@ bool TButton::IsReleaseOver(int x, int y, int modifiers) const {
 }
 
 bool TButton::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture()) {
     return false;
   }
@@ -70,6 +75,7 @@ bool TButton::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TButton::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture()) {
     return false;
   }
@@ -92,6 +98,7 @@ bool TButton::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 void TButton::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* root = RootView();
   if (root && root->IsMainFrame()) {
     SetCurrentState(ContainsPoint(x, y) ? HoverState() : mBaseState);
@@ -99,6 +106,7 @@ void TButton::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 void TButton::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled()) {
     return;
   }
@@ -109,12 +117,14 @@ void TButton::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TButton::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled()) {
     SetCurrentState(mBaseState);
   }
 }
 
 bool TButton::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree() || Width() <= 2 || Height() <= 2) {
     return false;
   }
@@ -124,6 +134,7 @@ bool TButton::ContainsPoint(int x, int y) const {
 }
 
 void TButton::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -184,19 +195,32 @@ void TButton::FitButtonMappingFrame() {
   }
 }
 
-void TButton::OnResized() { FitButtonMappingFrame(); }
+void TButton::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  FitButtonMappingFrame();
+}
 
 void TButton::UpdateMappingFrame() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsUnsized()) {
     FitButtonMappingFrame();
   }
 }
 
-void TButton::OnMoved() { SetCurrentState(IsMouseOver() ? HoverState() : mBaseState); }
+void TButton::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentState(IsMouseOver() ? HoverState() : mBaseState);
+}
 
-void TButton::OnVisibilityChanged() { SetCurrentState(IsMouseOver() ? HoverState() : mBaseState); }
+void TButton::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentState(IsMouseOver() ? HoverState() : mBaseState);
+}
 
-void TButton::OnEnabledChanged() { SetCurrentState(mBaseState); }
+void TButton::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCurrentState(mBaseState);
+}
 
 void TButton::SetCurrentState(int state) {
   if (state != mCurrentState) {
@@ -206,6 +230,7 @@ void TButton::SetCurrentState(int state) {
 }
 
 void TButton::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text == mText) {
     return;
   }
@@ -217,6 +242,7 @@ void TButton::SetText(const TString& text) {
 }
 
 void TButton::SetBitmaps(TBitmap* pressed, TBitmap* raised, bool clearText) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (pressed == mPressedBitmap.Get() && raised == mRaisedBitmap.Get()) {
     return;
   }
@@ -238,6 +264,7 @@ void TButton::SetBitmaps(TBitmap* pressed, TBitmap* raised, bool clearText) {
 }
 
 void TButton::SetBaseState(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBaseState == state && mCurrentState == state) {
     return;
   }
@@ -247,11 +274,13 @@ void TButton::SetBaseState(int state) {
 }
 
 void TButton::SetAction(TKeyBindingAction::TFunction function) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLeftClickActionWithArguments = function ? TKeyBindingAction(function) : TKeyBindingAction();
   mKeyBindingAction = mLeftClickActionWithArguments;
 }
 
 void TButton::SetFontRole(int role) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (role != mFontRole) {
     mFontRole = role;
     Invalidate();
@@ -259,6 +288,7 @@ void TButton::SetFontRole(int role) {
 }
 
 void TButton::SetTextAlignment(int alignment) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (alignment != mTextAlignment) {
     mTextAlignment = alignment;
     Invalidate();
@@ -266,6 +296,7 @@ void TButton::SetTextAlignment(int alignment) {
 }
 
 void TButton::SetHighlight(bool highlight) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (highlight != mHighlight) {
     mHighlight = highlight;
     Invalidate();

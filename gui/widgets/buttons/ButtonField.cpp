@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
 
@@ -26,6 +27,7 @@ TButtonField::TButtonField(int count, bool vertical) : mVertical(vertical) {
 TButtonField::~TButtonField() = default;
 
 void TButtonField::SetButtonTexts(const std::vector<TString>& texts) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   while (mButtons.size() < texts.size()) {
     TPtr<TButton> button = new TButton();
     button->mLeftClickAction = [this] { OnButtonClicked(); };
@@ -51,21 +53,33 @@ void TButtonField::SetButtonTexts(const std::vector<TString>& texts) {
   }
 }
 
-void TButtonField::SetButtonText(int index, const TString& text) { ButtonAt(index)->SetText(text); }
+void TButtonField::SetButtonText(int index, const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ButtonAt(index)->SetText(text);
+}
 
 void TButtonField::SetButtonBitmaps(int index, TBitmap* pressed, TBitmap* raised, bool clearText) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ButtonAt(index)->SetBitmaps(pressed, raised, clearText);
 }
 
-void TButtonField::SetButtonHighlight(int index, bool highlight) { ButtonAt(index)->SetHighlight(highlight); }
+void TButtonField::SetButtonHighlight(int index, bool highlight) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ButtonAt(index)->SetHighlight(highlight);
+}
 
-void TButtonField::SetButtonToolTip(int index, const TString& text) { ButtonAt(index)->SetTooltip(text); }
+void TButtonField::SetButtonToolTip(int index, const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ButtonAt(index)->SetTooltip(text);
+}
 
 void TButtonField::SetButtonKeyBindingAction(int index, TKeyBindingAction::TFunction function) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ButtonAt(index)->SetKeyBindingAction(function);
 }
 
 void TButtonField::SetFontRole(int role) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFontRole = role;
   for (const TPtr<TButton>& button : mButtons) {
     button->SetFontRole(role);
@@ -73,6 +87,7 @@ void TButtonField::SetFontRole(int role) {
 }
 
 void TButtonField::SetSpacing(int spacing) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSpacing = spacing;
   if (!IsUnsized()) {
     LayoutButtons();
@@ -80,6 +95,7 @@ void TButtonField::SetSpacing(int spacing) {
 }
 
 void TButtonField::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   LayoutButtons();
 }
@@ -126,6 +142,7 @@ int TButtonField::NaturalLength(TButton& button) const {
 }
 
 void TButtonField::SizeToContent(int thickness) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool wasInAutoSize = mInAutoSize;
   mInAutoSize = true;
   mThickness = thickness;
@@ -163,12 +180,14 @@ void TButtonField::SizeToContent(int thickness) {
 }
 
 void TButtonField::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mAutoSizeMode) {
     SizeToContent(mThickness);
   }
 }
 
 int TButtonField::CapturedButtonIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mButtons.size(); ++i) {
     if (mButtons[i]->HasMouseCapture()) {
       return int(i);
@@ -197,6 +216,7 @@ void TButtonField::OnButtonRightClicked() {
 }
 
 void TButtonField::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TButton>& button : mButtons) {
     button->SetEnabled(IsEnabled());
   }

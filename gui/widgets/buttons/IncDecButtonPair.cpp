@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
@@ -47,14 +48,19 @@ TIncDecButtonPair::TIncDecButtonPair() {
 
 TIncDecButtonPair::~TIncDecButtonPair() = default;
 
-void TIncDecButtonPair::SetRowBackgroundStyle(int style) { mRow->SetBackgroundStyle(style); }
+void TIncDecButtonPair::SetRowBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mRow->SetBackgroundStyle(style);
+}
 
 void TIncDecButtonPair::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   mRow->SetSize(Width(), Height());
 }
 
 void TIncDecButtonPair::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -69,6 +75,7 @@ void TIncDecButtonPair::OnSkinChanged() {
 }
 
 void TIncDecButtonPair::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool enabled = IsEnabled();
   for (auto [arrow, file] :
        {std::pair{mDecrement.Get(), kIncDecLeftArrow}, std::pair{mIncrement.Get(), kIncDecRightArrow}}) {

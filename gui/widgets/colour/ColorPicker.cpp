@@ -4,6 +4,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
@@ -51,7 +52,10 @@ TColorPicker::~TColorPicker() {
 
 void TColorPicker::SetColorDialog(TColorDialog dialog) { sColorPickerDialog = dialog; }
 
-TColorPickerWindow* TColorPicker::PickerWindow() const { return mPickerWindow.Get(); }
+TColorPickerWindow* TColorPicker::PickerWindow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPickerWindow.Get();
+}
 
 void TColorPicker::OnColourChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
@@ -60,6 +64,7 @@ void TColorPicker::OnColourChanged(TObservable* sender, int code) {
 }
 
 TColor TColorPicker::OutlineColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mBackgroundHsv.mValue > kColorPickerDarkBackground) {
     return TColor(0, 0, 0);
   }
@@ -70,6 +75,7 @@ TColor TColorPicker::OutlineColor() const {
 }
 
 void TColorPicker::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> corner{ClipRect().mX, ClipRect().mY};
   const TPointT<int> surfaceSize = port.Size();
   const TRatio ratio = port.ScaleRatio();
@@ -89,6 +95,7 @@ void TColorPicker::Draw(TSurface& port) {
 }
 
 bool TColorPicker::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture() || !ContainsPoint(x, y) || (modifiers & kMouseAutoRepeat)) {
     return false;
   }

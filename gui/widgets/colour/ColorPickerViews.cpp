@@ -2,6 +2,7 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/HexCharConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -158,6 +159,7 @@ void TColorPickerMainFrameView::BuildLayout() {
 }
 
 float TColorPickerMainFrameView::Component(int component) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (component) {
     case kRed:
       return mRgb.mRed;
@@ -175,6 +177,7 @@ float TColorPickerMainFrameView::Component(int component) const {
 }
 
 void TColorPickerMainFrameView::SetComponent(int component, float value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (component) {
     case kRed:
       mRgb.mRed = value;
@@ -205,6 +208,7 @@ void TColorPickerMainFrameView::SetComponent(int component, float value) {
 }
 
 void TColorPickerMainFrameView::SetHueAndValue(float hue, float value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHsv.mHue = hue;
   mHsv.mValue = value;
   mRgb = HsvToRgb(mHsv);
@@ -237,6 +241,7 @@ void TColorPickerMainFrameView::OnColourChanged(TObservable* sender, int code) {
 }
 
 void TColorPickerMainFrameView::UpdateKeyForwarding() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   bool editing = false;
   for (const TPtr<TValueBox<float>>& box : mBoxes) {
     editing = editing || (box && box->Dragger()->IsEditing());
@@ -313,6 +318,7 @@ void TColorPickerXYPadView::OnSaturationChanged(TObservable* sender, int code) {
 }
 
 void TColorPickerXYPadView::DrawBackground(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<float>* saturationValue = mSaturation.Get();
   const float saturation = saturationValue ? saturationValue->Value() : 1.0f;
   const TRatio ratio = port.ScaleRatio();
@@ -357,6 +363,7 @@ TColorPickerSwatchView::TColorPickerSwatchView(TValue<TColor>* colour, TValue<TC
 TColorPickerSwatchView::~TColorPickerSwatchView() = default;
 
 bool TColorPickerSwatchView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<TColor>* colour = mColour.Get();
   const TValue<TColor>* swatch = mSwatch.Get();
   if (colour && swatch) {
@@ -366,6 +373,7 @@ bool TColorPickerSwatchView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TColorPickerSwatchView::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<TColor>* colour = mColour.Get();
   TValue<TColor>* swatch = mSwatch.Get();
   if (colour && swatch) {
@@ -376,6 +384,7 @@ bool TColorPickerSwatchView::OnRightButtonDown(int x, int y, int modifiers) {
 }
 
 void TColorPickerSwatchView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<TColor>* swatch = mSwatch.Get();
   if (!swatch) {
     return;

@@ -1,6 +1,7 @@
 #include "gui/widgets/dragbox/DragBoxView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -54,6 +55,7 @@ TDragBoxView::~TDragBoxView() = default;
 // ---- state
 
 void TDragBoxView::SetEnabled(bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (enabled != mEnabled) {
     mEnabled = enabled;
     Invalidate();
@@ -61,6 +63,7 @@ void TDragBoxView::SetEnabled(bool enabled) {
 }
 
 void TDragBoxView::SetState(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (state != mState) {
     mState = state;
     Invalidate();
@@ -68,6 +71,7 @@ void TDragBoxView::SetState(int state) {
 }
 
 void TDragBoxView::SetLabel(const TString& label) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(label == mLabel)) {
     mLabel = label;
     Invalidate();
@@ -75,6 +79,7 @@ void TDragBoxView::SetLabel(const TString& label) {
 }
 
 void TDragBoxView::SetAllowedZones(const std::vector<int32_t>& zones) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (zones != mAllowedZones) {
     mAllowedZones = zones;
     Invalidate();
@@ -82,6 +87,7 @@ void TDragBoxView::SetAllowedZones(const std::vector<int32_t>& zones) {
 }
 
 void TDragBoxView::SetShowsHandles(bool shows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (shows != mShowsHandles) {
     mShowsHandles = shows;
     Invalidate();
@@ -94,6 +100,7 @@ void TDragBoxView::SetHighlighted(bool highlighted) {
 }
 
 float TDragBoxView::Opacity() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return mStateOpacities[2];
   }
@@ -103,16 +110,19 @@ float TDragBoxView::Opacity() const {
 // ---- zones
 
 bool TDragBoxView::IsZoneAllowed(int zone) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::find(mAllowedZones.begin(), mAllowedZones.end(), zone) != mAllowedZones.end();
 }
 
 TRectT<int> TDragBoxView::InnerRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int>& origin = AbsolutePosition();
   return {origin.mX + mLeftInset, origin.mY + mTopInset, Width() - mLeftInset - mRightInset,
           Height() - mTopInset - mBottomInset};
 }
 
 TPointT<int> TDragBoxView::HandleSizes() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> inner = InnerRect();
   const auto fit = [](int thickness, int across) {
     const int size = std::min(thickness, across - 4);
@@ -128,6 +138,7 @@ TPointT<int> TDragBoxView::HandleSizes() const {
 }
 
 int TDragBoxView::ZoneAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> inner = InnerRect();
   if (!IsVisibleInTree() || !inner.ContainsPoint({x, y})) {
     return kNoZone;
@@ -156,6 +167,7 @@ int TDragBoxView::ZoneAt(int x, int y) const {
 }
 
 bool TDragBoxView::IsOnEdge(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnabled) {
     return false;
   }
@@ -164,6 +176,7 @@ bool TDragBoxView::IsOnEdge(int x, int y) const {
 }
 
 int TDragBoxView::CursorForZone(int zone) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (zone) {
     case kBodyZone:
       return kDragBoxMoveCursor;
@@ -190,6 +203,7 @@ void TDragBoxView::UpdateCursor(int x, int y) {
 // ---- mouse
 
 bool TDragBoxView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseRightHeld) {
     return false;
   }
@@ -197,6 +211,7 @@ bool TDragBoxView::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 void TDragBoxView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragZone = ZoneAt(x, y);
   mHighlighted = true;
   UpdateCursor(x, y);
@@ -204,6 +219,7 @@ void TDragBoxView::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TDragBoxView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDragBoxParentContainerView* container = mContainer.Get();
   if (!HasMouseCapture() || !container) {
     return false;
@@ -219,6 +235,7 @@ bool TDragBoxView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TDragBoxView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TDragBoxView> keep = this;
   if (mDragZone != kNoZone) {
     if (TDragBoxParentContainerView* container = mContainer.Get()) {
@@ -233,11 +250,13 @@ void TDragBoxView::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 bool TDragBoxView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateCursor(x, y);
   return false;
 }
 
 void TDragBoxView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TGuiEventTarget* capture = MouseCaptureView();
   if (capture && capture != this) {
     return;
@@ -246,6 +265,7 @@ void TDragBoxView::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TDragBoxView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TGuiEventTarget* capture = MouseCaptureView();
   if (capture && capture != this) {
     return;
@@ -253,13 +273,20 @@ void TDragBoxView::OnMouseLeave(int x, int y, int modifiers) {
   SetHighlighted(false);
 }
 
-void TDragBoxView::OnMoved() { mHighlighted = IsMouseOver(); }
+void TDragBoxView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mHighlighted = IsMouseOver();
+}
 
-void TDragBoxView::OnVisibilityChanged() { mHighlighted = IsMouseOver(); }
+void TDragBoxView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mHighlighted = IsMouseOver();
+}
 
 // ---- drawing
 
 void TDragBoxView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawBody(port);
   DrawFrame(port);
   DrawLabel(port);
@@ -268,9 +295,13 @@ void TDragBoxView::Draw(TSurface& port) {
   }
 }
 
-void TDragBoxView::DrawBody(TSurface& port) { port.FillRect(InnerRect(), mBodyColor, Opacity()); }
+void TDragBoxView::DrawBody(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  port.FillRect(InnerRect(), mBodyColor, Opacity());
+}
 
 void TDragBoxView::DrawFrame(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> inner = InnerRect();
   TSkin* skin = TSkin::Current();
   if (skin && mEnabled && mState == 0) {
@@ -283,6 +314,7 @@ void TDragBoxView::DrawFrame(TSurface& port) {
 }
 
 void TDragBoxView::DrawLabel(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLabel.IsEmpty()) {
     return;
   }
@@ -311,6 +343,7 @@ void TDragBoxView::DrawLabel(TSurface& port) {
 }
 
 void TDragBoxView::DrawHandles(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mShowsHandles || mState != 0) {
     return;
   }

@@ -1,6 +1,7 @@
 #include "gui/widgets/links/TextLinkView.h"
 
 #include "app/graphics/fonts/Font.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -25,6 +26,7 @@ TTextLinkView::TTextLinkView(const TString& text, int colourStyle)
 TTextLinkView::~TTextLinkView() = default;
 
 bool TTextLinkView::HasCallbacks() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mLeftClickAction || !mLeftClickActionWithArguments.IsEmpty() || mRightClickAction ||
          !mRightClickActionWithArguments.IsEmpty();
 }
@@ -38,6 +40,7 @@ void TTextLinkView::SetHovered(bool hovered) {
 }
 
 void TTextLinkView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TGuiEventTarget* capture = MouseCaptureView();
   if ((!capture || capture == this) && IsEnabled() && !mHovered) {
     SetHovered(true);
@@ -45,24 +48,36 @@ void TTextLinkView::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TTextLinkView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHovered) {
     SetHovered(false);
   }
 }
 
 void TTextLinkView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled() && !mHovered) {
     SetHovered(true);
   }
 }
 
-void TTextLinkView::OnCaptureReleased(int x, int y, int modifiers) { SetHovered(IsEnabled() && IsMouseOver()); }
+void TTextLinkView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(IsEnabled() && IsMouseOver());
+}
 
-void TTextLinkView::OnMoved() { SetHovered(IsEnabled() && IsMouseOver()); }
+void TTextLinkView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(IsEnabled() && IsMouseOver());
+}
 
-void TTextLinkView::OnVisibilityChanged() { SetHovered(IsEnabled() && IsMouseOver()); }
+void TTextLinkView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(IsEnabled() && IsMouseOver());
+}
 
 void TTextLinkView::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Also when it becomes disabled: a disabled link shows no hover underline, even when the
   // pointer was over it at that moment.
   mHovered = false;
@@ -74,6 +89,7 @@ bool TTextLinkView::IsClickRelease(int x, int y, int modifiers) const {
 }
 
 bool TTextLinkView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsClickRelease(x, y, modifiers)) {
     return false;
   }
@@ -86,6 +102,7 @@ bool TTextLinkView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TTextLinkView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsClickRelease(x, y, modifiers)) {
     return false;
   }
@@ -125,6 +142,7 @@ TColor TTextLinkView::StyleTextColor() const {
 }
 
 TColor TTextLinkView::BackgroundColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* theme = TSkinColors::Instance();
   if (!theme) {
     return TColor(0, 0, 0);
@@ -144,6 +162,7 @@ TColor TTextLinkView::BackgroundColor() const {
 }
 
 TColor TTextLinkView::CurrentTextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TColor colour = StyleTextColor();
   if (!IsEnabled()) {
     colour.Blend(BackgroundColor(), kTextLinkDisabledBlend);
@@ -154,6 +173,7 @@ TColor TTextLinkView::CurrentTextColor() const {
 }
 
 void TTextLinkView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   TFont* font = mTextView->Font();
   if (!skin || !font) {

@@ -7,6 +7,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/CharacterClasses.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -165,6 +166,7 @@ TListView::~TListView() {
 // ---- items
 
 void TListView::SetItems(const std::vector<TString>& items) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (items == mAllItems) {
     return;
   }
@@ -182,6 +184,7 @@ void TListView::ShowAllItems() {
 }
 
 int TListView::SourceIndexOfRow(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSourceIndices.empty()) {
     return row;
   }
@@ -194,11 +197,15 @@ int TListView::SourceIndexOfRow(int row) const {
 // ---- selection
 
 TString TListView::SelectedItemText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = SelectedIndex();
   return row >= 0 && row < ItemCount() ? mShownItems[size_t(row)] : TString();
 }
 
-bool TListView::IsRowSelected(int row) const { return std::binary_search(mSelection.begin(), mSelection.end(), row); }
+bool TListView::IsRowSelected(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return std::binary_search(mSelection.begin(), mSelection.end(), row);
+}
 
 void TListView::NotifySelection() {
   const TPtr<TView> keep = this;
@@ -222,6 +229,7 @@ void TListView::InvalidateHighlight() {
 }
 
 void TListView::SetSelectedIndex(int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int r = std::min(ItemCount() - 1, std::max(row, -1));
   if (mSelection.size() == 1 && mSelection.front() == r) {
     mCursorRow = r;
@@ -245,6 +253,7 @@ void TListView::SetSelectedIndex(int row) {
 }
 
 void TListView::SetSelectedRows(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (rows.empty()) {
     mCursorRow = -1;
     if (!mSelection.empty()) {
@@ -269,6 +278,7 @@ void TListView::SetSelectedRows(const std::vector<int>& rows) {
 }
 
 void TListView::AddRowToSelection(int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsRowSelected(row)) {
     return;
   }
@@ -279,6 +289,7 @@ void TListView::AddRowToSelection(int row) {
 }
 
 void TListView::RemoveRowFromSelection(int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::lower_bound(mSelection.begin(), mSelection.end(), row);
   if (found == mSelection.end() || *found != row) {
     return;
@@ -292,6 +303,7 @@ void TListView::RemoveRowFromSelection(int row) {
 }
 
 void TListView::SelectRange(int from, int to) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> range;
   for (int row = from; row <= to; ++row) {
     range.push_back(row);
@@ -306,6 +318,7 @@ void TListView::SelectRange(int from, int to) {
 }
 
 void TListView::ClearSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSelection.empty()) {
     return;
   }
@@ -316,6 +329,7 @@ void TListView::ClearSelection() {
 }
 
 void TListView::SetMultiSelect(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (on == mMultiSelect) {
     return;
   }
@@ -330,6 +344,7 @@ void TListView::SetMultiSelect(bool on) {
 }
 
 void TListView::MoveCursor(int direction, bool extend) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = ItemCount();
   if (count == 0) {
     return;
@@ -366,20 +381,31 @@ void TListView::MoveCursor(int direction, bool extend) {
   ScrollToRow(target);
 }
 
-void TListView::SelectTopRow() { SetSelectedIndex(std::min(mFirstRow, ItemCount() - 1)); }
+void TListView::SelectTopRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetSelectedIndex(std::min(mFirstRow, ItemCount() - 1));
+}
 
 // ---- geometry
 
-bool TListView::IsSearchFieldVisible() const { return mSearchField->IsVisible(); }
+bool TListView::IsSearchFieldVisible() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSearchField->IsVisible();
+}
 
-int TListView::RowsTop() const { return AbsolutePosition().mY + (IsSearchFieldVisible() ? kSearchRowHeight : 0); }
+int TListView::RowsTop() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return AbsolutePosition().mY + (IsSearchFieldVisible() ? kSearchRowHeight : 0);
+}
 
 int TListView::RowAreaWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool barShown = mScrollBar->IsVisible() && !mScrollBar->IsCollapsed();
   return std::max(1, Width() - (barShown ? kScrollBarWidth : 0));
 }
 
 int TListView::VisibleRowCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() <= 0 || Height() <= 0) {
     return 1;
   }
@@ -389,16 +415,19 @@ int TListView::VisibleRowCount() const {
 }
 
 TRectT<int> TListView::RowRect(int relativeRow) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int y = mScrollByRows ? RowsTop() + relativeRow * mRowHeight
                               : RowsTop() + (relativeRow + mFirstRow) * mRowHeight - mPixelOffset;
   return {AbsolutePosition().mX, y, RowAreaWidth(), mRowHeight};
 }
 
 TRectT<int> TListView::RowsRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {AbsolutePosition().mX, RowsTop(), RowAreaWidth(), mRowHeight * VisibleRowCount()};
 }
 
 bool TListView::IsPointInRowArea(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ContainsPoint(x, y)) {
     return false;
   }
@@ -411,6 +440,7 @@ bool TListView::IsPointInRowArea(int x, int y) const {
 }
 
 int TListView::RowAtPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsPointInRowArea(x, y)) {
     return -1;
   }
@@ -432,6 +462,7 @@ int TListView::RowAtPoint(int x, int y) const {
 }
 
 TRectT<int> TListView::FocusRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int searchRow = IsSearchFieldVisible() ? kSearchRowHeight : 0;
   return {AbsolutePosition().mX, RowsTop(), RowAreaWidth(), Height() - searchRow};
 }
@@ -453,6 +484,7 @@ int TListView::ScrollTotal() const { return mScrollByRows ? ItemCount() : mRowHe
 int TListView::ScrollPositionValue() const { return mScrollByRows ? mFirstRow : mPixelOffset; }
 
 void TListView::SetRowHeight(int pixels) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (pixels == mRowHeight || pixels < 1) {
     return;
   }
@@ -467,6 +499,7 @@ void TListView::SetRowHeight(int pixels) {
 }
 
 void TListView::ClampScrollPosition() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = ItemCount();
   if (mScrollByRows) {
     mFirstRow = std::min(std::max(0, count - VisibleRowCount()), std::max(mFirstRow, 0));
@@ -482,6 +515,7 @@ void TListView::ClampScrollPosition() {
 }
 
 void TListView::SetFirstRow(int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int clamped = std::clamp(row, 0, std::max(0, ItemCount() - VisibleRowCount()));
   if (clamped == mFirstRow) {
     return;
@@ -492,6 +526,7 @@ void TListView::SetFirstRow(int row) {
 }
 
 void TListView::SetScrollPosition(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mScrollByRows) {
     SetFirstRow(value);
     return;
@@ -504,6 +539,7 @@ void TListView::SetScrollPosition(int value) {
 }
 
 void TListView::ScrollToRow(int row) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mScrollByRows) {
     const int visible = VisibleRowCount();
     if (row < mFirstRow) {
@@ -522,12 +558,14 @@ void TListView::ScrollToRow(int row) {
 }
 
 void TListView::ScrollToSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelection.empty()) {
     ScrollToRow(SelectedIndex());
   }
 }
 
 void TListView::CenterSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int selected = SelectedIndex();
   const int visible = VisibleRowCount();
   if (selected < mFirstRow || selected > mFirstRow + visible - 1) {
@@ -537,6 +575,7 @@ void TListView::CenterSelection() {
 }
 
 void TListView::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ClampScrollPosition();
   const int count = ItemCount();
   if (count == 0) {
@@ -562,7 +601,10 @@ void TListView::Refresh() {
 
 // ---- search
 
-bool TListView::IsFilterActive() const { return mSearchField->IsVisibleInTree() && !mSearchText.Value().IsEmpty(); }
+bool TListView::IsFilterActive() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSearchField->IsVisibleInTree() && !mSearchText.Value().IsEmpty();
+}
 
 void TListView::OnSearchTextChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -573,6 +615,7 @@ void TListView::OnSearchTextChanged(TObservable* sender, int code) {
 }
 
 void TListView::ApplyFilter() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString remembered = mSelection.size() == 1 ? SelectedItemText() : TString();
   const bool hadOne = mSelection.size() == 1;
   if (IsFilterActive()) {
@@ -605,6 +648,7 @@ void TListView::ApplyFilter() {
 }
 
 void TListView::ShowSearchField() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsSearchFieldVisible()) {
     return;
   }
@@ -620,6 +664,7 @@ void TListView::ShowSearchField() {
 }
 
 void TListView::HideSearchField() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsSearchFieldVisible()) {
     return;
   }
@@ -635,6 +680,7 @@ void TListView::HideSearchField() {
 }
 
 void TListView::SetSearchPrefixView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (view == mSearchPrefixView.Get()) {
     return;
   }
@@ -683,6 +729,7 @@ bool TListView::OnSearchFieldKey(const TKeyboardKey& key, int released, int repe
 // ---- keys
 
 bool TListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mKeyHook && mKeyHook(*this, key, released, repeat)) {
     return true;
   }
@@ -742,6 +789,7 @@ bool TListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
 // ---- mouse
 
 bool TListView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPressHandled = true;
   if (!IsPointInRowArea(x, y) || (modifiers & kMouseAutoRepeat)) {
     return false;
@@ -765,6 +813,7 @@ bool TListView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TListView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture() || (modifiers & kMouseAutoRepeat)) {
     return false;
   }
@@ -791,6 +840,7 @@ bool TListView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TListView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = RowAtPoint(x, y);
   if (row >= 0) {
     SetSelectedIndex(row);
@@ -801,6 +851,7 @@ bool TListView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 bool TListView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsDragGesture(x, y)) {
     return false;
   }
@@ -825,9 +876,13 @@ bool TListView::OnMouseDrag(int x, int y, int modifiers) {
   return true;
 }
 
-TPtr<TDragContent> TListView::CreateDragContent(const std::vector<int>& rows) { return nullptr; }
+TPtr<TDragContent> TListView::CreateDragContent(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return nullptr;
+}
 
 bool TListView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool page = modifiers & (kMouseControl | kMouseAlt | kMouseShift);
   const int rows = page ? VisibleRowCount() : 1;
   mScrollBar->RefreshLinkedValues();
@@ -836,6 +891,7 @@ bool TListView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TListView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool page = modifiers & (kMouseControl | kMouseAlt | kMouseShift);
   const int rows = page ? VisibleRowCount() : 1;
   mScrollBar->RefreshLinkedValues();
@@ -855,6 +911,7 @@ int TListView::DropRowAt(int y) const {
 }
 
 void TListView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (content && content->Source() == this && OwnSourceDropAllowed(content) && mAutoScrollOnDrag && !mAutoScrolling) {
     if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
       timers->AddTimer(TTimerHandler(static_cast<TView*>(this), &TView::OnTimerTick), kListAutoScrollMs);
@@ -875,6 +932,7 @@ void TListView::StopAutoScroll() {
 }
 
 void TListView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDragContent* content = CurrentDragContent();
   if (!IsVisibleInTree() || !content || !IsDragAndDropRunning()) {
     return;
@@ -895,6 +953,7 @@ void TListView::OnTimerTick() {
 }
 
 void TListView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   OnDropOnRow(x, y, content, operation, DropRowAt(y));
   if (mAutoScrollOnDrag) {
@@ -904,6 +963,7 @@ void TListView::OnDrop(int x, int y, TDragContent* content, int operation) {
 }
 
 void TListView::OnDragEnded(TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mAutoScrollOnDrag) {
     StopAutoScroll();
   }
@@ -932,6 +992,7 @@ void TListView::LayoutChildren() {
 }
 
 void TListView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   LayoutChildren();
   Refresh();
@@ -939,10 +1000,12 @@ void TListView::OnResized() {
 }
 
 void TListView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   InvalidateHighlight();
 }
 
 TString TListView::RowTooltipText(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (row < 0 || row >= ItemCount()) {
     return TString();
   }
@@ -951,6 +1014,7 @@ TString TListView::RowTooltipText(int row) const {
 }
 
 TString TListView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> mouse = MouseWindowPosition();
   if (!IsPointInRowArea(mouse.mX, mouse.mY)) {
     return TString();
@@ -961,6 +1025,7 @@ TString TListView::TooltipText() const {
 // ---- drawing
 
 void TListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour, const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (row < 0 || row >= ItemCount()) {
     return;
   }
@@ -970,6 +1035,7 @@ void TListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& t
 }
 
 void TListView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();
   TSkin* skin = TSkin::Current();
   if (!colours || !skin) {

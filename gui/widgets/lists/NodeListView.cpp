@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -92,6 +93,7 @@ int TNodeListView::CollectVisibleDescendants(std::vector<TNodeListViewNode*>& li
 }
 
 void TNodeListView::SetRootNode(TNodeListViewNode* node) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (node == mRoot.Get()) {
     return;
   }
@@ -103,6 +105,7 @@ void TNodeListView::SetRootNode(TNodeListViewNode* node) {
 }
 
 void TNodeListView::RebuildRows() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFlat = true;
   mTreeRows.clear();
   mShownNodes.clear();
@@ -172,17 +175,23 @@ void TNodeListView::RebuildRows() {
 }
 
 TNodeListViewNode* TNodeListView::NodeOfRow(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return row >= 0 && row < int(mShownNodes.size()) ? mShownNodes[size_t(row)] : nullptr;
 }
 
-TNodeListViewNode* TNodeListView::SelectedNode() const { return NodeOfRow(SelectedIndex()); }
+TNodeListViewNode* TNodeListView::SelectedNode() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return NodeOfRow(SelectedIndex());
+}
 
 int TNodeListView::RowOfNode(const TNodeListViewNode* node) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::find(mShownNodes.begin(), mShownNodes.end(), node);
   return found == mShownNodes.end() ? -1 : int(found - mShownNodes.begin());
 }
 
 void TNodeListView::ExpandWholeTree() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRoot) {
     NodeListSetFoldedBelow(mRoot.Get(), false);
   }
@@ -190,6 +199,7 @@ void TNodeListView::ExpandWholeTree() {
 }
 
 void TNodeListView::CollapseWholeTree() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRoot) {
     const std::vector<TPtr<TNodeListViewNode>> children = mRoot->Children();
     for (const TPtr<TNodeListViewNode>& child : children) {
@@ -200,6 +210,7 @@ void TNodeListView::CollapseWholeTree() {
 }
 
 void TNodeListView::RefreshTree(int refresh) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (mRoot) {
     NodeListRefreshBelow(mRoot.Get(), refresh);
@@ -214,6 +225,7 @@ void TNodeListView::RefreshTree(int refresh) {
 }
 
 void TNodeListView::ApplyFilter() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool one = SelectedRows().size() == 1;
   const TString remembered = one ? SelectedItemText() : TString();
   if (IsFilterActive() && mExpandOnSearch) {
@@ -235,6 +247,7 @@ void TNodeListView::ApplyFilter() {
 // ---- geometry
 
 int TNodeListView::ExpanderWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The icons are the same for every view: measured once.
   static int sWidth = -1;
   if (sWidth < 0) {
@@ -255,6 +268,7 @@ int TNodeListView::DepthOfNode(const TNodeListViewNode* node) const {
 }
 
 int TNodeListView::IndentOfRow(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!node) {
     return 0;
@@ -264,6 +278,7 @@ int TNodeListView::IndentOfRow(int row) const {
 }
 
 int TNodeListView::ExpanderRowAtPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = RowAtPoint(x, y);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!node || !node->HasChildren()) {
@@ -319,6 +334,7 @@ bool TNodeListView::ToggleAtExpander(int row) {
 }
 
 bool TNodeListView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(modifiers & kMouseAutoRepeat) && IsPointInRowArea(x, y)) {
     const int row = ExpanderRowAtPoint(x, y);
     if (row >= 0) {
@@ -329,6 +345,7 @@ bool TNodeListView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TNodeListView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ExpanderRowAtPoint(x, y) >= 0) {
     mPressHandled = false;
     return true;
@@ -337,6 +354,7 @@ bool TNodeListView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TNodeListView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = ExpanderRowAtPoint(x, y);
   if (row >= 0) {
     return ToggleAtExpander(row);
@@ -345,6 +363,7 @@ bool TNodeListView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 void TNodeListView::OnRowActivated(int row, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = NodeOfRow(row);
   if (node && node->HasChildren()) {
     SetFoldedAndRebuild(node, !node->IsFolded());
@@ -352,6 +371,7 @@ void TNodeListView::OnRowActivated(int row, int modifiers) {
 }
 
 void TNodeListView::CollapseSelectedNode() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = SelectedNode();
   if (!node) {
     return;
@@ -374,6 +394,7 @@ void TNodeListView::CollapseSelectedNode() {
 }
 
 void TNodeListView::ExpandSelectedNode() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = SelectedNode();
   if (node && node->IsFolded()) {
     SetFoldedAndRebuild(node, false);
@@ -381,6 +402,7 @@ void TNodeListView::ExpandSelectedNode() {
 }
 
 bool TNodeListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!released && key.Modifiers() == 0 && SelectedNode()) {
     const TPtr<TView> keep = this;
     if (key.KeyCode() == kNodeListKeyLeft) {
@@ -399,6 +421,7 @@ bool TNodeListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat)
 
 void TNodeListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                 const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TNodeListViewNode* node = NodeOfRow(row);
   if (!node) {
     return;
@@ -434,6 +457,7 @@ void TNodeListView::DrawRowText(TSurface& port, int rowTop, int row, const TColo
 
 void TNodeListView::DrawNodeText(TSurface& port, const TPointT<int>& position, int width, int row,
                                  const TColor& colour, const TColor& backColour, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!node) {
     return;
@@ -443,6 +467,7 @@ void TNodeListView::DrawNodeText(TSurface& port, const TPointT<int>& position, i
 }
 
 TString TNodeListView::RowTooltipText(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!node) {
     return TString();
@@ -457,6 +482,7 @@ TString TNodeListView::RowTooltipText(int row) const {
 }
 
 void TNodeListView::DrawOverRows(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!mTreeLines || !colours) {
     return;

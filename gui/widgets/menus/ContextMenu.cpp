@@ -9,6 +9,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/FocusRootView.h"
@@ -118,10 +119,12 @@ TContextMenuMainFrameView::~TContextMenuMainFrameView() {
 }
 
 TContextMenuMainFrameView* TContextMenuMainFrameView::SubMenu() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mSubMenuWindow ? dynamic_cast<TContextMenuMainFrameView*>(mSubMenuWindow->MainFrameView()) : nullptr;
 }
 
 void TContextMenuMainFrameView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -137,6 +140,7 @@ void TContextMenuMainFrameView::Draw(TSurface& port) {
 }
 
 bool TContextMenuMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSubMenuWindow && mSubMenuWindow->IsOpen()) {
     return false;
   }
@@ -144,6 +148,7 @@ bool TContextMenuMainFrameView::OnKeyDown(const TKeyboardKey& key, int released,
 }
 
 void TContextMenuMainFrameView::Close() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   TPtr<TViewWindow> own;
   if (TContextMenuMainFrameView* parent = mParentMenu.Get()) {
@@ -159,6 +164,7 @@ void TContextMenuMainFrameView::Close() {
 }
 
 void TContextMenuMainFrameView::CloseSubMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSubMenuWindow) {
     return;
   }
@@ -172,6 +178,7 @@ void TContextMenuMainFrameView::CloseSubMenu() {
 }
 
 void TContextMenuMainFrameView::OpenSubMenu(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= int(mEntries.size()) || !mEntries[size_t(index)]->HasSubEntries()) {
     return;
   }
@@ -211,6 +218,7 @@ void TContextMenuMainFrameView::OpenSubMenu(int index) {
 }
 
 void TContextMenuMainFrameView::Choose(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= int(mEntries.size())) {
     return;
   }
@@ -278,5 +286,6 @@ TContextMenu::~TContextMenu() {
 }
 
 TContextMenuMainFrameView* TContextMenu::Frame() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return dynamic_cast<TContextMenuMainFrameView*>(MainFrameView());
 }

@@ -7,6 +7,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -87,6 +88,7 @@ TContextMenuScrollableContentView::~TContextMenuScrollableContentView() {
 }
 
 bool TContextMenuScrollableContentView::IsFocusEntry(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < int(mEntries.size()) &&
          mEntries[size_t(index)]->mName == ExpandProductPlaceholders(TString(u"(Set Keyboard Focus Here)"));
 }
@@ -113,6 +115,7 @@ int TContextMenuScrollableContentView::LabelFontRole(int index) const {
 }
 
 int TContextMenuScrollableContentView::EntryTop(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int top = kEntryHeight * index;
   for (int k = 0; k <= index && k < int(mEntries.size()); ++k) {
     const TMenuEntry& entry = *mEntries[size_t(k)];
@@ -124,11 +127,13 @@ int TContextMenuScrollableContentView::EntryTop(int index) const {
 }
 
 TRectT<int> TContextMenuScrollableContentView::EntryRect(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> origin = AbsolutePosition();
   return {origin.mX, origin.mY + EntryTop(index), Width() - (mHasScrollBar ? 18 : 0), kEntryHeight};
 }
 
 int TContextMenuScrollableContentView::EntryAtPoint(const TPointT<int>& point) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int i = 0; i < int(mEntries.size()); ++i) {
     const int top = EntryTop(i);
     if (top <= point.mY && point.mY <= top + kEntryHeight) {
@@ -139,6 +144,7 @@ int TContextMenuScrollableContentView::EntryAtPoint(const TPointT<int>& point) c
 }
 
 void TContextMenuScrollableContentView::SetHasScrollBar(bool hasScrollBar) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (hasScrollBar != mHasScrollBar) {
     mHasScrollBar = hasScrollBar;
     UpdateLayout();
@@ -146,6 +152,7 @@ void TContextMenuScrollableContentView::SetHasScrollBar(bool hasScrollBar) {
 }
 
 void TContextMenuScrollableContentView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int labels = 20;
   int modifiers = 0;
   int keys = 0;
@@ -172,6 +179,7 @@ void TContextMenuScrollableContentView::UpdateLayout() {
 }
 
 void TContextMenuScrollableContentView::SetHighlighted(int index, bool byMouse) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= int(mEntries.size())) {
     if (mHighlighted >= 0) {
       Invalidate();
@@ -204,6 +212,7 @@ bool TContextMenuScrollableContentView::IsInside(int x, int y) const {
 }
 
 bool TContextMenuScrollableContentView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsInside(x, y) || MouseCaptureView()) {
     SetHighlighted(-1, true);
     return true;
@@ -221,6 +230,7 @@ bool TContextMenuScrollableContentView::OnMouseMove(int x, int y, int modifiers)
 }
 
 void TContextMenuScrollableContentView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuMainFrameView* frame = mFrame.Get();
   TWindow* window = frame ? frame->FrameWindow() : nullptr;
   if (!IsVisibleInTree() || !window || !window->IsOpen()) {
@@ -241,6 +251,7 @@ void TContextMenuScrollableContentView::OnTimerTick() {
 }
 
 bool TContextMenuScrollableContentView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAutoRepeat) {
     return false;
   }
@@ -264,6 +275,7 @@ bool TContextMenuScrollableContentView::OnLeftButtonUp(int x, int y, int modifie
 }
 
 bool TContextMenuScrollableContentView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CanScrollVertically(-kEntryHeight)) {
     return false;
   }
@@ -272,6 +284,7 @@ bool TContextMenuScrollableContentView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TContextMenuScrollableContentView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CanScrollVertically(kEntryHeight)) {
     return false;
   }
@@ -300,6 +313,7 @@ void TContextMenuScrollableContentView::MoveHighlight(int step) {
 }
 
 bool TContextMenuScrollableContentView::HandleKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (released) {
     return false;
   }
@@ -340,6 +354,7 @@ bool TContextMenuScrollableContentView::HandleKey(const TKeyboardKey& key, int r
 }
 
 void TContextMenuScrollableContentView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   const TSkinColors* colours = TSkinColors::Instance();
   if (!skin || !colours) {

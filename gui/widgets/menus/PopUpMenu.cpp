@@ -7,6 +7,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiInputState.h"
@@ -101,6 +102,7 @@ TPopUpMenu::~TPopUpMenu() {
 }
 
 void TPopUpMenu::SetValue(TValue<int>* value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TValue<int>* old = mValue.Get()) {
     old->RemoveNotifier(this, &TPopUpMenu::OnValueChanged);
   }
@@ -174,15 +176,18 @@ void TPopUpMenu::OnValueChanged(TObservable* sender, int code) {
 }
 
 int TPopUpMenu::CurrentValue() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<int>* value = mValue.Get();
   return value ? value->Value() : -1;
 }
 
 int TPopUpMenu::EntryCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mEntries.empty() ? int(mBitmapEntries.size()) : int(mEntries.size());
 }
 
 std::vector<TString> TPopUpMenu::RowTexts() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mBitmapEntries.empty()) {
     return std::vector<TString>(mBitmapEntries.size());
   }
@@ -217,6 +222,7 @@ void TPopUpMenu::SetItems(const std::vector<TString>& entries, const std::vector
 }
 
 void TPopUpMenu::SetBitmapItems(const std::vector<TPtr<TBitmap>>& bitmaps) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (bitmaps == mBitmapEntries && mEntries.empty() && mBoxTexts.empty()) {
     return;
   }
@@ -253,6 +259,7 @@ void TPopUpMenu::SetItemsWithBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, 
 }
 
 void TPopUpMenu::SetPlaceholderText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text == mPlaceholder) {
     return;
   }
@@ -266,6 +273,7 @@ void TPopUpMenu::SetPlaceholderText(const TString& text) {
 }
 
 void TPopUpMenu::SetShowIncDecButtons(bool show) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (show == mStepButtonsShown) {
     return;
   }
@@ -318,10 +326,17 @@ void TPopUpMenu::Step(int button, bool next) {
   }
 }
 
-void TPopUpMenu::StepNext(int button) { Step(button, true); }
-void TPopUpMenu::StepPrevious(int button) { Step(button, false); }
+void TPopUpMenu::StepNext(int button) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Step(button, true);
+}
+void TPopUpMenu::StepPrevious(int button) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Step(button, false);
+}
 
 void TPopUpMenu::Choose(int index, int button) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   if (mHasEntries) {
     if (TValue<int>* value = mValue.Get()) {
@@ -334,6 +349,7 @@ void TPopUpMenu::Choose(int index, int button) {
 }
 
 bool TPopUpMenu::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = EntryCount();
   if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
     return false;
@@ -347,6 +363,7 @@ bool TPopUpMenu::OnWheelDown(int x, int y, int modifiers) {
 }
 
 bool TPopUpMenu::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = EntryCount();
   if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
     return false;
@@ -362,11 +379,13 @@ bool TPopUpMenu::OnWheelUp(int x, int y, int modifiers) {
 // ---- the list window
 
 bool TPopUpMenu::IsListOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TViewWindow* window = mListWindow.Get();
   return window && window->IsOpen();
 }
 
 void TPopUpMenu::CloseList() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TViewWindow* window = mListWindow.Get()) {
     const TPtr<TViewWindow> keep = window;
     window->DestroyNativeWindow();
@@ -388,6 +407,7 @@ int TPopUpMenu::WidestEntryWidth() const {
 }
 
 void TPopUpMenu::Open() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || IsListOpen()) {
     return;
   }
@@ -429,6 +449,7 @@ void TPopUpMenu::Open() {
 // ---- mouse, layout, drawing
 
 bool TPopUpMenu::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture()) {
     return false;
   }
@@ -442,6 +463,7 @@ bool TPopUpMenu::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 void TPopUpMenu::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   if (mStepButtons) {
     mStepButtons->SetPosition(0, (Height() - mStepButtons->Height()) / 2);
@@ -453,6 +475,7 @@ void TPopUpMenu::OnResized() {
 }
 
 void TPopUpMenu::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mStepButtons) {
     mStepButtons->SetEnabled(mSteppingEnabled && IsEnabled());
   }
@@ -474,6 +497,7 @@ TRectT<int> TPopUpMenu::TextArea() const {
 }
 
 void TPopUpMenu::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!mDrawsValueField || !skin) {
     return;
@@ -516,6 +540,7 @@ void TPopUpMenu::Draw(TSurface& port) {
 
 void TPopUpMenu::DrawListRow(TSurface& port, const TRectT<int>& rect, int index, bool isCurrent, bool selected,
                              bool focused) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor valueFont = PopUpMenuColour(&TSkinColors::mValueBox_Font);
   TColor text = isCurrent ? valueFont * 1.2f : valueFont / 1.2f;
   TColor second = PopUpMenuColour(&TSkinColors::mValueBox_Back);
@@ -550,6 +575,7 @@ void TPopUpMenu::DrawListRow(TSurface& port, const TRectT<int>& rect, int index,
 }
 
 TString TPopUpMenu::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mHasEntries) {
     return TString();
   }

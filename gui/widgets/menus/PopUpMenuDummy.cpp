@@ -1,6 +1,7 @@
 #include "gui/widgets/menus/PopUpMenuDummy.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -41,17 +42,20 @@ void TPopUpMenuDummy::OnTextChanged(TObservable* sender, int code) {
 }
 
 TString TPopUpMenuDummy::CurrentText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConstValue<TString>* text = mText.Get();
   return text ? text->Value() : TString();
 }
 
 void TPopUpMenuDummy::SetStepActions(TAction next, TAction previous) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mNextAction = std::move(next);
   mPreviousAction = std::move(previous);
   WireStepButtons();
 }
 
 void TPopUpMenuDummy::SetStepButtons(TIncDecButtonPair* buttons) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mStepButtons) {
     RemoveChild(mStepButtons.Get());
   }
@@ -72,6 +76,7 @@ void TPopUpMenuDummy::WireStepButtons() {
 }
 
 bool TPopUpMenuDummy::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture()) {
     return false;
   }
@@ -83,6 +88,7 @@ bool TPopUpMenuDummy::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TPopUpMenuDummy::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !mSteppingEnabled || !mNextAction) {
     return false;
   }
@@ -91,6 +97,7 @@ bool TPopUpMenuDummy::OnWheelDown(int x, int y, int modifiers) {
 }
 
 bool TPopUpMenuDummy::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !mSteppingEnabled || !mPreviousAction) {
     return false;
   }
@@ -99,6 +106,7 @@ bool TPopUpMenuDummy::OnWheelUp(int x, int y, int modifiers) {
 }
 
 void TPopUpMenuDummy::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   if (mStepButtons) {
     mStepButtons->SetPosition(0, (Height() - mStepButtons->Height()) / 2);
@@ -108,6 +116,7 @@ void TPopUpMenuDummy::OnResized() {
 }
 
 void TPopUpMenuDummy::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mStepButtons) {
     mStepButtons->SetEnabled(mSteppingEnabled && IsEnabled());
   }
@@ -127,6 +136,7 @@ TRectT<int> TPopUpMenuDummy::TextArea() const {
 }
 
 void TPopUpMenuDummy::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> area = TextArea();
   const TString text = CurrentText();
   if (mStyle == 0) {

@@ -2,6 +2,7 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 
@@ -27,6 +28,7 @@ TPopupListView::~TPopupListView() = default;
 
 void TPopupListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                  const TColor& backColour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPopUpMenu* menu = mMenu.Get();
   if (!menu) {
     return;
@@ -37,6 +39,7 @@ void TPopupListView::DrawRowText(TSurface& port, int rowTop, int row, const TCol
 }
 
 bool TPopupListView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int visible = VisibleRowCount();
   const int relative = (y - RowsTop()) / std::max(RowHeight(), 1);
   const int row = std::clamp(relative, 0, std::max(visible - 1, 0)) + FirstRow();
@@ -87,11 +90,18 @@ bool TPopupListView::ChooseAndClose(int x, int y, int modifiers, int button) {
   return true;
 }
 
-bool TPopupListView::OnLeftButtonUp(int x, int y, int modifiers) { return ChooseAndClose(x, y, modifiers, 0); }
+bool TPopupListView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ChooseAndClose(x, y, modifiers, 0);
+}
 
-bool TPopupListView::OnRightButtonUp(int x, int y, int modifiers) { return ChooseAndClose(x, y, modifiers, 1); }
+bool TPopupListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ChooseAndClose(x, y, modifiers, 1);
+}
 
 bool TPopupListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!released && key.Modifiers() == 0) {
     const TPtr<TView> keep = this;
     if (key.KeyCode() == kPopupListKeyEscape) {
@@ -124,6 +134,7 @@ TPopupMainFrameView::TPopupMainFrameView(TPopUpMenu* menu, TValue<int>* value, s
 TPopupMainFrameView::~TPopupMainFrameView() = default;
 
 void TPopupMainFrameView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMainFrameView::OnResized();
   mList->SetPosition(0, 0);
   mList->SetSize(Width(), Height());

@@ -3,6 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/ContextMenu.h"
@@ -105,6 +106,7 @@ TPtr<TButton> TFindAndReplacePanel::MakeButton(const char16_t* text, const char1
 }
 
 void TFindAndReplacePanel::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int width = Width();
   const int box = (width - kFixedWidth) / 2;
   const bool wide = box >= kBoxWidth;
@@ -129,7 +131,10 @@ void TFindAndReplacePanel::OnResized() {
   mRow->SetSize(width, Height());
 }
 
-bool TFindAndReplacePanel::IsEditing() const { return mFindBox->IsEditing() || mReplaceBox->IsEditing(); }
+bool TFindAndReplacePanel::IsEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mFindBox->IsEditing() || mReplaceBox->IsEditing();
+}
 
 bool TFindAndReplacePanel::HandleBoxKey(int box, const TKeyboardKey& key, bool released) {
   const int code = key.KeyCode();

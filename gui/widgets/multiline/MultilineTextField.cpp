@@ -5,6 +5,7 @@
 #include "base/desktop/Shell.h"
 #include "base/text/CharacterClasses.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/multiline/TextEditScope.h"
 
@@ -351,9 +352,13 @@ TMultilineTextField::TMultilineTextField(TTextList& text) : mText(&text) {
 
 TMultilineTextField::~TMultilineTextField() { CloseKeyStep(); }
 
-TString TMultilineTextField::ParagraphText(int index) const { return (*mParagraphs)[index].Text(); }
+TString TMultilineTextField::ParagraphText(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return (*mParagraphs)[index].Text();
+}
 
 TString TMultilineTextField::Text() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TStringDeque lines;
   for (int index = 0; index < ParagraphCount(); ++index) {
     lines.push_back(ParagraphText(index));
@@ -361,9 +366,13 @@ TString TMultilineTextField::Text() const {
   return TString::Join(lines, TString(u"\n"));
 }
 
-void TMultilineTextField::SetText(const TString& text) { SetLines(text.SplitLines()); }
+void TMultilineTextField::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetLines(text.SplitLines());
+}
 
 void TMultilineTextField::SetLines(const TStringDeque& lines) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCursor = {};
   mAnchor = {};
   mTopLine = {};
@@ -384,9 +393,13 @@ void TMultilineTextField::SetLines(const TStringDeque& lines) {
   Invalidate();
 }
 
-bool TMultilineTextField::HasText() const { return !(ParagraphCount() == 1 && ParagraphText(0).IsEmpty()); }
+bool TMultilineTextField::HasText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !(ParagraphCount() == 1 && ParagraphText(0).IsEmpty());
+}
 
 bool TMultilineTextField::IsValidPosition(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return position == TTextPosition{};
   }
@@ -395,6 +408,7 @@ bool TMultilineTextField::IsValidPosition(TTextPosition position) const {
 }
 
 int TMultilineTextField::ClampPosition(TTextPosition& position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     position = {};
     return 0;
@@ -405,9 +419,13 @@ int TMultilineTextField::ClampPosition(TTextPosition& position) const {
   return length;
 }
 
-void TMultilineTextField::SetCursorPosition(TTextPosition position) { SetSelection(position, position); }
+void TMultilineTextField::SetCursorPosition(TTextPosition position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetSelection(position, position);
+}
 
 void TMultilineTextField::SetSelection(TTextPosition cursor, TTextPosition anchor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ClampPosition(cursor);
   ClampPosition(anchor);
   mCursor = cursor;
@@ -419,6 +437,7 @@ void TMultilineTextField::SetSelection(TTextPosition cursor, TTextPosition ancho
 }
 
 int TMultilineTextField::WrapLineOfPosition(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return 0;
   }
@@ -431,6 +450,7 @@ int TMultilineTextField::WrapLineOfPosition(TTextPosition position) const {
 }
 
 int TMultilineTextField::VisualLineCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int count = 0;
   for (int index = 0; index < ParagraphCount(); ++index) {
     count += (*mParagraphs)[index].LineCount();
@@ -439,6 +459,7 @@ int TMultilineTextField::VisualLineCount() const {
 }
 
 int TMultilineTextField::VisualLineOfPosition(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int line = 0;
   for (int index = 0; index < position.Paragraph && index < ParagraphCount(); ++index) {
     line += (*mParagraphs)[index].LineCount();
@@ -447,6 +468,7 @@ int TMultilineTextField::VisualLineOfPosition(TTextPosition position) const {
 }
 
 void TMultilineTextField::OnTextChangedAt(TTextPosition position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsBeingEdited() || !IsValidPosition(position)) {
     return;
   }
@@ -475,9 +497,13 @@ void TMultilineTextField::ClampSelection() {
 
 // ---- selection
 
-void TMultilineTextField::ClearSelection() { SetCursorPosition(mCursor); }
+void TMultilineTextField::ClearSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCursorPosition(mCursor);
+}
 
 void TMultilineTextField::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return;
   }
@@ -492,6 +518,7 @@ void TMultilineTextField::SelectAll() {
 }
 
 TString TMultilineTextField::TextInRange(TTextPosition from, TTextPosition to) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return TString();
   }
@@ -508,10 +535,12 @@ TString TMultilineTextField::TextInRange(TTextPosition from, TTextPosition to) c
 }
 
 TString TMultilineTextField::SelectedText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return HasSelection() ? TextInRange(SelectionStart(), SelectionEnd()) : TString();
 }
 
 bool TMultilineTextField::IsRightToLeft() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mTextDirection == 1 || (mTextDirection == -1 && IsRightToLeftKeyboardLayout());
 }
 
@@ -540,6 +569,7 @@ void TMultilineTextField::RemoveRange(TTextPosition from, TTextPosition to) {
 }
 
 void TMultilineTextField::JoinParagraphs(int a, int b) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (a < 0 || b >= ParagraphCount()) {
     return;
   }
@@ -585,6 +615,7 @@ void TMultilineTextField::InsertLines(const TString& text, bool rightToLeft) {
 // ---- edits
 
 void TMultilineTextField::InsertText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TTextEditScope step(List(), TString(u"Insert Text"));
   DeleteSelection();
   EnsureParagraph();
@@ -779,6 +810,7 @@ void TMultilineTextField::ClearText() {
 // ---- clipboard
 
 void TMultilineTextField::CopySelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSelection()) {
     return;
   }
@@ -789,6 +821,7 @@ void TMultilineTextField::CopySelection() {
 }
 
 void TMultilineTextField::CopyParagraph() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return;
   }
@@ -834,6 +867,7 @@ int FindMatch(const TString& text, const TString& what, int from, bool backward,
 }  // namespace
 
 std::pair<TTextPosition, TTextPosition> TMultilineTextField::WordRangeAt(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return {position, position};
   }
@@ -868,6 +902,7 @@ std::pair<TTextPosition, TTextPosition> TMultilineTextField::WordRangeAt(TTextPo
 }
 
 TString TMultilineTextField::WordAtPosition(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0 || position.Character >= ParagraphText(position.Paragraph).Length()) {
     return TString();
   }
@@ -878,6 +913,7 @@ TString TMultilineTextField::WordAtPosition(TTextPosition position) const {
 }
 
 std::pair<TString, TString> TMultilineTextField::WordPartsAtCursor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return {};
   }
@@ -950,11 +986,18 @@ bool TMultilineTextField::FindFromSelection(bool backward) {
   return false;
 }
 
-bool TMultilineTextField::FindNext() { return FindFromSelection(false); }
+bool TMultilineTextField::FindNext() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FindFromSelection(false);
+}
 
-bool TMultilineTextField::FindPrevious() { return FindFromSelection(true); }
+bool TMultilineTextField::FindPrevious() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return FindFromSelection(true);
+}
 
 void TMultilineTextField::SetFindTextFromSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasSelection()) {
     FindWhat = SelectedText();
     return;
@@ -964,16 +1007,19 @@ void TMultilineTextField::SetFindTextFromSelection() {
 }
 
 bool TMultilineTextField::FindNextFromSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetFindTextFromSelection();
   return FindNext();
 }
 
 bool TMultilineTextField::FindPreviousFromSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetFindTextFromSelection();
   return FindPrevious();
 }
 
 bool TMultilineTextField::ReplaceFound() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFindOptions options = CurrentFindOptions();
   const TString what = *FindWhat.ValuePtr();
   const TString selected = SelectedText();
@@ -992,6 +1038,7 @@ bool TMultilineTextField::ReplaceFound() {
 }
 
 void TMultilineTextField::ReplaceAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString what = *FindWhat.ValuePtr();
   const TString with = *ReplaceWith.ValuePtr();
   // An empty search text would match between every two characters.

@@ -7,11 +7,12 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/CharacterClasses.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/multiline/FindAndReplacePanel.h"
 #include "gui/widgets/multiline/TextEditScope.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/text/TextField.h"
 
 #include <optional>
@@ -74,6 +75,7 @@ TString Spaces(int count) {
 // ---- keys
 
 bool TMultilineTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEditing()) {
     return false;
   }
@@ -529,6 +531,7 @@ bool TMultilineTextField::HandleEditingKey(const TKeyboardKey& key) {
 // ---- mouse
 
 bool TMultilineTextField::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsMousePressCode(code)) {
     mPressPoint = {x, y};
   }
@@ -546,15 +549,20 @@ TTextPosition TMultilineTextField::ClampedPositionAt(int x, int y) const {
   return position;
 }
 
-bool TMultilineTextField::WantsMouseCapture(int x, int y, int) { return !IsOnChildControl(x, y); }
+bool TMultilineTextField::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !IsOnChildControl(x, y);
+}
 
 void TMultilineTextField::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mReadOnly && IsEditing() && ParagraphCount() == 0) {
     mParagraphs->InsertParagraph(TString(), 0);
   }
 }
 
 bool TMultilineTextField::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y)) {
     return false;
   }
@@ -569,6 +577,7 @@ bool TMultilineTextField::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TMultilineTextField::OnMouseDrag(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y) && !HasMouseCapture()) {
     return false;
   }
@@ -577,6 +586,7 @@ bool TMultilineTextField::OnMouseDrag(int x, int y, int) {
 }
 
 bool TMultilineTextField::OnLeftButtonUp(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y) && !HasMouseCapture()) {
     return false;
   }
@@ -587,6 +597,7 @@ bool TMultilineTextField::OnLeftButtonUp(int x, int y, int) {
 }
 
 bool TMultilineTextField::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y)) {
     return false;
   }
@@ -595,6 +606,7 @@ bool TMultilineTextField::OnRightButtonDown(int x, int y, int modifiers) {
 }
 
 bool TMultilineTextField::OnRightButtonUp(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y) && !HasMouseCapture()) {
     return false;
   }
@@ -605,6 +617,7 @@ bool TMultilineTextField::OnRightButtonUp(int x, int y, int) {
 }
 
 bool TMultilineTextField::OnLeftDoubleClick(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y)) {
     return false;
   }
@@ -626,6 +639,7 @@ bool TMultilineTextField::OnLeftDoubleClick(int x, int y, int) {
 }
 
 bool TMultilineTextField::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y)) {
     return false;
   }
@@ -640,6 +654,7 @@ bool TMultilineTextField::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TMultilineTextField::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOnChildControl(x, y)) {
     return false;
   }
@@ -653,9 +668,13 @@ bool TMultilineTextField::OnWheelDown(int x, int y, int modifiers) {
   return true;
 }
 
-bool TMultilineTextField::ContainsFocusPoint(int x, int y, int) const { return !mReadOnly && ContainsPoint(x, y); }
+bool TMultilineTextField::ContainsFocusPoint(int x, int y, int) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mReadOnly && ContainsPoint(x, y);
+}
 
 bool TMultilineTextField::SwallowsFocusClick() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mReadOnly || IsOnChildControl(mPressPoint.mX, mPressPoint.mY)) {
     return false;
   }
@@ -666,6 +685,7 @@ bool TMultilineTextField::SwallowsFocusClick() const {
 // ---- context menu
 
 TMultilineTextField::TMenuEntries TMultilineTextField::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TMultilineTextField> weak(this);
   TMenuEntries entries;
   const auto add = [&](const char16_t* name, char16_t letter, bool enabled, bool beginsGroup,
@@ -703,6 +723,7 @@ TMultilineTextField::TMenuEntries TMultilineTextField::ContextMenuEntries() {
 }
 
 void TMultilineTextField::ShowContextMenu(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMenuEntries entries = ContextMenuEntries();
   if (entries.empty()) {
     return;

@@ -11,6 +11,7 @@
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "base/text/CharacterClasses.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/ToolkitMode.h"
@@ -81,9 +82,15 @@ void TMultilineTextField::FetchFont() {
   mFont = port ? port->Font(mFontRole) : TPtr<TFont>();
 }
 
-int TMultilineTextField::RowHeight() const { return (mFont ? mFont->LineHeight() : 0) + 2; }
+int TMultilineTextField::RowHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return (mFont ? mFont->LineHeight() : 0) + 2;
+}
 
-void TMultilineTextField::OnResized() { Layout(); }
+void TMultilineTextField::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Layout();
+}
 
 void TMultilineTextField::Layout() {
   const int width = Width();
@@ -116,6 +123,7 @@ void TMultilineTextField::Layout() {
 }
 
 void TMultilineTextField::SetTextAndFitSize(const TString& text, int maxWidth) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetText(text);
   int widest = 0;
   for (int index = 0; index < ParagraphCount(); ++index) {
@@ -150,6 +158,7 @@ void TMultilineTextField::ResizeToFit(int width, int height) {
 }
 
 void TMultilineTextField::SetFontRole(int role) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (role == mFontRole) {
     return;
   }
@@ -161,6 +170,7 @@ void TMultilineTextField::SetFontRole(int role) {
 }
 
 void TMultilineTextField::SetFont(TFont* font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (font == mFont.Get()) {
     return;
   }
@@ -172,6 +182,7 @@ void TMultilineTextField::SetFont(TFont* font) {
 }
 
 void TMultilineTextField::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFontRole == -1) {
     return;
   }
@@ -184,6 +195,7 @@ void TMultilineTextField::OnFontsChanged() {
 }
 
 void TMultilineTextField::SetPlaceholderText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text != mPlaceholder) {
     mPlaceholder = text;
     Invalidate();
@@ -191,27 +203,32 @@ void TMultilineTextField::SetPlaceholderText(const TString& text) {
 }
 
 void TMultilineTextField::SetTextColor(const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCustomTextColour = colour;
   mHasCustomTextColour = true;
   Invalidate();
 }
 
 void TMultilineTextField::ClearTextColor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHasCustomTextColour = false;
   Invalidate();
 }
 
 TColor TMultilineTextField::TextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mHasCustomTextColour ? mCustomTextColour : mBackground->TextColor();
 }
 
 // ---- visual geometry
 
 TPointT<int> TMultilineTextField::TextOrigin() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {AbsolutePosition().mX + GutterWidth() + 2, AbsolutePosition().mY + 2};
 }
 
 TTextPosition TMultilineTextField::VisualLineStart(int line) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int index = 0; index < ParagraphCount(); ++index) {
     const TParagraph& paragraph = (*mParagraphs)[index];
     if (line < paragraph.LineCount()) {
@@ -223,12 +240,14 @@ TTextPosition TMultilineTextField::VisualLineStart(int line) const {
 }
 
 int TMultilineTextField::TopVisualLine() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTextPosition top = mTopLine;
   ClampPosition(top);
   return VisualLineOfPosition(top);
 }
 
 void TMultilineTextField::SetTopVisualLine(int line) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   line = std::clamp(line, 0, std::max(VisualLineCount() - mVisibleLineCount, 0));
   const TTextPosition top = ParagraphCount() == 0 ? TTextPosition{} : VisualLineStart(line);
   if (top != mTopLine) {
@@ -247,6 +266,7 @@ void TMultilineTextField::CopyTopLineToLinkedField() {
 }
 
 void TMultilineTextField::ScrollToCursor(bool quarterFromTop) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     mTopLine = {};
     CopyTopLineToLinkedField();
@@ -273,6 +293,7 @@ void TMultilineTextField::ScrollToCursor(bool quarterFromTop) {
 }
 
 TTextPosition TMultilineTextField::PositionFromPoint(int x, int y, bool clampPastEnd) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0 || mParagraphs->WrapWidth() == -1) {
     return {};
   }
@@ -291,6 +312,7 @@ TTextPosition TMultilineTextField::PositionFromPoint(int x, int y, bool clampPas
 }
 
 TTextPosition TMultilineTextField::PositionAtPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ContainsPoint(x, y) || IsOnChildControl(x, y)) {
     return {-1, -1};
   }
@@ -299,6 +321,7 @@ TTextPosition TMultilineTextField::PositionAtPoint(int x, int y) const {
 }
 
 int TMultilineTextField::CharIndexAtX(int x, const TString& line, bool clampPastEnd) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFont* font = mFont.Get();
   if (!clampPastEnd && TextWidth(font, line) < x) {
     return -1;
@@ -317,6 +340,7 @@ int TMultilineTextField::ColumnX(TTextPosition position) const {
 }
 
 TTextPosition TMultilineTextField::MoveDown(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return {};
   }
@@ -335,6 +359,7 @@ TTextPosition TMultilineTextField::MoveDown(TTextPosition position) const {
 }
 
 TTextPosition TMultilineTextField::MoveUp(TTextPosition position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return {};
   }
@@ -354,6 +379,7 @@ TTextPosition TMultilineTextField::MoveUp(TTextPosition position) const {
 }
 
 TTextPosition TMultilineTextField::StartOfParagraph(int paragraph) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (paragraph < 0 || ParagraphCount() == 0) {
     return {};
   }
@@ -361,6 +387,7 @@ TTextPosition TMultilineTextField::StartOfParagraph(int paragraph) const {
 }
 
 TTextPosition TMultilineTextField::EndOfParagraph(int paragraph) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (paragraph < 0 || ParagraphCount() == 0) {
     return {};
   }
@@ -369,6 +396,7 @@ TTextPosition TMultilineTextField::EndOfParagraph(int paragraph) const {
 }
 
 TPointT<int> TMultilineTextField::CursorPixelPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (ParagraphCount() == 0) {
     return {0, 0};
   }
@@ -382,6 +410,7 @@ TPointT<int> TMultilineTextField::CursorPixelPosition() const {
 // ---- drawing
 
 void TMultilineTextField::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool editing = IsEditing();
   const bool empty = ParagraphCount() == 0 || mParagraphs->WrapWidth() == -1 ||
                      (ParagraphCount() == 1 && ParagraphText(0).IsEmpty());
@@ -446,6 +475,7 @@ void TMultilineTextField::Draw(TSurface& port) {
 
 void TMultilineTextField::DrawLine(TSurface& port, int row, int, const TString& text, int selectionStart,
                                    int selectionEnd, int cursorColumn, bool caretShown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawLineText(port, row, text, selectionStart, selectionEnd, TextColor());
   TFont* font = mFont.Get();
   if (!font || cursorColumn < 0 || !caretShown) {
@@ -503,6 +533,7 @@ void TMultilineTextField::DrawLineText(TSurface& port, int row, const TString& t
 // ---- timer and caret
 
 void TMultilineTextField::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsVisibleInTree()) {
     return;
   }
@@ -526,6 +557,7 @@ void TMultilineTextField::OnTimerTick() {
 }
 
 void TMultilineTextField::ResetCaretBlink() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCaretStopwatch.Restart();
   if (!mCaretShown) {
     mCaretShown = true;
@@ -536,11 +568,13 @@ void TMultilineTextField::ResetCaretBlink() {
 // ---- focus
 
 bool TMultilineTextField::IsEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWindow* window = mEditWindow.Get();
   return HasFocus() || (window && window->HasNativeWindow());
 }
 
 bool TMultilineTextField::EditsInSeparateWindow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!RunsAsPlugin() || !MainFrame()) {
     return false;
   }
@@ -552,6 +586,7 @@ bool TMultilineTextField::EditsInSeparateWindow() const {
 void TMultilineTextField::SetEditWindowOpener(TEditWindowOpener opener) { EditWindowOpener() = std::move(opener); }
 
 void TMultilineTextField::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
   // A click into another focus root hands the focus over directly: this field is then told
   // with itself as the next one (the frame's saved view), though the focus has gone.
@@ -606,6 +641,7 @@ void TMultilineTextField::OnFocusLost() {
 }
 
 void TMultilineTextField::ReleaseFocus() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEditing()) {
     return;
   }
@@ -618,6 +654,7 @@ void TMultilineTextField::ReleaseFocus() {
 }
 
 void TMultilineTextField::ReturnFocus() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEditing() || mReadOnly) {
     return;
   }
@@ -629,11 +666,13 @@ void TMultilineTextField::ReturnFocus() {
 }
 
 void TMultilineTextField::OnRemovedFromParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnRemovedFromParent();
   ReleaseFocus();
 }
 
 void TMultilineTextField::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
   if (!IsVisibleInTree()) {
     ReleaseFocus();
@@ -643,11 +682,13 @@ void TMultilineTextField::OnVisibilityChanged() {
 // ---- edit copy
 
 TMultilineTextField* TMultilineTextField::CreateEditCopy() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTextList* list = List();
   return list ? new TMultilineTextField(*list) : nullptr;
 }
 
 void TMultilineTextField::InitEditCopy(TMultilineTextField& copy) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   copy.mLinkedField = this;
   copy.mReadOnly = false;
   copy.SetCursor(kEditableTextCursor);
@@ -659,6 +700,7 @@ void TMultilineTextField::InitEditCopy(TMultilineTextField& copy) {
 }
 
 void TMultilineTextField::TakeOverFromEditCopy(const TMultilineTextField& copy) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TMultilineTextField> keep = this;
   mEditWindow = nullptr;
   mTopLine = copy.mTopLine;
@@ -676,6 +718,7 @@ void TMultilineTextField::TakeOverFromEditCopy(const TMultilineTextField& copy) 
 // ---- find panel
 
 void TMultilineTextField::ShowFindPanel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFindPanel) {
     return;
   }
@@ -685,6 +728,7 @@ void TMultilineTextField::ShowFindPanel() {
 }
 
 void TMultilineTextField::HideFindPanel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFindPanel) {
     return;
   }
@@ -698,6 +742,7 @@ void TMultilineTextField::HideFindPanel() {
 }
 
 bool TMultilineTextField::IsFindPanelFocused() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFindAndReplacePanel* panel = mFindPanel.Get();
   return panel && panel->IsEditing();
 }

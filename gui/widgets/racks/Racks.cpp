@@ -1,5 +1,6 @@
 #include "gui/widgets/racks/Racks.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ TRackView::TRackView(int orientation, int keepSizes, int wrap, int wrapLength)
 TRackView::~TRackView() = default;
 
 void TRackView::SetMargins(int left, int right, int top, int bottom) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
     return;
   }
@@ -50,11 +52,13 @@ void TRackView::SetMargins(int left, int right, int top, int bottom) {
 }
 
 void TRackView::SetUniformMargin(int margin) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mUniformMargin = margin;
   SetMargins(margin, margin, margin, margin);
 }
 
 void TRackView::SetSpacing(int horizontalGap, int verticalGap) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (horizontalGap == mHorizontalGap && verticalGap == mVerticalGap) {
     return;
   }
@@ -66,13 +70,18 @@ void TRackView::SetSpacing(int horizontalGap, int verticalGap) {
 }
 
 void TRackView::SetBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetStyle(style);
   Invalidate();
 }
 
-int TRackView::BackgroundStyle() const { return mBackground->Style(); }
+int TRackView::BackgroundStyle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mBackground->Style();
+}
 
 void TRackView::LayoutChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLayingOut) {
     return;
   }
@@ -141,14 +150,30 @@ void TRackView::LayoutChildren() {
   mLayingOut = false;
 }
 
-void TRackView::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+void TRackView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mBackground->DrawIn(port, AbsoluteRect());
+}
 
-void TRackView::OnChildAdded(TView* child) { LayoutChildren(); }
-void TRackView::OnChildRemoved(TView* child) { LayoutChildren(); }
-void TRackView::OnChildrenSwapped(TView* first, TView* second) { LayoutChildren(); }
-void TRackView::OnChildVisibilityChanged(TView* child) { LayoutChildren(); }
+void TRackView::OnChildAdded(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  LayoutChildren();
+}
+void TRackView::OnChildRemoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  LayoutChildren();
+}
+void TRackView::OnChildrenSwapped(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  LayoutChildren();
+}
+void TRackView::OnChildVisibilityChanged(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  LayoutChildren();
+}
 
 void TRackView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mLayingOut) {
     LayoutChildren();
   }
@@ -159,6 +184,7 @@ TAlignerRack::TAlignerRack(int mode) : mMode(mode), mBackground(new TBackgroundV
 TAlignerRack::~TAlignerRack() = default;
 
 void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
     return;
   }
@@ -172,6 +198,7 @@ void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
 }
 
 void TAlignerRack::SetSpacing(int spacing) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (spacing == mSpacing) {
     return;
   }
@@ -182,11 +209,13 @@ void TAlignerRack::SetSpacing(int spacing) {
 }
 
 void TAlignerRack::SetBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetStyle(style);
   Invalidate();
 }
 
 TPointT<int> TAlignerRack::PreferredSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TView*> children = RacksVisibleChildren(*this);
   int along = 0;
   int across = 0;
@@ -204,6 +233,7 @@ TPointT<int> TAlignerRack::PreferredSize() const {
 }
 
 void TAlignerRack::AdaptSize() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mFitting) {
     return;
   }
@@ -220,6 +250,7 @@ void TAlignerRack::AdaptSize() {
 }
 
 void TAlignerRack::LayoutChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TView*> children = RacksVisibleChildren(*this);
   const int count = int(children.size());
   if (count == 0) {
@@ -300,7 +331,10 @@ void TAlignerRack::LayoutChildren() {
   }
 }
 
-void TAlignerRack::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+void TAlignerRack::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mBackground->DrawIn(port, AbsoluteRect());
+}
 
 void TAlignerRack::AdaptAndLayout() {
   AdaptSize();
@@ -309,23 +343,35 @@ void TAlignerRack::AdaptAndLayout() {
   }
 }
 
-void TAlignerRack::OnChildAdded(TView* child) { AdaptAndLayout(); }
-void TAlignerRack::OnChildRemoved(TView* child) { AdaptAndLayout(); }
-void TAlignerRack::OnChildVisibilityChanged(TView* child) { AdaptAndLayout(); }
+void TAlignerRack::OnChildAdded(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  AdaptAndLayout();
+}
+void TAlignerRack::OnChildRemoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  AdaptAndLayout();
+}
+void TAlignerRack::OnChildVisibilityChanged(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  AdaptAndLayout();
+}
 
 void TAlignerRack::OnChildrenSwapped(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsUnsized()) {
     LayoutChildren();
   }
 }
 
 void TAlignerRack::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsUnsized()) {
     LayoutChildren();
   }
 }
 
 void TAlignerRack::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFitting) {
     AdaptAndLayout();
   }

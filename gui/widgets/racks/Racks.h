@@ -32,6 +32,9 @@ public:
   void SetSpacing(int horizontalGap, int verticalGap);
   void SetBackgroundStyle(int style);
   int BackgroundStyle() const;
+  // The length at which a wrapping rack starts a new row or column; the owner lays out again.
+  int WrapLength() const { return mWrapLength; }
+  void SetWrapLength(int length) { mWrapLength = length; }
 
   void LayoutChildren();
 

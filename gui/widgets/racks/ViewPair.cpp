@@ -1,5 +1,6 @@
 #include "gui/widgets/racks/ViewPair.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ void TViewPair::Build(int width) {
 }
 
 void TViewPair::Arrange() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mArranging) {
     return;
   }
@@ -66,6 +68,7 @@ void TViewPair::Arrange() {
 }
 
 void TViewPair::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mArranging) {
     return;
   }
@@ -79,9 +82,13 @@ void TViewPair::OnResized() {
 }
 
 void TViewPair::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mFitting) {
     Arrange();
   }
 }
 
-void TViewPair::OnChildVisibilityChanged(TView* child) { Arrange(); }
+void TViewPair::OnChildVisibilityChanged(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Arrange();
+}

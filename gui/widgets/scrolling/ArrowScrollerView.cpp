@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/buttons/Button.h"
@@ -49,33 +50,41 @@ TArrowScrollerView::TArrowScrollerView(TScrollableContentView* content) : mConte
 
 TArrowScrollerView::~TArrowScrollerView() = default;
 
-void TArrowScrollerView::OnResized() { mRow->SetSize(Width(), Height()); }
+void TArrowScrollerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mRow->SetSize(Width(), Height());
+}
 
 int TArrowScrollerView::Quantum() const { return mScroller->HorizontalQuantum(); }
 
 bool TArrowScrollerView::CanScrollLeft() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollableContentView* content = mContent.Get();
   return content && content->CanScrollHorizontally(-Quantum());
 }
 
 bool TArrowScrollerView::CanScrollRight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollableContentView* content = mContent.Get();
   return content && content->CanScrollHorizontally(Quantum());
 }
 
 void TArrowScrollerView::ScrollLeft() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScrollableContentView* content = mContent.Get()) {
     content->ScrollTo({content->GetScrollPosition().mX - Quantum(), 0});
   }
 }
 
 void TArrowScrollerView::ScrollRight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScrollableContentView* content = mContent.Get()) {
     content->ScrollTo({content->GetScrollPosition().mX + Quantum(), 0});
   }
 }
 
 bool TArrowScrollerView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (CanScrollLeft()) {
     ScrollLeft();
   }
@@ -83,6 +92,7 @@ bool TArrowScrollerView::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TArrowScrollerView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (CanScrollRight()) {
     ScrollRight();
   }

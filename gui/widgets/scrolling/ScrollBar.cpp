@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollBarButtons.h"
@@ -70,6 +71,7 @@ void TScrollBarBase::ApplyArrowBitmaps() {
 
 void TScrollBarBase::BindValues(TValue<int>* position, TConstValue<int>* visibleConst, TValue<int>* visibleWritable,
                                 TConstValue<int>* totalConst, TValue<int>* totalWritable) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ObserveValues(false);
   mPosition = position;
   mVisibleConst = visibleConst;
@@ -109,9 +111,13 @@ void TScrollBarBase::OnValueChanged(TObservable* sender, int code) {
   }
 }
 
-int TScrollBarBase::ScrollPosition() const { return ScrollBarRead(mPosition.Get()); }
+int TScrollBarBase::ScrollPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ScrollBarRead(mPosition.Get());
+}
 
 int TScrollBarBase::VisibleSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TConstValue<int>* value = mVisibleConst.Get()) {
     return value->Value();
   }
@@ -119,6 +125,7 @@ int TScrollBarBase::VisibleSize() const {
 }
 
 int TScrollBarBase::TotalSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TConstValue<int>* value = mTotalConst.Get()) {
     return value->Value();
   }
@@ -126,6 +133,7 @@ int TScrollBarBase::TotalSize() const {
 }
 
 void TScrollBarBase::SetScrollPosition(int value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<int>* position = mPosition.Get();
   if (!position) {
     return;
@@ -135,17 +143,28 @@ void TScrollBarBase::SetScrollPosition(int value) {
 }
 
 void TScrollBarBase::ScrollBy(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const long long target = static_cast<long long>(ScrollPosition()) + delta;
   SetScrollPosition(int(std::clamp<long long>(target, 0, kScrollBarMaxTotal)));
 }
 
-bool TScrollBarBase::IsVertical() const { return mOrientation == 1 || (mOrientation == 2 && Width() < Height()); }
+bool TScrollBarBase::IsVertical() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mOrientation == 1 || (mOrientation == 2 && Width() < Height());
+}
 
-bool TScrollBarBase::IsCollapsed() const { return mCollapsed || !((mShowArrows && mArrowsFit) || mThumbFits); }
+bool TScrollBarBase::IsCollapsed() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mCollapsed || !((mShowArrows && mArrowsFit) || mThumbFits);
+}
 
-void TScrollBarBase::AddCollapseListener(TListener listener) { mCollapseListeners.push_back(std::move(listener)); }
+void TScrollBarBase::AddCollapseListener(TListener listener) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mCollapseListeners.push_back(std::move(listener));
+}
 
 void TScrollBarBase::UpdateVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mThumb) {
     return;
   }
@@ -169,6 +188,7 @@ void TScrollBarBase::UpdateVisibility() {
 }
 
 void TScrollBarBase::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
   if (!mThumb) {
     return;
@@ -223,18 +243,24 @@ void TScrollBarBase::OnResized() {
 }
 
 bool TScrollBarBase::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollBy(-mStep);
   return true;
 }
 
 bool TScrollBarBase::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollBy(mStep);
   return true;
 }
 
-bool TScrollBarBase::ContainsPoint(int x, int y) const { return TControl::ContainsPoint(x, y) && !IsCollapsed(); }
+bool TScrollBarBase::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return TControl::ContainsPoint(x, y) && !IsCollapsed();
+}
 
 void TScrollBarBase::OnEnabledChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool enabled = IsEnabled();
   for (TControl* part : {static_cast<TControl*>(mDecrementArrow.Get()), static_cast<TControl*>(mIncrementArrow.Get()),
                          static_cast<TControl*>(mThumb.Get())}) {
@@ -278,6 +304,7 @@ TZoomableScrollBar::TZoomableScrollBar(TValue<int>* position, TValue<int>* visib
 TZoomableScrollBar::~TZoomableScrollBar() = default;
 
 void TZoomableScrollBar::SetVisibleSize(int visible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TValue<int>* writable = WritableVisibleSize(); writable && !HasReadOnlyVisibleSize()) {
     writable->SetValue(visible);
     return;

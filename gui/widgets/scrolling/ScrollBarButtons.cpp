@@ -1,5 +1,6 @@
 #include "gui/widgets/scrolling/ScrollBarButtons.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
@@ -25,17 +26,28 @@ TScrollBarButtonBase::TScrollBarButtonBase(TScrollBarBase* bar) : mBar(bar) {}
 TScrollBarButtonBase::~TScrollBarButtonBase() = default;
 
 bool TScrollBarButtonBase::IsVerticalBar() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollBarBase* bar = Bar();
   return bar && bar->IsVertical();
 }
 
-int TScrollBarButtonBase::AxisCoordinate(int x, int y) const { return IsVerticalBar() ? y : x; }
+int TScrollBarButtonBase::AxisCoordinate(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsVerticalBar() ? y : x;
+}
 
-int TScrollBarButtonBase::TrackStart() const { return IsVerticalBar() ? AbsolutePosition().mY : AbsolutePosition().mX; }
+int TScrollBarButtonBase::TrackStart() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsVerticalBar() ? AbsolutePosition().mY : AbsolutePosition().mX;
+}
 
-int TScrollBarButtonBase::TrackLength() const { return IsVerticalBar() ? Height() : Width(); }
+int TScrollBarButtonBase::TrackLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsVerticalBar() ? Height() : Width();
+}
 
 int TScrollBarButtonBase::ThumbLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollBarBase* bar = Bar();
   const int track = TrackLength();
   if (!bar) {
@@ -49,7 +61,10 @@ int TScrollBarButtonBase::ThumbLength() const {
   return std::max(track, 0);
 }
 
-int TScrollBarButtonBase::ShownThumbLength() const { return std::max(ThumbLength(), MinimumThumbLength()); }
+int TScrollBarButtonBase::ShownThumbLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return std::max(ThumbLength(), MinimumThumbLength());
+}
 
 namespace {
 
@@ -70,14 +85,17 @@ int ScrollThumbStartFor(const TScrollBarBase* bar, int trackStart, int trackLeng
 }  // namespace
 
 int TScrollBarButtonBase::ThumbStart() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ScrollThumbStartFor(Bar(), TrackStart(), TrackLength(), ThumbLength());
 }
 
 int TScrollBarButtonBase::ShownThumbStart() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ScrollThumbStartFor(Bar(), TrackStart(), TrackLength(), ShownThumbLength());
 }
 
 double TScrollBarButtonBase::ValuePerPixel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollBarBase* bar = Bar();
   const int track = TrackLength();
   if (!bar || IsUnsized() || track <= 0) {
@@ -87,11 +105,13 @@ double TScrollBarButtonBase::ValuePerPixel() const {
 }
 
 bool TScrollBarButtonBase::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollBarBase* bar = Bar();
   return bar && !bar->IsCollapsed() && IsEnabled();
 }
 
 void TScrollBarButtonBase::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int c = AxisCoordinate(x, y);
   const int shownStart = ShownThumbStart();
   if (c >= shownStart && c < shownStart + ShownThumbLength()) {
@@ -105,6 +125,7 @@ void TScrollBarButtonBase::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 void TScrollBarButtonBase::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetCursor(kScrollThumbCursorDefault);
   if (!ContainsPoint(x, y)) {
     SetHovered(false);
@@ -113,6 +134,7 @@ void TScrollBarButtonBase::OnCaptureReleased(int x, int y, int modifiers) {
 }
 
 bool TScrollBarButtonBase::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollBarBase* bar = Bar();
   if (!bar || bar->IsCollapsed() || !HasMouseCapture() || !ContainsPoint(x, y) || (modifiers & kMouseAutoRepeat) ||
       mDragging) {
@@ -136,6 +158,7 @@ bool TScrollBarButtonBase::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 void TScrollBarButtonBase::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateHoverCursor(x, y);
   const TGuiEventTarget* capture = MouseCaptureView();
   if ((!capture || capture == this) && IsEnabled()) {
@@ -144,6 +167,7 @@ void TScrollBarButtonBase::OnMouseEnter(int x, int y, int modifiers) {
 }
 
 void TScrollBarButtonBase::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetCursor(kScrollThumbCursorDefault);
   SetHovered(false);
 }
@@ -168,6 +192,7 @@ TScrollBarButton::TScrollBarButton(TScrollBar* bar) : TScrollBarButtonBase(bar) 
 TScrollBarButton::~TScrollBarButton() = default;
 
 bool TScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDragging) {
     return false;
   }
@@ -177,6 +202,7 @@ bool TScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TScrollBarButton::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -189,7 +215,10 @@ void TScrollBarButton::Draw(TSurface& port) {
   }
 }
 
-void TScrollBarButton::UpdateHoverCursor(int x, int y) { SetCursor(kScrollThumbCursorDefault); }
+void TScrollBarButton::UpdateHoverCursor(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCursor(kScrollThumbCursorDefault);
+}
 
 // ---- TZoomableScrollBarButton
 
@@ -199,6 +228,7 @@ TZoomableScrollBarButton::TZoomableScrollBarButton(TZoomableScrollBar* bar)
 TZoomableScrollBarButton::~TZoomableScrollBarButton() = default;
 
 int TZoomableScrollBarButton::HandleLength() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return std::max(12, ScrollThumbRound(double(ShownThumbLength()) / 12.0));
 }
 
@@ -213,6 +243,7 @@ bool TZoomableScrollBarButton::IsOverEndHandle(int c) const {
 }
 
 void TZoomableScrollBarButton::UpdateHoverCursor(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasMouseCapture()) {
     return;
   }
@@ -225,17 +256,20 @@ void TZoomableScrollBarButton::UpdateHoverCursor(int x, int y) {
 }
 
 bool TZoomableScrollBarButton::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateHoverCursor(x, y);
   return true;
 }
 
 void TZoomableScrollBarButton::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollBarButtonBase::OnCaptureReleased(x, y, modifiers);
   mDragMode = kUndecided;
   UpdateHoverCursor(x, y);
 }
 
 bool TZoomableScrollBarButton::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TZoomableScrollBar* bar = mZoomableBar.Get();
   const int c = AxisCoordinate(x, y);
   const int start = ShownThumbStart();
@@ -251,6 +285,7 @@ bool TZoomableScrollBarButton::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 bool TZoomableScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDragging || !mZoomableBar.Get()) {
     return false;
   }
@@ -315,6 +350,7 @@ void TZoomableScrollBarButton::DragStartHandle(int c) {
 }
 
 void TZoomableScrollBarButton::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;

@@ -1,6 +1,7 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 
@@ -22,11 +23,13 @@ TScrollableContentView::TScrollableContentView() { mSpeed = 1.0f; }
 TScrollableContentView::~TScrollableContentView() = default;
 
 TScrollerView* TScrollableContentView::Scroller() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* clip = Parent();
   return clip ? dynamic_cast<TScrollerView*>(clip->Parent()) : nullptr;
 }
 
 bool TScrollableContentView::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TSlideableView::ContainsPoint(x, y)) {
     return false;
   }
@@ -36,6 +39,7 @@ bool TScrollableContentView::ContainsPoint(int x, int y) const {
 }
 
 void TScrollableContentView::OnSlid(bool xChanged, bool yChanged) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (xChanged) {
     OnScrolledHorizontally();
   }
@@ -45,11 +49,13 @@ void TScrollableContentView::OnSlid(bool xChanged, bool yChanged) {
 }
 
 TRectT<int> TScrollableContentView::GetViewportRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = Scroller();
   return scroller ? scroller->GetViewportRect() : TRectT<int>{0, 0, 0, 0};
 }
 
 bool TScrollableContentView::ExceedsViewport() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() < 1 || Height() < 1 || !Scroller()) {
     return false;
   }
@@ -58,11 +64,13 @@ bool TScrollableContentView::ExceedsViewport() const {
 }
 
 TPointT<int> TScrollableContentView::GetScrollPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> target = TargetPosition();
   return {-target.mX, -target.mY};
 }
 
 bool TScrollableContentView::AnimatesScrolling() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSpeed <= 1.0f || mPositionSlidingOff) {
     return false;
   }
@@ -71,6 +79,7 @@ bool TScrollableContentView::AnimatesScrolling() const {
 }
 
 void TScrollableContentView::ScrollTo(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = Scroller();
   if (!scroller) {
     return;
@@ -82,6 +91,7 @@ void TScrollableContentView::ScrollTo(const TPointT<int>& point) {
 }
 
 TPointT<int> TScrollableContentView::ScrollSteps() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = Scroller();
   if (!scroller) {
     return {0, 0};
@@ -93,6 +103,7 @@ TPointT<int> TScrollableContentView::ScrollSteps() const {
 }
 
 bool TScrollableContentView::CanScrollHorizontally(int delta) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = Scroller();
   if (!scroller || delta == 0) {
     return false;
@@ -102,6 +113,7 @@ bool TScrollableContentView::CanScrollHorizontally(int delta) const {
 }
 
 bool TScrollableContentView::CanScrollVertically(int delta) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = Scroller();
   if (!scroller || delta == 0) {
     return false;
@@ -111,6 +123,7 @@ bool TScrollableContentView::CanScrollVertically(int delta) const {
 }
 
 int TScrollableContentView::ScrollHorizontallyBy(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = Scroller();
   if (!scroller) {
     return 0;
@@ -122,6 +135,7 @@ int TScrollableContentView::ScrollHorizontallyBy(int delta) {
 }
 
 int TScrollableContentView::ScrollVerticallyBy(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = Scroller();
   if (!scroller) {
     return 0;
@@ -133,6 +147,7 @@ int TScrollableContentView::ScrollVerticallyBy(int delta) {
 }
 
 void TScrollableContentView::ZoomHorizontally(float factor) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = Scroller();
   if (!scroller || factor == 0.0f) {
     return;
@@ -148,6 +163,7 @@ void TScrollableContentView::ZoomHorizontally(float factor) {
 }
 
 void TScrollableContentView::ZoomHorizontallyAt(float factor, int anchorX) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollerView* scroller = Scroller();
   if (!scroller || factor == 0.0f) {
     return;
@@ -163,6 +179,7 @@ void TScrollableContentView::ZoomHorizontallyAt(float factor, int anchorX) {
 }
 
 int TScrollableContentView::ContentXAt(int windowX) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollerView* scroller = Scroller();
   if (!scroller) {
     return 0;
@@ -179,6 +196,7 @@ TRackContentView::~TRackContentView() = default;
 bool TRackContentView::IsStacked(TView* child) const { return child->IsVisible() && !mExcluded.count(child); }
 
 void TRackContentView::SetMargins(int left, int right, int top, int bottom) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
     return;
   }
@@ -190,6 +208,7 @@ void TRackContentView::SetMargins(int left, int right, int top, int bottom) {
 }
 
 TPointT<int> TRackContentView::ConstrainSize(const TPointT<int>& requested) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int sum = 0;
   for (const TPtr<TView>& child : Children()) {
     if (IsStacked(child.Get())) {
@@ -211,6 +230,7 @@ int TRackContentView::CrossSize() const {
 }
 
 void TRackContentView::LayoutChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsUnsized()) {
     const TRectT<int> viewport = GetViewportRect();
     if (Scroller() && (viewport.mWidth != 0 || viewport.mHeight != 0)) {
@@ -259,6 +279,7 @@ void TRackContentView::LayoutChildren() {
 }
 
 void TRackContentView::StretchChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int cross = CrossSize();
   const std::vector<TPtr<TView>> children = Children();
   for (const TPtr<TView>& child : children) {
@@ -269,24 +290,28 @@ void TRackContentView::StretchChildren() {
 }
 
 void TRackContentView::OnChildAdded(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mExcluded.count(child)) {
     LayoutChildren();
   }
 }
 
 void TRackContentView::OnChildRemoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mExcluded.erase(child) == 0) {
     LayoutChildren();
   }
 }
 
 void TRackContentView::OnChildrenSwapped(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mExcluded.count(first) && !mExcluded.count(second)) {
     LayoutChildren();
   }
 }
 
 void TRackContentView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLayoutCounter == 0) {
     StretchChildren();
     LayoutChildren();
@@ -294,15 +319,20 @@ void TRackContentView::OnResized() {
 }
 
 void TRackContentView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLayoutCounter == 0 && !mExcluded.count(child)) {
     LayoutChildren();
   }
 }
 
 void TRackContentView::OnChildVisibilityChanged(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLayoutCounter == 0 && !mExcluded.count(child)) {
     LayoutChildren();
   }
 }
 
-void TRackContentView::OnScrollBarsChanged() { StretchChildren(); }
+void TRackContentView::OnScrollBarsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StretchChildren();
+}

@@ -1,5 +1,6 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/lists/ListView.h"
@@ -49,15 +50,20 @@ TScrollerContentClipperView::TScrollerContentClipperView(TScrollerView* scroller
 
 TScrollerContentClipperView::~TScrollerContentClipperView() = default;
 
-void TScrollerContentClipperView::OnResized() { mBackground->SetSize(Width(), Height()); }
+void TScrollerContentClipperView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mBackground->SetSize(Width(), Height());
+}
 
 void TScrollerContentClipperView::OnChildMoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScrollerView* scroller = mScroller.Get(); scroller && child != mBackground.Get()) {
     scroller->OnChildMoved(child);
   }
 }
 
 void TScrollerContentClipperView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TScrollerView* scroller = mScroller.Get(); scroller && child != mBackground.Get()) {
     scroller->OnChildResized(child);
   }
@@ -136,6 +142,7 @@ void TScrollerView::ConfigureBar(TScrollBarBase* bar, int mode) {
 }
 
 void TScrollerView::SetHorizontalZoomMode(int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mode == mHorizontalZoomTarget) {
     return;
   }
@@ -191,6 +198,7 @@ void TScrollerView::SetHorizontalZoomMode(int mode) {
 }
 
 void TScrollerView::SetScrollQuantum(int horizontal, int vertical) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (horizontal == mHorizontalQuantum && vertical == mVerticalQuantum) {
     return;
   }
@@ -208,10 +216,12 @@ void TScrollerView::SetScrollQuantum(int horizontal, int vertical) {
 // ---- content
 
 TScrollableContentView* TScrollerView::ScrollableContent() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return dynamic_cast<TScrollableContentView*>(mContent.Get());
 }
 
 void TScrollerView::SetContentView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (view == mContent.Get()) {
     return;
   }
@@ -225,28 +235,46 @@ void TScrollerView::SetContentView(TView* view) {
 }
 
 TRectT<int> TScrollerView::GetViewportRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mClipView || mClipView->IsUnsized() || !mClipView->IsVisible()) {
     return {0, 0, 0, 0};
   }
   return mClipView->AbsoluteRect();
 }
 
-void TScrollerView::SetBackgroundStyle(int style) { mClipView->Background()->SetStyle(style); }
+void TScrollerView::SetBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mClipView->Background()->SetStyle(style);
+}
 
 // ---- positions and sizes
 
-int TScrollerView::VisibleWidth() const { return mClipView ? mClipView->Width() : 0; }
-int TScrollerView::VisibleHeight() const { return mClipView ? mClipView->Height() : 0; }
-int TScrollerView::ContentWidth() const { return mContent ? mContent->Width() : 0; }
-int TScrollerView::ContentHeight() const { return mContent ? mContent->Height() : 0; }
+int TScrollerView::VisibleWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mClipView ? mClipView->Width() : 0;
+}
+int TScrollerView::VisibleHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mClipView ? mClipView->Height() : 0;
+}
+int TScrollerView::ContentWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mContent ? mContent->Width() : 0;
+}
+int TScrollerView::ContentHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mContent ? mContent->Height() : 0;
+}
 
 void TScrollerView::SetHorizontalPosition(int position, bool animate) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int maximum = std::max(ContentWidth() - VisibleWidth(), 0);
   mHorizontalPosition = std::clamp(position, 0, maximum);
   ShowPosition(true, SnapPosition(mHorizontalPosition, mHorizontalQuantum, ContentWidth(), VisibleWidth()), animate);
 }
 
 void TScrollerView::SetVerticalPosition(int position, bool animate) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int maximum = std::max(ContentHeight() - VisibleHeight(), 0);
   mVerticalPosition = std::clamp(position, 0, maximum);
   ShowPosition(false, SnapPosition(mVerticalPosition, mVerticalQuantum, ContentHeight(), VisibleHeight()), animate);
@@ -283,6 +311,7 @@ void TScrollerView::ShowPosition(bool horizontal, int snapped, bool animate) {
 }
 
 int TScrollerView::SnapPosition(int position, int quantum, int content, int visible) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int maximum = std::max(content - visible, 0);
   if (quantum == 0 || quantum == 1) {
     return std::clamp(position, 0, maximum);
@@ -303,6 +332,7 @@ int TScrollerView::SnapPosition(int position, int quantum, int content, int visi
 }
 
 void TScrollerView::SetContentWidth(int width) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* content = mContent.Get();
   if (!content) {
     return;
@@ -321,6 +351,7 @@ void TScrollerView::SetContentWidth(int width) {
 }
 
 void TScrollerView::SetContentHeight(int height) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* content = mContent.Get();
   if (!content) {
     return;
@@ -339,6 +370,7 @@ void TScrollerView::SetContentHeight(int height) {
 }
 
 void TScrollerView::ResetHorizontalZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollableContentView* scrollable = ScrollableContent();
   SetHorizontalPosition(0, scrollable && scrollable->AnimatesScrolling());
   if (mHorizontalZoomTarget == 1) {
@@ -349,6 +381,7 @@ void TScrollerView::ResetHorizontalZoom() {
 }
 
 void TScrollerView::ResetVerticalZoom() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TScrollableContentView* scrollable = ScrollableContent();
   SetVerticalPosition(0, scrollable && scrollable->AnimatesScrolling());
   SetContentHeight(VisibleHeight());
@@ -440,6 +473,7 @@ void TScrollerView::NotifyViewportChanged(const TRectT<int>& oldViewport) {
 }
 
 void TScrollerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* content = mContent.Get();
   if (!content) {
     LayoutClipper();
@@ -506,12 +540,14 @@ void TScrollerView::OnBarCollapsedChanged() {
 }
 
 void TScrollerView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (child && child == mContent.Get()) {
     LayoutBars();
   }
 }
 
 void TScrollerView::OnChildMoved(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (child && child == mContent.Get() && mContentMovedCallback) {
     mContentMovedCallback();
   }
@@ -519,7 +555,10 @@ void TScrollerView::OnChildMoved(TView* child) {
 
 // ---- wheel
 
-TScrollerView* TScrollerView::FindScrollerAt(int x, int y) { return ScrollerFindIn<TScrollerView>(this, x, y); }
+TScrollerView* TScrollerView::FindScrollerAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ScrollerFindIn<TScrollerView>(this, x, y);
+}
 
 bool TScrollerView::ListUnderPointerTakesWheel(int x, int y) {
   const TListView* list = ScrollerFindIn<TListView>(this, x, y);
@@ -593,7 +632,19 @@ bool TScrollerView::HorizontalWheel(int x, int y, int modifiers, bool left) {
   return WheelScroll(!vertical, left ? -step : step);
 }
 
-bool TScrollerView::OnWheelUp(int x, int y, int modifiers) { return VerticalWheel(x, y, modifiers, true); }
-bool TScrollerView::OnWheelDown(int x, int y, int modifiers) { return VerticalWheel(x, y, modifiers, false); }
-bool TScrollerView::OnWheelLeft(int x, int y, int modifiers) { return HorizontalWheel(x, y, modifiers, true); }
-bool TScrollerView::OnWheelRight(int x, int y, int modifiers) { return HorizontalWheel(x, y, modifiers, false); }
+bool TScrollerView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return VerticalWheel(x, y, modifiers, true);
+}
+bool TScrollerView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return VerticalWheel(x, y, modifiers, false);
+}
+bool TScrollerView::OnWheelLeft(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HorizontalWheel(x, y, modifiers, true);
+}
+bool TScrollerView::OnWheelRight(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return HorizontalWheel(x, y, modifiers, false);
+}

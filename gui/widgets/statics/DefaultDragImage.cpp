@@ -1,6 +1,7 @@
 #include "gui/widgets/statics/DefaultDragImage.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 
 namespace {
@@ -18,6 +19,7 @@ TDefaultDragImage::TDefaultDragImage(const TString& text) : TTextView(text, 1, 2
 TDefaultDragImage::~TDefaultDragImage() = default;
 
 void TDefaultDragImage::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {
     const TRectT<int> rect = AbsoluteRect();
     port.FillRect(rect, colours->mBody_Back.Value(), 0.8f);

@@ -1,6 +1,7 @@
 #include "gui/widgets/statics/SlideableView.h"
 
 #include "app/application/TimerDispatcher.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,14 @@ void TSlideableView::StopAnimation() {
 }
 
 bool TSlideableView::IsAnimating() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTimerDispatcher* timers = TTimerDispatcher::Instance();
   return timers && timers->HasTimer(
                        TTimerHandler(const_cast<TSlideableView*>(this), &TSlideableView::OnAnimationTimer));
 }
 
 void TSlideableView::SlideTo(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPositionSlidingOff) {
     StopSlide();
     SetPosition(point.mX, point.mY);
@@ -61,6 +64,7 @@ void TSlideableView::SlideTo(const TPointT<int>& point) {
 }
 
 void TSlideableView::SlideSizeTo(const TPointT<int>& size) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSizeSlidingOff) {
     StopSizeSlide();
     SetSize(size.mX, size.mY);
@@ -78,10 +82,14 @@ void TSlideableView::SlideSizeTo(const TPointT<int>& size) {
 }
 
 TPointT<int> TSlideableView::TargetPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mPositionSliding ? mTargetPosition : Position();
 }
 
-TPointT<int> TSlideableView::TargetSize() const { return mSizeSliding ? mTargetSize : Size(); }
+TPointT<int> TSlideableView::TargetSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSizeSliding ? mTargetSize : Size();
+}
 
 bool TSlideableView::Step(TFloatPoint& current, const TPointT<int>& start, const TPointT<int>& target,
                           float divisor) const {
@@ -158,6 +166,7 @@ void TSlideableView::OnAnimationTimer() {
 }
 
 void TSlideableView::StopSlide() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mPositionSliding) {
     return;
   }
@@ -172,6 +181,7 @@ void TSlideableView::StopSlide() {
 }
 
 void TSlideableView::StopSizeSlide() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSizeSliding) {
     return;
   }

@@ -1,9 +1,11 @@
 // The view's builders of static children, beside the static views they make.
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 TTextView* TView::AddTextView(const TPointT<int>& position, const TPointT<int>& size, const TString& text,
                               int colourStyle, int alignment, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TTextView> view = new TTextView(1, 0, 0);
   view->SetPosition(position.mX, position.mY);
   view->SetSize(size.mX, size.mY);
@@ -16,6 +18,7 @@ TTextView* TView::AddTextView(const TPointT<int>& position, const TPointT<int>& 
 }
 
 TBackgroundView* TView::AddBackgroundView(const TPointT<int>& position, const TPointT<int>& size, int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TBackgroundView> view = new TBackgroundView(3);
   view->SetStyle(style);
   view->SetPosition(position.mX, position.mY);

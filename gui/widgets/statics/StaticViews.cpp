@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "base/files/Directory.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
@@ -37,6 +38,7 @@ TBackgroundView::TBackgroundView(TStyle style)
 TBackgroundView::~TBackgroundView() = default;
 
 void TBackgroundView::SetStyle(TStyle style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (style == mStyle) {
     return;
   }
@@ -45,6 +47,7 @@ void TBackgroundView::SetStyle(TStyle style) {
 }
 
 void TBackgroundView::SetText(const TString& caption) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (caption == mCaption) {
     return;
   }
@@ -53,16 +56,22 @@ void TBackgroundView::SetText(const TString& caption) {
 }
 
 TString TBackgroundView::AbbreviatedText(int width) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AbbreviateTextToWidth(mCaption, width == -1 ? Width() : width, mFontRole);
 }
 
 TColor TBackgroundView::TextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return BackgroundStyleCaptionColor(mStyle, StaticViewsCaption(*this));
 }
 
-void TBackgroundView::Draw(TSurface& port) { DrawIn(port, AbsoluteRect()); }
+void TBackgroundView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  DrawIn(port, AbsoluteRect());
+}
 
 void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSkin* skin = TSkin::Current(); skin && TSkinColors::Instance()) {
     const TBackgroundCaption caption = StaticViewsCaption(*this);
     const TString text = mCaption.IsEmpty() ? mCaption : AbbreviatedText(rect.mWidth);
@@ -81,6 +90,7 @@ void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
 }
 
 bool TBackgroundView::StyleCoversOpaque(const TRectT<int>& rect, const TRectT<int>& probe) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return false;
@@ -122,6 +132,7 @@ bool TBackgroundView::StyleCoversOpaque(const TRectT<int>& rect, const TRectT<in
 }
 
 bool TBackgroundView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return StyleCoversOpaque(AbsoluteRect(), rect) || TView::IsCoveredOpaque(rect);
 }
 
@@ -174,6 +185,7 @@ void TTextView::FetchFont() {
 }
 
 TString TTextView::CurrentText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TConstValue<TString>* value = mStringValue.Get()) {
     return value->Value();
   }
@@ -192,6 +204,7 @@ TString TTextView::LineText() const {
 }
 
 TString TTextView::DisplayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString text = LineText();
   if (IsUnsized() || !mFont) {
     return text;
@@ -214,6 +227,7 @@ void TTextView::TextChanged(bool invalidate) {
 }
 
 void TTextView::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mStringValue.Get() || mPathValue.Get() || text == mText) {
     return;
   }
@@ -228,6 +242,7 @@ void TTextView::OnValueChanged(TObservable* sender, int code) {
 }
 
 void TTextView::SetFontRole(int role) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (role == mFontRole) {
     return;
   }
@@ -237,6 +252,7 @@ void TTextView::SetFontRole(int role) {
 }
 
 void TTextView::SetFont(TFont* font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFontRole = -1;
   if (font == mFont.Get()) {
     return;
@@ -246,11 +262,13 @@ void TTextView::SetFont(TFont* font) {
 }
 
 void TTextView::OnFontsChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   FetchFont();
   TextChanged(false);
 }
 
 void TTextView::SetColor(const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (colour == mCustomColour) {
     return;
   }
@@ -259,6 +277,7 @@ void TTextView::SetColor(const TColor& colour) {
 }
 
 void TTextView::SetColourStyle(int colourStyle) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (colourStyle != mColourStyle) {
     mColourStyle = colourStyle;
     Invalidate();
@@ -266,6 +285,7 @@ void TTextView::SetColourStyle(int colourStyle) {
 }
 
 void TTextView::SetAlignment(int alignment) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (alignment != mAlignment) {
     mAlignment = alignment;
     Invalidate();
@@ -273,6 +293,7 @@ void TTextView::SetAlignment(int alignment) {
 }
 
 void TTextView::SetOrientation(int orientation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (orientation != mOrientation) {
     mOrientation = orientation;
     TextChanged(true);
@@ -280,6 +301,7 @@ void TTextView::SetOrientation(int orientation) {
 }
 
 void TTextView::SetAbbreviationMode(int mode) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mode != mAbbreviationMode) {
     mAbbreviationMode = mode;
     UpdateAbbreviated();
@@ -288,6 +310,7 @@ void TTextView::SetAbbreviationMode(int mode) {
 }
 
 void TTextView::SetSingleLine(bool singleLine) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (singleLine != mSingleLine) {
     mSingleLine = singleLine;
     TextChanged(true);
@@ -295,6 +318,7 @@ void TTextView::SetSingleLine(bool singleLine) {
 }
 
 void TTextView::SizeToText() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString text = LineText();
   if (text.IsEmpty() || !mFont) {
     return;
@@ -311,13 +335,18 @@ void TTextView::SizeToText() {
 }
 
 void TTextView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mAutoSize = mInAutoSize;
   UpdateAbbreviated();
 }
 
-TString TTextView::TooltipText() const { return mAbbreviated ? CurrentText() : TString(); }
+TString TTextView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mAbbreviated ? CurrentText() : TString();
+}
 
 TColor TTextView::TextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* theme = TSkinColors::Instance();
   if (!theme) {
     return TColor(0, 0, 0);
@@ -342,6 +371,7 @@ TColor TTextView::TextColor() const {
 }
 
 void TTextView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin || !mFont) {
     return;

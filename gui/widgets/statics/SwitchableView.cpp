@@ -1,5 +1,6 @@
 #include "gui/widgets/statics/SwitchableView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/SlideableView.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@ TSwitchableView::TSwitchableView() = default;
 
 TSwitchableView::~TSwitchableView() = default;
 
-void TSwitchableView::SetSlideContainer(TSlideableView* container) { mSlideContainer = container; }
+void TSwitchableView::SetSlideContainer(TSlideableView* container) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mSlideContainer = container;
+}
 
 TView& TSwitchableView::ViewParent() {
   if (mSlideContainer) {
@@ -19,6 +23,7 @@ TView& TSwitchableView::ViewParent() {
 }
 
 int TSwitchableView::IndexOf(const TView* view) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mViews.size(); ++i) {
     if (mViews[i].Get() == view) {
       return static_cast<int>(i);
@@ -28,6 +33,7 @@ int TSwitchableView::IndexOf(const TView* view) const {
 }
 
 void TSwitchableView::InsertView(TView* view, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!view) {
     return;
   }
@@ -48,6 +54,7 @@ void TSwitchableView::InsertView(TView* view, int index) {
 }
 
 void TSwitchableView::RemoveView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = IndexOf(view);
   if (index < 0) {
     return;
@@ -66,6 +73,7 @@ void TSwitchableView::RemoveView(TView* view) {
 }
 
 void TSwitchableView::SwapViews(TView* first, TView* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int a = IndexOf(first);
   const int b = IndexOf(second);
   if (a < 0 || b < 0 || a == b) {
@@ -79,6 +87,7 @@ void TSwitchableView::SwapViews(TView* first, TView* second) {
 }
 
 void TSwitchableView::ShowView(TView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (view == mCurrentView) {
     return;
   }
@@ -124,6 +133,7 @@ void TSwitchableView::LayoutContainer() {
 }
 
 void TSwitchableView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mSlideContainer) {
     LayoutContainer();
   } else if (mCurrentView) {

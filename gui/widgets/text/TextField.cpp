@@ -1,5 +1,6 @@
 #include "gui/widgets/text/TextField.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/ToolkitMode.h"
 
 #include "app/application/Application.h"
@@ -79,11 +80,13 @@ TTextField::~TTextField() {
 // ---- editing
 
 bool TTextField::IsEditing() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TTextFieldWindow* window = mFloatingWindow.Get();
   return mEditing || (window && window->IsOpen());
 }
 
 void TTextField::BeginEditing() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEditing() || mReadOnly) {
     return;
   }
@@ -97,6 +100,7 @@ void TTextField::BeginEditing() {
 }
 
 bool TTextField::UsesFloatingEditWindow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!RunsAsPlugin() || !MainFrame()) {
     return false;
   }
@@ -131,6 +135,7 @@ void TTextField::OnEditCopyBufferChanged(TObservable*, int code) {
 }
 
 void TTextField::OnFloatingWindowClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TTextFieldWindow* window = mFloatingWindow.Get();
   if (TTextField* copy = window ? window->EditCopy() : nullptr) {
     copy->mBuffer.RemoveNotifier(this, &TTextField::OnEditCopyBufferChanged);
@@ -146,9 +151,13 @@ void TTextField::OnFloatingWindowClosed() {
   Invalidate();
 }
 
-TTextField* TTextField::CreateEditField() { return new TTextField(mValue.Get(), 2); }
+TTextField* TTextField::CreateEditField() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return new TTextField(mValue.Get(), 2);
+}
 
 void TTextField::ConfigureEditField(TTextField& copy) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   copy.mSourceField = this;
   copy.mBackground->SetStyle(1);
   copy.mAcceptsInputMethodText = mAcceptsInputMethodText;
@@ -161,6 +170,7 @@ void TTextField::ConfigureEditField(TTextField& copy) {
 }
 
 void TTextField::EndEditing() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEditing()) {
     return;
   }
@@ -183,6 +193,7 @@ void TTextField::EndEditing() {
 }
 
 void TTextField::CancelEditing() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEditing()) {
     return;
   }
@@ -221,6 +232,7 @@ void TTextField::ShowCaret() {
 }
 
 void TTextField::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing || !IsVisibleInTree()) {
     return;
   }
@@ -276,6 +288,7 @@ void TTextField::FinishEditing() {
 }
 
 TString TTextField::Text() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEditing()) {
     return mBuffer.Value();
   }
@@ -283,6 +296,7 @@ TString TTextField::Text() const {
 }
 
 void TTextField::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mEditing) {
     mBuffer.SetValue(text);
     mCaret = text.Length();
@@ -294,6 +308,7 @@ void TTextField::SetText(const TString& text) {
 }
 
 void TTextField::InsertText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing || text.IsEmpty()) {
     return;
   }
@@ -321,6 +336,7 @@ void TTextField::InsertText(const TString& text) {
 }
 
 void TTextField::SetSelection(int start, int end) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return;
   }
@@ -336,6 +352,7 @@ void TTextField::SetSelection(int start, int end) {
 }
 
 void TTextField::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return;
   }
@@ -350,6 +367,7 @@ void TTextField::SelectAll() {
 }
 
 void TTextField::CollapseSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mEditing) {
     mAnchor = mCaret;
   }
@@ -384,6 +402,7 @@ void TTextField::RestoreEntry(const TUndoEntry& entry) {
 }
 
 void TTextField::Undo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mUndoHistory.empty()) {
     return;
   }
@@ -398,6 +417,7 @@ void TTextField::Undo() {
 }
 
 void TTextField::Redo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int size = static_cast<int>(mUndoHistory.size());
   if (mUndoIndex + 1 < size) {
     ++mUndoIndex;
@@ -412,6 +432,7 @@ void TTextField::Redo() {
 // ---- keys
 
 bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mReadOnly || !mEditing) {
     return false;
   }
@@ -662,10 +683,12 @@ int TTextField::MeasureText(const TString& text) const {
 }
 
 int TTextField::TextAreaWidth() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return Size().mX - mRightIndent - mLeftIndent - MeasureText(mPrefix) - 7;
 }
 
 TString TTextField::VisibleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString rest = Shown(mBuffer.Value()).SubString(std::min(mScrollOffset, mBuffer.Value().Length()));
   const int area = TextAreaWidth();
   int count = rest.Length();
@@ -676,6 +699,7 @@ TString TTextField::VisibleText() const {
 }
 
 void TTextField::ScrollToCaret() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString shown = Shown(mBuffer.Value());
   const int area = TextAreaWidth();
   while (mScrollOffset > 0 && MeasureText(shown.SubString(mScrollOffset - 1)) < area) {
@@ -697,6 +721,7 @@ void TTextField::ScrollToCaret() {
 }
 
 int TTextField::CharIndexAt(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TString visible = VisibleText();
   int i = mScrollOffset + visible.Length();
   const int base = kTextFieldAlignedTextX + mLeftIndent + 2 + MeasureText(mPrefix);
@@ -713,6 +738,7 @@ int TTextField::CharIndexAt(int x) const {
 }
 
 void TTextField::WordRangeAt(int index, int& start, int& end) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString& text = mBuffer.Value();
   index = std::min(index, text.Length());
   if (index <= 0) {
@@ -731,6 +757,7 @@ void TTextField::WordRangeAt(int index, int& start, int& end) const {
 }
 
 TPointT<int> TTextField::CaretPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString visible = VisibleText();
   const int upToCaret = std::clamp(mCaret - mScrollOffset, 0, visible.Length());
   return {AbsolutePosition().mX + mLeftIndent + kTextFieldAlignedTextX + 2 + MeasureText(mPrefix) +
@@ -740,14 +767,19 @@ TPointT<int> TTextField::CaretPosition() const {
 
 // ---- mouse
 
-bool TTextField::WantsMouseCapture(int, int, int) { return !mReadOnly; }
+bool TTextField::WantsMouseCapture(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mReadOnly;
+}
 
 void TTextField::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragSelecting = false;
   mFocusClickPending = false;
 }
 
 bool TTextField::OnLeftButtonDown(int x, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return false;
   }
@@ -764,6 +796,7 @@ bool TTextField::OnLeftButtonDown(int x, int, int modifiers) {
 }
 
 bool TTextField::OnMouseDrag(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return false;
   }
@@ -775,6 +808,7 @@ bool TTextField::OnMouseDrag(int x, int, int) {
 }
 
 bool TTextField::OnLeftButtonUp(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return false;
   }
@@ -786,6 +820,7 @@ bool TTextField::OnLeftButtonUp(int, int, int modifiers) {
 }
 
 bool TTextField::OnLeftDoubleClick(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEditing) {
     return false;
   }
@@ -816,14 +851,19 @@ void TTextField::UpdateDisplayText() {
   mDisplay->SetText(text);
 }
 
-const TString& TTextField::DisplayText() const { return mDisplay->Text(); }
+const TString& TTextField::DisplayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDisplay->Text();
+}
 
 void TTextField::SetKeepStartWhenShortened(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mKeepStartWhenShortened = on;
   UpdateDisplayText();
 }
 
 void TTextField::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   TSkinColors* colours = TSkinColors::Instance();
   TGraphPort* graphPort = TGraphPort::Instance();
@@ -906,9 +946,13 @@ void TTextField::OnBufferChanged(TObservable*, int code) {
 
 // ---- view slots
 
-void TTextField::OnRemovedFromParent() { EndEditing(); }
+void TTextField::OnRemovedFromParent() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  EndEditing();
+}
 
 void TTextField::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetSize(Size().mX, Size().mY);
   if (!mEditing) {
     UpdateDisplayText();
@@ -916,6 +960,7 @@ void TTextField::OnResized() {
 }
 
 void TTextField::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
   if (!IsVisibleInTree()) {
     EndEditing();
@@ -923,6 +968,7 @@ void TTextField::OnVisibilityChanged() {
 }
 
 TString TTextField::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mEditing || mPassword || !mValue) {
     return TString();
   }
@@ -930,6 +976,7 @@ TString TTextField::TooltipText() const {
 }
 
 void TTextField::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
   if (next == this && previous != this) {
     StartEditing();
@@ -938,20 +985,26 @@ void TTextField::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, 
   }
 }
 
-bool TTextField::ContainsFocusPoint(int x, int y, int) const { return !mReadOnly && ContainsPoint(x, y); }
+bool TTextField::ContainsFocusPoint(int x, int y, int) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mReadOnly && ContainsPoint(x, y);
+}
 
 void TTextField::SetPassword(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPassword = on;
   UpdateDisplayText();
   Invalidate();
 }
 
 void TTextField::SetPrefix(const TString& prefix) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPrefix = prefix;
   Invalidate();
 }
 
 void TTextField::SetPlaceholderText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(text == mPlaceholder)) {
     mPlaceholder = text;
     Invalidate();
@@ -959,6 +1012,7 @@ void TTextField::SetPlaceholderText(const TString& text) {
 }
 
 void TTextField::SetIndents(int left, int right) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLeftIndent = left;
   mRightIndent = right;
   Invalidate();

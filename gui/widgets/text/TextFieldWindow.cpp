@@ -3,6 +3,7 @@
 #include "app/windows/WindowImpl.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/text/TextField.h"
 
@@ -42,6 +43,7 @@ void TTextFieldWindow::OnCopyEditingChanged(TTextField& copy) {
 }
 
 void TTextFieldWindow::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TViewWindow::OnClosed();
   if (TTextField* field = mField) {
     mField = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
 #include "gui/skin/Skin.h"
 
@@ -27,11 +28,13 @@ TChooser::~TChooser() {
 }
 
 int TChooser::SelectedIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<int>* value = mValue.Get();
   return value ? value->Value() : -1;
 }
 
 void TChooser::SetEntries(const std::vector<TString>& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (std::equal(entries.begin(), entries.end(), mEntries.begin(), mEntries.end())) {
     return;
   }
@@ -40,6 +43,7 @@ void TChooser::SetEntries(const std::vector<TString>& entries) {
 }
 
 void TChooser::SetRowSpacing(int spacing) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (spacing != mRowSpacing) {
     mRowSpacing = spacing;
     UpdateSize();
@@ -96,6 +100,7 @@ void TChooser::OnValueChanged(TObservable* sender, int code) {
 }
 
 bool TChooser::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasMouseCapture()) {
     return false;
   }
@@ -108,6 +113,7 @@ bool TChooser::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TChooser::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mRightClickNotification) {
     return OnLeftButtonDown(x, y, modifiers);
   }
@@ -120,6 +126,7 @@ bool TChooser::OnRightButtonDown(int x, int y, int modifiers) {
 }
 
 bool TChooser::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int next = SelectedIndex() - 1;
   if (!IsEnabled() || next < 0 || next >= int(mEntries.size())) {
     return false;
@@ -129,6 +136,7 @@ bool TChooser::OnWheelUp(int x, int y, int modifiers) {
 }
 
 bool TChooser::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int next = SelectedIndex() + 1;
   if (!IsEnabled() || next < 0 || next >= int(mEntries.size())) {
     return false;
@@ -138,6 +146,7 @@ bool TChooser::OnWheelDown(int x, int y, int modifiers) {
 }
 
 void TChooser::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;

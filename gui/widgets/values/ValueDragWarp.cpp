@@ -2,6 +2,7 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/windows/Cursor.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Decibels.h"
 #include "dsp/DspRounding.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -34,6 +35,7 @@ bool TValueDragWarp::IsWarpPreferred() {
 }
 
 bool TValueDragWarp::Begin(TView& view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRefused = false;
   if (mActive) {
     // A drag that never ended (its capture was taken away): its cursor stays remembered.
@@ -48,6 +50,7 @@ bool TValueDragWarp::Begin(TView& view) {
 }
 
 TPointT<int> TValueDragWarp::WarpTo(TView& view, const TPointT<int>& windowPoint) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!gValueDragWarpRefused) {
     view.SetMouseWindowPosition(windowPoint);
   }
@@ -57,6 +60,7 @@ TPointT<int> TValueDragWarp::WarpTo(TView& view, const TPointT<int>& windowPoint
 }
 
 void TValueDragWarp::End(TView& view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mActive) {
     return;
   }

@@ -8,6 +8,7 @@
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -95,6 +96,7 @@ bool TWindowDragBar::MayMove() const {
 }
 
 bool TWindowDragBar::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseRightHeld) {
     return false;
   }
@@ -102,12 +104,14 @@ bool TWindowDragBar::WantsMouseCapture(int x, int y, int modifiers) {
 }
 
 void TWindowDragBar::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TWindow* window = mWindow.Get()) {
     mGrabOffset = ChromeSubtract(TCursor::ScreenPosition(), window->GetScreenPosition());
   }
 }
 
 bool TWindowDragBar::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = ChromeNative(mWindow);
   if (native && !ChromeUsesSystemDecorations(native) && !native->IsMaximized()) {
     native->SetPosition(ChromeSubtract(TCursor::ScreenPosition(), mGrabOffset));
@@ -116,6 +120,7 @@ bool TWindowDragBar::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TWindowDragBar::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   TWindowImpl* native = ChromeNative(mWindow);
   if (!native || ChromeUsesSystemDecorations(native) || !native->IsResizable()) {
@@ -131,6 +136,7 @@ bool TWindowDragBar::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 void TWindowDragBar::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = ChromeNative(mWindow);
   TGuiEventTarget* capture = MouseCaptureView();
   const bool moves = native && !ChromeUsesSystemDecorations(native) && MayMove() && !native->IsMaximized() &&
@@ -138,7 +144,10 @@ void TWindowDragBar::OnMouseEnter(int x, int y, int modifiers) {
   SetCursor(moves ? kChromeMoveCursor : 0);
 }
 
-void TWindowDragBar::OnMouseLeave(int x, int y, int modifiers) { SetCursor(0); }
+void TWindowDragBar::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetCursor(0);
+}
 
 // ---- TWindowCaption
 
@@ -204,6 +213,7 @@ void TWindowCaption::OnWindowNotification(TObservable* sender, int code) {
 }
 
 void TWindowCaption::RefreshFocusLook() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   const bool focused = window && window->HasKeyboardFocus();
   mBackground->SetStyle(focused ? 16 : 19);
@@ -211,6 +221,7 @@ void TWindowCaption::RefreshFocusLook() {
 }
 
 TString TWindowCaption::TitleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   if (!window) {
     return TString();
@@ -226,9 +237,13 @@ TString TWindowCaption::TitleText() const {
   return text;
 }
 
-void TWindowCaption::RefreshTitle() { mTitle->SetText(TitleText()); }
+void TWindowCaption::RefreshTitle() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTitle->SetText(TitleText());
+}
 
 void TWindowCaption::SetDragBarShown(bool shown) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (shown != mDragBarShown) {
     mDragBarShown = shown;
     OnResized();
@@ -249,6 +264,7 @@ void TWindowCaption::RefreshMaximizeBitmaps() {
 }
 
 void TWindowCaption::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int width = Width();
   const int height = Height();
   const int buttonY = (height - 18) / 2;
@@ -290,6 +306,7 @@ void TWindowCaption::ToggleMaximized() {
 }
 
 void TWindowCaption::OpenWindowMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   if (!window || !window->NativeWindow()) {
     return;
@@ -425,6 +442,7 @@ bool TWindowResizeBorder::MayResize() const {
 }
 
 int TWindowResizeBorder::ZoneAtWindowPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!MayResize()) {
     return -1;
   }
@@ -433,10 +451,12 @@ int TWindowResizeBorder::ZoneAtWindowPoint(int x, int y) const {
 }
 
 bool TWindowResizeBorder::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TView::ContainsPoint(x, y) && ZoneAtWindowPoint(x, y) != -1;
 }
 
 void TWindowResizeBorder::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
   if (!skin) {
     return;
@@ -453,19 +473,28 @@ void TWindowResizeBorder::Draw(TSurface& port) {
 void TWindowResizeBorder::UpdateCursor(int x, int y) { SetCursor(ZoneCursor(ZoneAtWindowPoint(x, y))); }
 
 bool TWindowResizeBorder::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateCursor(x, y);
   return false;
 }
 
-void TWindowResizeBorder::OnMouseEnter(int x, int y, int modifiers) { UpdateCursor(x, y); }
+void TWindowResizeBorder::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateCursor(x, y);
+}
 
-void TWindowResizeBorder::OnMouseLeave(int x, int y, int modifiers) { UpdateCursor(x, y); }
+void TWindowResizeBorder::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateCursor(x, y);
+}
 
 bool TWindowResizeBorder::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ZoneAtWindowPoint(x, y) != -1;
 }
 
 void TWindowResizeBorder::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   if (!window) {
     return;
@@ -492,6 +521,7 @@ void TWindowResizeBorder::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TWindowResizeBorder::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   TWindowImpl* native = ChromeNative(mWindow);
   if (!window || !native || mZone == -1) {
@@ -547,11 +577,13 @@ TWindowResizeCorner::TWindowResizeCorner(TWindow* window) : mWindow(window) {
 TWindowResizeCorner::~TWindowResizeCorner() = default;
 
 bool TWindowResizeCorner::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindowImpl* native = ChromeNative(mWindow);
   return mEnabled && native && native->IsResizable() && !native->IsMaximized();
 }
 
 void TWindowResizeCorner::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   if (!window) {
     return;
@@ -564,6 +596,7 @@ void TWindowResizeCorner::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TWindowResizeCorner::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TWindow* window = mWindow.Get();
   TWindowImpl* native = ChromeNative(mWindow);
   if (!window || !native) {
@@ -578,6 +611,7 @@ bool TWindowResizeCorner::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TWindowResizeCorner::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours || !mGrip) {
     return;

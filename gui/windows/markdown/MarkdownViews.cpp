@@ -4,6 +4,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/Shell.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -17,6 +18,7 @@ constexpr int kMarkdownLinkColourStyle = 0;
 }  // namespace
 
 void TMarkdownDividerLineView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;
@@ -43,14 +45,17 @@ TMarkdownLinkView::TMarkdownLinkView(const TString& text, const TString& url, TF
 TMarkdownLinkView::~TMarkdownLinkView() = default;
 
 TString TMarkdownLinkView::Text() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mLink->TextView()->Text();
 }
 
 TFont* TMarkdownLinkView::Font() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mLink->TextView()->Font();
 }
 
 bool TMarkdownLinkView::OpenLink() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return OpenMarkdownLink(mUrl);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/windows/markdown/MultiLineMarkdownTextView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
@@ -24,10 +25,12 @@ TMultiLineMarkdownTextView::TMultiLineMarkdownTextView(const TStringDeque& lines
 TMultiLineMarkdownTextView::~TMultiLineMarkdownTextView() = default;
 
 void TMultiLineMarkdownTextView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScroller->SetSize(Width(), Height());
 }
 
 void TMultiLineMarkdownTextView::SetText(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text == mText && mColumn) {
     return;
   }
@@ -36,6 +39,7 @@ void TMultiLineMarkdownTextView::SetText(const TString& text) {
 }
 
 void TMultiLineMarkdownTextView::SetMaximumWidth(int width) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (width == mWrapWidth) {
     return;
   }
@@ -44,6 +48,7 @@ void TMultiLineMarkdownTextView::SetMaximumWidth(int width) {
 }
 
 void TMultiLineMarkdownTextView::SetTextSize(int size) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (size == mBaseFontSize) {
     return;
   }
@@ -52,6 +57,7 @@ void TMultiLineMarkdownTextView::SetTextSize(int size) {
 }
 
 TPointT<int> TMultiLineMarkdownTextView::ContentSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mContent->Size();
 }
 

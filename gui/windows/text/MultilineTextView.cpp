@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "base/core/WeakPtr.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
@@ -80,6 +81,7 @@ TMultilineTextView::~TMultilineTextView() {
 // ---- layout and the corner controls
 
 void TMultilineTextView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTextField->SetPosition(0, 0);
   mTextField->SetSize(Width(), Height());
   PlaceCornerControls();
@@ -93,16 +95,19 @@ void TMultilineTextView::PlaceCornerControls() {
 }
 
 void TMultilineTextView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCopyButton->SetVisible(mCopyButtonEnabled);
   mCopiedLabel->SetVisible(false);
 }
 
 void TMultilineTextView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A running confirmation stays until its timer ends.
   mCopyButton->SetVisible(false);
 }
 
 void TMultilineTextView::OnClipRectChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mCopyButtonEnabled) {
     return;
   }
@@ -115,6 +120,7 @@ void TMultilineTextView::OnClipRectChanged() {
 }
 
 void TMultilineTextView::CopyAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTextField->SelectAll();
   mTextField->CopySelection();
   mCopyButton->SetVisible(false);
@@ -124,6 +130,7 @@ void TMultilineTextView::CopyAll() {
 }
 
 void TMultilineTextView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCopiedLabel->SetVisible(false);
   mTextField->ClearSelection();
   StopTimer();
@@ -132,12 +139,14 @@ void TMultilineTextView::OnTimerTick() {
 // ---- text
 
 void TMultilineTextView::SetText(const TString& text, int maxWidth) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTextField->SetTextAndFitSize(text, maxWidth);
   SetSize(mTextField->Width(), mTextField->Height());
   FollowTextWithScrollBar();
 }
 
 void TMultilineTextView::SetLines(const TStringDeque& lines) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTextField->SetLines(lines);
   FollowTextWithScrollBar();
 }
@@ -148,9 +157,13 @@ void TMultilineTextView::FollowTextWithScrollBar() {
   mTextField->ScrollBar()->RefreshLinkedValues();
 }
 
-TString TMultilineTextView::Text() const { return mTextField->Text(); }
+TString TMultilineTextView::Text() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->Text();
+}
 
 TStringDeque TMultilineTextView::Lines() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TStringDeque lines;
   for (int index = 0; index < mTextField->ParagraphCount(); ++index) {
     lines.push_back(mTextField->ParagraphText(index));
@@ -159,6 +172,7 @@ TStringDeque TMultilineTextView::Lines() const {
 }
 
 TString TMultilineTextView::VisualLineText(int row) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int first = 0;
   for (int index = 0; index < mTextField->ParagraphCount() && row >= first; ++index) {
     const TMultilineTextField::TParagraph& paragraph = mTextField->Paragraphs()[index];
@@ -170,24 +184,61 @@ TString TMultilineTextView::VisualLineText(int row) const {
   return TString();
 }
 
-int TMultilineTextView::VisualLineCount() const { return mTextField->VisualLineCount(); }
-int TMultilineTextView::RowHeight() const { return mTextField->RowHeight(); }
+int TMultilineTextView::VisualLineCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->VisualLineCount();
+}
+int TMultilineTextView::RowHeight() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->RowHeight();
+}
 
 // ---- look
 
-int TMultilineTextView::FontRole() const { return mTextField->FontRole(); }
-void TMultilineTextView::SetFontRole(int role) { mTextField->SetFontRole(role); }
-void TMultilineTextView::SetFont(TFont* font) { mTextField->SetFont(font); }
-TFont* TMultilineTextView::Font() const { return mTextField->Font(); }
-void TMultilineTextView::SetTextColor(const TColor& colour) { mTextField->SetTextColor(colour); }
-void TMultilineTextView::ClearTextColor() { mTextField->ClearTextColor(); }
-bool TMultilineTextView::HasCustomTextColor() const { return mTextField->HasCustomTextColor(); }
-TColor TMultilineTextView::TextColor() const { return mTextField->TextColor(); }
-bool TMultilineTextView::IsReadOnly() const { return mTextField->mReadOnly; }
+int TMultilineTextView::FontRole() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->FontRole();
+}
+void TMultilineTextView::SetFontRole(int role) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->SetFontRole(role);
+}
+void TMultilineTextView::SetFont(TFont* font) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->SetFont(font);
+}
+TFont* TMultilineTextView::Font() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->Font();
+}
+void TMultilineTextView::SetTextColor(const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->SetTextColor(colour);
+}
+void TMultilineTextView::ClearTextColor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->ClearTextColor();
+}
+bool TMultilineTextView::HasCustomTextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->HasCustomTextColor();
+}
+TColor TMultilineTextView::TextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->TextColor();
+}
+bool TMultilineTextView::IsReadOnly() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->mReadOnly;
+}
 
-int TMultilineTextView::BackgroundStyle() const { return mTextField->Background()->Style(); }
+int TMultilineTextView::BackgroundStyle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->Background()->Style();
+}
 
 void TMultilineTextView::SetBackgroundStyle(int style) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TBackgroundView* background = mTextField->Background();
   if (style == background->Style()) {
     return;
@@ -198,12 +249,25 @@ void TMultilineTextView::SetBackgroundStyle(int style) {
 
 // ---- selection
 
-bool TMultilineTextView::HasSelection() const { return mTextField->HasSelection(); }
-void TMultilineTextView::SelectAll() { mTextField->SelectAll(); }
-void TMultilineTextView::ClearSelection() { mTextField->ClearSelection(); }
-TString TMultilineTextView::SelectedText() const { return mTextField->SelectedText(); }
+bool TMultilineTextView::HasSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->HasSelection();
+}
+void TMultilineTextView::SelectAll() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->SelectAll();
+}
+void TMultilineTextView::ClearSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTextField->ClearSelection();
+}
+TString TMultilineTextView::SelectedText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->SelectedText();
+}
 
 void TMultilineTextView::CopySelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mTextField->HasSelection()) {
     mTextField->CopySelection();
   }

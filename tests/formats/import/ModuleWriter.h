@@ -316,7 +316,6 @@ inline std::vector<uint8_t> ExtendedModuleBytes(const TExtendedModule& module) {
     writer.UInt16(static_cast<uint16_t>(packed.size())).Bytes(packed);
   }
   std::size_t dataStart = 0;
-  std::size_t dataWritten = 0;
   for (const TExtendedModuleInstrument& instrument : module.mInstruments) {
     const std::size_t start = writer.Size();
     const bool samples = !instrument.mSamples.empty();
@@ -342,7 +341,6 @@ inline std::vector<uint8_t> ExtendedModuleBytes(const TExtendedModule& module) {
         dataStart = writer.Size();
       }
       writer.Bytes(data);
-      dataWritten += data.size();
     }
   }
   std::vector<uint8_t> bytes = writer.Data();
@@ -370,6 +368,296 @@ inline std::vector<uint8_t> ExtendedInstrumentBytes(const TExtendedInstrumentFil
   }
   for (const TExtendedModuleSample& sample : file.mSamples) {
     writer.Bytes(module_writer::SampleData(sample));
+  }
+  return writer.Data();
+}
+
+// ---- Impulse Tracker IT (little-endian)
+
+// The bits of IT sample compression, lowest bit of the lowest byte first, in blocks of a u16
+// byte length and the bytes.
+class TImpulseBitWriter {
+public:
+  TImpulseBitWriter& Bits(uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (mBit % 8 == 0) {
+        mBytes.push_back(0);
+      }
+      if ((value >> i) & 1u) {
+        mBytes.back() = static_cast<uint8_t>(mBytes.back() | (1u << (mBit % 8)));
+      }
+      ++mBit;
+    }
+    return *this;
+  }
+  // The block's bytes behind their length (`length` -1: the bytes').
+  std::vector<uint8_t> Block(int length = -1) const {
+    TLegacyWriter writer;
+    writer.UInt16(static_cast<uint16_t>(length >= 0 ? length : static_cast<int>(mBytes.size()))).Bytes(mBytes);
+    return writer.Data();
+  }
+
+private:
+  std::vector<uint8_t> mBytes;
+  std::size_t mBit = 0;
+};
+
+// The values as compressed blocks at the widest width (9 bits for 8-bit values, 17 for 16-bit
+// ones, the width-change bit clear), so that they decode to the values once integrated (the
+// sums restart with every block).
+inline std::vector<uint8_t> ImpulseCompressedBytes(const std::vector<int>& values, bool wide) {
+  const std::size_t blockValues = wide ? 0x4000 : 0x8000;
+  const int width = wide ? 17 : 9;
+  const uint32_t mask = wide ? 0xFFFF : 0xFF;
+  std::vector<uint8_t> bytes;
+  for (std::size_t start = 0; start < values.size(); start += blockValues) {
+    TImpulseBitWriter block;
+    int previous = 0;
+    for (std::size_t i = start; i < values.size() && i < start + blockValues; ++i) {
+      block.Bits(static_cast<uint32_t>(values[i] - previous) & mask, width);
+      previous = values[i];
+    }
+    const std::vector<uint8_t> written = block.Block();
+    bytes.insert(bytes.end(), written.begin(), written.end());
+  }
+  return bytes;
+}
+
+// A channel entry; -1 leaves a field out. `mMask` >= 0 writes that mask (its bits 0..3 name the
+// fields written, its bits 4..7 repeat the channel's last ones); `mKeepMask` writes no mask
+// byte, so that the channel's last one applies.
+struct TImpulseModuleCell {
+  int mNote = -1;  // 0..119, 254 cut, 255 off
+  int mInstrument = -1;
+  int mVolume = -1;
+  int mCommand = -1;  // 1 = A .. 26 = Z
+  int mParameter = 0;
+  int mMask = -1;
+  bool mKeepMask = false;
+};
+
+struct TImpulseModulePattern {
+  int mLines = 64;
+  std::map<std::pair<int, int>, TImpulseModuleCell> mCells;  // by (line, channel 0..63)
+  // Written with offset 0.
+  bool mAbsent = false;
+};
+
+struct TImpulseModuleEnvelope {
+  uint8_t mFlags = 0;
+  std::vector<std::pair<int8_t, uint16_t>> mNodes;  // value, tick; at most 25
+  int mCount = -1;  // -1 gives the nodes'
+  uint8_t mLoopBegin = 0;
+  uint8_t mLoopEnd = 0;
+  uint8_t mSustainBegin = 0;
+  uint8_t mSustainEnd = 0;
+};
+
+struct TImpulseModuleInstrument {
+  std::string mName;
+  uint8_t mNewNoteAction = 0;
+  uint16_t mFadeOut = 0;
+  // Per key: the note (each key's own at first) and the 1-based sample (none at first).
+  std::array<uint8_t, 120> mNotes = [] {
+    std::array<uint8_t, 120> notes{};
+    for (std::size_t key = 0; key < notes.size(); ++key) {
+      notes[key] = static_cast<uint8_t>(key);
+    }
+    return notes;
+  }();
+  std::array<uint8_t, 120> mSamples{};
+  std::array<TImpulseModuleEnvelope, 3> mEnvelopes;  // volume, panning, pitch
+};
+
+// Values as they play: 8-bit -128..127 or 16-bit; stereo holds the left values, then as many
+// right ones. `mCompressed` stores them compressed (ImpulseCompressedBytes, each channel on
+// its own); `mData`, when not empty, is stored as the data instead.
+struct TImpulseModuleSample {
+  std::string mName;
+  std::vector<int> mValues;
+  bool m16Bit = false;
+  bool mStereo = false;
+  bool mCompressed = false;
+  uint8_t mLoopFlags = 0;  // bits 4 loop, 5 sustain loop, 6 ping-pong
+  uint8_t mVolume = 64;
+  uint32_t mLoopBegin = 0;
+  uint32_t mLoopEnd = 0;
+  uint32_t mRate = 8363;
+  bool mPresent = true;
+  int64_t mLength = -1;  // frames; -1 gives the values'
+  std::vector<uint8_t> mData;
+};
+
+struct TImpulseModule {
+  std::string mName;
+  uint16_t mRowHighlight = 0x1004;
+  std::vector<uint8_t> mOrders;
+  uint16_t mCompatibleVersion = 0x0214;
+  bool mUsesInstruments = false;
+  uint8_t mSpeed = 6;
+  uint8_t mTempo = 125;
+  std::array<uint8_t, 64> mChannelPanning = [] {
+    std::array<uint8_t, 64> panning{};
+    panning.fill(32);
+    return panning;
+  }();
+  std::array<uint8_t, 64> mChannelVolume = [] {
+    std::array<uint8_t, 64> volume{};
+    volume.fill(64);
+    return volume;
+  }();
+  std::vector<TImpulseModulePattern> mPatterns;
+  std::vector<TImpulseModuleInstrument> mInstruments;
+  std::vector<TImpulseModuleSample> mSamples;
+  std::string mIdentifier = "IMPM";
+  // Patched over the tables' offsets when set: (table 0 instruments, 1 samples, 2 patterns;
+  // index) to the offset.
+  std::map<std::pair<int, int>, uint32_t> mOffsetPatches;
+};
+
+namespace module_writer {
+
+inline std::vector<uint8_t> ImpulsePackedPattern(const TImpulseModulePattern& pattern) {
+  TLegacyWriter writer;
+  for (int line = 0; line < pattern.mLines; ++line) {
+    for (const auto& [at, cell] : pattern.mCells) {
+      if (at.first != line) {
+        continue;
+      }
+      const int fields[] = {cell.mNote, cell.mInstrument, cell.mVolume, cell.mCommand};
+      int mask = cell.mMask;
+      if (mask < 0) {
+        mask = 0;
+        for (int i = 0; i < 4; ++i) {
+          mask |= fields[i] >= 0 ? 1 << i : 0;
+        }
+      }
+      writer.Byte(static_cast<uint8_t>(((at.second + 1) & 0x7F) | (cell.mKeepMask ? 0 : 0x80)));
+      if (!cell.mKeepMask) {
+        writer.Byte(static_cast<uint8_t>(mask));
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (mask & (1 << i)) {
+          writer.Byte(static_cast<uint8_t>(fields[i] < 0 ? 0 : fields[i]));
+        }
+      }
+      if (mask & 8) {
+        writer.Byte(static_cast<uint8_t>(cell.mParameter));
+      }
+    }
+    writer.Byte(0);
+  }
+  return writer.Data();
+}
+
+inline std::vector<uint8_t> ImpulseSampleData(const TImpulseModuleSample& sample) {
+  if (!sample.mData.empty()) {
+    return sample.mData;
+  }
+  const std::size_t channels = sample.mStereo ? 2 : 1;
+  const std::size_t frames = sample.mValues.size() / channels;
+  std::vector<uint8_t> bytes;
+  for (std::size_t c = 0; c < channels; ++c) {
+    const std::vector<int> channel(sample.mValues.begin() + static_cast<std::ptrdiff_t>(c * frames),
+                                   sample.mValues.begin() + static_cast<std::ptrdiff_t>((c + 1) * frames));
+    if (sample.mCompressed) {
+      const std::vector<uint8_t> packed = ImpulseCompressedBytes(channel, sample.m16Bit);
+      bytes.insert(bytes.end(), packed.begin(), packed.end());
+      continue;
+    }
+    TLegacyWriter writer;
+    for (const int value : channel) {
+      if (sample.m16Bit) {
+        writer.UInt16(static_cast<uint16_t>(value & 0xFFFF));
+      } else {
+        writer.Byte(static_cast<uint8_t>(value & 0xFF));
+      }
+    }
+    bytes.insert(bytes.end(), writer.Data().begin(), writer.Data().end());
+  }
+  return bytes;
+}
+
+inline void ImpulseEnvelope(TLegacyWriter& writer, const TImpulseModuleEnvelope& envelope) {
+  const int count = envelope.mCount >= 0 ? envelope.mCount : static_cast<int>(envelope.mNodes.size());
+  writer.Byte(envelope.mFlags).Byte(static_cast<uint8_t>(count)).Byte(envelope.mLoopBegin).Byte(envelope.mLoopEnd);
+  writer.Byte(envelope.mSustainBegin).Byte(envelope.mSustainEnd);
+  for (std::size_t i = 0; i < 25; ++i) {
+    const auto node = i < envelope.mNodes.size() ? envelope.mNodes[i] : std::pair<int8_t, uint16_t>{0, 0};
+    writer.Byte(static_cast<uint8_t>(node.first)).UInt16(node.second);
+  }
+  writer.Byte(0);
+}
+
+}  // namespace module_writer
+
+inline std::vector<uint8_t> ImpulseModuleBytes(const TImpulseModule& module) {
+  TLegacyWriter writer;
+  writer.Text(4, module.mIdentifier).Text(26, module.mName).UInt16(module.mRowHighlight);
+  writer.UInt16(static_cast<uint16_t>(module.mOrders.size())).UInt16(static_cast<uint16_t>(module.mInstruments.size()));
+  writer.UInt16(static_cast<uint16_t>(module.mSamples.size())).UInt16(static_cast<uint16_t>(module.mPatterns.size()));
+  writer.UInt16(0x0214).UInt16(module.mCompatibleVersion).UInt16(static_cast<uint16_t>(1 | (module.mUsesInstruments ? 4 : 0)));
+  writer.UInt16(0).Byte(128).Byte(48).Byte(module.mSpeed).Byte(module.mTempo).Byte(128).Byte(0);
+  writer.UInt16(0).UInt32(0).UInt32(0);
+  for (const uint8_t panning : module.mChannelPanning) {
+    writer.Byte(panning);
+  }
+  for (const uint8_t volume : module.mChannelVolume) {
+    writer.Byte(volume);
+  }
+  for (const uint8_t order : module.mOrders) {
+    writer.Byte(order);
+  }
+  const std::size_t tables = writer.Size();
+  writer.Fill(4 * (module.mInstruments.size() + module.mSamples.size() + module.mPatterns.size()), 0);
+  const auto tableEntry = [&](int table, std::size_t index) {
+    const std::size_t before = table == 0 ? 0 : table == 1 ? module.mInstruments.size()
+                                                           : module.mInstruments.size() + module.mSamples.size();
+    return tables + 4 * (before + index);
+  };
+  for (std::size_t i = 0; i < module.mInstruments.size(); ++i) {
+    const TImpulseModuleInstrument& instrument = module.mInstruments[i];
+    writer.PatchUInt32(tableEntry(0, i), static_cast<uint32_t>(writer.Size()));
+    writer.Text(4, "IMPI").Text(13, "").Byte(instrument.mNewNoteAction).Byte(0).Byte(0).UInt16(instrument.mFadeOut);
+    writer.Byte(0).Byte(60).Byte(128).Byte(32).Byte(0).Byte(0).UInt16(0x0214).Byte(0).Byte(0);
+    writer.Text(26, instrument.mName).Byte(0).Byte(0).Byte(0).Byte(0).UInt16(0);
+    for (std::size_t key = 0; key < 120; ++key) {
+      writer.Byte(instrument.mNotes[key]).Byte(instrument.mSamples[key]);
+    }
+    for (const TImpulseModuleEnvelope& envelope : instrument.mEnvelopes) {
+      module_writer::ImpulseEnvelope(writer, envelope);
+    }
+    writer.Fill(4, 0);
+  }
+  std::vector<std::size_t> dataOffsetFields;
+  for (std::size_t i = 0; i < module.mSamples.size(); ++i) {
+    const TImpulseModuleSample& sample = module.mSamples[i];
+    writer.PatchUInt32(tableEntry(1, i), static_cast<uint32_t>(writer.Size()));
+    const uint8_t flags = static_cast<uint8_t>((sample.mPresent ? 1 : 0) | (sample.m16Bit ? 2 : 0) |
+                                               (sample.mStereo ? 4 : 0) | (sample.mCompressed ? 8 : 0) | sample.mLoopFlags);
+    const int64_t frames = sample.mLength >= 0 ? sample.mLength
+                                               : static_cast<int64_t>(sample.mValues.size() / (sample.mStereo ? 2 : 1));
+    writer.Text(4, "IMPS").Text(13, "").Byte(64).Byte(flags).Byte(sample.mVolume).Text(26, sample.mName).Byte(1).Byte(32);
+    writer.UInt32(static_cast<uint32_t>(frames)).UInt32(sample.mLoopBegin).UInt32(sample.mLoopEnd).UInt32(sample.mRate);
+    writer.UInt32(0).UInt32(0);
+    dataOffsetFields.push_back(writer.Size());
+    writer.UInt32(0).Byte(0).Byte(0).Byte(0).Byte(0);
+  }
+  for (std::size_t i = 0; i < module.mPatterns.size(); ++i) {
+    const TImpulseModulePattern& pattern = module.mPatterns[i];
+    if (pattern.mAbsent) {
+      continue;
+    }
+    writer.PatchUInt32(tableEntry(2, i), static_cast<uint32_t>(writer.Size()));
+    const std::vector<uint8_t> packed = module_writer::ImpulsePackedPattern(pattern);
+    writer.UInt16(static_cast<uint16_t>(packed.size())).UInt16(static_cast<uint16_t>(pattern.mLines)).UInt32(0).Bytes(packed);
+  }
+  for (std::size_t i = 0; i < module.mSamples.size(); ++i) {
+    writer.PatchUInt32(dataOffsetFields[i], static_cast<uint32_t>(writer.Size()));
+    writer.Bytes(module_writer::ImpulseSampleData(module.mSamples[i]));
+  }
+  for (const auto& [at, offset] : module.mOffsetPatches) {
+    writer.PatchUInt32(tableEntry(at.first, static_cast<std::size_t>(at.second)), offset);
   }
   return writer.Data();
 }

@@ -71,6 +71,12 @@ protected:
     SetStatusHandler(&RecordStatus, this);
     SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
                                 const std::vector<TString>&, const TString&) {
+      // A script field placed in a main frame asks for the language server, which this machine
+      // may lack: its warning (once per process, so whichever test comes first) is the field's.
+      if (Utf8(caption) == "Lua Language Server failed to load") {
+        result = TString(u"OK");
+        return;
+      }
       mBoxes.push_back(Utf8(caption) + ": " + Utf8(text));
       result = TString(u"OK");
     });

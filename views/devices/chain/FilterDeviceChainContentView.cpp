@@ -4,6 +4,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiInputState.h"
@@ -95,6 +96,7 @@ bool AnyMatches(const std::vector<TString>& paths, const TStringDeque& patterns)
 }  // namespace
 
 void TFilterDeviceChainContentView::ShowContextMenu(TFilterDeviceView* deviceView, const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (deviceView) {
     deviceView->ShowContextMenu(point, ChainMenuEntries());
   }
@@ -103,6 +105,7 @@ void TFilterDeviceChainContentView::ShowContextMenu(TFilterDeviceView* deviceVie
 // ---- the chain's menu
 
 TView* TFilterDeviceChainContentView::DeviceViewAt(const TPointT<int>& point) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto startsBefore = [&point](const TView& view) {
     const TRectT<int> rect = view.AbsoluteRect();
     return view.IsVisible() && rect.mX <= point.mX && rect.mY <= point.mY;
@@ -140,6 +143,7 @@ void TFilterDeviceChainContentView::CollectFavoriteEntries() {
 }
 
 TContextMenuEntries TFilterDeviceChainContentView::ChainMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   if (!mChain) {
     return entries;
@@ -187,6 +191,7 @@ TContextMenuEntries TFilterDeviceChainContentView::ChainMenuEntries() {
 }
 
 void TFilterDeviceChainContentView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain) {
     return;
   }
@@ -218,6 +223,7 @@ void TFilterDeviceChainContentView::ShowContextMenu(const TPointT<int>& point) {
 }
 
 void TFilterDeviceChainContentView::InsertFavoriteDevice(int position) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || position < 0 || position >= static_cast<int>(mFavoriteEntries.size())) {
     return;
   }
@@ -240,6 +246,7 @@ void TFilterDeviceChainContentView::InsertFavoriteDevice(int position) {
 }
 
 bool TFilterDeviceChainContentView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if ((modifiers & kMouseAutoRepeat) || !mChain) {
     return false;
   }
@@ -269,6 +276,7 @@ TFilterDeviceChainContentView* TFilterDeviceChainContentView::InnermostChainCont
 }
 
 std::pair<int, bool> TFilterDeviceChainContentView::DropPositionAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!ContainsPoint(x, y) || !mChain) {
     return {-1, false};
   }
@@ -305,6 +313,7 @@ TStringDeque TFilterDeviceChainContentView::DevicePresetPatterns() const {
 }
 
 bool TFilterDeviceChainContentView::AcceptsDrop(int x, int y, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || !content) {
     return false;
   }
@@ -339,11 +348,13 @@ void TFilterDeviceChainContentView::ClearDropPosition() {
 }
 
 void TFilterDeviceChainContentView::OnDragEnter(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragOver = true;
   Invalidate();
 }
 
 void TFilterDeviceChainContentView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   bool show = IsDeviceContent(content);
   if (const auto* files = dynamic_cast<const TFileDragContent*>(content)) {
     // Chain files replace the whole chain: no insertion bar for them.
@@ -358,17 +369,20 @@ void TFilterDeviceChainContentView::OnDragMove(int x, int y, TDragContent* conte
 }
 
 void TFilterDeviceChainContentView::OnDragLeave(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragOver = false;
   ClearDropPosition();
   Invalidate();
 }
 
 void TFilterDeviceChainContentView::OnDragEnded(TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragOver = false;
   ClearDropPosition();
 }
 
 void TFilterDeviceChainContentView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFilterDeviceChainContentView> keep(this);
   const int index = DropPositionAt(x, y).first;
   TFilterDeviceChainView* chainView = mChainView.Get();
@@ -405,6 +419,7 @@ void TFilterDeviceChainContentView::OnDrop(int x, int y, TDragContent* content, 
 }
 
 bool TFilterDeviceChainContentView::ContainsPoint(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return Scroller() ? TScrollableContentView::ContainsPoint(x, y) : TSlideableView::ContainsPoint(x, y);
 }
 
@@ -443,6 +458,7 @@ void TFilterDeviceChainContentView::OnDevicesSwapped(TObservable* sender, int co
 // ---- the row
 
 void TFilterDeviceChainContentView::InsertDeviceView(TFilterDeviceView* view, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool hintBefore = IsShowingDropHint();
   const TPtr<TFilterDeviceView> held(view);
   index = std::clamp(index, 0, static_cast<int>(mDeviceViews.size()));
@@ -470,6 +486,7 @@ void TFilterDeviceChainContentView::InsertDeviceView(TFilterDeviceView* view, in
 }
 
 void TFilterDeviceChainContentView::RemoveDeviceView(TFilterDeviceView* view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::find_if(mDeviceViews.begin(), mDeviceViews.end(),
                                   [view](const TPtr<TFilterDeviceView>& held) { return held.Get() == view; });
   if (found == mDeviceViews.end()) {
@@ -490,6 +507,7 @@ void TFilterDeviceChainContentView::RemoveDeviceView(TFilterDeviceView* view) {
 }
 
 void TFilterDeviceChainContentView::SwapDeviceViews(int first, int second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = static_cast<int>(mDeviceViews.size());
   if (first < 0 || second < 0 || first >= count || second >= count || first == second) {
     return;
@@ -500,6 +518,7 @@ void TFilterDeviceChainContentView::SwapDeviceViews(int first, int second) {
 }
 
 TFilterDeviceView* TFilterDeviceChainContentView::FindDeviceView(const TFilterDevice* device) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TFilterDeviceView>& view : mDeviceViews) {
     if (view->Device() == device) {
       return view.Get();
@@ -509,6 +528,7 @@ TFilterDeviceView* TFilterDeviceChainContentView::FindDeviceView(const TFilterDe
 }
 
 bool TFilterDeviceChainContentView::IsShowingDropHint() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDropHintEnabled || (mChain && mChain->HasMixerDevice() && mMixerVisible)) {
     return false;
   }
@@ -534,6 +554,7 @@ void TFilterDeviceChainContentView::PlaceView(TView& view, int x, int y, bool sl
 }
 
 void TFilterDeviceChainContentView::Relayout(bool slide) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool hintBefore = IsShowingDropHint();
   mDropIndicator->SetVisible(false);
   int x = mMargin;
@@ -590,6 +611,7 @@ void TFilterDeviceChainContentView::Relayout(bool slide) {
 }
 
 TPointT<int> TFilterDeviceChainContentView::ContentSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> viewport = GetViewportRect();
   const TView* last = (mPostView && mPostView->IsVisible()) ? mPostView.Get() : nullptr;
   for (auto it = mDeviceViews.rbegin(); !last && it != mDeviceViews.rend(); ++it) {
@@ -608,6 +630,7 @@ TPointT<int> TFilterDeviceChainContentView::ContentSize() const {
 }
 
 void TFilterDeviceChainContentView::OnChildResized(TView* child) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollableContentView::OnChildResized(child);
   if (child == mDropIndicator.Get()) {
     return;
@@ -625,6 +648,7 @@ void TFilterDeviceChainContentView::OnChildResized(TView* child) {
 }
 
 void TFilterDeviceChainContentView::ScrollDeviceIntoView(const TFilterDevice* device, bool always) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceView* view = FindDeviceView(device);
   if (Width() < 1 || Height() < 1 || !ExceedsViewport() || !view) {
     return;
@@ -649,6 +673,7 @@ void TFilterDeviceChainContentView::ScrollDeviceIntoView(const TFilterDevice* de
 // ---- drawing and the drag timer
 
 void TFilterDeviceChainContentView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScrollableContentView::Draw(port);
   if (!IsShowingDropHint() || Width() < kDropHintMinimumWidth) {
     return;
@@ -663,6 +688,7 @@ void TFilterDeviceChainContentView::Draw(TSurface& port) {
 }
 
 void TFilterDeviceChainContentView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Runs for the content's whole life; only a device dragged over the row gives it work.
   TDragContent* content = CurrentDragContent();
   if (!content || !IsDragAndDropRunning() || content != mLastDragContent.Get() || !IsDeviceContent(content) ||
@@ -685,26 +711,31 @@ void TFilterDeviceChainContentView::OnTimerTick() {
 // ---- settings
 
 void TFilterDeviceChainContentView::SetSpacing(int spacing) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSpacing = spacing;
   Relayout(false);
 }
 
 void TFilterDeviceChainContentView::SetTop(int top) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTop = top;
   Relayout(false);
 }
 
 void TFilterDeviceChainContentView::SetDropHintEnabled(bool enabled) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDropHintEnabled = enabled;
   Relayout(false);
 }
 
 void TFilterDeviceChainContentView::SetFitToContent(bool fit) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFitToContent = fit;
   Relayout(false);
 }
 
 void TFilterDeviceChainContentView::HideMixer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mMixerVisible) {
     return;
   }
@@ -719,6 +750,7 @@ void TFilterDeviceChainContentView::HideMixer() {
 }
 
 void TFilterDeviceChainContentView::SetDropIndex(int index, bool inNestedChain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDropIndex = index;
   mDropInNestedChain = inNestedChain;
 }

@@ -6,6 +6,7 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -71,26 +72,37 @@ TFilterDeviceChainView::TFilterDeviceChainView(TFilterDeviceContainer* chain) : 
 TFilterDeviceChainView::~TFilterDeviceChainView() = default;
 
 void TFilterDeviceChainView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScroller->SetPosition(0, 0);
   mScroller->SetSize(Width(), Height());
 }
 
 void TFilterDeviceChainView::OnContentResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mContent && mContent->FitsToContent()) {
     mScroller->SetSize(mContent->Width(), mContent->Height());
     SetSize(mScroller->Width(), mScroller->Height());
   }
 }
 
-void TFilterDeviceChainView::HideMixerDevice() { mContent->HideMixer(); }
+void TFilterDeviceChainView::HideMixerDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mContent->HideMixer();
+}
 
 TMultilineTextField* TFilterDeviceChainView::FindMultilineTextFieldAt(int x, int y) const {
   return DeepestMultilineFieldAt(*mContent, x, y);
 }
 
-bool TFilterDeviceChainView::OnWheelUp(int x, int y, int modifiers) { return OnWheel(x, y, modifiers, true); }
+bool TFilterDeviceChainView::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return OnWheel(x, y, modifiers, true);
+}
 
-bool TFilterDeviceChainView::OnWheelDown(int x, int y, int modifiers) { return OnWheel(x, y, modifiers, false); }
+bool TFilterDeviceChainView::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return OnWheel(x, y, modifiers, false);
+}
 
 bool TFilterDeviceChainView::OnWheel(int x, int y, int modifiers, bool up) {
   if (TMultilineTextField* field = FindMultilineTextFieldAt(x, y)) {
@@ -109,6 +121,7 @@ bool TFilterDeviceChainView::OnWheel(int x, int y, int modifiers, bool up) {
 // ---- drops
 
 void TFilterDeviceChainView::InsertNewDevice(TFilterDevice* device, const TDevicePresetRef& preset, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!device || !mChain->AcceptsDevice(device)) {
     return;
   }
@@ -122,6 +135,7 @@ void TFilterDeviceChainView::InsertNewDevice(TFilterDevice* device, const TDevic
 }
 
 void TFilterDeviceChainView::MoveOrCopyDevice(TFilterDevice* device, int index, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceContainer* owner = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
   if (!owner) {
     return;
@@ -154,6 +168,7 @@ void TFilterDeviceChainView::MoveOrCopyDevice(TFilterDevice* device, int index, 
 
 void TFilterDeviceChainView::OpenContextMenu(TView* owner, const TString& title, const TPointT<int>& point,
                                              const TContextMenuEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The menu window lives until it closes.
   new TContextMenu(owner, title, entries, point, true);
 }
@@ -161,6 +176,7 @@ void TFilterDeviceChainView::OpenContextMenu(TView* owner, const TString& title,
 // ---- the device list
 
 void TFilterDeviceChainView::SetDeviceList(TFocusRootView* list, const TString& devicePath) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDeviceList = list;
   mDeviceListPath = devicePath;
 }
@@ -199,7 +215,10 @@ TFilterDeviceChainView* TFilterDeviceChainView::FindTargetChainView() {
 
 // ---- commands
 
-TFilterDevice* TFilterDeviceChainView::SelectedDevice() const { return mChain->GetSelectedDevice(); }
+TFilterDevice* TFilterDeviceChainView::SelectedDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mChain->GetSelectedDevice();
+}
 
 void TFilterDeviceChainView::ScrollSelectedDeviceIntoView() {
   if (TFilterDevice* selected = SelectedDevice()) {
@@ -208,32 +227,38 @@ void TFilterDeviceChainView::ScrollSelectedDeviceIntoView() {
 }
 
 void TFilterDeviceChainView::FocusDeviceList() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFocusRootView* list = mDeviceList.Get(); list && IsShownInTree(*list)) {
     list->TakeFocus();
   }
 }
 
 void TFilterDeviceChainView::SelectPreviousDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mChain->SelectPreviousDevice();
   ScrollSelectedDeviceIntoView();
 }
 
 void TFilterDeviceChainView::SelectNextDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mChain->SelectNextDevice();
   ScrollSelectedDeviceIntoView();
 }
 
 void TFilterDeviceChainView::SelectFirstDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mChain->SelectFirstDevice();
   ScrollSelectedDeviceIntoView();
 }
 
 void TFilterDeviceChainView::SelectLastDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mChain->SelectLastDevice();
   ScrollSelectedDeviceIntoView();
 }
 
 void TFilterDeviceChainView::MaximizeSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice(); selected && !mChain->IsMixerDevice(selected)) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     selected->mIsMaximized = true;
@@ -241,6 +266,7 @@ void TFilterDeviceChainView::MaximizeSelectedDevice() {
 }
 
 void TFilterDeviceChainView::MinimizeSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice(); selected && !mChain->IsMixerDevice(selected)) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     selected->mIsMaximized = false;
@@ -256,18 +282,29 @@ void TFilterDeviceChainView::SetAllMaximized(bool maximized) {
   }
 }
 
-void TFilterDeviceChainView::MaximizeAllDevices() { SetAllMaximized(true); }
+void TFilterDeviceChainView::MaximizeAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetAllMaximized(true);
+}
 
-void TFilterDeviceChainView::MinimizeAllDevices() { SetAllMaximized(false); }
+void TFilterDeviceChainView::MinimizeAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetAllMaximized(false);
+}
 
 void TFilterDeviceChainView::DeleteChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope step(mChain->GetDocumentRoot());
   mChain->RemoveAllDevices();
 }
 
-void TFilterDeviceChainView::CopyChain() { mChain->CopyChainToClipboard(); }
+void TFilterDeviceChainView::CopyChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mChain->CopyChainToClipboard();
+}
 
 void TFilterDeviceChainView::PasteChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TApplicationClipboard* clipboard = mChain->ChainClipboard();
   if (clipboard && clipboard->HasContent()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
@@ -276,6 +313,7 @@ void TFilterDeviceChainView::PasteChain() {
 }
 
 void TFilterDeviceChainView::AppendChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TApplicationClipboard* clipboard = mChain->ChainClipboard();
   if (clipboard && clipboard->HasContent()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
@@ -284,6 +322,7 @@ void TFilterDeviceChainView::AppendChain() {
 }
 
 void TFilterDeviceChainView::CombineIntoRodudi() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mChain->CanCombineIntoRodudi()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     mChain->CombineIntoRodudi();
@@ -291,6 +330,7 @@ void TFilterDeviceChainView::CombineIntoRodudi() {
 }
 
 void TFilterDeviceChainView::LoadChainPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString title = mContent->Title();
   const TString path =
       ShowOpenFileDialog(mChain->PresetFileExtensions(), TDirectory(), TString(),
@@ -302,6 +342,7 @@ void TFilterDeviceChainView::LoadChainPreset() {
 }
 
 void TFilterDeviceChainView::SaveChainPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString title = mContent->Title();
   const TString path =
       ShowSaveFileDialog({mChain->PresetFileFilter()}, TDirectory(),
@@ -313,6 +354,7 @@ void TFilterDeviceChainView::SaveChainPreset() {
 }
 
 void TFilterDeviceChainView::DeleteSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* selected = SelectedDevice();
   if (!selected || mChain->IsMixerDevice(selected)) {
     return;
@@ -331,12 +373,14 @@ void TFilterDeviceChainView::DeleteSelectedDevice() {
 }
 
 void TFilterDeviceChainView::CopySelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice(); selected && !mChain->IsMixerDevice(selected)) {
     mChain->CopyDeviceToClipboard(selected);
   }
 }
 
 void TFilterDeviceChainView::CutSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* selected = SelectedDevice();
   if (!selected || mChain->IsMixerDevice(selected)) {
     return;
@@ -346,6 +390,7 @@ void TFilterDeviceChainView::CutSelectedDevice() {
 }
 
 void TFilterDeviceChainView::PasteDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDevice* selected = SelectedDevice();
   const int index = selected ? mChain->IndexOfDevice(selected) + 1 : mChain->DeviceCount();
   const TManeuverScope step(mChain->GetDocumentRoot());
@@ -358,6 +403,7 @@ void TFilterDeviceChainView::PasteDevice() {
 }
 
 void TFilterDeviceChainView::PasteSelectedDeviceSettings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     mChain->PasteDeviceSettings(selected);
@@ -365,6 +411,7 @@ void TFilterDeviceChainView::PasteSelectedDeviceSettings() {
 }
 
 void TFilterDeviceChainView::InitSelectedDeviceSettings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     selected->InitParameters();
@@ -372,6 +419,7 @@ void TFilterDeviceChainView::InitSelectedDeviceSettings() {
 }
 
 void TFilterDeviceChainView::RenameSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFilterDevice> selected = SelectedDevice();
   if (!selected || mChain->IsMixerDevice(selected.Get())) {
     return;
@@ -396,6 +444,7 @@ void TFilterDeviceChainView::RenameSelectedDevice() {
 }
 
 void TFilterDeviceChainView::MoveSelectedDeviceLeft() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedDevice()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     mChain->MoveSelectedDeviceUp();
@@ -404,6 +453,7 @@ void TFilterDeviceChainView::MoveSelectedDeviceLeft() {
 }
 
 void TFilterDeviceChainView::MoveSelectedDeviceRight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (SelectedDevice()) {
     const TManeuverScope step(mChain->GetDocumentRoot());
     mChain->MoveSelectedDeviceDown();
@@ -412,6 +462,7 @@ void TFilterDeviceChainView::MoveSelectedDeviceRight() {
 }
 
 void TFilterDeviceChainView::ToggleSelectedDeviceActive() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* selected = SelectedDevice();
   if (!selected || mChain->IsMixerDevice(selected)) {
     return;
@@ -421,6 +472,7 @@ void TFilterDeviceChainView::ToggleSelectedDeviceActive() {
 }
 
 void TFilterDeviceChainView::ToggleSelectedDeviceEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* selected = SelectedDevice(); selected && selected->HasExternalEditor()) {
     selected->SetExternalEditorOpen(!selected->IsExternalEditorOpen());
   }

@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/buttons/Button.h"
@@ -74,6 +75,7 @@ TFilterDeviceListPopupCache::~TFilterDeviceListPopupCache() {
 }
 
 TFilterDeviceListView* TFilterDeviceListPopupCache::ListFor(const TFilterDeviceListView& source) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TFilterDeviceListView>& list = mLists[source.Path()];
   if (!list) {
     list = new TFilterDeviceListView(source.Path(), source.ShortNamesValue(), source.ShowHiddenValue());
@@ -83,6 +85,7 @@ TFilterDeviceListView* TFilterDeviceListPopupCache::ListFor(const TFilterDeviceL
 }
 
 TFilterDeviceListView* TFilterDeviceListPopupCache::Find(const TString& path) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = mLists.find(path);
   return found == mLists.end() ? nullptr : found->second.Get();
 }
@@ -144,7 +147,10 @@ TFilterDeviceListPopup* TFilterDeviceListPopup::Instance() {
   return cache ? cache->mOpenPopup.Get() : nullptr;
 }
 
-TFocusRootView* TFilterDeviceListPopup::InitialFocusView() { return mList.Get(); }
+TFocusRootView* TFilterDeviceListPopup::InitialFocusView() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mList.Get();
+}
 
 void TFilterDeviceListPopup::BringToSourceState() {
   TFilterDeviceListView* list = mList.Get();
@@ -224,11 +230,13 @@ void TFilterDeviceListPopup::BuildContent(const TPointT<int>& size) {
 }
 
 void TFilterDeviceListPopup::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   SyncBack();
 }
 
 void TFilterDeviceListPopup::SyncBack() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceListView* list = mList.Get();
   TFilterDeviceListView* source = mSource.Get();
   if (list && source) {

@@ -7,6 +7,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/BackgroundStyles.h"
@@ -506,6 +507,7 @@ void TFilterDeviceListView::OnSwitchChanged(TObservable*, int code) {
 }
 
 void TFilterDeviceListView::SetDescriptionFilter(TFilter filter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFilter = std::move(filter);
   if (!mRoot) {
     return;
@@ -543,6 +545,7 @@ bool TFilterDeviceListView::IsInStarColumn(int x, int y) const {
 
 void TFilterDeviceListView::DrawNodeText(TSurface& port, const TPointT<int>& position, int width, int row,
                                          const TColor& colour, const TColor& backColour, int fontRole) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TNodeListViewNode* node = NodeOfRow(row);
   if (!HasStar(node)) {
     TNodeListView::DrawNodeText(port, position, width, row, colour, backColour, fontRole);
@@ -569,6 +572,7 @@ void TFilterDeviceListView::DrawNodeText(TSurface& port, const TPointT<int>& pos
 }
 
 bool TFilterDeviceListView::OnMouseMove(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsPointInRowArea(x, y)) {
     return false;
   }
@@ -585,12 +589,14 @@ bool TFilterDeviceListView::OnMouseMove(int x, int y, int modifiers) {
 }
 
 void TFilterDeviceListView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHoveredStarRow = -1;
   Invalidate();
   TNodeListView::OnMouseLeave(x, y, modifiers);
 }
 
 bool TFilterDeviceListView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mStarPressRow = -1;
   if (!IsInStarColumn(x, y) || CurrentDragContent()) {
     return TNodeListView::OnLeftButtonDown(x, y, modifiers);
@@ -605,6 +611,7 @@ bool TFilterDeviceListView::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TFilterDeviceListView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsInStarColumn(x, y)) {
     mStarPressRow = -1;
     return TNodeListView::OnLeftButtonUp(x, y, modifiers);
@@ -622,6 +629,7 @@ bool TFilterDeviceListView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TFilterDeviceListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(modifiers & kMouseAutoRepeat)) {
     ShowContextMenu({x, y});
   }
@@ -631,6 +639,7 @@ bool TFilterDeviceListView::OnRightButtonUp(int x, int y, int modifiers) {
 // ---- activation, dragging, keys
 
 void TFilterDeviceListView::OnRowActivated(int row, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDeviceInfoNode* info = InfoNodeOfRow(row);
   if (!info) {
     TNodeListView::OnRowActivated(row, modifiers);
@@ -652,10 +661,12 @@ void TFilterDeviceListView::OnRowActivated(int row, int modifiers) {
 }
 
 bool TFilterDeviceListView::CanDragRows(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return rows.size() == 1 && InfoNodeOfRow(rows.front()) != nullptr;
 }
 
 TPtr<TDragContent> TFilterDeviceListView::CreateDragContent(const std::vector<int>& rows) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDeviceInfoNode* info = rows.size() == 1 ? InfoNodeOfRow(rows.front()) : nullptr;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!info || !factory) {
@@ -671,10 +682,12 @@ TPtr<TDragContent> TFilterDeviceListView::CreateDragContent(const std::vector<in
 }
 
 bool TFilterDeviceListView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return content && content->Source() == this;
 }
 
 bool TFilterDeviceListView::HandleRawKey(const TKeyboardKey& key, int released, int repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
   TFocusRootView* chain = mLinkedChainView.Get();
   if (key.KeyCode() == device_list::kTabKey && key.Modifiers() == 0 && chain && !(prefs && prefs->mLockFocusToMiddleFrame.Value())) {
@@ -857,6 +870,7 @@ TString TFilterDeviceListView::NormalizedGroupName(const TString& name) {
 }
 
 bool TFilterDeviceListView::CanFavoriteSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().empty()) {
     return false;
@@ -880,6 +894,7 @@ bool TFilterDeviceListView::CanFavoriteSelection() const {
 }
 
 bool TFilterDeviceListView::CanGroupSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().empty() || (mShortNames && mShortNames->Value())) {
     return false;
@@ -890,6 +905,7 @@ bool TFilterDeviceListView::CanGroupSelection() const {
 }
 
 bool TFilterDeviceListView::CanUngroupSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().size() != 1 || (mShortNames && mShortNames->Value())) {
     return false;
@@ -906,6 +922,7 @@ bool TFilterDeviceListView::CanUngroupSelection() const {
 }
 
 bool TFilterDeviceListView::CanRenameSelection() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   return factory && SelectedRows().size() == 1 &&
          device_list::IsRenamableRow(NodeOfRow(SelectedRows().front()), *factory);
@@ -914,6 +931,7 @@ bool TFilterDeviceListView::CanRenameSelection() const {
 void TFilterDeviceListView::ScrollFirstRowBy(int firstRow, int delta) { SetFirstRow(firstRow + delta); }
 
 void TFilterDeviceListView::ToggleFavorite() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   const TDeviceInfoNode* row = SelectedRows().size() == 1 ? InfoNodeOfRow(SelectedRows().front()) : nullptr;
@@ -943,6 +961,7 @@ void TFilterDeviceListView::ToggleFavorite() {
 }
 
 void TFilterDeviceListView::SetSelectionFavorite(bool add) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory) {
@@ -968,6 +987,7 @@ void TFilterDeviceListView::SetSelectionFavorite(bool add) {
 }
 
 void TFilterDeviceListView::ToggleVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   const TDeviceInfoNode* row = SelectedRows().size() == 1 ? InfoNodeOfRow(SelectedRows().front()) : nullptr;
@@ -988,6 +1008,7 @@ void TFilterDeviceListView::ToggleVisibility() {
 }
 
 void TFilterDeviceListView::SetSelectionVisibility(bool unhide) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory) {
@@ -1011,6 +1032,7 @@ void TFilterDeviceListView::SetSelectionVisibility(bool unhide) {
 }
 
 void TFilterDeviceListView::GroupSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().empty()) {
@@ -1068,6 +1090,7 @@ void TFilterDeviceListView::GroupSelection() {
 }
 
 void TFilterDeviceListView::UngroupSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().size() != 1) {
@@ -1094,6 +1117,7 @@ void TFilterDeviceListView::UngroupSelection() {
 }
 
 void TFilterDeviceListView::RenameSelection() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   if (!factory || SelectedRows().size() != 1) {
@@ -1168,6 +1192,7 @@ void TFilterDeviceListView::RenameSelection() {
 }
 
 TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   bool visibilityEnabled = false;
@@ -1300,10 +1325,12 @@ TContextMenuEntries TFilterDeviceListView::ContextMenuEntries() {
 }
 
 void TFilterDeviceListView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OpenContextMenu(point, ContextMenuEntries());
 }
 
 void TFilterDeviceListView::OpenContextMenu(const TPointT<int>& point, const TContextMenuEntries& entries) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The menu window lives until it closes.
   new TContextMenu(this, mMenuName, entries, point, true);
 }
@@ -1311,6 +1338,7 @@ void TFilterDeviceListView::OpenContextMenu(const TPointT<int>& point, const TCo
 // ---- the pop-up
 
 void TFilterDeviceListView::OpenPopup() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   using namespace device_list;
   TWindow* window = Window();
   if (!window) {

@@ -11,6 +11,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
@@ -95,6 +96,7 @@ TImpulseLoadingLedView::TImpulseLoadingLedView(TConvolverDevice* device)
 TImpulseLoadingLedView::~TImpulseLoadingLedView() { mDevice = nullptr; }
 
 void TImpulseLoadingLedView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDevice) {
     Follow(mDevice->PendingUpdates().load(std::memory_order_relaxed) != 0);
   }
@@ -132,7 +134,10 @@ TConvolverDeviceView::~TConvolverDeviceView() {
   mFolderFileNames.clear();
 }
 
-TConvolverDevice* TConvolverDeviceView::Convolver() const { return static_cast<TConvolverDevice*>(Device()); }
+TConvolverDevice* TConvolverDeviceView::Convolver() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TConvolverDevice*>(Device());
+}
 
 void TConvolverDeviceView::BuildTopRow(TConvolverDevice& device) {
   const TPtr<TRowRack> row(new TRowRack());
@@ -252,6 +257,7 @@ TPtr<TView> TConvolverDeviceView::CreateParameterValueRow(TFilterDeviceParameter
 // ---- loading
 
 void TConvolverDeviceView::LoadImpulseFile(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TConvolverDevice* device = Convolver();
   if (path.IsEmpty() || !device) {
     return;
@@ -271,6 +277,7 @@ void TConvolverDeviceView::LoadImpulseFile(const TString& path) {
 }
 
 void TConvolverDeviceView::ShowLoadDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TConvolverDevice* device = Convolver();
   if (!device) {
     return;
@@ -291,6 +298,7 @@ TString TConvolverDeviceView::LoadedImpulsePath() const {
 }
 
 void TConvolverDeviceView::ReloadImpulseFile() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Convolver()) {
     LoadImpulseFile(LoadedImpulsePath());
   }
@@ -317,11 +325,20 @@ void TConvolverDeviceView::StepFile(int step) {
   }
 }
 
-void TConvolverDeviceView::LoadPreviousFile() { StepFile(-1); }
+void TConvolverDeviceView::LoadPreviousFile() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepFile(-1);
+}
 
-void TConvolverDeviceView::LoadNextFile() { StepFile(1); }
+void TConvolverDeviceView::LoadNextFile() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  StepFile(1);
+}
 
-bool TConvolverDeviceView::CanStepFiles() const { return Convolver() && mFolderFileNames.size() > 1; }
+bool TConvolverDeviceView::CanStepFiles() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Convolver() && mFolderFileNames.size() > 1;
+}
 
 // ---- following the device
 
@@ -350,6 +367,7 @@ void TConvolverDeviceView::OnImpulseChanged(TObservable* sender, int code) {
 }
 
 void TConvolverDeviceView::UpdateReloadButton() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConvolverDevice* device = Convolver();
   if (!mReloadButton || !device) {
     return;
@@ -363,6 +381,7 @@ void TConvolverDeviceView::UpdateReloadButton() {
 }
 
 TString TConvolverDeviceView::ImpulseInfoText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConvolverDevice* device = Convolver();
   if (!device) {
     return TString();
@@ -385,12 +404,14 @@ TString TConvolverDeviceView::ImpulseInfoText() const {
 // ---- drops
 
 bool TConvolverDeviceView::AcceptsDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString* path = ConvolverViewSingleDroppedFile(content);
   return path && MatchesFilePatterns(ExtractFileName(*path), SupportedAudioFilePatterns()) &&
          !IsPathInsideDocumentFile(*path);
 }
 
 void TConvolverDeviceView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The router asks AcceptsDrop first; asking again keeps a direct call to the same rules.
   if (AcceptsDrop(x, y, content, operation)) {
     LoadImpulseFile(*ConvolverViewSingleDroppedFile(content));

@@ -1,5 +1,6 @@
 #include "views/devices/delay_reverb/DelayDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -169,10 +170,12 @@ TDelayDeviceView::~TDelayDeviceView() {
 TDelayDevice* TDelayDeviceView::Delay() const { return static_cast<TDelayDevice*>(Device()); }
 
 void TDelayDeviceView::SetLeftDelayFromSyncTime() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   WriteDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs);
 }
 
 void TDelayDeviceView::SetRightDelayFromSyncTime() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   WriteDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs);
 }
 

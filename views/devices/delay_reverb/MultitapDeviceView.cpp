@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -100,6 +101,7 @@ TMultitapMiniSlider::TMultitapMiniSlider(TFilterDeviceParameter* parameter)
 TMultitapMiniSlider::~TMultitapMiniSlider() = default;
 
 TString TMultitapMiniSlider::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = mCaption.IsEmpty() ? Parameter()->DisplayName().Value() : mCaption;
   return name + TString(u" - ") + Parameter()->AudioValueString();
 }
@@ -130,6 +132,7 @@ TMultitapMiniSliderRack::TMultitapMiniSliderRack(TFilterDeviceParameter* paramet
 TMultitapMiniSliderRack::~TMultitapMiniSliderRack() = default;
 
 void TMultitapMiniSliderRack::SetCaption(const TString& text) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCaptionLabel->SetCustomText(text);
   mCaptionLabel->Invalidate();
   mSlider->SetCaption(text);
@@ -192,7 +195,10 @@ TMultitapDeviceView::~TMultitapDeviceView() {
 
 TMultitapDevice* TMultitapDeviceView::Multitap() const { return static_cast<TMultitapDevice*>(Device()); }
 
-TAudioMeterView* TMultitapDeviceView::Meter(int tap) const { return mMeters[size_t(tap)].Get(); }
+TAudioMeterView* TMultitapDeviceView::Meter(int tap) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mMeters[size_t(tap)].Get();
+}
 
 void TMultitapDeviceView::BuildTap(int tap) {
   TMultitapDevice& device = *Multitap();
@@ -399,6 +405,7 @@ void TMultitapDeviceView::BuildHeaderControls() {
 // ---- fold and taps
 
 void TMultitapDeviceView::ApplyPanelVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shown = Multitap()->mVisiblePanel.Value();
   mPanelColumn->SetVisible(shown);
   mPanelHideButton->SetVisible(shown);
@@ -412,9 +419,15 @@ void TMultitapDeviceView::OnPanelVisibilityChanged(TObservable*, int code) {
   }
 }
 
-void TMultitapDeviceView::HidePanel() { Multitap()->mVisiblePanel.SetValue(false); }
+void TMultitapDeviceView::HidePanel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Multitap()->mVisiblePanel.SetValue(false);
+}
 
-void TMultitapDeviceView::ShowPanel() { Multitap()->mVisiblePanel.SetValue(true); }
+void TMultitapDeviceView::ShowPanel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Multitap()->mVisiblePanel.SetValue(true);
+}
 
 void TMultitapDeviceView::ApplyVisibleTap() {
   const int visible = Multitap()->mVisibleTap.Value();
@@ -445,6 +458,7 @@ void TMultitapDeviceView::OnLineSyncChanged(TObservable* sender, int code) {
 }
 
 void TMultitapDeviceView::ApplyLineSyncMode(int tap, bool free) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const size_t t = size_t(tap);
   mLeftOffsetSliders[t]->SetVisible(!free);
   mRightOffsetSliders[t]->SetVisible(!free);
@@ -458,11 +472,13 @@ void TMultitapDeviceView::ApplyLineSyncMode(int tap, bool free) {
 }
 
 void TMultitapDeviceView::SetLeftDelayFromSyncTime(int tap) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   WriteDelayFromSyncTime(Multitap()->TapParameter(tap, kMultitapLSyncTime),
                          Multitap()->TapParameter(tap, kMultitapDelayLeft), kMaximumDelayMs);
 }
 
 void TMultitapDeviceView::SetRightDelayFromSyncTime(int tap) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   WriteDelayFromSyncTime(Multitap()->TapParameter(tap, kMultitapRSyncTime),
                          Multitap()->TapParameter(tap, kMultitapDelayRight), kMaximumDelayMs);
 }
@@ -489,12 +505,14 @@ void TMultitapDeviceView::OnFilterConvertersChanged(TObservable*, int code) {
 }
 
 void TMultitapDeviceView::OnPanicClicked() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceParameter& panic = Multitap()->Panic();
   panic.AudioValue().SetValue(0.0f);
   NotifyParameterEditHook({&panic}, false);
 }
 
 void TMultitapDeviceView::OnPanicRightClicked() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceParameter& panic = Multitap()->Panic();
   panic.AudioValue().SetValue(0.0f);
   NotifyParameterEditHook({&panic}, true);
@@ -502,6 +520,7 @@ void TMultitapDeviceView::OnPanicRightClicked() {
 
 void TMultitapDeviceView::TapLevel(int tap, float& levelL, float& levelR, float& holdL, float& holdR,
                                    bool& clip) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float level = Multitap()->TapLevel(tap);
   levelL = level;
   levelR = level;

@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -71,6 +72,7 @@ TString TRepeaterDevicePadView::CellLabel(int column, int row) {
 }
 
 void TRepeaterDevicePadView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mInnerWidth = Width() - 1;
   mInnerHeight = Height() - 1;
   mCellWidth = mInnerWidth / kColumns;
@@ -99,6 +101,7 @@ TPointT<int> TRepeaterDevicePadView::DotPosition() const {
 }
 
 TRectT<int> TRepeaterDevicePadView::CellRect(const TPointT<int>& cell) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int>& at = AbsolutePosition();
   if (cell.mY == 0) {
     return {at.mX + 1, at.mY + 1, mInnerWidth - 1, mCellHeight - 1};
@@ -107,6 +110,7 @@ TRectT<int> TRepeaterDevicePadView::CellRect(const TPointT<int>& cell) const {
 }
 
 void TRepeaterDevicePadView::ApplyPointer(int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = mCellHeight > 0 ? std::clamp(int(mVirtual.mY) / mCellHeight, 0, kRows - 1) : 0;
   const float width = float(std::max(mInnerWidth, 1));
   float v = 0.0f;
@@ -159,9 +163,13 @@ void TRepeaterDevicePadView::OnParameterChanged(TObservable* sender, int code) {
   }
 }
 
-bool TRepeaterDevicePadView::WantsMouseCapture(int, int, int) { return !RepeaterPadMappingFramesShown(); }
+bool TRepeaterDevicePadView::WantsMouseCapture(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !RepeaterPadMappingFramesShown();
+}
 
 void TRepeaterDevicePadView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int dx = x - AbsolutePosition().mX;
   const int dy = y - AbsolutePosition().mY;
   SetVirtualPointer(float(dx), float(dy));
@@ -182,6 +190,7 @@ void TRepeaterDevicePadView::OnCaptureStarted(int x, int y, int modifiers) {
 }
 
 bool TRepeaterDevicePadView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDrag.IsActive()) {
     return true;
   }
@@ -206,6 +215,7 @@ bool TRepeaterDevicePadView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TRepeaterDevicePadView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The pointer reappears where the dot was, with the default shape.
   mDrag.End(*this, DotPosition());
   if (!mHold) {
@@ -221,6 +231,7 @@ void TRepeaterDevicePadView::OnCaptureReleased(int, int, int) {
 }
 
 bool TRepeaterDevicePadView::OnMouseMove(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int dx = x - AbsolutePosition().mX;
   const int dy = y - AbsolutePosition().mY;
   SetVirtualPointer(float(dx), float(dy));
@@ -230,11 +241,13 @@ bool TRepeaterDevicePadView::OnMouseMove(int x, int y, int) {
 }
 
 void TRepeaterDevicePadView::OnMouseEnter(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHoverCell = CellOf(x - AbsolutePosition().mX, y - AbsolutePosition().mY);
   Invalidate();
 }
 
 void TRepeaterDevicePadView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHoverCell = {-1, -1};
   Invalidate();
 }
@@ -271,6 +284,7 @@ void TRepeaterDevicePadView::DrawGrid(TSurface& port) {
 }
 
 void TRepeaterDevicePadView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawGrid(port);
   if (RepeaterPadMappingFramesShown()) {
     return;

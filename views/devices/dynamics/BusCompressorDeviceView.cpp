@@ -1,6 +1,7 @@
 #include "views/devices/dynamics/BusCompressorDeviceView.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -67,10 +68,14 @@ TFilterDeviceParameter& TBusCompressorDeviceView::KneeParameter() const {
 }
 
 float TBusCompressorDeviceView::InputMarker() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return BusCompressorInputMarker(BusCompressor()->Threshold().AudioValue().Value());
 }
 
-TString TBusCompressorDeviceView::KneeText() const { return KneeParameter().AudioValueString(); }
+TString TBusCompressorDeviceView::KneeText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return KneeParameter().AudioValueString();
+}
 
 void TBusCompressorDeviceView::BuildKneeCorner() {
   TFilterDeviceParameter& knee = KneeParameter();

@@ -1,5 +1,6 @@
 #include "views/devices/dynamics/CompressorDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/CompressorDevice.h"
@@ -45,5 +46,6 @@ TCompressorDeviceView::~TCompressorDeviceView() = default;
 TCompressorDevice* TCompressorDeviceView::Compressor() const { return static_cast<TCompressorDevice*>(Device()); }
 
 float TCompressorDeviceView::InputMarker() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return CompressorInputMarker(Compressor()->LogThreshold().AudioValue().Value());
 }

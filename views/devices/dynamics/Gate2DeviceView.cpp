@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -84,6 +85,7 @@ TGate2DeviceView::~TGate2DeviceView() = default;
 TGate2Device* TGate2DeviceView::Gate() const { return static_cast<TGate2Device*>(Device()); }
 
 float TGate2DeviceView::InputMarker() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return BusCompressorInputMarker(Gate()->Threshold().AudioValue().Value());
 }
 

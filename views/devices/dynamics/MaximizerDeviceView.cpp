@@ -1,6 +1,7 @@
 #include "views/devices/dynamics/MaximizerDeviceView.h"
 
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
@@ -22,6 +23,7 @@ TMaximizerLedView::TMaximizerLedView(TMaximizerDevice* device) : TDeviceLedView(
 TMaximizerLedView::~TMaximizerLedView() { mDevice = nullptr; }
 
 void TMaximizerLedView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDevice) {
     Follow(mDevice->PeakReleaseLit());
   }
@@ -62,5 +64,6 @@ TMaximizerDeviceView::~TMaximizerDeviceView() = default;
 TMaximizerDevice* TMaximizerDeviceView::Maximizer() const { return static_cast<TMaximizerDevice*>(Device()); }
 
 float TMaximizerDeviceView::InputMarker() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return BusCompressorInputMarker(Maximizer()->Threshold().AudioValue().Value());
 }

@@ -1,5 +1,6 @@
 #include "views/devices/eq/EqDeviceViews.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -120,6 +121,7 @@ void TEqBandsDeviceView::OnVisualizationModeChanged(TObservable*, int code) {
 }
 
 void TEqBandsDeviceView::UpdateVisualization() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int mode = Eq()->mVisualizationMode.Value();
   const bool graph = mode != TEqBandsDevice::kSlidersOnly;
   const bool bands = mode != TEqBandsDevice::kGraphOnly;

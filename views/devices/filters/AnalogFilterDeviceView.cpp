@@ -1,5 +1,6 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -59,6 +60,7 @@ TAnalogFilterDevice* TAnalogFilterDeviceView::AnalogFilter() const {
 }
 
 int TAnalogFilterDeviceView::ShownType() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAnalogFilterDevice* device = AnalogFilter();
   if (device->mModel.Value() == TAnalogFilterDevice::kDiodeFourPole) {
     return TAnalogFilterDevice::kLowPass;
@@ -79,6 +81,7 @@ void TAnalogFilterDeviceView::OnModelChanged(TObservable*, int code) {
 }
 
 void TAnalogFilterDeviceView::UpdateTypeButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool passesAllowed = AnalogFilter()->mModel.Value() != TAnalogFilterDevice::kDiodeFourPole;
   for (int i = TAnalogFilterDevice::kBandPass; i < mTypeField->ButtonCount(); ++i) {
     mTypeField->ButtonAt(i)->SetEnabled(passesAllowed);

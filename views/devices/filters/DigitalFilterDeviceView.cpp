@@ -1,5 +1,6 @@
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -79,6 +80,7 @@ void TDigitalFilterDeviceView::OnModelOrTypeChanged(TObservable*, int code) {
 }
 
 void TDigitalFilterDeviceView::UpdateSliders() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDigitalFilterDevice* device = DigitalFilter();
   const int model = device->mModel.Value();
   const int type = int(std::round(device->Type().AudioValue().Value()));

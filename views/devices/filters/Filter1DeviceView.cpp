@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -59,6 +60,7 @@ TFilter1DeviceSwitchBox::~TFilter1DeviceSwitchBox() {
 int TFilter1DeviceSwitchBox::CurrentPage() const { return int(mDevice->mTypePage.Value()); }
 
 void TFilter1DeviceSwitchBox::SetTypePage(int page) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The type names end at the twentieth type.
   if (page < 0 || page >= kFilterTypePageCount) {
     return;
@@ -70,21 +72,25 @@ void TFilter1DeviceSwitchBox::SetTypePage(int page) {
 }
 
 void TFilter1DeviceSwitchBox::ShowPreviousTypePage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int page = CurrentPage();
   SetTypePage(page > 0 ? page - 1 : kFilterTypePageCount - 1);
 }
 
 void TFilter1DeviceSwitchBox::ShowNextTypePage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int page = CurrentPage();
   SetTypePage(page < kFilterTypePageCount - 1 ? page + 1 : 0);
 }
 
 int TFilter1DeviceSwitchBox::GetTypeButtonIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Rounded half up: 7.5 lights "Band Reject" (8).
   return int(std::trunc(mDevice->Type().AudioValue().Value() + 0.5f)) - kFilterTypesPerPage * CurrentPage();
 }
 
 void TFilter1DeviceSwitchBox::SetTypeButtonIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDevice->Type().AudioValue().SetValue(float(index + kFilterTypesPerPage * CurrentPage()));
 }
 

@@ -1,6 +1,7 @@
 #include "views/devices/filters/Filter2DeviceView.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -61,12 +62,14 @@ TFilter2DeviceSwitchBox::~TFilter2DeviceSwitchBox() {
 }
 
 int TFilter2DeviceSwitchBox::GetTypeButtonIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // Truncated, unlike "Filter": 7.9 lights "HP Moog" (7). The device rounds the Type to find
   // the page, so a Type of 4.6 shows page 1 with no button lit; kept so, as songs expect.
   return int(std::trunc(mDevice->Type().AudioValue().Value())) - kFilterTypesPerPage * mDevice->mTypePage.Value();
 }
 
 void TFilter2DeviceSwitchBox::SetTypeButtonIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDevice->Type().AudioValue().SetValue(float(index + kFilterTypesPerPage * mDevice->mTypePage.Value()));
 }
 

@@ -1,6 +1,7 @@
 #include "views/devices/filters/Filter3DeviceView.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -95,7 +96,10 @@ TFilter3DeviceView::~TFilter3DeviceView() {
 
 TFilter3Device* TFilter3DeviceView::Filter3() const { return static_cast<TFilter3Device*>(Device()); }
 
-TString TFilter3DeviceView::GetTypeText() const { return Filter3()->Type().AudioValueString(); }
+TString TFilter3DeviceView::GetTypeText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Filter3()->Type().AudioValueString();
+}
 
 void TFilter3DeviceView::OnConvertersChanged(TObservable*, int code) {
   if (code != TObservable::kDidChange) {

@@ -1,6 +1,7 @@
 #include "views/devices/graphs/CompressorShapeView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -64,7 +65,10 @@ void TCompressorShapeView::OnShapeChanged(TObservable*, int code) {
   }
 }
 
-void TCompressorShapeView::OnResized() { mDirty = true; }
+void TCompressorShapeView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDirty = true;
+}
 
 void TCompressorShapeView::ComputeCurve(std::span<float> curve, float threshold, float ratio, float knee) {
   const size_t n = curve.size();
@@ -117,6 +121,7 @@ void TCompressorShapeView::RebuildIfDirty() {
 }
 
 std::vector<TPointT<float>> TCompressorShapeView::CurvePoints() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPointT<float>> points;
   const size_t n = mCurve.size();
   if (n < 2) {
@@ -139,6 +144,7 @@ std::vector<TPointT<float>> TCompressorShapeView::CurvePoints() const {
 }
 
 std::vector<int> TCompressorShapeView::GridRows() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> rows = CompressorGridOffsets(Height() - 2 * kInset);
   for (int& row : rows) {
     row += AbsolutePosition().mY + kInset;
@@ -147,6 +153,7 @@ std::vector<int> TCompressorShapeView::GridRows() const {
 }
 
 std::vector<int> TCompressorShapeView::GridColumns() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> columns = CompressorGridOffsets(Width() - 2 * kInset);
   for (int& column : columns) {
     column += AbsolutePosition().mX + kInset;
@@ -155,6 +162,7 @@ std::vector<int> TCompressorShapeView::GridColumns() const {
 }
 
 void TCompressorShapeView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   const TRectT<int> inner{rect.mX + kInset, rect.mY + kInset, rect.mWidth - 2 * kInset, rect.mHeight - 2 * kInset};
   TSkin* skin = TSkin::Current();

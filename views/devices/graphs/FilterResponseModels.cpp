@@ -1,5 +1,6 @@
 #include "views/devices/graphs/FilterResponseModels.h"
 
+#include "base/threads/ThreadManager.h"
 #include "dsp/audio/MixerEQ.h"
 #include "dsp/fft/LogFrequencyResponse.h"
 #include "dsp/filters/ButterworthCascadeMagnitude.h"
@@ -126,10 +127,22 @@ TAnalogFilterResponseView::~TAnalogFilterResponseView() {
   WatchResponseSources(this, AnalogFilterSources(*mDevice), false);
 }
 
-void TAnalogFilterResponseView::ComputeResponse(std::span<float> response) { mDevice->FillResponse(response); }
-float TAnalogFilterResponseView::MaxGain() const { return mDevice->mResponseViewMaxGain.Value(); }
-void TAnalogFilterResponseView::SetMaxGain(float gain) { mDevice->mResponseViewMaxGain.SetValue(gain); }
-void TAnalogFilterResponseView::ResetParameters() { mDevice->InitParameters(); }
+void TAnalogFilterResponseView::ComputeResponse(std::span<float> response) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->FillResponse(response);
+}
+float TAnalogFilterResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->mResponseViewMaxGain.Value();
+}
+void TAnalogFilterResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mResponseViewMaxGain.SetValue(gain);
+}
+void TAnalogFilterResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->InitParameters();
+}
 
 // ---- Digital Filter
 
@@ -142,10 +155,22 @@ TDigitalFilterResponseView::~TDigitalFilterResponseView() {
   WatchResponseSources(this, DigitalFilterSources(*mDevice), false);
 }
 
-void TDigitalFilterResponseView::ComputeResponse(std::span<float> response) { mDevice->FillResponse(response); }
-float TDigitalFilterResponseView::MaxGain() const { return mDevice->mResponseViewMaxGain.Value(); }
-void TDigitalFilterResponseView::SetMaxGain(float gain) { mDevice->mResponseViewMaxGain.SetValue(gain); }
-void TDigitalFilterResponseView::ResetParameters() { mDevice->InitParameters(); }
+void TDigitalFilterResponseView::ComputeResponse(std::span<float> response) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->FillResponse(response);
+}
+float TDigitalFilterResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->mResponseViewMaxGain.Value();
+}
+void TDigitalFilterResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mResponseViewMaxGain.SetValue(gain);
+}
+void TDigitalFilterResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->InitParameters();
+}
 
 // ---- Filter 3
 
@@ -156,6 +181,7 @@ TFilter3ResponseView::TFilter3ResponseView(TFilter3Device* device) : TFilterResp
 TFilter3ResponseView::~TFilter3ResponseView() { WatchResponseSources(this, Filter3Sources(*mDevice), false); }
 
 void TFilter3ResponseView::ComputeResponse(std::span<float> response) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   switch (mDevice->mModel.Value()) {
     case TFilter3Device::kRbj4Pole: {
       TRbjBiquad filter;
@@ -186,9 +212,18 @@ void TFilter3ResponseView::ComputeResponse(std::span<float> response) {
   }
 }
 
-float TFilter3ResponseView::MaxGain() const { return mDevice->mResponseRange.Value(); }
-void TFilter3ResponseView::SetMaxGain(float gain) { mDevice->mResponseRange.SetValue(gain); }
-void TFilter3ResponseView::ResetParameters() { mDevice->InitParameters(); }
+float TFilter3ResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->mResponseRange.Value();
+}
+void TFilter3ResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mResponseRange.SetValue(gain);
+}
+void TFilter3ResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->InitParameters();
+}
 
 // ---- Mixer EQ
 
@@ -199,6 +234,7 @@ TMixerEqResponseView::TMixerEqResponseView(TMixerEqDevice* device) : TFilterResp
 TMixerEqResponseView::~TMixerEqResponseView() { WatchResponseSources(this, MixerEqSources(*mDevice), false); }
 
 void TMixerEqResponseView::ComputeResponse(std::span<float> response) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDesignRate = std::max(SampleRate(), kMinDesignRate);
   TMixerEQ eq;
   eq.SetSampleRate(mDesignRate);
@@ -215,9 +251,18 @@ void TMixerEqResponseView::ComputeResponse(std::span<float> response) {
   ComputeLogFrequencyResponse(impulse, response, double(mDesignRate));
 }
 
-float TMixerEqResponseView::MaxGain() const { return mDevice->mMaxVisualizedGain.Value(); }
-void TMixerEqResponseView::SetMaxGain(float gain) { mDevice->mMaxVisualizedGain.SetValue(gain); }
-void TMixerEqResponseView::ResetParameters() { mDevice->InitParameters(); }
+float TMixerEqResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->mMaxVisualizedGain.Value();
+}
+void TMixerEqResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mMaxVisualizedGain.SetValue(gain);
+}
+void TMixerEqResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->InitParameters();
+}
 
 // ---- EQ 5 and EQ 10
 
@@ -243,6 +288,7 @@ TMultiBandFilterResponseView::~TMultiBandFilterResponseView() {
 }
 
 void TMultiBandFilterResponseView::UpdateBandFilter(int band) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMultiBandFilter::TBiquad& filter = *mBandFilters.at(size_t(band));
   const float frequency = mDevice->Frequency(band).AudioValue().Value();
   const float gain = mDevice->Gain(band).AudioValue().Value();
@@ -256,6 +302,7 @@ void TMultiBandFilterResponseView::UpdateBandFilter(int band) {
 }
 
 void TMultiBandFilterResponseView::ComputeResponse(std::span<float> response) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::fill(response.begin(), response.end(), 1.0f);
   const int count = int(response.size());
   // The column frequencies once for all bands.
@@ -272,6 +319,15 @@ void TMultiBandFilterResponseView::ComputeResponse(std::span<float> response) {
   }
 }
 
-float TMultiBandFilterResponseView::MaxGain() const { return mDevice->mMaxVisualizedGain.Value(); }
-void TMultiBandFilterResponseView::SetMaxGain(float gain) { mDevice->mMaxVisualizedGain.SetValue(gain); }
-void TMultiBandFilterResponseView::ResetParameters() { mDevice->InitParameters(); }
+float TMultiBandFilterResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->mMaxVisualizedGain.Value();
+}
+void TMultiBandFilterResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mMaxVisualizedGain.SetValue(gain);
+}
+void TMultiBandFilterResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->InitParameters();
+}

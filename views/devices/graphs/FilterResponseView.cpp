@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -97,16 +98,19 @@ void TFilterResponseView::ApplyOptionsButtonColors() {
 }
 
 void TFilterResponseView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ApplyOptionsButtonColors();
   Invalidate();
 }
 
 void TFilterResponseView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mOptionsButton->SetPosition(Width() - kOptionsButtonSize - 2, Height() - kOptionsButtonSize - 2);
   mDirty = true;
 }
 
 void TFilterResponseView::OnSourceChanged(TObservable*, int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (code == TObservable::kDidChange) {
     mDirty = true;
     Invalidate();
@@ -116,16 +120,19 @@ void TFilterResponseView::OnSourceChanged(TObservable*, int code) {
 // ---- geometry
 
 float TFilterResponseView::AxisRange() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const float range = MaxGain();
   return range > 0.0f ? range : 1.0f;
 }
 
 TRectT<int> TFilterResponseView::GridRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   return {rect.mX + 2, rect.mY + 2, rect.mWidth - 4, rect.mHeight - 4};
 }
 
 TRectT<int> TFilterResponseView::PlotRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   return {rect.mX + 3, rect.mY + 3, rect.mWidth - 6, rect.mHeight - 6};
 }
@@ -136,6 +143,7 @@ int TFilterResponseView::XOfFrequency(float frequency) const {
 }
 
 TPointT<int> TFilterResponseView::HandlePosition(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const THandle& handle = mHandles.at(size_t(index));
   const TRectT<int> plot = PlotRect();
   const double range = AxisRange();
@@ -145,6 +153,7 @@ TPointT<int> TFilterResponseView::HandlePosition(int index) const {
 }
 
 int TFilterResponseView::HandleAt(int x, int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int best = -1;
   int bestDistance = 0;
   for (int i = 0; i < int(mHandles.size()); ++i) {
@@ -188,6 +197,7 @@ double TFilterResponseView::ColumnFrequency(int index, int count) {
 }
 
 std::vector<TPointT<float>> TFilterResponseView::CurvePoints() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TPointT<float>> points;
   const TRectT<int> plot = PlotRect();
   const double range = AxisRange();
@@ -224,6 +234,7 @@ void TFilterResponseView::UpdateResponse() {
 }
 
 void TFilterResponseView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> grid = GridRect();
   const TRectT<int> plot = PlotRect();
   const float range = AxisRange();
@@ -309,10 +320,12 @@ void TFilterResponseView::Draw(TSurface& port) {
 // ---- mouse
 
 bool TFilterResponseView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return !mHandles.empty() && !mOptionsButton->ContainsPoint(x, y);
 }
 
 void TFilterResponseView::OnCaptureStarted(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragged = HandleAt(x, y);
   if (mDragged < 0) {
     mDrag.Pointer().SetShape(*this, TDragPointer::kDefaultShape);
@@ -323,6 +336,7 @@ void TFilterResponseView::OnCaptureStarted(int x, int y, int) {
 }
 
 bool TFilterResponseView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDragged < 0) {
     return false;
   }
@@ -355,6 +369,7 @@ bool TFilterResponseView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TFilterResponseView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDragged < 0) {
     return;
   }
@@ -364,6 +379,7 @@ void TFilterResponseView::OnCaptureReleased(int, int, int) {
 }
 
 bool TFilterResponseView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!WantsMouseCapture(x, y, modifiers)) {
     return false;
   }
@@ -382,17 +398,25 @@ void TFilterResponseView::SetHovered(int index) {
 }
 
 bool TFilterResponseView::OnMouseMove(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetHovered(HandleAt(x, y));
   return false;
 }
 
-void TFilterResponseView::OnMouseEnter(int x, int y, int) { SetHovered(HandleAt(x, y)); }
+void TFilterResponseView::OnMouseEnter(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(HandleAt(x, y));
+}
 
-void TFilterResponseView::OnMouseLeave(int, int, int) { SetHovered(-1); }
+void TFilterResponseView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetHovered(-1);
+}
 
 // ---- options
 
 TContextMenuEntries TFilterResponseView::OptionsMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   entries.push_back(TMenuEntry::Named(u"Reset", [this] { ResetParameters(); }));
   const float range = MaxGain();
@@ -408,6 +432,7 @@ TContextMenuEntries TFilterResponseView::OptionsMenuEntries() {
 }
 
 void TFilterResponseView::ShowOptionsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int>& button = mOptionsButton->AbsolutePosition();
   new TContextMenu(this, TString(), OptionsMenuEntries(),
                    {button.mX + kResponseMenuOffset, button.mY + kResponseMenuOffset}, true);

@@ -1,5 +1,6 @@
 #include "views/devices/graphs/RelativeDrag.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/core/View.h"
 
 #include <algorithm>
@@ -22,22 +23,26 @@ TDragPointer& TDragPointer::System() {
 }
 
 void TRelativeDrag::Begin(TView& view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLast = Pointer().Position(view);
   mActive = true;
   Pointer().SetShape(view, TDragPointer::kHiddenShape);
 }
 
 TPointT<int> TRelativeDrag::Motion(const TView& view) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> now = Pointer().Position(view);
   return {std::clamp(now.mX - mLast.mX, -kStepLimit, kStepLimit), std::clamp(now.mY - mLast.mY, -kStepLimit, kStepLimit)};
 }
 
 TPointT<int> TRelativeDrag::RawMotion(const TView& view) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> now = Pointer().Position(view);
   return {now.mX - mLast.mX, now.mY - mLast.mY};
 }
 
 void TRelativeDrag::Settle(TView& view, const TPointT<int>& event, const TPointT<int>& handle) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (std::abs(handle.mX - event.mX) > kStrayLimit || std::abs(handle.mY - event.mY) > kStrayLimit) {
     Pointer().MoveTo(view, handle);
   }
@@ -45,6 +50,7 @@ void TRelativeDrag::Settle(TView& view, const TPointT<int>& event, const TPointT
 }
 
 void TRelativeDrag::End(TView& view, const TPointT<int>& handle) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mActive) {
     return;
   }
@@ -54,6 +60,7 @@ void TRelativeDrag::End(TView& view, const TPointT<int>& handle) {
 }
 
 void TRelativeDrag::Cancel(TView& view) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mActive) {
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "app/windows/WindowImpl.h"
 #include "base/folders/KnownFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/Observable.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -227,7 +228,10 @@ TFormulaDeviceEditorDialog* TFormulaDeviceEditorDialog::OpenInstance() {
   return dialog && dialog->IsOpen() ? dialog : nullptr;
 }
 
-TView* TFormulaDeviceEditorDialog::Page(TActivePage page) const { return mPageViews[static_cast<int>(page)].Get(); }
+TView* TFormulaDeviceEditorDialog::Page(TActivePage page) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageViews[static_cast<int>(page)].Get();
+}
 
 TPtr<TView> TFormulaDeviceEditorDialog::BuildEditPage() {
   const TPtr<TDynamicColumnLayoutView> page = new TDynamicColumnLayoutView();
@@ -355,6 +359,7 @@ void TFormulaDeviceEditorDialog::Unobserve() {
 }
 
 void TFormulaDeviceEditorDialog::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The opener learns first, then the placement is stored.
   if (TCloseAction action = std::exchange(mCloseAction, nullptr)) {
     action();
@@ -363,6 +368,7 @@ void TFormulaDeviceEditorDialog::OnClosed() {
 }
 
 void TFormulaDeviceEditorDialog::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnResized();
   if (TDialogMainFrameView* frame = Frame()) {
     const TPointT<int> area = frame->Background()->Size();

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/text/MultilineScriptTextField.h"
@@ -153,9 +154,13 @@ TFormulaMetaDeviceView::~TFormulaMetaDeviceView() {
   }
 }
 
-TFormulaMetaDevice* TFormulaMetaDeviceView::FormulaDevice() const { return static_cast<TFormulaMetaDevice*>(MetaDevice()); }
+TFormulaMetaDevice* TFormulaMetaDeviceView::FormulaDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TFormulaMetaDevice*>(MetaDevice());
+}
 
 void TFormulaMetaDeviceView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMetaDeviceView::OnSkinChanged();
   ColourIndicator();
 }
@@ -167,6 +172,7 @@ void TFormulaMetaDeviceView::ColourIndicator() {
 }
 
 void TFormulaMetaDeviceView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFormulaMetaDevice* device = FormulaDevice();
   const bool visible = device && device->mEditorVisible.Value();
   const bool shown = visible && !mEditedExternally;
@@ -187,6 +193,7 @@ void TFormulaMetaDeviceView::UpdateLayout() {
 }
 
 void TFormulaMetaDeviceView::OnShowEditorClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFormulaMetaDevice* device = FormulaDevice();
   if (device && !device->mEditorVisible.Value() && !mEditedExternally) {
     device->mEditorVisible = true;
@@ -194,6 +201,7 @@ void TFormulaMetaDeviceView::OnShowEditorClick() {
 }
 
 void TFormulaMetaDeviceView::OnHideEditorClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFormulaMetaDevice* device = FormulaDevice();
   if (device && device->mEditorVisible.Value() && !mEditedExternally) {
     device->mEditorVisible = false;
@@ -201,6 +209,7 @@ void TFormulaMetaDeviceView::OnHideEditorClick() {
 }
 
 void TFormulaMetaDeviceView::OpenExternalEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFormulaMetaDevice* device = FormulaDevice();
   if (!device) {
     return;

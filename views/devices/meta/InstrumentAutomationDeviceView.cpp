@@ -3,6 +3,7 @@
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -77,11 +78,13 @@ TInstrumentAutomationSlider::TInstrumentAutomationSlider(TInstrumentAutomationDe
 TInstrumentAutomationSlider::~TInstrumentAutomationSlider() { mTargetSwitch->SetEnableCondition(nullptr); }
 
 int TInstrumentAutomationSlider::ParameterNumber() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TObservableBaseType<int>* number = mParameterNumber.Get();
   return number ? number->Value() : -1;
 }
 
 TString TInstrumentAutomationSlider::ValueText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioPluginDevice* device = AutomationViewPluginDeviceOf(mDevice->LinkedInstrument());
   const TAudioPlugin* plugin = device ? device->PluginInstance() : nullptr;
   const int number = ParameterNumber();
@@ -97,17 +100,28 @@ TString TInstrumentAutomationSlider::ValueText() const {
   return AbbreviateTextToWidth(text, ValueFieldWidth(), kAutomationViewFontRole);
 }
 
-void TInstrumentAutomationSlider::UpdateValueText() { RefreshValueText(); }
+void TInstrumentAutomationSlider::UpdateValueText() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RefreshValueText();
+}
 
-void TInstrumentAutomationSlider::SetParameterNames(const std::vector<TString>& names) { mChooser->SetItems(names); }
+void TInstrumentAutomationSlider::SetParameterNames(const std::vector<TString>& names) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mChooser->SetItems(names);
+}
 
 bool TInstrumentAutomationSlider::IsTargetEnabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AutomationViewPluginDeviceOf(mDevice->LinkedInstrument()) != nullptr;
 }
 
-bool TInstrumentAutomationSlider::IsTargetOn() const { return mDevice->LearningSlot() == mSlot; }
+bool TInstrumentAutomationSlider::IsTargetOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mDevice->LearningSlot() == mSlot;
+}
 
 void TInstrumentAutomationSlider::SetTargetOn(bool on) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!on) {
     if (IsTargetOn()) {
       mDevice->SetLearningSlot(-1);
@@ -182,19 +196,23 @@ TInstrumentAutomationDeviceView::~TInstrumentAutomationDeviceView() {
 }
 
 TInstrumentAutomationDevice* TInstrumentAutomationDeviceView::AutomationDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TInstrumentAutomationDevice*>(Device());
 }
 
 TAudioPluginDevice* TInstrumentAutomationDeviceView::LinkedPluginDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AutomationViewPluginDeviceOf(AutomationDevice()->LinkedInstrument());
 }
 
 TAudioPlugin* TInstrumentAutomationDeviceView::LinkedPlugin() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioPluginDevice* device = LinkedPluginDevice();
   return device ? device->PluginInstance() : nullptr;
 }
 
 TString TInstrumentAutomationDeviceView::InstrumentName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument =
       SongInstrumentAt(*AutomationDevice(), AutomationDevice()->mLinkedInstrument.Value());
   if (instrument && instrument->PluginGenerator().GetEffectivePluginDevice()) {
@@ -204,13 +222,18 @@ TString TInstrumentAutomationDeviceView::InstrumentName() const {
 }
 
 int TInstrumentAutomationDeviceView::MaximumPages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = mInstrumentRow ? 1 : 0;
   return (row + kSlotCount + kRowsPerPage - 1) / kRowsPerPage;
 }
 
-int TInstrumentAutomationDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
+int TInstrumentAutomationDeviceView::VisiblePages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageArrows->Pages();
+}
 
 void TInstrumentAutomationDeviceView::LayoutPages() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TView*> rows;
   for (const TPtr<TInstrumentAutomationSlider>& slot : mSlots) {
     rows.push_back(slot.Get());
@@ -221,6 +244,7 @@ void TInstrumentAutomationDeviceView::LayoutPages() {
 }
 
 void TInstrumentAutomationDeviceView::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentAutomationDevice& device = *AutomationDevice();
   device.UpdateParameterNames();
   std::vector<TString> names;
@@ -245,6 +269,7 @@ void TInstrumentAutomationDeviceView::Refresh() {
 }
 
 void TInstrumentAutomationDeviceView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceView::OnVisibilityChanged();
   if (IsVisibleInTree()) {
     Refresh();

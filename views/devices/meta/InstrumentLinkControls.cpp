@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/core/View.h"
 #include "gui/widgets/buttons/Button.h"
@@ -114,19 +115,23 @@ TPageArrowButtons::~TPageArrowButtons() {
 }
 
 void TPageArrowButtons::SetMaximumPages(int maximumPages) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mMaximumPages = std::max(mMinimumPages + 1, maximumPages);
 }
 
 int TPageArrowButtons::Pages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TObservableBaseType<int>* pages = mPages.Get();
   return std::clamp(pages ? pages->Value() : mMinimumPages, mMinimumPages, mMaximumPages);
 }
 
 int TPageArrowButtons::Place(int rackWidth, int rackHeight) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return PlaceAt(rackWidth + kPageArrowGapX, rackHeight + kPageArrowGapY);
 }
 
 int TPageArrowButtons::PlaceAt(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int pages = Pages();
   const bool left = pages > mMinimumPages;
   const bool right = pages < mMaximumPages;

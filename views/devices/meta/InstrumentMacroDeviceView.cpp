@@ -1,6 +1,7 @@
 #include "views/devices/meta/InstrumentMacroDeviceView.h"
 
 #include "app/application/TimerDispatcher.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -158,6 +159,7 @@ TInstrumentMacroDeviceView::~TInstrumentMacroDeviceView() {
 }
 
 TInstrumentMacroDevice* TInstrumentMacroDeviceView::MacroDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TInstrumentMacroDevice*>(Device());
 }
 
@@ -166,6 +168,7 @@ TKorvaneInstrument* TInstrumentMacroDeviceView::LinkedInstrument() const {
 }
 
 TString TInstrumentMacroDeviceView::InstrumentName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = LinkedInstrument();
   if (!instrument) {
     return TString(u"None");
@@ -252,12 +255,14 @@ void TInstrumentMacroDeviceView::OnLinkedInstrumentChanged(TObservable*, int cod
 }
 
 void TInstrumentMacroDeviceView::RefreshFromInstrument() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateMacroControls();
   MacroDevice()->UpdateParameterNames();
   UpdatePhraseProgramEntries();
 }
 
 void TInstrumentMacroDeviceView::UpdateMacroControls() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = LinkedInstrument();
   if (!instrument) {
     for (int macro = 0; macro < kMacroCount; ++macro) {
@@ -289,6 +294,7 @@ void TInstrumentMacroDeviceView::UpdateMacroControls() {
 }
 
 void TInstrumentMacroDeviceView::UpdatePhraseProgramEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries;
   const TKorvaneInstrument* instrument = LinkedInstrument();
   if (instrument && instrument->PhraseGenerator().Phrases().Count() > 0) {

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/DocumentList.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -248,9 +249,13 @@ TLfoDeviceView::~TLfoDeviceView() {
   mMainColumn = nullptr;
 }
 
-TLfoDevice* TLfoDeviceView::LfoDevice() const { return static_cast<TLfoDevice*>(Device()); }
+TLfoDevice* TLfoDeviceView::LfoDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TLfoDevice*>(Device());
+}
 
 bool TLfoDeviceView::IsCustom() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TLfoDevice* device = LfoDevice();
   return device && static_cast<int>(device->Type().mValue.Value() + 0.5f) == kCustomType;
 }
@@ -279,6 +284,7 @@ void TLfoDeviceView::OnTypeChanged(TObservable*, int code) {
 }
 
 std::vector<TEnvelopePlayMarker> TLfoDeviceView::PlayPositionMarkers() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TLfoDevice* device = LfoDevice();
   const TEnvelope* shown = mEnvelopeView ? mEnvelopeView->CurrentEnvelope() : nullptr;
   if (!device) {
@@ -304,9 +310,15 @@ void TLfoDeviceView::RequestReset(bool rightButton) {
   NotifyParameterEditHook({&reset}, rightButton);
 }
 
-void TLfoDeviceView::OnResetClicked() { RequestReset(false); }
+void TLfoDeviceView::OnResetClicked() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RequestReset(false);
+}
 
-void TLfoDeviceView::OnResetRightClicked() { RequestReset(true); }
+void TLfoDeviceView::OnResetRightClicked() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RequestReset(true);
+}
 
 TEnvelope* TLfoDeviceView::StoredPreset(int slot) const {
   const TKorvaneTrackDspsPrefs* prefs = TKorvaneTrackDspsPrefs::Instance();
@@ -317,6 +329,7 @@ TEnvelope* TLfoDeviceView::StoredPreset(int slot) const {
 }
 
 void TLfoDeviceView::RecallPreset(int slot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* stored = StoredPreset(slot);
   if (stored && stored->PointCount() > 0) {
     LfoDevice()->CustomEnvelope().Assign(*stored);
@@ -324,6 +337,7 @@ void TLfoDeviceView::RecallPreset(int slot) {
 }
 
 void TLfoDeviceView::StorePreset(int slot) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelope* stored = StoredPreset(slot)) {
     stored->Assign(LfoDevice()->CustomEnvelope());
   }
@@ -331,11 +345,13 @@ void TLfoDeviceView::StorePreset(int slot) {
 }
 
 TButton* TLfoDeviceView::PresetButton(int slot) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TButtonField* field = slot < 3 ? mPresets13.Get() : mPresets46.Get();
   return field ? field->ButtonAt(slot % 3) : nullptr;
 }
 
 TString TLfoDeviceView::PresetIconFile(int slot) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* stored = StoredPreset(slot);
   const TString number = IntToString(slot + 1, TString(u"%d"));
   const bool filled = stored && stored->PointCount() > 0;
@@ -343,6 +359,7 @@ TString TLfoDeviceView::PresetIconFile(int slot) const {
 }
 
 void TLfoDeviceView::UpdatePresetButtons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int slot = 0; slot < kPresetCount; ++slot) {
     const TEnvelope* stored = StoredPreset(slot);
     const bool filled = stored && stored->PointCount() > 0;
@@ -358,20 +375,26 @@ void TLfoDeviceView::UpdatePresetButtons() {
 }
 
 TString TLfoDeviceView::ExternalEditorTitle() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TLfoDevice* device = LfoDevice();
   const TString& custom = device->mCustomDeviceName.Value();
   return (custom.IsEmpty() ? device->GetDisplayName() : custom) + TString(u" > ") + TString(u"Custom LFO Envelope");
 }
 
 void TLfoDeviceView::RetargetExternalEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsExternalEnvelopeEditorOpen()) {
     OpenExternalEnvelopeEditor(*mEnvelopeView, ExternalEditorTitle());
   }
 }
 
-bool TLfoDeviceView::IsExternalEditorOpen() const { return IsExternalEnvelopeEditorOpen(); }
+bool TLfoDeviceView::IsExternalEditorOpen() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsExternalEnvelopeEditorOpen();
+}
 
 void TLfoDeviceView::SetExternalEditorOpen(bool open) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (open) {
     OpenExternalEnvelopeEditor(*mEnvelopeView, ExternalEditorTitle());
   } else {

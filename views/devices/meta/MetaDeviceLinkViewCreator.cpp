@@ -3,6 +3,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -115,6 +116,7 @@ bool TMetaDeviceLinkViewCreator::DrivesOnlyLaterChains() const {
 }
 
 TMetaDeviceLinkViewCreator::TChainFamily TMetaDeviceLinkViewCreator::ChainFamily() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceContainer* chain = OwnChain();
   if (!chain) {
     return TChainFamily::kNone;
@@ -135,6 +137,7 @@ TMetaDeviceLinkViewCreator::TChainFamily TMetaDeviceLinkViewCreator::ChainFamily
 }
 
 bool TMetaDeviceLinkViewCreator::IsChainChoosable() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TChainFamily family = ChainFamily();
   return family != TChainFamily::kNone && family != TChainFamily::kFixed;
 }
@@ -252,6 +255,7 @@ void TMetaDeviceLinkViewCreator::InsertChoosers(TRowRack& row, int chooserWidth,
 }
 
 TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TRowRack> row = NewPlainRow();
   BuildChoosers(kChooserWidth);
   TPtr<TTextView> caption = new TTextView(EffectText(u"Dest."), 1, 1, 0);
@@ -267,6 +271,7 @@ TPtr<TPopUpMenu> TMetaDeviceLinkViewCreator::NewScalingChooser() {
 }
 
 TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TColumnRack> column = new TColumnRack();
   column->SetUniformMargin(0);
   column->SetSpacing(0, 0);
@@ -280,6 +285,7 @@ TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
 }
 
 TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TRowRack> row = NewPlainRow();
   BuildChoosers(kCompactChooserWidth);
   const TMetaDevice* device = Device();
@@ -322,13 +328,20 @@ TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::NewMeter(bool output) {
   return meter;
 }
 
-TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::CreateInputMeter() { return NewMeter(false); }
+TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::CreateInputMeter() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return NewMeter(false);
+}
 
-TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::CreateOutputMeter() { return NewMeter(true); }
+TPtr<TAudioMeterView> TMetaDeviceLinkViewCreator::CreateOutputMeter() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return NewMeter(true);
+}
 
 // ---- menus
 
 void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mTrackChooser) {
     return;
   }
@@ -383,6 +396,7 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
 }
 
 void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEffectChooser) {
     return;
   }
@@ -418,6 +432,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
 }
 
 void TMetaDeviceLinkViewCreator::RebuildParameterMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mParameterChooser) {
     return;
   }
@@ -444,6 +459,7 @@ bool TMetaDeviceLinkViewCreator::IsListedParameter(const TFilterDeviceParameter&
 // ---- what the choosers show and write
 
 int TMetaDeviceLinkViewCreator::TrackEntry() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TChainFamily family = ChainFamily();
   if (family == TChainFamily::kNone) {
     return -1;
@@ -455,6 +471,7 @@ int TMetaDeviceLinkViewCreator::TrackEntry() const {
 }
 
 void TMetaDeviceLinkViewCreator::ChooseTrackEntry(int entry) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TChainFamily family = ChainFamily();
   if (entry < 0 || family == TChainFamily::kNone) {
     return;
@@ -471,6 +488,7 @@ void TMetaDeviceLinkViewCreator::ChooseTrackEntry(int entry) {
 }
 
 int TMetaDeviceLinkViewCreator::EffectEntry() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int effect = AsIndex(mLink->Effect().mValue.Value());
   const TFilterDeviceContainer* chain = IsInChain() ? mLink->GetDestinationChain() : nullptr;
   if (effect < 0 || !chain || effect >= chain->DeviceCount()) {
@@ -480,6 +498,7 @@ int TMetaDeviceLinkViewCreator::EffectEntry() const {
 }
 
 void TMetaDeviceLinkViewCreator::ChooseEffectEntry(int entry) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (entry < 0) {
     return;
   }
@@ -503,6 +522,7 @@ void TMetaDeviceLinkViewCreator::ChooseEffectEntry(int entry) {
 }
 
 int TMetaDeviceLinkViewCreator::ParameterEntry() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceParameter* destination = IsInChain() ? mLink->GetDestinationParameter() : nullptr;
   const TFilterDevice* owner = destination ? TFilterDeviceParameter::GetOwningFilterDevice(destination) : nullptr;
   if (!owner) {
@@ -522,6 +542,7 @@ int TMetaDeviceLinkViewCreator::ParameterEntry() const {
 }
 
 void TMetaDeviceLinkViewCreator::ChooseParameterEntry(int entry) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDevice* destination = IsInChain() ? mLink->GetDestinationDevice() : nullptr;
   if (destination && entry > 0) {
     int listed = 0;

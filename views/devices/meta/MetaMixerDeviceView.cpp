@@ -1,6 +1,7 @@
 #include "views/devices/meta/MetaMixerDeviceView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "document/Observable.h"
 #include "gui/skin/SkinColors.h"
@@ -116,6 +117,7 @@ std::vector<TMetaMixerWeightGraphView::TSegment> TMetaMixerWeightGraphView::Segm
 }
 
 void TMetaMixerWeightGraphView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   const TColor back = MetaMixerThemeColor(&TSkinColors::mMain_Back);
   const TColor edge = MetaMixerThemeColor(&TSkinColors::mAutomation_Line_Edge);

@@ -1,5 +1,6 @@
 #include "views/devices/meta/MidiCCDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -96,15 +97,23 @@ TMidiCCDeviceView::~TMidiCCDeviceView() {
   CCDevice()->mVisiblePages.RemoveNotifier(this, &TMidiCCDeviceView::OnVisiblePagesChanged);
 }
 
-TMidiCCDevice* TMidiCCDeviceView::CCDevice() const { return static_cast<TMidiCCDevice*>(Device()); }
+TMidiCCDevice* TMidiCCDeviceView::CCDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TMidiCCDevice*>(Device());
+}
 
-int TMidiCCDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
+int TMidiCCDeviceView::VisiblePages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageArrows->Pages();
+}
 
 TString TMidiCCDeviceView::InstrumentName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ControllerInstrumentName(*CCDevice(), CCDevice()->mLinkedInstrument.Value());
 }
 
 void TMidiCCDeviceView::LayoutPages() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TView*> rows;
   for (const TPtr<TRowRack>& row : mRows) {
     rows.push_back(row.Get());

@@ -1,5 +1,6 @@
 #include "views/devices/meta/MidiControlDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
@@ -202,6 +203,7 @@ void TMidiControlDeviceChartView::OnRowChanged(TObservable* sender, int code) {
 }
 
 void TMidiControlDeviceChartView::UpdateRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto at = static_cast<std::size_t>(mController);
   const TMidiControlDevice::TControllerType type = mDevice->mControllerTypes[at].EnumValue();
   const bool controlChange = type == TMidiControlDevice::TControllerType::kControlChange;
@@ -258,17 +260,28 @@ TMidiControlDeviceView::~TMidiControlDeviceView() {
   device.mVisiblePages.RemoveNotifier(this, &TMidiControlDeviceView::OnVisiblePagesChanged);
 }
 
-TMidiControlDevice* TMidiControlDeviceView::ControlDevice() const { return static_cast<TMidiControlDevice*>(Device()); }
+TMidiControlDevice* TMidiControlDeviceView::ControlDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TMidiControlDevice*>(Device());
+}
 
-int TMidiControlDeviceView::MaximumPages() const { return mPageArrows->MaximumPages(); }
+int TMidiControlDeviceView::MaximumPages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageArrows->MaximumPages();
+}
 
-int TMidiControlDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
+int TMidiControlDeviceView::VisiblePages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageArrows->Pages();
+}
 
 TString TMidiControlDeviceView::InstrumentName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ControllerInstrumentName(*ControlDevice(), ControlDevice()->mLinkedInstrument.Value());
 }
 
 void TMidiControlDeviceView::LayoutPages() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TView*> rows;
   for (const TPtr<TRowRack>& row : mRows) {
     rows.push_back(row.Get());

@@ -1,6 +1,7 @@
 #include "views/devices/meta/TrackingDeviceViews.h"
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -151,6 +152,7 @@ TKeyTrackingDeviceView::~TKeyTrackingDeviceView() {
 }
 
 TString TKeyTrackingDeviceView::SourceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto* device = static_cast<const TKeyTrackingDevice*>(Device());
   return MetaSourceName(*device, device->mSrcInstrument.Value(), kSourceNameWidth);
 }
@@ -205,6 +207,7 @@ TVelocityDeviceView::~TVelocityDeviceView() {
 }
 
 TString TVelocityDeviceView::SourceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto* device = static_cast<const TVelocityDevice*>(Device());
   return MetaSourceName(*device, device->mSrcInstrument.Value(), TKeyTrackingDeviceView::kSourceNameWidth);
 }

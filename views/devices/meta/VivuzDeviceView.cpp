@@ -1,5 +1,6 @@
 #include "views/devices/meta/VivuzDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -89,11 +90,18 @@ TVivuzDeviceView::~TVivuzDeviceView() {
   }
 }
 
-TVivuzDevice* TVivuzDeviceView::VivuzDevice() const { return static_cast<TVivuzDevice*>(Device()); }
+TVivuzDevice* TVivuzDeviceView::VivuzDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TVivuzDevice*>(Device());
+}
 
-int TVivuzDeviceView::VisiblePages() const { return mPageArrows->Pages(); }
+int TVivuzDeviceView::VisiblePages() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mPageArrows->Pages();
+}
 
 void TVivuzDeviceView::UpdatePages() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int pages = VisiblePages();
   for (int i = 0; i < kRowCount; ++i) {
     if (TRowRack* row = mRows[static_cast<size_t>(i)].Get()) {

@@ -1,5 +1,6 @@
 #include "views/devices/meta/XYPadDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
@@ -180,15 +181,20 @@ TXYPadDeviceView::~TXYPadDeviceView() {
   mPad = nullptr;
 }
 
-TXYPadDevice* TXYPadDeviceView::PadDevice() const { return static_cast<TXYPadDevice*>(Device()); }
+TXYPadDevice* TXYPadDeviceView::PadDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TXYPadDevice*>(Device());
+}
 
 void TXYPadDeviceView::UpdateAxisSetup() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool x = PadDevice()->XAxisSetupShown().Value();
   mXSetupView->SetVisible(x);
   mYSetupView->SetVisible(!x);
 }
 
 void TXYPadDeviceView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool expanded = PadDevice()->mSlidersVisible.Value();
   mSetupColumn->SetVisible(expanded);
   mAutoResetPair->SetVisible(expanded);
@@ -216,6 +222,7 @@ void TXYPadDeviceView::UpdateLayout() {
 }
 
 void TXYPadDeviceView::OnShowSetupClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TObservableBaseType<bool>& shown = PadDevice()->mSlidersVisible;
   if (!shown.Value()) {
     shown.SetValue(true);
@@ -223,6 +230,7 @@ void TXYPadDeviceView::OnShowSetupClick() {
 }
 
 void TXYPadDeviceView::OnHideSetupClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TObservableBaseType<bool>& shown = PadDevice()->mSlidersVisible;
   if (shown.Value()) {
     shown.SetValue(false);

@@ -4,6 +4,7 @@
 #include "audio_io/audio/AudioIO.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/ButtonField.h"
@@ -290,12 +291,14 @@ void TTrackMixerDeviceView::OnTrackIndexChanged(TObservable* sender, int code) {
 }
 
 void TTrackMixerDeviceView::UpdateRoutingItems() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpTrack) {
     mpRoutingMenu->SetItems(mpTrack->GetTrackRoutingNames());
   }
 }
 
 void TTrackMixerDeviceView::UpdateMidiMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSequencerTrack* track = mpTrack.Get();
   const bool allowed = track && MixerPreViewTargetsAllowed(*track);
   const auto target = [&](TControl& control, int kind, TReferenceCountable* converter) {
@@ -443,6 +446,7 @@ void TTrackMixerPostDeviceView::BuildGroove(TView& strip) {
 }
 
 void TTrackMixerPostDeviceView::ApplyGroovePreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
   const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   if (!song || !prefs || index < 0 || index >= prefs->mUserShuffles.Count()) {
@@ -456,6 +460,7 @@ void TTrackMixerPostDeviceView::ApplyGroovePreset(int index) {
 }
 
 void TTrackMixerPostDeviceView::StoreGroovePreset(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
   TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   if (!song || !prefs || index < 0 || index >= prefs->mUserShuffles.Count()) {
@@ -469,6 +474,7 @@ void TTrackMixerPostDeviceView::StoreGroovePreset(int index) {
 }
 
 void TTrackMixerPostDeviceView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mpTrack ? mpTrack->Song() : nullptr;
   if (!song || !mpGroovePresets) {
     return;
@@ -497,6 +503,7 @@ void TTrackMixerPostDeviceView::OnTrackIndexChanged(TObservable* sender, int cod
 }
 
 void TTrackMixerPostDeviceView::UpdateMidiMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSequencerTrack* track = Track();
   for (const auto& [field, control] : {std::pair{mpPostVolumeField.Get(), int(kMixerPostVolume)},
                                        std::pair{mpPostPanningField.Get(), int(kMixerPostPanning)}}) {
@@ -566,6 +573,7 @@ TSampleMixerDeviceView::~TSampleMixerDeviceView() {
 }
 
 bool TSampleMixerDeviceView::RoutesToTracks() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return !mpSong || (mpSong->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
 }
 
@@ -590,6 +598,7 @@ void TSampleMixerDeviceView::OnRoutingSourceChanged(TObservable* sender, int cod
 }
 
 void TSampleMixerDeviceView::UpdateRoutingItems() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpChain) {
     const TStringDeque names = mpChain->GetRoutingNames();
     mpRoutingMenu->SetItems(std::vector<TString>(names.begin(), names.end()));

@@ -2,6 +2,7 @@
 
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -112,6 +113,7 @@ TChorus2DeviceView::~TChorus2DeviceView() {
 TSweptFilterDevice* TChorus2DeviceView::Swept() const { return static_cast<TSweptFilterDevice*>(Device()); }
 
 std::vector<TColumnRack*> TChorus2DeviceView::FilterControls() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {mFilterFreqRack.Get(), mFilterResoRack.Get(), mFilterDriveRack.Get()};
 }
 
@@ -126,6 +128,7 @@ void TChorus2DeviceView::BuildFilterControls() {
 }
 
 void TChorus2DeviceView::UpdateFilterControls() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shown = Swept()->FilterType().AudioValue().Value() > kChorus2FilterShownAbove;
   for (TColumnRack* rack : FilterControls()) {
     rack->SetVisible(shown);
@@ -134,6 +137,7 @@ void TChorus2DeviceView::UpdateFilterControls() {
 }
 
 void TChorus2DeviceView::OnFilterTypeChanged(TObservable*, int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (code == TObservable::kDidChange) {
     mFilterTypeIndex->Refresh();
     UpdateFilterControls();
@@ -141,6 +145,7 @@ void TChorus2DeviceView::OnFilterTypeChanged(TObservable*, int code) {
 }
 
 void TChorus2DeviceView::OnFilterParametersChanged(TObservable*, int code) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (code != TObservable::kDidChange) {
     return;
   }
@@ -161,11 +166,20 @@ int TChorus2DeviceView::FilterTypeIndex() const {
 
 void TChorus2DeviceView::ChooseFilterType(int index) { Swept()->FilterType().AudioValue().SetValue(float(index)); }
 
-float TChorus2DeviceView::LfoLevel() const { return LfoPositionLevel(Swept()->LfoDisplayValue()); }
+float TChorus2DeviceView::LfoLevel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return LfoPositionLevel(Swept()->LfoDisplayValue());
+}
 
-void TChorus2DeviceView::OnResetClick() { TriggerLfoReset(Swept()->Reset(), false); }
+void TChorus2DeviceView::OnResetClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(Swept()->Reset(), false);
+}
 
-void TChorus2DeviceView::OnResetRightClick() { TriggerLfoReset(Swept()->Reset(), true); }
+void TChorus2DeviceView::OnResetRightClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(Swept()->Reset(), true);
+}
 
 TFlanger2DeviceView::TFlanger2DeviceView(TFlanger2Device* device)
     : TChorus2DeviceView(device,

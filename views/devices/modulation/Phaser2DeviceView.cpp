@@ -1,5 +1,6 @@
 #include "views/devices/modulation/Phaser2DeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -53,8 +54,17 @@ TPhaser2DeviceView::~TPhaser2DeviceView() = default;
 
 TPhaser2Device* TPhaser2DeviceView::Phaser() const { return static_cast<TPhaser2Device*>(Device()); }
 
-float TPhaser2DeviceView::LfoLevel() const { return LfoPositionLevel(Phaser()->LfoDisplayValue()); }
+float TPhaser2DeviceView::LfoLevel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return LfoPositionLevel(Phaser()->LfoDisplayValue());
+}
 
-void TPhaser2DeviceView::OnResetClick() { TriggerLfoReset(Phaser()->Reset(), false); }
+void TPhaser2DeviceView::OnResetClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(Phaser()->Reset(), false);
+}
 
-void TPhaser2DeviceView::OnResetRightClick() { TriggerLfoReset(Phaser()->Reset(), true); }
+void TPhaser2DeviceView::OnResetRightClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(Phaser()->Reset(), true);
+}

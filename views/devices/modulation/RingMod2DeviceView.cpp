@@ -1,5 +1,6 @@
 #include "views/devices/modulation/RingMod2DeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -24,5 +25,6 @@ TRingMod2DeviceView::TRingMod2DeviceView(TRingMod2Device* device) : TFilterDevic
 TRingMod2DeviceView::~TRingMod2DeviceView() = default;
 
 TString TRingMod2DeviceView::OscillatorValueText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TRingMod2Device*>(Device())->OscillatorType().AudioValueString();
 }

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -59,5 +60,6 @@ TRingModDeviceView::TRingModDeviceView(TRingModDevice* device) : TFilterDeviceVi
 TRingModDeviceView::~TRingModDeviceView() = default;
 
 TString TRingModDeviceView::GetOscillatorText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TRingModDevice*>(Device())->OscillatorType().AudioValueString();
 }

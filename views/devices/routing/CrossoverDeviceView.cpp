@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
@@ -143,6 +144,7 @@ TCrossoverDeviceView::~TCrossoverDeviceView() {
 }
 
 void TCrossoverDeviceView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceView::OnSkinChanged();
   for (const TPtr<TRecolorableBitmapView>& icon : mWarningIcons) {
     ColourSendWarningIcon(*icon);
@@ -150,14 +152,19 @@ void TCrossoverDeviceView::OnSkinChanged() {
 }
 
 void TCrossoverDeviceView::SetReceiverIndex(int band, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (band >= 0 && band < kBands) {
     SetSendReceiverIndex(mCrossover->Output(band), index);
   }
 }
 
-void TCrossoverDeviceView::ShowReceiverWarning(int band) { ShowSendReceiverWarning(mCrossover->Output(band)); }
+void TCrossoverDeviceView::ShowReceiverWarning(int band) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowSendReceiverWarning(mCrossover->Output(band));
+}
 
 void TCrossoverDeviceView::UpdateReceiverLists() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TString> names = SendReceiverNames(*mCrossover, true);
   for (const TPtr<TPopUpMenu>& chooser : mReceiverPopUps) {
     chooser->SetItems(names);
@@ -166,12 +173,14 @@ void TCrossoverDeviceView::UpdateReceiverLists() {
 }
 
 void TCrossoverDeviceView::UpdateWarningIcons() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int band = 0; band < kBands; ++band) {
     UpdateSendWarningIcon(*mWarningIcons[size_t(band)], mCrossover->Output(band));
   }
 }
 
 void TCrossoverDeviceView::UpdateGraphVisibility() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shown = mCrossover->mGraphVisible.Value();
   const int extra = shown ? mGraph->Width() : 0;
   mGraph->SetVisible(shown);
@@ -185,12 +194,14 @@ void TCrossoverDeviceView::UpdateGraphVisibility() {
 }
 
 void TCrossoverDeviceView::ShowGraph() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mCrossover->mGraphVisible.Value()) {
     mCrossover->mGraphVisible = true;
   }
 }
 
 void TCrossoverDeviceView::HideGraph() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCrossover->mGraphVisible.Value()) {
     mCrossover->mGraphVisible = false;
   }

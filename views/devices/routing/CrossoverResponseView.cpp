@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -94,11 +95,13 @@ void TCrossoverResponseView::ApplyOptionsButtonColors() {
 }
 
 void TCrossoverResponseView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ApplyOptionsButtonColors();
   Invalidate();
 }
 
 void TCrossoverResponseView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mOptionsButton->SetPosition(Width() - kOptionsButtonSize - 2, Height() - kOptionsButtonSize - 2);
 }
 
@@ -111,11 +114,13 @@ float TCrossoverResponseView::Range() const {
 // ---- geometry
 
 int TCrossoverResponseView::CrossoverPosition(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceParameter& split = index == 0 ? mDevice->LowFrequency() : mDevice->HighFrequency();
   return FrequencyAxis::OffsetOfNormalized(split.AudioValue().Value(), Width() - 2 * kCrossoverBandInset);
 }
 
 int TCrossoverResponseView::BandLevel(int band) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int height = Height() - 2 * kCrossoverBandInset;
   const float range = Range();
   const float amount = mDevice->Output(band).Amount().AudioValue().Value();
@@ -125,6 +130,7 @@ int TCrossoverResponseView::BandLevel(int band) const {
 }
 
 TPointT<int> TCrossoverResponseView::BandHandlePoint(int band) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int width = Width() - 2 * kCrossoverBandInset;
   const int low = CrossoverPosition(0);
   const int high = CrossoverPosition(1);
@@ -142,12 +148,14 @@ TPointT<int> TCrossoverResponseView::BandHandlePoint(int band) const {
 }
 
 TPointT<int> TCrossoverResponseView::CrossoverHandlePoint(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int>& at = AbsolutePosition();
   return {at.mX + kCrossoverBandInset + CrossoverPosition(index),
           at.mY + kCrossoverBandInset + (Height() - 2 * kCrossoverBandInset) / 2};
 }
 
 std::pair<int, int> TCrossoverResponseView::HitTest(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int offset = x - AbsolutePosition().mX - kCrossoverBandInset;
   const int low = CrossoverPosition(0);
   const int high = CrossoverPosition(1);
@@ -227,6 +235,7 @@ void TCrossoverResponseView::DrawBackground(TSurface& port) {
 }
 
 void TCrossoverResponseView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawBackground(port);
   const TPointT<int>& at = AbsolutePosition();
   const int left = at.mX + kCrossoverBandInset;
@@ -282,9 +291,13 @@ void TCrossoverResponseView::SetShape(int shape) {
   }
 }
 
-bool TCrossoverResponseView::WantsMouseCapture(int x, int y, int) { return !mOptionsButton->ContainsPoint(x, y); }
+bool TCrossoverResponseView::WantsMouseCapture(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return !mOptionsButton->ContainsPoint(x, y);
+}
 
 void TCrossoverResponseView::OnCaptureStarted(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto [kind, index] = HitTest(x);
   mCaptureKind = kind;
   mDraggedBand = kind == kCaptureBand ? index : -1;
@@ -300,6 +313,7 @@ void TCrossoverResponseView::OnCaptureStarted(int x, int, int) {
 }
 
 bool TCrossoverResponseView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCaptureKind == kCaptureNone) {
     return false;
   }
@@ -337,6 +351,7 @@ bool TCrossoverResponseView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TCrossoverResponseView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPointT<int> target;
   if (mCaptureKind == kCaptureBand) {
     target = BandHandlePoint(mDraggedBand);
@@ -357,6 +372,7 @@ void TCrossoverResponseView::OnCaptureReleased(int, int, int) {
 }
 
 bool TCrossoverResponseView::OnMouseMove(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int shape = TDragPointer::kDefaultShape;
   if (!mOptionsButton->ContainsPoint(x, y)) {
     const int kind = HitTest(x).first;
@@ -366,13 +382,20 @@ bool TCrossoverResponseView::OnMouseMove(int x, int y, int) {
   return false;
 }
 
-void TCrossoverResponseView::OnMouseEnter(int, int, int) { Invalidate(); }
+void TCrossoverResponseView::OnMouseEnter(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Invalidate();
+}
 
-void TCrossoverResponseView::OnMouseLeave(int, int, int) { Invalidate(); }
+void TCrossoverResponseView::OnMouseLeave(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Invalidate();
+}
 
 // ---- options
 
 TContextMenuEntries TCrossoverResponseView::OptionsMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   const float range = mDevice->mGraphLevelRange.Value();
   for (int value : kRangeChoices) {
@@ -385,12 +408,14 @@ TContextMenuEntries TCrossoverResponseView::OptionsMenuEntries() {
 }
 
 void TCrossoverResponseView::ShowOptionsMenu() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int>& button = mOptionsButton->AbsolutePosition();
   new TContextMenu(this, TString(), OptionsMenuEntries(),
                    {button.mX + kCrossoverMenuOffset, button.mY + kCrossoverMenuOffset}, true);
 }
 
 void TCrossoverResponseView::SetGraphRange(int range) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (std::find(std::begin(kRangeChoices), std::end(kRangeChoices), range) != std::end(kRangeChoices)) {
     mDevice->mGraphLevelRange = float(range);
   }

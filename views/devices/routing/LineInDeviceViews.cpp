@@ -3,6 +3,7 @@
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -140,6 +141,7 @@ TLineInDeviceView::~TLineInDeviceView() = default;
 TLineInDevice* TLineInDeviceView::LineIn() const { return static_cast<TLineInDevice*>(Device()); }
 
 void TLineInDeviceView::UpdateChannelList() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioIOArchitecture* driver = LineInDriver();
   const char16_t* placeholder = u"None";
   std::vector<TString> names;
@@ -163,6 +165,7 @@ void TLineInDeviceView::UpdateChannelList() {
 }
 
 void TLineInDeviceView::UpdateLatencyRow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TAudioIOArchitecture* driver = LineInDriver();
   // No driver at all is the plug-in's own case too: the host drives the audio.
   mLatencyRow->SetVisible(driver && driver->DriverType() != kAudioDriverHostDriven);

@@ -1,5 +1,6 @@
 #include "views/devices/routing/RodudiDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/devices/FilterDevice.h"
@@ -49,6 +50,7 @@ TRodudiDeviceView::TRodudiDeviceView(TRodudiDevice* device)
 TRodudiDeviceView::~TRodudiDeviceView() = default;
 
 void TRodudiDeviceView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mInnerChainView || Width() < 1 || Height() < 1) {
     return;
   }
@@ -59,6 +61,7 @@ void TRodudiDeviceView::UpdateLayout() {
 }
 
 void TRodudiDeviceView::RevealMappedParameter(TFilterDeviceParameter* parameter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RevealSubChainDevice(*mInnerChainView, parameter);
 }
 

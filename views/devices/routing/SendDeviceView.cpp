@@ -5,6 +5,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "gui/skin/SkinColors.h"
@@ -231,22 +232,36 @@ TSendDeviceView::~TSendDeviceView() {
 }
 
 void TSendDeviceView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceView::OnSkinChanged();
   ColourSendWarningIcon(*mWarningIcon);
 }
 
-int TSendDeviceView::GetReceiverIndex() const { return mSendDevice->Output(0).ReceiverIndex(); }
+int TSendDeviceView::GetReceiverIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSendDevice->Output(0).ReceiverIndex();
+}
 
-void TSendDeviceView::SetReceiverIndex(int index) { SetSendReceiverIndex(mSendDevice->Output(0), index); }
+void TSendDeviceView::SetReceiverIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SetSendReceiverIndex(mSendDevice->Output(0), index);
+}
 
 void TSendDeviceView::UpdateReceiverList() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mReceiverPopUp->SetItems(SendReceiverNames(*mSendDevice, false));
   RefreshLinkedValues();
 }
 
-void TSendDeviceView::UpdateWarningIcon() { UpdateSendWarningIcon(*mWarningIcon, mSendDevice->Output(0)); }
+void TSendDeviceView::UpdateWarningIcon() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  UpdateSendWarningIcon(*mWarningIcon, mSendDevice->Output(0));
+}
 
-void TSendDeviceView::ShowReceiverWarning() { ShowSendReceiverWarning(mSendDevice->Output(0)); }
+void TSendDeviceView::ShowReceiverWarning() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ShowSendReceiverWarning(mSendDevice->Output(0));
+}
 
 void TSendDeviceView::OnReceiversChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "document/DocumentList.h"
@@ -170,7 +171,10 @@ TSideChainDeviceView::~TSideChainDeviceView() {
   mSideChain->DestEffectIndex().mValue.RemoveNotifier(this, &TSideChainDeviceView::OnDestEffectChanged);
 }
 
-TSideChainDevice* TSideChainDeviceView::SideChainDevice() const { return mSideChain.Get(); }
+TSideChainDevice* TSideChainDeviceView::SideChainDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mSideChain.Get();
+}
 
 bool TSideChainDeviceView::IsInChain() const { return TFilterDevice::GetOwningDeviceContainer(mSideChain.Get()) != nullptr; }
 
@@ -188,6 +192,7 @@ TSideChainDeviceView::TOwnerKind TSideChainDeviceView::OwnerKind() const {
 // ---- items
 
 void TSideChainDeviceView::RebuildReceiverItems() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries = {SideChainText(u"None")};
   std::vector<TString> shortTexts = {SideChainText(u"N/A")};
   const int own = mSideChain->GetOwnChainIndex();
@@ -243,6 +248,7 @@ void TSideChainDeviceView::RebuildReceiverItems() {
 }
 
 void TSideChainDeviceView::RebuildDeviceItems() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TString> entries = {SideChainText(u"None")};
   if (const TFilterDeviceContainer* target = IsInChain() ? mSideChain->GetTargetChain() : nullptr) {
     for (int i = 0; i < target->DeviceCount(); ++i) {

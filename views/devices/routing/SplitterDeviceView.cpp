@@ -1,8 +1,9 @@
 #include "views/devices/routing/SplitterDeviceView.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
-#include "base/text/String.h"
 #include "base/core/Delegate.h"
+#include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -132,7 +133,10 @@ TSplitterDeviceView::~TSplitterDeviceView() {
   device->mMonitorVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
 }
 
-TSplitterDevice* TSplitterDeviceView::Splitter() const { return static_cast<TSplitterDevice*>(SubChainDevice()); }
+TSplitterDevice* TSplitterDeviceView::Splitter() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return static_cast<TSplitterDevice*>(SubChainDevice());
+}
 
 int TSplitterDeviceView::VisibleChainIndex() const {
   const int index = Splitter()->mCurrentlyVisibleChain.Value();
@@ -148,6 +152,7 @@ void TSplitterDeviceView::ShowSelectedChain() {
 }
 
 void TSplitterDeviceView::UpdateLayout() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mChainViews.size() != static_cast<std::size_t>(Splitter()->ChainCount()) || Width() < 1 || Height() < 1) {
     return;
   }
@@ -216,6 +221,7 @@ void TSplitterDeviceView::OnPrehearClicked() {
 }
 
 void TSplitterDeviceView::RevealMappedDevice(TFilterDeviceParameter* parameter) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* device = SubChainParameterOwnerDevice(parameter);
   if (!device) {
     return;
@@ -232,6 +238,7 @@ void TSplitterDeviceView::RevealMappedDevice(TFilterDeviceParameter* parameter) 
 }
 
 void TSplitterDeviceView::OnChainSelectorDrop(int, int, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int visible = VisibleChainIndex();
   if (visible < 0 || !content) {
     return;

@@ -1,6 +1,7 @@
 #include "views/devices/routing/SubChainDeviceMacroMappingDialog.h"
 
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
@@ -26,10 +27,12 @@ TSubChainDeviceMacroMappingDialog::TSubChainDeviceMacroMappingDialog(
 TSubChainDeviceMacroMappingDialog::~TSubChainDeviceMacroMappingDialog() = default;
 
 TSubChainDeviceMacroMappingListView* TSubChainDeviceMacroMappingDialog::List() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TSubChainDeviceMacroMappingListView*>(ListFrame());
 }
 
 TString TSubChainDeviceMacroMappingDialog::TitleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSubChainDeviceMacroMappingListView* list = List();
   TSubChainDeviceMacroParameter* macro = list ? list->MappedMacro() : nullptr;
   if (!macro) {
@@ -39,6 +42,7 @@ TString TSubChainDeviceMacroMappingDialog::TitleText() const {
 }
 
 bool TSubChainDeviceMacroMappingDialog::CanClose(bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpDevice->mMappingMacroIndex.Value() != -1) {
     mpDevice->mMappingMacroIndex = -1;
   }

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/buttons/Button.h"
@@ -87,26 +88,36 @@ TSubChainDeviceMacroMappingKnobView::~TSubChainDeviceMacroMappingKnobView() {
 }
 
 TSubChainDeviceMacroParameter* TSubChainDeviceMacroMappingKnobView::Macro() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return &mDevice->Macro(mMacroIndex);
 }
 
 void TSubChainDeviceMacroMappingKnobView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRoot) {
     mRoot->SetSize(Width(), Height());
   }
 }
 
-void TSubChainDeviceMacroMappingKnobView::SetMapSwitchVisible(bool visible) { mMapSwitch->SetVisible(visible); }
+void TSubChainDeviceMacroMappingKnobView::SetMapSwitchVisible(bool visible) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mMapSwitch->SetVisible(visible);
+}
 
 bool TSubChainDeviceMacroMappingKnobView::IsMapSwitchOn() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMidiMappingFrameStatics* statics = TMidiMappingFrameStatics::Instance();
   const bool owned = statics && statics->mModeContext == mOwner;
   return owned && mDevice->mMappingMacroIndex.Value() == mMacroIndex;
 }
 
-void TSubChainDeviceMacroMappingKnobView::UpdateMapSwitch() { mMapSwitch->SetBaseState(IsMapSwitchOn() ? 0 : 1); }
+void TSubChainDeviceMacroMappingKnobView::UpdateMapSwitch() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mMapSwitch->SetBaseState(IsMapSwitchOn() ? 0 : 1);
+}
 
 void TSubChainDeviceMacroMappingKnobView::UpdateKnobState() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool mapped = Macro()->MappingCount() > 0;
   const bool enabled = mapped && mDevice->IsActiveParameter()->mValue.Value() > 0.5f;
   mKnob->SetEnabled(enabled);

@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentNode.h"
@@ -154,11 +155,13 @@ TSubChainDeviceMacroMappingListView::~TSubChainDeviceMacroMappingListView() {
 }
 
 TSubChainDeviceMacroParameter* TSubChainDeviceMacroMappingListView::MappedMacro() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = mpDevice->mMappingMacroIndex.Value();
   return index >= 0 && index < mpDevice->MacroCount() ? &mpDevice->Macro(index) : nullptr;
 }
 
 void TSubChainDeviceMacroMappingListView::ScrollToParameter(TFilterDeviceParameter* parameter) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (parameter && mScrollToParameter) {
     mScrollToParameter(parameter);
   }
@@ -180,6 +183,7 @@ void TSubChainDeviceMacroMappingListView::AttachToMacro(TSubChainDeviceMacroPara
 }
 
 void TSubChainDeviceMacroMappingListView::Rebuild() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   BeginRowsRebuild();
   if (TSubChainDeviceMacroParameter* macro = mMacro.Get()) {
     for (const TPtr<TSubChainDeviceMacroMapping>& mapping : macro->GetMappings()) {
@@ -191,6 +195,7 @@ void TSubChainDeviceMacroMappingListView::Rebuild() {
 }
 
 TString TSubChainDeviceMacroMappingListView::OverlayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSubChainDeviceMacroParameter* macro = mMacro.Get();
   if (!macro || macro->MappingCount() > 0) {
     return TString();

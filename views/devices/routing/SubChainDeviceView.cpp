@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentRoot.h"
@@ -83,6 +84,7 @@ TSubChainDeviceChainView::TSubChainDeviceChainView(TSubChainDeviceView* owner, T
 TSubChainDeviceChainView::~TSubChainDeviceChainView() = default;
 
 void TSubChainDeviceChainView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceChainView::OnResized();
   if (TSubChainDeviceView* owner = mOwner.Get()) {
     owner->UpdateLayout();
@@ -218,6 +220,7 @@ void TSubChainDeviceView::SyncKnobCount() {
 }
 
 void TSubChainDeviceView::DecreaseMacroCount() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = mSubChainDevice->mNumActiveMacros.Value();
   const int next = std::clamp(value - 1, 1, mSubChainDevice->MacroCount());
   if (next != value) {
@@ -227,6 +230,7 @@ void TSubChainDeviceView::DecreaseMacroCount() {
 }
 
 void TSubChainDeviceView::IncreaseMacroCount() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int value = mSubChainDevice->mNumActiveMacros.Value();
   const int next = std::clamp(value + 1, 1, mSubChainDevice->MacroCount());
   if (next != value) {
@@ -248,11 +252,13 @@ void TSubChainDeviceView::ApplyEditModeToMacros() {
 }
 
 bool TSubChainDeviceView::OwnsMappingMode() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMidiMappingFrameStatics* statics = TMidiMappingFrameStatics::Instance();
   return statics && statics->mModeContext == this;
 }
 
 void TSubChainDeviceView::OpenMacroMappingDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool wasOpening = mOpeningDialog;
   mOpeningDialog = true;
   if (!OwnsMappingMode()) {
@@ -288,10 +294,12 @@ void TSubChainDeviceView::OpenMacroMappingDialog() {
 }
 
 TSubChainDeviceMacroMappingDialog* TSubChainDeviceView::MappingDialog() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mMappingDialog && mMappingDialog->IsOpen() ? mMappingDialog.Get() : nullptr;
 }
 
 void TSubChainDeviceView::CloseMacroMappingDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (OwnsMappingMode()) {
     EndParameterMappingMode();
   }
@@ -302,6 +310,7 @@ void TSubChainDeviceView::CloseMacroMappingDialog() {
 }
 
 void TSubChainDeviceView::RemoveSelectedMacroMapping() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = mSubChainDevice->mMappingMacroIndex.Value();
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
   TMidiMappingFrame* frame = GetSelectedMappingFrame();
@@ -320,6 +329,7 @@ void TSubChainDeviceView::RemoveSelectedMacroMapping() {
 }
 
 void TSubChainDeviceView::MapSelectedFrame() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int index = mSubChainDevice->mMappingMacroIndex.Value();
   TMidiMappingFrame* frame = GetSelectedMappingFrame();
   if (index < 0 || index >= mSubChainDevice->MacroCount() || !frame || !OwnsMappingMode()) {

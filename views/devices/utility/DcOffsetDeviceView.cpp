@@ -1,5 +1,6 @@
 #include "views/devices/utility/DcOffsetDeviceView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
@@ -36,5 +37,6 @@ TDcOffsetDeviceView::TDcOffsetDeviceView(TDcOffsetDevice* device) : TFilterDevic
 TDcOffsetDeviceView::~TDcOffsetDeviceView() = default;
 
 bool TDcOffsetDeviceView::IsOffsetSliderEnabled() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TDcOffsetDevice*>(Device())->AutoDc().AudioValue().Value() < kDcOffsetAutoThreshold;
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/Delegate.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
@@ -173,9 +174,15 @@ TPtr<TColumnRack> TExciterDeviceView::BuildPage(TExciterDevice& device, int band
   return page;
 }
 
-int TExciterDeviceView::VisibleBandButton() const { return 2 - mDevice->mVisibleBand.Value(); }
+int TExciterDeviceView::VisibleBandButton() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return 2 - mDevice->mVisibleBand.Value();
+}
 
-void TExciterDeviceView::SetVisibleBandButton(int index) { mDevice->mVisibleBand.SetValue(2 - index); }
+void TExciterDeviceView::SetVisibleBandButton(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mDevice->mVisibleBand.SetValue(2 - index);
+}
 
 void TExciterDeviceView::UpdateBandModeRows(int band, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {

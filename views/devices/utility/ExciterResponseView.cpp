@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -84,12 +85,14 @@ void TExciterResponseView::OnParameterChanged(TObservable*, int code) {
 }
 
 int TExciterResponseView::CrossoverPosition(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The crossover values follow the axis's curve (100^f - 1) / 99 over the range above 10 Hz.
   return FrequencyAxis::OffsetOfNormalized(ExciterCrossover(*mDevice, index).AudioValue().Value(),
                                            Width() - 2 * kMargin);
 }
 
 TExciterResponseView::THit TExciterResponseView::HitTest(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int offset = x - AbsolutePosition().mX - kMargin;
   const int low = CrossoverPosition(0);
   const int high = CrossoverPosition(1);
@@ -128,11 +131,13 @@ TExciterResponseView::THit TExciterResponseView::HitTest(int x) const {
 }
 
 TPointT<int> TExciterResponseView::HandlePosition(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {AbsolutePosition().mX + kMargin + CrossoverPosition(index),
           AbsolutePosition().mY + kMargin + (Height() - 2 * kMargin) / 2};
 }
 
 float TExciterResponseView::BandOpacity(int band) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return band == mDevice->mVisibleBand.Value() ? kExciterShownBandOpacity : kExciterOtherBandOpacity;
 }
 
@@ -143,9 +148,13 @@ void TExciterResponseView::SetShape(int shape) {
   }
 }
 
-bool TExciterResponseView::WantsMouseCapture(int, int, int) { return true; }
+bool TExciterResponseView::WantsMouseCapture(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return true;
+}
 
 void TExciterResponseView::OnCaptureStarted(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLastPointer = Window() ? Pointer().Position(*this) : TPointT<int>{-1, -1};
   const THit hit = HitTest(x);
   mCaptureKind = hit.mKind;
@@ -163,6 +172,7 @@ void TExciterResponseView::OnCaptureStarted(int x, int, int) {
 }
 
 bool TExciterResponseView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCaptureKind != kCaptureCrossover || mDraggedCrossover < 0) {
     return false;
   }
@@ -191,6 +201,7 @@ bool TExciterResponseView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TExciterResponseView::OnCaptureReleased(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCaptureKind == kCaptureCrossover && mDraggedCrossover >= 0) {
     const TPointT<int> handle = HandlePosition(mDraggedCrossover);
     mCaptureKind = kCaptureNone;
@@ -207,6 +218,7 @@ void TExciterResponseView::OnCaptureReleased(int, int, int) {
 }
 
 bool TExciterResponseView::OnMouseMove(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetShape(HitTest(x).mKind == kHitHandle ? kResizeShape : TDragPointer::kDefaultShape);
   return false;
 }
@@ -232,6 +244,7 @@ void TExciterResponseView::DrawBackground(TSurface& port) {
 }
 
 void TExciterResponseView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   DrawBackground(port);
   const TRectT<int> rect = AbsoluteRect();
   const int innerWidth = rect.mWidth - 2 * kMargin;

@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/racks/Racks.h"
@@ -65,9 +66,13 @@ TNotePadDeviceView::TNotePadDeviceView(TNotePadDevice* device) : TFilterDeviceVi
 // The observer part detaches the notifier.
 TNotePadDeviceView::~TNotePadDeviceView() = default;
 
-bool TNotePadDeviceView::IsLocked() const { return mTextField->mReadOnly; }
+bool TNotePadDeviceView::IsLocked() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mTextField->mReadOnly;
+}
 
 void TNotePadDeviceView::UpdateEditable() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool active = Device()->IsActiveParameter()->AudioValue().Value() > kNotePadActiveAbove;
   const int style = active ? kActiveBackgroundStyle : kLockedBackgroundStyle;
   if (TBackgroundView* background = mTextField->Background(); background && background->Style() != style) {

@@ -1,5 +1,6 @@
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/Serializable.h"
 #include "gui/core/DragContent.h"
@@ -27,6 +28,7 @@ TSampleEffectsMixerDeviceChainHeaderView::TSampleEffectsMixerDeviceChainHeaderVi
 TSampleEffectsMixerDeviceChainHeaderView::~TSampleEffectsMixerDeviceChainHeaderView() = default;
 
 bool TSampleEffectsMixerDeviceChainHeaderView::OnMouseDrag(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConstValue<int>* index = IndexValue();
   if (!index) {
     // The "None" row has nothing to drag.

@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
@@ -71,9 +72,13 @@ TSampleEffectsMixerDeviceChainScrollerView::~TSampleEffectsMixerDeviceChainScrol
 
 // ---- rows
 
-int TSampleEffectsMixerDeviceChainScrollerView::RowCount() const { return mRack->ChildCount(); }
+int TSampleEffectsMixerDeviceChainScrollerView::RowCount() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mRack->ChildCount();
+}
 
 TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerDeviceChainScrollerView::Row(int position) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (position < 0 || position >= RowCount()) {
     return nullptr;
   }
@@ -81,6 +86,7 @@ TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerDeviceChainScrollerView::
 }
 
 void TSampleEffectsMixerDeviceChainScrollerView::InsertChainRow(TSampleFilterDeviceChain* chain, int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSampleEffectsMixerDeviceChainView> row(
       new TSampleEffectsMixerDeviceChainView(this, mGenerator.Get(), chain));
   if (mRack->Width() > 0) {
@@ -131,6 +137,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnChainsSwapped(TObservable* se
 // ---- scrolling
 
 void TSampleEffectsMixerDeviceChainScrollerView::RevealSelectedChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mGenerator || Width() <= 0 || Height() <= 0 || ContentHeight() <= VisibleHeight()) {
     return;
   }
@@ -156,6 +163,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::RevealSelectedChain() {
 // ---- chain drags
 
 int TSampleEffectsMixerDeviceChainScrollerView::ChainDropIndex(int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<sample_modulation_matrix::TRowSpan> spans;
   for (int position = 0; position < RowCount(); ++position) {
     const TRectT<int> at = mRack->ChildAt(position)->AbsoluteRect();
@@ -165,10 +173,12 @@ int TSampleEffectsMixerDeviceChainScrollerView::ChainDropIndex(int y) const {
 }
 
 bool TSampleEffectsMixerDeviceChainScrollerView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return content && content->ContentType() == TString(TSampleFilterDeviceChainDragContent::kContentType);
 }
 
 void TSampleEffectsMixerDeviceChainScrollerView::OnDragMove(int, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AcceptsDrop(0, y, content, 0)) {
     return;
   }
@@ -186,11 +196,18 @@ void TSampleEffectsMixerDeviceChainScrollerView::ClearDropIndex() {
   }
 }
 
-void TSampleEffectsMixerDeviceChainScrollerView::OnDragCompleted(TDragContent*, int) { ClearDropIndex(); }
+void TSampleEffectsMixerDeviceChainScrollerView::OnDragCompleted(TDragContent*, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ClearDropIndex();
+}
 
-void TSampleEffectsMixerDeviceChainScrollerView::OnDragEnded(TDragContent*) { ClearDropIndex(); }
+void TSampleEffectsMixerDeviceChainScrollerView::OnDragEnded(TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ClearDropIndex();
+}
 
 void TSampleEffectsMixerDeviceChainScrollerView::OnDrop(int, int, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* dragged = dynamic_cast<TSampleFilterDeviceChainDragContent*>(content);
   TSampleFilterDeviceChain* chain = dragged ? dragged->Chain() : nullptr;
   TInstrumentSampleGenerator* generator = mGenerator.Get();
@@ -229,6 +246,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnDrop(int, int, TDragContent* 
 // ---- drawing
 
 void TSampleEffectsMixerDeviceChainScrollerView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor darkened = SampleDeviceChainSkinColour(&TSkinColors::mBody_Back) * kBrightnessSunken;
   for (int position = 0; position < RowCount(); ++position) {
     const TRectT<int> at = mRack->ChildAt(position)->AbsoluteRect();
@@ -244,6 +262,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::Draw(TSurface& port) {
 }
 
 void TSampleEffectsMixerDeviceChainScrollerView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int last = RowCount() - 1;
   if (mDropIndex < 0 || mDropIndex > last || last < 0) {
     return;

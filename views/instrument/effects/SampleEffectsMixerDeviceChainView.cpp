@@ -7,6 +7,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
@@ -246,9 +247,11 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
       observable->RemoveNotifier(this, handler);
     }
   }
+  // In the row's own role: the audio device's state changes on the Audio role too (a host that
+  // changes the block size from its processing call), and the row hears of it on the GUI thread.
   for (TObservable* source : routingSources) {
     if (watch) {
-      source->AddNotifier(this, &TSelf::OnRoutingSourceChanged, TObservable::kDeliverDirect);
+      source->AddNotifier(this, &TSelf::OnRoutingSourceChanged);
     } else {
       source->RemoveNotifier(this, &TSelf::OnRoutingSourceChanged);
     }
@@ -265,17 +268,20 @@ bool TSampleEffectsMixerDeviceChainView::RoutesToTracks() const {
 }
 
 TSampleEffectsMixerView* TSampleEffectsMixerDeviceChainView::Mixer() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleEffectsMixerDeviceChainScrollerView* list = mList.Get();
   return list ? list->Mixer() : nullptr;
 }
 
 void TSampleEffectsMixerDeviceChainView::NotifyMixerSelectionChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleEffectsMixerView* mixer = Mixer()) {
     mixer->OnSelectionChanged();
   }
 }
 
 int TSampleEffectsMixerDeviceChainView::OwnIndex() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mChain && mGenerator ? mGenerator->IndexOfDeviceChain(mChain.Get()) : -1;
 }
 
@@ -322,6 +328,7 @@ void TSampleEffectsMixerDeviceChainView::ChooseRouting(int index) {
 }
 
 void TSampleEffectsMixerDeviceChainView::UpdateRoutingEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mChain && mRouting) {
     const TStringDeque names = mChain->GetRoutingNames();
     mRouting->SetItems(std::vector<TString>(names.begin(), names.end()));
@@ -346,6 +353,7 @@ TSampleEffectsMixerDeviceView* TSampleEffectsMixerDeviceChainView::SlotOf(const 
 }
 
 void TSampleEffectsMixerDeviceChainView::InsertDeviceView(TFilterDevice* device, int slotIndex) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!device || !mRack) {
     return;
   }
@@ -368,6 +376,7 @@ void TSampleEffectsMixerDeviceChainView::InsertDeviceView(TFilterDevice* device,
 }
 
 void TSampleEffectsMixerDeviceChainView::RemoveDeviceView(TFilterDevice* device) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::find_if(mSlots.begin(), mSlots.end(),
                                   [device](const TPtr<TSampleEffectsMixerDeviceView>& slot) {
                                     return slot->Device() == device;
@@ -386,6 +395,7 @@ void TSampleEffectsMixerDeviceChainView::RemoveDeviceView(TFilterDevice* device)
 }
 
 void TSampleEffectsMixerDeviceChainView::SwapDeviceViews(TFilterDevice* first, TFilterDevice* second) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleEffectsMixerDeviceView* a = SlotOf(first);
   TSampleEffectsMixerDeviceView* b = SlotOf(second);
   if (!a || !b) {
@@ -435,6 +445,7 @@ void TSampleEffectsMixerDeviceChainView::OnDeviceSelected(TObservable*, int code
 }
 
 void TSampleEffectsMixerDeviceChainView::UpdateDropMarker() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mRack) {
     return;
   }
@@ -451,6 +462,7 @@ void TSampleEffectsMixerDeviceChainView::UpdateDropMarker() {
 }
 
 bool TSampleEffectsMixerDeviceChainView::ScrollStripBy(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mRack || !mRack->CanScrollHorizontally(delta)) {
     return false;
   }
@@ -459,6 +471,7 @@ bool TSampleEffectsMixerDeviceChainView::ScrollStripBy(int delta) {
 }
 
 void TSampleEffectsMixerDeviceChainView::RevealSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDevice* selected = mChain ? mChain->GetSelectedDevice() : nullptr;
   if (!selected || !mStrip || mStrip->IsUnsized()) {
     return;
@@ -484,6 +497,7 @@ void TSampleEffectsMixerDeviceChainView::RevealSelectedDevice() {
 }
 
 int TSampleEffectsMixerDeviceChainView::DeviceDropIndex(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int count = mChain ? mChain->DeviceCount() : 0;
   int result = count;
   for (size_t i = 0; i < mSlots.size(); ++i) {
@@ -499,6 +513,7 @@ int TSampleEffectsMixerDeviceChainView::DeviceDropIndex(int x) const {
 // ---- drops
 
 bool TSampleEffectsMixerDeviceChainView::AcceptsDrop(int, int, TDragContent* content, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || !content) {
     return false;
   }
@@ -524,6 +539,7 @@ bool TSampleEffectsMixerDeviceChainView::WantsMarker(TDragContent* content) cons
 }
 
 void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain) {
     return;
   }
@@ -543,6 +559,7 @@ void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* co
 }
 
 void TSampleEffectsMixerDeviceChainView::OnDragLeave(int, int, TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDropIndex != -1) {
     mDropIndex = -1;
     UpdateDropMarker();
@@ -555,9 +572,15 @@ void TSampleEffectsMixerDeviceChainView::ResetDrag() {
   UpdateDropMarker();
 }
 
-void TSampleEffectsMixerDeviceChainView::OnDragCompleted(TDragContent*, int) { ResetDrag(); }
+void TSampleEffectsMixerDeviceChainView::OnDragCompleted(TDragContent*, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ResetDrag();
+}
 
-void TSampleEffectsMixerDeviceChainView::OnDragEnded(TDragContent*) { ResetDrag(); }
+void TSampleEffectsMixerDeviceChainView::OnDragEnded(TDragContent*) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ResetDrag();
+}
 
 void TSampleEffectsMixerDeviceChainView::SelectResult(TFilterDevice* device) {
   TFilterDeviceContainer* owner = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
@@ -590,6 +613,7 @@ void TSampleEffectsMixerDeviceChainView::DropFiles(const std::vector<TString>& p
 }
 
 void TSampleEffectsMixerDeviceChainView::OnDrop(int x, int, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || !content) {
     return;
   }
@@ -628,6 +652,7 @@ void TSampleEffectsMixerDeviceChainView::OnDrop(int x, int, TDragContent* conten
 // ---- mouse
 
 bool TSampleEffectsMixerDeviceChainView::OnLeftButtonDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mGenerator && (!mChain || OwnIndex() >= 0)) {
     mGenerator->SelectDeviceChain(OwnIndex());
     RefreshLinkedValues();
@@ -638,6 +663,7 @@ bool TSampleEffectsMixerDeviceChainView::OnLeftButtonDown(int, int, int) {
 }
 
 bool TSampleEffectsMixerDeviceChainView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> press = LastPressPosition();
   if (mChain && !(modifiers & kMouseAutoRepeat) && std::abs(x - press.mX) < 4 && std::abs(y - press.mY) < 4) {
     ShowContextMenu({x, y});
@@ -648,6 +674,7 @@ bool TSampleEffectsMixerDeviceChainView::OnRightButtonUp(int x, int y, int modif
 // ---- the menu
 
 void TSampleEffectsMixerDeviceChainView::ShowContextMenu(const TPointT<int>& point) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain) {
     return;
   }
@@ -672,6 +699,7 @@ void TSampleEffectsMixerDeviceChainView::ShowContextMenu(const TPointT<int>& poi
 }
 
 TContextMenuEntries TSampleEffectsMixerDeviceChainView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TContextMenuEntries entries;
   if (!mChain) {
     return entries;
@@ -746,6 +774,7 @@ void TSampleEffectsMixerDeviceChainView::CollectFavoriteEntries() {
 }
 
 void TSampleEffectsMixerDeviceChainView::AddFavoriteDevice(int32_t commandId) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto found = std::find_if(mFavorites.begin(), mFavorites.end(), [commandId](const TFavoriteDeviceEntry& entry) {
     return entry.mCommandId == commandId;
   });
@@ -779,6 +808,7 @@ void TSampleEffectsMixerDeviceChainView::AddFavoriteDevice(int32_t commandId) {
 }
 
 bool TSampleEffectsMixerDeviceChainView::OnWheelUp(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain) {
     return false;
   }
@@ -787,6 +817,7 @@ bool TSampleEffectsMixerDeviceChainView::OnWheelUp(int, int, int) {
 }
 
 bool TSampleEffectsMixerDeviceChainView::OnWheelDown(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain) {
     return false;
   }
@@ -795,6 +826,7 @@ bool TSampleEffectsMixerDeviceChainView::OnWheelDown(int, int, int) {
 }
 
 void TSampleEffectsMixerDeviceChainView::OnTimerTick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || !IsVisibleInTree() || !IsDragAndDropRunning()) {
     return;
   }
@@ -807,6 +839,7 @@ void TSampleEffectsMixerDeviceChainView::OnTimerTick() {
 }
 
 void TSampleEffectsMixerDeviceChainView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mChain || !mChain->IsEmpty() || !mStrip) {
     return;
   }
@@ -818,6 +851,7 @@ void TSampleEffectsMixerDeviceChainView::DrawOverlay(TSurface& port) {
 }
 
 void TSampleEffectsMixerDeviceChainView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLayout->SetPosition(0, 0);
   mLayout->SetSize(Width(), Height());
   UpdateDropMarker();

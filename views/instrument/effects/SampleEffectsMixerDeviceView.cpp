@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/core/CaptureView.h"
 #include "gui/core/DragContent.h"
@@ -144,11 +145,13 @@ bool TSampleEffectsMixerDeviceView::UpdateSelectionState() {
 }
 
 bool TSampleEffectsMixerDeviceView::IsBypassed() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFilterDeviceIsActiveParameter* active = mDevice ? mDevice->IsActiveParameter() : nullptr;
   return active && active->mValue.Value() <= kSampleEffectsSlotActiveThreshold;
 }
 
 TString TSampleEffectsMixerDeviceView::ShownName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDevice) {
     return TString();
   }
@@ -163,10 +166,12 @@ TString TSampleEffectsMixerDeviceView::ShownName() const {
 }
 
 TString TSampleEffectsMixerDeviceView::ShortenedName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AbbreviateTextToWidth(ShownName(), Width() - kSampleEffectsSlotTextInset, kSampleEffectsSlotFontRole);
 }
 
 TColor TSampleEffectsMixerDeviceView::TextColor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TColor font = SampleDeviceChainSkinColour(&TSkinColors::mButton_Font);
   if (!IsBypassed() && mChainSelected) {
     return font;
@@ -177,6 +182,7 @@ TColor TSampleEffectsMixerDeviceView::TextColor() const {
 }
 
 bool TSampleEffectsMixerDeviceView::WantsMouseCapture(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // A right click belongs to the row's menu: no capture, so no drag either.
   return !(modifiers & kMouseRightHeld);
 }
@@ -196,6 +202,7 @@ void TSampleEffectsMixerDeviceView::SelectDeviceAndChain() {
 }
 
 bool TSampleEffectsMixerDeviceView::OnLeftButtonDown(int, int, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (modifiers & kMouseAlt) {
     if (mDevice && mDevice->IsActiveParameter()) {
       const TManeuverScope step(mDevice->GetDocumentRoot());
@@ -208,6 +215,7 @@ bool TSampleEffectsMixerDeviceView::OnLeftButtonDown(int, int, int modifiers) {
 }
 
 bool TSampleEffectsMixerDeviceView::OnLeftDoubleClick(int, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mDevice && mDevice->HasExternalEditor()) {
     mDevice->SetExternalEditorOpen(!mDevice->IsExternalEditorOpen());
   }
@@ -215,6 +223,7 @@ bool TSampleEffectsMixerDeviceView::OnLeftDoubleClick(int, int, int) {
 }
 
 bool TSampleEffectsMixerDeviceView::OnMouseDrag(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDevice || !IsDragGesture(x, y)) {
     return false;
   }
@@ -229,17 +238,20 @@ bool TSampleEffectsMixerDeviceView::OnMouseDrag(int x, int y, int) {
 }
 
 void TSampleEffectsMixerDeviceView::OnFocusChanged(TFocusRootView*, TFocusRootView*, bool) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mHighlighted || mLinkType != 0) {
     Invalidate();
   }
 }
 
 TString TSampleEffectsMixerDeviceView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString full = ShownName();
   return ShortenedName() == full ? TString() : full;
 }
 
 void TSampleEffectsMixerDeviceView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
   if (TSkin* skin = TSkin::Current()) {
     skin->DrawPlainButton(port, {rect.mX - 1, rect.mY, rect.mWidth + 2, rect.mHeight}, 0, nullptr, TString(), 0,

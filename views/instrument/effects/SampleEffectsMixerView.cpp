@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
@@ -225,10 +226,12 @@ void TSampleEffectsMixerView::OnInstrumentsSwapped(TObservable* sender, int code
 }
 
 TSampleEffectsMixerDeviceChainScrollerView* TSampleEffectsMixerView::ListAt(int index) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return index >= 0 && index < ListCount() ? mLists[size_t(index)].Get() : nullptr;
 }
 
 TSampleEffectsMixerDeviceChainScrollerView* TSampleEffectsMixerView::ShownList() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
   return instrument ? ListAt(mSong->Instruments().IndexOf(instrument)) : nullptr;
 }
@@ -241,11 +244,13 @@ void TSampleEffectsMixerView::ShowSelectedInstrumentsList() {
 }
 
 bool TSampleEffectsMixerView::HasChains() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   return generator && generator->GetDeviceChainCount() > 0;
 }
 
 void TSampleEffectsMixerView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSelectedInstrumentsList();
   const bool hasChains = HasChains();
   mHeaderRow->SetVisible(hasChains);
@@ -256,6 +261,7 @@ void TSampleEffectsMixerView::OnUpdate() {
 }
 
 void TSampleEffectsMixerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mColumn->SetPosition(0, 0);
   mColumn->SetSize(Width(), Height());
   // The constructor sizes the view before the button exists.
@@ -266,6 +272,7 @@ void TSampleEffectsMixerView::OnResized() {
 }
 
 void TSampleEffectsMixerView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasChains() || !SelectedGenerator()) {
     return;
   }
@@ -286,16 +293,19 @@ void TSampleEffectsMixerView::Draw(TSurface& port) {
 // ---- selection
 
 TInstrumentSampleGenerator* TSampleEffectsMixerView::SelectedGenerator() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
 
 TSampleFilterDeviceChain* TSampleEffectsMixerView::SelectedChain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   return generator ? generator->GetSelectedDeviceChain() : nullptr;
 }
 
 TFilterDevice* TSampleEffectsMixerView::SelectedDevice() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleFilterDeviceChain* chain = SelectedChain();
   return chain ? chain->GetSelectedDevice() : nullptr;
 }
@@ -306,6 +316,7 @@ TFilterDevice* TSampleEffectsMixerView::SelectedEffectDevice() const {
 }
 
 TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerView::SelectedChainRow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const TSampleEffectsMixerDeviceChainScrollerView* list = ShownList();
   if (!generator || !list || !generator->GetSelectedDeviceChain()) {
@@ -315,12 +326,14 @@ TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerView::SelectedChainRow() 
 }
 
 void TSampleEffectsMixerView::RevealSelectedChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleEffectsMixerDeviceChainScrollerView* list = ShownList()) {
     list->RevealSelectedChain();
   }
 }
 
 void TSampleEffectsMixerView::OnSelectionChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RevealSelectedChain();
   TSampleEffectsView* page = mPage.Get();
   TFilterDevice* device = SelectedDevice();
@@ -345,6 +358,7 @@ void TSampleEffectsMixerView::SelectChainAndReveal(int index) {
 // ---- operations
 
 void TSampleEffectsMixerView::Navigate(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   TSampleFilterDeviceChain* chain = SelectedChain();
   if (!generator) {
@@ -399,6 +413,7 @@ void TSampleEffectsMixerView::Navigate(int direction) {
 }
 
 void TSampleEffectsMixerView::DeleteSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleFilterDeviceChain* chain = SelectedChain();
   TFilterDevice* device = SelectedEffectDevice();
   if (!device) {
@@ -415,12 +430,14 @@ void TSampleEffectsMixerView::DeleteSelectedDevice() {
 }
 
 void TSampleEffectsMixerView::CopySelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* device = SelectedEffectDevice()) {
     SelectedChain()->CopyDeviceToClipboard(device);
   }
 }
 
 void TSampleEffectsMixerView::CutSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!SelectedEffectDevice()) {
     return;
   }
@@ -430,6 +447,7 @@ void TSampleEffectsMixerView::CutSelectedDevice() {
 }
 
 void TSampleEffectsMixerView::PasteDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleFilterDeviceChain* chain = SelectedChain();
   if (!chain) {
     return;
@@ -446,6 +464,7 @@ void TSampleEffectsMixerView::PasteDevice() {
 }
 
 void TSampleEffectsMixerView::RenameSelectedDevice() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFilterDevice> device = SelectedEffectDevice();
   if (!device) {
     return;
@@ -463,6 +482,7 @@ void TSampleEffectsMixerView::RenameSelectedDevice() {
 }
 
 void TSampleEffectsMixerView::PasteDeviceSettings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleFilterDeviceChain* chain = SelectedChain();
   if (TFilterDevice* device = SelectedDevice()) {
     const TManeuverScope step(chain->GetDocumentRoot());
@@ -471,6 +491,7 @@ void TSampleEffectsMixerView::PasteDeviceSettings() {
 }
 
 void TSampleEffectsMixerView::InitSelectedDeviceSettings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* device = SelectedDevice()) {
     const TManeuverScope step(device->GetDocumentRoot());
     device->InitParameters();
@@ -489,11 +510,18 @@ void TSampleEffectsMixerView::MoveSelectedDevice(bool towardsStart) {
   OnSelectionChanged();
 }
 
-void TSampleEffectsMixerView::MoveSelectedDeviceLeft() { MoveSelectedDevice(true); }
+void TSampleEffectsMixerView::MoveSelectedDeviceLeft() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveSelectedDevice(true);
+}
 
-void TSampleEffectsMixerView::MoveSelectedDeviceRight() { MoveSelectedDevice(false); }
+void TSampleEffectsMixerView::MoveSelectedDeviceRight() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  MoveSelectedDevice(false);
+}
 
 void TSampleEffectsMixerView::ToggleSelectedDeviceBypass() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDevice* device = SelectedEffectDevice();
   const TFilterDeviceIsActiveParameter* active = device ? device->IsActiveParameter() : nullptr;
   if (!active) {
@@ -504,12 +532,14 @@ void TSampleEffectsMixerView::ToggleSelectedDeviceBypass() {
 }
 
 void TSampleEffectsMixerView::ToggleSelectedDeviceEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TFilterDevice* device = SelectedDevice(); device && device->HasExternalEditor()) {
     device->SetExternalEditorOpen(!device->IsExternalEditorOpen());
   }
 }
 
 void TSampleEffectsMixerView::RenameSelectedChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!SelectedChainRow()) {
     return;
   }
@@ -520,6 +550,7 @@ void TSampleEffectsMixerView::RenameSelectedChain() {
 }
 
 void TSampleEffectsMixerView::CreateFirstChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!generator) {
     return;
@@ -531,6 +562,7 @@ void TSampleEffectsMixerView::CreateFirstChain() {
 }
 
 void TSampleEffectsMixerView::SelectNextChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const int count = generator ? generator->GetDeviceChainCount() : 0;
   if (count > 0) {
@@ -540,6 +572,7 @@ void TSampleEffectsMixerView::SelectNextChain() {
 }
 
 void TSampleEffectsMixerView::SelectPreviousChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const int count = generator ? generator->GetDeviceChainCount() : 0;
   if (count > 0) {
@@ -549,6 +582,7 @@ void TSampleEffectsMixerView::SelectPreviousChain() {
 }
 
 void TSampleEffectsMixerView::InsertNewChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!generator) {
     return;
@@ -566,6 +600,7 @@ void TSampleEffectsMixerView::InsertNewChain() {
 }
 
 void TSampleEffectsMixerView::DeleteSelectedChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!SelectedChain()) {
     return;
@@ -578,6 +613,7 @@ void TSampleEffectsMixerView::DeleteSelectedChain() {
 }
 
 void TSampleEffectsMixerView::DuplicateSelectedChain() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = SelectedGenerator();
   if (!SelectedChain()) {
     return;
@@ -591,47 +627,55 @@ void TSampleEffectsMixerView::DuplicateSelectedChain() {
 }
 
 void TSampleEffectsMixerView::CopyAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::CopyAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::CutAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::CutAllDevices(*chain);
   }
 }
 
 bool TSampleEffectsMixerView::CanPasteAllDevices() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleFilterDeviceChain* chain = SelectedChain();
   return chain && device_chain_content::CanPasteAllDevices(*chain);
 }
 
 void TSampleEffectsMixerView::PasteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::PasteAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::DeleteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::DeleteAllDevices(*chain);
   }
 }
 
 void TSampleEffectsMixerView::LoadChainPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::LoadPresetWithDialog(*chain, u"Load Device Chain Preset");
   }
 }
 
 void TSampleEffectsMixerView::SaveChainPreset() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleFilterDeviceChain* chain = SelectedChain()) {
     device_chain_content::SavePresetWithDialog(*chain, u"Untitled Device Chain", u"Save Device Chain Preset");
   }
 }
 
 void TSampleEffectsMixerView::OpenRowMenu(TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mOpenMenu) {
     mOpenMenu(row, entries, at);
   }

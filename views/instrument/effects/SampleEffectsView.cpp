@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
@@ -123,6 +124,7 @@ void TSampleEffectChainListView::OnChainListChanged(TObservable* sender, int cod
 }
 
 TSampleEffectChainView* TSampleEffectChainListView::ShownEditor() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSwitch->IsVisible()) {
     return nullptr;
   }
@@ -135,6 +137,7 @@ TSampleEffectChainView* TSampleEffectChainListView::ShownEditor() const {
 }
 
 void TSampleEffectChainListView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mInstrument.Get();
   const int selected = instrument ? instrument->SampleGenerator().GetSelectedDeviceChainIndex() : -1;
   if (selected < 0 || selected >= EditorCount()) {
@@ -146,6 +149,7 @@ void TSampleEffectChainListView::OnUpdate() {
 }
 
 void TSampleEffectChainListView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRow->SetPosition(0, 0);
   mRow->SetSize(Width(), Height());
 }
@@ -257,11 +261,13 @@ TSampleEffectChainListView* TSampleEffectsView::SelectedInstrumentList() const {
 }
 
 bool TSampleEffectsView::HasSelectedChain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
   return instrument && instrument->SampleGenerator().GetSelectedDeviceChain() != nullptr;
 }
 
 void TSampleEffectsView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPageRow->SetVisible(HasSelectedChain());
   TSampleEffectChainListView* shown = nullptr;
   for (const TPtr<TSampleEffectChainListView>& list : mLists) {
@@ -292,11 +298,13 @@ void TSampleEffectsView::OnUpdate() {
 }
 
 void TSampleEffectsView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mPageRow->SetPosition(0, 0);
   mPageRow->SetSize(Width(), Height());
 }
 
 void TSampleEffectsView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (HasSelectedChain()) {
     return;
   }
@@ -310,6 +318,7 @@ void TSampleEffectsView::Draw(TSurface& port) {
 }
 
 void TSampleEffectsView::BringDeviceIntoView(TFilterDevice* device) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RefreshLinkedValues();
   TSampleEffectChainListView* list = SelectedInstrumentList();
   TSampleEffectChainView* editor = list ? list->ShownEditor() : nullptr;
@@ -319,6 +328,7 @@ void TSampleEffectsView::BringDeviceIntoView(TFilterDevice* device) {
 }
 
 std::vector<TFocusRootView*> TSampleEffectsView::GetFocusViews() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleEffectChainView* editor = mShownEditor.Get();
   if (!editor) {
     return {};
@@ -343,6 +353,7 @@ void TSampleEffectsView::ApplyListWidth() {
 }
 
 void TSampleEffectsView::ResizeList(int delta) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   if (!prefs) {
     return;
@@ -360,6 +371,7 @@ void TSampleEffectsView::ResizeList(int delta) {
 }
 
 void TSampleEffectsView::InsertListDevice(const TFilterDeviceListView::TDeviceSelection& selection) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleEffectChainView* editor = mShownEditor.Get();
   auto* chain = editor ? dynamic_cast<TSampleFilterDeviceChain*>(editor->Chain()) : nullptr;
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();

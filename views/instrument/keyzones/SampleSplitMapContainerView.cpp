@@ -12,6 +12,7 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -237,6 +238,7 @@ TSampleSplitMapContainerView::~TSampleSplitMapContainerView() {
 TSampleSplitMapView* TSampleSplitMapContainerView::Page() const { return mpPage.Get(); }
 
 void TSampleSplitMapContainerView::DetachFromPage() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleSplitMapView* page = Page()) {
     page->NotSlicedObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnNotSlicedChanged);
     page->ShownLayerObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnShownLayerChanged);
@@ -366,6 +368,7 @@ void TSampleSplitMapContainerView::OnNoteOffKeyzonesChanged(TObservable*, int co
 }
 
 void TSampleSplitMapContainerView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() <= 0 || Height() <= 0) {
     return;
   }
@@ -380,6 +383,7 @@ void TSampleSplitMapContainerView::OnResized() {
 
 TRectT<int> TSampleSplitMapContainerView::ZoneRect(int noteLow, int noteHigh, int velocityLow,
                                                    int velocityHigh) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const double n = mpNotes->mTimePerPixel;
   const double v = mpVelocities->mTimePerPixel;
   const int height = Height();
@@ -391,10 +395,12 @@ TRectT<int> TSampleSplitMapContainerView::ZoneRect(int noteLow, int noteHigh, in
 }
 
 int TSampleSplitMapContainerView::NoteAt(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return Truncated((x - AbsolutePosition().mX) * mpNotes->mTimePerPixel);
 }
 
 int TSampleSplitMapContainerView::VelocityAt(int y) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return kTopVelocity - Truncated((y - AbsolutePosition().mY) * mpVelocities->mTimePerPixel);
 }
 
@@ -406,12 +412,14 @@ TPointT<int> TSampleSplitMapContainerView::ContentOffset() const {
 // ---- selection
 
 TSampleSplitMapping* TSampleSplitMapContainerView::ActiveMapping() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMappingView* view = mpActiveView.Get();
   return view ? view->Mapping() : nullptr;
 }
 
 TSampleSplitMapContainerView::TMappingView* TSampleSplitMapContainerView::ViewOf(
     const TSampleSplitMapping* mapping) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TMappingView>& view : mMappingViews) {
     if (view->Mapping() == mapping) {
       return view.Get();
@@ -448,6 +456,7 @@ void TSampleSplitMapContainerView::SetActiveView(TMappingView* view) {
 }
 
 void TSampleSplitMapContainerView::SelectMapping(TSampleSplitMapping* mapping, bool exclusive) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSelectionChanged.Notify(TObservable::kWillChange);
   TMappingView* view = ViewOf(mapping);
   if (!view) {
@@ -475,6 +484,7 @@ void TSampleSplitMapContainerView::SelectMapping(TSampleSplitMapping* mapping, b
 
 void TSampleSplitMapContainerView::SelectMappingRange(TSampleSplitMapping* mapping,
                                                       TSampleSplitMapping* target) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mapping == target) {
     SelectMapping(target, true);
     return;
@@ -507,6 +517,7 @@ void TSampleSplitMapContainerView::SelectMappingRange(TSampleSplitMapping* mappi
 }
 
 void TSampleSplitMapContainerView::ToggleMapping(TSampleSplitMapping* mapping) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TMappingView* view = ViewOf(mapping);
   if (!view) {
     return;
@@ -540,6 +551,7 @@ void TSampleSplitMapContainerView::ToggleMapping(TSampleSplitMapping* mapping) {
 }
 
 void TSampleSplitMapContainerView::SelectMappings(const std::vector<TSampleSplitMapping*>& mappings) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSelectionChanged.Notify(TObservable::kWillChange);
   TMappingView* active = mpActiveView.Get();
   bool activeListed = false;
@@ -565,6 +577,7 @@ void TSampleSplitMapContainerView::SelectMappings(const std::vector<TSampleSplit
 }
 
 void TSampleSplitMapContainerView::SelectAllMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsSliced()) {
     return;
   }
@@ -578,6 +591,7 @@ void TSampleSplitMapContainerView::SelectAllMappings() {
 }
 
 std::vector<TSampleSplitMapping*> TSampleSplitMapContainerView::SelectedMappings() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TSampleSplitMapping*> mappings;
   for (const TPtr<TMappingView>& view : mMappingViews) {
     if (view->State() != 2) {
@@ -588,6 +602,7 @@ std::vector<TSampleSplitMapping*> TSampleSplitMapContainerView::SelectedMappings
 }
 
 void TSampleSplitMapContainerView::SelectNeighbourMapping(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::vector<TSampleSplitMapping*> candidates = ShownMappings();
   if (candidates.empty()) {
     return;
@@ -642,6 +657,7 @@ void TSampleSplitMapContainerView::SelectNeighbourMapping(int direction) {
 }
 
 void TSampleSplitMapContainerView::DeleteSelectedMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator =
       mpSong && mpSong->SelectedInstrument() ? &mpSong->SelectedInstrument()->SampleGenerator() : nullptr;
   if (IsSliced() || !generator) {
@@ -680,11 +696,13 @@ void TSampleSplitMapContainerView::DeleteSelectedMappings() {
 // ---- press routing and clicks
 
 bool TSampleSplitMapContainerView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMappingView* active = mpActiveView.Get();
   return IsSliced() || !active || !active->IsResizable() || active->ZoneAt(x, y) == TDragBoxView::kNoZone;
 }
 
 void TSampleSplitMapContainerView::OnCaptureStarted(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCaptureContentOffset = ContentOffset();
   mDragPressPoint = {x, y};
   if (!IsSliced() && !(modifiers & kMouseRightHeld) && !MappingViewAt(x, y)) {
@@ -698,6 +716,7 @@ void TSampleSplitMapContainerView::OnCaptureStarted(int x, int y, int modifiers)
 }
 
 void TSampleSplitMapContainerView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRubberBandActive) {
     InvalidateRect(RubberBandRect());
     mRubberBandActive = false;
@@ -706,6 +725,7 @@ void TSampleSplitMapContainerView::OnCaptureReleased(int x, int y, int modifiers
 }
 
 bool TSampleSplitMapContainerView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragPressPoint = {x, y};
   if (HasMouseCapture()) {
     return true;
@@ -714,11 +734,13 @@ bool TSampleSplitMapContainerView::OnLeftButtonDown(int x, int y, int modifiers)
 }
 
 bool TSampleSplitMapContainerView::OnRightButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDragPressPoint = {x, y};
   return HasMouseCapture();
 }
 
 bool TSampleSplitMapContainerView::OnMouseDrag(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLastPointer = {x, y};
   if (!mRubberBandActive && !(modifiers & kMouseRightHeld) && IsDragGesture(x, y)) {
     const TRectT<int> rect = AbsoluteRect();
@@ -734,6 +756,7 @@ bool TSampleSplitMapContainerView::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 bool TSampleSplitMapContainerView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRubberBandActive) {
     return false;
   }
@@ -756,6 +779,7 @@ bool TSampleSplitMapContainerView::OnLeftButtonUp(int x, int y, int modifiers) {
 }
 
 bool TSampleSplitMapContainerView::OnLeftDoubleClick(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRubberBandActive) {
     return false;
   }
@@ -767,6 +791,7 @@ bool TSampleSplitMapContainerView::OnLeftDoubleClick(int x, int y, int modifiers
 }
 
 bool TSampleSplitMapContainerView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRubberBandActive) {
     return false;
   }
@@ -785,6 +810,7 @@ bool TSampleSplitMapContainerView::OnRightButtonUp(int x, int y, int modifiers) 
 // ---- rubber band
 
 TRectT<int> TSampleSplitMapContainerView::RubberBandRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPointT<int> offset = ContentOffset();
   const int startX = mRubberBandStart.mX - (offset.mX - mCaptureContentOffset.mX);
   const int startY = mRubberBandStart.mY - (offset.mY - mCaptureContentOffset.mY);
@@ -852,6 +878,7 @@ void TSampleSplitMapContainerView::EndGesture() {
 }
 
 void TSampleSplitMapContainerView::OnBoxDragStarted(TDragBoxView* box, int zone) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* dragged = dynamic_cast<TMappingView*>(box);
   if (!dragged || IsSliced()) {
     return;
@@ -874,6 +901,7 @@ void TSampleSplitMapContainerView::OnBoxDragStarted(TDragBoxView* box, int zone)
 }
 
 void TSampleSplitMapContainerView::OnBoxDragged(TDragBoxView* box, int zone, int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto* dragged = dynamic_cast<TMappingView*>(box);
   if (dragged && dragged == mpDraggedView.Get()) {
     mLastPointer = {x, y};
@@ -882,6 +910,7 @@ void TSampleSplitMapContainerView::OnBoxDragged(TDragBoxView* box, int zone, int
 }
 
 void TSampleSplitMapContainerView::OnBoxReleased(TDragBoxView* box) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (box == mpDraggedView.Get()) {
     mpDraggedView = nullptr;
     StopAutoScroll();
@@ -997,6 +1026,7 @@ void TSampleSplitMapContainerView::StopAutoScroll() {
 }
 
 void TSampleSplitMapContainerView::OnAutoScrollTimer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
   TMappingView* dragged = mpDraggedView.Get();
   const bool banding = mRubberBandActive && HasMouseCapture();
@@ -1023,6 +1053,7 @@ void TSampleSplitMapContainerView::OnAutoScrollTimer() {
 // ---- menu
 
 std::vector<TPtr<TMenuEntry>> TSampleSplitMapContainerView::ContextMenuEntries() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool notSliced = !IsSliced();
   const bool hasActive = mpActiveView.Get() != nullptr;
   const bool noteOn = ShownLayer() == TInstrumentTypes::kSampleSplitNoteOnLayer;
@@ -1085,6 +1116,7 @@ void TSampleSplitMapContainerView::OpenContextMenu(int x, int y) {
 }
 
 void TSampleSplitMapContainerView::MoveSelectedMappingsToOtherLayer() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleSplitMapView* page = Page();
   if (IsSliced() || !page) {
     return;
@@ -1111,6 +1143,7 @@ void TSampleSplitMapContainerView::MoveSelectedMappingsToOtherLayer() {
 // ---- loading samples
 
 void TSampleSplitMapContainerView::LoadSamples() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsSliced()) {
     return;
   }
@@ -1124,6 +1157,7 @@ void TSampleSplitMapContainerView::LoadSamples() {
 }
 
 void TSampleSplitMapContainerView::LoadSampleFiles(const std::vector<TString>& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   if (paths.empty() || IsSliced() || !instrument) {
     return;
@@ -1174,6 +1208,7 @@ void TSampleSplitMapContainerView::LoadSampleFiles(const std::vector<TString>& p
 // ---- drops
 
 bool TSampleSplitMapContainerView::AcceptsDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsSliced()) {
     return false;
   }
@@ -1186,10 +1221,12 @@ bool TSampleSplitMapContainerView::AcceptsDrop(int x, int y, TDragContent* conte
 }
 
 void TSampleSplitMapContainerView::OnDragEnter(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   OnDragMove(x, y, content);
 }
 
 void TSampleSplitMapContainerView::OnDragMove(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note = std::clamp(NoteAt(x), 0, kTopNote);
   const int above = y - AbsolutePosition().mY;
   const int height = Height();
@@ -1219,9 +1256,13 @@ void TSampleSplitMapContainerView::ResetDropHover() {
   }
 }
 
-void TSampleSplitMapContainerView::OnDragLeave(int x, int y, TDragContent* content) { ResetDropHover(); }
+void TSampleSplitMapContainerView::OnDragLeave(int x, int y, TDragContent* content) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ResetDropHover();
+}
 
 void TSampleSplitMapContainerView::OnDrop(int x, int y, TDragContent* content, int operation) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   std::vector<TString> paths;
   if (mDropHoverNote < 0 || !instrument || IsSliced() || !CollectDraggedAudioFiles(content, &paths)) {
@@ -1272,6 +1313,7 @@ TRectT<int> TSampleSplitMapContainerView::PlayingMarkerRect(int note, int veloci
 }
 
 void TSampleSplitMapContainerView::OnUpdate() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   mPlayingScratch.clear();
   if (mShowPlaying && instrument && IsVisibleInTree()) {
@@ -1303,6 +1345,7 @@ void TSampleSplitMapContainerView::OnUpdate() {
 // ---- drawing
 
 void TSampleSplitMapContainerView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours || Width() <= 0 || Height() <= 0) {
     return;
@@ -1345,6 +1388,7 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
 }
 
 void TSampleSplitMapContainerView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
     return;

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "base/values/Range.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteValueConverter.h"
@@ -169,7 +170,10 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView
 
 TSampleSplitMapPropertiesView::~TSampleSplitMapPropertiesView() = default;
 
-void TSampleSplitMapPropertiesView::OnResized() { mpRow->SetSize(Width(), Height()); }
+void TSampleSplitMapPropertiesView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpRow->SetSize(Width(), Height());
+}
 
 // ---- what the controls read
 

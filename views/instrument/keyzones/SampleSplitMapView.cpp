@@ -8,6 +8,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -96,6 +97,7 @@ TSampleSplitmapNoteRulerView::TSampleSplitmapNoteRulerView(TNotePixelTimeConvert
 TSampleSplitmapNoteRulerView::~TSampleSplitmapNoteRulerView() = default;
 
 bool TSampleSplitmapNoteRulerView::OnLeftButtonDown(int x, int, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note =
       std::clamp(static_cast<int>(std::trunc((x - AbsolutePosition().mX) * Converter().mTimePerPixel)), 0,
                  TNotePixelTimeConverter::kRange - 1);
@@ -106,6 +108,7 @@ bool TSampleSplitmapNoteRulerView::OnLeftButtonDown(int x, int, int) {
 }
 
 TRectT<int> TSampleSplitmapNoteRulerView::BaseNoteMarkerRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note = mpBaseNote ? mpBaseNote->Value() : -1;
   const double perPixel = Converter().mTimePerPixel;
   if (note < 0 || note >= TNotePixelTimeConverter::kRange || !(perPixel > 0.0)) {
@@ -120,6 +123,7 @@ TRectT<int> TSampleSplitmapNoteRulerView::BaseNoteMarkerRect() const {
 }
 
 void TSampleSplitmapNoteRulerView::Draw(TSurface& surface) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRulerView::Draw(surface);
   const TRectT<int> marker = BaseNoteMarkerRect();
   const TSkinColors* colours = TSkinColors::Instance();
@@ -149,6 +153,7 @@ TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page
 TSampleSplitMapContentView::~TSampleSplitMapContentView() = default;
 
 void TSampleSplitMapContentView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (Width() > 0) {
     mpNotes->mTimePerPixel = double(TNotePixelTimeConverter::kRange) / double(Width());
   }
@@ -158,10 +163,12 @@ void TSampleSplitMapContentView::OnResized() {
 }
 
 TPointT<int> TSampleSplitMapContentView::MaximumSize() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {kMaximumWidth, GetViewportRect().mHeight};
 }
 
 TPointT<int> TSampleSplitMapContentView::ConstrainSize(const TPointT<int>& requested) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return {requested.mX, GetViewportRect().mHeight};
 }
 
@@ -328,11 +335,18 @@ void TSampleSplitMapView::BuildMapRow() {
   Append(*mpMainColumn, mpMapRow.Get());
 }
 
-TView& TSampleSplitMapView::MapRow() const { return *mpMapRow; }
+TView& TSampleSplitMapView::MapRow() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return *mpMapRow;
+}
 
-TRectT<int> TSampleSplitMapView::FocusRect() const { return mpMapRow->AbsoluteRect(); }
+TRectT<int> TSampleSplitMapView::FocusRect() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mpMapRow->AbsoluteRect();
+}
 
 void TSampleSplitMapView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpMainColumn->SetSize(Width(), Height());
   const int height = mpMapRow->Height();
   if (height <= kMapRowChrome) {
@@ -349,9 +363,15 @@ void TSampleSplitMapView::OnResized() {
 
 // ---- zoom
 
-bool TSampleSplitMapView::OnWheelUp(int x, int y, int) { return Zoom(x, y, kZoomInFactor); }
+bool TSampleSplitMapView::OnWheelUp(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Zoom(x, y, kZoomInFactor);
+}
 
-bool TSampleSplitMapView::OnWheelDown(int x, int y, int) { return Zoom(x, y, kZoomOutFactor); }
+bool TSampleSplitMapView::OnWheelDown(int x, int y, int) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return Zoom(x, y, kZoomOutFactor);
+}
 
 bool TSampleSplitMapView::Zoom(int x, int y, float factor) {
   const TRectT<int> viewport = mpScroller->GetViewportRect();
@@ -374,6 +394,7 @@ bool TSampleSplitMapView::Zoom(int x, int y, float factor) {
 // ---- generators
 
 void TSampleSplitMapView::GenerateDrumKitMap() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = mpGenerator.Get();
   TPlayerPrefs* prefs = Prefs();
   if (!generator || ShownLayer() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
@@ -404,6 +425,7 @@ void TSampleSplitMapView::GenerateDrumKitMap() {
 }
 
 void TSampleSplitMapView::GenerateDistributedRangeMap() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = mpGenerator.Get();
   if (!generator || !IsNotSliced() || ShownLayer() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
     return;
@@ -422,6 +444,7 @@ void TSampleSplitMapView::GenerateDistributedRangeMap() {
 }
 
 void TSampleSplitMapView::GenerateLayeredMap() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentSampleGenerator* generator = mpGenerator.Get();
   if (!generator || !IsNotSliced() || ShownLayer() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
     return;
@@ -430,15 +453,23 @@ void TSampleSplitMapView::GenerateLayeredMap() {
   generator->SplitMap().GenerateLayeredMap();
 }
 
-void TSampleSplitMapView::SelectAllMappings() { mpContent->Container().SelectAllMappings(); }
+void TSampleSplitMapView::SelectAllMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpContent->Container().SelectAllMappings();
+}
 
-void TSampleSplitMapView::DeleteSelectedMappings() { mpContent->Container().DeleteSelectedMappings(); }
+void TSampleSplitMapView::DeleteSelectedMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpContent->Container().DeleteSelectedMappings();
+}
 
 void TSampleSplitMapView::SelectNeighbourMapping(int direction) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpContent->Container().SelectNeighbourMapping(direction);
 }
 
 std::vector<TPtr<TMenuEntry>> TSampleSplitMapView::DrumKitOptionEntries() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const auto toggle = [](TObservableBaseType<bool> TPlayerPrefs::*member) {
     return [member] {
       if (TPlayerPrefs* prefs = Prefs()) {
@@ -470,6 +501,7 @@ void TSampleSplitMapView::OpenDrumKitOptions() {
 // ---- layer and watched generator
 
 void TSampleSplitMapView::SetShownLayer(int layer) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (layer == TInstrumentTypes::kSampleSplitNoteOnLayer ||
       layer == TInstrumentTypes::kSampleSplitNoteOffLayer) {
     mShownLayer.SetEnumValue(static_cast<TInstrumentTypes::TSampleSplitNoteLayer>(layer));

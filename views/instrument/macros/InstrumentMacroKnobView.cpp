@@ -5,6 +5,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
@@ -194,12 +195,14 @@ TPtr<TSwitchButton<bool>> TInstrumentMacroKnobView::NewMappingButton() {
 }
 
 void TInstrumentMacroKnobView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpRoot) {
     mpRoot->SetSize(Width(), Height());
   }
 }
 
 void TInstrumentMacroKnobView::SetCompact(bool compact) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCompact == compact) {
     return;
   }
@@ -214,10 +217,12 @@ void TInstrumentMacroKnobView::SetCompact(bool compact) {
 }
 
 TKorvaneInstrument* TInstrumentMacroKnobView::Instrument() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mpSong ? mpSong->SelectedInstrument() : nullptr;
 }
 
 TInstrumentMacroParameter* TInstrumentMacroKnobView::GetMacro() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   return instrument ? instrument->GlobalProperties().GetMacro(mMacroIndex) : nullptr;
 }
@@ -228,6 +233,7 @@ bool TInstrumentMacroKnobView::HasMappings() const {
 }
 
 TControl* TInstrumentMacroKnobView::ValueControl() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpEncoder) {
     return mpEncoder.Get();
   }
@@ -273,6 +279,7 @@ void TInstrumentMacroKnobView::SetMappingButtonValue(bool on) {
 }
 
 bool TInstrumentMacroKnobView::IsMappingSource() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TMidiMappingFrameStatics* statics = TMidiMappingFrameStatics::Instance();
   const TKorvaneInstrument* instrument = Instrument();
   return instrument && statics && statics->mModeContext == this &&
@@ -281,6 +288,7 @@ bool TInstrumentMacroKnobView::IsMappingSource() const {
 }
 
 void TInstrumentMacroKnobView::BeginMapping() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (!instrument || !GetMacro()) {
     return;
@@ -313,6 +321,7 @@ void TInstrumentMacroKnobView::BeginMapping() {
 }
 
 void TInstrumentMacroKnobView::EndMapping() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   EndParameterMappingMode();
   if (TKorvaneInstrument* instrument = Instrument()) {
     instrument->GlobalProperties().mCurrentlyMappedMacro = kNoMappedMacro;
@@ -324,6 +333,7 @@ void TInstrumentMacroKnobView::EndMapping() {
 }
 
 bool TInstrumentMacroKnobView::AcceptsParameter(const TFilterDeviceParameter* parameter) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = Instrument();
   if (!instrument || !parameter) {
     return false;
@@ -342,6 +352,7 @@ bool TInstrumentMacroKnobView::AcceptsParameter(const TFilterDeviceParameter* pa
 }
 
 void TInstrumentMacroKnobView::AddMappingForActiveFrame() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentMacroParameter* macro = GetMacro();
   TMidiMappingFrame* frame = GetSelectedMappingFrame();
   TFilterDeviceParameter* target = frame ? frame->Parameter() : nullptr;
@@ -410,12 +421,14 @@ void TInstrumentMacroKnobView::DetachFromMacro() {
 }
 
 TString TInstrumentMacroKnobView::NameText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentMacroParameter* macro = mMacro.Get();
   const TString custom = macro ? macro->DisplayName().Value() : TString();
   return custom.IsEmpty() ? MacroKnobDefaultName(mMacroIndex) : custom;
 }
 
 TString TInstrumentMacroKnobView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = NameText();
   if (!HasMappings()) {
     return FormatWithString(ExpandProductPlaceholders(TString(u"%s - Not mapped.")), name);
@@ -432,6 +445,7 @@ TString TInstrumentMacroKnobView::TooltipText() const {
 }
 
 void TInstrumentMacroKnobView::Refresh() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool mapped = HasMappings();
   const bool present = mMacro.Get() != nullptr;
   mpMappingButton->SetVisible(!mCompact);

@@ -2,6 +2,7 @@
 
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
@@ -97,11 +98,13 @@ TInstrumentMacroMappingListView::~TInstrumentMacroMappingListView() {
 }
 
 int TInstrumentMacroMappingListView::CurrentlyMappedMacro() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mInstrument.Get();
   return instrument ? instrument->GlobalProperties().mCurrentlyMappedMacro.Value() : kMappingListNoMacro;
 }
 
 void TInstrumentMacroMappingListView::ShowParameter(TFilterDeviceParameter* parameter) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (parameter && mReveal) {
     mReveal(parameter);
   }
@@ -147,6 +150,7 @@ void TInstrumentMacroMappingListView::AttachToMacro() {
 }
 
 void TInstrumentMacroMappingListView::Rebuild() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   BeginRowsRebuild();
   if (TInstrumentMacroParameter* macro = mMacro.Get()) {
     for (TInstrumentParameterMapping* mapping : macro->GetMappings()) {
@@ -161,6 +165,7 @@ void TInstrumentMacroMappingListView::Rebuild() {
 }
 
 TString TInstrumentMacroMappingListView::OverlayText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentMacroParameter* macro = mMacro.Get();
   if (!macro || !macro->GetMappings().empty()) {
     return TString();
@@ -207,10 +212,12 @@ TInstrumentMacroMappingDialog::TInstrumentMacroMappingDialog(TKorvaneSong* song,
 TInstrumentMacroMappingDialog::~TInstrumentMacroMappingDialog() = default;
 
 TInstrumentMacroMappingListView* TInstrumentMacroMappingDialog::List() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TInstrumentMacroMappingListView*>(ListFrame());
 }
 
 TString TInstrumentMacroMappingDialog::TitleText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentMacroMappingListView* list = List();
   const int index = list ? list->CurrentlyMappedMacro() : kMappingListNoMacro;
   const TInstrumentMacroParameter* macro = list ? list->Macro() : nullptr;

@@ -8,6 +8,7 @@
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
@@ -131,12 +132,14 @@ TKorvaneInstrument* TInstrumentPresetChooserBaseView::Instrument() const {
 }
 
 void TInstrumentPresetChooserBaseView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpRoot) {
     mpRoot->SetSize(Width(), Height());
   }
 }
 
 void TInstrumentPresetChooserBaseView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();
   if (mpLibraryView && colours) {
     mpLibraryView->SetColors(colours->mBody_Font.Value(), colours->mBody_Back.Value());
@@ -144,6 +147,7 @@ void TInstrumentPresetChooserBaseView::OnSkinChanged() {
 }
 
 void TInstrumentPresetChooserBaseView::Update() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpChooser) {
     return;
   }
@@ -154,6 +158,7 @@ void TInstrumentPresetChooserBaseView::Update() {
 }
 
 void TInstrumentPresetChooserBaseView::ApplyEnablingRule() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpRoot->SetVisible(true);
   mpChooser->mSelectionEnabled = true;
   mpChooser->mManagementEnabled = true;
@@ -177,11 +182,13 @@ TSamplePresetChooserView::TSamplePresetChooserView(TKorvaneSong* song)
 TSamplePresetChooserView::~TSamplePresetChooserView() = default;
 
 TPresetDocumentNode* TSamplePresetChooserView::Target() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = mpSong ? mpSong->GetSelectedSample() : nullptr;
   return sample ? static_cast<TPresetDocumentNode*>(sample) : mpDetached.Get();
 }
 
 void TSamplePresetChooserView::PrepareForLoad() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (!instrument || mpSong->GetSelectedSample()) {
     return;
@@ -194,6 +201,7 @@ void TSamplePresetChooserView::PrepareForLoad() {
 }
 
 void TSamplePresetChooserView::ApplyEnablingRule() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSample* sample = mpSong ? mpSong->GetSelectedSample() : nullptr;
   mpRoot->SetVisible(true);
   mpChooser->mSelectionEnabled = !(sample && sample->IsAlias());
@@ -212,12 +220,14 @@ TSampleEffectsPresetChooserView::TSampleEffectsPresetChooserView(TKorvaneSong* s
 TSampleEffectsPresetChooserView::~TSampleEffectsPresetChooserView() = default;
 
 TPresetDocumentNode* TSampleEffectsPresetChooserView::Target() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   TSampleFilterDeviceChain* chain = instrument ? instrument->SampleGenerator().GetSelectedDeviceChain() : nullptr;
   return chain ? static_cast<TPresetDocumentNode*>(chain) : mpDetached.Get();
 }
 
 void TSampleEffectsPresetChooserView::PrepareForLoad() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (!instrument || instrument->SampleGenerator().GetSelectedDeviceChain()) {
     return;
@@ -229,6 +239,7 @@ void TSampleEffectsPresetChooserView::PrepareForLoad() {
 }
 
 void TSampleEffectsPresetChooserView::ApplyEnablingRule() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
   PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
@@ -248,6 +259,7 @@ TSampleSplitMapPresetChooserView::TSampleSplitMapPresetChooserView(TKorvaneSong*
 TSampleSplitMapPresetChooserView::~TSampleSplitMapPresetChooserView() = default;
 
 TPresetDocumentNode* TSampleSplitMapPresetChooserView::Target() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   return instrument ? static_cast<TPresetDocumentNode*>(&instrument->SampleGenerator().SplitMap()) : mpDetached.Get();
 }
@@ -264,12 +276,14 @@ TSampleModulationPresetChooserView::TSampleModulationPresetChooserView(TKorvaneS
 TSampleModulationPresetChooserView::~TSampleModulationPresetChooserView() = default;
 
 TPresetDocumentNode* TSampleModulationPresetChooserView::Target() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   TSampleModulationSet* set = instrument ? instrument->SampleGenerator().GetSelectedModulationSet() : nullptr;
   return set ? static_cast<TPresetDocumentNode*>(set) : mpDetached.Get();
 }
 
 void TSampleModulationPresetChooserView::PrepareForLoad() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (!instrument || instrument->SampleGenerator().GetSelectedModulationSet()) {
     return;
@@ -281,6 +295,7 @@ void TSampleModulationPresetChooserView::PrepareForLoad() {
 }
 
 void TSampleModulationPresetChooserView::ApplyEnablingRule() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
   PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
@@ -312,6 +327,7 @@ TInstrumentPhrasePresetChooserView::~TInstrumentPhrasePresetChooserView() {
 }
 
 TPresetDocumentNode* TInstrumentPhrasePresetChooserView::Target() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   TInstrumentPhrase* phrase = instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
   if (!phrase) {
@@ -324,6 +340,7 @@ TPresetDocumentNode* TInstrumentPhrasePresetChooserView::Target() {
 }
 
 void TInstrumentPhrasePresetChooserView::PrepareForLoad() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   if (!instrument || instrument->PhraseGenerator().GetSelectedPhrase()) {
     return;
@@ -336,6 +353,7 @@ void TInstrumentPhrasePresetChooserView::PrepareForLoad() {
 }
 
 void TInstrumentPhrasePresetChooserView::ApplyEnablingRule() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   mpRoot->SetVisible(true);
   mpChooser->mSelectionEnabled = true;
@@ -494,6 +512,7 @@ void TBigInstrumentPresetChooserView::OnInstrumentChanged(TObservable*, int code
 }
 
 bool TBigInstrumentPresetChooserView::WantsMouseCapture(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TView* part : {static_cast<const TView*>(mpChooser.Get()), static_cast<const TView*>(mpArrow.Get()),
                             static_cast<const TView*>(mpIconRow.Get())}) {
     const TRectT<int> area(part->Position().mX, part->Position().mY, part->Width(), part->Height());
@@ -505,6 +524,7 @@ bool TBigInstrumentPresetChooserView::WantsMouseCapture(int x, int y, int modifi
 }
 
 bool TBigInstrumentPresetChooserView::OnLeftButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsEnabled()) {
     mpChooser->ShowPresetMenu();
     return true;
@@ -513,6 +533,7 @@ bool TBigInstrumentPresetChooserView::OnLeftButtonUp(int x, int y, int modifiers
 }
 
 void TBigInstrumentPresetChooserView::OnResized() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpChooser->SetPosition(2, 2);
   mpChooser->SetSize(Width() - mpArrow->Width() - 4, 18);
   mpArrow->SetPosition(Width() - mpArrow->Width(), 0);
@@ -520,6 +541,7 @@ void TBigInstrumentPresetChooserView::OnResized() {
 }
 
 TString TBigInstrumentPresetChooserView::TooltipText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   if (instrument) {
     const TStringDeque lines = instrument->GlobalProperties().CommentLines();
@@ -539,6 +561,7 @@ TString TBigInstrumentPresetChooserView::TooltipText() const {
 }
 
 TString TBigInstrumentPresetChooserView::DescriptionText() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   // A fresh instrument has the "Init" entry selected: it was never loaded from a preset.
   const TString name = instrument ? instrument->GetSelectedPresetName() : TString();
@@ -553,6 +576,7 @@ TString TBigInstrumentPresetChooserView::DescriptionText() const {
 }
 
 void TBigInstrumentPresetChooserView::Draw(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::Draw(port);
   const TSkinColors* colours = TSkinColors::Instance();
   if (!colours) {
@@ -566,10 +590,12 @@ void TBigInstrumentPresetChooserView::Draw(TSurface& port) {
 }
 
 void TBigInstrumentPresetChooserView::OnSkinChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The icons are plain buttons here: they take the skin's button colours.
 }
 
 void TBigInstrumentPresetChooserView::ShowLoadDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   if (!instrument) {
     return;
@@ -588,6 +614,7 @@ void TBigInstrumentPresetChooserView::ShowLoadDialog() {
 }
 
 void TBigInstrumentPresetChooserView::LoadFile(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TStringDeque library;
   library.push_back(ContentLibraryPattern());
   if (MatchesFilePatterns(path, library)) {

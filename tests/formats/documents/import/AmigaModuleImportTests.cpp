@@ -258,12 +258,13 @@ TEST_F(AmigaModuleImportTest, AFailedImportNamesItsCauseAndLeavesTheCurrentSong)
 TEST_F(AmigaModuleImportTest, ATypeWithoutAnImporterIsReportedAsAFileTypeThatCannotBeLoaded) {
   EXPECT_TRUE(HasTrackerModuleImporter(0));
   EXPECT_TRUE(HasTrackerModuleImporter(1));
-  EXPECT_FALSE(HasTrackerModuleImporter(2));
+  EXPECT_TRUE(HasTrackerModuleImporter(2));
+  EXPECT_FALSE(HasTrackerModuleImporter(3));
   EXPECT_FALSE(HasTrackerModuleImporter(-1));
-  WriteModuleFile("Song.it", {'I', 'M', 'P', 'M'});
+  WriteModuleFile("Song.other", {0, 0, 0, 0});
   TakeStatusMessages();
-  EXPECT_FALSE(ImportTrackerModule(UserFolder(), TString(u"Song.it"), 2));
-  EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Korvane Lumbo can't load files of type it."});
+  EXPECT_FALSE(ImportTrackerModule(UserFolder(), TString(u"Song.other"), 3));
+  EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Korvane Lumbo can't load files of type other."});
   EXPECT_FALSE(mEditorFrame->mCurrentDocument);
 }
 

@@ -9,6 +9,7 @@
 #include "formats/documents/import/AmigaModuleImport.h"
 #include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/ExtendedModuleImport.h"
+#include "formats/documents/import/ImpulseModuleImport.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
 #include "tests/formats/import/ModuleWriter.h"
@@ -148,4 +149,100 @@ inline const TLegacyLoaderCase kExtendedInstrumentLoader{
     "ExtendedInstrument",
     [] { return std::vector<TLegacySeed>{{"fixture.xi", ExtendedInstrumentBytes(ExtendedFixtureInstrument())}}; },
     [](TFile& file) { ReadExtendedInstrument(file); },
+    &BeginLegacySongRun, &EndLegacySongRun};
+
+// Values of a ramp from `first` on, wrapped into the signed range of the width.
+inline std::vector<int> ImpulseRamp(int frames, int first, int step, bool wide) {
+  std::vector<int> values;
+  const int span = wide ? 65536 : 256;
+  for (int i = 0; i < frames; ++i) {
+    const int value = ((first + i * step) % span + span) % span;
+    values.push_back(value >= span / 2 ? value - span : value);
+  }
+  return values;
+}
+
+// Four channels used (the fourth surround), three patterns (the second absent, the third of
+// 32 lines) in the order 0, +++, 2, 0; with instruments: "Lead" playing sample 1 below key 60
+// and sample 2 from there, with all three envelopes, and "Pad" on sample 2; the samples an
+// 8-bit mono loop and a 16-bit stereo ping-pong one.
+inline TImpulseModule ImpulseFixtureModule() {
+  TImpulseModule module;
+  module.mName = "Fixture Impulse";
+  module.mOrders = {0, 254, 2, 0, 255};
+  module.mUsesInstruments = true;
+  module.mSpeed = 5;
+  module.mTempo = 140;
+  module.mChannelPanning[3] = 100;
+  module.mChannelVolume[2] = 32;
+  module.mPatterns.resize(3);
+  module.mPatterns[0].mCells = {{{0, 0}, {60, 1, 64, 1, 6}},
+                                {{0, 1}, {62, 2, -1, 20, 140}},
+                                {{4, 2}, {255}},
+                                {{8, 3}, {254, -1, -1, 19, 0xE3}}};
+  module.mPatterns[1].mAbsent = true;
+  module.mPatterns[2].mLines = 32;
+  module.mPatterns[2].mCells = {{{0, 0}, {48, 2, 32, 4, 0x20}}, {{31, 3}, {-1, -1, -1, 16, 0x40}}};
+  TImpulseModuleInstrument lead;
+  lead.mName = "Lead";
+  lead.mFadeOut = 100;
+  for (std::size_t key = 0; key < 120; ++key) {
+    lead.mSamples[key] = key < 60 ? 1 : 2;
+  }
+  lead.mEnvelopes[0] = {0x07, {{64, 0}, {32, 10}, {48, 30}, {65, 40}, {0, 60}}, -1, 1, 2, 1, 1};
+  lead.mEnvelopes[1] = {0x01, {{-32, 0}, {32, 20}, {40, 25}}, -1, 0, 1, 0, 0};
+  lead.mEnvelopes[2] = {0x01, {{0, 0}, {24, 8}, {-6, 16}}, -1, 0, 2, 0, 0};
+  module.mInstruments.push_back(lead);
+  TImpulseModuleInstrument pad;
+  pad.mName = "Pad";
+  pad.mNewNoteAction = 1;
+  pad.mSamples.fill(2);
+  module.mInstruments.push_back(pad);
+  TImpulseModuleSample square{"Square", {100, -100, 100, -100, 50, -50}};
+  square.mLoopFlags = 0x10;
+  square.mLoopBegin = 1;
+  square.mLoopEnd = 5;
+  square.mVolume = 48;
+  module.mSamples.push_back(square);
+  TImpulseModuleSample wide{"Wide", ImpulseRamp(10, -12000, 3000, true), true, true};
+  const std::vector<int> right = ImpulseRamp(10, 20000, -2500, true);
+  wide.mValues.insert(wide.mValues.end(), right.begin(), right.end());
+  wide.mLoopFlags = 0x40;
+  wide.mLoopEnd = 10;
+  wide.mRate = 22050;
+  module.mSamples.push_back(wide);
+  return module;
+}
+
+// Without instruments: one instrument per sample, the samples compressed (8-bit mono, 16-bit
+// stereo over two blocks per channel, one not present).
+inline TImpulseModule ImpulseCompressedModule(uint16_t compatibleVersion) {
+  TImpulseModule module;
+  module.mName = "Compressed";
+  module.mOrders = {0};
+  module.mCompatibleVersion = compatibleVersion;
+  module.mPatterns.resize(1);
+  module.mPatterns[0].mCells = {{{0, 0}, {60, 1}}, {{1, 1}, {64, 2}}};
+  TImpulseModuleSample small{"Small", ImpulseRamp(40, -100, 7, false)};
+  small.mCompressed = true;
+  small.mRate = 0;
+  module.mSamples.push_back(small);
+  TImpulseModuleSample wide{"Long", ImpulseRamp(0x4000 + 5, 0, 977, true), true, true, true};
+  const std::vector<int> right = ImpulseRamp(0x4000 + 5, 1000, -313, true);
+  wide.mValues.insert(wide.mValues.end(), right.begin(), right.end());
+  module.mSamples.push_back(wide);
+  module.mSamples.push_back({"Absent", {1, 2, 3}});
+  module.mSamples.back().mPresent = false;
+  return module;
+}
+
+inline const TLegacyLoaderCase kImpulseModuleLoader{
+    "ImpulseModule",
+    [] {
+      TImpulseModule small = ImpulseCompressedModule(0x0215);
+      small.mSamples[1].mValues = ImpulseRamp(24, 0, 977, true);
+      return std::vector<TLegacySeed>{{"fixture.it", ImpulseModuleBytes(ImpulseFixtureModule())},
+                                      {"compressed.it", ImpulseModuleBytes(small)}};
+    },
+    [](TFile& file) { ReadImpulseModule(file, *LegacyLoaderSong()); },
     &BeginLegacySongRun, &EndLegacySongRun};

@@ -26,6 +26,7 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kAmigaModuleLoader,
     &kExtendedModuleLoader,
     &kExtendedInstrumentLoader,
+    &kImpulseModuleLoader,
 };
 
 void SkipLegacySeedPause(int) {}

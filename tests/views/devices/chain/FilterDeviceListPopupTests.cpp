@@ -27,12 +27,6 @@ class FilterDeviceListPopupTest : public DeviceParameterWidgetTest {
 protected:
   void SetUp() override {
     DeviceParameterWidgetTest::SetUp();
-    for (const char* name :
-         {"Clear", "KeyAlt_Pc", "Node_Collapsed", "Node_Expanded", "Node_Star", "PluginBrowser_Rename",
-          "PluginBrowser_Group", "PluginBrowser_Ungroup", "PluginBrowser_Favorite"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9,
-                   [](int x, int y) { return x == y ? 255 : 0; });
-    }
     InstallNativeWindowSystem(&mSystem);
     RegisterFilterDeviceListPopupCache();
     mFrame->SetSize(400, 700);

@@ -1,0 +1,102 @@
+#include "views/phrase/PhraseScriptEditorKeyBindings.h"
+
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "base/text/String.h"
+#include "gui/core/ViewKeyBindings.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseEditor.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
+#include "views/phrase/PhraseScriptEditorView.h"
+
+#include <typeinfo>
+
+namespace {
+
+constexpr int kScriptKeysControl = TKeyboardKey::kControlModifier;
+constexpr int kScriptKeysShiftControl = TKeyboardKey::kShiftModifier | TKeyboardKey::kControlModifier;
+constexpr int kScriptKeysNone = -1;
+constexpr int kScriptKeysUp = 93;
+constexpr int kScriptKeysDown = 94;
+constexpr int kScriptKeysDelete = 102;
+constexpr int kScriptKeysReturn = 104;
+constexpr int kScriptKeysC = 13;
+constexpr int kScriptKeysD = 14;
+constexpr int kScriptKeysR = 28;
+constexpr int kScriptKeysW = 33;
+
+template <void (TInstrumentPhraseEditor::*Select)()>
+void ScriptKeysSelectAction(uint32_t kind, bool) {
+  if (kind != 0) {
+    return;
+  }
+  if (TInstrumentPhraseEditor* editor = GetPhraseEditor()) {
+    (editor->*Select)();
+  }
+}
+
+template <void (TPhraseScriptEditorView::*Operation)()>
+void ScriptKeysViewAction(uint32_t kind, bool) {
+  if (kind != 0) {
+    return;
+  }
+  if (TPhraseScriptEditorView* view = GetPhraseScriptEditorView()) {
+    (view->*Operation)();
+  }
+}
+
+// The counterpart of the phrase editor's "Open Script Editor": on the release only.
+void ScriptKeysOpenPatternEditorAction(uint32_t kind, bool) {
+  if (kind != 1) {
+    return;
+  }
+  TPhraseScriptEditorView* view = GetPhraseScriptEditorView();
+  if (TInstrumentPhrase* phrase = view ? view->SelectedPhrase() : nullptr) {
+    phrase->SetPlaybackMode(TInstrumentPhrase::kPlaybackModePattern);
+  }
+}
+
+}  // namespace
+
+TPhraseScriptEditorView* GetPhraseScriptEditorView() { return TPhraseScriptEditorView::Instance(); }
+
+void PhraseScriptCommitChangesAction(uint32_t kind, bool isRepeat) {
+  ScriptKeysViewAction<&TPhraseScriptEditorView::CommitChanges>(kind, isRepeat);
+}
+
+void PhraseScriptRenderToPatternAction(uint32_t kind, bool isRepeat) {
+  ScriptKeysViewAction<&TPhraseScriptEditorView::RenderToPattern>(kind, isRepeat);
+}
+
+void PhraseScriptRenderToClipboardAction(uint32_t kind, bool isRepeat) {
+  ScriptKeysViewAction<&TPhraseScriptEditorView::RenderToClipboard>(kind, isRepeat);
+}
+
+void RegisterPhraseScriptEditorKeyBindings(TKeyboardBindings& bindings) {
+  constexpr int kC = kScriptKeysControl;
+  constexpr int kSC = kScriptKeysShiftControl;
+  using TView = TPhraseScriptEditorView;
+  const TViewKeyBinding table[] = {
+      {u"Navigation", u"Select Previous Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectPreviousPhrase>,
+       kScriptKeysUp, kC, true},
+      {u"Navigation", u"Select Next Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectNextPhrase>,
+       kScriptKeysDown, kC, true},
+      {u"Navigation", u"Select First Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectFirstPhrase>,
+       kScriptKeysNone, 0, false},
+      {u"Navigation", u"Select Last Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectLastPhrase>,
+       kScriptKeysNone, 0, false},
+      {u"Navigation", u"Duplicate Phrase", PhraseEditorBindingFunction(u"Navigation", u"Duplicate Phrase"),
+       kScriptKeysD, kSC, false},
+      {u"Navigation", u"Delete Phrase", PhraseEditorBindingFunction(u"Navigation", u"Delete Phrase"),
+       kScriptKeysDelete, kSC, false},
+      {u"Navigation", u"Open Pattern Editor", &ScriptKeysOpenPatternEditorAction, kScriptKeysW, kSC, false},
+      {u"Edit", u"Commit Changes", &PhraseScriptCommitChangesAction, kScriptKeysReturn, kC, false},
+      {u"Playback", u"Play/Stop Phrase", &ScriptKeysViewAction<&TView::PlayStopPhrase>, kScriptKeysReturn, kSC,
+       false},
+      {u"Playback", u"Play Phrase", &ScriptKeysViewAction<&TView::PlayPhrase>, kScriptKeysNone, 0, false},
+      {u"Playback", u"Stop Phrase", &ScriptKeysViewAction<&TView::StopPhrase>, kScriptKeysNone, 0, false},
+      {u"Render", u"Render To Pattern", &PhraseScriptRenderToPatternAction, kScriptKeysR, kSC, false},
+      {u"Render", u"Render To Clipboard", &PhraseScriptRenderToClipboardAction, kScriptKeysC, kSC, false},
+  };
+  RegisterViewKeyBindings(bindings, TString(u"Phrase Script Editor"), typeid(TPhraseScriptEditorView), table);
+}
