@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstdint>
+
 // TCriticalSection: the framework's recursive lock. The owning thread may enter it again; a
 // contended Enter spins a while before it sleeps, because the sections it guards are short.
 class TCriticalSection {
@@ -13,7 +15,15 @@ public:
 
   void Enter();
   bool TryEnter();
+  // Tries until the section is had, yielding the processor now and then but never sleeping on
+  // the mutex: for the audio thread's side of a section that other threads hold only briefly
+  // (a state query's copy), as a spin lock would be used. Not counted by ThreadEnterCount.
+  void EnterSpinning();
   void Leave();
+
+  // Enter calls the calling thread made (TryEnter is not counted: it never blocks), for the
+  // checks that the audio thread takes no blocking lock.
+  static int64_t ThreadEnterCount();
 
   // Satisfies the standard Lockable requirements, so std::scoped_lock works too.
   void lock() { Enter(); }
@@ -39,6 +49,18 @@ public:
 
   private:
     TCriticalSection* mSection;
+  };
+
+  // The same, entered with EnterSpinning.
+  class TScopedSpinningLock {
+  public:
+    explicit TScopedSpinningLock(TCriticalSection& section) : mSection(section) { mSection.EnterSpinning(); }
+    ~TScopedSpinningLock() { mSection.Leave(); }
+    TScopedSpinningLock(const TScopedSpinningLock&) = delete;
+    TScopedSpinningLock& operator=(const TScopedSpinningLock&) = delete;
+
+  private:
+    TCriticalSection& mSection;
   };
 
 private:

@@ -3,6 +3,13 @@
 void TReferenceCountable::ReleaseLastReference() {
   // Nobody holds a reference any more: a plain store marks the release as begun.
   mReferenceCount.store(-1, std::memory_order_release);
+  if (DeleteInGuiThread() && PostLastReleaseToGuiRole(this)) {
+    return;
+  }
+  FinishLastRelease();
+}
+
+void TReferenceCountable::FinishLastRelease() {
   if (!MayBeDeletedNow()) {
     return;
   }
@@ -12,4 +19,5 @@ void TReferenceCountable::ReleaseLastReference() {
   delete this;
 }
 
-// PostDeletionToGuiRole lives with the command queues (base/threads/ThreadCommunicator.cpp).
+// PostDeletionToGuiRole and PostLastReleaseToGuiRole live with the command queues
+// (base/threads/ThreadCommunicator.cpp).

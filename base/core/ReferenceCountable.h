@@ -14,7 +14,9 @@
 // the GUI thread (every object except commands) and is released last on another thread, while
 // the thread system of its instance is up, is handed to the GUI role as a delete command;
 // everything else is deleted at once on the releasing thread. Audio and worker threads may
-// therefore drop references without freeing memory themselves.
+// therefore drop references without freeing memory themselves. On the audio thread the whole
+// end goes to the GUI role, its MayBeDeletedNow included: an observer detaches from what it
+// observes there (which locks and frees), never on the audio thread.
 class TReferenceCountable {
 public:
   constexpr TReferenceCountable() noexcept = default;
@@ -62,6 +64,11 @@ public:
   static void operator delete(void* memory, std::align_val_t) noexcept { FreeAlignedMemory(memory); }
   static void operator delete(void*, void*) noexcept {}
 
+  // The end of a last release after the count went: asks MayBeDeletedNow, then deletes here or
+  // through the GUI role. Called by the release itself, or by the GUI role for a release that
+  // began on the audio thread.
+  void FinishLastRelease();
+
   // -1 once the last release began.
   int32_t ReferenceCount() const noexcept { return mReferenceCount.load(std::memory_order_relaxed); }
 
@@ -80,3 +87,6 @@ private:
 // Where the deletion of an object whose last reference went goes. Answers true when the
 // object was handed to the GUI role, false when the caller must delete it now.
 bool PostDeletionToGuiRole(TReferenceCountable* object);
+// On the audio thread, with the thread system up: hands the rest of the object's last release
+// (FinishLastRelease) to the GUI role and answers true; else false, and the caller finishes it.
+bool PostLastReleaseToGuiRole(TReferenceCountable* object);

@@ -468,20 +468,65 @@ TQueueFlushHold::~TQueueFlushHold() {
 
 // --- the last release of objects that die on the GUI thread --------------------------------
 
-bool PostDeletionToGuiRole(TReferenceCountable* object) {
+namespace {
+
+// The communicator that takes an end of life to the GUI role from the calling thread; null
+// when the caller must finish it itself (on the GUI thread, or without a running thread
+// system).
+TThreadCommunicator* CommunicatorTowardsGuiRole() {
   if (ModuleAttachCount() <= 0 || !HasGlobalStorage()) {
-    return false;
+    return nullptr;
   }
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager || manager->CurrentRole() == kThreadRoleGui) {
-    return false;
+    return nullptr;
   }
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  return TThreadCommunicator::Instance();
+}
+
+// Runs the rest of a last release that began on the audio thread.
+class TFinishLastReleaseCommand : public TCommand {
+public:
+  explicit TFinishLastReleaseCommand(TReferenceCountable* object) : mObject(object) {}
+  void Execute() override {
+    TReferenceCountable* object = mObject;
+    mObject = nullptr;
+    if (object) {
+      object->FinishLastRelease();
+    }
+  }
+
+private:
+  TReferenceCountable* mObject;
+};
+
+}  // namespace
+
+bool PostDeletionToGuiRole(TReferenceCountable* object) {
+  TThreadCommunicator* communicator = CommunicatorTowardsGuiRole();
   if (!communicator) {
     return false;
   }
   // Null when command memory is exhausted: then the object dies here and now.
   TCommand* command = new TDeleteCommand<TReferenceCountable>(object);
+  if (!command) {
+    return false;
+  }
+  communicator->PostCommand(kThreadRoleGui, command);
+  return true;
+}
+
+bool PostLastReleaseToGuiRole(TReferenceCountable* object) {
+  if (CurrentThreadRole() != kThreadRoleAudio) {
+    return false;
+  }
+  TThreadCommunicator* communicator = CommunicatorTowardsGuiRole();
+  if (!communicator) {
+    return false;
+  }
+  // Null when command memory is exhausted: then the release finishes here (and is counted as
+  // a refusal of the audio thread's pool).
+  TCommand* command = new TFinishLastReleaseCommand(object);
   if (!command) {
     return false;
   }

@@ -27,11 +27,13 @@ void TPdcTestDelayDspDevice::OnParameterChanged(TObservable* sender, int code) {
     // Automation and files may send values outside the parameter's range.
     const float delay =
         std::clamp(mpDelayDevice->DelayInMs().AudioValue().Value(), 0.0f, TPdcTestDelayDevice::kMaximumDelayMs);
-    if (delay != mDelayMs) {
-      mDelayMs = delay;
+    const bool changed = delay != mDelayMs;
+    mDelayMs = delay;
+    // The new delay first: the latency's watchers read it when they hear of the change.
+    UpdateDelay();
+    if (changed) {
       LatencyChangedObservable().Notify(TObservable::kDidChange);
     }
-    UpdateDelay();
   } else if (sender == &mpDelayDevice->ReportLatency().AudioValue()) {
     const bool report = mpDelayDevice->ReportLatency().AudioValue().Value() > 0.5f;
     if (report != mReport) {
@@ -56,6 +58,11 @@ void TPdcTestDelayDspDevice::UpdateDelay() {
 }
 
 int TPdcTestDelayDspDevice::LatencyInSamples() const { return mReport ? mDelaySamples : 0; }
+
+int TPdcTestDelayDspDevice::LatencyBoundInSamples() const {
+  return static_cast<int>(
+      std::lround(static_cast<float>(SampleRate()) / 1000.0f * TPdcTestDelayDevice::kMaximumDelayMs));
+}
 
 void TPdcTestDelayDspDevice::SetSampleRate(int rate) {
   // A delay of n samples uses a line of n + 1; 1000 ms is `rate` samples.

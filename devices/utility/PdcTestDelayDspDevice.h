@@ -23,6 +23,8 @@ public:
   void Process(float* left, float* right, int frames) override;
   void ProcessBypassed(float* left, float* right, int frames) override;
   int LatencyInSamples() const override;
+  // The longest delay, reported.
+  int LatencyBoundInSamples() const override;
   bool RunsWhileBypassed() const override { return true; }
   void SetSampleRate(int rate) override;
   void Reset() override;

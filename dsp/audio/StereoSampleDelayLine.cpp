@@ -21,6 +21,25 @@ void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner, int firs
 
 int TStereoSampleDelayLine::StorageSize() const { return std::min(mLeft.StorageSize(), mRight.StorageSize()); }
 
+void TStereoSampleDelayLine::ReserveStorage(int samples) {
+  if (samples <= StorageSize()) {
+    return;
+  }
+  TDelayRing left;
+  TDelayRing right;
+  left.reserve(static_cast<std::size_t>(samples));
+  right.reserve(static_cast<std::size_t>(samples));
+  AdoptStorage(left, right);
+}
+
+void TStereoSampleDelayLine::AdoptStorage(TDelayRing& left, TDelayRing& right) {
+  if (std::min(left.capacity(), right.capacity()) <= static_cast<std::size_t>(StorageSize())) {
+    return;
+  }
+  mLeft.AdoptStorage(left);
+  mRight.AdoptStorage(right);
+}
+
 void TStereoSampleDelayLine::SetLatency(int latency, bool crossfade) {
   if (!mpGrowthOwner || CurrentThreadRole() != kThreadRoleAudio) {
     ApplyLatency(latency, crossfade);

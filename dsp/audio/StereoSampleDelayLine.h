@@ -36,6 +36,12 @@ public:
   void SetGrowthOwner(TReferenceCountable* owner, int firstStorage = TDelayLineGrowth::kFirstStorage);
   // Samples per side the rings may take without allocating.
   int StorageSize() const;
+  // Storage of at least `samples` per side, made now (not on the Audio role: it allocates).
+  void ReserveStorage(int samples);
+  // Takes the two storages when they are larger than the rings' (the rings move in, nothing
+  // sounds different) and hands the replaced ones back in them; otherwise nothing. Audio role;
+  // allocates nothing.
+  void AdoptStorage(TDelayRing& left, TDelayRing& right);
   bool IsGrowing() const { return mGrowth.IsGrowing(); }
   // Latency changes on the Audio role, all lines together, that had to allocate there.
   static int64_t LastResortGrowths();

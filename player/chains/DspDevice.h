@@ -114,6 +114,11 @@ public:
   virtual bool IsInputDevice() const { return false; }
   virtual bool IsSideChainDevice() const { return false; }
   virtual int LatencyInSamples() const { return 0; }
+  // The largest latency the device may report at its current rate whatever its parameters
+  // are set to; the delay compensation's lines are given room for it where the device is made,
+  // so a latency that follows a parameter changes on the Audio role without allocating. A
+  // plug-in knows only the latency it reports now.
+  virtual int LatencyBoundInSamples() const { return LatencyInSamples(); }
   virtual bool SupportsMultiProcessing() const { return true; }
   // An inactive device that still runs through ProcessBypassed (devices with latency keep
   // their delay lines going, so that the chain's timing stays).

@@ -1,5 +1,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/devices/FilterDevice.h"
@@ -8,14 +10,15 @@
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
+#include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerGroupTrackMixerDspDevice.h"
 #include "player/chains/PlayerMasterTrackMixerDspDevice.h"
 #include "player/chains/PlayerSampleMixerDspDevice.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/PlayerSongEngine.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
@@ -27,6 +30,7 @@ TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* tr
 TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
   if (mBuilt) {
     TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+    list.AddedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare);
     list.AddedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
     list.RemovedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
     list.SwappedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
@@ -68,7 +72,12 @@ void TPlayerDspDeviceChain::Build() {
     return;
   }
   mBuilt = true;
+  const std::size_t room = PlayerListCapacity(static_cast<std::size_t>(mpDocument->DeviceCount()));
+  mDevices.reserve(room);
+  mActivityTests.reserve(room);
   TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+  list.AddedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare,
+                                     TObservable::kDeliverDirect);
   list.AddedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
   list.RemovedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
   list.SwappedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
@@ -121,11 +130,37 @@ void TPlayerDspDeviceChain::InsertDevice(TDspDevice* device, int index) {
   device->ChangeSampleRate(rate);
   device->ChangeMaxBlockSize(CurrentBlockSize());
   device->ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDevicePrepared(device);
+  LinkDevice(device, index);
+}
+
+void TPlayerDspDeviceChain::LinkDevice(TDspDevice* device, int index) {
+  if (device->ParentChain() != this) {
+    if (device->ParentChain()) {
+      device->OnDetachedFromChain();
+    }
+    device->SetParentChain(this);
+    device->OnAttachedToChain();
+  }
   index = std::clamp(index, 0, DeviceCount());
   mDevices.insert(mDevices.begin() + index, TPtr<TDspDevice>(device));
   RebuildActivityTests();
   OnDeviceInserted(device, index);
 }
+
+// Holds the chain, its song and the removed device until the GUI role has detached the
+// observers; from the Audio role's command pool, so posting it allocates nothing.
+class TPlayerDspDeviceChain::TDetachCommand : public TCommand {
+public:
+  TDetachCommand(TPlayerDspDeviceChain* chain, TDspDevice* device)
+      : mpChain(chain), mpSong(chain->mpSong), mpDevice(device) {}
+  void Execute() override { mpChain->DetachRemovedDevice(mpDevice.Get()); }
+
+private:
+  TPtr<TPlayerDspDeviceChain> mpChain;
+  TPtr<TPlayerSong> mpSong;
+  TPtr<TDspDevice> mpDevice;
+};
 
 void TPlayerDspDeviceChain::RemoveDevice(int index) {
   if (index < 0 || index >= DeviceCount()) {
@@ -137,9 +172,21 @@ void TPlayerDspDeviceChain::RemoveDevice(int index) {
   }
   device->SetParentChain(nullptr);
   mDevices.erase(mDevices.begin() + index);
-  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
   RebuildActivityTests();
   OnDeviceRemoved(device.Get(), index);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() != kThreadRoleAudio || !communicator ||
+      !communicator->PostCommand(kThreadRoleGui, new TDetachCommand(this, device.Get()))) {
+    DetachRemovedDevice(device.Get());
+  }
+}
+
+void TPlayerDspDeviceChain::DetachRemovedDevice(TDspDevice* device) {
+  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDeviceDetached(device);
+  if (IsTopLevelTrackChain()) {
+    mpSong->DetachDeviceNotifiers(device);
+  }
 }
 
 void TPlayerDspDeviceChain::SwapDevices(int first, int second) {
@@ -216,26 +263,65 @@ void TPlayerDspDeviceChain::MarkEngineRecomputation() const {
   engine.RequestLatencyUpdate();
 }
 
+namespace {
+
+using TDspDeviceListStorage = TPlayerListStorage<TPtr<TDspDevice>>;
+using TActivityTestStorage = TPlayerListStorage<TPlayerDspDeviceChain::TActivityTestEntry>;
+
+struct TPreparedDspDevice {
+  TPtr<TDspDevice> mpDevice;
+  TPtr<TDspDeviceListStorage> mpDevices;
+  TPtr<TActivityTestStorage> mpActivityTests;
+};
+
+}  // namespace
+
+void TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
+  auto* document = event ? dynamic_cast<TFilterDevice*>(event->Node()) : nullptr;
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
+  if (code != TObservable::kDidChange || !document || !factory) {
+    return;
+  }
+  TPreparedDspDevice prepared;
+  prepared.mpDevice = factory->CreateDevice(document, 0);
+  if (!prepared.mpDevice) {
+    return;
+  }
+  // Not linked anywhere yet: the device is sized, and its observers registered, before the
+  // Audio role sees it.
+  TDspDevice& device = *prepared.mpDevice;
+  device.ChangeSampleRate(CurrentSampleRate());
+  device.ChangeMaxBlockSize(CurrentBlockSize());
+  device.ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  OnDevicePrepared(&device);
+  if (IsTopLevelTrackChain()) {
+    mpSong->AttachDeviceNotifiers(&device);
+  }
+  const std::size_t count = static_cast<std::size_t>(mpDocument->DeviceCount());
+  if (PlayerListGrows(count)) {
+    prepared.mpDevices = new TDspDeviceListStorage(PlayerListCapacity(count));
+    prepared.mpActivityTests = new TActivityTestStorage(PlayerListCapacity(count));
+  }
+  mPreparedDevices.Push(new TPlayerPreparedChange<TPreparedDspDevice>(event, std::move(prepared)));
+}
+
 void TPlayerDspDeviceChain::OnDocumentDeviceInserted(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   const auto* event = static_cast<TDocumentListElementEvent*>(sender);
-  auto* document = dynamic_cast<TFilterDevice*>(event->Node());
-  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
-  if (!document || !factory) {
+  TPreparedDspDevice prepared = TPlayerPreparedChange<TPreparedDspDevice>::Take(mPreparedDevices, event);
+  if (!prepared.mpDevice) {
     return;
   }
-  const TPtr<TDspDevice> device = factory->CreateDevice(document, 0);
-  if (!device) {
-    return;
-  }
+  AdoptPlayerListStorage(mDevices, prepared.mpDevices.Get());
+  AdoptPlayerListStorage(mActivityTests, prepared.mpActivityTests.Get());
   const int index = event->Index();
-  InsertDevice(device.Get(), index);
+  LinkDevice(prepared.mpDevice.Get(), index);
   if (IsTopLevelTrackChain()) {
     mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index, 1);
-    mpSong->AttachDeviceNotifiers(device.Get());
     MarkEngineRecomputation();
   }
 }
@@ -249,11 +335,9 @@ void TPlayerDspDeviceChain::OnDocumentDeviceRemoved(TObservable* sender, int cod
   if (index < 0 || index >= DeviceCount()) {
     return;
   }
-  const TPtr<TDspDevice> device = mDevices[index];
   RemoveDevice(index);
   if (IsTopLevelTrackChain()) {
     mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index + 1, -1);
-    mpSong->DetachDeviceNotifiers(device.Get());
     MarkEngineRecomputation();
   }
 }

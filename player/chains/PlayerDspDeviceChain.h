@@ -13,13 +13,16 @@
 //
 // Threads: construction, Build and the document notifications run on the Audio role between
 // blocks; Process runs on the Audio role thread or on one mixing thread at a time. Process
-// allocates nothing: a sleeping device costs one call of its activity test.
+// allocates nothing: a sleeping device costs one call of its activity test. An inserted
+// device is made where the insertion is raised (a direct notifier): sized for the current
+// rate and block, its notifiers registered and grown list room beside it; the Audio role only
+// links it in.
 
 #include "base/core/Ptr.h"
+#include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
 
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,8 @@ class TPlayerTrack;
 
 class TPlayerDspDeviceChain : public TAudioObject {
 public:
+  using TActivityTestEntry = std::pair<TDspDevice::TActivityTest, TDspDevice*>;
+
   TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
                         TDspDevice* parentDevice, TFilterDeviceContainer* document);
   ~TPlayerDspDeviceChain() override;
@@ -42,8 +47,14 @@ public:
   // ---- hooks of the owners, in slot order; nothing here
   virtual void OnMaxBlockSizeChanged(int frames) {}
   virtual void OnSampleRateChanged(int rate) {}
+  // A device about to be linked, where it is made: on the editing thread for an insertion
+  // into the document, so an owner registers its observers of the device here.
+  virtual void OnDevicePrepared(TDspDevice* device) {}
   virtual void OnDeviceInserted(TDspDevice* device, int index) {}
   virtual void OnDeviceRemoved(TDspDevice* device, int index) {}
+  // A removed device's observers let go of it: off the Audio role (a removal there hands the
+  // detach to the GUI role with the device, so the audio thread takes no observable's lock).
+  virtual void OnDeviceDetached(TDspDevice* device) {}
   virtual void OnDevicesSwapped(int first, int second) {}
 
   // ---- processing (the chain's thread)
@@ -56,6 +67,8 @@ public:
 
   // ---- structure (Audio role)
   void InsertDevice(TDspDevice* device, int index);
+  // Unlinks at once; the chain's, the owner's and a track chain's song observers of the device
+  // are detached off the Audio role (see OnDeviceDetached).
   void RemoveDevice(int index);
   void SwapDevices(int first, int second);
   void RebuildActivityTests();
@@ -87,18 +100,27 @@ public:
   void SetPendingLineDelay(int lineDelay) { mPendingLineDelay = lineDelay; }
 
 private:
+  class TDetachCommand;
+
   // The mixer of a fixed-mixer chain's first device by the document's class; null for none.
   static TPtr<TDspDevice> CreateMixerDevice(TFilterDevice* document);
   // A top-level track chain tells its song, the mixer and the delay compensation.
   bool IsTopLevelTrackChain() const { return mpTrack && !mpParentDevice; }
   void MarkEngineRecomputation() const;
+  // The Audio-role half of InsertDevice for a device InsertDevice's sizing and notifier
+  // registration were done for where it was made.
+  void LinkDevice(TDspDevice* device, int index);
+  void DetachRemovedDevice(TDspDevice* device);
+  void OnDocumentDeviceInsertedPrepare(TObservable* sender, int code);
   void OnDocumentDeviceInserted(TObservable* sender, int code);
   void OnDocumentDeviceRemoved(TObservable* sender, int code);
   void OnDocumentDevicesSwapped(TObservable* sender, int code);
   void OnDeviceActivityChanged(TObservable* sender, int code);
 
-  std::deque<TPtr<TDspDevice>> mDevices;
-  std::vector<std::pair<TDspDevice::TActivityTest, TDspDevice*>> mActivityTests;
+  // Both lists keep room for PlayerListCapacity(devices).
+  std::vector<TPtr<TDspDevice>> mDevices;
+  std::vector<TActivityTestEntry> mActivityTests;
+  TCommandList mPreparedDevices;
   int mPendingLineDelay = 0;
   int mCurrentSubBlockOffset = 0;
   TPlayerSong* mpSong;

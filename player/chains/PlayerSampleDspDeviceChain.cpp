@@ -62,7 +62,8 @@ void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
 // ---- the devices' latencies and targets
 
 void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
-  if (mpGenerator) {
+  // A chain made off the Audio role has no index until its generator links it.
+  if (mpGenerator && mChainIndex >= 0) {
     mpGenerator->PdcEngine().UpdateLatencies();
   }
 }
@@ -88,15 +89,23 @@ void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
   }
 }
 
-void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) {
+void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) {
   WatchDevice(device);
+  if (mpGenerator) {
+    mpGenerator->AddLatencyRoom(device->LatencyBoundInSamples());
+  }
+}
+
+void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
+
+void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
+  if (mpGenerator) {
+    mpGenerator->ReleaseLatencyRoom(device->LatencyBoundInSamples());
+  }
   RecomputeLatencies();
 }
 
-void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
-  UnwatchDevice(device);
-  RecomputeLatencies();
-}
+void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { UnwatchDevice(device); }
 
 void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
 

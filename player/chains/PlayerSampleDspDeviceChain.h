@@ -10,9 +10,10 @@
 //
 // It keeps the six meter levels of the chain: RMS, fast and slow peak per channel.
 //
-// Construction and notifications on the Audio role; Process on the Audio role thread or one
-// mixing thread; the voice input from any rendering thread. Nothing allocates after
-// SetMaxBlockSize.
+// Construction and notifications on the Audio role (a chain inserted while playing is made on
+// the editing thread in that role's place and has index -1 until its generator links it);
+// Process on the Audio role thread or one mixing thread; the voice input from any rendering
+// thread. Nothing allocates after SetMaxBlockSize.
 
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioValue.h"
@@ -35,8 +36,12 @@ public:
   ~TPlayerSampleDspDeviceChain() override;
 
   void OnMaxBlockSizeChanged(int frames) override;
+  // The block the buffers are sized for.
+  int MaxBlockSize() const { return mWork.NumFrames(); }
+  void OnDevicePrepared(TDspDevice* device) override;
   void OnDeviceInserted(TDspDevice* device, int index) override;
   void OnDeviceRemoved(TDspDevice* device, int index) override;
+  void OnDeviceDetached(TDspDevice* device) override;
   void OnDevicesSwapped(int first, int second) override;
 
   using TPlayerDspDeviceChain::Process;

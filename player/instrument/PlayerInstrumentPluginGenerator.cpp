@@ -49,13 +49,13 @@ TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
 
 TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                    TInstrumentPluginGenerator* generator)
-    : mpSong(song),
-      mpInstrument(instrument),
-      mpDocument(generator),
-      mChannel(this, &generator->mChannel),
+    : mChannel(this, &generator->mChannel),
       mTranspose(this, &generator->mTranspose),
       mVolume(this, &generator->mVolume),
       mAutoSuspend(this, &generator->mAutoSuspend),
+      mpSong(song),
+      mpInstrument(instrument),
+      mpDocument(generator),
       mAliasInstrument(this, &generator->mAliasInstrumentIndex),
       mMidiOutputRouting(this, &generator->mMidiOutputRoutingIndex),
       mAliasFxTrack(generator->mAliasFxIndices.Value().mTrackIndex),

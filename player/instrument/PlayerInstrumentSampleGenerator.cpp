@@ -1,5 +1,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -8,6 +10,7 @@
 #include "model/song/KorvaneSong.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
@@ -29,28 +32,35 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
-  mSamples.reserve(static_cast<std::size_t>(samples.Count()));
+  mSamples.reserve(PlayerListCapacity(static_cast<std::size_t>(samples.Count())));
   for (int index = 0; index < samples.Count(); ++index) {
     mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&song, this, index, samples.At(index))));
   }
   TDocumentList<TSampleModulationSet>& sets = generator->ModulationSets();
-  mModulationSets.reserve(static_cast<std::size_t>(sets.Count()));
+  mModulationSets.reserve(PlayerListCapacity(static_cast<std::size_t>(sets.Count())));
   for (int index = 0; index < sets.Count(); ++index) {
     mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
   // Before the chains: building a chain inserts its devices, which recomputes the latencies.
   mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, this);
   BuildDeviceChains();
+  ReserveLatencyRoom();
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
   SetMaxBlockSize(CurrentBlockSize());
+  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare,
+                                        TObservable::kDeliverDirect);
   samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
   samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
   samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare,
+                                     TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
   sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
   sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
   TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
+  chains.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainInsertedPrepare,
+                                       TObservable::kDeliverDirect);
   chains.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainInserted);
   chains.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved);
   chains.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped);
@@ -69,18 +79,111 @@ void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
   // Audio role's place; their latencies are measured once the chains are all in (the song
   // re-evaluates them when the instrument joins it).
   std::optional<TScopedThreadRole> audio;
+  std::optional<TScopedRunInPlace> inPlace;
   if (CurrentThreadRole() != kThreadRoleAudio) {
     audio.emplace(kThreadRoleAudio);
+    // Still a thread that may allocate: its commands come from the shared pool, not from the
+    // audio thread's.
+    inPlace.emplace();
   }
   mBuildingChains = true;
   TPlayerSong& song = mpInstrument->Song();
   TDocumentList<TSampleFilterDeviceChain>& chains = mpDocument->DeviceChains();
-  mDeviceChains.reserve(static_cast<std::size_t>(chains.Count()));
+  mDeviceChains.reserve(PlayerListCapacity(static_cast<std::size_t>(chains.Count())));
   for (int index = 0; index < chains.Count(); ++index) {
     mDeviceChains.push_back(
         TPtr<TPlayerSampleDspDeviceChain>(new TPlayerSampleDspDeviceChain(&song, this, chains.At(index), index)));
   }
   mBuildingChains = false;
+}
+
+namespace {
+
+// The storage of one compensation line per side, or 0 for no room.
+int LatencyRoomStorageFor(int room) {
+  return room > 0 ? DelayRingSize(std::max(room + 1, TSampleDelayLine::kFadeLength)) : 0;
+}
+
+// Larger storage for the generator's compensation lines, made on the editing thread: the Audio
+// role moves each line that holds less into one pair, and the replaced storage dies with the
+// command back on the GUI role, which also lets the generator go.
+class TLatencyRoomCommand : public TCommand {
+public:
+  TLatencyRoomCommand(TPlayerInstrumentSampleGenerator* generator, int lines, int samples)
+      : mpGenerator(generator), mStorage(static_cast<std::size_t>(2 * lines)) {
+    for (TDelayRing& storage : mStorage) {
+      storage.reserve(static_cast<std::size_t>(samples));
+    }
+  }
+
+  void Execute() override {
+    if (mAdopted) {
+      return;
+    }
+    mAdopted = true;
+    LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+    std::size_t next = 0;
+    const auto adopt = [this, &next](TStereoSampleDelayLine& line) {
+      if (next + 1 < mStorage.size()) {
+        line.AdoptStorage(mStorage[next], mStorage[next + 1]);
+        next += 2;
+      }
+    };
+    adopt(mpGenerator->DirectPathDelayLine());
+    for (int index = 0; index < mpGenerator->DeviceChainCount(); ++index) {
+      adopt(mpGenerator->DeviceChain(index)->InputDelay());
+      adopt(mpGenerator->DeviceChain(index)->OutputDelay());
+    }
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostCommand(kThreadRoleGui, this);
+    }
+  }
+
+private:
+  TPtr<TPlayerInstrumentSampleGenerator> mpGenerator;
+  std::vector<TDelayRing> mStorage;
+  bool mAdopted = false;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::ReserveLatencyRoom() {
+  const int samples = LatencyRoomStorageFor(mLatencyRoom.load(std::memory_order_relaxed));
+  mLatencyRoomStorage = samples;
+  mDirectPathDelay.ReserveStorage(samples);
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    chain->InputDelay().ReserveStorage(samples);
+    chain->OutputDelay().ReserveStorage(samples);
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::AddLatencyRoom(int bound) {
+  if (bound <= 0 || (!mBuildingChains && CurrentThreadRole() == kThreadRoleAudio)) {
+    return;
+  }
+  // Far below the int's end: no bound a device reports comes near a quarter of the largest ring.
+  const int added = std::min(bound, kLargestDelayRing / 4);
+  const int64_t room = int64_t(mLatencyRoom.fetch_add(added, std::memory_order_relaxed)) + added;
+  const int samples = LatencyRoomStorageFor(static_cast<int>(std::min<int64_t>(room, kLargestDelayRing - 1)));
+  // While the constructor builds the chains they are private: it reserves the room itself.
+  if (mBuildingChains || samples <= mLatencyRoomStorage) {
+    return;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const int lines = 1 + 2 * mpDocument->DeviceChains().Count();
+  auto* command = communicator ? new TLatencyRoomCommand(this, lines, samples) : nullptr;
+  if (command && communicator->PostCommand(kThreadRoleAudio, command)) {
+    mLatencyRoomStorage = samples;
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::ReleaseLatencyRoom(int bound) {
+  if (bound <= 0) {
+    return;
+  }
+  int room = mLatencyRoom.load(std::memory_order_relaxed);
+  while (!mLatencyRoom.compare_exchange_weak(room, std::max(room - bound, 0), std::memory_order_relaxed)) {
+  }
 }
 
 int TPlayerInstrumentSampleGenerator::QueryOutputRouting(void* context) {
@@ -141,17 +244,52 @@ void TPlayerInstrumentSampleGenerator::RenumberSamplesFrom(int index) {
   }
 }
 
+namespace {
+
+using TSampleListStorage = TPlayerListStorage<TPtr<TPlayerSample>>;
+
+struct TPreparedSample {
+  TPtr<TPlayerSample> mpSample;
+  TPtr<TSampleListStorage> mpStorage;
+  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOnStorage;
+  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOffStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !sample) {
+    return;
+  }
+  TPreparedSample prepared;
+  prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, event->Index(), sample);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->Samples().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TSampleListStorage(PlayerListCapacity(count));
+    prepared.mpNoteOnStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
+    prepared.mpNoteOffStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
+  }
+  mPreparedSamples.Push(new TPlayerPreparedChange<TPreparedSample>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnSampleInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !sample) {
     return;
   }
+  TPreparedSample prepared = TPlayerPreparedChange<TPreparedSample>::Take(mPreparedSamples, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, SampleCount());
   // Built before anything is inserted: a failure leaves the list as it was.
-  TPtr<TPlayerSample> made(new TPlayerSample(&mpInstrument->Song(), this, at, sample));
-  mSamples.insert(mSamples.begin() + at, std::move(made));
+  if (!prepared.mpSample) {
+    prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, at, sample);
+  }
+  AdoptPlayerListStorage(mSamples, prepared.mpStorage.Get());
+  mpSplitMap->AdoptStorage(prepared.mpNoteOnStorage.Get(), prepared.mpNoteOffStorage.Get());
+  mSamples.insert(mSamples.begin() + at, std::move(prepared.mpSample));
   RenumberSamplesFrom(at);
   RebuildSplitMap();
 }
@@ -185,16 +323,44 @@ void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable* sender, int
   mSamples[static_cast<std::size_t>(second)]->mSampleIndex = second;
 }
 
+namespace {
+
+struct TPreparedModulationSet {
+  TPtr<TPlayerSampleModulationSet> mpSet;
+  TPtr<TPlayerListStorage<TPtr<TPlayerSampleModulationSet>>> mpStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !set) {
+    return;
+  }
+  TPreparedModulationSet prepared;
+  prepared.mpSet = new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->ModulationSets().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TPlayerListStorage<TPtr<TPlayerSampleModulationSet>>(PlayerListCapacity(count));
+  }
+  mPreparedModulationSets.Push(new TPlayerPreparedChange<TPreparedModulationSet>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnModulationSetInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !set) {
     return;
   }
+  TPreparedModulationSet prepared = TPlayerPreparedChange<TPreparedModulationSet>::Take(mPreparedModulationSets, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, ModulationSetCount());
-  TPtr<TPlayerSampleModulationSet> made(new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set));
-  mModulationSets.insert(mModulationSets.begin() + at, std::move(made));
+  if (!prepared.mpSet) {
+    prepared.mpSet = new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set);
+  }
+  AdoptPlayerListStorage(mModulationSets, prepared.mpStorage.Get());
+  mModulationSets.insert(mModulationSets.begin() + at, std::move(prepared.mpSet));
 }
 
 void TPlayerInstrumentSampleGenerator::OnModulationSetRemoved(TObservable* sender, int code) {
@@ -232,17 +398,67 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainsChanged() {
   mpPdcEngine->UpdateLatencies();
 }
 
+namespace {
+
+struct TPreparedDeviceChain {
+  TPtr<TPlayerSampleDspDeviceChain> mpChain;
+  TPtr<TPlayerListStorage<TPtr<TPlayerSampleDspDeviceChain>>> mpStorage;
+};
+
+}  // namespace
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !chain) {
+    return;
+  }
+  TPreparedDeviceChain prepared;
+  int bound = 0;
+  {
+    // Private until the Audio role links it: built in that role's place, as the constructor
+    // builds its chains, by a thread that may allocate. Index -1 until it is linked: its
+    // devices' insertions measure no latency.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TScopedRunInPlace inPlace;
+    prepared.mpChain = new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, -1);
+    prepared.mpChain->SetMaxBlockSize(CurrentBlockSize());
+    for (int index = 0; index < prepared.mpChain->DeviceCount(); ++index) {
+      bound += std::max(prepared.mpChain->Device(index)->LatencyBoundInSamples(), 0);
+    }
+  }
+  AddLatencyRoom(bound);
+  prepared.mpChain->InputDelay().ReserveStorage(mLatencyRoomStorage);
+  prepared.mpChain->OutputDelay().ReserveStorage(mLatencyRoomStorage);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->DeviceChains().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage = new TPlayerListStorage<TPtr<TPlayerSampleDspDeviceChain>>(PlayerListCapacity(count));
+  }
+  mPreparedDeviceChains.Push(new TPlayerPreparedChange<TPreparedDeviceChain>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentSampleGenerator::OnDeviceChainInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
   if (code != TObservable::kDidChange || !chain) {
     return;
   }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  TPreparedDeviceChain prepared =
+      TPlayerPreparedChange<TPreparedDeviceChain>::Take(mPreparedDeviceChains, event);
   StopAllSampleVoices();
   const int at = std::clamp(event->Index(), 0, DeviceChainCount());
-  TPtr<TPlayerSampleDspDeviceChain> made(new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at));
-  made->SetMaxBlockSize(mMixBuffer.NumFrames());
-  mDeviceChains.insert(mDeviceChains.begin() + at, std::move(made));
+  if (!prepared.mpChain) {
+    // Raised where no notifier prepared it (the document's own thread is the Audio role).
+    prepared.mpChain = new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at);
+    prepared.mpChain->InputDelay().ReserveStorage(mLatencyRoomStorage);
+    prepared.mpChain->OutputDelay().ReserveStorage(mLatencyRoomStorage);
+  }
+  if (prepared.mpChain->MaxBlockSize() != mMixBuffer.NumFrames()) {
+    prepared.mpChain->SetMaxBlockSize(mMixBuffer.NumFrames());
+  }
+  AdoptPlayerListStorage(mDeviceChains, prepared.mpStorage.Get());
+  mDeviceChains.insert(mDeviceChains.begin() + at, std::move(prepared.mpChain));
   RenumberChainsFrom(at);
   OnDeviceChainsChanged();
 }
@@ -254,6 +470,10 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved(TObservable* sender,
     return;
   }
   StopAllSampleVoices();
+  const TPlayerSampleDspDeviceChain& removed = *mDeviceChains[static_cast<std::size_t>(index)];
+  for (int device = 0; device < removed.DeviceCount(); ++device) {
+    ReleaseLatencyRoom(removed.Device(device)->LatencyBoundInSamples());
+  }
   mDeviceChains.erase(mDeviceChains.begin() + index);
   RenumberChainsFrom(index);
   OnDeviceChainsChanged();

@@ -20,6 +20,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
+#include "base/threads/CommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
@@ -28,6 +29,7 @@
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +113,19 @@ public:
   // delay compensation).
   int DirectPathDelay() const override { return mDirectPathDelay.Latency(); }
   TStereoSampleDelayLine& DirectPathDelayLine() { return mDirectPathDelay; }
+  // Room for the delay compensation's lines (the chains' input and output lines and the
+  // direct path's), kept where devices are made: a device made for one of the chains widens it
+  // by its latency bound (never narrowed). When that outgrows the storage the lines were given,
+  // larger storage for every line is made here (on the editing thread) and handed to the Audio
+  // role ahead of the device's insertion, so the compensation sets any latency the devices can
+  // reach without allocating there. On the Audio role nothing happens (the lines then keep
+  // their room ahead by themselves).
+  void AddLatencyRoom(int bound);
+  // A device that leaves a chain gives its bound back (any thread; the storage stays, so the
+  // room re-grows within it without new storage).
+  void ReleaseLatencyRoom(int bound);
+  // Samples per side every compensation line is given; a chain made later reserves it.
+  int LatencyRoomStorage() const { return mLatencyRoomStorage; }
   // Every device chain follows the size; the mix buffer is sized to it and cleared.
   void SetMaxBlockSize(int frames);
   // The engine's full stop: every device chain silenced (buffers, delays, devices), the
@@ -169,14 +184,23 @@ private:
   // Every voice of the instrument stops before a list changes under it.
   void StopAllSampleVoices();
   void RenumberSamplesFrom(int index);
+  // An inserted sample is built, its observers registered and grown list storage made where
+  // the insertion is raised (Prepare); the Audio role only links it in.
+  void OnSampleInsertedPrepare(TObservable* sender, int code);
   void OnSampleInserted(TObservable* sender, int code);
   void OnSampleRemoved(TObservable* sender, int code);
   void OnSamplesSwapped(TObservable* sender, int code);
+  // Like a sample: the set is built, with its devices, where the insertion is raised.
+  void OnModulationSetInsertedPrepare(TObservable* sender, int code);
   void OnModulationSetInserted(TObservable* sender, int code);
   void OnModulationSetRemoved(TObservable* sender, int code);
   void OnModulationSetsSwapped(TObservable* sender, int code);
   void RenumberChainsFrom(int index);
   void OnDeviceChainsChanged();
+  // The storage for mLatencyRoom, made for every line the generator has (constructor).
+  void ReserveLatencyRoom();
+  // Like a sample: the chain is built with its devices where the insertion is raised.
+  void OnDeviceChainInsertedPrepare(TObservable* sender, int code);
   void OnDeviceChainInserted(TObservable* sender, int code);
   void OnDeviceChainRemoved(TObservable* sender, int code);
   void OnDeviceChainsSwapped(TObservable* sender, int code);
@@ -187,15 +211,23 @@ private:
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
+  TCommandList mPreparedSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
+  TCommandList mPreparedModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
+  // Room for PlayerListCapacity(chains).
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
+  TCommandList mPreparedDeviceChains;
   bool mBuildingChains = false;
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
   TStereoSampleDelayLine mDirectPathDelay;
+  // The sum of the latency bounds of the devices in the chains (grown where devices are made,
+  // given back on the Audio role where they leave), and the storage made for it.
+  std::atomic<int> mLatencyRoom{0};
+  TRelaxedAtomic<int> mLatencyRoomStorage{0};
   // Read by the document's routing query on other threads: whole ints, relaxed.
   TRelaxedAtomic<int> mTrackIndex{-1};
   TRelaxedAtomic<int> mChainRouting{-1};

@@ -436,6 +436,9 @@ private:
   void OnInstrumentRemoved(TObservable* sender, int code);
   void OnInstrumentsSwapped(TObservable* sender, int code);
   TPtr<TPlayerInstrument> PrepareInstrument(TKorvaneInstrument* instrument, int index);
+  class TInstrumentDetachCommand;
+  // The song's notifiers on a removed instrument's plug-in generator, off the Audio role.
+  void DetachInstrumentNotifiers(TPlayerInstrument& instrument);
   void LinkInstrument(TPtr<TPlayerInstrument> instrument, int index);
   // The device players with room for fewer than `instruments` entries swap in the grown
   // vectors the instrument's hand-off carried (null: none); then the room is measured anew.

@@ -2,13 +2,15 @@
 
 #include "player/song/PlayerSong.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/PlayerSongEngine.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
@@ -73,6 +75,19 @@ void AdoptListStorage(std::vector<TPtr<TPlayer>>& list, typename TPlayerSongHand
 // ---------------------------------------------------------------------------------------------
 // Instruments
 
+// Holds the song and a removed instrument until the GUI role has detached the song's observers
+// of it; from the Audio role's command pool, so posting it allocates nothing.
+class TPlayerSong::TInstrumentDetachCommand : public TCommand {
+public:
+  TInstrumentDetachCommand(TPlayerSong* song, TPlayerInstrument* instrument)
+      : mpSong(song), mpInstrument(instrument) {}
+  void Execute() override { mpSong->DetachInstrumentNotifiers(*mpInstrument); }
+
+private:
+  TPtr<TPlayerSong> mpSong;
+  TPtr<TPlayerInstrument> mpInstrument;
+};
+
 TPtr<TPlayerInstrument> TPlayerSong::PrepareInstrument(TKorvaneInstrument* instrument, int index) {
   TPtr<TPlayerInstrument> player(new TPlayerInstrument(this, instrument, index));
   player->SetSampleRate(mpEngine->PlayerSampleRate());
@@ -82,6 +97,13 @@ TPtr<TPlayerInstrument> TPlayerSong::PrepareInstrument(TKorvaneInstrument* instr
   plugin.RoutingChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
   plugin.CurrentTrackChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
   return player;
+}
+
+void TPlayerSong::DetachInstrumentNotifiers(TPlayerInstrument& instrument) {
+  TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
+  plugin.PluginChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.RoutingChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.CurrentTrackChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
 }
 
 void TPlayerSong::OnInstrumentInsertedPrepare(TObservable* sender, int code) {
@@ -195,11 +217,14 @@ void TPlayerSong::OnInstrumentRemoved(TObservable* sender, int code) {
   for (const TPtr<TPlayerTrack>& track : mTracks) {
     track->OnInstrumentRemoved(index);
   }
-  TPlayerInstrumentPluginGenerator& plugin = Instrument(index)->PluginGenerator();
-  plugin.PluginChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.RoutingChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.CurrentTrackChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
-  // The last reference, if it is this one, goes to the GUI role.
+  // The song's observers of the instrument let go on the GUI role, which the command also hands
+  // the instrument's last reference, if it is this one; off the Audio role, or without a way
+  // there, at once.
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() != kThreadRoleAudio || !communicator ||
+      !communicator->PostCommand(kThreadRoleGui, new TInstrumentDetachCommand(this, Instrument(index)))) {
+    DetachInstrumentNotifiers(*Instrument(index));
+  }
   mInstruments.erase(mInstruments.begin() + index);
   RenumberInstrumentsFrom(index);
   for (int position = index + 1; position <= InstrumentCount(); ++position) {

@@ -79,13 +79,13 @@ TPlayerTrackMidiDevicePlayer::~TPlayerTrackMidiDevicePlayer() = default;
 // ---- entries
 
 void TPlayerTrackMidiDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   AdoptLargerEntryVector(mEntries, storage);
 }
 
 void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
   AllNotesOff(0, true);
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   mEntries.clear();
   for (int index = 0; index < mpSong->InstrumentCount(); ++index) {
     if (mpSong->Instrument(index)->MidiGenerator().HasOutputDevice()) {
@@ -96,7 +96,7 @@ void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
 }
 
 void TPlayerTrackMidiDevicePlayer::SortEntries() {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   // Insertion sort: the entries are nearly sorted after a renumbering, and it needs no memory.
   for (std::size_t at = 1; at < mEntries.size(); ++at) {
     for (std::size_t back = at; back > 0 && mEntries[back - 1].mInstrument > mEntries[back].mInstrument; --back) {
@@ -117,7 +117,7 @@ const TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEn
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentMoved(int from, int to) {
   // Renumbered under the lock: a locked lookup never sees the entries out of order.
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   bool changed = false;
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == from) {
@@ -131,14 +131,14 @@ void TPlayerTrackMidiDevicePlayer::OnInstrumentMoved(int from, int to) {
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentRemoved(int index) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
                                 [index](const TEntry& entry) { return entry.mInstrument == index; }),
                  mEntries.end());
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentsSwapped(int first, int second) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   bool changed = false;
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == first) {

@@ -11,8 +11,8 @@
 // mSchedulerOffset telling where in the piece the running command fell due.
 //
 // Threads: note operations on the Audio role without locks; the entries lock guards rebuilds,
-// removals and re-sorts, which the audio thread makes, against the state queries of other
-// threads. Entries live in storage reserved where the player is made (for the song's
+// removals and re-sorts, which the audio thread makes (spinning for the lock, never sleeping on
+// it: the queries hold it only while they copy), against the state queries of other threads. Entries live in storage reserved where the player is made (for the song's
 // instruments and kSpareEntries more); a rebuild reuses it. Nothing else allocates; released
 // slots collect the events pulled back from the host's output queue on the stack.
 

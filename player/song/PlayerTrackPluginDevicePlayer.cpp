@@ -43,7 +43,7 @@ TPlayerTrackPluginDevicePlayer::~TPlayerTrackPluginDevicePlayer() = default;
 // ---- entries
 
 void TPlayerTrackPluginDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   AdoptLargerEntryVector(mEntries, storage);
 }
 
@@ -52,7 +52,7 @@ void TPlayerTrackPluginDevicePlayer::AddEntry(int instrument, TAudioPluginInstru
     return;
   }
   {
-    const TCriticalSection::TScopedLock lock(mEntriesLock);
+    const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
     TEntry& entry = mEntries.emplace_back();
     entry.mInstrument = instrument;
     entry.mpDevice = device;
@@ -62,7 +62,7 @@ void TPlayerTrackPluginDevicePlayer::AddEntry(int instrument, TAudioPluginInstru
 }
 
 void TPlayerTrackPluginDevicePlayer::AddAliasEntry(int instrument) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   TEntry& entry = mEntries.emplace_back();
   entry.mInstrument = instrument;
   SortEntries();
@@ -70,7 +70,7 @@ void TPlayerTrackPluginDevicePlayer::AddAliasEntry(int instrument) {
 
 void TPlayerTrackPluginDevicePlayer::RemoveEntry(int instrument) {
   {
-    const TCriticalSection::TScopedLock lock(mEntriesLock);
+    const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
     mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
                                   [instrument](const TEntry& entry) { return entry.mInstrument == instrument; }),
                    mEntries.end());
@@ -94,7 +94,7 @@ void TPlayerTrackPluginDevicePlayer::CopyEntriesFromMasterTrack() {
 }
 
 void TPlayerTrackPluginDevicePlayer::SortEntries() {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   // Insertion sort: nearly sorted after an append or a renumbering, and it needs no memory.
   for (std::size_t at = 1; at < mEntries.size(); ++at) {
     for (std::size_t back = at; back > 0 && mEntries[back - 1].mInstrument > mEntries[back].mInstrument; --back) {
@@ -127,7 +127,7 @@ const TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::Fi
 void TPlayerTrackPluginDevicePlayer::OnInstrumentRemoved(int index) { RemoveEntry(index); }
 
 void TPlayerTrackPluginDevicePlayer::OnInstrumentMoved(int from, int to) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == from) {
       entry.mInstrument = to;
@@ -137,7 +137,7 @@ void TPlayerTrackPluginDevicePlayer::OnInstrumentMoved(int from, int to) {
 }
 
 void TPlayerTrackPluginDevicePlayer::OnInstrumentsSwapped(int first, int second) {
-  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == first) {
       entry.mInstrument = second;

@@ -10,7 +10,8 @@
 // track it is (the master track's player also those without one).
 //
 // Threads: note operations and processing on the Audio role without locks; the entries lock
-// guards additions, removals and re-sorts against the state queries of other threads. Entries
+// guards additions, removals and re-sorts against the state queries of other threads (the
+// audio thread spins for it, never sleeping on it: the queries hold it only while they copy). Entries
 // live in storage reserved where the player is made; note work allocates nothing (released
 // slots collect the events pulled back from the queue on the stack).
 

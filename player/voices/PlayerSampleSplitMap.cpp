@@ -86,9 +86,9 @@ TPlayerSampleSplitMap::~TPlayerSampleSplitMap() = default;
 void TPlayerSampleSplitMap::Rebuild() {
   mNoteOnMappings.clear();
   mNoteOffMappings.clear();
-  const auto count = static_cast<std::size_t>(mpGenerator->SampleCount());
-  mNoteOnMappings.reserve(count);
-  mNoteOffMappings.reserve(count);
+  const std::size_t room = PlayerListCapacity(static_cast<std::size_t>(mpGenerator->SampleCount()));
+  mNoteOnMappings.reserve(room);
+  mNoteOffMappings.reserve(room);
   for (int index = 0; index < mpGenerator->SampleCount(); ++index) {
     TPlayerSampleSplitMapping& mapping = mpGenerator->Sample(index)->Mapping();
     if (mapping.mLayer == 0) {
@@ -99,6 +99,11 @@ void TPlayerSampleSplitMap::Rebuild() {
   }
   SplitMapInsertionSort(mNoteOnMappings);
   SplitMapInsertionSort(mNoteOffMappings);
+}
+
+void TPlayerSampleSplitMap::AdoptStorage(TMappingStorage* noteOn, TMappingStorage* noteOff) {
+  AdoptPlayerListStorage(mNoteOnMappings, noteOn);
+  AdoptPlayerListStorage(mNoteOffMappings, noteOff);
 }
 
 int TPlayerSampleSplitMap::CountMatches(int layer, int note, int velocity) const {

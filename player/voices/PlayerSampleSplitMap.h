@@ -21,6 +21,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/common/PlayerPreparedChange.h"
 
 #include <array>
 #include <cstdint>
@@ -89,6 +90,11 @@ public:
   TMatchRange SelectMatches(int layer, int note, int velocity);
 
   int OverlappingMode() const { return mOverlappingMode; }
+
+  // The lists keep room for PlayerListCapacity(samples); storage grown where samples are
+  // prepared is taken over here, so that a rebuild on the audio thread never grows them.
+  using TMappingStorage = TPlayerListStorage<TPtr<TPlayerSampleSplitMapping>>;
+  void AdoptStorage(TMappingStorage* noteOn, TMappingStorage* noteOff);
 
 private:
   using TMappingList = std::vector<TPtr<TPlayerSampleSplitMapping>>;

@@ -612,6 +612,38 @@ TEST_F(ObservableTest, PostingFromTheAudioRoleAllocatesNothingOnceThePoolsAreWar
   EXPECT_EQ(gui->Codes().size(), 17u);
 }
 
+// The audio thread drops the last reference of an observer that still observes: it neither
+// detaches (which locks and frees) nor deletes there; the GUI role's drain does both, and the
+// observer hears nothing in between.
+TEST_F(ObservableTest, AnObserverReleasedLastOnTheAudioRoleEndsOnTheGuiRole) {
+  TObserverCensus::sDeletedOutsideGui = 0;
+  TObservableBang observable;
+  bool deleted = false;
+  auto* observer = new TRecordingObserver(kThreadRoleAudio, &deleted);
+  TPtr<TRecordingObserver> held(observer);
+  observable.AddNotifier(observer, &TRecordingObserver::OnNotify);
+  RunAs(kThreadRoleAudio, [&] {
+    // Warm the audio role's command memory.
+    observable.Notify(TObservable::kDidChange);
+  });
+  PumpUntilIdle();
+  const std::size_t heard = observer->Calls().size();
+  RunAs(kThreadRoleAudio, [&] {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::RealtimeAllocationCount();
+    held = nullptr;
+    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+    EXPECT_EQ(observable.NotifierCount(), 1);
+    observable.Notify(TObservable::kDidChange);
+  });
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(observer->Calls().size(), heard);
+  PumpUntilIdle();
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(observable.NotifierCount(), 0);
+  EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+}
+
 TEST(ObservableWithoutThreadsTest, EveryNotificationIsDirectWithoutAThreadSystem) {
   TObservableBang observable;
   TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleAudio));

@@ -10,6 +10,8 @@
 #include "player/chains/DspDevice.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ public:
     mAmounts.reserve(4096);
     mSideChainLeftInProcess.reserve(1024);
     mSideChainRightInProcess.reserve(1024);
+    // Room for a few moves between chains: linking on the Audio role logs without allocating.
+    mChainLog.reserve(16);
   }
 
   bool HasSideChainInput() const override { return mTakesSideChain; }
@@ -104,6 +108,43 @@ public:
 // The factory's creator of spy devices (sleep mode kSleepAtOnce).
 inline TDspDevice* CreateSpyDspDevice(TFilterDevice* document, int flag) {
   return new TSpyDspDevice(document, TDspDevice::kSleepAtOnce);
+}
+
+// A device whose latency follows the spy document's amount (a value the editing thread sets and
+// the Audio role hears of), up to its bound.
+class TAmountLatentDspDevice : public TDspDevice {
+public:
+  static constexpr int kBound = 3000;
+
+  explicit TAmountLatentDspDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {
+    Amount().AddNotifier(this, &TAmountLatentDspDevice::OnAmountChanged);
+  }
+  ~TAmountLatentDspDevice() override {
+    Amount().RemoveNotifier(this, &TAmountLatentDspDevice::OnAmountChanged);
+  }
+  int LatencyInSamples() const override { return mLatency.load(std::memory_order_relaxed); }
+  int LatencyBoundInSamples() const override { return kBound; }
+
+private:
+  TFilterDeviceParameter::TParameterAudioFloatObservable& Amount() const {
+    return Parameter(TSpyDspDocument::kAmountIndex)->AudioValue();
+  }
+  void OnAmountChanged(TObservable* sender, int code) {
+    const int latency = static_cast<int>(std::lround(Amount().Value() * kBound));
+    if ((code == TObservable::kNotifierAttached || code == TObservable::kDidChange) &&
+        latency != mLatency.load(std::memory_order_relaxed)) {
+      mLatency.store(latency, std::memory_order_relaxed);
+      LatencyChangedObservable().Notify(TObservable::kDidChange);
+    }
+  }
+
+  // Relaxed: the chain that made it may read it on another thread before the Audio role hears
+  // of a change.
+  std::atomic<int> mLatency{0};
+};
+
+inline TDspDevice* CreateAmountLatentDspDevice(TFilterDevice* document, int flag) {
+  return new TAmountLatentDspDevice(document);
 }
 
 // What a chain does for one device in a block: the device's activity test, then the block

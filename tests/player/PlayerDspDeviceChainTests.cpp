@@ -9,6 +9,7 @@
 #include "player/chains/PlayerSampleMixerDspDevice.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/devices/CurrentAudioSettings.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
@@ -224,6 +225,55 @@ TEST_F(PlayerDspDeviceChainTest, ProcessingAChainAllocatesNothing) {
     }
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+  chain = nullptr;
+}
+
+// An inserted device reaches the Audio role made, sized and watched, with room in the chain's
+// lists; the Audio role's drain of the edits links and unlinks devices without allocating or
+// waiting for a lock (a removed device's observers are detached on the GUI role).
+TEST_F(PlayerDspDeviceChainTest, TheAudioRoleLinksAndUnlinksDevicesWithoutAllocatingOrLocking) {
+  TPtr<TChainTestContainer> container(new TChainTestContainer(false));
+  TPtr<TPlayerDspDeviceChain> chain = MakeSpyChain(*container, 2);
+  TPtr<TFilterDevice> removed;
+  // 70 devices cross the smallest list's room, so one insertion brings grown storage.
+  const std::vector<TStructuralEdit> edits = {
+      {"insert at the front", [&] { container->Devices().InsertNode(new TSpyDspDocument(), 0); }, 3},
+      {"insert past the room",
+       [&] {
+         for (int n = 0; n < 70; ++n) {
+           container->Devices().InsertNode(new TSpyDspDocument(), 1);
+         }
+       },
+       73},
+      {"remove",
+       [&] {
+         removed = container->GetDevice(2);
+         container->Devices().RemoveAt(2);
+       },
+       72},
+      {"insert the removed device again", [&] { container->Devices().InsertNode(removed.Get(), 2); }, 73},
+      {"swap", [&] { container->Devices().SwapElements(0, 72); }, 73},
+      {"remove all but one",
+       [&] {
+         while (container->DeviceCount() > 1) {
+           container->Devices().RemoveAt(0);
+         }
+       },
+       1},
+  };
+  for (const TStructuralEdit& edit : edits) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+    PumpUntilIdle();
+    ASSERT_EQ(chain->DeviceCount(), edit.mCount);
+    for (int index = 0; index < chain->DeviceCount(); ++index) {
+      EXPECT_EQ(chain->Device(index)->Document(), container->GetDevice(index));
+      EXPECT_EQ(chain->Device(index)->ParentChain(), chain.Get());
+    }
+  }
+  EXPECT_EQ(chain->Device(0)->MaxBlockSize(), CurrentBlockSize());
+  removed = nullptr;
   chain = nullptr;
 }
 

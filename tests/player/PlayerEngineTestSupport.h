@@ -5,29 +5,31 @@
 // calls it records, host channel buffers for blocks, and the running of blocks in the Audio
 // role on the test thread.
 
+#include "base/core/CriticalSection.h"
 #include "base/core/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternTrack.h"
 #include "model/song/GlobalSongData.h"
-#include "player/engine/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
-#include "model/pattern/PatternPool.h"
-#include "model/pattern/PatternTrack.h"
 #include "tests/model/PatternLineTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,38 @@ inline void DestroyPlayerModuleSingletons() {
 
 class PlayerEngineTest : public SongTest {
 protected:
+  // A structural edit of a table: what it does on the editing thread, and the count of
+  // audio-side objects it leaves.
+  struct TStructuralEdit {
+    const char* mName;
+    std::function<void()> mRun;
+    int mCount;
+  };
+
+  // What draining the Audio role's queue cost the thread: allocations and blocking locks.
+  struct TAudioRoleCost {
+    int64_t mAllocations = 0;
+    int64_t mLocks = 0;
+    bool operator==(const TAudioRoleCost& other) const = default;
+    friend void PrintTo(const TAudioRoleCost& cost, std::ostream* out) {
+      *out << cost.mAllocations << " allocations, " << cost.mLocks << " locks";
+    }
+  };
+
+  // Drains the Audio role's queue as the audio thread would, counting what it allocates and
+  // which locks it waits for.
+  static TAudioRoleCost PumpAudioRoleCountingCost() {
+    // The role is taken outside the count: switching roles locks the thread manager, which
+    // the audio thread never does.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t allocations = AllocationTrap::ThreadAllocationCount();
+    const int64_t locks = TCriticalSection::ThreadEnterCount();
+    Communicator().ProcessCommands();
+    return {AllocationTrap::ThreadAllocationCount() - allocations,
+            TCriticalSection::ThreadEnterCount() - locks};
+  }
+
   void SetUp() override {
     SongTest::SetUp();
     // The ramp factor is process-wide and the last engine's rate sets it: every test starts

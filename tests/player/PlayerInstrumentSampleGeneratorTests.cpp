@@ -17,9 +17,11 @@
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -340,3 +342,58 @@ TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheOutputTrackIsTheRoutedSequ
 }
 
 }  // namespace
+
+// Structural edits reach the audio thread ready-made: the Audio role's drain of the edit's
+// notifications links and unlinks player samples without allocating, and what it unlinks
+// ends on the GUI role.
+TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWithoutAllocating) {
+  Start();
+  // The spy's record of stopped voices has room for every stop of the edits below.
+  mpSpySong->mStops.reserve(1 << 13);
+  // 70 samples cross the smallest list's room, so one insertion brings grown storage.
+  const std::vector<TStructuralEdit> edits = {
+      {"insert at the front", [this] { Generator().InsertSample(0); }, 3},
+      {"insert past the room", [this] { for (int n = 0; n < 70; ++n) Generator().InsertSample(1); }, 73},
+      {"remove", [this] { Generator().Samples().RemoveAt(2); }, 72},
+      {"remove all but one", [this] { while (Generator().Samples().Count() > 1) Generator().Samples().RemoveAt(0); }, 1},
+  };
+  for (const TStructuralEdit& edit : edits) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+    PumpUntilIdle();
+    ASSERT_EQ(Played().SampleCount(), edit.mCount);
+    ExpectIndicesInOrder();
+  }
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksModulationSetsWithoutAllocating) {
+  Start();
+  mpSpySong->mStops.reserve(1 << 13);
+  const int initial = Generator().ModulationSets().Count();
+  TPtr<TSampleModulationSet> removed;
+  // 70 sets cross the smallest list's room, so one insertion brings grown storage.
+  const std::vector<TStructuralEdit> edits = {
+      {"insert at the front", [this] { Generator().InsertModulationSet(0); }, initial + 1},
+      {"insert past the room", [this] { for (int n = 0; n < 70; ++n) Generator().InsertModulationSet(1); }, initial + 71},
+      {"remove",
+       [&] {
+         removed = Generator().ModulationSets().At(2);
+         Generator().ModulationSets().RemoveAt(2);
+       },
+       initial + 70},
+      {"insert the removed set again", [&] { Generator().InsertModulationSetNode(removed.Get(), 2); }, initial + 71},
+      {"remove all but one", [this] { while (Generator().ModulationSets().Count() > 1) Generator().ModulationSets().RemoveAt(0); }, 1},
+  };
+  for (const TStructuralEdit& edit : edits) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+    PumpUntilIdle();
+    ASSERT_EQ(Played().ModulationSetCount(), edit.mCount);
+    for (int index = 0; index < edit.mCount; ++index) {
+      EXPECT_EQ(&Played().ModulationSet(index)->Document(), Generator().ModulationSets().At(index));
+    }
+  }
+  removed = nullptr;
+}

@@ -3,26 +3,34 @@
 // devices learn the compensated delay in front of them; a changed largest latency marks the
 // engine's own compensation; and an unchanged update allocates nothing.
 
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
+#include "player/plugins/AudioPluginDspDevice.h"
+#include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "tests/player/AudioPluginTestSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -212,6 +220,95 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
   const TScopedThreadRole audio(kThreadRoleAudio);
   generator.PdcEngine().UpdateLatencies();
   EXPECT_FALSE(mpEngine->Pdc().mNeedsLatencyUpdate);
+}
+
+// Latent devices inserted into the chains while playing, and their latencies moved by their
+// parameter, then one removed: the compensation's lines had their room made where each device
+// was, so the Audio role lines the chains up again without allocating, not even as a last
+// resort, and without waiting for a lock.
+TEST_F(PlayerSampleDspPdcEngineTest, LatenciesThatFollowAParameterChangeTheLinesWithoutAllocating) {
+  TPlayerDspDeviceFactory::Instance()->RegisterCreators(
+      {{TString(u"TSpyDspDocument"), &CreateAmountLatentDspDevice}});
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  TDocumentList<TSampleFilterDeviceChain>& chains = generator.Document().DeviceChains();
+  std::vector<TPtr<TSpyDspDocument>> latent{new TSpyDspDocument(), new TSpyDspDocument()};
+  const auto insert = [&](int chain, float amount) {
+    latent[static_cast<std::size_t>(chain)]->Amount().mValue = amount;
+    TDocumentList<TFilterDevice>& devices = chains.At(chain)->Devices();
+    devices.InsertNode(latent[static_cast<std::size_t>(chain)].Get(), devices.Count());
+  };
+  struct TCase {
+    const char* mName;
+    std::function<void()> mRun;
+    int mLargest;
+    int mFirstInput;
+    int mSecondInput;
+    // A structural edit; a parameter's change reaches the compensation through the device's
+    // latency notification, which holds that observable's (uncontended) lock while it runs.
+    bool mStructural;
+  };
+  const std::vector<TCase> cases = {
+      {"insert into the first chain", [&] { insert(0, 0.5f); }, 1500, 0, 1500, true},
+      {"raise it to its bound", [&] { latent[0]->Amount().mValue = 1.0f; }, 3000, 0, 3000, false},
+      {"insert into the second chain", [&] { insert(1, 0.25f); }, 3000, 0, 2250, true},
+      {"lower the first", [&] { latent[0]->Amount().mValue = 0.1f; }, 750, 450, 0, false},
+      {"raise the second to its bound", [&] { latent[1]->Amount().mValue = 1.0f; }, 3000, 2700, 0, false},
+      {"remove the first", [&] { chains.At(0)->Devices().RemoveAt(chains.At(0)->Devices().Count() - 1); },
+       3000, 3000, 0, true},
+      {"insert it again", [&] { insert(0, 0.1f); }, 3000, 2700, 0, true},
+  };
+  const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
+  for (const TCase& edit : cases) {
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    const TAudioRoleCost cost = PumpAudioRoleCountingCost();
+    EXPECT_EQ(cost.mAllocations, 0);
+    if (edit.mStructural) {
+      EXPECT_EQ(cost.mLocks, 0);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), edit.mLargest);
+    EXPECT_EQ(InputDelay(0), edit.mFirstInput);
+    EXPECT_EQ(InputDelay(1), edit.mSecondInput);
+    EXPECT_EQ(generator.DirectPathDelay(), edit.mLargest);
+  }
+  EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
+  // Room for both bounds: the later device brought larger storage for every line; the removed
+  // device gave its bound back, so its return needed no more.
+  for (const TStereoSampleDelayLine* line : {&generator.DirectPathDelayLine(), &Chain(0).OutputDelay()}) {
+    EXPECT_GE(line->StorageSize(), 2 * TAmountLatentDspDevice::kBound + 1);
+    EXPECT_LT(line->StorageSize(), 3 * TAmountLatentDspDevice::kBound + 1);
+  }
+}
+
+// A hosted device in a sample chain, inserted and removed through the document while playing:
+// made over its plug-in and given line room for its latency on the editing thread, linked and
+// unlinked by the Audio role without allocating or waiting for a lock.
+TEST_F(PlayerSampleDspPdcEngineTest, AHostedDeviceComesAndGoesWithoutCostingTheAudioThread) {
+  RegisterAudioPluginDspDeviceCreator(*TPlayerDspDeviceFactory::Instance());
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TPtr<TFakeAudioPlugin> plugin(new TFakeAudioPlugin());
+  plugin->SetReportedLatency(512);
+  plugin->Open();
+  const TPtr<TAudioPluginDevice> hosted(new TAudioPluginDevice());
+  hosted->SetPluginInstance(plugin.Get());
+  TDocumentList<TFilterDevice>& devices = generator.Document().DeviceChains().At(0)->Devices();
+  const int64_t lastResorts = TStereoSampleDelayLine::LastResortGrowths();
+
+  devices.InsertNode(hosted.Get(), devices.Count());
+  EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+  PumpUntilIdle();
+  ASSERT_EQ(Chain(0).DeviceCount(), devices.Count());
+  EXPECT_NE(dynamic_cast<TAudioPluginDspDevice*>(Chain(0).Device(Chain(0).DeviceCount() - 1)), nullptr);
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 512);
+  EXPECT_EQ(InputDelay(1), 512);
+
+  devices.RemoveAt(devices.Count() - 1);
+  EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
+  PumpUntilIdle();
+  EXPECT_EQ(Chain(0).DeviceCount(), devices.Count());
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 0);
+  EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths(), lastResorts);
 }
 
 TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {

@@ -26,7 +26,7 @@ namespace test_host {
 
 // Where the editor's "Editor" toggle lies in its window: below the "Macros" toggle, past the
 // logo group of the global properties bar.
-inline constexpr std::pair<int, int> kEditorTogglePoint{60, 36};
+inline constexpr std::pair<int, int> kEditorTogglePoint{134, 36};
 
 class TEditorHostDisplay {
 public:

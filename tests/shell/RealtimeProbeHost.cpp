@@ -5,10 +5,14 @@
 // they stand in for the C library's in the whole process, the plug-in included; each forwards
 // to the C library's own. Built and run only without sanitizers (they bring allocators of their
 // own).
-//   RealtimeProbeHost vst2 <library> <resource folder> <instrument file>
-//   RealtimeProbeHost vst3 <library> <resource folder> <instrument file>
+//   RealtimeProbeHost vst2 <library> <resource folder> <instrument file> [<other instrument file>]
+//   RealtimeProbeHost vst3 <library> <resource folder> <instrument file> [<other instrument file>]
 // After 10 warm-up blocks, two seconds at 48 kHz in blocks of 256 frames: 32 notes started and
-// ended across the play, a sweep of every macro, and a program change. Exit code 0 when the
+// ended across the play, a sweep of every macro, a program change, and four loads of the
+// plug-in's state while notes sound, the other instrument and the first by turns (the first
+// each time without another): the host loads between two blocks, outside the counting, and the
+// blocks after it take the structural change, one instrument's samples, modulation sets, effect
+// chains and devices replaced by the other's and the replaced ones let go. Exit code 0 when the
 // play counted none of the calls and the plug-in's log names no command of the audio threads
 // that could not be allocated (a dropped command is lost work, as an allocation there is a
 // stall); the counts are printed either way.
@@ -175,13 +179,16 @@ public:
 
 // What happens in a block of the play: notes start on blocks 0, 11, 22 ... at offsets across
 // the block and end ten blocks later; the macros sweep up over the play; a program change
-// comes in the middle.
+// comes in the middle, state loads in each quarter.
 struct TProbeBlockPlan {
   int mNoteOn = -1;
   int mNoteOnOffset = 0;
   int mNoteOff = -1;
   int mNoteOffOffset = 0;
   bool mProgramChange = false;
+  // The instrument loaded as the state before the block, outside the counting (0 the first,
+  // 1 the other), or -1.
+  int mLoadState = -1;
   float mMacroValue = 0.0f;
 };
 
@@ -197,6 +204,11 @@ TProbeBlockPlan ProbePlan(int block) {
     plan.mNoteOffOffset = (block * 53) % kProbeFrames;
   }
   plan.mProgramChange = block == kProbeBlocks / 2;
+  for (int load = 0; load < 4; ++load) {
+    if (block == (2 * load + 1) * kProbeBlocks / 8 + 1) {
+      plan.mLoadState = load % 2 == 0 ? 1 : 0;
+    }
+  }
   plan.mMacroValue = static_cast<float>(block) / static_cast<float>(kProbeBlocks);
   return plan;
 }
@@ -207,7 +219,7 @@ bool ReportProbeCounts(const char* format, bool sounded) {
   std::string line = std::string(format) + ":";
   for (int call = 0; call < kProbeCallCount; ++call) {
     const long count = gProbeCounts[call].load();
-    line += " " + std::string(kProbeCallNames[call]) + " " + std::to_string(count);
+    line.append(" ").append(kProbeCallNames[call]).append(" ").append(std::to_string(count));
     clean = clean && count == 0;
   }
   std::printf("%s\n", line.c_str());
@@ -244,21 +256,41 @@ struct TProbeVst2Events {
   VstEvent* mEvents[4] = {};
 };
 
-void ProbeVst2(void* library, const std::string& instrumentPath) {
+// The instruments the play loads: the first, and the other one (the first again without one).
+struct TProbeInstruments {
+  std::vector<uint8_t> mFirst;
+  std::vector<uint8_t> mOther;
+  std::vector<uint8_t>& Loaded(int which) { return which == 1 && !mOther.empty() ? mOther : mFirst; }
+};
+
+TProbeInstruments ReadProbeInstruments(const std::string& firstPath, const std::string& otherPath) {
+  TProbeInstruments instruments;
+  instruments.mFirst = ReadFile(firstPath);
+  if (!otherPath.empty()) {
+    instruments.mOther = ReadFile(otherPath);
+    Check(!instruments.mOther.empty(), "the other instrument reads");
+  }
+  return instruments;
+}
+
+void ProbeVst2(void* library, TProbeInstruments& instruments) {
   using TVstMain = AEffect* (*)(audioMasterCallback);
   const auto main = PluginExport<TVstMain>(library, "VSTPluginMain");
   if (!main) {
     Check(false, "the VST 2.4 entry");
     return;
   }
-  std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  std::vector<uint8_t>& instrument = instruments.mFirst;
   AEffect* effect = main(&ProbeVst2HostCallback);
   Check(effect != nullptr && !instrument.empty(), "an instance and its instrument");
   if (!effect || instrument.empty()) {
     return;
   }
   ProbeDispatch(effect, effOpen);
-  ProbeDispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(instrument.size()), instrument.data());
+  const auto loadState = [effect](std::vector<uint8_t>& state) {
+    ProbeDispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), state.data());
+  };
+  loadState(instrument);
   ProbeDispatch(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kProbeRate));
   ProbeDispatch(effect, effSetBlockSize, 0, kProbeFrames);
   ProbeDispatch(effect, effMainsChanged, 0, 1);
@@ -296,6 +328,9 @@ void ProbeVst2(void* library, const std::string& instrumentPath) {
     if (plan.mProgramChange) {
       add(0, 0xC0, 1, 0);
     }
+    if (plan.mLoadState >= 0) {
+      loadState(instruments.Loaded(plan.mLoadState));
+    }
     {
       const TProbeScope scope(block >= 0);
       if (block >= 0) {
@@ -320,7 +355,7 @@ void ProbeVst2(void* library, const std::string& instrumentPath) {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-void ProbeVst3(void* library, const std::string& instrumentPath) {
+void ProbeVst3(void* library, TProbeInstruments& instruments) {
   using TModuleEntry = bool (*)(void*);
   using TModuleExit = bool (*)();
   using TGetFactory = IPluginFactory* (*)();
@@ -337,7 +372,7 @@ void ProbeVst3(void* library, const std::string& instrumentPath) {
   factory->getClassInfo(0, &info);
   TVst3TestHostApplication host(u"RealtimeProbe");
   IComponent* component = Create(factory, info.cid);
-  const std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  const std::vector<uint8_t>& instrument = instruments.mFirst;
   Check(component != nullptr && !instrument.empty(), "an instance and its instrument");
   if (component && !instrument.empty()) {
     Check(component->initialize(&host) == kResultOk, "the instance initialises");
@@ -388,6 +423,11 @@ void ProbeVst3(void* library, const std::string& instrumentPath) {
       if (plan.mProgramChange) {
         changes.mQueues.emplace_back(ParamID{0x7FFFFFFD}, std::vector<TVst3TestParameterQueue::TPoint>{{0, 0.25}});
       }
+      if (plan.mLoadState >= 0) {
+        MemoryStream state;
+        WriteInstrumentState(state, instruments.Loaded(plan.mLoadState));
+        Check(component->setState(&state) == kResultOk, "the instrument loads again while playing");
+      }
       ProcessData data{};
       data.processMode = kRealtime;
       data.symbolicSampleSize = kSample32;
@@ -435,8 +475,9 @@ long DroppedCommands(const std::string& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: RealtimeProbeHost vst2|vst3 <library> <resource folder> <instrument file>\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: RealtimeProbeHost vst2|vst3 <library> <resource folder> <instrument file> "
+                         "[<other instrument file>]\n");
     return 64;
   }
   gProbeTrap = std::getenv("LUMBO_PROBE_TRAP") != nullptr;
@@ -453,10 +494,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string format = argv[1];
+  TProbeInstruments instruments = ReadProbeInstruments(argv[4], argc == 6 ? argv[5] : "");
   if (format == "vst2") {
-    ProbeVst2(library, argv[4]);
+    ProbeVst2(library, instruments);
   } else if (format == "vst3") {
-    ProbeVst3(library, argv[4]);
+    ProbeVst3(library, instruments);
   } else {
     std::fprintf(stderr, "unknown format %s\n", argv[1]);
     return 64;

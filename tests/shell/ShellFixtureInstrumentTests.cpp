@@ -1,11 +1,15 @@
 // The instruments the test hosts load into the plug-in: one sine sample mapped to every key,
 // saved by the plug-in document's own state saver (an instrument file). Written to the paths in
-// LUMBO_FIXTURE_INSTRUMENT and LUMBO_FIXTURE_MAPPED_INSTRUMENT when they are set (the build's
-// test hosts use those files), else into the test's sandbox.
+// LUMBO_FIXTURE_INSTRUMENT, LUMBO_FIXTURE_MAPPED_INSTRUMENT and LUMBO_FIXTURE_CHAINS_INSTRUMENT
+// when they are set (the build's test hosts use those files), else into the test's sandbox.
 
+#include "document/DocumentClassRegistry.h"
+#include "model/devices/distortion/Distortion2Device.h"
+#include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "tests/shell/ShellSineInstrument.h"
@@ -16,8 +20,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
-using ShellFixtureInstrumentTest = Vst3ShellTest;
+class ShellFixtureInstrumentTest : public Vst3ShellTest {
+protected:
+  // Saves the document's state as an instrument file: to the path in the environment variable
+  // when it is set, else as the file name in the sandbox. The saved bytes, for the load back.
+  std::vector<uint8_t> SaveFixture(TLumboPluginDocument& document, const char* variable, const char* fileName) {
+    std::vector<uint8_t> bytes = document.SaveState();
+    EXPECT_FALSE(bytes.empty());
+    const char* target = std::getenv(variable);
+    const std::string path = target && target[0] ? std::string(target) : mSandbox + fileName;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
+    return bytes;
+  }
+};
 
 TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   TVst3PluginShell& shell = NewVst3Shell();
@@ -25,13 +45,8 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   TKorvaneInstrument* instrument = document.Instrument();
   ASSERT_NE(instrument, nullptr);
   ASSERT_TRUE(FillWithSineSample(*instrument));
-  const std::vector<uint8_t> bytes = document.SaveState();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_INSTRUMENT", "Sine.xkvi");
   ASSERT_FALSE(bytes.empty());
-  const char* target = std::getenv("LUMBO_FIXTURE_INSTRUMENT");
-  const std::string path = target && target[0] ? std::string(target) : mSandbox + "Sine.xkvi";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
   // The state loads back with its sample and the sample's data.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
@@ -77,13 +92,8 @@ TEST_F(ShellFixtureInstrumentTest, ASineWithMappedControllerMacrosSavedAsTheStat
   ASSERT_NE(properties.GetMacro(-3)->GetMappings()[0]->GetTargetParameter(), nullptr);
   properties.GetMacro(0)->mValue = 12.7f;
   properties.mBeatsPerMin = 132.0f;
-  const std::vector<uint8_t> bytes = document.SaveState();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_MAPPED_INSTRUMENT", "SineMacros.xkvi");
   ASSERT_FALSE(bytes.empty());
-  const char* target = std::getenv("LUMBO_FIXTURE_MAPPED_INSTRUMENT");
-  const std::string path = target && target[0] ? std::string(target) : mSandbox + "SineMacros.xkvi";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
   // The mappings and the tempo travel with the state.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
@@ -91,4 +101,71 @@ TEST_F(ShellFixtureInstrumentTest, ASineWithMappedControllerMacrosSavedAsTheStat
   EXPECT_EQ(loaded.GetMacro(-1)->Mappings().Count(), 1);
   EXPECT_EQ(loaded.GetMacro(-3)->Mappings().Count(), 1);
   EXPECT_EQ(loaded.mBeatsPerMin.Value(), 132.0f);
+}
+
+// The instrument the real-time probe swaps with the plain sine while notes sound, so that each
+// state load replaces one structure by another: three samples, two modulation sets and two
+// effect chains of native devices that make buffers of their own (an oversampling stage, delay
+// lines) and report latency (the oversampling's, a look-ahead, a reported test delay), so the
+// delay compensation lines up chains of different lengths. Written to
+// LUMBO_FIXTURE_CHAINS_INSTRUMENT when set.
+TEST_F(ShellFixtureInstrumentTest, ASineThroughEffectChainsSavedAsTheState) {
+  TVst3PluginShell& shell = NewVst3Shell();
+  auto& document = static_cast<TLumboPluginDocument&>(*shell.Document());
+  TKorvaneInstrument* instrument = document.Instrument();
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_TRUE(FillWithSineSample(*instrument, EShellSineVoices::kLoopedAndKept));
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  while (generator.ModulationSets().Count() < 2) {
+    ASSERT_NE(generator.InsertModulationSet(generator.ModulationSets().Count()), nullptr);
+  }
+  while (generator.DeviceChains().Count() < 2) {
+    ASSERT_NE(generator.InsertDeviceChain(generator.DeviceChains().Count()), nullptr);
+  }
+  // Two more samples above the sine's, each through its own set and chain.
+  for (int index = 1; index < 3; ++index) {
+    TSample* sample = generator.InsertSample(index);
+    ASSERT_TRUE(sample && sample->CreateSampleBuffer(4410, 1, 16, 44100));
+    float* data = sample->ChannelData(0);
+    for (int frame = 0; frame < 4410; ++frame) {
+      data[frame] = std::round(8000.0f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(index * frame) / 44100.0f));
+    }
+    sample->Mapping().SetNoteRange(TRange<int>(48, 96));
+  }
+  ASSERT_EQ(generator.Samples().Count(), 3);
+  for (int index = 0; index < 3; ++index) {
+    generator.Samples().At(index)->mModulationSetIndex = index % 2;
+    generator.Samples().At(index)->mDeviceChainIndex = index % 2;
+  }
+  const auto insert = [&generator](int chain, const char* typeName) -> TFilterDevice* {
+    const TPtr<TDocumentNode> node = CreateDocumentNodeOfType(TString(typeName, TString::kEncodingUtf8));
+    auto* device = dynamic_cast<TFilterDevice*>(node.Get());
+    EXPECT_NE(device, nullptr) << "no device of the type " << typeName;
+    if (device) {
+      TDocumentList<TFilterDevice>& devices = generator.DeviceChains().At(chain)->Devices();
+      devices.InsertNode(device, devices.Count());
+    }
+    return device;
+  };
+  auto* distortion = dynamic_cast<TDistortion2Device*>(insert(0, "Distortion2Device"));
+  ASSERT_NE(distortion, nullptr);
+  distortion->mOversample = true;
+  ASSERT_NE(insert(0, "BusCompressorDevice"), nullptr);
+  ASSERT_NE(insert(1, "DelayDevice"), nullptr);
+  auto* latent = dynamic_cast<TPdcTestDelayDevice*>(insert(1, "PdcTestDelayDevice"));
+  ASSERT_NE(latent, nullptr);
+  latent->DelayInMs().mValue = 20.0f;
+  const int firstChainDevices = generator.DeviceChains().At(0)->DeviceCount();
+  const int secondChainDevices = generator.DeviceChains().At(1)->DeviceCount();
+  const std::vector<uint8_t> bytes = SaveFixture(document, "LUMBO_FIXTURE_CHAINS_INSTRUMENT", "SineChains.xkvi");
+  ASSERT_FALSE(bytes.empty());
+  // The structure travels with the state.
+  document.LoadState(bytes);
+  ASSERT_NE(document.Instrument(), nullptr);
+  TInstrumentSampleGenerator& loaded = document.Instrument()->SampleGenerator();
+  EXPECT_EQ(loaded.Samples().Count(), 3);
+  EXPECT_EQ(loaded.ModulationSets().Count(), 2);
+  ASSERT_EQ(loaded.DeviceChains().Count(), 2);
+  EXPECT_EQ(loaded.DeviceChains().At(0)->DeviceCount(), firstChainDevices);
+  EXPECT_EQ(loaded.DeviceChains().At(1)->DeviceCount(), secondChainDevices);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/AllocationTrap.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -10,10 +11,19 @@ thread_local bool tRealtime = false;
 thread_local int64_t tThreadAllocations = 0;
 std::atomic<int64_t> gRealtimeAllocations{0};
 
+// LUMBO_ALLOCATION_TRAP set: the first allocation on a flagged thread stops the program in a
+// debugger (SIGTRAP), so that its stack shows who made it.
+bool TrapRequested() {
+  static const bool requested = std::getenv("LUMBO_ALLOCATION_TRAP") != nullptr;
+  return requested;
+}
+
 void CountAllocation() {
   ++tThreadAllocations;
   if (tRealtime) {
-    gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed) == 0 && TrapRequested()) {
+      std::raise(SIGTRAP);
+    }
   }
 }
 

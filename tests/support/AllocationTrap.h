@@ -5,6 +5,7 @@
 // The allocation trap of the test programs: every global operator new and every framework
 // heap allocation made on a thread that is flagged as real-time is counted. A test flags the
 // thread that plays the audio role, runs the code under test and expects the count to stay 0.
+// With LUMBO_ALLOCATION_TRAP set in the environment the first counted allocation raises SIGTRAP.
 namespace AllocationTrap {
 
 // Flags the calling thread as real-time for the scope's lifetime.
