@@ -219,7 +219,9 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
   } else if (const TKorvaneInstrument* instrument = GetInstrument(); instrument && instrument->IsLoading()) {
     return;
   }
-  if (IsLoading() || WithoutModifiedMark(before) == WithoutModifiedMark(mFileName.Value())) {
+  // A sample read as part of a document gets its data from the document's reader; one that undo
+  // or redo brings back as a whole has only its reference to get it from.
+  if ((IsLoading() && !IsInUndoRedo()) || WithoutModifiedMark(before) == WithoutModifiedMark(mFileName.Value())) {
     return;
   }
   const TString path = GetFileReferencePath();
