@@ -28,12 +28,12 @@ struct TAudioFileReader {
 };
 
 const TAudioFileReader kReaders[] = {
-    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }, false},
+    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }, true},
     {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }, false},
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }, true},
     {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }, false},
     {{u"*.aac", u"*.ac3", u"*.mp3", u"*.mp4a", u"*.m4a", u"*.wav", u"*.wma"},
-     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }, false},
+     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }, true},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {

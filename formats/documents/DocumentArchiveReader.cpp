@@ -31,10 +31,6 @@
 
 namespace {
 
-// Members up to this size whose readers can read memory are decoded from memory; larger ones
-// (or ones that state a size they may not have) go through a file.
-constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
-
 // A complete read checks the CRC: "CRC error!" passes on as this member's failure, with the
 // entry closed, so that the members after it are still read.
 bool CloseArchiveMemberEntry(TZipArchive& archive) {
@@ -46,38 +42,6 @@ bool CloseArchiveMemberEntry(TZipArchive& archive) {
   }
 }
 
-// The entry's bytes as an extraction into a file reads them (the same reads, the same CRC
-// check and the same failures), straight into memory of the stated size; `bytes` may hold
-// memory of an earlier member. False when the entry does not read whole.
-bool ReadArchiveEntryIntoMemory(TZipArchive& archive, int index, std::vector<uint8_t>& bytes) {
-  if (!archive.OpenEntry(index)) {
-    archive.AbortEntryRead();
-    return false;
-  }
-  try {
-    bytes.resize(archive.EntryInfo(index).mUncompressedSize);
-    std::size_t done = 0;
-    // One read past the stated size, as a file's extraction ends: it drains what is left
-    // of compressed data (and fails on it as that does).
-    uint8_t past = 0;
-    for (;;) {
-      const bool full = done >= bytes.size();
-      const std::size_t count = archive.ReadEntry(full ? &past : bytes.data() + done, full ? 1 : bytes.size() - done);
-      if (count == 0) {
-        break;
-      }
-      done += count;
-    }
-    bytes.resize(done);
-  } catch (const std::bad_alloc&) {
-    archive.AbortEntryRead();
-    throw TOutOfMemoryException();
-  } catch (const TReadableException&) {
-    archive.AbortEntryRead();
-    return false;
-  }
-  return CloseArchiveMemberEntry(archive);
-}
 
 // The sample data of a member under a fresh unique name of the temporary folder, ending in the
 // member's extension so that the audio readers recognise it. Held in memory when every reader
@@ -152,6 +116,36 @@ private:
 };
 
 }  // namespace
+
+bool ReadArchiveEntryIntoMemory(TZipArchive& archive, int index, std::vector<uint8_t>& bytes) {
+  if (!archive.OpenEntry(index)) {
+    archive.AbortEntryRead();
+    return false;
+  }
+  try {
+    bytes.resize(archive.EntryInfo(index).mUncompressedSize);
+    std::size_t done = 0;
+    // One read past the stated size, as a file's extraction ends: it drains what is left
+    // of compressed data (and fails on it as that does).
+    uint8_t past = 0;
+    for (;;) {
+      const bool full = done >= bytes.size();
+      const std::size_t count = archive.ReadEntry(full ? &past : bytes.data() + done, full ? 1 : bytes.size() - done);
+      if (count == 0) {
+        break;
+      }
+      done += count;
+    }
+    bytes.resize(done);
+  } catch (const std::bad_alloc&) {
+    archive.AbortEntryRead();
+    throw TOutOfMemoryException();
+  } catch (const TReadableException&) {
+    archive.AbortEntryRead();
+    return false;
+  }
+  return CloseArchiveMemberEntry(archive);
+}
 
 bool ConfirmDocumentFileForLoading(const TDirectory& folder, const TString& fileName) {
   if (!ValidateDocumentsOnLoad()) {

@@ -43,6 +43,15 @@ std::vector<uint8_t> ReadDocumentMember(TZipArchive& archive, const TString& arc
 // How a document read from a member is named in messages: "<archive path>/<member name>".
 TString DocumentMemberNameInMessages(const TString& archivePath, const TString& memberName);
 
+// Sample members up to this size whose readers can read memory are decoded from memory; larger
+// ones (or ones that state a size they may not have) go through a file.
+constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
+// The entry's bytes as an extraction into a file reads them (the same reads, the same CRC
+// check and the same failures), straight into memory of the stated size; `bytes` may hold
+// memory of an earlier member. False when the entry does not read whole; "CRC error!" throws
+// with the entry closed.
+bool ReadArchiveEntryIntoMemory(TZipArchive& archive, int index, std::vector<uint8_t>& bytes);
+
 // One level of a sample member's name: the word whose number addresses a list ("Instrument",
 // "Sample") and the text of a failure when the number is missing or outside the list.
 struct TSampleMemberLevel {

@@ -746,10 +746,10 @@ TEST_F(FlacFileTest, BytesInMemoryReadAsTheSameFileOnDiskAndFailWithItsTexts) {
 
 TEST(AudioFileMemoryReadTest, OnlyNamesWhoseEveryReaderReadsMemoryAreReadFromMemory) {
   // A ".wav" the WAV parser refuses goes on to the decoder of compressed formats, which reads
-  // files only; nothing at all reads ".txt".
+  // memory as well; the AIFF and Ogg readers read files only; nothing at all reads ".txt".
   const std::pair<const char16_t*, bool> cases[] = {
-      {u"a.flac", true}, {u"B.FLA", true}, {u"a.wav", false}, {u"a.aif", false},
-      {u"a.ogg", false}, {u"a.mp3", false}, {u"a.txt", false}, {u"flac", false},
+      {u"a.flac", true}, {u"B.FLA", true}, {u"a.wav", true},  {u"a.aif", false},
+      {u"a.ogg", false}, {u"a.mp3", true}, {u"a.txt", false}, {u"flac", false},
   };
   for (const auto& [name, reads] : cases) {
     EXPECT_EQ(AudioFileReadsFromMemory(TString(name)), reads) << Utf8(TString(name));
