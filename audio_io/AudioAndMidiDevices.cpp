@@ -8,7 +8,7 @@
 #include "audio_io/midi/MidiRunMode.h"
 #include "base/threads/ThreadManager.h"
 
-TAudioAndMidiDevices::TAudioAndMidiDevices(TAudioIO& audio) : TObserver(kThreadRoleGui), mpAudio(&audio) {
+TAudioAndMidiDevices::TAudioAndMidiDevices(TAudioIO& audio) : TAudioIODeviceLayer(kThreadRoleGui), mpAudio(&audio) {
   mpAudio->DeviceStateNotifier().AddNotifier(this, &TAudioAndMidiDevices::OnAudioDeviceState);
   Register(this);
 }
@@ -297,3 +297,18 @@ TObservableBang* TAudioAndMidiDevices::MidiIoDevicesChangedObservable() {
   TMidiIO* midi = TMidiIO::Instance();
   return midi ? &midi->DevicesChangedObservable() : nullptr;
 }
+
+namespace {
+
+// The singleton's creator: every instance's manager gets its own layer, made when the manager
+// is made, as the product's start-up made the first.
+TAudioIO* MakeAudioIOWithDeviceLayer() {
+  const TPtr<TAudioIO> audio(new TAudioIO());
+  audio->AttachDeviceLayer(TPtr<TAudioIODeviceLayer>(new TAudioAndMidiDevices(*audio)));
+  audio->AddReference();  // the slot's reference
+  return audio.Get();
+}
+
+}  // namespace
+
+TAudioIO* CreateAudioDeviceManager() { return TSingleton<TAudioIO>::CreateInstanceFrom(&MakeAudioIOWithDeviceLayer); }

@@ -1,9 +1,10 @@
 #pragma once
 
 // TAudioAndMidiDevices: the device layer behind the song model's hook
-// (TAudioAndMidiDevicesHook). The audio device manager makes one when it is made, before any
-// song exists, and it registers itself in the instance's slot; the MIDI device manager joins it
-// while it lives. It answers the hook's questions from the two managers: the current audio
+// (TAudioAndMidiDevicesHook). It is made with the audio device manager, before any song exists
+// (CreateAudioDeviceManager below), the manager keeps it as its device layer
+// (TAudioIODeviceLayer, audio/AudioIODeviceLayer.h) and it registers itself in the instance's
+// slot; the MIDI device manager joins it while it lives. It answers the hook's questions from the two managers: the current audio
 // driver's state, settings, output pair names and player, and the MIDI output ports. Its
 // audio-device observable follows the audio manager's device-state bang (2 and 3, on the GUI
 // role, where the songs observe), its MIDI device-list observable the MIDI manager's port-list
@@ -12,24 +13,21 @@
 // Registration and the observables: GUI thread. The questions may come from the audio thread
 // too: they take no lock, and the MIDI input sync never waits (SyncWithMidiInputThread).
 
+#include "audio_io/audio/AudioIODeviceLayer.h"
 #include "document/Observable.h"
-#include "document/Observer.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 
 class TAudioIO;
 class TMidiIO;
 
-class TAudioAndMidiDevices : public TObserver, public TAudioAndMidiDevicesHook {
+class TAudioAndMidiDevices : public TAudioIODeviceLayer, public TAudioAndMidiDevicesHook {
 public:
   explicit TAudioAndMidiDevices(TAudioIO& audio);
   ~TAudioAndMidiDevices() override;
 
-  // Leaves the slot and stops following; the owner calls it before it releases the object.
-  void Withdraw();
-
-  // The MIDI device manager, from its making to its end.
-  void JoinMidiManager(TMidiIO& midi);
-  void LeaveMidiManager(TMidiIO& midi);
+  void Withdraw() override;
+  void JoinMidiManager(TMidiIO& midi) override;
+  void LeaveMidiManager(TMidiIO& midi) override;
 
   bool IsAudioDeviceOpen() const override;
   std::vector<TString> OutputPairNames() const override;
@@ -84,3 +82,8 @@ private:
   TAudioIO* mpAudio;
   TMidiIO* mpMidi = nullptr;
 };
+
+// Creates the instance's audio device manager with its device layer attached, and registers that
+// making for every instance made later (TSingleton::CreateInstanceFrom). The caller then calls
+// OnCreated on the result, as for any singleton.
+TAudioIO* CreateAudioDeviceManager();

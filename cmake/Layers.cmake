@@ -53,7 +53,7 @@ set(LUMBO_X11_LAYERS app_x11 shell)
 # names the include that closes it. The layers below have not got their own folder order yet and
 # are left out of that check until they have. A unit below is a group of folders the check takes
 # as one, for pieces that are one thing split into folders.
-set(LUMBO_FOLDER_ORDER_PENDING views base document dsp model audio_io)
+set(LUMBO_FOLDER_ORDER_PENDING base model)
 set(LUMBO_FOLDER_UNITS
     # A view holds its size policy and a laid-out view is a view: the view tree and its layout
     # are one piece, its folder only keeps the layout's files together.

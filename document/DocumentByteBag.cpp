@@ -1,7 +1,7 @@
 #include "document/DocumentByteBag.h"
 
-#include "document/xml/XmlDocument.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlDocument.h"
+#include "document/XmlNode.h"
 
 #include <cstring>
 

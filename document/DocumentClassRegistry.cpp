@@ -1,7 +1,7 @@
 #include "document/DocumentClassRegistry.h"
 
-#include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
+#include "document/containers/FrameworkContainers.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "base/text/Formatting.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -12,7 +12,7 @@
 #include "document/NamingRules.h"
 #include "document/ObservableList.h"
 #include "document/Serializable.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <algorithm>
 #include <typeinfo>

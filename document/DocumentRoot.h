@@ -40,8 +40,8 @@
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 #include "document/DocumentNode.h"
-#include "document/FrameworkContainers.h"
 #include "document/Observable.h"
+#include "document/containers/FrameworkContainers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "document/DocumentSlot.h"
 
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 TDocumentSlotBase::TDocumentSlotBase() : mpOptionalNodes(new TDocumentList<TDocumentNode>()) {
   AddNodeMember(mpOptionalNodes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpOptionalNodes), kListElement);

@@ -4,11 +4,12 @@
 #include "document/DocumentByteBag.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/DocumentList.h"
-#include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
 #include "document/RestorableStateKinds.h"
+#include "document/XmlNode.h"
+#include "document/containers/FrameworkContainers.h"
+#include "document/xml/DocumentTranslator.h"
 #include "document/xml/XmlLibrary.h"
-#include "document/xml/XmlNode.h"
 
 #include <mutex>
 #include <optional>
@@ -17,7 +18,6 @@
 namespace {
 
 struct TRegistries {
-  TStringHashMap<TPtr<TDocumentTranslator>> mTranslators;
   TStringHashMap<TRestorableStateCreator> mRestorableStates;
   TString mSingleSpace;
   TString mEscapedSpace;
@@ -31,8 +31,10 @@ std::optional<TRegistries> gRegistries;
 void InitDocumentFramework() {
   CreateClassNameCache();
   ConfigureXmlLibrary();
+  CreateXmlNodeNames();
   CreateNamingRuleCaches();
   CreateDocumentClassRegistry();
+  CreateDocumentTranslatorRegistry();
   {
     const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
     gRegistries.emplace();
@@ -47,29 +49,13 @@ void InitDocumentFramework() {
 void FinalizeDocumentFramework() {
   DestroyDocumentClassRegistry();
   DestroyNamingRuleCaches();
+  DestroyDocumentTranslatorRegistry();
   {
     const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
     gRegistries.reset();
   }
   ResetXmlNodeNames();
   DestroyClassNameCache();
-}
-
-void RegisterDocumentTranslator(const TString& documentTypeName,
-                                const TPtr<TDocumentTranslator>& translator) {
-  const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
-  if (gRegistries) {
-    gRegistries->mTranslators.emplace(documentTypeName, translator);
-  }
-}
-
-TPtr<TDocumentTranslator> FindDocumentTranslator(const TString& documentTypeName) {
-  const std::shared_lock<std::shared_mutex> lock(gRegistriesLock);
-  if (!gRegistries) {
-    return TPtr<TDocumentTranslator>();
-  }
-  const auto hit = gRegistries->mTranslators.find(documentTypeName);
-  return hit != gRegistries->mTranslators.end() ? hit->second : TPtr<TDocumentTranslator>();
 }
 
 void RegisterRestorableStateClass(const TString& className, TRestorableStateCreator creator) {

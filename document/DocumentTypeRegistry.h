@@ -6,10 +6,10 @@
 // instance, before any subsystem registers its document classes; FinalizeDocumentFramework
 // runs in the API finalisation when the last instance goes. In between live: the class-name
 // cache (ClassNames.h), the caches of the naming rules (NamingRules.h), the class registry
-// (DocumentClassRegistry.h), the registries of document translators and restorable-state
-// kinds below, and the XML library's set-up (xml/XmlLibrary.h). Both run on the thread that
-// performs the API start-up and finalisation; the registries are read from the GUI and file
-// threads and are guarded.
+// (DocumentClassRegistry.h), the registry of document translators (xml/DocumentTranslator.h),
+// the registry of restorable-state kinds below, and the XML library's set-up
+// (xml/XmlLibrary.h). Both run on the thread that performs the API start-up and finalisation;
+// the registries are read from the GUI and file threads and are guarded.
 //
 // The finalisation releases what the framework made but never runs the XML library's global
 // clean-up: the library's process-wide state is shared with the host and other plug-ins.
@@ -18,7 +18,6 @@
 #include "base/text/String.h"
 
 class TDocumentNode;
-class TDocumentTranslator;
 class TRestorableState;
 
 void InitDocumentFramework();
@@ -27,11 +26,6 @@ void FinalizeDocumentFramework();
 // The stored class name (ClassNames.h) of the node's run-time class; for null, "TDocumentNode".
 // Type names of bindings, type keys, list element names and undo states start from it.
 TString DynamicTypeNameOf(const TDocumentNode* node);
-
-// Translators by document type name (compared exactly). The first registration of a name
-// stays. Null when none is registered, or outside the framework's lifetime.
-void RegisterDocumentTranslator(const TString& documentTypeName, const TPtr<TDocumentTranslator>& translator);
-TPtr<TDocumentTranslator> FindDocumentTranslator(const TString& documentTypeName);
 
 // Restorable-state kinds by class name ("TObservableState"): each creates a state without a
 // chain. The first registration of a name stays; an unknown kind gives null.

@@ -1,6 +1,6 @@
 #include "document/NamingRules.h"
 
-#include "document/FrameworkContainers.h"
+#include "document/containers/FrameworkContainers.h"
 
 #include <array>
 #include <mutex>

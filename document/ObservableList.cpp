@@ -4,7 +4,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentNode.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include <algorithm>
 

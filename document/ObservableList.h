@@ -18,7 +18,7 @@
 //
 // Element paths: "/" + list name + "[index]", one component per nested list.
 //
-// A list registered as a document member for XML gets a binding node (xml/XmlNode.h); the list
+// A list registered as a document member for XML gets a binding node (XmlNode.h); the list
 // keeps it, names it as its back pointer, and mirrors every insertion, removal and swap in its
 // children: one binding node per element, named with the list's item name.
 

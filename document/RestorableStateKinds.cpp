@@ -10,7 +10,7 @@
 #include "document/ObservableList.h"
 #include "document/Serializable.h"
 #include "document/SerializableProxy.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 void TSerializableProxyBase::AttachXmlNode(TXmlNode* node) {
   if (node) {

@@ -1,7 +1,7 @@
 // The entry points that hosts call. Everything else in the library is hidden.
 
 #include "base/startup/LoadInitialisers.h"
-#include "dsp/DspLookupTables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/PlayerLoadHooks.h"
 #include "shell/vst2/VstEntry.h"
 #include "shell/vst3/Vst3Factory.h"

@@ -8,7 +8,7 @@
 // destructors of every static object that existed at load, in the same order both ways.
 
 #include "base/startup/LoadInitialisers.h"
-#include "dsp/DspLookupTables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/PlayerLoadHooks.h"
 
 #include <cxxabi.h>

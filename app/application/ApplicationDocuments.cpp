@@ -21,7 +21,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentRoot.h"
 #include "document/ObservableList.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 namespace {
 

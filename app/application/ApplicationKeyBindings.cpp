@@ -17,7 +17,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "base/text/TextOrdering.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <atomic>
 

@@ -110,6 +110,12 @@ public:
   virtual void OnMouseEvent(TMouseEvent* event) {}
   // Also OnPopupClosingRelease: a button release that closed pop-up lists.
   virtual void OnMouseEventClosingPopups(TMouseEvent* event) {}
+  // Files dragged in from the desktop, the pointer in window UI units: whether a view under the
+  // pointer takes them there (false leaves them to the application's own drop handling);
+  // the drag leaving or ending; the drop where the last drag step said yes.
+  virtual bool OnFileDragOver(const TPointT<int>& position, const TStringDeque& paths) { return false; }
+  virtual void OnFileDragLeave() {}
+  virtual bool OnFilesDropped(const TPointT<int>& position, const TStringDeque& paths) { return false; }
   // Asked before a close request is carried out; false refuses it.
   virtual bool AcceptsCloseRequest() { return true; }
   // Draws what became dirty in this window and then in its children (Redraw below); the frame

@@ -1,6 +1,6 @@
 #include "audio_io/audio/Asio.h"
 
-#include "audio_io/DeviceLogText.h"
+#include "audio_io/common/DeviceLogText.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/LogEntry.h"
 #include "document/Observable.h"

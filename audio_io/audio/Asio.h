@@ -13,9 +13,9 @@
 //
 // Threads: every operation runs on the manager's thread; there is no audio thread.
 
-#include "audio_io/AudioIoGlobalStorageSlots.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/audio/platform/AsioPlatform.h"
+#include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 
 #include <memory>

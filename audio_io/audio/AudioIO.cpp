@@ -1,6 +1,5 @@
 #include "audio_io/audio/AudioIO.h"
 
-#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/audio/Asio.h"
@@ -140,15 +139,21 @@ TAudioIO::TAudioIO() : mpHostDriver(new TPluginHostSlaveDriver()) {
 
   AddExitCallback(&TAudioIO::OnEmergencyExit);
   AddPowerStateListener(&TAudioIO::OnSystemSuspend);
-  mpDevicesHook = new TAudioAndMidiDevices(*this);
+}
+
+void TAudioIO::AttachDeviceLayer(const TPtr<TAudioIODeviceLayer>& layer) {
+  if (mpDeviceLayer) {
+    mpDeviceLayer->Withdraw();
+  }
+  mpDeviceLayer = layer;
 }
 
 TAudioIO::~TAudioIO() {
   RemoveExitCallback(&TAudioIO::OnEmergencyExit);
   RemovePowerStateListener(&TAudioIO::OnSystemSuspend);
-  if (mpDevicesHook) {
-    mpDevicesHook->Withdraw();
-    mpDevicesHook = nullptr;
+  if (mpDeviceLayer) {
+    mpDeviceLayer->Withdraw();
+    mpDeviceLayer = nullptr;
   }
   mCrashGuardFile.Close();
   // The drivers go while the bangs they notify and the player they feed still exist.

@@ -19,17 +19,19 @@
 // when no registered maker made one. Entry i of every per-driver preference list belongs to
 // driver i.
 //
-// The API start-up creates it with TSingleton<TAudioIO>::CreateInstance()->OnCreated(), which
-// registers its making for every instance made later; each manager fills the song model's
-// device hook of its instance (TAudioAndMidiDevices). The API shut-down runs OnDestroying
-// before the last reference goes.
+// The API start-up creates it with CreateAudioDeviceManager()->OnCreated()
+// (audio_io/AudioAndMidiDevices.h), which registers its making for every instance made later;
+// each manager is made with the device layer that fills the song model's device hook of its
+// instance (TAudioAndMidiDevices, kept as a TAudioIODeviceLayer). The API shut-down runs
+// OnDestroying before the last reference goes.
 //
 // Threads: made, configured and called on the thread that makes instances and on the GUI
 // role; the player runs on the Audio role. While the current driver runs, the player is
 // swapped on the Audio role only (SetPlayer), so no block ever sees it change.
 
+#include "audio_io/audio/AudioIODeviceLayer.h"
+#include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
-#include "audio_io/AudioIoGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/files/File.h"
@@ -41,7 +43,6 @@
 #include <atomic>
 #include <vector>
 
-class TAudioAndMidiDevices;
 class TAudioIOArchitecture;
 class TAudioPlayer;
 class TPluginHostSlaveDriver;
@@ -114,8 +115,10 @@ public:
   // The current driver's name, with the stored device names of its entry.
   TString CurrentDriverDescription() const;
 
-  // The device layer behind the song model's hook of this instance.
-  TAudioAndMidiDevices* DevicesHook() const { return mpDevicesHook.Get(); }
+  // The device layer behind the song model's hook of this instance: attached once, right
+  // after the manager was made (CreateAudioDeviceManager); null for a manager made without it.
+  void AttachDeviceLayer(const TPtr<TAudioIODeviceLayer>& layer);
+  TAudioIODeviceLayer* DeviceLayer() const { return mpDeviceLayer.Get(); }
 
   TObservableBang& DeviceStateNotifier() { return mDeviceStateNotifier; }
   TObservableBang& BufferLengthNotifier() { return mBufferLengthNotifier; }
@@ -161,7 +164,7 @@ private:
   // The same pointer for readers on other threads (the player engine on the audio thread).
   std::atomic<TAudioIOArchitecture*> mCurrentArchitectureForReaders{nullptr};
   TPtr<TAudioPlayer> mpPlayer;
-  TPtr<TAudioAndMidiDevices> mpDevicesHook;
+  TPtr<TAudioIODeviceLayer> mpDeviceLayer;
   // Open only between the crash guard and the end of StartDevices.
   TFile mCrashGuardFile{TString()};
 };

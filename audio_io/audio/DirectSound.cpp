@@ -1,7 +1,7 @@
 #include "audio_io/audio/DirectSound.h"
 
-#include "audio_io/DeviceLogText.h"
 #include "audio_io/audio/AudioIO.h"
+#include "audio_io/common/DeviceLogText.h"
 #include "base/core/RelaxedAccess.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/LogEntry.h"

@@ -16,10 +16,10 @@
 // OnDeviceStopped runs there too and only posts the question to the GUI role. Device events
 // may come on any thread; OnIdle (GUI) decides on the rescan.
 
-#include "audio_io/AudioIoGlobalStorageSlots.h"
-#include "audio_io/HotPlugWatch.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/audio/WasapiDevice.h"
+#include "audio_io/common/AudioIoGlobalStorageSlots.h"
+#include "audio_io/common/HotPlugWatch.h"
 #include "base/core/Singleton.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "audio_io/audio/WasapiDevice.h"
 
-#include "audio_io/DeviceLogText.h"
+#include "audio_io/common/DeviceLogText.h"
 #include "base/log/LogEntry.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadEvent.h"

@@ -1,6 +1,6 @@
 #include "audio_io/midi/DirectMusicMidiPorts.h"
 
-#include "audio_io/DeviceLogText.h"
+#include "audio_io/common/DeviceLogText.h"
 #include "audio_io/midi/MidiIO.h"
 #include "base/log/LogEntry.h"
 #include "base/threads/Clock.h"

@@ -3,7 +3,7 @@
 #include "audio_io/midi/MidiInDevice.h"
 #include "base/core/GlobalStorage.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 TMidiIO::TMidiIO() {
   const auto value = [this](TSerializable& member, const char16_t* memberName) {

@@ -23,10 +23,10 @@
 // atomic and the monitor handlers are swapped under a spin lock, so the GUI, port threads and
 // the audio thread share them safely.
 
+#include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiOutDevice.h"
 #include "audio_io/midi/MidiSysexMessage.h"
-#include "audio_io/AudioIoGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"

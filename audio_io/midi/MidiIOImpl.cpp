@@ -1,6 +1,5 @@
 #include "audio_io/midi/MidiIOImpl.h"
 
-#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/midi/MidiInDevice.h"
 #include "audio_io/midi/MidiInputRouter.h"
@@ -124,7 +123,7 @@ TMidiIOImpl::TMidiIOImpl() : mAcquiredInputs(kMidiAcquisitionBuckets), mAcquired
     mpDeviceNameObserver->Observe(*DeviceNameMember(index));
   }
   if (TAudioIO* audio = TAudioIO::Instance()) {
-    if (TAudioAndMidiDevices* devices = audio->DevicesHook()) {
+    if (TAudioIODeviceLayer* devices = audio->DeviceLayer()) {
       devices->JoinMidiManager(*this);
     }
   }
@@ -134,7 +133,7 @@ TMidiIOImpl::~TMidiIOImpl() {
   RemoveExitCallback(&TMidiIOImpl::OnMidiEmergencyExit);
   RemovePowerStateListener(&TMidiIOImpl::OnMidiSystemSuspend);
   if (TAudioIO* audio = TAudioIO::Instance()) {
-    if (TAudioAndMidiDevices* devices = audio->DevicesHook()) {
+    if (TAudioIODeviceLayer* devices = audio->DeviceLayer()) {
       devices->LeaveMidiManager(*this);
     }
   }

@@ -25,7 +25,7 @@
 #include "base/threads/Clock.h"
 #include "base/threads/SpinLock.h"
 #include "document/ForwardingObserver.h"
-#include "document/FrameworkContainers.h"
+#include "document/containers/FrameworkContainers.h"
 
 #include <atomic>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 
-#include "audio_io/DeviceLogText.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/DirectSound.h"
+#include "audio_io/common/DeviceLogText.h"
 #include "audio_io/midi/DirectMusicMidiPorts.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "audio_io/midi/MmeMidiPorts.h"

@@ -23,7 +23,7 @@
 // Device events may come on any thread; a burst of them becomes one full rescan a little over a
 // second after its last event, at idle time (GUI), with "mAutoRescanHotPluggedDevices".
 
-#include "audio_io/HotPlugWatch.h"
+#include "audio_io/common/HotPlugWatch.h"
 #include "audio_io/midi/MidiIOImpl.h"
 #include "audio_io/midi/platform/MidiPortPlatform.h"
 

@@ -2,12 +2,12 @@
 // parameters, beside a plain double-precision cookbook low-pass biquad over the same buffers:
 // the baseline of what one filtered channel of a voice costs.
 
-#include "dsp/DspLookupTables.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/legacy/FilterBank1.h"
 #include "dsp/filters/legacy/FilterBank2.h"
 #include "dsp/filters/legacy/LegacyFilterRampCoefficient.h"
+#include "dsp/startup/DspLookupTables.h"
 
 #include <benchmark/benchmark.h>
 

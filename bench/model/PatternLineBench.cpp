@@ -7,7 +7,7 @@
 //     the node written as the same XML text
 
 #include "bench/model/ModelBenchSupport.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 // output queue) against the player engine's own Process over the same instance and buffers:
 // what the shell's engine part adds to a block.
 
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/midi/MidiIO.h"
@@ -17,8 +18,8 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/song/SongModelClasses.h"
-#include "player/engine/PlayerModule.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerModule.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/LumboPluginDocument.h"
 
@@ -51,7 +52,7 @@ TLumboPluginEngine& PluginBenchEngine() {
     CreatePlayerPrefs();
     SetAudioRunMode(2);
     SetMidiRunMode(kMidiRunModeInternalPorts);
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     TSingleton<TMidiIO>::CreateInstanceOf<TMidiIOPlatformImpl>()->OnCreated();
     CreatePlayerDspDeviceFactory();
     CreateNoteOnOffInputHandler();

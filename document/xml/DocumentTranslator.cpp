@@ -1,7 +1,7 @@
 #include "document/xml/DocumentTranslator.h"
 
 #include "base/core/ReadableException.h"
-#include "document/DocumentTypeRegistry.h"
+#include "document/containers/FrameworkContainers.h"
 #include "document/xml/XmlLibrary.h"
 
 #include <libxml/tree.h>
@@ -10,10 +10,16 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 
 namespace {
 
 std::size_t FirstIndex(int version) { return static_cast<std::size_t>(std::max(version, 0)); }
+
+std::shared_mutex gTranslatorsLock;
+std::optional<TStringHashMap<TPtr<TDocumentTranslator>>> gTranslators;
 
 }  // namespace
 
@@ -157,4 +163,33 @@ void TDocumentTranslator::RunPostLoadFixupsFrom(TDocumentNode& node, int version
 int CurrentDocumentVersion(const TString& documentTypeName) {
   const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(documentTypeName);
   return translator ? translator->StepCount() : 0;
+}
+
+// --- the registry ----------------------------------------------------------------------------
+
+void CreateDocumentTranslatorRegistry() {
+  const std::unique_lock<std::shared_mutex> lock(gTranslatorsLock);
+  gTranslators.emplace();
+}
+
+void DestroyDocumentTranslatorRegistry() {
+  const std::unique_lock<std::shared_mutex> lock(gTranslatorsLock);
+  gTranslators.reset();
+}
+
+void RegisterDocumentTranslator(const TString& documentTypeName,
+                                const TPtr<TDocumentTranslator>& translator) {
+  const std::unique_lock<std::shared_mutex> lock(gTranslatorsLock);
+  if (gTranslators) {
+    gTranslators->emplace(documentTypeName, translator);
+  }
+}
+
+TPtr<TDocumentTranslator> FindDocumentTranslator(const TString& documentTypeName) {
+  const std::shared_lock<std::shared_mutex> lock(gTranslatorsLock);
+  if (!gTranslators) {
+    return TPtr<TDocumentTranslator>();
+  }
+  const auto hit = gTranslators->find(documentTypeName);
+  return hit != gTranslators->end() ? hit->second : TPtr<TDocumentTranslator>();
 }

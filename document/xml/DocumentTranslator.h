@@ -10,7 +10,7 @@
 // the document, then calls the fix-ups of the same steps (RunPostLoadFixupsFrom).
 //
 // A translator is built at start-up, always in the same pattern, and registered under the
-// type name (RegisterDocumentTranslator, document/DocumentTypeRegistry.h):
+// type name (RegisterDocumentTranslator below):
 //
 //   TPtr<TDocumentTranslator> translator = new TDocumentTranslator();
 //   translator->AddTranslatorStep();                       // version 0 -> 1
@@ -119,3 +119,12 @@ private:
 // The current version of the document type: the step count of the translator registered under
 // the name, 0 when none is.
 int CurrentDocumentVersion(const TString& documentTypeName);
+
+// Translators by document type name (compared exactly). The first registration of a name
+// stays. Null when none is registered, or outside the framework's lifetime: the registry lives
+// from InitDocumentFramework, which creates it, to FinalizeDocumentFramework, which destroys it
+// (document/DocumentTypeRegistry.h). Registration and look-up are guarded.
+void RegisterDocumentTranslator(const TString& documentTypeName, const TPtr<TDocumentTranslator>& translator);
+TPtr<TDocumentTranslator> FindDocumentTranslator(const TString& documentTypeName);
+void CreateDocumentTranslatorRegistry();
+void DestroyDocumentTranslatorRegistry();

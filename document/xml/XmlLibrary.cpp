@@ -7,7 +7,6 @@
 #include "base/files/FileOperations.h"
 #include "base/memory/LocalAllocator.h"
 #include "base/text/Formatting.h"
-#include "document/xml/XmlNode.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -182,7 +181,6 @@ TFile* AsFile(void* file) { return static_cast<TFile*>(file); }
 void ConfigureXmlLibrary() {
   xmlInitParser();
   xmlSchemaInitTypes();
-  CreateXmlNodeNames();
 }
 
 // --- errors ---------------------------------------------------------------------------------

@@ -43,7 +43,7 @@
 struct _xmlDoc;
 
 // ---- set-up, once per process (the document framework's start-up); harmless when repeated.
-// Initialises the parser and the XML Schema types and makes the reserved binding names.
+// Initialises the parser and the XML Schema types.
 void ConfigureXmlLibrary();
 
 // The parser options of every parse: no blank text nodes, no network; DTDs are neither loaded

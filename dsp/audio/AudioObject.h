@@ -12,8 +12,8 @@
 // Their memory comes from the framework allocator: the heap, then for requests under 1 MiB the
 // emergency reserve, and only then TOutOfMemoryException.
 
-#include "document/FrameworkContainers.h"
 #include "document/Observer.h"
+#include "document/containers/FrameworkContainers.h"
 
 #include <cstddef>
 

@@ -109,6 +109,23 @@ TStringDeque LegacyFilterTypeNames() {
   return names;
 }
 
+int ConvertLegacyFilterType(int oldType) {
+  struct TOldFilterType {
+    int mOld;
+    int mCurrent;
+  };
+  static constexpr TOldFilterType kOldFilterTypes[] = {
+      {0, 1},   {2, 10},  {3, 9},   {4, 4},   {5, 2},   {6, 3},   {11, 5},  {12, 11}, {13, 12}, {14, 13},
+      {15, 14}, {17, 16}, {18, 17}, {19, 18}, {20, 19}, {22, 6},  {23, 7},  {24, 8},  {25, 15},
+  };
+  for (const TOldFilterType& entry : kOldFilterTypes) {
+    if (entry.mOld == oldType) {
+      return entry.mCurrent;
+    }
+  }
+  return kLegacyFilterRingModulation;
+}
+
 TPtr<TValueConverter<float>> CreateValueConverter(int type) {
   switch (type) {
     case kLegacyFilterLowPass2x2Pole:

@@ -46,6 +46,10 @@ TString LegacyFilterTypeName(int type);
 // The 21 names in type order.
 TStringDeque LegacyFilterTypeNames();
 
+// The current filter type number of a filter type of the oldest instrument envelopes (their
+// own numbering, with gaps); every number they did not use, negative ones included, is 20.
+int ConvertLegacyFilterType(int oldType);
+
 // The converter of the first parameter: the cutoff law in kHz (a third of it for the two-pole
 // types, two thirds for the distortions, a straight line from 320 Hz for the bell EQs) or a
 // percentage (None, LP Single, RingMod and every value outside 0 .. 20).

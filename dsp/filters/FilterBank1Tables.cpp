@@ -1,6 +1,6 @@
 #include "dsp/filters/FilterBank1Tables.h"
 
-#include "dsp/DspLookupTables.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/filters/PublishedTableSets.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dsp/filters/FilterBank2Tables.h"
 
-#include "dsp/DspLookupTables.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/DspRounding.h"
 #include "dsp/converters/CutoffToHz.h"
 #include "dsp/filters/PublishedTableSets.h"

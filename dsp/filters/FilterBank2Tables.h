@@ -39,7 +39,7 @@ public:
 
   // The set of the rate applied last; an all-zero set before the first Update. Any thread.
   static const TRateTables* Current();
-  // The sine of i degrees for i = 0 .. 511 (the shared degree table, DspLookupTables.h).
+  // The sine of i degrees for i = 0 .. 511 (the shared degree table, dsp/DspSineTable.h).
   static const float* Sine();
 
   // Makes the set of the rate current, building it unless a set of that rate exists; a rate

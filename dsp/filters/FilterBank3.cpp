@@ -2,12 +2,12 @@
 
 #include "dsp/CurveLookups.h"
 #include "dsp/audio/Rampable.h"
+#include "dsp/filters/VADistortionFilter.h"
+#include "dsp/filters/VAModulationFilter.h"
 #include "dsp/filters/va/VA2PoleFilter.h"
 #include "dsp/filters/va/VACombFilter.h"
 #include "dsp/filters/va/VADecimatorFilter.h"
-#include "dsp/filters/va/VADistortionFilter.h"
 #include "dsp/filters/va/VAKorg35Filter.h"
-#include "dsp/filters/va/VAModulationFilter.h"
 #include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/filters/va/VARolandDiodeFilter.h"
 #include "dsp/filters/va/VAVowelFilter.h"
@@ -156,7 +156,7 @@ void TFilterBank3::DestroyModel() {
 template <class TVisitor>
 void TFilterBank3::VisitModel(TVisitor&& visitor) {
   VisitFilterBank3ModelClass(FilterBank3ModelClass(mType), [this, &visitor](auto tag) {
-    visitor(Model<typename decltype(tag)::type>());
+    visitor(this->template Model<typename decltype(tag)::type>());
   });
 }
 

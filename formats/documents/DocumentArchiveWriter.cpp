@@ -7,7 +7,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "document/DocumentNode.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "formats/documents/DocumentFileErrors.h"
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/DocumentValidation.h"

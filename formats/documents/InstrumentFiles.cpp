@@ -7,7 +7,7 @@
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentArchiveWriter.h"
 #include "formats/documents/DocumentFileErrors.h"

@@ -12,7 +12,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentArchiveWriter.h"
 #include "formats/documents/DocumentFileErrors.h"

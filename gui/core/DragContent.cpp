@@ -32,6 +32,12 @@ void TDragContent::SetImageHotSpot(size_t index, const TPointT<int>& hotSpot) {
   }
 }
 
+TFileDragContent::TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images,
+                                   std::vector<TString> paths)
+    : TDragContent(source, TString(u"File"), std::move(images)), mPaths(std::move(paths)) {}
+
+TFileDragContent::~TFileDragContent() = default;
+
 TView* FindDropTarget(TView* view, int x, int y, TDragContent* content, int operation) {
   if (!view) {
     return nullptr;

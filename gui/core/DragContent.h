@@ -6,7 +6,7 @@
 // last children of the source's root view for exactly as long as the content lives.
 // Subclasses of the editors add their payload and say which operations they allow.
 //
-// FindDropTarget searches a tree for the view that accepts the content at a point. GUI thread.
+// TFileDragContent carries files. FindDropTarget searches a tree for the view that accepts the content at a point. GUI thread.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
@@ -53,6 +53,19 @@ private:
   TWeakPtr<TGuiEventTarget> mSource;
   TWeakPtr<TGuiEventTarget> mCurrentTarget;
   std::vector<TDragImage> mImages;
+};
+
+// What a drag of files carries (file rows of the browser, files dragged in from the desktop):
+// their full paths, as content type "File".
+class TFileDragContent : public TDragContent {
+public:
+  TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images, std::vector<TString> paths);
+  ~TFileDragContent() override;
+
+  const std::vector<TString>& Paths() const { return mPaths; }
+
+private:
+  std::vector<TString> mPaths;
 };
 
 // The view under the point that accepts the content with the operation: children from the

@@ -3,12 +3,15 @@
 
 #include "gui/text/MultilineScriptTextField.h"
 
+#include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/Window.h"
 #include "base/text/CharacterClasses.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -467,6 +470,41 @@ void TMultilineScriptTextField::AddContextMenuEntries(TMenuEntries& entries) {
     add(u"Decrease Text Size", &TMultilineScriptTextField::DecreaseTextSize, false, u'u');
     add(u"Reset Text Size", &TMultilineScriptTextField::ResetTextSize, false, 0);
   }
+  AddKeyBindingMenuEntries(entries);
+}
+
+void TMultilineScriptTextField::AddKeyBindingMenuEntries(TMenuEntries& entries) const {
+  if (mKeyBindingScopeName.IsEmpty()) {
+    return;
+  }
+  const TWindow* window = Window();
+  if (!window || !window->KeyBindings()) {
+    const TApplication* application = GetApplication();
+    window = application ? application->MainWindow() : nullptr;
+  }
+  const TKeyboardBindings* bindings = window ? window->KeyBindings() : nullptr;
+  const TKeyboardCategory* category = bindings ? bindings->FindCategory(mKeyBindingScopeName) : nullptr;
+  if (!category) {
+    return;
+  }
+  bool first = true;
+  for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *category->mpKeyBindings->At(i);
+    if (!binding.HasKey() || binding.mAction.IsEmpty()) {
+      continue;
+    }
+    // A choice is one stroke of the key: some commands act on its release.
+    const TKeyBindingAction action = binding.mAction;
+    TPtr<TMenuEntry> entry = new TMenuEntry([action] {
+      action(0, false);
+      action(1, false);
+    });
+    entry->mName = binding.mBinding.Value();
+    entry->mKey = binding.mKey;
+    entry->mBeginsGroup = first;
+    first = false;
+    entries.push_back(entry);
+  }
 }
 
 // ---- keys
@@ -742,6 +780,7 @@ void TMultilineScriptTextField::InitEditCopy(TMultilineTextField& base) {
     copy->Invalidate();
   }
   copy->SetKeywords(mColouring.Keywords());
+  copy->mKeyBindingScopeName = mKeyBindingScopeName;
   if (copy->mShowLineNumbers != mShowLineNumbers) {
     copy->mShowLineNumbers = mShowLineNumbers;
     copy->Invalidate();

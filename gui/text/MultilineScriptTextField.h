@@ -94,6 +94,11 @@ public:
   const std::vector<char16_t>& CompletionClosers() const { return mCompletionClosers; }
   const std::optional<TSettings>& Settings() const { return mSettings; }
   const TString& DocumentUri() const { return mDocumentUri; }
+  // The key-binding category (a scope's table, "Phrase Script Editor") whose bound commands the
+  // context menu lists at its end with their current keys, so that the keys that act in the
+  // field can be seen and run from it; empty for none.
+  void SetKeyBindingScopeName(const TString& name) { mKeyBindingScopeName = name; }
+  const TString& KeyBindingScopeName() const { return mKeyBindingScopeName; }
 
   // Invalidates when the set differs.
   void SetKeywords(const TKeywordSet& keywords);
@@ -216,6 +221,8 @@ private:
   TLspClient* ReadyClient() const;
   std::string DocumentUriUtf8() const { return mDocumentUri.ToStdString(TString::kEncodingUtf8); }
   void AddLanguageMenuEntries(TMenuEntries& entries);
+  // The keyed bindings of the scope's category: the window's bindings, else the main window's.
+  void AddKeyBindingMenuEntries(TMenuEntries& entries) const;
   // Run on the event thread: they read the reply and post to the GUI role.
   static void OnCompletionResult(const TSelf& self, const nlohmann::json& result, const std::string& prefix,
                                  bool manual);
@@ -240,6 +247,7 @@ private:
   std::set<int> mMarkedLines;
   TPtr<TLspService> mService;
   std::optional<TSettings> mSettings;
+  TString mKeyBindingScopeName;
   TString mDocumentUri;
   TSelf mSelf;
   // False for an edit copy, which uses its original's document.

@@ -6,7 +6,7 @@
 
 #include "base/core/ReferenceCountable.h"
 #include "base/text/String.h"
-#include "document/FrameworkContainers.h"
+#include "document/containers/FrameworkContainers.h"
 #include "model/devices/DeviceDescription.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "model/devices/KorvaneInstrumentMetaData.h"
 
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 
 TKorvaneInstrumentMetaData::TKorvaneInstrumentMetaData(const TString& path)

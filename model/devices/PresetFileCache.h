@@ -19,10 +19,10 @@
 // so it neither blocks nor races with the GUI thread adding entries.
 
 #include "base/core/Singleton.h"
-#include "model/ModelGlobalStorageSlots.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
-#include "document/FrameworkContainers.h"
+#include "document/containers/FrameworkContainers.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "model/devices/PresetFolder.h"
 #include "model/devices/PresetInfo.h"
 

@@ -30,6 +30,15 @@ constexpr const char16_t* kScriptTemplate =
 
 TString PhraseScriptsFolderName() { return TString(u"Phrase Scripts"); }
 
+std::vector<TString> LinesOf(const TObservableList<TObservableBaseType<TString>>& list) {
+  std::vector<TString> lines;
+  lines.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) {
+    lines.push_back(list.At(i)->Value());
+  }
+  return lines;
+}
+
 }  // namespace
 
 TInstrumentPhraseScriptDevice::TInstrumentPhraseScriptDevice()
@@ -39,6 +48,7 @@ TInstrumentPhraseScriptDevice::TInstrumentPhraseScriptDevice()
   AddObservableMember(mEditorVisible, LUMBO_MEMBER_ELEMENT_NAME(mEditorVisible), kXmlReadWrite);
   AddNodeMember(mpInputParameters.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpInputParameters), kXmlReadWrite | kUndoable);
   AddObservableListMember(mParagraphs, LUMBO_MEMBER_ELEMENT_NAME(mParagraphs), kXmlReadWrite | kUndoable);
+  AddObservableListMember(mCommittedLines, LUMBO_MEMBER_ELEMENT_NAME(mCommittedLines), kUndoable);
   InitTypeName();
   mParagraphs.GetListChangedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged,
                                                      TObservable::kDeliverDirect);
@@ -71,14 +81,7 @@ void TInstrumentPhraseScriptDevice::OnParagraphsChanged(TObservable* sender, int
 
 TInstrumentPhrase* TInstrumentPhraseScriptDevice::OwningPhrase() const { return dynamic_cast<TInstrumentPhrase*>(Parent()); }
 
-std::vector<TString> TInstrumentPhraseScriptDevice::Paragraphs() const {
-  std::vector<TString> lines;
-  lines.reserve(static_cast<std::size_t>(mParagraphs.Count()));
-  for (int i = 0; i < mParagraphs.Count(); ++i) {
-    lines.push_back(mParagraphs.At(i)->Value());
-  }
-  return lines;
-}
+std::vector<TString> TInstrumentPhraseScriptDevice::Paragraphs() const { return LinesOf(mParagraphs); }
 
 void TInstrumentPhraseScriptDevice::SetParagraphs(const std::vector<TString>& lines) {
   const int count = static_cast<int>(lines.size());
@@ -93,10 +96,12 @@ void TInstrumentPhraseScriptDevice::SetParagraphs(const std::vector<TString>& li
   }
 }
 
+std::vector<TString> TInstrumentPhraseScriptDevice::CommittedLines() const { return LinesOf(mCommittedLines); }
+
 TString TInstrumentPhraseScriptDevice::CommittedScriptText() const {
   TString text;
-  for (const TString& line : mCommittedLines) {
-    text += line;
+  for (int i = 0; i < mCommittedLines.Count(); ++i) {
+    text += mCommittedLines.At(i)->Value();
     text += TString(u"\n");
   }
   return text;
@@ -113,27 +118,34 @@ bool TInstrumentPhraseScriptDevice::CommitLines() {
   const int count = mParagraphs.Count();
   for (int i = 0; i < count; ++i) {
     const TString& line = mParagraphs.At(i)->Value();
-    if (i < static_cast<int>(mCommittedLines.size())) {
-      if (mCommittedLines[static_cast<std::size_t>(i)] != line) {
-        mCommittedLines[static_cast<std::size_t>(i)] = line;
+    if (i < mCommittedLines.Count()) {
+      if (mCommittedLines.At(i)->Value() != line) {
+        mCommittedLines.At(i)->SetValue(line);
         changed = true;
       }
     } else {
-      mCommittedLines.push_back(line);
+      mCommittedLines.Append(line);
       changed = true;
     }
   }
-  if (static_cast<int>(mCommittedLines.size()) > count) {
-    mCommittedLines.resize(static_cast<std::size_t>(count));
+  while (mCommittedLines.Count() > count) {
+    mCommittedLines.RemoveAt(mCommittedLines.Count() - 1);
     changed = true;
   }
-  if (changed && mpContentChanged->HasNotifiers()) {
-    const TPtr<TPhraseScriptContentChangedObservable> event(
-        new TPhraseScriptContentChangedObservable(CommittedScriptText()));
-    event->CopyNotifiersFrom(*mpContentChanged);
-    event->Notify(TObservable::kDidChange);
+  if (changed) {
+    NotifyContentChanged();
   }
   return changed;
+}
+
+void TInstrumentPhraseScriptDevice::NotifyContentChanged() {
+  if (!mpContentChanged->HasNotifiers()) {
+    return;
+  }
+  const TPtr<TPhraseScriptContentChangedObservable> event(
+      new TPhraseScriptContentChangedObservable(CommittedScriptText()));
+  event->CopyNotifiersFrom(*mpContentChanged);
+  event->Notify(TObservable::kDidChange);
 }
 
 void TInstrumentPhraseScriptDevice::InitializeScript() {
@@ -236,6 +248,7 @@ void TInstrumentPhraseScriptDevice::OnAfterLoading(bool succeeded) {
 void TInstrumentPhraseScriptDevice::OnBeginUndoRedo() {
   TFilterDevice::OnBeginUndoRedo();
   mParametersChangedDuringUndo = false;
+  mCommittedTextBeforeUndo = CommittedScriptText();
 }
 
 void TInstrumentPhraseScriptDevice::OnEndUndoRedo() {
@@ -243,6 +256,16 @@ void TInstrumentPhraseScriptDevice::OnEndUndoRedo() {
   if (mParametersChangedDuringUndo) {
     mParametersChangedDuringUndo = false;
     NotifyParameterSetChanged();
+  }
+  const bool committedChanged = CommittedScriptText() != mCommittedTextBeforeUndo;
+  mCommittedTextBeforeUndo = TString();
+  // An undone or redone commit leaves nothing pending: were the edited lines counted, an
+  // automatic commit would redo the commit a second later and drop the redo step with it.
+  if (committedChanged || Paragraphs() == CommittedLines()) {
+    mPendingEditCount = 0;
+  }
+  if (committedChanged) {
+    NotifyContentChanged();
   }
 }
 

@@ -58,10 +58,11 @@ public:
   // ---- the script text
   // Undo step "Commit Script": the committed lines become mParagraphs and the pending edit
   // count 0; when they differed, the content-changed listeners receive the committed text.
+  // An undo or redo that changes the committed lines hands the listeners the restored text.
   void CommitScript();
   // The committed lines, each followed by "\n".
   TString CommittedScriptText() const;
-  const std::vector<TString>& CommittedLines() const { return mCommittedLines; }
+  std::vector<TString> CommittedLines() const;
   // Undo step "Initialize Phrase Script": the five-line template, committed, the phrase named
   // after its place and the editor shown; nothing when the text already is the template.
   void InitializeScript();
@@ -123,10 +124,16 @@ private:
   void OnInputValueChanged(TObservable* sender, int code);
   // The commit without its undo name: true when the committed lines changed.
   bool CommitLines();
+  // Hands the content-changed listeners a fresh event with the committed text.
+  void NotifyContentChanged();
   TInstrumentPhraseGenerator* OwningGenerator() const;
 
   TPtr<TDocumentList<TInstrumentPhraseScriptParameter>> mpInputParameters;
-  std::vector<TString> mCommittedLines;
+  // Undoable, not saved.
+  TObservableList<TObservableBaseType<TString>> mCommittedLines;
+  // The committed text when an undo or redo began: an undo or redo that changes it tells the
+  // player.
+  TString mCommittedTextBeforeUndo;
   TObservableBaseType<TString> mCompileError;
   TObservableBaseType<TString> mRuntimeError;
   TObservableBaseType<int> mPendingEditCount{0};

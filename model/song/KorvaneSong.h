@@ -238,6 +238,10 @@ public:
   // "Delete Instruments": the empty instruments after the last one in use go (one stays);
   // an empty instrument named "Midi..." loses its name.
   void DeleteUnusedInstruments();
+  // "Delete Instruments": the instruments after the last one with a name, phrases, sample
+  // data, a plug-in or a MIDI output device go (one stays), as after reading an old song
+  // file, which always stores 128 instruments.
+  void RemoveTrailingEmptyInstruments();
   // The first empty instrument from the selected one on, else a new one at the end; -1 when
   // the list is full.
   int FindOrInsertEmptyInstrument();
@@ -251,8 +255,8 @@ public:
   TString ReportMissingPlugins(int& missing, int& loaded) const;
   // Every instrument's sample generator converts its old layer lists (after a load).
   void ConvertLegacyLayers();
-  // Every sample of every instrument measures its overview again (after an import wrote the
-  // sample data directly).
+  // Every sample of every instrument measures its overview again (after a reader or an import
+  // wrote the sample data directly).
   void RebuildSampleOverviews();
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
@@ -353,6 +357,8 @@ private:
   void DetachTrackObservers(TSequencerTrack& track);
   void AttachInstrumentObservers(TKorvaneInstrument& instrument);
   void DetachInstrumentObservers(TKorvaneInstrument& instrument);
+  // Deletes the instruments after the last one (from index 1 on) that counts as used.
+  void DeleteInstrumentsAfterLastUsed(bool (*isUsed)(const TKorvaneInstrument& instrument));
 
   // Forwards codes 2 and 3 to one of the song's bangs.
   template <TObservableBang TKorvaneSong::*kBang>

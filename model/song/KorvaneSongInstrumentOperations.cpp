@@ -14,6 +14,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/MidiInputRoutingTable.h"
+#include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
@@ -104,11 +105,10 @@ void TKorvaneSong::DeleteInstrument(int index) {
   }
 }
 
-void TKorvaneSong::DeleteUnusedInstruments() {
-  SetManeuverName(InstrumentOperationName(u"Delete Instruments"), kInstrumentOperationMergeMilliseconds);
+void TKorvaneSong::DeleteInstrumentsAfterLastUsed(bool (*isUsed)(const TKorvaneInstrument& instrument)) {
   int lastUsed = 0;
   for (int i = mpInstruments->Count() - 1; i > 0; --i) {
-    if (!mpInstruments->At(i)->IsEmpty()) {
+    if (isUsed(*mpInstruments->At(i))) {
       lastUsed = i;
       break;
     }
@@ -116,6 +116,11 @@ void TKorvaneSong::DeleteUnusedInstruments() {
   while (mpInstruments->Count() - 1 > lastUsed) {
     DeleteInstrument(mpInstruments->Count() - 1);
   }
+}
+
+void TKorvaneSong::DeleteUnusedInstruments() {
+  SetManeuverName(InstrumentOperationName(u"Delete Instruments"), kInstrumentOperationMergeMilliseconds);
+  DeleteInstrumentsAfterLastUsed([](const TKorvaneInstrument& instrument) { return !instrument.IsEmpty(); });
   const TString midiPrefix(u"Midi");
   for (int i = 0; i < mpInstruments->Count(); ++i) {
     TKorvaneInstrument& instrument = *mpInstruments->At(i);
@@ -126,6 +131,16 @@ void TKorvaneSong::DeleteUnusedInstruments() {
       instrument.mName = TString();
     }
   }
+}
+
+void TKorvaneSong::RemoveTrailingEmptyInstruments() {
+  const TManeuverScope step(this);
+  SetManeuverName(InstrumentOperationName(u"Delete Instruments"), kInstrumentOperationMergeMilliseconds);
+  DeleteInstrumentsAfterLastUsed([](const TKorvaneInstrument& instrument) {
+    return !instrument.mName.Value().IsEmpty() || instrument.PhraseGenerator().Phrases().Count() != 0 ||
+           instrument.SampleGenerator().HasSampleData() || HasEffectivePlugin(instrument) ||
+           instrument.MidiGenerator().HasOutputDevice();
+  });
 }
 
 void TKorvaneSong::ReplaceInstrument(int index, TKorvaneInstrument* newInstrument) {

@@ -121,8 +121,12 @@ void TTrackMixerDevice::ReadLegacyChunk(TFile& file) {
 
 void TTrackMixerDevice::AccumulateLevels(float peakLeft, float peakRight, float squaresLeft, float squaresRight,
                                          int sampleRate, int frames) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  // Only the audio thread raises the maxima; a clear in between loses at most this block.
+  // The thread that mixes the track: the audio thread or the mixing slave that runs it in this
+  // sub-block (one thread per track at a time, handed over by the engine mixer).
+  if (kThreadRoleAssertionsActive && !IsRealTimeThread()) {
+    LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  }
+  // Only the mixing thread raises the maxima; a clear in between loses at most this block.
   const auto raise = [](std::atomic<float>& maximum, float value) {
     if (value > maximum.load(std::memory_order_relaxed)) {
       maximum.store(value, std::memory_order_relaxed);

@@ -49,7 +49,7 @@ public:
   // file!".
   void ReadLegacyChunk(TFile& file) override;
 
-  // Audio thread: keeps the greatest value of each of the four since the last clear, then
+  // The track's mixing thread (the audio thread or a mixing slave): keeps the greatest value of each of the four since the last clear, then
   // OnLevelsAccumulated. Allocates nothing and notifies nobody.
   void AccumulateLevels(float peakLeft, float peakRight, float squaresLeft, float squaresRight, int sampleRate,
                         int frames);

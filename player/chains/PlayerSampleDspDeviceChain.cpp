@@ -251,7 +251,8 @@ bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int fra
   auto* mixer = chain && chain->DeviceCount() > 0 ? dynamic_cast<TPlayerTrackMixerDspDevice*>(chain->Device(0))
                                                   : nullptr;
   if (mixer) {
-    mixer->MixIntoInput(workLeft, workRight, frames, 1.0f);
+    // The track whose instrument outputs run this chain is the source.
+    mixer->MixIntoInput(workLeft, workRight, frames, 1.0f, mpGenerator ? mpGenerator->GetOutputTrack() : nullptr);
   }
   return false;
 }

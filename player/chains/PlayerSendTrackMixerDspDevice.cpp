@@ -33,22 +33,20 @@ bool TPlayerSendTrackMixerDspDevice::DrainInputs(float* left, float* right, int 
 }
 
 void TPlayerSendTrackMixerDspDevice::MixIntoSendInput(const float* left, const float* right, int frames, int offset,
-                                                      float gain, float leftFactor, float rightFactor) {
-  const int slot = ThreadSlot();
-  if (slot < 0 || offset < 0) {
+                                                      float gain, float leftFactor, float rightFactor,
+                                                      TPlayerTrack* source) {
+  // Never past the slots, whatever the sender passes (the shares have the same size).
+  const int count = std::min(frames, mSendInputs.front()->NumFrames() - offset);
+  if (offset < 0 || count <= 0) {
     return;
   }
-  TStereoBuffer& input = *mSendInputs[static_cast<std::size_t>(slot)];
-  // Never past the slot, whatever the sender passes.
-  const int count = std::min(frames, input.NumFrames() - offset);
-  if (count <= 0) {
+  TStereoBuffer* input = InputTarget(source, mSendInputs, mSendInputFlags, mSendHasInput);
+  if (!input || input->NumFrames() < offset + count) {
     return;
   }
   // A silenced track (headroom 0) takes nothing rather than infinities.
   const float headroom = HeadroomGain();
   const float scaled = headroom > 0.0f ? gain / headroom : 0.0f;
-  mSendHasInput.exchange(1, std::memory_order_acq_rel);
-  mSendInputFlags[static_cast<std::size_t>(slot)] = 1;
-  MixStereoBuffersWithGains(left, right, input.Left() + offset, input.Right() + offset, count, scaled * leftFactor,
+  MixStereoBuffersWithGains(left, right, input->Left() + offset, input->Right() + offset, count, scaled * leftFactor,
                             scaled * rightFactor);
 }

@@ -10,6 +10,7 @@
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 
 #include <cmath>
 
@@ -175,18 +176,31 @@ int TPlayerTrackMixerDspDevice::ThreadSlot() const {
   return slot < ThreadSlotCount() ? slot : -1;
 }
 
-void TPlayerTrackMixerDspDevice::MixIntoInput(const float* left, const float* right, int frames, float gain) {
-  const int slot = ThreadSlot();
-  // A thread beyond the configured mixing threads has no slot of its own: writing into
-  // another thread's slot would race, so its signal is dropped.
-  if (slot < 0) {
-    return;
+TStereoBuffer* TPlayerTrackMixerDspDevice::InputTarget(TPlayerTrack* source,
+                                                       std::vector<std::unique_ptr<TStereoBuffer>>& slots,
+                                                       std::vector<int>& flags, std::atomic<int>& marker) const {
+  // Only a playing song's receiver looks for shares when it drains.
+  TStereoBuffer* input = source && Engine() ? source->RoutedContributions().Open(&slots) : nullptr;
+  if (!input) {
+    const int slot = ThreadSlot();
+    // A thread beyond the configured mixing threads has no slot of its own: writing into
+    // another thread's slot would race, so its signal is dropped.
+    if (slot < 0) {
+      return nullptr;
+    }
+    input = slots[static_cast<std::size_t>(slot)].get();
+    flags[static_cast<std::size_t>(slot)] = 1;
   }
-  TStereoBuffer& input = *mThreadInputs[static_cast<std::size_t>(slot)];
-  frames = std::min(frames, input.NumFrames());
-  mHasInput.exchange(1, std::memory_order_acq_rel);
-  mThreadInputFlags[static_cast<std::size_t>(slot)] = 1;
-  MixStereoBuffers(left, right, input.Left(), input.Right(), frames, gain);
+  marker.exchange(1, std::memory_order_acq_rel);
+  return input;
+}
+
+void TPlayerTrackMixerDspDevice::MixIntoInput(const float* left, const float* right, int frames, float gain,
+                                              TPlayerTrack* source) {
+  TStereoBuffer* input = InputTarget(source, mThreadInputs, mThreadInputFlags, mHasInput);
+  if (input) {
+    MixStereoBuffers(left, right, input->Left(), input->Right(), std::min(frames, input->NumFrames()), gain);
+  }
 }
 
 bool TPlayerTrackMixerDspDevice::DrainInputs(float* left, float* right, int frames) {
@@ -212,9 +226,16 @@ void TPlayerTrackMixerDspDevice::ClearSlots(std::vector<std::unique_ptr<TStereoB
 
 bool TPlayerTrackMixerDspDevice::DrainSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots,
                                             std::vector<int>& flags, std::atomic<int>& marker, float* left,
-                                            float* right, int frames) {
-  if (marker.exchange(0, std::memory_order_acq_rel) == 0) {
+                                            float* right, int frames) const {
+  // Looked at first: most tracks receive nothing, and the exchange would write the word.
+  if (marker.load(std::memory_order_acquire) == 0 || marker.exchange(0, std::memory_order_acq_rel) == 0) {
     return false;
+  }
+  if (const TPlayerSongEngine* engine = Engine()) {
+    TPlayerSong& song = engine->PlayerSong();
+    for (int index = 0; index < song.TrackCount(); ++index) {
+      song.Track(index)->RoutedContributions().TakeInto(&slots, left, right, frames);
+    }
   }
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (flags[slot] == 0) {

@@ -4,10 +4,12 @@
 // track chain. As a device it applies the track's pre-effect volume, panning, headroom and
 // width (Process); after the chain the engine mixer asks it for the post volume and panning and
 // the meters (ApplyPostVolumeAndPanning). It also collects what other parts route into the
-// track: every processing thread adds into its own input slot (slot 0 the Audio role thread,
-// slot k + 1 mixing thread k), marked by an atomically exchanged has-input word, so routing
-// needs no lock; the engine drains the slots on the thread that processes the track, after
-// every source of the block ran.
+// track, marked by an atomically exchanged has-input word, so routing needs no lock: a source
+// that names its track adds into that track's share for this receiver (PlayerRoutedContributions.h),
+// anything else into the calling thread's input slot (slot 0 the Audio role thread, slot k + 1
+// mixing thread k). The engine drains on the thread that processes the track, after every
+// source of the block ran: the shares track by track in track order, then the slots, so that
+// the sum is the same whichever threads ran the sources.
 //
 // Parameter notifications arrive on the Audio role. Nothing here allocates after
 // SetMaxBlockSize.
@@ -22,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class TPlayerTrack;
 class TTrackMixerDevice;
 
 class TPlayerTrackMixerDspDevice : public TDspDevice {
@@ -39,10 +42,12 @@ public:
   // then the meters.
   void ApplyPostVolumeAndPanning(float* left, float* right, int frames);
   void UpdateMeters(const float* left, const float* right, int frames);
-  // Adds left x gain and right x gain into the calling thread's input slot.
-  void MixIntoInput(const float* left, const float* right, int frames, float gain);
-  // Adds every filled slot into the buffers, empties it; true when some slot held input. The
-  // thread that processes the track, after every source of the block ran.
+  // Adds left x gain and right x gain into the source track's share for this receiver (the
+  // calling thread's input slot without a source, or once the source's shares are all taken).
+  void MixIntoInput(const float* left, const float* right, int frames, float gain, TPlayerTrack* source = nullptr);
+  // Adds the sources' shares in track order, then every filled slot, into the buffers and
+  // empties them; true when some input was pending. The thread that processes the track,
+  // after every source of the block ran.
   virtual bool DrainInputs(float* left, float* right, int frames);
 
   // The calling thread's slot: 0 on the Audio role thread, mixing thread k's index + 1; -1 for
@@ -76,8 +81,12 @@ protected:
                           std::atomic<int>& marker, int frames);
   static void ClearSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
                          std::atomic<int>& marker);
-  static bool DrainSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
-                         std::atomic<int>& marker, float* left, float* right, int frames);
+  // Where `source` adds into the input set `slots`: its share for the set, else the calling
+  // thread's slot, flagged; null for a thread without a slot. Marks the set as holding input.
+  TStereoBuffer* InputTarget(TPlayerTrack* source, std::vector<std::unique_ptr<TStereoBuffer>>& slots,
+                             std::vector<int>& flags, std::atomic<int>& marker) const;
+  bool DrainSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
+                  std::atomic<int>& marker, float* left, float* right, int frames) const;
 
 private:
   void ApplyWidth(float* left, float* right, int frames);

@@ -16,17 +16,6 @@ TPlayerSong* PreviewSong(TPlayerEngine* engine) {
 
 }  // namespace
 
-int InstrumentPhrasePreviewTrack(const TPlayerSong& song) {
-  int track = std::clamp(song.SelectedTrackIndex(), 0, std::max(0, song.TrackCount() - 1));
-  // The master track follows the sequencer tracks: its index is their count. A master or send
-  // selection would otherwise land on the master, which has no note columns, and the preview
-  // would be silently lost.
-  if (const int sequencerTracks = song.MasterTrackIndex(); sequencerTracks > 0) {
-    track = std::min(track, sequencerTracks - 1);
-  }
-  return track;
-}
-
 TInstrumentPhraseEditorPlayStopPreviewCommand::TInstrumentPhraseEditorPlayStopPreviewCommand(int instrument,
                                                                                              int phrase, int note,
                                                                                              int startLine,
@@ -62,7 +51,7 @@ void TInstrumentPhraseEditorPlayStopPreviewCommand::Execute() {
   if (!song || DeferToQuantisationPoint(*engine)) {
     return;
   }
-  const int track = InstrumentPhrasePreviewTrack(*song);
+  const int track = song->PhrasePreviewTrackIndex();
   if (song->IsPhrasePreviewPlaying(track)) {
     song->StopPhrasePreview(track);
   } else {
@@ -102,7 +91,7 @@ void TInstrumentPhraseEditorStartPreviewCommand::Execute() {
     return;
   }
   if (song) {
-    const int track = InstrumentPhrasePreviewTrack(*song);
+    const int track = song->PhrasePreviewTrackIndex();
     if (song->IsPhrasePreviewPlaying(track)) {
       song->StopPhrasePreview(track);
     }
@@ -114,7 +103,7 @@ void TInstrumentPhraseEditorStartPreviewCommand::Execute() {
 void TInstrumentPhraseEditorStopPreviewCommand::Execute() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   if (TPlayerSong* song = PreviewSong(TPlayerEngine::Instance())) {
-    const int track = InstrumentPhrasePreviewTrack(*song);
+    const int track = song->PhrasePreviewTrackIndex();
     if (song->IsPhrasePreviewPlaying(track)) {
       song->StopPhrasePreview(track);
     }

@@ -25,9 +25,6 @@
 class TPlayerEngine;
 class TPlayerSong;
 
-// Audio thread: the track the previews play on, the selected one within the sequencer tracks
-// (the master and the send tracks have no note columns to play a phrase on).
-int InstrumentPhrasePreviewTrack(const TPlayerSong& song);
 
 class TInstrumentPhraseEditorPlayStopPreviewCommand : public TCommand {
 public:

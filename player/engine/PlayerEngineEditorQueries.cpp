@@ -139,5 +139,5 @@ bool TPlayerEngine::IsPhrasePreviewPlaying() const {
     return false;
   }
   const TPlayerSong& song = PlayerSong();
-  return song.IsPhrasePreviewPlaying(InstrumentPhrasePreviewTrack(song));
+  return song.IsPhrasePreviewPlaying(song.PhrasePreviewTrackIndex());
 }

@@ -89,10 +89,9 @@ bool TPlayerEngineMixer::MixInstrumentOutputs(TPlayerTrack& track, float* left, 
 
 bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, float* left, float* right,
                                             int frames) {
-  if (!track.IsSendTrack()) {
-    if (TPlayerTrackMixerDspDevice* mixer = MixerStepsMixerDevice(track); mixer && mixer->HasInput()) {
-      sounding = mixer->DrainInputs(left, right, frames) || sounding;
-    }
+  // Every kind takes what was routed to it; a send track's mixer adds the sends it received.
+  if (TPlayerTrackMixerDspDevice* mixer = MixerStepsMixerDevice(track)) {
+    sounding = mixer->DrainInputs(left, right, frames) || sounding;
   }
   if (track.IsGroupTrack()) {
     // Members stand before their group; they ran in this context or on a finished one.

@@ -60,11 +60,7 @@ void TPlayerEngine::ApplyPhrasePlaybackSync(bool restart, bool relocate) {
     return;
   }
   TPlayerSong& song = *mpPlayerSong;
-  int track = std::clamp(song.SelectedTrackIndex(), 0, song.TrackCount() - 1);
-  // Send tracks play no phrases: the selection goes no further than the master.
-  if (const int master = song.MasterTrackIndex(); master >= 0) {
-    track = std::min(track, master);
-  }
+  const int track = song.PhrasePreviewTrackIndex();
   if (song.IsPhrasePreviewPlaying(track)) {
     song.StopPhrasePreview(track);
   }

@@ -316,7 +316,7 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
     return;
   }
   const TPlayerTrack* target = receiver->FindTrack();
-  const TPlayerTrack* source = ParentChain() ? ParentChain()->FindTrack() : nullptr;
+  TPlayerTrack* source = ParentChain() ? ParentChain()->FindTrack() : nullptr;
   if (!target || receiver->DeviceCount() == 0) {
     return;
   }
@@ -332,7 +332,7 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
     if (SlotGainsSettled(slot)) {
       mixer->MixIntoSendInput(left, right, frames, position, slot.mAmount.mTarget * slot.mPostVolume.mTarget,
                               slot.mPan.mLeftGain.mTarget * slot.mPostPan.mLeftGain.mTarget,
-                              slot.mPan.mRightGain.mTarget * slot.mPostPan.mRightGain.mTarget);
+                              slot.mPan.mRightGain.mTarget * slot.mPostPan.mRightGain.mTarget, source);
       return;
     }
     for (TRampable<float>* ramp : {&slot.mAmount, &slot.mPan.mLeftGain, &slot.mPan.mRightGain, &slot.mPostVolume,
@@ -342,7 +342,7 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
     const int count = std::min(frames, kRampStepFrames);
     mixer->MixIntoSendInput(left, right, count, position, slot.mAmount.mCurrent * slot.mPostVolume.mCurrent,
                             slot.mPan.mLeftGain.mCurrent * slot.mPostPan.mLeftGain.mCurrent,
-                            slot.mPan.mRightGain.mCurrent * slot.mPostPan.mRightGain.mCurrent);
+                            slot.mPan.mRightGain.mCurrent * slot.mPostPan.mRightGain.mCurrent, source);
     left += count;
     right += count;
     position += count;

@@ -348,6 +348,10 @@ int TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* i
   if (mPrehear && mLinkedTrackIndex == -1 && outputCount > 0) {
     const TPlayerTrack* master = mpSong->MasterTrack();
     const int output = std::clamp(master ? master->TrackRouting() : 0, 0, outputCount - 1);
+    // A host may leave a pair without buffers, as it may an input pair.
+    if (!outputsLeft[output] || !outputsRight[output]) {
+      return -1;
+    }
     MixStereoBuffers(left, right, outputsLeft[output], outputsRight[output], frames,
                      mpSong->GlobalSongData().mGlobalTrackHeadroom);
     return output;

@@ -195,6 +195,16 @@ void TPlayerSong::RebuildMidiDevicePlayers(int end) {
 
 int TPlayerSong::MasterTrackIndex() const { return mpMasterTrack ? mpMasterTrack->Index() : -1; }
 
+int TPlayerSong::PhrasePreviewTrackIndex() const {
+  int track = std::clamp(SelectedTrackIndex(), 0, std::max(0, TrackCount() - 1));
+  // The master track follows the sequencer tracks: its index is their count. A master or send
+  // selection would otherwise land on the master and the preview would be silently lost.
+  if (const int sequencerTracks = MasterTrackIndex(); sequencerTracks > 0) {
+    track = std::min(track, sequencerTracks - 1);
+  }
+  return track;
+}
+
 TPlayerInstrument* TPlayerSong::SelectedInstrument() const {
   const int last = InstrumentCount() - 1;
   if (last < 0) {

@@ -114,6 +114,10 @@ public:
   // The selection clamped into the list; the prehear instrument (-1) when the list is empty.
   TPlayerInstrument* SelectedInstrument() const;
   int SelectedTrackIndex() const { return mSelectedTrackIndex; }
+  // The track the phrase previews play on (the editor's and the playback sync's alike): the
+  // selected one within the sequencer tracks, since the master and the send tracks have no
+  // note columns to play a phrase on.
+  int PhrasePreviewTrackIndex() const;
   // The cursor column inside the selected track, in sub-columns.
   int SelectedSubColumn() const { return mSelectedSubColumn; }
 

@@ -554,6 +554,7 @@ void TPlayerTrack::Reset() {
   if (mpMidiDevicePlayer) {
     mpMidiDevicePlayer->Reset();
   }
+  mRoutedContributions.Clear();
   mInputDelayLine.Clear();
   mPostChainDelayLine.Clear();
   mSeparateOutputDelayLine.Clear();
@@ -595,6 +596,7 @@ void TPlayerTrack::SetMaxBlockSize(int frames) {
   mHasOutput = false;
   mMixBuffer.SetNumFrames(frames);
   mRouteBuffer.SetNumFrames(frames);
+  mRoutedContributions.SetMaxBlockSize(frames);
   mVoiceBuffer.SetNumFrames(4 * frames);
   if (mpDeviceChain) {
     mpDeviceChain->SetMaxBlockSize(frames);

@@ -25,6 +25,7 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/PlayerMeterLevels.h"
+#include "player/chains/PlayerRoutedContributions.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerNoteColumnTrack.h"
@@ -208,6 +209,8 @@ public:
   // What the track routed in the current sub-block (set when mRoutesOutput), read by its group
   // or by the audio thread after the contexts ran.
   TStereoBuffer& RouteBuffer() { return mRouteBuffer; }
+  // What the track adds into other tracks' mixer inputs, kept per receiver until it takes it.
+  TPlayerRoutedContributions& RoutedContributions() { return mRoutedContributions; }
   bool mRoutesOutput = false;
   bool mHasOutput = false;
   int32_t mTrackDelaySamples = 0;
@@ -258,6 +261,7 @@ private:
   TStereoBuffer mVoiceScratchBuffer;
   TStereoBuffer mMixBuffer;
   TStereoBuffer mRouteBuffer;
+  TPlayerRoutedContributions mRoutedContributions;
   bool mHasActivePhrases = false;
   std::vector<TPtr<TPlayerTrackNoteColumnPlayer>> mColumnPlayers;
   TPtr<TPlayerTrackDirectSamplePlayer> mpDirectSamplePlayer;

@@ -2,7 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "document/xml/XmlFileInfo.h"
 
 TScriptingToolManifest::TScriptingToolManifest() {

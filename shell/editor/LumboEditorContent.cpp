@@ -6,6 +6,7 @@
 #include "shell/editor/LumboStatusView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 
 TLumboEditorFrameContent::TLumboEditorFrameContent(TKorvaneSong* song,
@@ -45,6 +46,13 @@ TFocusRootView* TLumboEditorFrameContent::CurrentFocusView() {
 
 void TLumboEditorFrameContent::CollectFocusAreas(std::vector<TFocusRootView*>& areas) {
   mpFrame->CollectFocusViews(areas);
+}
+
+void TLumboEditorFrameContent::ResetPendingPhraseInput() {
+  // An editor without a song has no phrase editor.
+  if (TInstrumentPhraseEditorView* editor = TInstrumentPhraseEditorView::Instance()) {
+    editor->ResetPendingKeyInput();
+  }
 }
 
 void TLumboEditorFrameContent::Refresh() { mpFrame->RefreshLinkedValues(); }

@@ -53,7 +53,7 @@ public:
   int MinimumWidth() const override;
   TFocusRootView* CurrentFocusView() override;
   void CollectFocusAreas(std::vector<TFocusRootView*>& areas) override;
-  void ResetPendingPhraseInput() override {}
+  void ResetPendingPhraseInput() override;
   void Refresh() override;
   TControl* EditorVisibilityToggle() override;
   bool IsLayoutSuspended() const override;

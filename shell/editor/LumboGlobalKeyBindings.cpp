@@ -12,7 +12,10 @@
 #include "player/engine/PlayerEngine.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "shell/prefs/LumboPrefs.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
 #include "views/frame/LumboEditorFrameView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -93,9 +96,16 @@ void ShowPageAction(uint32_t kind, bool) {
 }
 
 void ShowDiskBrowserAction(uint32_t kind, bool) {
-  // The browser's file list takes the focus once the disk browser view exists.
-  if (TLumboPrefs* prefs = kind == kPressed ? GlobalKeysPrefs() : nullptr) {
-    prefs->mDiskBrowserIsVisible = true;
+  TLumboPrefs* prefs = kind == kPressed ? GlobalKeysPrefs() : nullptr;
+  if (!prefs) {
+    return;
+  }
+  // Shown first (the editor lays the browser out as the preference changes), then its file
+  // list takes the keys.
+  prefs->mDiskBrowserIsVisible = true;
+  TDiskBrowserView* browser = TDiskBrowserView::Instance();
+  if (TFileListView* files = browser ? browser->FileListView() : nullptr) {
+    files->TakeFocus();
   }
 }
 
@@ -128,10 +138,25 @@ void FocusPreviousViewAction(uint32_t kind, bool) {
 
 // ---- Playback
 
+// The phrase page's editor, whether or not it is shown; null without one.
+TInstrumentPhraseEditorView* GlobalKeysPhraseEditor() { return TInstrumentPhraseEditorView::Instance(); }
+
+// The phrase editor while it is shown: the note-offs write into it only then.
+TInstrumentPhraseEditorView* ShownPhraseEditor() {
+  TInstrumentPhraseEditorView* editor = GlobalKeysPhraseEditor();
+  return editor && editor->IsVisibleInTree() ? editor : nullptr;
+}
+
+// With the song playing the song stops; with it stopped the phrase preview starts or stops.
 void PlayStopAction(uint32_t kind, bool) {
   TKorvaneSong* song = kind == kPressed ? GlobalKeysSong() : nullptr;
-  if (!song || !song->GlobalSongData().mPlaying.Value()) {
-    // Otherwise the phrase editor's preview starts or stops, once the phrase editor exists.
+  if (!song) {
+    return;
+  }
+  if (!song->GlobalSongData().mPlaying.Value()) {
+    if (TInstrumentPhraseEditorView* editor = GlobalKeysPhraseEditor()) {
+      editor->PlayStopPhrase();
+    }
     return;
   }
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
@@ -143,16 +168,24 @@ void PlayStopAction(uint32_t kind, bool) {
   }
 }
 
-// The phrase editor's note-offs: they act only while the phrase editor view is shown, and
-// there is none yet, so they find no target.
-void NoteOffAction(uint32_t, bool) {}
-void NoteOffSecondAction(uint32_t, bool) {}
-void SmartNoteOffAction(uint32_t, bool) {}
-void SmartNoteOffSecondAction(uint32_t, bool) {}
-void NoteOffRowAction(uint32_t, bool) {}
-void NoteOffRowSecondAction(uint32_t, bool) {}
-void SmartNoteOffRowAction(uint32_t, bool) {}
-void SmartNoteOffRowSecondAction(uint32_t, bool) {}
+// Each note-off binding (and its second key) writes into the shown phrase editor; each needs a
+// function of its own, so that a menu entry finds its key.
+template <void (TInstrumentPhraseEditorView::*kWrite)(), int kVariant>
+void PhraseNoteOffAction(uint32_t kind, bool) {
+  if (TInstrumentPhraseEditorView* editor = kind == kPressed ? ShownPhraseEditor() : nullptr) {
+    (editor->*kWrite)();
+  }
+}
+
+constexpr auto NoteOffAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddNoteOff, 0>;
+constexpr auto NoteOffSecondAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddNoteOff, 1>;
+constexpr auto SmartNoteOffAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddSmartNoteOff, 0>;
+constexpr auto SmartNoteOffSecondAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddSmartNoteOff, 1>;
+constexpr auto NoteOffRowAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddNoteOffRow, 0>;
+constexpr auto NoteOffRowSecondAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddNoteOffRow, 1>;
+constexpr auto SmartNoteOffRowAction = &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddSmartNoteOffRow, 0>;
+constexpr auto SmartNoteOffRowSecondAction =
+    &PhraseNoteOffAction<&TInstrumentPhraseEditorView::AddSmartNoteOffRow, 1>;
 
 // ---- Octave
 
@@ -240,14 +273,14 @@ void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
       {u"View", u"Focus Next View", &FocusNextViewAction, Key(kKeyTab, kControl), false},
       {u"View", u"Focus Previous View", &FocusPreviousViewAction, Key(kKeyTab, kShift | kControl), false},
       {u"Playback", u"Play/Stop", &PlayStopAction, Key(kKeySpace), false},
-      {u"Playback", u"Note Off", &NoteOffAction, Key(kKeyCapital, kShift), false},
-      {u"Playback", u"Note Off (2nd)", &NoteOffSecondAction, Key(kKeyA, kShift), false},
-      {u"Playback", u"Smart Note Off", &SmartNoteOffAction, Key(kKeyCapital), true},
-      {u"Playback", u"Smart Note Off (2nd)", &SmartNoteOffSecondAction, Key(kKeyA), true},
-      {u"Playback", u"Note Off Row", &NoteOffRowAction, Key(kKeyCapital, kShift | kControl), false},
-      {u"Playback", u"Note Off Row (2nd)", &NoteOffRowSecondAction, none, false},
-      {u"Playback", u"Smart Note Off Row", &SmartNoteOffRowAction, Key(kKeyCapital, kControl), true},
-      {u"Playback", u"Smart Note Off Row (2nd)", &SmartNoteOffRowSecondAction, none, true},
+      {u"Playback", u"Note Off", NoteOffAction, Key(kKeyCapital, kShift), false},
+      {u"Playback", u"Note Off (2nd)", NoteOffSecondAction, Key(kKeyA, kShift), false},
+      {u"Playback", u"Smart Note Off", SmartNoteOffAction, Key(kKeyCapital), true},
+      {u"Playback", u"Smart Note Off (2nd)", SmartNoteOffSecondAction, Key(kKeyA), true},
+      {u"Playback", u"Note Off Row", NoteOffRowAction, Key(kKeyCapital, kShift | kControl), false},
+      {u"Playback", u"Note Off Row (2nd)", NoteOffRowSecondAction, none, false},
+      {u"Playback", u"Smart Note Off Row", SmartNoteOffRowAction, Key(kKeyCapital, kControl), true},
+      {u"Playback", u"Smart Note Off Row (2nd)", SmartNoteOffRowSecondAction, none, true},
       {u"Octave", u"Increase Octave", &StepOctaveAction<1>, Key(kKeyNumpadMultiply), true},
       {u"Octave", u"Decrease Octave", &StepOctaveAction<-1>, Key(kKeyNumpadDivide), true},
       {u"Octave", u"Increase Octave (2nd)", &StepOctaveSecondAction<1>, Key(kKeyRBracket, kControl), true},

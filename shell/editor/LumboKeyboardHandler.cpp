@@ -7,11 +7,17 @@
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/colour/ColorPicker.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
+#include "views/frame/LumboEditorFrameView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -167,6 +173,24 @@ TInstrumentPhraseEditorView* TLumboKeyboardHandler::FocusedPhraseEditor() const 
   return gui ? dynamic_cast<TInstrumentPhraseEditorView*>(gui->FocusView()) : nullptr;
 }
 
+int TLumboKeyboardHandler::TypedNoteSample() {
+  // The phrase editor writes the selected sample with a typed note where its instrument column
+  // shows, and the note plays what it writes; elsewhere the keyzones choose (-1).
+  const TInstrumentPhraseEditorView* view = TInstrumentPhraseEditorView::Instance();
+  const TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance();
+  const TKorvaneInstrument* instrument = frame && frame->Song() ? frame->Song()->SelectedInstrument() : nullptr;
+  if (!view || !view->IsVisibleInTree() || !instrument) {
+    return -1;
+  }
+  const TInstrumentPhraseGenerator& phrases = instrument->PhraseGenerator();
+  const TInstrumentPhrase* phrase = phrases.GetSelectedPhrase();
+  if (phrases.mPlaybackMode.Value() == TInstrumentTypes::kPhrasePlaybackOff || !phrase ||
+      !phrase->InstrumentColumnIsVisible()) {
+    return -1;
+  }
+  return instrument->SampleGenerator().GetSelectedSampleIndex();
+}
+
 bool TLumboKeyboardHandler::HandleNoteKey(const TKeyboardKey& key, int released, bool repeat) {
   // A note typed into a playing phrase is written there and not played again.
   TInstrumentPhraseEditorView* phrase = TInstrumentPhraseEditorView::Instance();
@@ -192,9 +216,8 @@ bool TLumboKeyboardHandler::HandleNoteKey(const TKeyboardKey& key, int released,
   const int velocity =
       prefs && prefs->mComputerKeyboardVelocityEnabled.Value() ? prefs->mComputerKeyboardVelocity.Value() : -1;
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
-    // Without a phrase editor no sample is chosen by the key: the keyzones choose.
-    input->PostNoteOn(-1, -1, -1, kBaseNote + offset, velocity, NoteOnOptions(), TNoteOnOffInputHandler::kSourceEditor,
-                      0);
+    input->PostNoteOn(-1, -1, TypedNoteSample(), kBaseNote + offset, velocity, NoteOnOptions(),
+                      TNoteOnOffInputHandler::kSourceEditor, 0);
   }
   return true;
 }

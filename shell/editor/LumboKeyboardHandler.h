@@ -65,6 +65,8 @@ private:
   // The phrase editor when it holds the keyboard focus.
   TInstrumentPhraseEditorView* FocusedPhraseEditor() const;
   bool HandleNoteKey(const TKeyboardKey& key, int released, bool repeat);
+  // The sample argument of a note typed on the computer keyboard.
+  static int TypedNoteSample();
   bool InvokeKeyBindings(const TKeyboardKey& key, int released, bool repeat);
   // Sends the note-off of a held key (matched by its code) and forgets it; nothing for a key
   // that is not held.

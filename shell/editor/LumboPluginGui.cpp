@@ -38,6 +38,8 @@
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
+#include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/sample_editor/SampleWaveView.h"
 
 #include <algorithm>
 
@@ -75,10 +77,13 @@ TLumboEditorFramePreferences PluginGuiFramePreferences(TLumboPrefs* prefs) {
   return {&prefs->mEditorIsVisible, &prefs->mSampleNavigatorWidth};
 }
 
-void PluginGuiSetEditorFocusFlags(bool focused) {
+// Tells the live input which of the editors that take notes holds the keys (none for a null
+// focus view): notes go to the phrase being edited or preview the shown sample.
+void PluginGuiSetEditorFocusFlags(const TFocusRootView* focus) {
   if (TNoteOnOffInputHandler* handler = TNoteOnOffInputHandler::Instance()) {
-    handler->mPhraseEditorFocused = focused;
-    handler->mSampleWaveViewFocused = focused;
+    const auto* phraseEditor = dynamic_cast<const TInstrumentPhraseEditorView*>(focus);
+    handler->mPhraseEditorFocused = phraseEditor && phraseEditor->IsVisibleInTree();
+    handler->mSampleWaveViewFocused = dynamic_cast<const TSampleWaveView*>(focus) != nullptr;
   }
 }
 
@@ -324,7 +329,7 @@ void TLumboPluginGui::OnWindowDeactivated(TWindow* other) {
   }
   // The releases of held notes go to the window that has the keyboard now.
   mpKeyboardHandler->ReleaseAllNoteKeys();
-  PluginGuiSetEditorFocusFlags(false);
+  PluginGuiSetEditorFocusFlags(nullptr);
 }
 
 void TLumboPluginGui::OnWindowActivated() {
@@ -332,7 +337,7 @@ void TLumboPluginGui::OnWindowActivated() {
     RefreshClipboardsFromSystem();
   }
   mpEditorFrame->ResetPendingPhraseInput();
-  PluginGuiSetEditorFocusFlags(true);
+  PluginGuiSetEditorFocusFlags(FocusView());
   // Folders and drives may have changed while the window was in the background.
   mpDiskBrowser->Rescan(false);
   mpTabBar->RelayoutDrives();

@@ -5,6 +5,7 @@
 #include "app/application/Clipboard.h"
 #include "app/platform/x11/X11WindowingBackend.h"
 #include "app/services/WindowingStartUp.h"
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/midi/MidiIO.h"
@@ -25,6 +26,9 @@
 #include "formats/documents/import/ExtendedInstrumentImport.h"
 #include "formats/documents/import/MidiImporter.h"
 #include "formats/documents/import/TrackerModuleImport.h"
+#include "formats/documents/legacy/LegacyDspChainFile.h"
+#include "formats/documents/legacy/LegacyInstrumentFile.h"
+#include "formats/documents/legacy/LegacySongFile.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -48,8 +52,8 @@
 #include "model/song/SongModelClasses.h"
 #include "player/MotivixLibrary.h"
 #include "player/engine/PlayerModule.h"
-#include "player/song/PlayerOscServer.h"
 #include "player/net/Sockets.h"
+#include "player/song/PlayerOscServer.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/PluginFrameWindows.h"
@@ -137,7 +141,7 @@ void ApiStartSockets() {
 
 void ApiCreateAudioIO() {
   SetAudioRunMode(2);
-  TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+  CreateAudioDeviceManager()->OnCreated();
 }
 
 void ApiCreateMidiIO() {
@@ -272,6 +276,18 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldSong,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacySongFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldInstrument,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return LoadLegacyInstrumentFile(folder, fileName);
+                                     });
+       TFileHandler::SetFormatReader(TFileHandler::kReaderOldDeviceChain,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool intoTrack) {
+                                       return LoadLegacyDspChainFile(folder, fileName, intoTrack);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderModuleSong,
                                      [](const TDirectory& folder, const TString& fileName, int type, bool) {

@@ -65,6 +65,7 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
                                                        TObservable::kDeliverDirect);
   document->ProgramNamesObservable().AddNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
   document->ParameterInfosObservable().AddNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
+  PrepareForHostSettings();
 }
 
 TVstPluginShellIoChangedCommand::TVstPluginShellIoChangedCommand(TVstPluginShell* shell) : mpShell(shell) {}
@@ -325,12 +326,19 @@ void TVstPluginShell::setSampleRate(float rate) {
     return;
   }
   AudioEffectX::setSampleRate(rate);
+  if (!mIsResumed) {
+    PrepareForHostSettings();
+  }
 }
 
-void TVstPluginShell::setBlockSize(int32_t frames) { AudioEffectX::setBlockSize(HostBlockSize(frames, blockSize)); }
+void TVstPluginShell::setBlockSize(int32_t frames) {
+  AudioEffectX::setBlockSize(HostBlockSize(frames, blockSize));
+  if (!mIsResumed) {
+    PrepareForHostSettings();
+  }
+}
 
-void TVstPluginShell::resume() {
-  mIsResumed = true;
+void TVstPluginShell::PrepareForHostSettings() {
   const int rate = IsSupportedHostSampleRate(sampleRate) ? static_cast<int>(sampleRate) : 44100;
   const int frames = EngineBlockSize(HostBlockSize(blockSize, 1024));
   if (mpEngine->mBlockSize != frames) {
@@ -339,8 +347,14 @@ void TVstPluginShell::resume() {
   }
   mpEngine->ApplySampleRate(rate);
   PrepareAccumulation();
+  // Role records for the host's audio thread, which has none before its first block.
   mpEngine->OnResume();
   ReportLatencyChange();
+}
+
+void TVstPluginShell::resume() {
+  mIsResumed = true;
+  PrepareForHostSettings();
   AudioEffectX::resume();
 }
 
@@ -406,8 +420,11 @@ void TVstPluginShell::StartBlock() {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
   }
+  // A host that processes before it resumes: the buffers and role records were made for its
+  // settings when it opened the instance or changed them, so nothing is allocated here.
   if (!mIsResumed) {
-    resume();
+    mIsResumed = true;
+    AudioEffectX::resume();
   }
 }
 

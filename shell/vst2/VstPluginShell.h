@@ -167,8 +167,12 @@ private:
   int ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames);
   // A block's start, in the Audio role: its queued commands, then resume when needed.
   void StartBlock();
-  // Sizes the accumulating entry's copies and the input copies for the engine's block size (on
-  // resume, off the audio thread).
+  // The engine's block size and rate and the shell's block buffers for the host's current
+  // settings (the defaults where the host set none). Host threads outside processing: the
+  // resume that a block makes for a host that never resumed then finds them sized.
+  void PrepareForHostSettings();
+  // Sizes the accumulating entry's copies and the input copies for the engine's block size (off
+  // the audio thread).
   void PrepareAccumulation();
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;

@@ -767,10 +767,17 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
                                     {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
                                     &mTimeInfo);
   for (int bus = 0; bus < outputBuses; ++bus) {
-    const bool silent = !mpEngine->IsOutputActive(bus) || mpEngine->IsOutputPairSilent(bus);
+    const bool active = mpEngine->IsOutputActive(bus);
+    const bool silent = !active || mpEngine->IsOutputPairSilent(bus);
     data.outputs[bus].silenceFlags = silent ? 3 : 0;
+    if (!active) {
+      // The engine does not write an inactive bus, which may lie over an input (in place):
+      // the host would get its input back there, flagged silent.
+      std::fill_n(mOutputLeft[bus], frames, 0.0f);
+      std::fill_n(mOutputRight[bus], frames, 0.0f);
+    }
     if (silent) {
-      // The engine wrote nothing there: not scaled back.
+      // Zeros there: not scaled back.
       mOutputLeft[bus] = nullptr;
       mOutputRight[bus] = nullptr;
     }

@@ -22,7 +22,7 @@
 #include "base/threads/ThreadEvent.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeWindowImpl.h"
 

@@ -148,6 +148,26 @@ TEST_F(X11ClipboardTest, AnotherProgramsTextIsImportedOnActivationButTheOwnExpor
   EXPECT_EQ(Text().GetText(), TString(u"our own"));
 }
 
+// The size an incremental owner announces is a lower bound: a longer transfer is taken whole.
+TEST_F(X11ClipboardTest, AnIncrementalTransferLongerThanAnnouncedIsTakenWhole) {
+  TOtherX11Program other(mServer.DisplayName());
+  ASSERT_TRUE(other.IsOpen());
+  std::string text;
+  while (text.size() < 10000) {
+    text += "C-4 01 .. " + std::to_string(text.size()) + "\n";
+  }
+  other.mIncrementalChunk = 1000;
+  other.mIncrementalAnnounced = 100;
+  other.Own(text);
+  std::atomic<bool> stop{false};
+  std::thread server([&] { other.Serve(stop); });
+  Send(new TAppActivatedEvent());
+  stop = true;
+  server.join();
+  EXPECT_TRUE(mLog.empty()) << mLog.front();
+  EXPECT_EQ(Text().GetText(), TString(text.c_str()));
+}
+
 TEST_F(X11ClipboardTest, AFourMegabyteWaveCrossesIncrementallyBothWays) {
   std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0x40, 0, 'W', 'A', 'V', 'E'};
   std::mt19937 random(1234);

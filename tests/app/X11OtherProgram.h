@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -96,17 +97,14 @@ public:
           continue;
         }
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = request.property;
+        XSelectionEvent reply = ReplyTo(request);
         if (request.target == mTargets) {
           const Atom offered[] = {mTargets, utf8};
           XChangeProperty(mDisplay, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(offered), 2);
+        } else if (request.target == utf8 && mIncrementalChunk > 0) {
+          ServeIncrementally(request, utf8, stop);
+          continue;
         } else if (request.target == utf8) {
           XChangeProperty(mDisplay, request.requestor, request.property, mReplyType ? mReplyType : utf8, 8,
                           PropModeReplace, reinterpret_cast<const unsigned char*>(mText.data()),
@@ -125,8 +123,59 @@ public:
   Display* XDisplay() const { return mDisplay; }
   // The type the text goes out with (UTF8_STRING when 0).
   Atom mReplyType = 0;
+  // Above 0: the text goes out incrementally in chunks of this many bytes, announced with
+  // mIncrementalAnnounced bytes (a lower bound, as the X conventions allow).
+  size_t mIncrementalChunk = 0;
+  long mIncrementalAnnounced = 0;
 
 private:
+  // The answer to a request, with the property it asked for.
+  static XSelectionEvent ReplyTo(const XSelectionRequestEvent& request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = request.property;
+    return reply;
+  }
+  // The INCR protocol from the owner's side: the announcement, then one chunk each time the
+  // requestor deletes the property, and an empty chunk at the end.
+  void ServeIncrementally(const XSelectionRequestEvent& request, Atom type, const std::atomic<bool>& stop) {
+    XSelectInput(mDisplay, request.requestor, PropertyChangeMask);
+    XChangeProperty(mDisplay, request.requestor, request.property, mIncr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&mIncrementalAnnounced), 1);
+    XSelectionEvent reply = ReplyTo(request);
+    XSendEvent(mDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(mDisplay);
+    size_t offset = 0;
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && !stop.load() && std::chrono::steady_clock::now() < deadline) {
+      while (XPending(mDisplay) > 0) {
+        XEvent event;
+        XNextEvent(mDisplay, &event);
+        if (event.type != PropertyNotify || event.xproperty.window != request.requestor ||
+            event.xproperty.atom != request.property || event.xproperty.state != PropertyDelete) {
+          continue;
+        }
+        const size_t count = std::min(mIncrementalChunk, mText.size() - offset);
+        XChangeProperty(mDisplay, request.requestor, request.property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(mText.data() + offset), static_cast<int>(count));
+        XFlush(mDisplay);
+        offset += count;
+        if (count == 0) {
+          done = true;
+          break;
+        }
+      }
+      pollfd descriptor{ConnectionNumber(mDisplay), POLLIN, 0};
+      poll(&descriptor, 1, 5);
+    }
+    XSelectInput(mDisplay, request.requestor, NoEventMask);
+    XFlush(mDisplay);
+  }
   bool WaitFor(int type, XEvent& event) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -6,6 +6,7 @@
 // hand, so that what a driver thread delivers is decided by the test; and a bounded wait for
 // what a driver thread does.
 
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -361,7 +362,7 @@ protected:
   void SetUp() override {
     DocumentFrameworkTest::SetUp();
     BeforeTheManagerIsMade();
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
   }
   // The run mode and the hardware drivers a fixture wants are set here.
   virtual void BeforeTheManagerIsMade() {}

@@ -1,5 +1,6 @@
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/Asio.h"
+#include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/DirectSound.h"
 #include "audio_io/audio/Wasapi.h"
 
@@ -153,7 +154,7 @@ TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookFollowsTheDeviceState) {
   hook->AudioDeviceChangedObservable().RemoveNotifier(song.Get(), &TRecordingObserver::OnNotify);
   TAudioIO::DestroyInstance();
   EXPECT_EQ(TAudioAndMidiDevicesHook::Instance(), nullptr);
-  TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+  CreateAudioDeviceManager()->OnCreated();
 }
 
 TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookAnswersFromTheCurrentDriver) {
@@ -234,7 +235,7 @@ TEST_F(AudioIOManagerTest, TheManagerLeavesTheSystemCallbacksWhenItGoes) {
   EXPECT_EQ(TSystemGlobals::Instance()->mExitCallbacks.size(), exitCallbacks - 1);
   EXPECT_EQ(TSystemGlobals::Instance()->mPowerStateListeners.size(), powerListeners - 1);
   NotifyPowerStateListeners(kPowerStateResumed);
-  TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+  CreateAudioDeviceManager()->OnCreated();
 }
 
 TEST_F(AudioIOManagerTest, PlugInModeTakesLoadedListsAsTheyAre) {

@@ -1,5 +1,6 @@
 #include "base/crash/CrashHandling.h"
 #include "base/crash/StackTrace.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,30 @@ std::string ReadDescriptor(int descriptor) {
     text.append(buffer, static_cast<std::size_t>(read));
   }
   return text;
+}
+
+// A crash may come from inside the allocator, holding its lock: the log entry and its trace
+// are formatted into fixed buffers and allocate nothing.
+TEST(CrashFilterTest, TheCrashLogEntryAllocatesNothing) {
+  char path[] = "/tmp/lumbo-crash-log-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  unlink(path);
+  const int previous = SetCrashLogDescriptor(descriptor);
+  ucontext_t context;
+  getcontext(&context);
+  int64_t allocations = 0;
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    CrashExceptionFilter({SIGSEGV, nullptr, &context});
+    allocations = AllocationTrap::ThreadAllocationCount() - before;
+  }
+  SetCrashLogDescriptor(previous);
+  const std::string written = ReadDescriptor(descriptor);
+  close(descriptor);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_NE(written.find("TheCrashLogEntryAllocatesNothing_Test::TestBody() +"), std::string::npos) << written;
 }
 
 TEST(CrashFilterTest, TheFilterLogsTheTraceAndAnswersByTheFlag) {

@@ -1,7 +1,7 @@
 #include "document/DocumentByteBag.h"
 
-#include "document/xml/XmlDocument.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlDocument.h"
+#include "document/XmlNode.h"
 #include "tests/document/DocumentTestNodes.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/AllocationTrap.h"

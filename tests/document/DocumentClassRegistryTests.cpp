@@ -4,7 +4,7 @@
 #include "document/DocumentByteBag.h"
 #include "document/DocumentList.h"
 #include "document/DocumentTypeRegistry.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

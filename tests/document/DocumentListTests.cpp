@@ -2,7 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/document/DocumentTestNodes.h"
 #include "tests/document/DocumentTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/ObservableList.h"
 #include "document/ValueTextFormatting.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestNodes.h"
 #include "tests/document/DocumentTestSupport.h"

@@ -1,6 +1,6 @@
 #include "document/DocumentSlot.h"
 
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/document/DocumentTestNodes.h"
 #include "tests/document/DocumentTestSupport.h"
 

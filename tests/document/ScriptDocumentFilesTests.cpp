@@ -1,7 +1,7 @@
 #include "document/ScriptDocumentFiles.h"
 
 #include "base/core/ReadableException.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 

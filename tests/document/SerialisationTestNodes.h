@@ -14,7 +14,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/SerializableProxy.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include <string>
 #include <vector>

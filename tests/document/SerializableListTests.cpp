@@ -7,6 +7,7 @@
 #include "document/DocumentNode.h"
 #include "document/NamingRules.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // XML documents: files, memory and components, their root element and "doc_version", and
 // the texts of every failure.
 
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include "base/core/ReadableException.h"
 #include "base/folders/FolderChanges.h"

@@ -1,4 +1,4 @@
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"

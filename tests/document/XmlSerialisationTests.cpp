@@ -3,7 +3,7 @@
 
 #include "base/core/ReadableException.h"
 #include "document/DocumentByteBag.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/GoldenFiles.h"
 #include "tests/document/DocumentTestSupport.h"

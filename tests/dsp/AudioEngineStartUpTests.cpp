@@ -1,4 +1,4 @@
-#include "dsp/AudioEngineStartUp.h"
+#include "dsp/startup/AudioEngineStartUp.h"
 
 #include "base/vector/VectorDispatch.h"
 #include "dsp/CurveTables.h"

@@ -1,5 +1,6 @@
 #include "dsp/DspConstants.h"
-#include "dsp/DspLookupTables.h"
+#include "dsp/DspSineTable.h"
+#include "dsp/startup/DspLookupTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // its two-pole law, the bells' raised input, the amplitude modulator's phase
 // and a type written directly over a kept state.
 
-#include "dsp/DspLookupTables.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/filters/FilterBank1Tables.h"
 #include "dsp/filters/legacy/FilterBank1.h"
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // The second legacy filter generation's own behaviour: its construction, the type setter,
 // which grid entries the parameters select, and the edge cases of its kernels.
 
-#include "dsp/DspLookupTables.h"
 #include "dsp/DspRounding.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/filters/FilterBank2Tables.h"
 #include "dsp/filters/legacy/FilterBank2.h"
+#include "dsp/startup/DspLookupTables.h"
 
 #include <gtest/gtest.h>
 

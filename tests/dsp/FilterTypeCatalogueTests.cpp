@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -259,4 +260,14 @@ TEST(CutoffConvertersTest, CutoffToHzFollowsTheLawUnclamped) {
   }
   EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
   EXPECT_GT(sum, 127 * 20.0f);
+}
+
+TEST(LegacyFilterTypesTest, OldEnvelopeFilterTypesMapToCurrentOnesAndTheGapsToRingMod) {
+  const std::pair<int, int> cases[] = {{0, 1},   {2, 10},  {3, 9},   {4, 4},   {5, 2},   {6, 3},   {11, 5},
+                                       {12, 11}, {13, 12}, {14, 13}, {15, 14}, {17, 16}, {18, 17}, {19, 18},
+                                       {20, 19}, {22, 6},  {23, 7},  {24, 8},  {25, 15}, {1, 20},  {7, 20},
+                                       {16, 20}, {21, 20}, {26, 20}, {-1, 20}};
+  for (const auto& [old, current] : cases) {
+    EXPECT_EQ(ConvertLegacyFilterType(old), current) << old;
+  }
 }

@@ -3,7 +3,6 @@
 // parameters outside 0 .. 127 act as their limits, the table biquads have the gain of the
 // grid entry they use, and nothing allocates.
 
-#include "dsp/DspLookupTables.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/filters/FilterBank1Tables.h"
@@ -11,6 +10,7 @@
 #include "dsp/filters/legacy/FilterBank1.h"
 #include "dsp/filters/legacy/FilterBank2.h"
 #include "dsp/filters/legacy/LegacyFilterRampCoefficient.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>

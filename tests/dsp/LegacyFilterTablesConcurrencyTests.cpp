@@ -1,6 +1,6 @@
-#include "dsp/DspLookupTables.h"
 #include "dsp/filters/FilterBank1Tables.h"
 #include "dsp/filters/FilterBank2Tables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>

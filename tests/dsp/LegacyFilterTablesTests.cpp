@@ -1,6 +1,7 @@
-#include "dsp/DspLookupTables.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/filters/FilterBank1Tables.h"
 #include "dsp/filters/FilterBank2Tables.h"
+#include "dsp/startup/DspLookupTables.h"
 
 #include <gtest/gtest.h>
 

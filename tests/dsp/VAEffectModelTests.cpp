@@ -1,6 +1,6 @@
+#include "dsp/filters/VADistortionFilter.h"
+#include "dsp/filters/VAModulationFilter.h"
 #include "dsp/filters/va/VADecimatorFilter.h"
-#include "dsp/filters/va/VADistortionFilter.h"
-#include "dsp/filters/va/VAModulationFilter.h"
 
 #include <gtest/gtest.h>
 

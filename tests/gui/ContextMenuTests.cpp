@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -259,3 +260,22 @@ TEST_F(ContextMenuTest, AnUnfocusedViewGetsTheFocusEntryFirst) {
 }
 
 }  // namespace
+
+// A skin without the menu's arrow and check pictures: the menu opens and draws without them
+// (an icon that cannot be read must not leave a half-built window behind).
+TEST_F(ContextMenuTest, AMenuOpensAndDrawsWithoutTheSkinsMenuIcons) {
+  for (const char* name : {"ArrowRight", "SwitchOn", "KeyAlt_Pc"}) {
+    std::filesystem::remove(mResources + "Skin/Icons/" + name + ".bmp");
+  }
+  TPtr<TMainFrameView> main = new TMainFrameView();
+  main->SetSize(300, 300);
+  const TContextMenuEntries entries = {Entry("Copy"), SubMenuEntry("More", {Entry("Paste")})};
+  TPtr<TContextMenu> menu = new TContextMenu(main.Get(), TString(), entries, {10, 10}, false);
+  ASSERT_NE(menu->Frame(), nullptr);
+  EXPECT_TRUE(menu->IsAlive());
+  EXPECT_EQ(menu->Frame()->Content()->Entries().size(), 2u);
+  const TPtr<TSurface> surface = Canvas(menu->Frame()->Width(), menu->Frame()->Height());
+  menu->Frame()->DrawTree(*surface);
+  menu->DestroyNativeWindow();
+  menu = nullptr;
+}

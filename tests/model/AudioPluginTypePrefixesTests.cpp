@@ -1,14 +1,13 @@
 // The plug-in type decorations in front of names: the prefixes and their removal.
 
 #include "model/instrument/AudioPluginTypePrefixes.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 TEST(AudioPluginTypePrefixesTest, PrefixesNameTheTypes) {
   const char* expected[] = {"AU: ", "VST: ", "VST3: ", "LADSPA: ", "DSSI: "};

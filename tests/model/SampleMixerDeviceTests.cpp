@@ -1,6 +1,6 @@
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/SampleMixerDevice.h"

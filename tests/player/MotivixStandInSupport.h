@@ -25,6 +25,8 @@ struct TMotivixStandInScript {
   void (*mReset)() = nullptr;
   // Compiling and test runs.
   void (*mFailCompile)(const char*) = nullptr;
+  // The text the last compilation was given.
+  const char* (*mCompiledScript)() = nullptr;
   void (*mSetParameterCount)(int) = nullptr;
   void (*mUseLongIdentifier)(int) = nullptr;
   void (*mFailRun)(const char*) = nullptr;
@@ -65,6 +67,7 @@ public:
   void ResolveScript(TMotivixStandInScript& script) const {
     Resolve("stand_in_motivix_reset", script.mReset);
     Resolve("stand_in_motivix_fail_compile", script.mFailCompile);
+    Resolve("stand_in_motivix_compiled_script", script.mCompiledScript);
     Resolve("stand_in_motivix_set_parameter_count", script.mSetParameterCount);
     Resolve("stand_in_motivix_use_long_identifier", script.mUseLongIdentifier);
     Resolve("stand_in_motivix_fail_run", script.mFailRun);

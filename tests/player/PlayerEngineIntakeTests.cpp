@@ -1,5 +1,5 @@
 #include "base/threads/CommandScheduler.h"
-#include "dsp/DspLookupTables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/engine/PlayerEngineRequests.h"

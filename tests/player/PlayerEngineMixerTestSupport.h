@@ -2,11 +2,14 @@
 
 // What the engine mixer tests share: a device that adds a tone of its own to its track (a
 // fixed-cost source of sound for every track, the same on any thread), chains holding it for
-// every track of a song, a song of 16 tracks with groups, sends and output pairs, and songs
-// whose tracks sound many sample voices each.
+// every track of a song, send devices after the tones, a song of 16 tracks with groups, send
+// tracks and output pairs, and songs whose tracks sound many sample voices each.
 
 #include "base/threads/ThreadManager.h"
 #include "model/AudioTypes.h"
+#include "model/devices/SendDevice.h"
+#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/tracks/SendTrackMixerDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -14,6 +17,8 @@
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSendTrackMixerDspDevice.h"
+#include "player/routing/SendDspDevice.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -66,12 +71,26 @@ public:
 
 class PlayerEngineMixerTest : public PlayerPatternTest {
 protected:
+  void SetUp() override {
+    PlayerPatternTest::SetUp();
+    // These tests render as fast as the machine lets them, not in real time. The overload
+    // auto-panic reads the wall clock: on a loaded machine (or with many slaves waiting for
+    // their share of the processors) the blocks' average load passes its threshold and it
+    // stops every voice and effect a block later, so the output would depend on the machine.
+    // Its own tests switch it on.
+    Prefs().mAutoPanicIsOn = false;
+  }
   void TearDown() override {
     // The tracks keep the chains; the engine's end releases them with the song.
     mTones.clear();
     mToneRefs.clear();
     mChains.clear();
     mDocuments.clear();
+    // The send devices leave with the engine, before their documents.
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    mSendDocuments.clear();
+    mSendMixerDocuments.clear();
     PlayerPatternTest::TearDown();
     TPlayerEngineMixer::SetSlaveRunner(nullptr);
     TPlayerEngineMixer::SetCrashBackupHook(nullptr);
@@ -109,6 +128,31 @@ protected:
       mTones[static_cast<std::size_t>(index)] = tone.Get();
       mDocuments.push_back(document);
       mToneRefs.push_back(tone);
+    }
+    engine.Mixer().mNeedsReplan = true;
+  }
+  // The send tracks get their mixer, which receives the sends, and each source track a send
+  // device after its tone, aiming at the send track given for it (0 the first, 1 the second).
+  void AttachSends(TPlayerEngine& engine, const std::vector<std::pair<int, float>>& sources) {
+    TPlayerSong& song = engine.PlayerSong();
+    for (int index = 0; index < song.TrackCount(); ++index) {
+      if (song.Track(index)->IsSendTrack()) {
+        const TScopedThreadRole audio(kThreadRoleAudio);
+        mSendMixerDocuments.emplace_back(new TSendTrackMixerDevice());
+        song.Track(index)->DeviceChain()->InsertDevice(
+            new TPlayerSendTrackMixerDspDevice(mSendMixerDocuments.back().Get()), 0);
+      }
+    }
+    for (const auto& [track, receiver] : sources) {
+      mSendDocuments.emplace_back(new TSendDevice());
+      TSendDevice& document = *mSendDocuments.back();
+      // The source keeps its own sound too.
+      document.Output(0).mMuteSource = false;
+      PumpUntilIdle();
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      document.Output(0).Receiver().AudioValue().SetValue(receiver);
+      TPlayerDspDeviceChain& chain = *song.Track(track)->DeviceChain();
+      chain.InsertDevice(CreateSendDspDevice(&document, 0), chain.DeviceCount());
     }
     engine.Mixer().mNeedsReplan = true;
   }
@@ -184,6 +228,8 @@ protected:
     mDocuments.clear();
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
+    mSendDocuments.clear();
+    mSendMixerDocuments.clear();
   }
 
   int mVoiceSongTracks = 0;
@@ -191,4 +237,6 @@ protected:
   std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
   std::vector<TPtr<TSpyDspDocument>> mDocuments;
   std::vector<TPtr<TToneDspDevice>> mToneRefs;
+  std::vector<TPtr<TSendDevice>> mSendDocuments;
+  std::vector<TPtr<TSendTrackMixerDevice>> mSendMixerDocuments;
 };

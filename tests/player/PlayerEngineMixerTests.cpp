@@ -9,7 +9,6 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -351,35 +351,58 @@ TEST_F(PlayerEngineMixerPlanTest, TheMastersHeadroomAppliesOnlyWithInputOrSound)
   EXPECT_FLOAT_EQ(left[10], 2.0f * headroom);
 }
 
+// With and without sends from tracks spread over the slaves (plan 1) or joined with their send
+// tracks (plan 0): the send tracks' inputs are summed in source-track order on any thread.
 TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndPlan) {
-  // To the bit on the plain loops. On the processor's AVX paths the AddressSanitizer build's
-  // mix of seven slaves differs from the single thread's in the last bits (the plain loops and
-  // the optimised build show no difference), which this test leaves to one of its own.
-  const TScopedVectorImplementation plainLoops("sse2");
   BuildSixteenTrackSong();
   constexpr int kBlocks = 200;
   constexpr int kFrames = 256;
-  const auto render = [&](int threads, int plan) {
+  // Sequencer and group tracks into the two send tracks, two of them into the same one from
+  // neighbouring tracks, and the first send track into the second.
+  const std::vector<std::pair<int, float>> sends = {{0, 0.0f}, {1, 0.0f}, {2, 1.0f}, {5, 0.0f},
+                                                    {8, 1.0f}, {9, 0.0f}, {12, 1.0f}, {14, 1.0f}};
+  // withSends: the send tracks' mixers, and the sends from `sources`.
+  const auto render = [&](int threads, int plan, bool withSends, const std::vector<std::pair<int, float>>& sources) {
     TPlayerEngine& engine = EngineWithThreads(threads);
     SetPairs(engine, 1, 3);
     AttachToneChains(engine);
+    if (withSends) {
+      AttachSends(engine, sources);
+    }
     engine.Mixer().ForcePlan(plan);
     const std::vector<float> rendered = RenderThreePairs(engine, kBlocks, kFrames);
     // Without slaves both plans are the same single-thread plan 0.
     EXPECT_EQ(engine.Mixer().ActivePlan(), threads > 1 ? plan : 0);
     EXPECT_EQ(engine.Mixer().SlaveCount(), threads > 1 ? threads : 0);
+    if (threads > 1 && plan == 1) {
+      // The senders run on slaves, their send tracks with the master.
+      EXPECT_GE(engine.Mixer().ThreadOfTrack(1, 0), 0);
+      EXPECT_EQ(engine.Mixer().ThreadOfTrack(1, 14), -1);
+    }
     DestroyToneEngine();
     return rendered;
   };
-  const std::vector<float> reference = render(0, 0);
-  ASSERT_EQ(reference.size(), static_cast<std::size_t>(kBlocks * kFrames * 6));
-  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
-  for (int threads : {0, 1, 3, 7}) {
-    for (int plan : {0, 1}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, plan " + std::to_string(plan));
-      const std::vector<float> rendered = render(threads, plan);
-      ASSERT_EQ(rendered.size(), reference.size());
-      EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  for (const bool withSends : {false, true}) {
+    const std::vector<float> reference = render(0, 0, withSends, sends);
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kBlocks * kFrames * 6));
+    EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+    if (withSends) {
+      // The sends are heard: they add tones of a thousand or so to the send tracks.
+      const std::vector<float> unsent = render(0, 0, true, {});
+      float difference = 0.0f;
+      for (std::size_t at = 0; at < unsent.size(); ++at) {
+        difference = std::max(difference, std::fabs(reference[at] - unsent[at]));
+      }
+      EXPECT_GT(difference, 100.0f);
+    }
+    for (int threads : {0, 1, 3, 7}) {
+      for (int plan : {0, 1}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, plan " + std::to_string(plan) +
+                     (withSends ? ", with sends" : ""));
+        const std::vector<float> rendered = render(threads, plan, withSends, sends);
+        ASSERT_EQ(rendered.size(), reference.size());
+        EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+      }
     }
   }
 }
@@ -432,6 +455,9 @@ TEST_F(PlayerEngineMixerPlanTest, ProcessAndReplansAllocateNothingOnTheAudioThre
   TPlayerEngine& engine = EngineWithThreads(3);
   SetPairs(engine, 1, 3);
   AttachToneChains(engine);
+  // Sends from tracks on the slaves (plan 1) into the send tracks' shares.
+  AttachSends(engine, {{0, 0.0f}, {1, 1.0f}, {9, 0.0f}});
+  engine.Mixer().ForcePlan(1);
   TEngineTestChannels inputs(1, 256);
   TEngineTestChannels outputs(3, 256);
   ProcessBlock(engine, inputs, outputs, 256, nullptr);
@@ -516,7 +542,6 @@ uint64_t MixerOutputHash(uint64_t hash, TEngineTestChannels& outputs, int pairs,
 // Blocks of 16 tracks sounding 8 sample voices each, with 0, 2 and 3 slaves: nothing allocates
 // on the audio thread or a slave, the periodic rebalance and full replans included.
 TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetting) {
-  Prefs().mAutoPanicIsOn = false;
   BuildVoiceSong(16);
   TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
   for (const int threads : {0, 2, 3}) {
@@ -547,7 +572,6 @@ TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetti
 // Sample voices on every track, mixed with 0, 2 and 3 slaves: the master's output is the same
 // to the bit.
 TEST_F(PlayerEngineMixerPlanTest, SampleVoicesMixTheSameToTheBitForAnySlaveSetting) {
-  Prefs().mAutoPanicIsOn = false;
   constexpr int kBlocks = 64;
   constexpr int kFrames = 128;
   BuildVoiceSong(64);

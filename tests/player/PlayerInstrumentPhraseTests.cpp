@@ -683,6 +683,34 @@ TEST_F(PlayerPhraseSyncTest, KeymapModePlaysTheSelectedMappingsPhraseAtItsBaseNo
   EXPECT_EQ(Preview().PhraseLine(), 0);
 }
 
+// The master and the send tracks have no note columns to play a phrase on: with one of them
+// selected the synced phrase plays on the last sequencer track, where the editor's previews
+// play and look for it.
+TEST_F(PlayerPhraseSyncTest, AMasterOrSendSelectionPlaysOnTheLastSequencerTrack) {
+  AddPhrases(1);
+  InsertTrack(Song(), 0, u"A");
+  InsertTrack(Song(), 1, u"B");
+  Document().mPlaybackSync = true;
+  StartPlaying();
+  TPlayerSong& song = mpEngine->PlayerSong();
+  const int master = song.MasterTrackIndex();
+  ASSERT_EQ(master, 2);
+  ChangeAndRun([&] { Document().SelectPhrase(0); });
+  ASSERT_TRUE(song.IsPhrasePreviewPlaying(0)) << "the first track was selected";
+  for (const int selected : {master, song.TrackCount() - 1, song.TrackCount() + 3}) {
+    SCOPED_TRACE(selected);
+    ChangeAndRun([&] { Song().mSelectedTrackIndex = selected; });
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      mpEngine->ApplyPhrasePlaybackSync(true, true);
+    }
+    EXPECT_EQ(song.PhrasePreviewTrackIndex(), master - 1);
+    EXPECT_TRUE(song.IsPhrasePreviewPlaying(master - 1));
+    EXPECT_TRUE(song.Track(master - 1)->ColumnPlayer(TPlayerSong::kPhrasePreviewColumn)->PlaysPhrase());
+    EXPECT_FALSE(song.IsPhrasePreviewPlaying(master));
+  }
+}
+
 TEST_F(PlayerPhraseSyncTest, StoppedEngineOnlyStopsThePreview) {
   AddPhrases(1);
   Document().mPlaybackSync = true;

@@ -281,6 +281,29 @@ TEST_F(PlayerRecordManagerTest, PrehearAddsTheInputToTheMastersPairAtTheHeadroom
   }
 }
 
+// A host may leave an output pair without buffers: the prehear then has nowhere to go and the
+// input is still metered and taken.
+TEST_F(PlayerRecordManagerTest, PrehearSkipsAMastersPairWithoutBuffers) {
+  TPlayerEngine& engine = Start();
+  Song().GlobalSongData().mGlobalTrackHeadroom = 1.0f;
+  Prefs().mRecordPrehear = true;
+  PumpUntilIdle();
+  Fill(1000.0f, 1000.0f);
+  Blocks(engine, 4);
+  ASSERT_NEAR(mOutputs.RightChannel(0)[kBlock - 1], 1000.0f, 1.0f);
+  std::fill_n(mOutputs.RightChannel(0), kBlock, 0.0f);
+  Manager().ClearInputLevels();
+  float* inputsLeft[] = {mInputs.LeftChannel(0)};
+  float* inputsRight[] = {mInputs.RightChannel(0)};
+  float* missing[] = {nullptr};
+  float* outputsRight[] = {mOutputs.RightChannel(0)};
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_EQ(Player(engine).ProcessInput(inputsLeft, inputsRight, 1, missing, missing, 1, kBlock), -1);
+  EXPECT_EQ(Player(engine).ProcessInput(inputsLeft, inputsRight, 1, missing, outputsRight, 1, kBlock), -1);
+  EXPECT_EQ(mOutputs.RightChannel(0)[0], 0.0f);
+  EXPECT_GT(Manager().InputLevel(0), 0.0f);
+}
+
 TEST_F(PlayerRecordManagerTest, ALinkedTrackRecordsTheRawInputDryOrItsChainsOutput) {
   struct TCase {
     int mThreads;

@@ -68,9 +68,9 @@ TEST_F(WatchdogTest, AnEngineFirstRunOnTheGuiRoleGetsTheShortPeriodOnTheAudioRol
 }
 
 TEST_F(WatchdogTest, OnTheGuiRoleTheUserIsAskedUntilAnsweringYes) {
-  TScriptingEngine::SetWatchdogPeriodsForTesting(0, 50);
   const std::string script = WriteFile("busy/main.lua", "while true do end\n");
   const TPtr<TScriptingEngine> engine = NewEngine();
+  TScriptingEngine::SetWatchdogPeriodsForTesting(0, 50);
   mAnswers = {"No", "Yes"};
   TString printed, error;
   EXPECT_FALSE(engine->DoFile(ScriptText(script), printed, error));
@@ -90,8 +90,10 @@ TEST_F(WatchdogTest, OnTheGuiRoleTheUserIsAskedUntilAnsweringYes) {
 }
 
 TEST_F(WatchdogTest, AHookLeftAfterAScopeDoesNotDisturbTheNextRun) {
-  TScriptingEngine::SetWatchdogPeriodsForTesting(0, 1);
+  // The short period only once the engine is made: its own set-up runs Lua in a scope, which a
+  // slow machine would otherwise see asked about.
   const TPtr<TScriptingEngine> engine = NewEngine();
+  TScriptingEngine::SetWatchdogPeriodsForTesting(0, 1);
   lua_State* state = engine->State();
   // Catches the watchdog's hook while a scope is open but no Lua code runs to meet it.
   lua_Hook watchdogHook = nullptr;
@@ -106,13 +108,13 @@ TEST_F(WatchdogTest, AHookLeftAfterAScopeDoesNotDisturbTheNextRun) {
   lua_sethook(state, watchdogHook, LUA_MASKCOUNT, 1);
   TScriptingEngine::SetWatchdogPeriodsForTesting(0, 0);
   EXPECT_EQ(Run(*engine, "local n = 0 for i = 1, 100 do n = n + i end print(n)"), "5050");
-  EXPECT_TRUE(mBoxes.empty());
+  EXPECT_TRUE(mBoxes.empty()) << BoxesText();
 
   // Lua run outside any scope meets a left-over hook that only removes itself.
   lua_sethook(state, watchdogHook, LUA_MASKCOUNT, 1);
   EXPECT_EQ(luaL_dostring(state, "local n = 0 for i = 1, 100 do n = n + i end"), 0);
   EXPECT_EQ(lua_gethook(state), nullptr);
-  EXPECT_TRUE(mBoxes.empty());
+  EXPECT_TRUE(mBoxes.empty()) << BoxesText();
 }
 
 TEST_F(WatchdogTest, EnginesComeAndGoOnSeveralThreadsAtOnce) {

@@ -103,6 +103,14 @@ protected:
   std::string mFolder;
   std::unique_ptr<TScopedVariable> mResourceVariable;
   std::vector<TAskedBox> mBoxes;
+  // The boxes asked so far, for a failure message.
+  std::string BoxesText() const {
+    std::string text;
+    for (const TAskedBox& box : mBoxes) {
+      text += "[" + box.mCaption + "] " + box.mText + "\n";
+    }
+    return text;
+  }
   // The buttons the next questions are answered with ("Yes", "No"), in turn.
   std::deque<std::string> mAnswers;
 };

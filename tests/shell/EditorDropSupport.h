@@ -13,7 +13,6 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -23,36 +22,6 @@
 #include <vector>
 
 namespace test_host {
-
-// A second of a 440 Hz sine, 16-bit mono at 48 kHz, as a plain RIFF file.
-inline void WriteSineWave(const std::string& path) {
-  constexpr uint32_t kRate = 48000;
-  std::vector<uint8_t> bytes;
-  const auto put = [&bytes](uint32_t value, int size) {
-    for (int at = 0; at < size; ++at) {
-      bytes.push_back(static_cast<uint8_t>(value >> (8 * at)));
-    }
-  };
-  const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
-  tag("RIFF");
-  put(36 + kRate * 2, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(kRate, 4);
-  put(kRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(kRate * 2, 4);
-  for (uint32_t frame = 0; frame < kRate; ++frame) {
-    const double value = std::sin(2.0 * 3.14159265358979 * 440.0 * frame / kRate) * 16000.0;
-    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
-  WriteFile(path, bytes);
-}
 
 // Serves the editor until the condition holds, for at most the time a loaded machine needs.
 inline bool ServeUntil(const std::function<void()>& serve, const std::function<bool()>& condition) {

@@ -146,6 +146,8 @@ TEST_F(LumboAppTest, WithoutTheSkinFolderStartFailsNamingTheResourceFolder) {
 TEST_F(LumboAppTest, WithTheSkinItStartsWelcomingTheUser) {
   AddSkin();
   const TLogRecorder log;
+  // The count is the process's: tests before this one may have left users of their own.
+  const int usersBefore = PreferencesUserCount();
   TLumboAppUnderTest& app = NewApp();
   ASSERT_TRUE(app.Start({TString(u"/usr/lib/vst/Lumbo.so")}));
   std::vector<std::string> texts;
@@ -184,7 +186,7 @@ TEST_F(LumboAppTest, WithTheSkinItStartsWelcomingTheUser) {
   EXPECT_EQ(Utf8(app.ProductFullName()), "Korvane Lumbo");
   EXPECT_EQ(Utf8(app.DocumentFileFilter()), "*.xml");
   EXPECT_NE(dynamic_cast<TLumboPrefs*>(TApplicationPreferences::Instance()), nullptr);
-  EXPECT_EQ(PreferencesUserCount(), 1);
+  EXPECT_EQ(PreferencesUserCount(), usersBefore + 1);
 }
 
 TEST_F(LumboAppTest, TheIdleStepRunsTheAudioRolesCommandsOnlyWhileTheHostDrivesNoAudio) {

@@ -26,12 +26,17 @@
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/shell/PrefsTestSupport.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FileListView.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/files/SampleLoadJob.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
@@ -422,6 +427,140 @@ TEST_F(LumboKeyboardHandlerTest, ViewKeysSwitchTheEditorPagesAndTheDiskBrowser) 
   EXPECT_EQ(mPrefs->mDiskBrowserIsVisible.Value(), browser) << "one toggle per press, none on repeats";
   Tap(kF1 + 7);
   EXPECT_TRUE(mPrefs->mDiskBrowserIsVisible.Value());
+  TDiskBrowserView* shown = TDiskBrowserView::Instance();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->FileListView(), nullptr);
+  EXPECT_TRUE(shown->FileListView()->HasFocus()) << "F8 hands the keys to the browser's file list";
+}
+
+// The phrase editor shown and focused, in edit mode: the Global note-off keys write into it and
+// Space (the song stopped) starts and stops the phrase preview.
+TEST_F(LumboKeyboardHandlerTest, NoteOffKeysWriteIntoTheShownPhraseEditorAndSpacePreviewsThePhrase) {
+  RegisterGlobalKeyBindings(Bindings());
+  const TFakePlayerEngine engine;
+  TInstrumentPhraseGenerator& phrases = Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  TInstrumentPhrase& phrase = *phrases.GetSelectedPhrase();
+  phrase.SetNumberOfLines(16);
+  phrase.ClearLines();
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  frame.ShowPhraseEditor();
+  mGui->RefreshLinkedValues();
+  TInstrumentPhraseEditorView& editor = frame.PhraseGeneratorView().PhraseEditor();
+  ASSERT_TRUE(editor.IsVisibleInTree());
+  editor.TakeFocus();
+  Song().GlobalSongData().GetEditMode() = true;
+  Song().ClearUndoHistory();
+  constexpr int32_t kKeyA = 11;
+  constexpr int32_t kCapsLock = 114;
+  constexpr int32_t kSpace = 37;
+  constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
+  constexpr int32_t kControl = TKeyboardKey::kControlModifier;
+  const uint8_t off = TPatternLineNoteColumn::kNoteOff;
+  // Each key on line 0, its note-off checked, then undone: one undo step each.
+  struct TCase {
+    int32_t mCode;
+    int32_t mModifiers;
+  };
+  const TCase cases[] = {{kKeyA, 0}, {kKeyA, kShift}, {kCapsLock, 0}, {kCapsLock, kShift},
+                         {kCapsLock, kControl}, {kCapsLock, kShift | kControl}};
+  for (const TCase& c : cases) {
+    phrase.mCurrentLine = 0;
+    Tap(c.mCode, c.mModifiers);
+    EXPECT_EQ(phrase.GetLine(0).NoteColumn(0).mNote, off) << c.mCode << " / " << c.mModifiers;
+    ASSERT_TRUE(Song().CanUndo());
+    Song().Undo();
+    EXPECT_NE(phrase.GetLine(0).NoteColumn(0).mNote, off) << "undo takes the note-off away";
+    EXPECT_FALSE(Song().CanUndo());
+  }
+
+  ASSERT_FALSE(Song().GlobalSongData().mPlaying.Value());
+  Tap(kSpace);
+  Tap(kSpace);
+  ASSERT_EQ(engine.mPhrasePreviews.size(), 2u) << "Space starts the preview, Space again stops it";
+  for (const TFakePlayerEngine::TPhrasePreviewRequest& request : engine.mPhrasePreviews) {
+    EXPECT_EQ(request.mKind, 0);
+    EXPECT_EQ(request.mPhrase, 0);
+  }
+}
+
+// A note typed on the computer keyboard plays the selected sample exactly where the shown phrase
+// editor writes it (a playing phrase mode, the instrument column shown); elsewhere the keyzones
+// choose (-1).
+TEST_F(LumboKeyboardHandlerTest, TypedNotesPassTheSelectedSampleWhereThePhraseEditorWritesIt) {
+  TKorvaneInstrument& instrument = *Song().SelectedInstrument();
+  TInstrumentSampleGenerator& samples = instrument.SampleGenerator();
+  for (int index = 0; index < 3; ++index) {
+    samples.InsertSample(index);
+  }
+  samples.SelectSample(2);
+  TInstrumentPhraseGenerator& phrases = instrument.PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  TInstrumentPhrase& phrase = *phrases.GetSelectedPhrase();
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  struct TCase {
+    bool mShown;
+    TInstrumentTypes::TPhrasePlaybackMode mMode;
+    bool mInstrumentColumn;
+    int mSample;
+  };
+  const TCase cases[] = {
+      {true, TInstrumentTypes::kPhrasePlaybackSelective, true, 2},
+      {true, TInstrumentTypes::kPhrasePlaybackKeymap, true, 2},
+      {true, TInstrumentTypes::kPhrasePlaybackOff, true, -1},
+      {true, TInstrumentTypes::kPhrasePlaybackSelective, false, -1},
+      {false, TInstrumentTypes::kPhrasePlaybackSelective, true, -1},
+  };
+  for (const TCase& c : cases) {
+    if (c.mShown) {
+      frame.ShowPhraseEditor();
+    } else {
+      frame.ShowKeyzoneEditor();
+    }
+    mGui->RefreshLinkedValues();
+    phrases.mPlaybackMode.SetEnumValue(c.mMode);
+    phrase.SetInstrumentColumnIsVisible(c.mInstrumentColumn);
+    Tap(CodeOf(kScanZ));
+    const std::vector<TRecordingNoteInput::TPosted> posted = Input().Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].mSample, c.mSample) << c.mShown << " / " << int(c.mMode) << " / " << c.mInstrumentColumn;
+  }
+}
+
+int32_t gHeldModifiers = 0;
+int32_t HeldModifiers() { return gHeldModifiers; }
+
+// A Shift+Down selection whose Shift was let go while the editor was in the background starts
+// anew from the cursor once the window is active again, instead of growing the old one.
+TEST_F(LumboKeyboardHandlerTest, ActivatingTheWindowAgainForgetsThePhraseEditorsPendingSelection) {
+  RegisterPhraseEditorKeyBindings(Bindings());
+  TInstrumentPhraseGenerator& phrases = Song().SelectedInstrument()->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  phrases.SelectPhrase(0);
+  phrases.GetSelectedPhrase()->SetNumberOfLines(16);
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  frame.ShowPhraseEditor();
+  mGui->RefreshLinkedValues();
+  TInstrumentPhraseEditorView& editor = frame.PhraseGeneratorView().PhraseEditor();
+  editor.TakeFocus();
+  constexpr int32_t kDown = 94;
+  constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
+  SetCurrentModifierStateSource(&HeldModifiers);
+  gHeldModifiers = kShift;
+  Tap(kDown, kShift);
+  Tap(kDown, kShift);
+  const TPatternSelection before = editor.GetSelection();
+  ASSERT_TRUE(before.IsSet());
+  mGui->OnWindowDeactivated(nullptr);
+  mGui->OnWindowActivated();
+  Tap(kDown, kShift);
+  const TPatternSelection after = editor.GetSelection();
+  SetCurrentModifierStateSource(nullptr);
+  gHeldModifiers = 0;
+  ASSERT_TRUE(after.IsSet());
+  EXPECT_GT(after.mFirstRow, before.mFirstRow) << "the selection starts at the cursor again";
 }
 
 TEST_F(LumboKeyboardHandlerTest, SampleKeysSelectWithinTheInstrumentsSamples) {

@@ -39,9 +39,12 @@
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
+#include "views/instrument/SampleGeneratorView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/sample_editor/SampleWaveView.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -369,25 +372,6 @@ TEST_F(LumboPluginGuiTest, DestructionShutsDownFileIoGraphPortAndPreferencesInOr
   EXPECT_EQ(PreferencesUserCount(), users - 1);
 }
 
-TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlags) {
-  const bool madeHandler = TNoteOnOffInputHandler::Instance() == nullptr;
-  if (madeHandler) {
-    TNoteOnOffInputHandler::CreateInstance()->OnCreated();
-  }
-  TNoteOnOffInputHandler& handler = *TNoteOnOffInputHandler::Instance();
-  handler.mEditorFlag = 0;
-  MakeGui(true);
-  EXPECT_EQ(handler.mEditorFlag, 1);
-  mGui->OnWindowActivated();
-  EXPECT_TRUE(handler.mPhraseEditorFocused);
-  EXPECT_TRUE(handler.mSampleWaveViewFocused);
-  mGui->OnWindowDeactivated(nullptr);
-  EXPECT_FALSE(handler.mPhraseEditorFocused);
-  EXPECT_FALSE(handler.mSampleWaveViewFocused);
-  if (madeHandler) {
-    TNoteOnOffInputHandler::DestroyInstance();
-  }
-}
 
 TEST_F(LumboPluginGuiTest, TheDiskBrowserSitsBesideTheEditorAndRescansWhenTheWindowIsActivated) {
   StoreWindowedSize(1300, 800);
@@ -590,6 +574,56 @@ TEST_F(LumboPluginGuiDrawingTest, ThePhrasesTabShowsThePhrasePage) {
   ExpectSurfaceMatchesGoldenImage(
       *surface, "shell/LumboPhraseGeneratorPage",
       "golden image of the phrase page for two phrases, made with DejaVu Sans, the shipped skin and theme");
+}
+
+// The live input sends notes to the view that holds the keys: activating the window tells it
+// which one that is (the phrase editor, the sample's waveform or neither), deactivating it
+// that none does.
+TEST_F(LumboPluginGuiDrawingTest, ActivationTellsTheLiveInputWhichEditorHoldsTheKeys) {
+  const bool madeHandler = TNoteOnOffInputHandler::Instance() == nullptr;
+  if (madeHandler) {
+    TNoteOnOffInputHandler::CreateInstance()->OnCreated();
+  }
+  TNoteOnOffInputHandler& handler = *TNoteOnOffInputHandler::Instance();
+  handler.mEditorFlag = 0;
+  RegisterSongTestClasses();
+  TFileHandler::CreateInstance()->OnCreated();
+  mDocument = new TLumboPluginDocument();
+  mPrefs->mEditorIsVisible = true;
+  mDocument->Song().SelectedInstrument()->PhraseGenerator().InsertPhrase(0);
+  mGui = new TLumboPluginGui(mDocument.Get());
+  mShell = new TFakeEditorShell(mGui.Get());
+  EXPECT_EQ(handler.mEditorFlag, 1);
+  struct TFocusCase {
+    const char* mName;
+    std::function<void()> mFocus;
+    bool mPhraseEditor;
+    bool mWaveView;
+  };
+  const TFocusCase cases[] = {
+      {"the frame itself", [&] { mGui->TakeFocus(); }, false, false},
+      {"the sample's waveform", [&] { ContentFrame().SampleGeneratorView().WaveView().TakeFocus(); }, false, true},
+      {"the phrase editor",
+       [&] {
+         ContentFrame().ShowPhraseEditor();
+         ContentFrame().PhraseGeneratorView().PhraseEditor().TakeFocus();
+       },
+       true, false},
+  };
+  for (const TFocusCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    c.mFocus();
+    mGui->OnWindowDeactivated(nullptr);
+    EXPECT_FALSE(handler.mPhraseEditorFocused);
+    EXPECT_FALSE(handler.mSampleWaveViewFocused);
+    mGui->OnWindowActivated();
+    EXPECT_EQ(handler.mPhraseEditorFocused, c.mPhraseEditor);
+    EXPECT_EQ(handler.mSampleWaveViewFocused, c.mWaveView);
+  }
+  mGui->OnWindowDeactivated(nullptr);
+  if (madeHandler) {
+    TNoteOnOffInputHandler::DestroyInstance();
+  }
 }
 
 }  // namespace

@@ -6,15 +6,16 @@
 // engine, and a host shell that records the MIDI the engine hands out; host buffers (the
 // engine tests' channels), and the running of blocks in the Audio role.
 
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
 #include "audio_io/midi/MidiIO.h"
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/engine/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
@@ -135,7 +136,7 @@ protected:
     PluginInstanceTest::SetUp();
     SetAudioRunMode(2);
     SetMidiRunMode(kMidiRunModeInternalPorts);
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     TSingleton<TMidiIO>::CreateInstanceOf<TMidiIOPlatformImpl>()->OnCreated();
     CreatePlayerDspDeviceFactory();
     mpLiveInput = TSingleton<TNoteOnOffInputHandler>::CreateInstanceOf<TRecordingLiveInput>();

@@ -5,15 +5,16 @@
 // own: the settings folder, the documents folder (and so the user library) and the resource
 // folder live in a fresh temporary folder.
 
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/midi/MidiIO.h"
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "devices/native/NativeDevicesModule.h"
+#include "document/DocumentClassRegistry.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/NodeListPreset.h"
-#include "document/DocumentClassRegistry.h"
 #include "model/devices/Envelope.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "shell/prefs/LumboPrefs.h"
@@ -72,7 +73,7 @@ protected:
   // gets its own through their registered creators.
   static void CreateAdoptedPreferences() {
     TPlayerPrefs::CreateInstance()->OnCreated();
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     TSingleton<TMidiIO>::CreateInstanceOf<TMidiIOPlatformImpl>()->OnCreated();
     TKorvaneTrackDspsPrefs::CreateInstance()->OnCreated();
     TBaseViewsPrefs::CreateInstance()->OnCreated();

@@ -15,6 +15,8 @@
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-two   two instances' editors, one after the
+//       other and both open at once
 //   Vst2TestHost <library> <resource folder> editor-restored   a state saved with the full editor
 //       set into a fresh instance whose editor opens compact into a host window of the full
 //       editor's size, as hosts restore their windows: the window takes the editor's size (asked
@@ -34,6 +36,7 @@
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/EditorDropSupport.h"
 #include "tests/shell/EditorTestHostSupport.h"
+#include "tests/support/SineWaveFile.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -489,6 +492,43 @@ void Editor(TVstMain main, const std::string& home) {
   gEditorHost = nullptr;
 }
 
+// Two instances in one process, as a host with two tracks of the plug-in has them: each
+// editor opens, draws from idle calls, takes a click and closes, one after the other and both
+// open at once; then the instances close in the order they were made.
+void EditorTwo(TVstMain main) {
+  TEditorHostDisplay host;
+  AEffect* first = OpenForEditorScenario(main, host);
+  AEffect* second = first ? Open(main) : nullptr;
+  Check(!first || second != nullptr, "a second instance is made");
+  if (!first || !second) {
+    if (first) {
+      Close(first);
+    }
+    gEditorHost = nullptr;
+    return;
+  }
+  for (AEffect* effect : {first, second, first}) {
+    Check(OpenEditor(effect, host), "each instance's editor opens in the host's window");
+    Check(EditorWindow(host) != 0, "one editor window in the host's parent");
+    Idle(effect, 10);
+    ClickCompactToggle(effect, host);
+    ClickCompactToggle(effect, host);
+    Dispatch(effect, effEditClose);
+    Check(host.ChildrenOf(host.Parent()).empty(), "the editor window is gone after its close");
+  }
+  Check(OpenEditor(first, host) && OpenEditor(second, host), "both editors open at once");
+  Check(host.ChildrenOf(host.Parent()).size() == 2, "two editor windows in the host's parent");
+  for (int round = 0; round < 5; ++round) {
+    Idle(first, 2);
+    Idle(second, 2);
+  }
+  Dispatch(second, effEditClose);
+  Dispatch(first, effEditClose);
+  Close(first);
+  Close(second);
+  gEditorHost = nullptr;
+}
+
 // The editor opened into the host's window at the given size, as a host restores a window it
 // kept: the host window takes the editor's size and shows the compact editor whole.
 void CheckRestoredWindow(AEffect* effect, TEditorHostDisplay& host, TEditorHostDisplay::TSize restored,
@@ -664,7 +704,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
     return;
   }
   const std::string wave = home + "/Dropped Sine.wav";
-  WriteSineWave(wave);
+  WriteSineWaveFile(wave);
   const auto holdsTheSample = [&] {
     return ChunkInstrumentXml(effect, home).find("Dropped Sine") != std::string::npos;
   };
@@ -769,7 +809,7 @@ void EditorDrop(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-restored|editor-scaled|editor-drop|play|full-disk [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-two|editor-restored|editor-scaled|editor-drop|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -793,6 +833,8 @@ int main(int argc, char** argv) {
     Chunks(main, home);
   } else if (scenario == "editor") {
     Editor(main, home);
+  } else if (scenario == "editor-two") {
+    EditorTwo(main);
   } else if (scenario == "editor-restored") {
     EditorRestored(main);
   } else if (scenario == "editor-scaled") {

@@ -221,7 +221,7 @@ TEST_F(Vst3ProcessTest, BypassSilencesAnInstrumentWithoutRunningTheEngine) {
   EXPECT_FALSE(shell.IsBypassed());
 }
 
-TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
+TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesAreZerosMarkedSilent) {
   TVst3PluginShell& shell = NewInitializedShell();
   SetUp48k(shell, 256);
   const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
@@ -238,11 +238,29 @@ TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
     ASSERT_FLOAT_EQ(buffers.mStorage[0][frame], 0.5f) << frame;  // in place: once
     ASSERT_FLOAT_EQ(buffers.mStorage[1][frame], 0.5f) << frame;
     ASSERT_FLOAT_EQ(buffers.Output(1, 0)[frame], 0.5f) << frame;
+    ASSERT_EQ(buffers.Output(3, 0)[frame], 0.0f) << frame;
+    ASSERT_EQ(buffers.Output(3, 1)[frame], 0.0f) << frame;
   }
   EXPECT_EQ(buffers.mOutputs[0].silenceFlags, 0u);
   EXPECT_EQ(buffers.mOutputs[1].silenceFlags, 0u);
   EXPECT_EQ(buffers.mOutputs[3].silenceFlags, 3u);
-  EXPECT_FLOAT_EQ(buffers.Output(3, 0)[10], 16384.0f);  // inactive: not scaled
+}
+
+// An inactive output bus that the host lays over the input bus: the engine does not write it,
+// and a host that ignores the silence flags must not play its input back from there.
+TEST_F(Vst3ProcessTest, AnInactiveOutputOverTheInputIsWrittenWithZeros) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  Recording(shell).mInactiveOutputs = 1u << 0;
+  Recording(shell).mAllOutputsActive = true;
+  TVst3TestBuffers buffers(64, 0.25f);
+  buffers.mOutputs[0].channelBuffers32 = buffers.mInput.channelBuffers32;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  for (int frame = 0; frame < 64; ++frame) {
+    ASSERT_EQ(buffers.mStorage[0][frame], 0.0f) << frame;
+    ASSERT_EQ(buffers.mStorage[1][frame], 0.0f) << frame;
+  }
+  EXPECT_EQ(buffers.mOutputs[0].silenceFlags, 3u);
 }
 
 // An idle instance writes none of its active buses: the host gets zeros over its stale samples

@@ -29,6 +29,7 @@
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/Vst3TestHostObjects.h"
 #include "tests/shell/EditorDropSupport.h"
+#include "tests/support/SineWaveFile.h"
 #include "tests/shell/EditorTestHostSupport.h"
 
 #include <poll.h>
@@ -621,7 +622,7 @@ void EditorDrop(IPluginFactory* factory, const std::string& home) {
   const auto instrumentXml = [&] { return InstrumentXmlOf(StateInstrument(ComponentState(component)), home); };
 
   const std::string wave = home + "/Dropped Sine.wav";
-  WriteSineWave(wave);
+  WriteSineWaveFile(wave);
   const TXdndSource::TResult dropped = DragFileOntoEditor(size, wave, serve);
   Check(dropped.mStatusAccepts && dropped.mFinished && dropped.mFinishedAccepts, "the editor takes the WAV file");
   Check(ServeUntil(serve, [&] { return instrumentXml().find("Dropped Sine") != std::string::npos; }),

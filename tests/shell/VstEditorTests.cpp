@@ -1,7 +1,7 @@
 // The VST 2.4 editor inside the test process: the host keyboard workaround's table and its
 // one log line, the frame pacing of the idle calls on a fake stopwatch, the idle frames among
-// the drawn ones and a fault in a frame, with the editor open in a host window of an Xvfb of the
-// test's own.
+// the drawn ones, a fault in a frame and files dragged in from the desktop, with the editor
+// open in a host window of an Xvfb of the test's own.
 
 #include "tests/shell/VstShellTestSupport.h"
 
@@ -17,10 +17,22 @@
 #include "shell/editor/LumboPluginGui.h"
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst2/VstEditor.h"
+#include "document/DocumentRoot.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/song/KorvaneSong.h"
+#include "shell/editor/LumboEditorContent.h"
+#include "views/browser/DroppedAudioFiles.h"
+#include "views/common/EditorPageSwitcher.h"
+#include "views/frame/LumboEditorFrameView.h"
+#include "views/instrument/keyzones/SampleSplitMapContainerView.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/shell/ShellTestHostWindow.h"
+#include "tests/support/SineWaveFile.h"
+#include "tests/support/XdndSource.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -28,7 +40,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <regex>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -107,6 +123,22 @@ protected:
     return true;
   }
   void* HostWindowPointer() const { return mHost.WindowPointer(); }
+  // The editor opened in the host's window, drawn on every idle call; null when it did not open.
+  TLumboPluginGui* OpenEditor(TVstPluginShell& shell) {
+    auto* gui = dynamic_cast<TLumboPluginGui*>(shell.Gui());
+    if (!gui || Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()) != 1) {
+      return nullptr;
+    }
+    TGraphPortPrefs::Instance()->mApplyFrameRate = false;
+    return gui;
+  }
+  // Idle calls of the host, each after the server handled what was sent to it.
+  void IdleEditor(TVstPluginShell& shell, int calls) {
+    for (int call = 0; call < calls; ++call) {
+      XSync(mHostDisplay, False);
+      Dispatch(shell, effEditIdle);
+    }
+  }
 
   TShellTestHostWindow mHost;
   Display* mHostDisplay = nullptr;
@@ -233,16 +265,9 @@ TEST_F(VstEditorTest, ATextFieldEditsWithTheKeyboardInAHostThatForwardsNone) {
     GTEST_SKIP() << mHost.Failure();
   }
   TVstPluginShell& shell = NewEditorShell();
-  auto* gui = dynamic_cast<TLumboPluginGui*>(shell.Gui());
+  TLumboPluginGui* gui = OpenEditor(shell);
   ASSERT_NE(gui, nullptr);
-  ASSERT_EQ(Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()), 1);
-  TGraphPortPrefs::Instance()->mApplyFrameRate = false;
-  const auto idle = [&](int calls) {
-    for (int call = 0; call < calls; ++call) {
-      XSync(mHostDisplay, False);
-      Dispatch(shell, effEditIdle);
-    }
-  };
+  const auto idle = [&](int calls) { IdleEditor(shell, calls); };
   const auto focus = [&] {
     Window focused = 0;
     int revert = 0;
@@ -349,3 +374,116 @@ TEST_F(VstEditorTest, AFaultInAFrameSavesTheBackupAtOnceAndTheEditorThenShowsOnl
   Dispatch(shell, effEditClose);
   ::munmap(page, 4096);
 }
+
+namespace {
+
+// A tree's first view of the class, depth first; null for none.
+template <typename TClass>
+TClass* FindViewOf(TView* view) {
+  if (!view) {
+    return nullptr;
+  }
+  if (auto* found = dynamic_cast<TClass*>(view)) {
+    return found;
+  }
+  for (const TPtr<TView>& child : view->Children()) {
+    if (TClass* found = FindViewOf<TClass>(child.Get())) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+// Two WAV files dragged from the desktop (XDND, as a file manager drags) onto the keyzone grid
+// of the open editor: the grid's own drop places them, after the selected sample, at the note
+// under the pointer; the selected sample keeps its data; one undo takes both away.
+TEST_F(VstEditorTest, TwoFilesDraggedFromTheDesktopOntoTheKeyzoneGridBecomeTwoMappedSamples) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  const auto idle = [&](int calls) { IdleEditor(shell, calls); };
+  gui->SetEditorVisible(true);
+  idle(3);
+  auto* content = dynamic_cast<TLumboEditorFrameContent*>(gui->EditorFrame());
+  ASSERT_NE(content, nullptr);
+  TLumboEditorFrameView& frame = content->Frame();
+  TKorvaneSong& song = *frame.Song();
+  TInstrumentSampleGenerator& generator = song.SelectedInstrument()->SampleGenerator();
+  const std::string folder = mSandbox + "Drops/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WriteSineWaveFile(folder + "Kept.wav", 2000));
+  ASSERT_TRUE(WriteSineWaveFile(folder + "Low Hit.wav", 3000));
+  ASSERT_TRUE(WriteSineWaveFile(folder + "High Hit.wav", 4000));
+  const auto loaded = [&](int index) {
+    const TSample* sample = index < generator.GetSampleCount() ? generator.GetSample(index) : nullptr;
+    return sample && sample->HasSampleData();
+  };
+  const auto idleUntil = [&](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      idle(1);
+    }
+    return condition();
+  };
+  // The sample that is selected when the files come.
+  {
+    const TManeuverScope step(&song);
+    generator.InsertSample(0, true, false, 0);
+    generator.SelectSample(0);
+    ASSERT_TRUE(LoadDroppedAudioFileIntoSelectedSample(TString((folder + "Kept.wav").c_str())));
+  }
+  ASSERT_TRUE(idleUntil([&] { return loaded(0); }));
+  const int64_t keptFrames = generator.GetSample(0)->FrameCount();
+  const TString keptName = generator.GetSample(0)->mName.Value();
+  frame.ShowKeyzoneEditor();
+  idle(5);
+  auto* grid = FindViewOf<TSampleSplitMapContainerView>(&frame);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->IsVisibleInTree());
+  const TRectT<int> rect = grid->AbsoluteRect();
+  // A point a third into the grid and near its top (narrow zones); the editor's window sits on
+  // the screen where X says.
+  const TPointT<int> inWindow{rect.mX + rect.mWidth / 3, rect.mY + 2};
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  int screenX = 0, screenY = 0;
+  Window child = 0;
+  XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), inWindow.mX, inWindow.mY, &screenX,
+                        &screenY, &child);
+  const int note = grid->NoteAt(inWindow.mX);
+  ASSERT_GT(note, 0);
+
+  TXdndSource source(mHost.mServer->DisplayName());
+  const std::string list = "file://" + std::regex_replace(folder + "Low Hit.wav", std::regex(" "), "%20") + "\r\n" +
+                           "file://" + std::regex_replace(folder + "High Hit.wav", std::regex(" "), "%20") + "\r\n";
+  auto drag = std::async(std::launch::async, [&] { return source.Drag(screenX, screenY, {"text/uri-list"}, list, true); });
+  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    idle(1);
+  }
+  const TXdndSource::TResult result = drag.get();
+  ASSERT_TRUE(result.mFoundTarget);
+  EXPECT_TRUE(result.mStatusAccepts);
+  EXPECT_TRUE(result.mFinished && result.mFinishedAccepts);
+  ASSERT_TRUE(idleUntil([&] { return loaded(1) && loaded(2); })) << "both files load into new samples";
+  ASSERT_EQ(generator.GetSampleCount(), 3);
+  EXPECT_EQ(generator.GetSample(0)->mName.Value(), keptName) << "the selected sample keeps its data";
+  EXPECT_EQ(generator.GetSample(0)->FrameCount(), keptFrames);
+  EXPECT_EQ(generator.GetSample(1)->FrameCount(), 3000);
+  EXPECT_EQ(generator.GetSample(2)->FrameCount(), 4000);
+  const TSampleSplitMapping& first = generator.GetSample(1)->Mapping();
+  const TSampleSplitMapping& second = generator.GetSample(2)->Mapping();
+  EXPECT_EQ(first.mNoteStart.Value(), note) << "mapped at the note under the pointer";
+  EXPECT_EQ(second.mNoteStart.Value(), first.mNoteEnd.Value() + 1) << "the second file's zone follows";
+  EXPECT_EQ(frame.CurrentTab(), TEditorPageSwitcher::kKeyzonesTab) << "the keyzone page stays shown";
+
+  ASSERT_TRUE(song.CanUndo());
+  song.Undo();
+  idle(2);
+  EXPECT_EQ(generator.GetSampleCount(), 1) << "one undo step takes both samples away";
+  EXPECT_EQ(generator.GetSample(0)->FrameCount(), keptFrames);
+  Dispatch(shell, effEditClose);
+}
+
+}  // namespace

@@ -140,16 +140,35 @@ TEST_F(VstProcessTest, TheTimeRecordTakesOnlyValidHostFields) {
   EXPECT_FALSE(shell.FillTimeInfo(&noRate, 1, record));
 }
 
-TEST_F(VstProcessTest, AProcessBeforeMainsOnResumesWithTheDefaults) {
-  TVstPluginShell& shell = NewShell();
-  TVstHostChannels channels(256);
-  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
-  EXPECT_TRUE(shell.IsResumed());
-  EXPECT_EQ(shell.Engine()->mSampleRate, 44100);
-  EXPECT_EQ(shell.Engine()->mBlockSize, 1024);
-  // An empty instrument plays silence; the inputs are given back as they came.
-  EXPECT_EQ(channels.mStorage[2][100], 0.0f);
-  EXPECT_FLOAT_EQ(channels.mStorage[0][100], 0.5f);
+// Whichever entry the host calls first, the resume that the block makes allocates nothing on
+// the audio thread: what it needs was made when the instance opened.
+TEST_F(VstProcessTest, AProcessBeforeMainsOnResumesWithTheDefaultsWithoutAllocating) {
+  for (const bool accumulating : {false, true}) {
+    SCOPED_TRACE(accumulating ? "accumulating" : "replacing");
+    TVstPluginShell& shell = NewShell();
+    TVstHostChannels channels(256);
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      if (accumulating) {
+        shell.process(channels.mInputs.data(), channels.mOutputs.data(), 256);
+      } else {
+        shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+      }
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+    }
+    EXPECT_TRUE(shell.IsResumed());
+    EXPECT_EQ(shell.Engine()->mSampleRate, 44100);
+    EXPECT_EQ(shell.Engine()->mBlockSize, 1024);
+    // An empty instrument plays silence (added to what the outputs held when accumulating);
+    // the inputs are given back as they came.
+    EXPECT_EQ(channels.mStorage[2][100], accumulating ? 0.5f : 0.0f);
+    EXPECT_FLOAT_EQ(channels.mStorage[0][100], 0.5f);
+    Dispatch(shell, effMainsChanged, 0, 0);
+    // One instance at a time: the next case makes its own.
+    ReleasePluginShellInstance(&shell);
+    mShells.pop_back();
+  }
 }
 
 // A host block longer than the engine holds goes through in pieces of the engine's block,

@@ -9,6 +9,7 @@ namespace {
 
 thread_local bool tRealtime = false;
 thread_local int64_t tThreadAllocations = 0;
+thread_local std::size_t tLargestThreadAllocation = 0;
 std::atomic<int64_t> gRealtimeAllocations{0};
 
 // LUMBO_ALLOCATION_TRAP set: the first allocation on a flagged thread stops the program in a
@@ -18,8 +19,11 @@ bool TrapRequested() {
   return requested;
 }
 
-void CountAllocation() {
+void CountAllocation(std::size_t size) {
   ++tThreadAllocations;
+  if (size > tLargestThreadAllocation) {
+    tLargestThreadAllocation = size;
+  }
   if (tRealtime) {
     if (gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed) == 0 && TrapRequested()) {
       std::raise(SIGTRAP);
@@ -28,7 +32,7 @@ void CountAllocation() {
 }
 
 void* AllocateOrThrow(std::size_t size) {
-  CountAllocation();
+  CountAllocation(size);
   if (void* p = std::malloc(size ? size : 1)) {
     return p;
   }
@@ -36,7 +40,7 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  CountAllocation();
+  CountAllocation(size);
   const std::size_t align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
   if (void* p = std::aligned_alloc(align, rounded)) {
@@ -55,9 +59,11 @@ TScopedRealtimeThread::~TScopedRealtimeThread() { tRealtime = mWasRealtime; }
 bool IsRealtimeThread() { return tRealtime; }
 int64_t RealtimeAllocationCount() { return gRealtimeAllocations.load(); }
 int64_t ThreadAllocationCount() { return tThreadAllocations; }
+std::size_t LargestThreadAllocation() { return tLargestThreadAllocation; }
+void ResetLargestThreadAllocation() { tLargestThreadAllocation = 0; }
 
 // Called by the counting framework heap that the test environment installs.
-void CountFrameworkAllocation() { CountAllocation(); }
+void CountFrameworkAllocation(std::size_t size) { CountAllocation(size); }
 
 }  // namespace AllocationTrap
 

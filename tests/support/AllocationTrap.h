@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The allocation trap of the test programs: every global operator new and every framework
@@ -27,5 +28,9 @@ int64_t RealtimeAllocationCount();
 
 // Number of allocations (operator new and framework heap) made on the calling thread.
 int64_t ThreadAllocationCount();
+// The size of the largest allocation (operator new and framework heap) made on the calling
+// thread since the last reset, for tests that a damaged count sizes no buffer.
+std::size_t LargestThreadAllocation();
+void ResetLargestThreadAllocation();
 
 }  // namespace AllocationTrap

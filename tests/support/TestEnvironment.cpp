@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 namespace AllocationTrap {
-void CountFrameworkAllocation();
+void CountFrameworkAllocation(std::size_t size);
 }
 
 namespace {
@@ -20,16 +20,16 @@ std::atomic<std::size_t> gFailAtOrAbove{SIZE_MAX};
 bool ShouldFail(std::size_t size) { return size >= gFailAtOrAbove.load(std::memory_order_relaxed); }
 
 void* CountingAllocate(std::size_t size) {
-  AllocationTrap::CountFrameworkAllocation();
+  AllocationTrap::CountFrameworkAllocation(size);
   return ShouldFail(size) ? nullptr : std::malloc(size);
 }
 void* CountingReallocate(void* pointer, std::size_t size) {
-  AllocationTrap::CountFrameworkAllocation();
+  AllocationTrap::CountFrameworkAllocation(size);
   return ShouldFail(size) ? nullptr : std::realloc(pointer, size);
 }
 void CountingFree(void* pointer) { std::free(pointer); }
 void* CountingAllocateAligned(std::size_t size, std::size_t alignment) {
-  AllocationTrap::CountFrameworkAllocation();
+  AllocationTrap::CountFrameworkAllocation(size);
   if (ShouldFail(size)) {
     return nullptr;
   }

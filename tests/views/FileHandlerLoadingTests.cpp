@@ -1,6 +1,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
+#include "document/XmlDocument.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
@@ -18,7 +19,6 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/formats/import/ModuleWriter.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
-#include "document/xml/XmlDocument.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <filesystem>

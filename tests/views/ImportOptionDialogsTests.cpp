@@ -1,3 +1,4 @@
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
@@ -57,7 +58,7 @@ protected:
     RegisterSongTestClasses();
     RegisterDocumentClass<TDocumentList<TEnvelope>>(TString(u"TDocumentList<TEnvelope>"));
     TFilterDeviceFactory::CreateInstance()->OnCreated();
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     SetMidiRunMode(kMidiRunModeInternalPorts);
     TSingleton<TMidiIO>::CreateInstanceOf<TTestMidiIO>()->OnCreated();
     TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();

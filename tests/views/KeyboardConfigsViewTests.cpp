@@ -40,7 +40,7 @@ int32_t Scan(int32_t scanCode) { return KeyCodeForScanCode(scanCode); }
 
 constexpr int kUp = 93;
 constexpr int kTab = 92;
-constexpr int kControl = TKeyboardKey::kControlModifier;
+constexpr int kConfigsViewControl = TKeyboardKey::kControlModifier;
 constexpr int kShift = TKeyboardKey::kShiftModifier;
 constexpr int kAlt = TKeyboardKey::kAltModifier;
 
@@ -54,10 +54,10 @@ void RegisterKeysTestTables(TKeyboardBindings& bindings) {
   bindings.AddCategory(TString(u"Sample Editor"), typeid(TKeysSampleScope));
   add(u"Sample Editor", u"", u"Select Pattern 10", TKeyboardKey());
   add(u"Sample Editor", u"", u"Select Pattern 2", TKeyboardKey());
-  add(u"Sample Editor", u"", u"Normalize", TKeyboardKey(Scan(kScanF5), kControl));
+  add(u"Sample Editor", u"", u"Normalize", TKeyboardKey(Scan(kScanF5), kConfigsViewControl));
   bindings.AddCategory(TString(u"Global"), typeid(TKeysGlobalScope));
   add(u"Global", u"View", u"Toggle Phrase Editor", TKeyboardKey(Scan(kScanP), kAlt));
-  add(u"Global", u"Edit", u"Undo", TKeyboardKey(Scan(kScanZ), kControl));
+  add(u"Global", u"Edit", u"Undo", TKeyboardKey(Scan(kScanZ), kConfigsViewControl));
   add(u"Global", u"", u"Panic", TKeyboardKey(Scan(kScanF12), 0));
   bindings.AddCategory(TString(u"Phrase Editor"), typeid(TKeysPhraseScope));
   add(u"Phrase Editor", u"Navigation", u"Move Up", TKeyboardKey(kUp, 0));
@@ -363,8 +363,8 @@ TEST_F(KeyboardConfigsViewTest, TheStatusNamesTheConflictOrWhyTheKeyIsNotAssigna
       {TKeyboardKey(Scan(kScanQ), 0, u'q'), "Already assigned to:\n'Computer Keyboard Piano'"},
       {TKeyboardKey(Scan(kScanZ), 0, u'z'), "Already assigned to:\n'Computer Keyboard Piano'"},
       {TKeyboardKey(kTab, kAlt), "Key is not assignable. It's used by the OS."},
-      {TKeyboardKey(91, kControl), "Key is not assignable. It's used by the OS."},
-      {TKeyboardKey(Scan(kScanF5), kControl), "No conflicts"},
+      {TKeyboardKey(91, kConfigsViewControl), "Key is not assignable. It's used by the OS."},
+      {TKeyboardKey(Scan(kScanF5), kConfigsViewControl), "No conflicts"},
       {TKeyboardKey(Scan(kScanP), kAlt), "Already assigned to:\nGlobal:View:Toggle Phrase Editor"},
       {TKeyboardKey(Scan(kScanF12), 0), "Already assigned to:\nGlobal:Panic."},
       {TKeyboardKey(TKeyboardKey::DeleteKeyCode(), 0), "Already assigned to:\nPhrase Editor:Editing:Delete Note"},
@@ -376,7 +376,7 @@ TEST_F(KeyboardConfigsViewTest, TheStatusNamesTheConflictOrWhyTheKeyIsNotAssigna
   }
   // A binding of "Global" meets every category.
   Learn(Binding(u"Global", u"Edit", u"Undo"));
-  Press(Scan(kScanF5), kControl);
+  Press(Scan(kScanF5), kConfigsViewControl);
   EXPECT_EQ(Status(), "Already assigned to:\nSample Editor:Normalize.");
 }
 
@@ -412,7 +412,7 @@ TEST_F(KeyboardConfigsViewTest, AssignTakesTheKeyFromEveryConflictingBindingFirs
   EXPECT_EQ(mPane->CurrentAssignmentText(), cut.mKey.GetDisplayName(true));
 
   // Two bindings of the category hold the key (as a hand-edited file can leave them).
-  const TKeyboardKey shared(Scan(kScanK), kControl);
+  const TKeyboardKey shared(Scan(kScanK), kConfigsViewControl);
   Binding(u"Phrase Editor", u"Editing", u"Copy").mKey.Assign(shared);
   Binding(u"Phrase Editor", u"Editing", u"Delete Note").mKey.Assign(shared);
   Learn(cut);
@@ -447,7 +447,7 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssi
   ClickButton("Assign");
   Learn(Binding(u"Global", u"Edit", u"Undo"));
   ClickButton("Clear");
-  Binding(u"Sample Editor", u"", u"Normalize").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl | kShift));
+  Binding(u"Sample Editor", u"", u"Normalize").mKey.Assign(TKeyboardKey(Scan(kScanF8), kConfigsViewControl | kShift));
   const std::vector<std::string> assigned = AllKeys();
   ASSERT_EQ(assigned.size(), 10u);
 
@@ -512,7 +512,7 @@ TEST_F(KeyboardConfigsViewTest, AnUnreadableFileIsRefusedWithTheReadersTextAndNo
   dialogs.mAnswer = SavePath("Whole.xml");
   ClickButton("Save");
   const std::string whole = ReadTextFile(SavePath("Whole.xml"));
-  Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl));
+  Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kConfigsViewControl));
   const std::pair<const char*, std::string> files[] = {
       {"Truncated.xml", whole.substr(0, whole.size() / 2)},
       {"NotXml.xml", "this is no XML"},
@@ -543,7 +543,7 @@ TEST_F(KeyboardConfigsViewTest, AnUnreadableFileIsRefusedWithTheReadersTextAndNo
 }
 
 TEST_F(KeyboardConfigsViewTest, ResetAsksAndOnlyYesRestoresTheDefaults) {
-  Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kControl));
+  Binding(u"Global", u"Edit", u"Undo").mKey.Assign(TKeyboardKey(Scan(kScanF8), kConfigsViewControl));
   Binding(u"Global", u"View", u"Toggle Phrase Editor").mKey.Assign(TKeyboardKey());
   mAnswerYes = false;
   WatchRebuilds();

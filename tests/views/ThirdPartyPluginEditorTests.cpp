@@ -4,6 +4,7 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/StringPrinting.h"
 #include "tests/views/PluginEditorTestSupport.h"
 #include "views/plugins/ThirdPartyVst3Editor.h"
 #include "views/plugins/ThirdPartyVstEditor.h"
@@ -17,8 +18,6 @@
 using namespace Steinberg;
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 class PluginEditorWindowTest : public AppFrameworkTest {
 protected:

@@ -316,12 +316,6 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   }
 }
 
-TFileDragContent::TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images,
-                                   std::vector<TString> paths)
-    : TDragContent(source, TString(u"File"), std::move(images)), mPaths(std::move(paths)) {}
-
-TFileDragContent::~TFileDragContent() = default;
-
 // ---- the list
 
 TFileListView::TFileListView(TDiskBrowserView* browser) : mBrowser(browser) {

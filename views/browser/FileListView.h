@@ -118,18 +118,6 @@ private:
   TWeakPtr<TDiskBrowserView> mBrowser;
 };
 
-// What dragging file rows carries: their full paths.
-class TFileDragContent : public TDragContent {
-public:
-  TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images, std::vector<TString> paths);
-  ~TFileDragContent() override;
-
-  const std::vector<TString>& Paths() const { return mPaths; }
-
-private:
-  std::vector<TString> mPaths;
-};
-
 class TFileListView : public TNodeListView {
 public:
   static constexpr int kTimerMs = 50;

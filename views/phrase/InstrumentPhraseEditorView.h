@@ -199,6 +199,10 @@ public:
   // Starts editing the header's phrase name field while the header is shown.
   void RenamePhrase();
 
+  // Forgets what held keys left pending (a Shift value chain or chord, a Shift+arrow selection's
+  // anchor): the keys may have been released while another window had the focus.
+  void ResetPendingKeyInput();
+
   // ---- selection (the content view's selection of the clipboard slot)
   TPatternSelection& GetSelection() const;
   // The selection when it is set, else the cursor's cell.

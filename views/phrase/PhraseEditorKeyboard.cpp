@@ -73,6 +73,21 @@ void TInstrumentPhraseEditorView::EndValueChain() {
   mValueChainStartSubColumn = -1;
 }
 
+void TInstrumentPhraseEditorView::ResetPendingKeyInput() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  EndValueChain();
+  mChordActive = false;
+  mChordNotesEntered = false;
+  mChordStartColumn = -1;
+  mChordAddedColumns = -1;
+  mKeyboardSelectionActive = false;
+  if (const TInstrumentPhrase* phrase = GetPhrase()) {
+    mKeyboardAnchorLine = phrase->mCurrentLine.Value();
+    mKeyboardAnchorColumn = CursorColumn();
+    mKeyboardAnchorSubColumn = CursorSubColumn();
+  }
+}
+
 bool TInstrumentPhraseEditorView::HandleValueKey(const TKeyboardKey& key, bool isRelease) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TInstrumentPhrase* phrase = GetPhrase();

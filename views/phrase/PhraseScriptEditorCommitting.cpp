@@ -7,6 +7,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/windows/Window.h"
+#include "document/DocumentRoot.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -97,6 +98,8 @@ TInstrumentPhraseScriptDevice* TPhraseScriptEditorView::ShownDevice() const {
 void TPhraseScriptEditorView::CommitChanges() {
   mEditStopwatch.Restart();
   if (TInstrumentPhraseScriptDevice* device = ShownDevice()) {
+    // The timer commits outside any event's step: the commit is then a step of its own.
+    const TManeuverScope step(mSong.Get());
     device->CommitScript();
   }
 }
@@ -179,6 +182,7 @@ void TPhraseScriptEditorView::UpdateScriptField() {
     mScriptField->SetCursor(kCursorShape);
     mScriptField->mKeyCallback = &TPhraseScriptEditorView::FieldKeyHook;
     mScriptField->mKeyCallbackUserData = this;
+    mScriptField->SetKeyBindingScopeName(TString(u"Phrase Script Editor"));
     mScriptField->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
     mEditorColumn->InsertChild(mScriptField.Get(), mEditorColumn->ChildCount());
     UpdateErrorMarkers();

@@ -440,9 +440,11 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
     return false;
   }
   if (type == mIncr) {
-    const size_t announced = first.size() >= sizeof(long) ? static_cast<size_t>(*reinterpret_cast<long*>(first.data()))
-                                                          : 0;
+    // The owner's announced size is a lower bound of the transfer (the X conventions): room
+    // for it ahead, within reason, and the chunks taken for as long as they come.
+    const long announced = first.size() >= sizeof(long) ? *reinterpret_cast<long*>(first.data()) : 0;
     bytes.clear();
+    bytes.reserve(static_cast<size_t>(std::clamp(announced, 0L, 64L * 1024 * 1024)));
     for (;;) {
       XEvent step;
       bool gotValue = false;
@@ -468,10 +470,6 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
       }
       // The chunks carry the content's real type.
       type = chunkType;
-      if (bytes.size() + chunk.size() > announced) {
-        Log(u"The system clipboard's transfer is longer than it announced: its content is ignored");
-        return false;
-      }
       bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
   } else {

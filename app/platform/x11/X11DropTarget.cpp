@@ -3,6 +3,8 @@
 #include "app/application/Application.h"
 #include "app/platform/x11/X11Clipboard.h"
 #include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11Window.h"
+#include "app/graphics/surface/ScaleRatios.h"
 #include "app/windows/DroppedFiles.h"
 #include "app/windows/Window.h"
 #include "base/log/LogEntry.h"
@@ -71,7 +73,12 @@ bool HasProperty(Display* display, Window window, Atom property) {
 struct TDrag {
   Window mTarget = 0;
   Window mSource = 0;
+  // The application opens the files (asked once, at the enter).
   bool mAccepted = false;
+  // A view under the pointer takes them there (asked at every position).
+  bool mViewTakes = false;
+  // Where the last position was, in the window's UI units.
+  TPointT<int> mPosition;
   TStringDeque mPaths;
 };
 
@@ -214,7 +221,32 @@ void AnnounceX11DropTarget(Display* display, Window window) {
                   reinterpret_cast<const unsigned char*>(&version), 1);
 }
 
-bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message) {
+namespace {
+
+// The pointer of a position message (root coordinates) in the window's UI units.
+TPointT<int> PositionInWindow(Display* display, const XClientMessageEvent& message, TX11Window& window, TWindow& owner) {
+  const long packed = message.data.l[2];
+  const int rootX = static_cast<int>((packed >> 16) & 0xFFFF);
+  const int rootY = static_cast<int>(packed & 0xFFFF);
+  int x = 0, y = 0;
+  Window child = 0;
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  TX11ErrorTrap trap(display);
+  XTranslateCoordinates(display, DefaultRootWindow(display), window.XWindow(), rootX, rootY, &x, &y, &child);
+  trap.Finish();
+  return ScaleByRatio({x, y}, owner.UIScale());
+}
+
+void LeaveViews(TWindow* owner, TDrag& drag) {
+  if (owner && drag.mViewTakes) {
+    owner->OnFileDragLeave();
+  }
+  drag.mViewTakes = false;
+}
+
+}  // namespace
+
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, TX11Window& window) {
   if (message.format != 32) {
     return false;
   }
@@ -224,11 +256,13 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
     return false;
   }
   TDrag& drag = CurrentDrag();
+  TWindow* owner = window.Owner();
   const Window source = static_cast<Window>(message.data.l[0]);
   // The window the source found: ours, or the host's top-level window we are the proxy of.
   const Window target = message.window;
   if (type == atoms.mEnter) {
-    drag = TDrag{target, source, false, {}};
+    LeaveViews(owner, drag);
+    drag = TDrag{target, source};
     const std::vector<Atom> offered = OfferedTypes(display, message, atoms);
     if (std::find(offered.begin(), offered.end(), atoms.mUriList) == offered.end()) {
       return true;
@@ -239,28 +273,47 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
   }
   if (drag.mTarget != target || drag.mSource != source) {
     // A step of a drag that never entered here: refused, so the source does not wait.
-    drag = TDrag{target, source, false, {}};
+    LeaveViews(owner, drag);
+    drag = TDrag{target, source};
   }
   if (type == atoms.mPosition) {
+    const TApplication* application = GetApplication();
+    TWindow* main = application ? application->MainWindow() : nullptr;
+    const bool modal = main && TWindow::FindModalDialog(main);
+    if (owner && !drag.mPaths.empty() && !modal) {
+      drag.mPosition = PositionInWindow(display, message, window, *owner);
+      const bool takes = owner->OnFileDragOver(drag.mPosition, drag.mPaths);
+      if (!takes) {
+        LeaveViews(owner, drag);
+      }
+      drag.mViewTakes = takes;
+    }
+    const bool accepts = drag.mViewTakes || drag.mAccepted;
     // Status: the target, whether it takes the drop (bit 0), no quiet rectangle, the action.
-    const long status[5] = {static_cast<long>(target), drag.mAccepted ? 1L : 0L, 0, 0,
-                            drag.mAccepted ? static_cast<long>(atoms.mActionCopy) : 0L};
+    const long status[5] = {static_cast<long>(target), accepts ? 1L : 0L, 0, 0,
+                            accepts ? static_cast<long>(atoms.mActionCopy) : 0L};
     SendToSource(display, source, atoms.mStatus, status);
     return true;
   }
   if (type == atoms.mLeave) {
+    LeaveViews(owner, drag);
     drag = TDrag{};
     return true;
   }
   // The drop: the files of the accepted drag, read again when the source drops them; a list
   // that changed since the application accepted it is not opened.
   bool performed = false;
-  if (drag.mAccepted) {
-    const TStringDeque paths = FetchPaths(display, atoms, static_cast<Time>(message.data.l[2]));
+  bool toView = false;
+  TStringDeque paths;
+  if (drag.mAccepted || drag.mViewTakes) {
+    paths = FetchPaths(display, atoms, static_cast<Time>(message.data.l[2]));
     if (paths.empty()) {
       LogDrop(u"The dropped file list was empty");
     } else if (paths != drag.mPaths) {
       LogDrop(u"The dropped file list differs from the one dragged in: nothing is opened");
+    } else if (drag.mViewTakes && owner) {
+      toView = true;
+      performed = true;
     } else if (TApplication* application = GetApplication()) {
       application->ProcessDroppedFiles(paths);
       performed = true;
@@ -269,6 +322,15 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
   const long finished[5] = {static_cast<long>(target), performed ? 1L : 0L,
                             performed ? static_cast<long>(atoms.mActionCopy) : 0L, 0, 0};
   SendToSource(display, source, atoms.mFinished, finished);
+  const TDrag ended = drag;
   drag = TDrag{};
+  if (toView) {
+    const TPtr<TWindow> keep(owner);
+    if (!owner->OnFilesDropped(ended.mPosition, paths)) {
+      owner->OnFileDragLeave();
+    }
+  } else if (ended.mViewTakes && owner) {
+    owner->OnFileDragLeave();
+  }
   return true;
 }

@@ -5,15 +5,20 @@
 // (XdndEnter, XdndPosition, XdndLeave, XdndDrop) are answered here. A drag is accepted only
 // when it offers "text/uri-list", no modal dialog is open over the application's main window and
 // the application can open the files (TApplication::CanOpenFiles, asked once when the drag
-// enters; that answer stays for the drag). Each position is answered with XdndStatus, copy or
-// none; a drop of an accepted drag posts one ProcessDroppedFiles with the paths in list order,
-// and every drop is answered with XdndFinished.
+// enters; that answer stays for the drag). First, though, each position asks the window whether
+// a view under the pointer takes the files there (TWindow::OnFileDragOver): a drop on such a
+// view is that view's (the keyzone grid places samples at the note under the pointer), and
+// only a drop elsewhere goes to the application. Each position is answered with XdndStatus,
+// copy or none; a drop of an accepted drag goes to the view, else posts one ProcessDroppedFiles
+// with the paths in list order, and every drop is answered with XdndFinished (before the view
+// loads the files, so that the source does not wait for the load).
 //
 // One drag at a time for the process (there is one pointer). GUI thread, under the window's
 // instance.
 
 #include <X11/Xlib.h>
 
+class TX11Window;
 
 inline constexpr long kXdndVersion = 5;
 
@@ -30,6 +35,6 @@ void WithdrawX11DropProxy(Display* display, Window editor);
 // The editor window that takes the drags sent for the host's top-level window; 0 for none.
 Window X11DropProxyTarget(Window topLevel);
 
-// Takes the client message when it is a step of a drag onto one of our windows (or a host window
-// it is the proxy of), translated under that window's instance; true when it was.
-bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message);
+// Takes the client message when it is a step of a drag onto the window (sent to it, or to a host
+// window it is the proxy of), translated under that window's instance; true when it was.
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, TX11Window& window);

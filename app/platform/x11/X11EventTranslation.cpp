@@ -150,7 +150,7 @@ void TX11WindowSystem::Translate(XEvent& event) {
       }
       break;
     case ClientMessage:
-      if (TranslateX11DropMessage(mDisplay, event.xclient)) {
+      if (TranslateX11DropMessage(mDisplay, event.xclient, window)) {
         break;
       }
       if (event.xclient.message_type == mAtoms.mWmProtocols &&

@@ -22,9 +22,9 @@
 // keeps the pool alive with a counted reference.
 
 #include "base/core/Singleton.h"
-#include "dsp/DspGlobalStorageSlots.h"
 #include "base/threads/SpinLock.h"
-#include "document/FrameworkContainers.h"
+#include "document/containers/FrameworkContainers.h"
+#include "dsp/DspGlobalStorageSlots.h"
 #include "dsp/audio/AudioObject.h"
 
 #include <atomic>

@@ -351,6 +351,85 @@ void TViewWindow::OnMouseEventClosingPopups(TMouseEvent* event) {
   }
 }
 
+// ---- files dragged in from the desktop
+
+bool TViewWindow::OnFileDragOver(const TPointT<int>& position, const TStringDeque& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!mFrame) {
+    return false;
+  }
+  const std::vector<TString> list(paths.begin(), paths.end());
+  const auto* current = static_cast<const TFileDragContent*>(mFileDrag.Get());
+  if (!current || current->Paths() != list) {
+    OnFileDragLeave();
+    mFileDrag = new TFileDragContent(nullptr, {}, list);
+  }
+  const TPtr<TDragContent> content = mFileDrag;
+  const TPtr<TView> target = FindDropTarget(mFrame.Get(), position.mX, position.mY, content.Get(), kDragCopy);
+  const TPtr<TGuiEventTarget> previous = content->CurrentTarget();
+  if (target) {
+    target->SetLastMousePosition(position);
+  }
+  if (target.Get() != previous.Get()) {
+    if (target) {
+      target->OnDragEnter(position.mX, position.mY, content.Get());
+    }
+    if (previous) {
+      previous->OnDragLeave(position.mX, position.mY, content.Get());
+    }
+    content->SetCurrentTarget(target.Get());
+  } else if (target) {
+    target->OnDragMove(position.mX, position.mY, content.Get());
+  }
+  return target != nullptr;
+}
+
+void TViewWindow::OnFileDragLeave() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TDragContent> content = mFileDrag;
+  mFileDrag = nullptr;
+  if (!content) {
+    return;
+  }
+  if (const TPtr<TGuiEventTarget> previous = content->CurrentTarget()) {
+    const TPointT<int>& position = previous->LastMousePosition();
+    previous->OnDragLeave(position.mX, position.mY, content.Get());
+  }
+}
+
+bool TViewWindow::OnFilesDropped(const TPointT<int>& position, const TStringDeque& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TViewWindow> keep = this;
+  if (!OnFileDragOver(position, paths)) {
+    return false;
+  }
+  const TPtr<TDragContent> content = mFileDrag;
+  mFileDrag = nullptr;
+  const TPtr<TGuiEventTarget> target = content->CurrentTarget();
+  if (!target || !target->AcceptsDrop(position.mX, position.mY, content.Get(), kDragCopy)) {
+    if (target) {
+      target->OnDragLeave(position.mX, position.mY, content.Get());
+    }
+    return false;
+  }
+  // The drop is one gesture of the user's, grouped as one undo step like a mouse gesture.
+  TDocumentRoot* root = DocumentRoot();
+  const bool opened = root && !root->IsManeuverOpen();
+  if (opened) {
+    root->BeginManeuver(this);
+    mOrigin = kMouseManeuver;
+  }
+  target->OnDrop(position.mX, position.mY, content.Get(), kDragCopy);
+  root = DocumentRoot();
+  if (opened && root && root->IsManeuverOpen()) {
+    root->EndManeuver();
+  }
+  if (opened) {
+    mOrigin = kNoManeuver;
+  }
+  return true;
+}
+
 void TViewWindow::OnKeyEvent(TKeyboardEvent* event) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!event || !mFrame || !mKeyboardHandler) {

@@ -18,6 +18,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/Command.h"
+#include "gui/core/DragContent.h"
 #include "gui/core/MainFrameView.h"
 
 class TDocumentRoot;
@@ -69,6 +70,11 @@ public:
   void OnMouseEvent(TMouseEvent* event) override;
   // OnPopupClosingRelease.
   void OnMouseEventClosingPopups(TMouseEvent* event) override;
+  // Files dragged in from the desktop go to the view under the pointer that accepts a "File"
+  // drag (as a copy), with the enter, move and leave of a drag inside the editor.
+  bool OnFileDragOver(const TPointT<int>& position, const TStringDeque& paths) override;
+  void OnFileDragLeave() override;
+  bool OnFilesDropped(const TPointT<int>& position, const TStringDeque& paths) override;
 
   // ---- the tree
   void SetMainFrameView(TMainFrameView* frame);
@@ -105,6 +111,8 @@ private:
   TPtr<TMouseEventHandler> mMouseHandler;
   TPtr<TKeyboardEventHandler> mKeyboardHandler;
   TWeakPtr<TDocumentRoot> mDocumentRoot;
+  // The desktop's drag of files while it is over this window.
+  TPtr<TDragContent> mFileDrag;
 };
 
 // Ends the document root's open maneuver when the root still lives and one is open.

@@ -29,9 +29,10 @@ constexpr int kContextMenuKeyReturn = 104;
 constexpr int kContextMenuCheckColumn = 22;
 constexpr int kContextMenuHoverTimerMs = 100;
 
+// Null for a picture the skin lacks: the menu is then built and drawn without it. A throw here
+// would leave the menu's window half-built, registered with a frame that never came.
 TRecolorableBitmap* ContextMenuIcon(const char16_t* file) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  return cache ? cache->GetRecolorableBitmap<TContextMenuScrollableContentView, 0>(TString(file)) : nullptr;
+  return TBitmapCache::FindRecolorableBitmap<TContextMenuScrollableContentView, 0>(TString(file));
 }
 
 void ContextMenuDrawIcon(TSurface& port, TBitmap* icon, int x, int top, const TColor& text, const TColor& back) {

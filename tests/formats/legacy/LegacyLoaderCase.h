@@ -35,6 +35,10 @@ struct TLegacyLoaderCase {
   // whose target is costly to make (a song) keeps one for the run instead of one per load.
   void (*mBeginRun)() = nullptr;
   void (*mEndRun)() = nullptr;
+  // Every how many bytes the seed test truncates the seeds, and how many flipped copies it
+  // loads: every length and 200 unless each load is costly (a whole song file).
+  std::size_t mTruncationStride = 1;
+  int mFlips = 200;
 };
 
 // A run of loads of the case for the scope.
@@ -84,12 +88,13 @@ inline std::optional<TString> RunLegacyLoader(const TLegacyLoaderCase& loader, c
   return std::nullopt;
 }
 
-// The damaged forms of a seed the seed test runs: every truncation (0 to size - 1 bytes
-// kept), then `flips` copies with one byte changed each, drawn from a fixed seed so that every
+// The damaged forms of a seed the seed test runs: every `stride`th truncation (0 to size - 1
+// bytes kept), then `flips` copies with one byte changed each, drawn from a fixed seed so that every
 // run sees the same inputs.
-inline std::vector<std::vector<uint8_t>> LegacyMutations(const std::vector<uint8_t>& seed, int flips = 200) {
+inline std::vector<std::vector<uint8_t>> LegacyMutations(const std::vector<uint8_t>& seed, int flips = 200,
+                                                         std::size_t stride = 1) {
   std::vector<std::vector<uint8_t>> mutations;
-  for (std::size_t length = 0; length < seed.size(); ++length) {
+  for (std::size_t length = 0; length < seed.size(); length += stride) {
     mutations.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(length));
   }
   if (seed.empty()) {

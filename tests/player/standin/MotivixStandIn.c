@@ -39,6 +39,7 @@ static int gFailRun;
 static char gRunError[256];
 static int gLongIdentifier;
 static char gLongIdentifierText[80];
+static char gCompiledScript[4096]; /* the text of the last compilation, cut to fit */
 
 static void ResetInstances(void);
 
@@ -55,7 +56,9 @@ STAND_IN_EXPORT void stand_in_motivix_reset(void) {
   gRuns = 0;
   gFailRun = 0;
   gLongIdentifier = 0;
+  gCompiledScript[0] = '\0';
 }
+STAND_IN_EXPORT const char* stand_in_motivix_compiled_script(void) { return gCompiledScript; }
 STAND_IN_EXPORT void stand_in_motivix_fail_compile(const char* text) {
   strncpy(gCompileError, text, sizeof gCompileError - 1);
   gCompileError[sizeof gCompileError - 1] = '\0';
@@ -139,8 +142,9 @@ STAND_IN_EXPORT TMotivixResult new_pattern_from_string(TMotivixTimeBase timeBase
                                                        const char* name) {
   (void)timeBase;
   (void)flags;
-  (void)script;
   (void)name;
+  strncpy(gCompiledScript, script ? script : "", sizeof gCompiledScript - 1);
+  gCompiledScript[sizeof gCompiledScript - 1] = '\0';
   if (gFailCompile) {
     TMotivixResult result;
     result.mSucceeded = 0;

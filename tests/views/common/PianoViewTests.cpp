@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/platform/headless/HeadlessSurface.h"
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "document/DocumentRoot.h"
@@ -71,7 +72,7 @@ protected:
     TPlayerPrefs::CreateInstance()->OnCreated();
     RegisterSongModelClasses();
     TFilterDeviceFactory::CreateInstance()->OnCreated();
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     SetMidiRunMode(kMidiRunModeInternalPorts);
     TSingleton<TMidiIO>::CreateInstanceOf<TTestMidiIO>()->OnCreated();
     TMidiIO::Instance()->SetInputRouter(mRouter.Get());

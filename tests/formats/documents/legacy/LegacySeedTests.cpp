@@ -1,11 +1,15 @@
 // Every loader of the old binary formats on every form of damage its seeds can take: each
-// truncation and 200 byte flips from a fixed seed. A load must succeed or refuse with a
+// truncation and 200 byte flips from a fixed seed (fewer of both for the song files, whose every
+// load reads and converts a whole song of 128 instruments). A load must succeed or refuse with a
 // TReadableException that has a text; the sanitizers see everything else. The seeds
 // themselves load without a refusal.
 
 #include "model/hooks/ModelSleep.h"
 #include "tests/formats/documents/import/ModuleImportFixtures.h"
+#include "tests/formats/documents/legacy/LegacyDeviceLoaders.h"
+#include "tests/formats/documents/legacy/LegacyInstrumentWriter.h"
 #include "tests/formats/documents/legacy/LegacyPatternLoaders.h"
+#include "tests/formats/documents/legacy/LegacySongWriter.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"
 #include "tests/formats/legacy/LegacyValuesLoader.h"
 #include "tests/model/LegacyPluginChunkLoader.h"
@@ -23,6 +27,10 @@ const TLegacyLoaderCase* const kLegacySeedTestLoaders[] = {
     &kLegacyPluginChunkLoader,
     &kLegacyPatternsLoader,
     &kLegacyPatternCellsLoader,
+    &kLegacyDspChainFileLoader,
+    &kLegacyEnvelopesLoader,
+    &kLegacyInstrumentFileLoader,
+    &kLegacySongFileLoader,
     &kAmigaModuleLoader,
     &kExtendedModuleLoader,
     &kExtendedInstrumentLoader,
@@ -53,7 +61,7 @@ TEST_P(LegacySeedTest, DamagedSeedsLoadOrRefuseWithAText) {
     EXPECT_FALSE(refusal.has_value()) << SongUtf8(refusal.value_or(TString()));
     int refused = 0;
     const TLegacyLoaderRun run(loader);
-    const std::vector<std::vector<uint8_t>> mutations = LegacyMutations(seed.mBytes);
+    const std::vector<std::vector<uint8_t>> mutations = LegacyMutations(seed.mBytes, loader.mFlips, loader.mTruncationStride);
     for (std::size_t i = 0; i < mutations.size(); ++i) {
       const std::optional<TString> outcome = RunLegacyLoader(loader, mutations[i]);
       if (outcome) {

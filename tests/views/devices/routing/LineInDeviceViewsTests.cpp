@@ -4,6 +4,7 @@
 
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
+#include "audio_io/AudioAndMidiDevices.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
@@ -52,7 +53,7 @@ class LineInDeviceViewsTest : public EffectDeviceViewTest {
 protected:
   void SetUp() override {
     EffectDeviceViewTest::SetUp();
-    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    CreateAudioDeviceManager()->OnCreated();
     mPreviousDriver = TAudioIO::Instance()->CurrentArchitecture();
   }
   void TearDown() override {

@@ -1,4 +1,4 @@
-#include "audio_io/DeviceLogText.h"
+#include "audio_io/common/DeviceLogText.h"
 
 #include "base/text/NumberFormatting.h"
 

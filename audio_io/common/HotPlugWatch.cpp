@@ -1,4 +1,4 @@
-#include "audio_io/HotPlugWatch.h"
+#include "audio_io/common/HotPlugWatch.h"
 
 #include <chrono>
 

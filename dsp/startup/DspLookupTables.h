@@ -1,7 +1,7 @@
 #pragma once
 
-// The process-wide lookup tables of the DSP primitives. The sine table and the other fixed
-// tables are filled once; the tables that depend on the sample rate (the coefficient grids of
+// The process-wide lookup tables of the DSP primitives. The sine table (dsp/DspSineTable.h) and
+// the other fixed tables are filled once; the tables that depend on the sample rate (the coefficient grids of
 // the first two filter generations, dsp/filters/) are built anew when the rate changes. The
 // load initialisers build everything for 44100 Hz; the player engine rebuilds for its own rate.
 // Builds run off the audio thread, one at a time; the rate tables are published whole, so
@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-inline constexpr int kDspSineTableSize = 512;
 inline constexpr double kDspTablesDefaultSampleRate = 44100.0;
 
 // Builds the tables for 44100 Hz; a later call for the same rate rebuilds nothing. Failing to
@@ -24,7 +23,3 @@ void ReleaseDspLookupTables();
 double DspLookupTablesSampleRate();
 // How often the rate-dependent tables were built (tests and diagnostics).
 int64_t DspLookupTableBuildCount();
-
-// sin(i * 0.0174532) for i = 0 .. 511: the sine of i degrees (0.0174532 is pi/180 shortened),
-// computed in double precision; degrees beyond 360 are there for readers that step past it.
-const float* DspSineTable();

@@ -24,7 +24,7 @@
 
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,15 @@
-#include "dsp/DspLookupTables.h"
+#include "dsp/startup/DspLookupTables.h"
 
 #include "dsp/DspRounding.h"
+#include "dsp/DspSineTable.h"
 #include "dsp/filters/FilterBank1Tables.h"
 #include "dsp/filters/FilterBank2Tables.h"
 
 #include <atomic>
-#include <cmath>
 #include <mutex>
 
 namespace {
 
-float gSineTable[kDspSineTableSize];
 std::atomic<bool> gFixedTablesFilled{false};
 std::atomic<double> gBuiltSampleRate{0.0};
 std::atomic<int64_t> gBuildCount{0};
@@ -19,9 +18,7 @@ std::atomic<int64_t> gBuildCount{0};
 std::mutex gBuildMutex;
 
 void FillFixedTables() {
-  for (int i = 0; i < kDspSineTableSize; ++i) {
-    gSineTable[i] = static_cast<float>(std::sin(i * 0.0174532));
-  }
+  FillDspSineTable();
   TFilterBank1Tables::FillFixedTables();
 }
 
@@ -52,7 +49,6 @@ void BuildDspLookupTablesForSampleRate(double sampleRate) {
 
 double DspLookupTablesSampleRate() { return gBuiltSampleRate.load(std::memory_order_acquire); }
 int64_t DspLookupTableBuildCount() { return gBuildCount.load(std::memory_order_relaxed); }
-const float* DspSineTable() { return gSineTable; }
 
 void ReleaseDspLookupTables() {
   std::lock_guard<std::mutex> lock(gBuildMutex);

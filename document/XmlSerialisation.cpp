@@ -8,7 +8,7 @@
 // the slot's name (written even when all the node's members are left out); comments and the
 // Base64 CDATA of byte bags at their place.
 
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include "base/core/ReadableException.h"
 #include "base/text/Base64.h"
@@ -18,7 +18,7 @@
 #include "document/DocumentSlot.h"
 #include "document/ObservableList.h"
 #include "document/Serializable.h"
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 #include "document/xml/XmlLibrary.h"
 #include "document/xml/XmlReadTree.h"
 #include "document/xml/XmlText.h"

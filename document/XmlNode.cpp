@@ -1,4 +1,4 @@
-#include "document/xml/XmlNode.h"
+#include "document/XmlNode.h"
 
 #include "document/DocumentList.h"
 #include "document/Serializable.h"

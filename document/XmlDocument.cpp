@@ -1,4 +1,4 @@
-#include "document/xml/XmlDocument.h"
+#include "document/XmlDocument.h"
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"

@@ -1,4 +1,4 @@
-#include "dsp/filters/va/VADistortionFilter.h"
+#include "dsp/filters/VADistortionFilter.h"
 
 void TVADistortionFilter::SetParameters(int32_t mode, double tone, double sampleRate, double amount, double drive) {
   if (!mInputs.Update(mode, tone, sampleRate, amount, drive)) {

@@ -1,4 +1,4 @@
-#include "dsp/filters/va/VAModulationFilter.h"
+#include "dsp/filters/VAModulationFilter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dsp/AudioEngineStartUp.h"
+#include "dsp/startup/AudioEngineStartUp.h"
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"

@@ -1,0 +1,251 @@
+#include "base/core/ReadableException.h"
+#include "base/text/Placeholders.h"
+#include "formats/documents/SongFiles.h"
+#include "formats/documents/legacy/LegacySongFile.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternSequenceEntry.h"
+#include "model/pattern/PatternTrack.h"
+#include "model/pattern/PatternTrackAutomation.h"
+#include "model/song/GlobalSongData.h"
+#include "model/tracks/SequencerTrack.h"
+#include "tests/formats/documents/DocumentFilesTestSupport.h"
+#include "tests/formats/documents/legacy/LegacySongWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LegacySongFileTest : public DocumentFilesTest {
+protected:
+  void SetUp() override {
+    DocumentFilesTest::SetUp();
+    RegisterLegacyDeviceTestKinds();
+  }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(UserPath(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+  }
+  // The song the stored file reads into, or the refusal's text.
+  static TPtr<TKorvaneSong> Read(const TLegacyStoredSong& stored, std::string* refusal = nullptr) {
+    TLegacyMemoryFile file(LegacySongFileBytes(stored).Data());
+    try {
+      return ReadLegacySongFile(file.File(), [] { return TPtr<TKorvaneSong>(new TKorvaneSong(4)); });
+    } catch (const TReadableException& exception) {
+      if (refusal) {
+        *refusal = Utf8(exception.Message());
+      }
+      return TPtr<TKorvaneSong>();
+    }
+  }
+  std::string SongXml(const std::string& archive) const {
+    std::string xml;
+    EXPECT_EQ(RunDocumentTool({"unzip", "-p", UserPath(archive), "Song.xml"}, &xml), 0);
+    return xml;
+  }
+};
+
+TEST_F(LegacySongFileTest, BothVersionRangesLoadAsTheCurrentSongAndReloadEqualFromTheirSave) {
+  const struct {
+    const char* mMagic;
+    bool mInitialAutomation;
+  } kCases[] = {{"KVN016", true}, {"KVN018", false}};
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mMagic);
+    TLegacyStoredSong stored = LegacyLoaderSongFile();
+    stored.mMagic = entry.mMagic;
+    WriteFile("Old.kvn", LegacySongFileBytes(stored).Data());
+    TakeStatusMessages();
+    ASSERT_TRUE(LoadLegacySongFile(UserFolder(), TString(u"Old.kvn")));
+    EXPECT_TRUE(TakeErrorStatusTexts().empty());
+    const TPtr<TKorvaneSong> song = mEditorFrame->mCurrentDocument;
+    ASSERT_TRUE(song);
+    ASSERT_EQ(TKorvaneSong::Instance(), song.Get());
+    TGlobalSongData& data = song->GlobalSongData();
+    EXPECT_EQ(Utf8(data.mSongName.Value()), "Old Song");
+    EXPECT_EQ(Utf8(data.mArtist.Value()), "Someone");
+    ASSERT_EQ(data.mSongComments.Count(), 2);
+    EXPECT_EQ(Utf8(data.mSongComments.At(1)->Value()), "Second line");
+    EXPECT_FLOAT_EQ(data.mBeatsPerMin.Value(), 140.0f);
+    EXPECT_EQ(data.mTicksPerLine.Value(), 6);
+    EXPECT_FALSE(data.mAdjustVstTempoWithTPL.Value());
+    EXPECT_EQ(song->GetSequencerTrackCount(), 2);
+    EXPECT_EQ(Utf8(song->Tracks().At(0)->mName.Value()), "Drums");
+    EXPECT_EQ(song->PatternPool().NumberOfPatterns(), 4);
+    EXPECT_EQ(song->PatternSequence().EntryCount(), 4);
+    EXPECT_EQ(song->PatternSequence().LoopSelection().mCursorPos.Value(), 1);
+    EXPECT_EQ(song->PatternSequence().LoopSelection().mRangePos.Value(), 2);
+    // The 126 empty instruments after "Pad" are gone; the samples hold the decoded deltas.
+    ASSERT_EQ(song->Instruments().Count(), 2);
+    EXPECT_EQ(song->Instruments().At(0)->SampleGenerator().Samples().At(0)->FrameCount(), 3);
+    EXPECT_EQ(Utf8(song->Instruments().At(1)->mName.Value()), "Pad");
+    EXPECT_EQ(song->Instruments().At(1)->SampleGenerator().Samples().At(0)->ChannelCount(), 2);
+    // Pattern 1 automates a mixer parameter: early songs state its value in the first pattern
+    // too.
+    EXPECT_EQ(song->PatternPool().PatternTrackAt(0, 0)->Automation().EnvelopeCount(), entry.mInitialAutomation ? 1 : 0);
+    EXPECT_EQ(song->PatternPool().PatternTrackAt(1, 0)->Automation().EnvelopeCount(), 1);
+    EXPECT_EQ(song->UndoChain().Count(), 0);
+
+    ASSERT_TRUE(SaveSongFile(UserFolder(), TString(u"Saved"), nullptr));
+    EXPECT_EQ(RunDocumentTool({"unzip", "-tq", UserPath("Saved.xkvs")}, nullptr), 0);
+    const std::string saved = SongXml("Saved.xkvs");
+    std::ofstream(UserPath("Song.xml"), std::ios::binary) << saved;
+    EXPECT_EQ(RunDocumentTool({"xmllint", "--noout", UserPath("Song.xml")}, nullptr), 0);
+    ASSERT_TRUE(LoadSongFile(UserFolder(), TString(u"Saved.xkvs")));
+    ASSERT_NE(mEditorFrame->mCurrentDocument.Get(), song.Get());
+    ASSERT_TRUE(SaveSongFile(UserFolder(), TString(u"Again"), nullptr));
+    EXPECT_EQ(SongXml("Again.xkvs"), saved);
+  }
+}
+
+TEST_F(LegacySongFileTest, EdgeCasesOfTheSectionsReadAsTheFormatDefinesThem) {
+  TFakeAudioAndMidiDevices devices;
+  devices.mAudioDeviceOpen = true;
+  devices.mAudioDeviceRunning = true;
+  devices.mOutputPairNames = {TString(u"Out 1/2"), TString(u"Out 3/4")};
+  const struct {
+    const char* mName;
+    std::function<void(TLegacyStoredSong&)> mStore;
+    std::function<void(const TKorvaneSong&)> mCheck;
+  } kCases[] = {
+      {"magic KVN04 with three bytes after its NUL",
+       [](TLegacyStoredSong& s) { s.mMagic = std::string("KVN04\0abc", 9); },
+       // An early song: the first pattern states the automated value.
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.PatternPool().PatternTrackAt(0, 0)->Automation().EnvelopeCount(), 1);
+       }},
+      {"loop beyond the song's end",
+       [](TLegacyStoredSong& s) {
+         s.mLoopFirst = 5;
+         s.mLoopLast = 2;
+       },
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.PatternSequence().LoopSelection().mCursorPos.Value(), 2);
+         EXPECT_EQ(song.PatternSequence().LoopSelection().mRangePos.Value(), 3);
+       }},
+      {"no loop",
+       [](TLegacyStoredSong& s) { s.mLoopFirst = -1; },
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.PatternSequence().LoopSelection().mCursorPos.Value(), -1);
+         EXPECT_EQ(song.PatternSequence().LoopSelection().mRangePos.Value(), 2);
+       }},
+      {"entries naming patterns the song lacks or beyond the list",
+       [](TLegacyStoredSong& s) { s.mSequence = {9, 1}; },
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.PatternSequence().EntryAt(0)->mPattern.Value(), 3);
+         EXPECT_EQ(song.PatternSequence().EntryAt(1)->mPattern.Value(), 1);
+         EXPECT_EQ(song.PatternSequence().EntryAt(3)->mPattern.Value(), 0);
+       }},
+      {"no GlobalSongData00",
+       [](TLegacyStoredSong& s) { s.mGlobalSongData = false; },
+       [](const TKorvaneSong& song) { EXPECT_TRUE(song.GlobalSongData().mAdjustVstTempoWithTPL.Value()); }},
+      {"all outputs 0",
+       [](TLegacyStoredSong& s) { s.mOutputs = {0, 0, 0}; },
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.Tracks().At(0)->mTrackRouting.Value(), 0);
+         EXPECT_EQ(song.Tracks().At(1)->mTrackRouting.Value(), 0);
+       }},
+      {"one output 2 of two",
+       [](TLegacyStoredSong& s) { s.mOutputs = {0, 2, 0}; },
+       [](const TKorvaneSong& song) {
+         EXPECT_EQ(song.Tracks().At(0)->mTrackRouting.Value(), 1);
+         EXPECT_EQ(song.Tracks().At(1)->mTrackRouting.Value(), 2);
+       }},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mName);
+    TLegacyStoredSong stored = LegacyLoaderSongFile();
+    entry.mStore(stored);
+    std::string refusal;
+    const TPtr<TKorvaneSong> song = Read(stored, &refusal);
+    ASSERT_TRUE(song) << refusal;
+    entry.mCheck(*song);
+  }
+}
+
+TEST_F(LegacySongFileTest, MagicsOutsideTheTableAndShortFilesAreRefusedWithTheirTexts) {
+  TLegacyStoredSong stored = LegacyLoaderSongFile();
+  stored.mMagic = "KVN019";
+  std::string refusal;
+  EXPECT_FALSE(Read(stored, &refusal));
+  EXPECT_EQ(refusal, Utf8(ExpandProductPlaceholders(TString(u"This is not a $MProductString file!"))));
+  TLegacyMemoryFile empty({'K', 'V', 'N'});
+  EXPECT_THROW(ReadLegacySongMagic(empty.File()), TReadableException);
+  const std::pair<const char*, int> kMagics[] = {{"KVN04", 0}, {"KVN09", 5}, {"KVN010", 6}, {"KVN018", 14}};
+  for (const auto& [magic, version] : kMagics) {
+    TLegacyWriter bytes;
+    TLegacyMemoryFile file(bytes.Text(9, magic).Data());
+    EXPECT_EQ(ReadLegacySongMagic(file.File()), version) << magic;
+  }
+  EXPECT_EQ(Utf8(LegacySongVersionText(12)), "1.28 song");
+  EXPECT_TRUE(IsEarlyLegacySong(12));
+  EXPECT_FALSE(IsEarlyLegacySong(13));
+}
+
+TEST_F(LegacySongFileTest, TheOldestHeaderKeepsANameOfTwentyCharactersWithoutItsNul) {
+  TLegacyWriter bytes;
+  bytes.Text(20, "Twenty characters!!!").Text(20, "Artist").Text(20, "").Int32(1).AnsiString("Hi");
+  TLegacyMemoryFile file(bytes.Data());
+  const TPtr<TKorvaneSong> song = NewSong();
+  ReadLegacySongHeader(file.File(), *song, 0);
+  EXPECT_EQ(Utf8(song->GlobalSongData().mSongName.Value()), "Twenty characters!!!");
+  EXPECT_EQ(Utf8(song->GlobalSongData().mArtist.Value()), "Artist");
+  ASSERT_EQ(song->GlobalSongData().mSongComments.Count(), 1);
+  EXPECT_EQ(LegacyBytesLeft(file.File()), 0);
+}
+
+TEST_F(LegacySongFileTest, AWrongSectionNameIsReportedAndThePreviousSongStaysCurrent) {
+  const TPtr<TKorvaneSong> previous = NewSong();
+  mEditorFrame->mCurrentDocument = previous;
+  TLegacyStoredSong stored = LegacyLoaderSongFile();
+  stored.mRenamedSection = std::make_pair(4, std::string("TrackDsp V04"));
+  WriteFile("Wrong.kvn", LegacySongFileBytes(stored).Data());
+  std::vector<uint8_t> shortFile = LegacySongFileBytes(LegacyLoaderSongFile()).Data();
+  shortFile.resize(shortFile.size() / 2);
+  WriteFile("Short.kvn", shortFile);
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Wrong.kvn", "A DSP Chain chunk was expected but was not found!"},
+      {"Short.kvn", "Unexpected end of file!"},
+      {"Missing.kvn", "The file is not accessible!"}};
+  for (const auto& [name, text] : kCases) {
+    SCOPED_TRACE(name);
+    TakeStatusMessages();
+    EXPECT_FALSE(LoadLegacySongFile(UserFolder(), TString(name)));
+    EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{std::string("Loading failed with the error:\n") + text + "."});
+    EXPECT_EQ(mEditorFrame->mCurrentDocument.Get(), previous.Get());
+  }
+}
+
+TEST_F(LegacySongFileTest, RemovingTrailingEmptyInstrumentsIsOneUndoStep) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  song->SetNumberOfInstruments(3);
+  song->Instruments().At(0)->mName = TString(u"Used");
+  song->ClearUndoHistory();
+  std::vector<std::string> before;
+  for (int i = 0; i < 3; ++i) {
+    before.push_back(SavedText(*song->Instruments().At(i), 0));
+  }
+  song->RemoveTrailingEmptyInstruments();
+  ASSERT_EQ(song->Instruments().Count(), 1);
+  ASSERT_EQ(song->UndoChain().Count(), 1);
+  EXPECT_EQ(Utf8(song->UndoChain().UndoName()), "Delete Instruments");
+  song->Undo();
+  ASSERT_EQ(song->Instruments().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(SavedText(*song->Instruments().At(i), 0), before[static_cast<std::size_t>(i)]) << i;
+  }
+  // Named only: kept, and so is everything before it.
+  song->Instruments().At(2)->mName = TString(u"Last");
+  song->RemoveTrailingEmptyInstruments();
+  EXPECT_EQ(song->Instruments().Count(), 3);
+}
+
+}  // namespace
