@@ -112,13 +112,16 @@ set(LUMBO_LAYER_DEPS_shell views app_x11)
 # views' slot table), the envelope editor, the preset chooser, the file handler. Then what
 # several editors share (views/common: the piano and computer keyboard, identicons, mixer
 # meters, comments and sample file dialogs, track pop-up, key-binding hints, the sample device
-# chain rows, the parameter-edit hook and the page switcher); the disk browser; the device
-# views (their folders mirror the engine's: devices/ for the native kinds, player/routing for
-# routing, player/chains for the mixers; the panel base at the folder's root, the chain views
-# in chain/ and the creator tables in registry/ on top of the panels); the pattern drawing,
-# the phrase editor, the modulation editors; the song views' application class; the sample
-# editor; the instrument editor. The rest of views/ (the editor frame and the hosted plug-ins'
-# views) sits on top of them all.
+# chain rows, the parameter-edit hook, the page switcher and the application's audio clipboard
+# as the model's sample operations reach it); the disk browser; the device views (their
+# folders mirror the engine's: devices/ for the native kinds, player/routing for routing,
+# player/chains for the mixers; the panel base at the folder's root, the chain views in chain/
+# and the creator tables in registry/ on top of the panels); the pattern drawing, the phrase
+# editor, the modulation editors; the song views' application class; the sample editor's views
+# (its operations are document edits in model/sample_editing, which the wave view serves as
+# their display); the instrument editor (with its MIDI monitors in views/instrument/midi/, which
+# name messages through audio_io/midi/MidiMessageNames.h). The rest of views/ (the editor frame and the hosted
+# plug-ins' views) sits on top of them all.
 set(LUMBO_LAYER_DIR_views_prefs views/prefs)
 set(LUMBO_LAYER_DIR_views_envelope_editor views/envelope_editor)
 set(LUMBO_LAYER_DIR_views_presets views/presets)

@@ -34,4 +34,8 @@ enum EModelGlobalStorageSlot : int {
   // the screens' work areas, which hosted plug-in editors are moved into, reached through a
   // hook the GUI layer fills
   kGlobalStorageSlotScreenWorkAreaHook = GlobalStorageSlot(kGlobalStorageLayerModel, 16),
+  // the sample operations' preferences and the application's audio clipboard, reached through
+  // hooks the editor fills
+  kGlobalStorageSlotSampleEditingPrefsHook = GlobalStorageSlot(kGlobalStorageLayerModel, 17),
+  kGlobalStorageSlotAudioClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 18),
 };

@@ -337,6 +337,10 @@ void TApplication::ShutDown() {
   LogShutDown(u"Destroyed the GraphPort");
 
   LogShutDown(u"Saving Preferences");
+  SaveAndReleasePreferences();
+}
+
+void TApplication::SaveAndReleasePreferences() {
   if (TApplicationPreferences* preferences = TApplicationPreferences::Instance()) {
     preferences->Save();
     TSingleton<TApplicationPreferences>::DestroyInstance();

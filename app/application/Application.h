@@ -57,6 +57,9 @@ public:
   virtual bool UsesNativeCaptions() const;
   // Creates the application preferences when needed and loads them.
   virtual void LoadPreferences();
+  // The last step of ShutDown: saves the application preferences and releases them, undoing
+  // what LoadPreferences took (a product that counts its preferences' users gives its one back).
+  virtual void SaveAndReleasePreferences();
   virtual bool MayQuit() { return true; }
   // Makes a new empty document current (SetDocument); nothing here.
   virtual void CreateNewDocument() {}

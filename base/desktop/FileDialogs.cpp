@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<const TDesktopWindowQueries*> gWindowQueries{nullptr};
 std::atomic<TSystemDialogs*> gSystemDialogs{nullptr};
+std::atomic<TSystemDialogs*> gFallbackDialogs{nullptr};
 
 void AppendFilterEntry(std::u16string& filter, const TString& patterns) {
   for (int copy = 0; copy < 2; ++copy) {
@@ -45,12 +46,14 @@ bool EndsWithExtension(const TString& path, const TString& extension) {
   return !extension.IsEmpty() && path.EndsWithNoCase(extension);
 }
 
-TFileDialogRequest FileRequest(EFileDialogKind kind, std::u16string filter, const TDirectory& initialFolder,
-                               const TString& proposedName, const TString& title, int bufferSize) {
+TFileDialogRequest FileRequest(EFileDialogKind kind, std::u16string filter, const TStringDeque& patterns,
+                               const TDirectory& initialFolder, const TString& proposedName, const TString& title,
+                               int bufferSize) {
   TFileDialogRequest request;
   request.mKind = kind;
   request.mOwner = DialogOwnerWindow();
   request.mFilter = std::move(filter);
+  request.mPatterns = patterns;
   request.mTitle = title;
   if (!initialFolder.IsEmpty() && initialFolder.Exists()) {
     request.mInitialFolder = TDirectory(LongPathForm(initialFolder.Path()));
@@ -87,7 +90,7 @@ TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initi
                            const TString& proposedName, const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
-  return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns),
+  return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns), patterns,
                                              initialFolder, proposedName, title, kFileNameBufferSize),
                                  filterIndex));
 }
@@ -96,7 +99,7 @@ TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory&
                                  const TString& proposedName, const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
-  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns),
+  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns), patterns,
                                    initialFolder, proposedName, title, kMultipleFileNameBufferSize),
                        filterIndex);
 }
@@ -106,7 +109,7 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
   const TString chosen =
-      FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns),
+      FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns), patterns,
                                           initialFolder, proposedName, title, kFileNameBufferSize),
                               filterIndex));
   if (chosen.IsEmpty()) {
@@ -236,7 +239,15 @@ TString ApplySaveDialogExtension(const TString& path, const TStringDeque& patter
 
 void SetSystemDialogs(TSystemDialogs* dialogs) { gSystemDialogs = dialogs; }
 
+void SetFallbackSystemDialogs(TSystemDialogs* dialogs) { gFallbackDialogs = dialogs; }
+
 TSystemDialogs& SystemDialogs() {
-  TSystemDialogs* dialogs = gSystemDialogs.load();
-  return dialogs ? *dialogs : DesktopDialogPrograms();
+  if (TSystemDialogs* dialogs = gSystemDialogs.load()) {
+    return *dialogs;
+  }
+  TSystemDialogs* fallback = gFallbackDialogs.load();
+  if (fallback && HasGraphicalDisplay() && FindDialogProgram().mKind == EDialogProgram::kNone) {
+    return *fallback;
+  }
+  return DesktopDialogPrograms();
 }

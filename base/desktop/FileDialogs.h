@@ -81,6 +81,8 @@ struct TFileDialogRequest {
   TNativeWindowHandle mOwner = 0;
   // Empty for the folder dialog.
   std::u16string mFilter;
+  // The caller's patterns the filter was built from, in its order.
+  TStringDeque mPatterns;
   TString mTitle;
   // An existing folder, or empty.
   TDirectory mInitialFolder;
@@ -102,4 +104,9 @@ public:
 
 // Null restores the desktop's dialog programs. The dialogs must outlive their use.
 void SetSystemDialogs(TSystemDialogs* dialogs);
+// The dialogs that stand in for the desktop's dialog programs where there is a display but
+// neither program is on the search path (the toolkit's own), so that loading and saving still
+// work there; null for none. Without a display the programs' "cancelled" answer stays.
+void SetFallbackSystemDialogs(TSystemDialogs* dialogs);
+// The installed dialogs, else the fallback where it applies, else the desktop's programs.
 TSystemDialogs& SystemDialogs();

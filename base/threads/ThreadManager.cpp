@@ -303,3 +303,13 @@ void CheckAudioSlave(const char* file, int line) {
   std::fprintf(stderr, "%s:%d: must run on an audio slave, runs in %s\n", file, line, manager->CurrentRoleName());
   std::abort();
 }
+
+void CheckAudioProcessing(const char* file, int line) {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (!manager || manager->CurrentRole() == kThreadRoleAudio || manager->IsAudioSlave()) {
+    return;
+  }
+  std::fprintf(stderr, "%s:%d: must run in the Audio role or on an audio slave, runs in %s\n", file, line,
+               manager->CurrentRoleName());
+  std::abort();
+}

@@ -236,13 +236,19 @@ bool IsRunningInPlace();
 void CheckThreadRole(EThreadRole role, const char* file, int line);
 // The same for the code of the audio slaves: ends the process unless the calling thread is one.
 void CheckAudioSlave(const char* file, int line);
+// The same for the audio work that the engine spreads over its mixing threads (a device
+// chain's processing): ends the process unless the calling thread plays the Audio role or is
+// an audio slave.
+void CheckAudioProcessing(const char* file, int line);
 
 #if !defined(NDEBUG) || defined(LUMBO_SANITIZER_BUILD)
 inline constexpr bool kThreadRoleAssertionsActive = true;
 #define LUMBO_ASSERT_THREAD_ROLE(role) CheckThreadRole((role), __FILE__, __LINE__)
 #define LUMBO_ASSERT_AUDIO_SLAVE() CheckAudioSlave(__FILE__, __LINE__)
+#define LUMBO_ASSERT_AUDIO_PROCESSING() CheckAudioProcessing(__FILE__, __LINE__)
 #else
 inline constexpr bool kThreadRoleAssertionsActive = false;
 #define LUMBO_ASSERT_THREAD_ROLE(role) ((void)0)
 #define LUMBO_ASSERT_AUDIO_SLAVE() ((void)0)
+#define LUMBO_ASSERT_AUDIO_PROCESSING() ((void)0)
 #endif

@@ -25,7 +25,22 @@ constexpr uint16_t kExtensionSize = 22;
 constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
+// The float tag's layout: the plain one and the (empty) extension size.
+constexpr uint32_t kFloatFormatChunkSize = 18;
+
 constexpr std::size_t kCuePointSize = 24;
+
+// Mono is the front centre speaker and stereo front left and right; other counts name no
+// speakers, which tells readers that the channels have no fixed places.
+uint32_t SpeakerMaskOfChannels(int channels) {
+  constexpr uint32_t kFrontLeft = 0x1;
+  constexpr uint32_t kFrontRight = 0x2;
+  constexpr uint32_t kFrontCentre = 0x4;
+  if (channels == 1) {
+    return kFrontCentre;
+  }
+  return channels == 2 ? kFrontLeft | kFrontRight : 0;
+}
 
 [[noreturn]] void RefuseWaveFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
@@ -254,7 +269,12 @@ void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleForma
   }
   const uint32_t bits = static_cast<uint32_t>(BitsPerSampleOfFormat(sampleFormat));
   mIsFloat = sampleFormat == kSampleFormatFloat32 || sampleFormat == kSampleFormatFloat64;
-  mFormat.mFormatTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;
+  // The WAV rules: integers wider than 16 bits and more than two channels take the extensible
+  // layout (readers take a plain tag 1 as at most 16-bit stereo); every format but plain PCM
+  // carries the extension size, and its data length in frames in a "fact" chunk.
+  const bool extensible = channels > 2 || (!mIsFloat && bits > 16);
+  const uint16_t dataTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;
+  mFormat.mFormatTag = extensible ? kFormatTagExtensible : dataTag;
   mFormat.mChannels = static_cast<uint16_t>(channels);
   mFormat.mSampleRate = static_cast<uint32_t>(sampleRate);
   mFormat.mBitsPerSample = static_cast<uint16_t>(bits);
@@ -265,13 +285,29 @@ void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleForma
   OpenChunkFile(path, TFile::kModeWrite, TFile::kNativeByteOrder);
   SeekForWriting(mFile, 8);
   mFile.WriteExactly("WAVE", 4);
-  WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"fmt ")), 16}, mFile);
+  const uint32_t formatSize = extensible ? kExtensibleFormatChunkSize : (mIsFloat ? kFloatFormatChunkSize : 16);
+  WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"fmt ")), formatSize}, mFile);
   WriteUInt16(mFile, mFormat.mFormatTag);
   WriteUInt16(mFile, mFormat.mChannels);
   WriteUInt32(mFile, mFormat.mSampleRate);
   WriteUInt32(mFile, mFormat.mByteRate);
   WriteUInt16(mFile, mFormat.mBlockAlign);
   WriteUInt16(mFile, mFormat.mBitsPerSample);
+  if (extensible) {
+    WriteUInt16(mFile, kExtensionSize);
+    WriteUInt16(mFile, mFormat.mBitsPerSample);  // every bit of the container is valid
+    WriteUInt32(mFile, SpeakerMaskOfChannels(channels));
+    WriteUInt16(mFile, dataTag);
+    mFile.WriteExactly(kSubFormatGuidTail, sizeof kSubFormatGuidTail);
+  } else if (mIsFloat) {
+    WriteUInt16(mFile, 0);
+  }
+  mFactPosition = 0;
+  if (mIsFloat) {
+    WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"fact")), 4}, mFile);
+    mFactPosition = mFile.Position();
+    WriteUInt32(mFile, 0);
+  }
   WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"data")), 0}, mFile);
   mDataSize = 0;
   mDataPosition = mFile.Position();
@@ -292,6 +328,10 @@ void TWaveFile::WriteTrailingChunks() {
   mDataSize = static_cast<uint32_t>(mStream ? mStream->WrittenCount() : 0);
   SeekForWriting(mFile, mDataPosition - 4);
   WriteUInt32(mFile, mDataSize);
+  if (mFactPosition != 0 && mFormat.mBlockAlign != 0) {
+    SeekForWriting(mFile, mFactPosition);
+    WriteUInt32(mFile, mDataSize / mFormat.mBlockAlign);
+  }
   SeekForWriting(mFile, static_cast<int64_t>(mFile.Size()));
   if (mDataSize & 1) {
     mFile.WriteByte(0);

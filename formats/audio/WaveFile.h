@@ -5,7 +5,9 @@
 // chunk holds one) decides between integer and float; the first loop comes from the "smpl"
 // chunk and the markers from the "cue " chunk. A file cut short reads the whole frames it
 // holds. Writes PCM and float files (integers of 8 to 32 bits, floats of 32 and
-// 64) with the same two chunks behind the data.
+// 64) with the same two chunks behind the data, in the layout the WAV rules ask for: the
+// extensible one for integers above 16 bits and for more than two channels, the float tag with
+// its extension size and a "fact" chunk for floats, the plain PCM tag otherwise.
 //
 // The streams of a file share its one handle (TAudioFileStream).
 
@@ -105,6 +107,8 @@ private:
   bool mIsFloat = false;
   uint32_t mDataSize = 0;
   int64_t mDataPosition = 0;
+  // Where the "fact" chunk's frame count goes; 0 for a file without one.
+  int64_t mFactPosition = 0;
   uint64_t mFrameCount = 0;
   TSampler mSampler;
   std::vector<TCuePoint> mCuePoints;

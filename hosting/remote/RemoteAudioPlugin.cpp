@@ -426,7 +426,7 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   mSupportsPresetFiles = reply.mSupportsPresetFiles;
   mHasEditor = reply.mHasEditor;
   SetCanAutoSuspend(reply.mAutoSuspend);
-  SetSupportsMultiProcessing(reply.mMultiProcessors);
+  AdoptSupportsMultiProcessing(reply.mMultiProcessors);
   SetForcesStereoBuses(reply.mForceStereoBuses);
 
   if (!reply.mContainedPluginsPath.IsEmpty()) {
@@ -874,6 +874,7 @@ void TRemoteAudioPlugin::FallbackOutput(float* const* inputs, float* const* outp
 }
 
 void TRemoteAudioPlugin::Process(float* const* inputs, float* const* outputs, int frames) {
+  LUMBO_ASSERT_AUDIO_PROCESSING();
   frames = std::max(0, frames);
   if (!HasServer() || !mAudioChannel) {
     FallbackOutput(inputs, outputs, frames);
@@ -1146,7 +1147,10 @@ bool TRemoteAudioPlugin::SaveBank(const TString& path) {
   return HasServer();
 }
 TString TRemoteAudioPlugin::LogInfo() const { return AskText(ERequest::kLogInfo, 8); }
-void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) { SendBool(ERequest::kEditorKeyboardAccess, value); }
+void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  SendBool(ERequest::kEditorKeyboardAccess, value);
+}
 
 TAudioPluginEditor* TRemoteAudioPlugin::Editor() const {
   if (!mEditor && mHasEditor) {
@@ -1158,6 +1162,7 @@ TAudioPluginEditor* TRemoteAudioPlugin::Editor() const {
 }
 
 void TRemoteAudioPlugin::SendOpenEditor(int x, int y, uint32_t parentWindow) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRequestScope scope(this, ERequest::kOpenEditor);
   scope.Request().SetInt32(8, x);
   scope.Request().SetInt32(12, y);
@@ -1165,9 +1170,13 @@ void TRemoteAudioPlugin::SendOpenEditor(int x, int y, uint32_t parentWindow) {
   scope.Send();
 }
 
-void TRemoteAudioPlugin::SendCloseEditor() { Send(ERequest::kCloseEditor); }
+void TRemoteAudioPlugin::SendCloseEditor() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  Send(ERequest::kCloseEditor);
+}
 
 TPointT<int> TRemoteAudioPlugin::AskEditorPosition() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRequestScope scope(this, ERequest::kEditorPosition);
   if (!scope.Send()) {
     return {0, 0};
@@ -1176,6 +1185,7 @@ TPointT<int> TRemoteAudioPlugin::AskEditorPosition() const {
 }
 
 void TRemoteAudioPlugin::SendMoveEditor(int x, int y) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRequestScope scope(this, ERequest::kMoveEditor);
   scope.Request().SetInt32(8, x);
   scope.Request().SetInt32(12, y);

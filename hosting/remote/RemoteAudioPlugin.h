@@ -21,7 +21,7 @@
 // once per death ("Ouch. The plugin ...") on the GUI role.
 //
 // Threads: Instantiate and Release on the GUI thread; Process on the audio or a mixing thread;
-// other operations from any role.
+// the editor's requests (TRemoteEditorPort) on the GUI role; other operations from any role.
 
 #include "hosting/host/PluginEditorPorts.h"
 #include "model/devices/AudioPlugin.h"

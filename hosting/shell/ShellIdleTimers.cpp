@@ -113,6 +113,14 @@ void ShellTimerTick(TTimer&) {
 
 }  // namespace
 
+bool RunEditorIdleInGuiRole(void (*step)(void* context), void* context) {
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, step, context);
+  }
+  // The role's commands ran with the step, or wait for the thread that serves the role.
+  return true;
+}
+
 void RegisterShellTimer(TShellIdleClient* client) {
   if (!client) {
     return;

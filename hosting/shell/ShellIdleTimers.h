@@ -31,6 +31,12 @@ public:
   virtual void OnIdleTick() {}
 };
 
+// For a client whose editor idle step is GUI work (a hosted plug-in's editor, which expects its
+// calls on the one thread the host's GUI calls come on, never beside them): the GUI role's
+// commands, then the step, on the timer thread acting as the GUI role, when no thread serves
+// that role (else a later tick runs them). The client's RunEditorIdle answers this.
+bool RunEditorIdleInGuiRole(void (*step)(void* context), void* context);
+
 // A client already registered keeps its entry.
 void RegisterShellTimer(TShellIdleClient* client);
 void UnregisterShellTimer(TShellIdleClient* client);

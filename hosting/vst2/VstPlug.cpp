@@ -617,17 +617,11 @@ void TVstPlug::ApplyCompatibilityRules() {
   }
   if (DisablesMultiProcessing(id)) {
     VstPlugLog(FormatWithString(TString(u"Disabled multi processor support for plugin '%s'"), mDisplayName));
-    if (SupportsMultiProcessing()) {
-      SetSupportsMultiProcessing(false);
-      OnMultiProcessorSupportChanged();
-    }
+    SetSupportsMultiProcessing(false);
   }
   if (mSynthEditVersion >= 1 && mSynthEditVersion <= 110999) {
     VstPlugLog(FormatWithString(TString(u"Disabled multi processor support for SynthEdit plugin '%s'"), mDisplayName));
-    if (SupportsMultiProcessing()) {
-      SetSupportsMultiProcessing(false);
-      OnMultiProcessorSupportChanged();
-    }
+    SetSupportsMultiProcessing(false);
   }
   AnalyseVendorExtensions();
 }

@@ -34,6 +34,7 @@ public:
 
   int PluginType() const override { return kVST; }
   bool NeedsIdle() const override;
+  // On the audio or a mixing thread.
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
   bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;

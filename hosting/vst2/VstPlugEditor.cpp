@@ -1,6 +1,7 @@
 #include "hosting/vst2/VstPlugEditor.h"
 
 #include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "hosting/vst2/VstPlug.h"
 
@@ -47,10 +48,11 @@ TRectT<int> TVstPlugEditor::PluginRect() const {
   return TRectT<int>(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
 }
 
-bool TVstPlugEditor::RunEditorIdle() {
+bool TVstPlugEditor::RunEditorIdle() { return RunEditorIdleInGuiRole(&TVstPlugEditor::RunIdleStepOf, this); }
+
+void TVstPlugEditor::RunIdleStep() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsOpen()) {
     mPlug.Dispatch(effEditIdle, 0, 0, nullptr, 0.0f);
   }
-  // The GUI role's commands still run on the timer's normal path.
-  return false;
 }

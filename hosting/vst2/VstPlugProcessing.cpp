@@ -9,6 +9,7 @@
 
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst2/VstHost.h"
 #include "hosting/vst2/VstPlugEditor.h"
@@ -390,6 +391,7 @@ void TVstPlug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
 }
 
 void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) {
+  LUMBO_ASSERT_AUDIO_PROCESSING();
   AEffect* effect = Effect();
   if (!effect) {
     return;

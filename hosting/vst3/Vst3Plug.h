@@ -9,7 +9,8 @@
 // host never runs with a plug-in's word and a plug-in finds its own again on its next call on
 // that role.
 //
-// Threads: Instantiate and Release on the GUI thread; guarded calls on any role.
+// Threads: Instantiate and Release on the GUI thread, the editor view on the GUI role, Process
+// on the audio or a mixing thread; guarded calls on any role.
 
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/host/Vst3EditorPort.h"

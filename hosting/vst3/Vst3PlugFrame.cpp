@@ -1,5 +1,6 @@
 #include "hosting/vst3/Vst3PlugFrame.h"
 
+#include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Plug.h"
 
 #include <poll.h>
@@ -115,6 +116,7 @@ tresult PLUGIN_API TVst3PlugFrame::unregisterTimer(Linux::ITimerHandler* handler
 }
 
 void TVst3PlugFrame::RunLoopOnce() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const std::lock_guard<std::recursive_mutex> lock(mLock);
   // The descriptors first: one poll without waiting, then the handlers of the readable ones
   // that are still registered (a handler may unregister another).
@@ -154,11 +156,7 @@ void TVst3PlugFrame::RunLoopOnce() {
   }
 }
 
-bool TVst3PlugFrame::RunEditorIdle() {
-  RunLoopOnce();
-  // The GUI role's commands still run on the timer's normal path.
-  return false;
-}
+bool TVst3PlugFrame::RunEditorIdle() { return RunEditorIdleInGuiRole(&TVst3PlugFrame::RunLoopOnceOf, this); }
 
 tresult PLUGIN_API TVst3PlugFrame::queryInterface(const TUID iid, void** object) {
   if (object == nullptr) {

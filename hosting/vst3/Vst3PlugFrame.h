@@ -38,7 +38,8 @@ public:
   Steinberg::ViewRect RequestedSize() const;
   int EventHandlerCount() const;
   int TimerCount() const;
-  // One turn of the loop (the shell idle timer's editor step); also callable directly.
+  // One turn of the loop (the shell idle timer's editor step, acting as the GUI role); GUI
+  // role only.
   void RunLoopOnce();
 
   // IPlugFrame
@@ -59,6 +60,7 @@ public:
   bool RunEditorIdle() override;
 
 private:
+  static void RunLoopOnceOf(void* frame) { static_cast<TVst3PlugFrame*>(frame)->RunLoopOnce(); }
   ~TVst3PlugFrame();
   struct TEventHandler {
     Steinberg::Linux::IEventHandler* mHandler;

@@ -9,6 +9,7 @@
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Conversions.h"
 #include "hosting/vst3/Vst3Messages.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
@@ -379,6 +380,7 @@ void TVst3Plug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
 }
 
 void TVst3Plug::Process(float* const* inputs, float* const* outputs, int frames) {
+  LUMBO_ASSERT_AUDIO_PROCESSING();
   if (mProcessor == nullptr) {
     return;
   }
@@ -549,6 +551,7 @@ IPlugView* TVst3Plug::CreatePlugView() {
 }
 
 bool TVst3Plug::OpenEditorView(uint64_t x11WindowId) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   CloseEditorView();
   IPlugView* view = CreatePlugView();
   if (view == nullptr) {
@@ -584,6 +587,8 @@ void TVst3Plug::CloseEditorView() {
   if (mEditorView == nullptr) {
     return;
   }
+  // Only an open view is the GUI's: releasing an instance without one may happen anywhere.
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // No timer turn runs for the frame after this.
   UnregisterShellTimer(mEditorFrame);
   IPlugView* view = mEditorView;

@@ -335,7 +335,13 @@ public:
   bool CanAutoSuspend() const { return mAutoSuspend.load(std::memory_order_relaxed); }
   void SetCanAutoSuspend(bool value) { mAutoSuspend.store(value, std::memory_order_relaxed); }
   bool SupportsMultiProcessing() const { return mMultiProcessing.load(std::memory_order_relaxed); }
-  void SetSupportsMultiProcessing(bool value) { mMultiProcessing.store(value, std::memory_order_relaxed); }
+  // A changed setting is passed on to the back end (OnMultiProcessorSupportChanged), whoever
+  // changes it: the options dialog, the audio-side device or the kind's own exclusion list.
+  void SetSupportsMultiProcessing(bool value) {
+    if (mMultiProcessing.exchange(value, std::memory_order_relaxed) != value) {
+      OnMultiProcessorSupportChanged();
+    }
+  }
   // Samples, never below 0.
   int Latency() const { return mLatency.load(std::memory_order_relaxed); }
   int SampleRate() const { return mSampleRate; }
@@ -431,6 +437,10 @@ protected:
   virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
   // Silences the first OutputChannelCount output channels (null channels are skipped).
   void ZeroOutputs(float* const* outputs, int frames) const;
+
+  // Takes the setting a back end already holds (the plug-in server's answer), so nothing is
+  // passed back to it.
+  void AdoptSupportsMultiProcessing(bool value) { mMultiProcessing.store(value, std::memory_order_relaxed); }
 
   // Set by the kinds when they open the plug-in.
   bool mBridged = false;

@@ -120,30 +120,44 @@ bool TAudioPluginDevice::InstantiatePlugin() {
   const TPtr<TAudioPlugin> opened =
       OpenAudioPlugin(mPluginType.Value(), mPluginIdentifier.Value(), sampleRate, kPluginDefaultBlockSize);
   if (opened.Get() != mpPlugin.Get()) {
-    SetPluginInstance(opened.Get());
+    ReplacePluginInstance(opened.Get());
   }
-  if (mpPlugin) {
-    for (int i = 0; i < mpPlugin->InputBusCount(); ++i) {
-      SetInputBusConnected(i, i == 0 && !mpPlugin->IsSynth());
-    }
-    for (int i = 0; i < mpPlugin->OutputBusCount(); ++i) {
-      SetOutputBusConnected(i, i == 0);
-    }
-    SetAutoSuspend(mpPlugin->CanAutoSuspend());
-  }
+  ConnectPluginInstance();
   mPluginInstanceChanged.Notify(TObservable::kDidChange);
   return mpPlugin.Get() != nullptr;
 }
 
 void TAudioPluginDevice::SetPluginInstance(TAudioPlugin* plugin) {
+  mPluginInstanceChanged.Notify(TObservable::kWillChange);
+  if (plugin != mpPlugin.Get()) {
+    ReplacePluginInstance(plugin);
+  }
+  ConnectPluginInstance();
+  mPluginInstanceChanged.Notify(TObservable::kDidChange);
+}
+
+void TAudioPluginDevice::ReplacePluginInstance(TAudioPlugin* plugin) {
   if (mpPlugin) {
     AttachPluginReactions(false);
   }
   mpPlugin = TPtr<TAudioPlugin>(plugin);
+  if (mpPlugin) {
+    AttachPluginReactions(true);
+  }
+}
+
+void TAudioPluginDevice::ConnectPluginInstance() {
   if (!mpPlugin) {
     return;
   }
-  AttachPluginReactions(true);
+  // The player device hears of the buses and the auto-suspend option through these.
+  for (int i = 0; i < mpPlugin->InputBusCount(); ++i) {
+    SetInputBusConnected(i, i == 0 && !mpPlugin->IsSynth());
+  }
+  for (int i = 0; i < mpPlugin->OutputBusCount(); ++i) {
+    SetOutputBusConnected(i, i == 0);
+  }
+  SetAutoSuspend(mpPlugin->CanAutoSuspend());
 }
 
 void TAudioPluginDevice::AttachPluginReactions(bool attach) {
@@ -550,9 +564,8 @@ void TAudioPluginDevice::SetSupportsMultiProcessing(bool on) {
     PostPluginPlayerCommand(new TAudioPluginDeviceChangeMultiProcessorCommand(this, on));
     return;
   }
-  if (mpPlugin && mpPlugin->SupportsMultiProcessing() != on) {
+  if (mpPlugin) {
     mpPlugin->SetSupportsMultiProcessing(on);
-    mpPlugin->OnMultiProcessorSupportChanged();
   }
 }
 

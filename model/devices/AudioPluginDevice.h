@@ -77,8 +77,9 @@ public:
   bool InstantiatePlugin();
   bool HasPluginInstance() const { return mpPlugin.Get() != nullptr; }
   TAudioPlugin* PluginInstance() const { return mpPlugin.Get(); }
-  // Replaces the instance without the host (null closes it); the reactions follow, the buses
-  // and the auto-suspend setting are left as they are.
+  // Replaces the instance without the host (null closes it), as an opened one is taken: the
+  // reactions follow, the buses and the auto-suspend setting are set up (and reach the player
+  // device) and the instance observable hears codes 2 and 3.
   void SetPluginInstance(TAudioPlugin* plugin);
   void SetNoInstantiate(bool noInstantiate) { mNoInstantiate = noInstantiate; }
   bool IsNoInstantiate() const { return mNoInstantiate; }
@@ -213,6 +214,9 @@ private:
   void OnTrackChanged(TObservable* sender, int code);
   // The track of the track chain that holds the device; null elsewhere.
   TSequencerTrack* OwningTrack() const;
+  void ReplacePluginInstance(TAudioPlugin* plugin);
+  // Connects the default buses and passes the instance's auto-suspend option on.
+  void ConnectPluginInstance();
   void AttachPluginReactions(bool attach);
   // mActiveProgram follows the plug-in's program, not sent back (GUI role).
   void TakePluginProgram();

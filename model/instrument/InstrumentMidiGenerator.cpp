@@ -8,6 +8,8 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 
+#include <algorithm>
+
 namespace {
 
 TString MidiGeneratorElement(const char16_t* memberName) {
@@ -58,15 +60,26 @@ void TInstrumentMidiGenerator::OnBeforeLoading() {
   mDeviceName = TString();
 }
 
+namespace {
+
+bool IsSystemPortName(const TString& name) {
+  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  const int runMode = devices ? devices->MidiLayerRunMode() : 2;
+  return (runMode & 1) != 0 && !name.StartsWith(TString(u"Plugin: "));
+}
+
+}  // namespace
+
+bool TInstrumentMidiGenerator::IsHardwareDevice() const {
+  return HasOutputDevice() && IsSystemPortName(mDeviceName.Value());
+}
+
 void TInstrumentMidiGenerator::SetDeviceName(const TString& name) {
   mDeviceName = name;
   if (name.IsEmpty()) {
     return;
   }
-  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
-  const int runMode = devices ? devices->MidiLayerRunMode() : 2;
-  const bool systemPorts = (runMode & 1) != 0;
-  if (systemPorts && !name.StartsWith(TString(u"Plugin: "))) {
+  if (IsSystemPortName(name)) {
     if (mInstrumentType.EnumValue() == TInstrumentTypes::kMidiInstrumentInternal) {
       mInstrumentType.SetEnumValue(TInstrumentTypes::kMidiInstrumentExternal);
     }
@@ -111,7 +124,8 @@ void TInstrumentMidiGenerator::SendProgramChanges(bool deferred) {
   const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   const bool rendering = engine && engine->IsRenderingOffline();
   const float now = devices->MidiClockMilliseconds();
-  const uint8_t channel = static_cast<uint8_t>(mChannel.Value() & 0x0F);
+  // A channel from a damaged or foreign song must not turn the status into another message's.
+  const uint8_t channel = static_cast<uint8_t>(std::clamp(mChannel.Value(), 0, 15));
   if (const int bank = mBank.Value(); bank != -1) {
     const uint8_t msb[3] = {static_cast<uint8_t>(0xB0 | channel), 0, static_cast<uint8_t>((bank >> 7) & 0x7F)};
     const uint8_t lsb[3] = {static_cast<uint8_t>(0xB0 | channel), 32, static_cast<uint8_t>(bank & 0x7F)};

@@ -26,6 +26,10 @@ public:
   // unless the MIDI layer uses the system's ports and the name is not a plug-in's
   // ("Plugin: "), where only "int. MIDI" becomes "ext. MIDI".
   void SetDeviceName(const TString& name);
+  // Whether the device is a system port (the MIDI layer uses the system's ports and the name
+  // is not a plug-in's "Plugin: " port): only then the routing mode and a negative latency
+  // apply. Always false in a plug-in, whose MIDI layer has host ports only.
+  bool IsHardwareDevice() const;
   // Sends the bank selection (in mBankOrder) and the program to the output device through
   // the device layer, when the device exists and one of them is set. Deferred, the request
   // travels through the GUI role and back to the calling role before it is carried out.

@@ -35,8 +35,9 @@ namespace {
 constexpr int kSampleFileErrorSeverity = 2;
 
 // The sample format written for a buffer depth: WAV keeps 8 bits unsigned and 32 bits as
-// floats, FLAC takes signed integers. Depths between the standard ones (a 12-bit recording) are
-// written in the next wider format, so that they still save.
+// floats, FLAC takes signed integers of at most 24 bits (common decoders refuse 32-bit FLAC
+// files). Depths between the standard ones (a 12-bit recording) are written in the next wider
+// format, so that they still save.
 ESampleFormat SampleFileFormatOfBits(int bits, bool asFlac) {
   if (bits <= 8) {
     return asFlac ? kSampleFormatSigned8 : kSampleFormatUnsigned8;
@@ -47,8 +48,11 @@ ESampleFormat SampleFileFormatOfBits(int bits, bool asFlac) {
   if (bits <= 24) {
     return kSampleFormatInt24;
   }
-  return asFlac ? kSampleFormatInt32 : kSampleFormatFloat32;
+  return asFlac ? kSampleFormatInt24 : kSampleFormatFloat32;
 }
+
+// FLAC holds at most 24 bits: a deeper sample's own file is a float WAV, which keeps it whole.
+constexpr int kDeepestFlacBackingBits = 24;
 
 const char16_t kSampleFileReferencePrefix[] = u"//File:";
 
@@ -464,7 +468,7 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
   if (!song) {
     return;
   }
-  const bool asFlac = IsFlacEligible();
+  const bool asFlac = IsFlacEligible() && mpBuffer->BitsPerSample() <= kDeepestFlacBackingBits;
   const TString target = song->NewTempSampleRefPath(TString(asFlac ? u".flac" : u".wav"));
   const auto write = [&] {
     try {

@@ -477,10 +477,7 @@ void TAudioPluginDspDevice::ChangeStaticProcessing(bool staticProcessing) {
 }
 
 void TAudioPluginDspDevice::ChangeMultiProcessor(bool multiProcessing) {
-  if (mpPlugin->SupportsMultiProcessing() != multiProcessing) {
-    mpPlugin->SetSupportsMultiProcessing(multiProcessing);
-    mpPlugin->OnMultiProcessorSupportChanged();
-  }
+  mpPlugin->SetSupportsMultiProcessing(multiProcessing);
   if (TPlayerSongEngine* engine = Engine()) {
     engine->RequestMixerReplan();
   }

@@ -34,7 +34,7 @@
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
-#include "views/prefs/FileConfigsView.h"
+#include "views/files/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/KeyboardConfigsView.h"
 #include "views/prefs/PreferencesDialog.h"
@@ -42,6 +42,7 @@
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -64,8 +65,15 @@ TString TLumboApp::ProductFullName() const { return TString(u"Korvane Lumbo"); }
 void TLumboApp::LoadPreferences() {
   ShowStatusMessage(ExpandProductPlaceholders(TString(u"Loading the preferences...")), 0);
   AddPreferencesUser();
+  mHoldsPreferencesUser = true;
   if (TApplicationPreferences* preferences = CreateApplicationPreferencesSingleton(&CreateLumboPrefs)) {
     preferences->Load();
+  }
+}
+
+void TLumboApp::SaveAndReleasePreferences() {
+  if (std::exchange(mHoldsPreferencesUser, false)) {
+    ReleasePreferences();
   }
 }
 
@@ -129,11 +137,12 @@ void TLumboApp::ShowPreferences() {
     open->Reshow();
     return;
   }
-  const TPreferencesDialog::TPanes panes{new TKeyboardConfigsView(), new TLumboFileConfigsView(),
-                                         new TLumboGuiConfigsView(), new TThemeConfigsView()};
-  TApplicationPreferences* prefs = TApplicationPreferences::Instance();
+  auto* prefs = dynamic_cast<TLumboPrefs*>(TApplicationPreferences::Instance());
+  const TPreferencesDialog::TPanes panes{
+      new TKeyboardConfigsView(), new TLumboFileConfigsView(),
+      new TLumboGuiConfigsView(prefs ? &prefs->mAlwaysStartInCompactMode : nullptr), new TThemeConfigsView()};
   // The parent window keeps the dialog while it is open.
-  new TPreferencesDialog(panes, dynamic_cast<TLumboPrefs*>(prefs), ConfigFilePath());
+  new TPreferencesDialog(panes, prefs, ConfigFilePath());
 }
 
 void TLumboApp::OnIdle() {

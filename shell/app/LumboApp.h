@@ -42,6 +42,8 @@ public:
   TString ProductFullName() const;
 
   void LoadPreferences() override;
+  // Saves and releases the preferences with the user that LoadPreferences added.
+  void SaveAndReleasePreferences() override;
   bool Initialize(const TStringDeque& arguments) override;
   // The framework's after-start hook: the welcome message.
   void OnStarted() override { OnInitialized(); }
@@ -60,6 +62,10 @@ public:
   // LumboEditorKeyBindingTables at construction.
   std::vector<TLumboKeyBindingTable> mKeyBindingTables = LumboEditorKeyBindingTables();
   void ShowAboutDialog() override {}
+
+private:
+  // LoadPreferences counted this application among the preferences' users.
+  bool mHoldsPreferencesUser = false;
 };
 
 class TLumboPluginApp : public TLumboApp {

@@ -47,6 +47,7 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/prefs/RenderToDiskOptions.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
@@ -60,6 +61,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
+#include "views/browser/OpenFileDialog.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/chain/FilterDeviceListPopup.h"
@@ -78,7 +80,6 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
 #include <cstdint>
@@ -188,6 +189,8 @@ void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = 
 void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
 
 const TApiStep kApiStartSteps[] = {
+    // The plug-in runs the desktop's file dialogs; the own ones stand in where there are none.
+    {"own file dialogs switch", [] { SetUsesOwnFileDialogs(false); }},
     {"skin creator", [] { SetSkinFactory(&CreateLumboSkin); }},
     {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
     // The plug-in flag: among others, the editor's text fields edit through floating windows,
@@ -300,6 +303,7 @@ const TApiStep kApiStartSteps[] = {
        TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
+    {"own file dialogs", &InstallOwnFileDialogs},
     {"scripting engines", &RegisterScriptingEngineFactory},
     {"render-to-disk options", &ApiCreateRenderToDiskOptions},
     {"product translators", &RegisterProductTranslators},
@@ -330,7 +334,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},
     // The services whose editors are gone stop their servers here.
     {"language-server services", &TLspService::ReleaseAll},
-    {"open-file dialog state", nullptr},
+    {"open-file dialog state", &RemoveOwnFileDialogs},
     {"track device preferences", &ReleaseNativeDeviceSingletons},
     // Before the player's singletons: the server's events use the live input and the preferences.
     {"OSC server", &StopOscServer},

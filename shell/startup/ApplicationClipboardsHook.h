@@ -3,7 +3,8 @@
 // TApplicationClipboardsHook: gives the model the application's clipboards. The model keeps
 // its copy and paste to the clipboards named after its document types and reaches them through
 // its clipboard hook; this instance's hook forwards to the application's XML clipboards
-// (app/clipboard/Clipboards.h): a registered type becomes an XML clipboard of that name.
+// (app/clipboard/Clipboards.h): a registered type becomes an XML clipboard of that name. The
+// audio clipboard reaches the sample operations through the audio clipboard it holds.
 //
 // One per plug-in instance, made by the start-up right after the windowing start-up (before
 // the model registers its clipboard types) and by the registered creator for later instances.
@@ -12,6 +13,7 @@
 #include "base/core/Singleton.h"
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "shell/startup/ShellGlobalStorageSlots.h"
+#include "views/common/ApplicationAudioClipboard.h"
 
 #include <memory>
 #include <vector>
@@ -33,4 +35,5 @@ public:
 private:
   class TXmlClipboardAccess;
   std::vector<std::unique_ptr<TXmlClipboardAccess>> mAccesses;
+  TApplicationAudioClipboard mAudioClipboard;
 };

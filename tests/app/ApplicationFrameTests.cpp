@@ -1,6 +1,7 @@
 #include "app/application/Application.h"
 
 #include "app/application/FrameStep.h"
+#include "app/application/TimerDispatcher.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "base/system/SystemCallbacks.h"
@@ -132,6 +133,34 @@ TEST_F(ApplicationFrameTest, WhileRunningTheApplicationLendsItsFrameStepToTheLay
   application.ShutDown();
   EXPECT_EQ(registered.mStep, nullptr) << "gone with the shut-down";
   EXPECT_FALSE(RunThrottledFrameStep());
+}
+
+// Counts the runs of its timer handler.
+struct TFrameTimerTarget {
+  void Run() { ++mRuns; }
+  int mRuns = 0;
+};
+
+// Views start their timers while the editor is built, before its window shows a frame: the
+// dispatcher that the windowing start-up made keeps them and runs them in the first frames.
+TEST_F(ApplicationFrameTest, TimersStartedBeforeTheFirstFrameRunInIt) {
+  StartApplication();
+  TTimerDispatcher* timers = TTimerDispatcher::Instance();
+  ASSERT_NE(timers, nullptr);
+  TFrameTimerTarget everyFrame;
+  TFrameTimerTarget everyTenMilliseconds;
+  timers->AddFrameTimer(TTimerHandler(&everyFrame, &TFrameTimerTarget::Run), 1);
+  timers->AddTimer(TTimerHandler(&everyTenMilliseconds, &TFrameTimerTarget::Run), 10);
+  ShowMainWindow();
+  TFakeStopwatchClock::Advance(15.0);
+  EXPECT_TRUE(RunFrameWithCommand(20.0));
+  EXPECT_EQ(everyFrame.mRuns, 1);
+  EXPECT_EQ(everyTenMilliseconds.mRuns, 1) << "the time before the first frame counts";
+  EXPECT_TRUE(RunFrameWithCommand(20.0));
+  EXPECT_EQ(everyFrame.mRuns, 2);
+  EXPECT_EQ(everyTenMilliseconds.mRuns, 2);
+  timers->RemoveTimer(TTimerHandler(&everyFrame, &TFrameTimerTarget::Run));
+  timers->RemoveTimer(TTimerHandler(&everyTenMilliseconds, &TFrameTimerTarget::Run));
 }
 
 // A drawn frame without spare time: the steps in their order, idle work every fifth frame.

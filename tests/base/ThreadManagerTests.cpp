@@ -273,9 +273,16 @@ TEST_F(ThreadManagerTest, RoleAssertionStopsCodeRunningInTheWrongRole) {
   EXPECT_DEATH(LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio), "must run in the Audio role, runs in GUI");
   // The slave assertion passes only on a registered audio slave.
   EXPECT_DEATH(LUMBO_ASSERT_AUDIO_SLAVE(), "must run on an audio slave, runs in GUI");
+  // The processing assertion passes in the Audio role and on an audio slave alike.
+  EXPECT_DEATH(LUMBO_ASSERT_AUDIO_PROCESSING(), "must run in the Audio role or on an audio slave, runs in GUI");
   ASSERT_GE(Manager().EnterAudioSlave(), 0);
   LUMBO_ASSERT_AUDIO_SLAVE();
+  LUMBO_ASSERT_AUDIO_PROCESSING();
   Manager().LeaveAudioSlave();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    LUMBO_ASSERT_AUDIO_PROCESSING();
+  }
   Manager().EnterRole(kThreadRoleGui);
 }
 

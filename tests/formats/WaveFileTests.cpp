@@ -132,6 +132,12 @@ while p + 8 <= len(d):
     line = cid.decode("latin-1") + " " + str(size)
     if cid == b"fmt ":
         line += " " + " ".join(map(str, struct.unpack("<HHIIHH", body[:16])))
+        if size >= 18:
+            line += " ext " + str(struct.unpack("<H", body[16:18])[0])
+        if size >= 40:
+            line += " " + " ".join(map(str, struct.unpack("<HIH", body[18:26]))) + " " + body[26:40].hex()
+    if cid == b"fact":
+        line += " " + str(struct.unpack("<I", body[:4])[0])
     if cid == b"cue ":
         n = struct.unpack("<I", body[:4])[0]
         line += " " + str(n)
@@ -242,6 +248,30 @@ TEST_F(WaveFileTest, WaveBytesInMemoryReadAsTheFileDoesThroughEitherReader) {
 
 // ---- what we write
 
+// The "fmt " chunk's layouts as the WAV rules give them, as the Python lister prints them: the
+// tag, then for the extensible one the format tag of its data.
+std::string FormatChunkLine(uint16_t tag, uint16_t dataTag, int channels, int rate, int bits) {
+  const int frameBytes = channels * bits / 8;
+  const std::string line = std::to_string(tag) + " " + std::to_string(channels) + " " + std::to_string(rate) + " " +
+                           std::to_string(rate * frameBytes) + " " + std::to_string(frameBytes) + " " +
+                           std::to_string(bits);
+  if (tag == 0xFFFE) {
+    const uint32_t mask = channels == 1 ? 4 : (channels == 2 ? 3 : 0);
+    return "40 " + line + " ext 22 " + std::to_string(bits) + " " + std::to_string(mask) + " " +
+           std::to_string(dataTag) + " 000000001000800000aa00389b71";
+  }
+  return tag == 3 ? "18 " + line + " ext 0" : "16 " + line;
+}
+
+// What ffprobe names the stream: codec and channel count; empty when it refused the file.
+std::string FfprobeStream(const std::string& path) {
+  std::string output;
+  if (RunCommand("ffprobe -v error -show_entries stream=codec_name,channels -of csv=p=0 '" + path + "'", &output) != 0) {
+    return std::string();
+  }
+  return output;
+}
+
 TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
   struct TCase {
     ESampleFormat mFormat;
@@ -249,14 +279,16 @@ TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
     uint16_t mTag;
     const char* mSoxEncoding;
     int mSoxPrecision;
+    const char* mCodec;
   };
+  // Integers above 16 bits take the extensible layout, floats the float tag with its "fact".
   const TCase cases[] = {
-      {kSampleFormatUnsigned8, 1, 1, "8-bit Unsigned Integer PCM", 8},
-      {kSampleFormatSigned8, 2, 1, "8-bit Unsigned Integer PCM", 8},
-      {kSampleFormatInt16, 2, 1, "16-bit Signed Integer PCM", 16},
-      {kSampleFormatInt24, 2, 1, "24-bit Signed Integer PCM", 24},
-      {kSampleFormatInt32, 1, 1, "32-bit Signed Integer PCM", 32},
-      {kSampleFormatFloat32, 2, 3, "32-bit Floating Point PCM", 25},
+      {kSampleFormatUnsigned8, 1, 1, "8-bit Unsigned Integer PCM", 8, "pcm_u8"},
+      {kSampleFormatSigned8, 2, 1, "8-bit Unsigned Integer PCM", 8, "pcm_u8"},
+      {kSampleFormatInt16, 2, 1, "16-bit Signed Integer PCM", 16, "pcm_s16le"},
+      {kSampleFormatInt24, 2, 0xFFFE, "24-bit Signed Integer PCM", 24, "pcm_s24le"},
+      {kSampleFormatInt32, 1, 0xFFFE, "32-bit Signed Integer PCM", 32, "pcm_s32le"},
+      {kSampleFormatFloat32, 2, 3, "32-bit Floating Point PCM", 25, "pcm_f32le"},
   };
   constexpr int kFrames = 1000;
   std::vector<float> left(kFrames);
@@ -288,18 +320,20 @@ TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
     const int bits = BitsPerSampleOfFormat(c.mFormat);
     const int bytesPerFrame = c.mChannels * bits / 8;
     const int dataSize = kFrames * bytesPerFrame;
-    const int fileSize = 44 + dataSize + 8 + 52 + 8 + 60;
+    const int formatSize = c.mTag == 0xFFFE ? 40 : (c.mTag == 3 ? 18 : 16);
+    const int factSize = c.mTag == 3 ? 12 : 0;
+    const int fileSize = 12 + 8 + formatSize + factSize + 8 + dataSize + 8 + 52 + 8 + 60;
     const TBytes bytes = mFolder.ReadBytes(name);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(fileSize));
     EXPECT_EQ(Get16(bytes, 20), c.mTag);
 
     if (HasTool("python3")) {
-      const std::string expected =
-          "RIFF " + std::to_string(fileSize - 8) + " " + std::to_string(fileSize) + " WAVE\n" + "fmt  16 " +
-          std::to_string(c.mTag) + " " + std::to_string(c.mChannels) + " 48000 " +
-          std::to_string(48000 * bytesPerFrame) + " " + std::to_string(bytesPerFrame) + " " + std::to_string(bits) +
-          "\n" + "data " + std::to_string(dataSize) + "\n" +
-          "cue  52 2 [0 10 data 0 0 10] [1 500 data 0 0 500]\n" + "smpl 60 0 0 0 60 0 0 0 1 0 [0 0 100 899 0 0]\n";
+      const std::string expected = "RIFF " + std::to_string(fileSize - 8) + " " + std::to_string(fileSize) +
+                                   " WAVE\n" + "fmt  " + FormatChunkLine(c.mTag, c.mFormat == kSampleFormatFloat32 ? 3 : 1, c.mChannels, 48000, bits) + "\n" +
+                                   (factSize ? "fact 4 " + std::to_string(kFrames) + "\n" : std::string()) + "data " +
+                                   std::to_string(dataSize) + "\n" +
+                                   "cue  52 2 [0 10 data 0 0 10] [1 500 data 0 0 500]\n" +
+                                   "smpl 60 0 0 0 60 0 0 0 1 0 [0 0 100 899 0 0]\n";
       EXPECT_EQ(ListChunks(name), expected);
     }
     if (HasTool("sox")) {
@@ -310,6 +344,10 @@ TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
             std::string("Sample Encoding: ") + c.mSoxEncoding}) {
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
       }
+      EXPECT_EQ(info.find("WARN"), std::string::npos) << "sox finds the header as the rules want it\n" << info;
+    }
+    if (HasTool("ffprobe")) {
+      EXPECT_EQ(FfprobeStream(Utf8(mFolder.Path(name))), std::string(c.mCodec) + "," + std::to_string(c.mChannels) + "\n");
     }
 
     TPtr<TWaveFile> wave = OpenWave(name);
@@ -335,6 +373,66 @@ TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
         EXPECT_EQ(read[1][static_cast<std::size_t>(i)], right[i]) << i;
       }
     }
+  }
+}
+
+// More than two channels always take the extensible layout, whose mask names no speakers.
+TEST_F(WaveFileTest, MoreThanTwoChannelsAreWrittenExtensible) {
+  struct TCase {
+    ESampleFormat mFormat;
+    int mChannels;
+    const char* mCodec;
+  };
+  const TCase cases[] = {{kSampleFormatInt16, 3, "pcm_s16le"},
+                         {kSampleFormatInt24, 6, "pcm_s24le"},
+                         {kSampleFormatFloat32, 4, "pcm_f32le"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.mFormat << ", " << c.mChannels << " channels");
+    const std::string name = "surround" + std::to_string(c.mFormat) + ".wav";
+    constexpr int kFrames = 50;
+    const int bytesPerFrame = c.mChannels * BytesPerSampleOfFormat(c.mFormat);
+    TBytes raw(static_cast<std::size_t>(kFrames * bytesPerFrame));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      raw[i] = static_cast<uint8_t>(i * 7);
+    }
+    if (c.mFormat == kSampleFormatFloat32) {
+      // Plain float values, one per sample.
+      for (std::size_t i = 0; i < raw.size() / 4; ++i) {
+        const float value = static_cast<float>(i) / 1000.0f;
+        std::memcpy(raw.data() + 4 * i, &value, 4);
+      }
+    }
+    TPtr<TWaveFile> wave(new TWaveFile());
+    wave->Create(mFolder.Path(name), 44100, c.mFormat, c.mChannels);
+    wave->Stream()->WriteRaw(raw.data(), kFrames);
+    wave->Close();
+    const TBytes bytes = mFolder.ReadBytes(name);
+    EXPECT_EQ(Get16(bytes, 20), 0xFFFE);
+    const bool isFloat = c.mFormat == kSampleFormatFloat32;
+    if (HasTool("python3")) {
+      const std::string listed = ListChunks(name);
+      const std::string format =
+          "fmt  " + FormatChunkLine(0xFFFE, isFloat ? 3 : 1, c.mChannels, 44100, BitsPerSampleOfFormat(c.mFormat));
+      EXPECT_NE(listed.find(format + "\n"), std::string::npos) << format << "\n" << listed;
+      EXPECT_EQ(listed.find("fact 4 50\n") != std::string::npos, isFloat) << listed;
+    }
+    // sox asks the extensible float layout for a second extension size that the rules do not
+    // have, and warns about every such file: only the integer ones are its to judge.
+    if (HasTool("sox") && !isFloat) {
+      const std::string info = SoxInfo(name);
+      EXPECT_NE(info.find("Channels : " + std::to_string(c.mChannels)), std::string::npos) << info;
+      EXPECT_EQ(info.find("WARN"), std::string::npos) << info;
+    }
+    if (HasTool("ffprobe")) {
+      EXPECT_EQ(FfprobeStream(Utf8(mFolder.Path(name))), std::string(c.mCodec) + "," + std::to_string(c.mChannels) + "\n");
+    }
+    TPtr<TWaveFile> read = OpenWave(name);
+    EXPECT_EQ(read->Channels(), c.mChannels);
+    EXPECT_EQ(read->SampleFormat(), c.mFormat);
+    EXPECT_EQ(read->FrameCount(), kFrames);
+    TBytes back(raw.size());
+    read->Stream()->ReadRaw(back.data(), kFrames);
+    EXPECT_EQ(back, raw);
   }
 }
 

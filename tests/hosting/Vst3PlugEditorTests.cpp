@@ -126,10 +126,14 @@ TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
     if (round == 0) {
       // The shell idle timer serves the frame's run loop: the view's 10 ms timer fires.
       EXPECT_TRUE(IsShellTimerRunning());
+      // It takes the GUI role for the turn, between the host's calls (no thread serves it).
       const int before = timerCalls();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (timerCalls() < before + 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      {
+        const TScopedThreadRole betweenHostCalls(kThreadRoleNone);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (timerCalls() < before + 3 && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
       }
       EXPECT_GE(timerCalls(), before + 3);
     }

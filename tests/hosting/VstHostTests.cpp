@@ -50,6 +50,7 @@ protected:
   void GiveTransport() {
     float left[4] = {};
     float* outputs[] = {left, left};
+    const TScopedThreadRole audio(kThreadRoleAudio);
     mPlug->ProcessBlock(nullptr, outputs, &mTransport, 4);
   }
 

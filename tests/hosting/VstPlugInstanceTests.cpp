@@ -615,6 +615,7 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
        [&] {
          std::fill(std::begin(left), std::end(left), 1.0f);
          std::fill(std::begin(right), std::end(right), 1.0f);
+         const TScopedThreadRole audio(kThreadRoleAudio);
          plugin->ProcessBlock(buffers, buffers, nullptr, 64);
          return left[0] == 0.0f && right[63] == 0.0f;
        },
@@ -638,7 +639,10 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
   plugin->SetBypassed(true);
   plugin->SetBypassed(false);
   std::fill(std::begin(left), std::end(left), 1.0f);
-  plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  }
   EXPECT_FLOAT_EQ(left[5], 0.5f) << "switched on again, it processes again";
   plugin->SetProcessing(false);
   PumpUntilIdle();

@@ -2,6 +2,7 @@
 // crash guard, MIDI sent back, idle calls, the bus layout from the pins with the speaker
 // arrangements proposed, the editor on an X11 window, and installed plug-ins making sound.
 
+#include "tests/hosting/ShellTimerTestSupport.h"
 #include "tests/hosting/VstPlugTestSupport.h"
 
 #include "base/desktop/MessageBoxes.h"
@@ -34,6 +35,7 @@ protected:
   void Play(TVstPlug& plug) {
     float* outputs[] = {mLeft, mRight};
     float* inputs[] = {mInLeft, mInRight};
+    const TScopedThreadRole audio(kThreadRoleAudio);
     plug.ProcessBlock(inputs, outputs, nullptr, 64);
   }
   static VstIntPtr Call(TVstPlug& plug, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
@@ -352,7 +354,10 @@ TEST_F(VstPlugProcessingTest, ChangedPinsRebuildTheBusesAroundASwitchedOffPlugin
   float extraRight[64];
   float* outputs[] = {mLeft, mRight, extraLeft, extraRight};
   float* inputs[] = {mInLeft, mInRight};
-  plug->ProcessBlock(inputs, outputs, nullptr, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plug->ProcessBlock(inputs, outputs, nullptr, 64);
+  }
   EXPECT_FLOAT_EQ(extraRight[63], 0.25f);
   plug->BusLayoutChangedObservable().RemoveNotifier(&observer, &TBusObserver::OnNotify);
   plug->SetProcessing(false);
@@ -478,7 +483,10 @@ TEST_F(VstPlugProcessingTest, MidiFromThePluginReachesTheReceiverWhileActive) {
   float* outputs[] = {mLeft, mRight};
   // Opening switched it on.
   plug->SetProcessing(false);
-  plug->Process(nullptr, outputs, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plug->Process(nullptr, outputs, 64);
+  }
   EXPECT_TRUE(received.empty()) << "not while switched off";
   plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   Play(*plug);
@@ -526,12 +534,16 @@ TEST_F(VstPlugProcessingTest, TheTransportRecordIsRebuiltEveryBlockOnceThePlugin
   transport.mSignatureNumerator = 4;
   plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float* outputs[] = {mLeft, mRight};
-  plug->ProcessBlock(nullptr, outputs, &transport, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plug->ProcessBlock(nullptr, outputs, &transport, 64);
+  }
   EXPECT_DOUBLE_EQ(plug->mPreparedTimeInfo.tempo, 120.0) << "not prepared before the plug-in asks";
   ASSERT_NE(Call(*plug, audioMasterGetTime), 0);
   EXPECT_DOUBLE_EQ(plug->mHandedTimeInfo.tempo, 100.0);
   transport.mTempo = 140.0f;
   {
+    const TScopedThreadRole audio(kThreadRoleAudio);
     const AllocationTrap::TScopedRealtimeThread realtime;
     const int64_t before = AllocationTrap::RealtimeAllocationCount();
     plug->ProcessBlock(nullptr, outputs, &transport, 64);
@@ -601,11 +613,23 @@ TEST_F(VstPlugProcessingTest, TheEditorOpensInTheHostsX11WindowAndGetsIdleCalls)
   EXPECT_TRUE(editor->IsOpen());
   EXPECT_EQ(recorder.mEditOpenCalls, 1);
   EXPECT_EQ(static_cast<Window>(recorder.mEditParent), host);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (recorder.mEditIdleCalls < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    // Between the host's calls no thread serves the GUI role: the timer then takes it for the
+    // editor's idle step.
+    const TScopedThreadRole betweenHostCalls(kThreadRoleNone);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (recorder.mEditIdleCalls < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   EXPECT_GE(recorder.mEditIdleCalls, 3) << "the shell idle timer serves the editor";
+  {
+    // While the GUI role is served, its thread alone calls the editor.
+    TShellTimerTicks ticks;
+    const int served = recorder.mEditIdleCalls;
+    ASSERT_TRUE(ticks.WaitFor(3));
+    EXPECT_EQ(recorder.mEditIdleCalls, served);
+  }
   EXPECT_EQ(Call(*plug, audioMasterSizeWindow, 320, 200), 1);
   EXPECT_EQ(editor->RequestedWidth(), 320);
   EXPECT_EQ(editor->RequestedHeight(), 200);
@@ -646,6 +670,7 @@ protected:
     std::vector<float> right(256);
     for (int block = 0; block < blocks; ++block) {
       float* outputs[] = {left.data(), right.data()};
+      const TScopedThreadRole audio(kThreadRoleAudio);
       plug->ProcessBlock(nullptr, outputs, nullptr, 256);
       result.insert(result.end(), left.begin(), left.end());
     }
@@ -695,7 +720,10 @@ TEST_F(VstPlugInstalledTest, AFlatEqualizerPassesItsInputAndLatencyIsReported) {
     }
     float* inputs[] = {inLeft.data(), inRight.data()};
     float* outputs[] = {outLeft.data(), outRight.data()};
-    eq->ProcessBlock(inputs, outputs, nullptr, 256);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      eq->ProcessBlock(inputs, outputs, nullptr, 256);
+    }
     for (int i = 0; i < 256; ++i) {
       worst = std::max({worst, std::abs(double(outLeft[i]) - inLeft[i]), std::abs(double(outRight[i]) - inRight[i])});
     }
@@ -716,7 +744,10 @@ TEST_F(VstPlugInstalledTest, AFlatEqualizerPassesItsInputAndLatencyIsReported) {
     std::vector<float> silence(256, 0.0f);
     float* inputs[] = {silence.data(), silence.data()};
     float* outputs[] = {outLeft.data(), outRight.data()};
-    plug->ProcessBlock(inputs, outputs, nullptr, 256);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      plug->ProcessBlock(inputs, outputs, nullptr, 256);
+    }
     plug->UpdateLatency();
     EXPECT_EQ(plug->Latency(), std::max(0, plug->Effect()->initialDelay));
     if (name == "limiter-stereo.so") {

@@ -59,6 +59,7 @@ class VstPlugTest : public ModelTest {
 protected:
   void SetUp() override {
     ModelTest::SetUp();
+    mHostFloatingPointState = _mm_getcsr();
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");
     ForgetKnownFolderCaches();
     PlugLoads().clear();
@@ -80,6 +81,9 @@ protected:
     ForgetKnownFolderCaches();
     mConfigHome.reset();
     ModelTest::TearDown();
+    // Installed plug-ins (the LSP ones among them) switch the loading thread's denormal modes
+    // on while their shared object loads; threads started later would inherit them.
+    _mm_setcsr(mHostFloatingPointState);
   }
   // Copies of installed plug-ins; false when one is missing.
   bool AddInstalledPlugins(const std::vector<std::string>& files) const {
@@ -118,6 +122,7 @@ protected:
   }
 
   std::unique_ptr<TScopedVariable> mConfigHome;
+  unsigned mHostFloatingPointState = 0;
   std::string mFolder;
   const TScopedThreadRole mGuiRole{kThreadRoleGui};
 };
@@ -223,7 +228,10 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   std::fill(std::begin(left), std::end(left), 1.0f);
   std::fill(std::begin(right), std::end(right), -1.0f);
   float* buffers[] = {left, right};
-  plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  }
   EXPECT_FLOAT_EQ(left[10], 0.5f);
   EXPECT_FLOAT_EQ(right[63], -0.5f);
   plugin->SetProcessing(false);
@@ -293,7 +301,10 @@ TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwa
   std::vector<float> left(256, 0.5f);
   std::vector<float> right(256, 0.5f);
   float* buffers[] = {left.data(), right.data()};
-  eq->ProcessBlock(buffers, buffers, nullptr, 256);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    eq->ProcessBlock(buffers, buffers, nullptr, 256);
+  }
   EXPECT_TRUE(std::isfinite(left[255]));
   eq->SetProcessing(false);
   eq->Close();

@@ -460,6 +460,49 @@ TEST_F(AudioPluginDeviceTest, WithoutAPlayerDeviceTheProcessingModeGoesToThePlug
   device->SetPlayerDevice(nullptr);
 }
 
+TEST_F(AudioPluginDeviceTest, EveryChangeOfThePluginsMultiProcessorSettingReachesItsBackEnd) {
+  // The base's own switch, as the kinds' exclusion lists and the audio-side device use it.
+  TScriptedPlugin& plugin = Plugin();
+  const struct {
+    bool mOn;
+    int mChanges;
+  } steps[] = {{false, 1}, {false, 1}, {true, 2}, {true, 2}};
+  for (const auto& step : steps) {
+    plugin.SetSupportsMultiProcessing(step.mOn);
+    EXPECT_EQ(plugin.SupportsMultiProcessing(), step.mOn);
+    EXPECT_EQ(plugin.mMultiProcessorChanges, step.mChanges) << "a change is told once, a repeat never";
+  }
+}
+
+TEST_F(AudioPluginDeviceTest, AnInstanceSetDirectlyIsTakenLikeAnOpenedOne) {
+  const TPtr<TAudioPluginDevice> device(
+      new TAudioPluginDevice(TAudioPlugin::kVST3, TString(u"com.test:fx#1"), TString(u"Fx"), TString(u"F"), false));
+  TScriptedPlayerDevice player;
+  player.mInstrument = true;
+  device->SetPlayerDevice(&player);
+  PumpUntilIdle();
+  TRecordingObserver observer(kThreadRoleGui);
+  device->PluginInstanceChangedObservable().AddNotifier(&observer, &TRecordingObserver::OnNotify,
+                                                        TObservable::kDeliverDirect);
+  Plugin().SetCanAutoSuspend(false);
+
+  device->SetPluginInstance(&Plugin());
+  PumpUntilIdle();
+  EXPECT_EQ(observer.Codes(), (std::vector<int>{TObservable::kNotifierAttached, TObservable::kWillChange,
+                                                TObservable::kDidChange}));
+  EXPECT_EQ(device->ConnectedInputBuses(), std::vector<int>{0});
+  EXPECT_EQ(device->ConnectedOutputBuses(), std::vector<int>{0});
+  EXPECT_EQ(Plugin().mInputSwitches, (std::vector<std::pair<int, bool>>{{0, true}, {1, false}}));
+  EXPECT_EQ(player.mCalls, (std::vector<std::string>{"input0+", "input1-", "output0+", "output1-", "autosuspend-"}))
+      << "the player device hears of the buses and the auto-suspend option of the new instance";
+
+  device->SetPluginInstance(nullptr);
+  EXPECT_EQ(observer.Codes().size(), 5u) << "closing is told as well";
+  EXPECT_EQ(device->PluginInstance(), nullptr);
+  device->PluginInstanceChangedObservable().RemoveNotifier(&observer, &TRecordingObserver::OnNotify);
+  device->SetPlayerDevice(nullptr);
+}
+
 TEST_F(AudioPluginDeviceTest, ThePluginsEditorNamesAndBusLayoutReachTheDevice) {
   Plugin().mParameters = {{TString(u"Cutoff")}, {TString(u"Drive")}};
   const TPtr<TAudioPluginDevice> device = OpenedDevice();

@@ -103,10 +103,11 @@ TEST_F(InstrumentMidiTest, ProgramAndBankAreSentInTheChosenOrderWithOneTimeStamp
       {"neither", u"Synth", 2, -1, -1, TInstrumentTypes::kMidiBankOrderMsbLsb, {}},
       {"no device", u"", 2, 300, 5, TInstrumentTypes::kMidiBankOrderMsbLsb, {}},
       {"unknown device", u"Elsewhere", 2, 300, 5, TInstrumentTypes::kMidiBankOrderMsbLsb, {}},
-      // A channel from a document outside 0..15 stays a channel of the same message type.
+      // A channel from a document outside 0..15 is taken as the nearest one, a channel of the
+      // same message type.
       {"channel out of range", u"Synth", 18, -1, 5, TInstrumentTypes::kMidiBankOrderMsbLsb,
-       {"0: C2 05 00 @1234.5 k3"}},
-      {"negative channel", u"Synth", -1, -1, 130, TInstrumentTypes::kMidiBankOrderMsbLsb, {"0: CF 02 00 @1234.5 k3"}},
+       {"0: CF 05 00 @1234.5 k3"}},
+      {"negative channel", u"Synth", -1, -1, 130, TInstrumentTypes::kMidiBankOrderMsbLsb, {"0: C0 02 00 @1234.5 k3"}},
   };
   for (const TCase& test : cases) {
     const TPtr<TInstrumentMidiGenerator> generator(new TInstrumentMidiGenerator());

@@ -153,7 +153,8 @@ TEST_F(PatternLineRecordTest, AssignmentCopiesColumnsKeepsTheIndexAndNotifiesOnl
   TLineRecorder recorder(observed);
   observed = source;
   EXPECT_EQ(recorder.TakeCodes(), (std::vector<int>{2, 3}));
-  observed = observed;
+  const TPatternLine& itself = observed;
+  observed = itself;
   EXPECT_TRUE(recorder.TakeCodes().empty()) << "assigning a line to itself does nothing";
   const TPatternLine copy(source);
   EXPECT_EQ(copy.LineIndex(), 3);

@@ -260,6 +260,46 @@ TEST_F(SampleAudioFileTest, UndoOfAnEditReloadsTheOlderDataFromItsTemporaryFile)
   EXPECT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << command;
 }
 
+// A 32-bit sample under a ".flac" name: FLAC of 24 bits, which the common decoders take; its
+// own file in the song is a float WAV, which keeps it whole.
+TEST_F(SampleAudioFileTest, ADeepSampleSavedAsFlacIsA24BitFileEveryDecoderTakes) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 3000, 7.0f, 32);
+  const std::string path = Path("deep.flac");
+  sample.SaveToFile(TString(path.c_str()), true, false);
+  for (const std::string& command : {"flac -t -s '" + path + "'", "sox --i '" + path + "'",
+                                     "ffmpeg -nostdin -v error -i '" + path + "' -f null -"}) {
+    const std::string tool = command.substr(0, command.find(' '));
+    if (std::system(("command -v " + tool + " > /dev/null").c_str()) != 0) {
+      continue;
+    }
+    std::string output;
+    if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+      for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        output.push_back(static_cast<char>(c));
+      }
+      EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
+    }
+    EXPECT_EQ(output.find("WARN"), std::string::npos) << command << "\n" << output;
+    if (tool == "sox") {
+      EXPECT_NE(output.find(": 24-bit"), std::string::npos) << "the precision\n" << output;
+    } else if (tool == "ffmpeg") {
+      EXPECT_EQ(output, "") << "ffmpeg decodes the file without complaint";
+    }
+  }
+  const TPtr<TSample> read(new TSample());
+  read->LoadFromFile(TString(path.c_str()), true);
+  EXPECT_EQ(read->BitsPerSample(), 24);
+  ASSERT_EQ(read->FrameCount(), 3000);
+  for (int i = 0; i < 3000; i += 111) {
+    EXPECT_FLOAT_EQ(read->ChannelData(0)[i], sample.ChannelData(0)[i]) << i;
+  }
+
+  sample.EnsureBackedByFile(true);
+  const std::string backing = ReferenceTestsUtf8(sample.GetFileReferencePath());
+  EXPECT_EQ(backing.substr(backing.size() - 4), ".wav");
+}
+
 TEST_F(SampleAudioFileTest, LoopsAndMarkersTravelThroughFiles) {
   TSample& sample = FirstSample();
   FillRamp(sample, 3000, 1.0f);

@@ -271,7 +271,7 @@ TEST_F(SampleSplitMapFilesTest, RenamingMovesTheFileAndItsSamplesFolderAndRewrit
 
 TEST_F(SampleSplitMapFilesTest, EntriesOutsideTheSamplesFolderStopRenameAndDeleteWithNothingChanged) {
   std::ofstream(mFolder + "elsewhere.wav") << "x";
-  for (const std::string outside : {std::string("elsewhere.wav"), std::string("Piano Samples/../elsewhere.wav"),
+  for (const std::string& outside : {std::string("elsewhere.wav"), std::string("Piano Samples/../elsewhere.wav"),
                                     mFolder + "elsewhere.wav"}) {
     SCOPED_TRACE(outside);
     WriteSfz(outside);

@@ -173,7 +173,8 @@ TEST_F(AudioPluginDspDeviceTest, TheSideChainBusIsActiveWhileASenderIsSeenElseIn
   RunBlock(*device, block);
   EXPECT_FALSE(device->SideChainBusOn());
   EXPECT_FLOAT_EQ(Plugin().mReceivedSide[128 + 7], 0.0f);
-  const std::vector<TFakeAudioPlugin::TBusSwitch> expected{{1, true}, {1, false}};
+  // The document connected the main input when it took the instance.
+  const std::vector<TFakeAudioPlugin::TBusSwitch> expected{{0, true}, {1, true}, {1, false}};
   EXPECT_EQ(Plugin().mBusSwitches, expected);
 }
 
@@ -289,6 +290,7 @@ TEST_F(AudioPluginInstrumentTest, ConnectedBusesRenderAtTheHostPositionWithTheGa
 
 TEST_F(AudioPluginInstrumentTest, StaticBufferingDeliversAtTheBaseAndCallOffset) {
   Plugin().UseStaticBuffers(true);
+  Document().SetOutputBusConnected(0, false);
   Document().SetOutputBusConnected(1, true);
   TPtr<TAudioPluginInstrumentDspDevice> device = MakeDevice<TAudioPluginInstrumentDspDevice>();
   {

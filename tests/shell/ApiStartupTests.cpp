@@ -111,7 +111,8 @@ protected:
 TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
   Start();
   EXPECT_EQ(ApiStartupStepNames(true),
-            (std::vector<std::string>{"skin creator",
+            (std::vector<std::string>{"own file dialogs switch",
+                                      "skin creator",
                                       "dialog switch",
                                       "text-field switch",
                                       "clipboard format switch",
@@ -154,6 +155,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "song views preferences",
                                       "file handler",
                                       "import option dialogs",
+                                      "own file dialogs",
                                       "scripting engines",
                                       "render-to-disk options",
                                       "product translators"}));
@@ -181,6 +183,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "song views preferences",
                                       "mixer meter scale",
                                       "language-server services",
+                                      "open-file dialog state",
                                       "track device preferences",
                                       "OSC server",
                                       "pattern library",

@@ -189,6 +189,22 @@ TEST_F(LumboAppTest, WithTheSkinItStartsWelcomingTheUser) {
   EXPECT_EQ(PreferencesUserCount(), usersBefore + 1);
 }
 
+// The shut-down gives back the preferences' user that the start took: the last one's
+// change channel goes with it.
+TEST_F(LumboAppTest, TheShutDownReleasesThePreferencesWithTheirUser) {
+  AddSkin();
+  const int usersBefore = PreferencesUserCount();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({TString(u"/usr/lib/vst/Lumbo.so")}));
+  ASSERT_EQ(PreferencesUserCount(), usersBefore + 1);
+  app.ShutDown();
+  EXPECT_EQ(TApplicationPreferences::Instance(), nullptr);
+  EXPECT_EQ(PreferencesUserCount(), usersBefore);
+  if (usersBefore == 0) {
+    EXPECT_EQ(PreferencesChangeChannel(), nullptr);
+  }
+}
+
 TEST_F(LumboAppTest, TheIdleStepRunsTheAudioRolesCommandsOnlyWhileTheHostDrivesNoAudio) {
   AddSkin();
   TLumboAppUnderTest& app = NewApp();

@@ -16,7 +16,7 @@
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
 //   Vst2TestHost <library> <resource folder> editor-two   two instances' editors, one after the
-//       other and both open at once
+//       other and both open at once, closed in either order, the later instance closed first
 //   Vst2TestHost <library> <resource folder> editor-restored   a state saved with the full editor
 //       set into a fresh instance whose editor opens compact into a host window of the full
 //       editor's size, as hosts restore their windows: the window takes the editor's size (asked
@@ -55,6 +55,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -516,16 +517,25 @@ void EditorTwo(TVstMain main) {
     Dispatch(effect, effEditClose);
     Check(host.ChildrenOf(host.Parent()).empty(), "the editor window is gone after its close");
   }
-  Check(OpenEditor(first, host) && OpenEditor(second, host), "both editors open at once");
-  Check(host.ChildrenOf(host.Parent()).size() == 2, "two editor windows in the host's parent");
-  for (int round = 0; round < 5; ++round) {
-    Idle(first, 2);
-    Idle(second, 2);
+  // Both at once, closed in either order; then the later instance goes first, as hosts
+  // remove tracks in any order.
+  for (const auto& [closedFirst, closedLast] : {std::pair{second, first}, std::pair{first, second}}) {
+    Check(OpenEditor(first, host) && OpenEditor(second, host), "both editors open at once");
+    Check(host.ChildrenOf(host.Parent()).size() == 2, "two editor windows in the host's parent");
+    for (int round = 0; round < 5; ++round) {
+      Idle(first, 2);
+      Idle(second, 2);
+    }
+    Dispatch(closedFirst, effEditClose);
+    Idle(closedLast, 2);
+    Dispatch(closedLast, effEditClose);
+    Check(host.ChildrenOf(host.Parent()).empty(), "both editor windows are gone");
   }
-  Dispatch(second, effEditClose);
+  Check(OpenEditor(first, host), "the first editor opens again after both closed");
+  Idle(first, 2);
   Dispatch(first, effEditClose);
-  Close(first);
   Close(second);
+  Close(first);
   gEditorHost = nullptr;
 }
 

@@ -78,7 +78,7 @@ TEST_F(FileHandlerReadsTest, ASecondPrehearWaitsForTheFirstAndItsSampleToBeClear
     return true;
   });
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Two.wav"), prehear, true));
-  WaitUntil([this] { return !Handler().IsPrehearingSample(); });
+  WaitUntil([] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(gFileHandlerTestReads.load(), 2);
   EXPECT_FALSE(sSawData.load());
 }
@@ -86,7 +86,7 @@ TEST_F(FileHandlerReadsTest, ASecondPrehearWaitsForTheFirstAndItsSampleToBeClear
 TEST_F(FileHandlerReadsTest, AnEscapingExceptionIsLoggedAndReportedAndTheCountersStillDrop) {
   TFileHandler::SetSampleRead([](TSampleLoadJob&) -> bool { throw std::runtime_error("decoder crashed"); });
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Crash.wav"), *mSample, true));
-  WaitUntil([this] { return !Handler().IsLoadingSample(); });
+  WaitUntil([] { return !Handler().IsLoadingSample(); });
   EXPECT_EQ(LogLines("FileThread"), std::vector<std::string>{"Caught an exception in the file thread!"});
   // The serious-error report waits for the GUI role.
   EXPECT_TRUE(Communicator().Queue(kThreadRoleFile, kThreadRoleGui).IsPending());
@@ -118,10 +118,10 @@ TEST_F(FileHandlerReadsTest, ThreadsReadInTheirRolesUnderTheirName) {
     return true;
   });
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Load.wav"), *mSample, true));
-  WaitUntil([this] { return !Handler().IsLoadingSample(); });
+  WaitUntil([] { return !Handler().IsLoadingSample(); });
   EXPECT_EQ(sRole.load(), kThreadRoleFile);
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Prehear.wav"), PrehearSample(), true));
-  WaitUntil([this] { return !Handler().IsPrehearingSample(); });
+  WaitUntil([] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(sRole.load(), kThreadRoleFilePreload);
 }
 

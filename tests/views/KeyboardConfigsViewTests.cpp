@@ -18,6 +18,7 @@
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/ScriptedFileDialogsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,30 +78,6 @@ public:
     }
   }
   int mRegistrations = 0;
-};
-
-// The file dialogs answer with a scripted path (empty: cancelled) and keep what they showed.
-class TKeysFileDialogs : public TSystemDialogs {
-public:
-  TKeysFileDialogs() { SetSystemDialogs(this); }
-  ~TKeysFileDialogs() override { SetSystemDialogs(nullptr); }
-  bool Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) override {
-    mShown.push_back(std::string(request.mKind == EFileDialogKind::kSaveFile ? "save " : "open ") +
-                     Utf8(request.mTitle) + " [" + Utf8(request.mProposedName) + "] " +
-                     (DialogFilterPatterns(request.mFilter).empty() ? std::string()
-                                                                     : Utf8(DialogFilterPatterns(request.mFilter)[0])));
-    filterIndex = 1;
-    if (mAnswer.empty()) {
-      return false;
-    }
-    paths = TStringDeque{TString(mAnswer.c_str(), TString::kEncodingUtf8)};
-    return true;
-  }
-  int AskYesNoCancel(const TString&, const TString&, TNativeWindowHandle) override { return 1; }
-  void ShowWarning(const TString&, const TString&, TNativeWindowHandle) override {}
-
-  std::string mAnswer;
-  std::vector<std::string> mShown;
 };
 
 // The codes 2 and 3 an observable sends.
@@ -440,7 +417,7 @@ TEST_F(KeyboardConfigsViewTest, ClearRemovesTheSelectedKeyAndWithoutSelectionDoe
 }
 
 TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssignment) {
-  TKeysFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   // Assignments made in the pane: one taken from Global, one cleared; one set in the document.
   Learn(Binding(u"Phrase Editor", u"Editing", u"Cut"));
   Press(Scan(kScanP), kAlt);
@@ -488,7 +465,7 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssi
 }
 
 TEST_F(KeyboardConfigsViewTest, AnEditedFileImportsWithItsChangeAndUnknownEntriesVanish) {
-  TKeysFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   dialogs.mAnswer = SavePath("Edited.xml");
   ClickButton("Save");
   std::string text = ReadTextFile(SavePath("Edited.xml"));
@@ -508,7 +485,7 @@ TEST_F(KeyboardConfigsViewTest, AnEditedFileImportsWithItsChangeAndUnknownEntrie
 }
 
 TEST_F(KeyboardConfigsViewTest, AnUnreadableFileIsRefusedWithTheReadersTextAndNothingChanges) {
-  TKeysFileDialogs dialogs;
+  TScriptedFileDialogs dialogs;
   dialogs.mAnswer = SavePath("Whole.xml");
   ClickButton("Save");
   const std::string whole = ReadTextFile(SavePath("Whole.xml"));

@@ -9,6 +9,7 @@
 #include "gui/widgets/statics/SwitchableView.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
+#include "gui/widgets/values/ValueBox.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -28,10 +29,12 @@
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/frame/LumboPhraseGeneratorView.h"
 #include "views/instrument/MidiGeneratorView.h"
+#include "views/instrument/midi/MidiMonitorView.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SampleNavigatorView.h"
 #include "views/modulation/SampleModulationView.h"
+#include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +464,36 @@ TEST_F(LumboEditorFrameViewTest, TheAttachedEnvelopeEditorLiesOverThePageUntilAT
   source->SetEnvelopes({});
   editors->SetEmbeddedView(nullptr);
   TExternalEnvelopeView::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LumboEditorFrameViewTest, TheMidiTabShowsBothMonitorsAndTheGeneratorSidePane) {
+  TInstrumentEditorPrefs::CreateInstance()->OnCreated();
+  mFrame->RemoveChild(mEditor.Get());
+  mEditor = MakeFrame();
+  Place(mEditor.Get(), 0, 0);
+  mEditor->SetSize(kFrameWidth, kFrameHeight);
+  Update();
+  TMidiGeneratorView& midi = mEditor->MidiGeneratorView();
+  ASSERT_NE(midi.IncomingMonitor(), nullptr);
+  EXPECT_FALSE(midi.IsVisible());
+  // Traffic reaches the monitors while the tab is hidden; it shows once the tab is chosen.
+  midi.IncomingMonitor()->AddMessage(TString(u"Keys"), {0x90, 60, 100, 1.0f});
+  ClickTab(TLumboEditorFrameView::kMidiTab);
+  EXPECT_TRUE(midi.IsVisible());
+  EXPECT_TRUE(mEditor->MidiSidePane().IsVisible());
+  EXPECT_TRUE(midi.IncomingMonitor()->IsVisibleInTree());
+  EXPECT_EQ(midi.IncomingMonitor()->Console()->Title(), TString(u"MIDI IN"));
+  EXPECT_EQ(midi.OutgoingMonitor()->Console()->Title(), TString(u"MIDI OUT"));
+  EXPECT_EQ(midi.IncomingMonitor()->Console()->Lines().size(), 1u);
+  EXPECT_GT(midi.OutputMonitorHeight.Value(), 0);
+  EXPECT_FALSE(mEditor->MidiSidePane().ChannelBox()->IsEnabled()) << "no output device";
+  mFrame->RemoveChild(mEditor.Get());
+  mEditor = nullptr;
+  TInstrumentEditorPrefs::DestroyInstance();
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include "app/application/Application.h"
 #include "app/application/GlobalActions.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "document/DocumentList.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/bitmaps/SidebarChooser.h"
+#include "model/devices/Envelope.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/GoldenImage.h"
-#include "views/prefs/FileConfigsView.h"
+#include "views/files/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/KeyboardConfigsView.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
+#include "views/prefs/PatternEditorPrefs.h"
 #include "views/prefs/PreferencesDialog.h"
 #include "views/prefs/ThemeConfigsView.h"
 
@@ -40,6 +44,11 @@ protected:
   void SetUp() override {
     DialogTest::SetUp();
     TBaseViewsPrefs::CreateInstance();
+    // The preference documents the Files and GUI panes edit.
+    RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
+    RegisterDocumentClass<TDocumentList<TEnvelope>>(TString(u"TDocumentList<TEnvelope>"));
+    TPatternEditorPrefs::CreateInstance();
+    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
     TKeyboardBindings::ForgetStylesheetCheck();
     mApplication = new TPrefsPanesApplication();
     mMainWindow = new TWindowWithFakeNative(nullptr, TWindow::kMainWindow);
@@ -55,6 +64,8 @@ protected:
     mMainWindow = nullptr;
     mApplication = nullptr;
     TKeyboardBindings::ForgetStylesheetCheck();
+    TKorvaneSongViewsPrefs::DestroyInstance();
+    TPatternEditorPrefs::DestroyInstance();
     TBaseViewsPrefs::DestroyInstance();
     DialogTest::TearDown();
   }
@@ -67,7 +78,7 @@ protected:
 TEST_F(PreferencesDialogPanesTest, EachPaneDrawsBesideTheSidebarOfShippedIcons) {
   // The program's panes, in its order (TLumboApp::ShowPreferences).
   const TPreferencesDialog::TPanes panes{new TKeyboardConfigsView(), new TLumboFileConfigsView(),
-                                         new TLumboGuiConfigsView(), new TThemeConfigsView()};
+                                         new TLumboGuiConfigsView(nullptr), new TThemeConfigsView()};
   TBaseViewsPrefs::Instance()->mLastShownPreferencePane.SetValue(0);
   mDialog = new TPreferencesDialog(panes, nullptr, TString());
   FitFrame(*mDialog);

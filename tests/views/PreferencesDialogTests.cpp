@@ -10,7 +10,7 @@
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
-#include "views/prefs/FileConfigsView.h"
+#include "views/files/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/ThemeConfigsView.h"
 
@@ -58,7 +58,7 @@ protected:
 
   static TPreferencesDialog::TPanes FourPanes() {
     return {new TTitledPreferencePaneView(u"Keyboard Preferences", u"Keys", u"Icons/PrefsKeyboard.bmp"),
-            new TLumboFileConfigsView(), new TLumboGuiConfigsView(), new TThemeConfigsView()};
+            new TLumboFileConfigsView(), new TLumboGuiConfigsView(nullptr), new TThemeConfigsView()};
   }
   TPreferencesDialog& Open(TDocumentRoot* document = nullptr, const TString& path = TString()) {
     mDialogs.emplace_back(new TPreferencesDialog(FourPanes(), document, path));

@@ -14,11 +14,13 @@
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
@@ -28,7 +30,6 @@
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
-#include "views/sample_editor/SampleStates.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>

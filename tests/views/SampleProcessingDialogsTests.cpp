@@ -5,6 +5,7 @@
 
 #include "views/sample_editor/SampleProcessingDialogs.h"
 
+#include "app/clipboard/Clipboards.h"
 #include "document/UndoChain.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/buttons/Button.h"
@@ -18,16 +19,17 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
-#include "tests/views/SampleProcessorTestSupport.h"
+#include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
-#include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,7 @@ protected:
     CopyShippedContextMenuPictures(mResources);
     RegisterSongTestClasses();
     TClipboardGlobals::CreateInstance();
+    mAudioClipboard.emplace();
     mFiles.emplace();
     RegisterSampleEditorRestorableStates();
     TFilterDeviceFactory::CreateInstance()->OnCreated();
@@ -78,6 +81,7 @@ protected:
     TSampleEditorPrefs::DestroyInstance();
     TPlayerPrefs::DestroyInstance();
     TFilterDeviceFactory::DestroyInstance();
+    mAudioClipboard.reset();
     ShutDownClipboardGlobals();
     mFiles.reset();
     ReleaseSongModelClasses();
@@ -133,6 +137,7 @@ protected:
   TPtr<TSampleEditorView> mPage;
   std::vector<TPtr<TSampleProcessingDialog>> mDialogs;
   std::optional<TSampleReloadingHook> mFiles;
+  std::optional<TApplicationAudioClipboard> mAudioClipboard;
 };
 
 TEST_F(SampleProcessingDialogsTest, InsertSilenceConvertsSecondsAtTheSampleRateAndTruncates) {

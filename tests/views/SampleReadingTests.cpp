@@ -232,7 +232,7 @@ TEST_F(SampleReadingTest, AThreadedLoadTellsOfItsRegionsAndAnAbortKeepsWhatWasRe
   Tool("sox -n -r 44100 -b 16 -c 1 long.wav synth 3 sine 440");
   mSample->mName = TString();
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"long.wav"), *mSample, true));
-  WaitUntil([this] { return !Handler().IsLoadingSample(); });
+  WaitUntil([] { return !Handler().IsLoadingSample(); });
   EXPECT_EQ(mSample->FrameCount(), SoxFrames("long.wav"));
   EXPECT_EQ(Handler().Counters()->mReadingStarted.load(), 1);
   const std::vector<TRecordedStatus> status = TakeStatusMessages();
@@ -303,7 +303,7 @@ TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndSt
   Tool("sox -n -r 44100 -b 16 -c 1 short.wav synth 0.1 sine 440");
   TakeStatusMessages();
   ASSERT_TRUE(Handler().PrehearSampleFile(Folder(), TString(u"long.wav")));
-  WaitUntil([this] { return !Handler().IsPrehearingSample(); });
+  WaitUntil([] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(Utf8(PrehearSample().mName.Value()), "long");
   // A prehear is no load the file loader waits for.
   EXPECT_EQ(Handler().Counters()->mReadingStarted.load(), 0);
@@ -320,7 +320,7 @@ TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndSt
   // A file shorter than the lead gets its note when the read finishes.
   engine.mNotes.clear();
   ASSERT_TRUE(Handler().PrehearSampleFile(Folder(), TString(u"short.wav")));
-  WaitUntil([this] { return !Handler().IsPrehearingSample(); });
+  WaitUntil([] { return !Handler().IsPrehearingSample(); });
   PumpRole(kThreadRoleAudio);
   EXPECT_EQ(engine.mNotes.size(), 1u);
   EXPECT_EQ(TakeStatusMessages().back(), (TRecordedStatus{"Finished sample preview.", 0}));
@@ -328,7 +328,7 @@ TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndSt
   // A note that stopped ends the read.
   engine.mNotePlaying = false;
   ASSERT_TRUE(Handler().PrehearSampleFile(Folder(), TString(u"long.wav")));
-  WaitUntil([this] { return !Handler().IsPrehearingSample(); });
+  WaitUntil([] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(TakeStatusMessages().back(), (TRecordedStatus{"Sample prehearing was canceled.", 0}));
 }
 

@@ -7,9 +7,12 @@
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/MainFrameView.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
@@ -19,9 +22,6 @@
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleProcessingDialogs.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "views/sample_editor/SampleStates.h"
 
 #include <gtest/gtest.h>
 

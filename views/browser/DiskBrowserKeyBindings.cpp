@@ -11,26 +11,6 @@
 
 namespace {
 
-constexpr int kShift = TKeyboardKey::kShiftModifier;
-constexpr int kControl = TKeyboardKey::kControlModifier;
-constexpr int kTab = 92;
-constexpr int kUp = 93;
-constexpr int kDown = 94;
-constexpr int kLeft = 95;
-constexpr int kRight = 96;
-constexpr int kPageUp = 97;
-constexpr int kPageDown = 98;
-constexpr int kHome = 99;
-constexpr int kEnd = 100;
-constexpr int kDelete = 102;
-constexpr int kReturn = 104;
-constexpr int kDigitOne = 2;
-constexpr int kLetterA = 11;
-constexpr int kLetterD = 14;
-constexpr int kLetterF = 16;
-constexpr int kLetterR = 28;
-constexpr int kLetterU = 31;
-
 // The browser an action runs on: none on key release.
 TDiskBrowserView* ActingBrowser(uint32_t kind) { return kind != 0 ? nullptr : TDiskBrowserView::Current(); }
 
@@ -78,6 +58,7 @@ void StorePresetAction(uint32_t kind, bool) {
 }  // namespace
 
 void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType) {
+  using namespace view_keys;
   const TString category(u"Disk Browser");
   const TViewKeyBinding table[] = {
       {u"Selection", u"Select Previous File", &MoveSelectionAction<TDiskBrowserView::kMovePrevious>, kUp, 0,
@@ -89,10 +70,10 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
        false},
       {u"Selection", u"Select Last Entry", &MoveSelectionAction<TDiskBrowserView::kMoveLast>, kEnd, 0, false},
       {u"Selection", u"Select on Previous Page", &MoveSelectionAction<TDiskBrowserView::kMovePreviousPage>,
-       kPageUp, 0, true},
-      {u"Selection", u"Select on Next Page", &MoveSelectionAction<TDiskBrowserView::kMoveNextPage>, kPageDown,
+       kPrior, 0, true},
+      {u"Selection", u"Select on Next Page", &MoveSelectionAction<TDiskBrowserView::kMoveNextPage>, kNext,
        0, true},
-      {u"Selection", u"Select All Files", &BrowserAction<&TDiskBrowserView::SelectAllFiles>, kLetterA,
+      {u"Selection", u"Select All Files", &BrowserAction<&TDiskBrowserView::SelectAllFiles>, Letter('A'),
        kControl, false},
       {u"Selection", u"Toggle Dir/File List", &BrowserAction<&TDiskBrowserView::ToggleListFocus>, kTab, 0,
        false},
@@ -104,15 +85,15 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
        &BrowserAction<&TDiskBrowserView::SelectCurrentDirectoryAsRoot>, kRight, kControl, false},
       {u"Navigation", u"Switch to Parent Root Directory",
        &BrowserAction<&TDiskBrowserView::SwitchToParentRoot>, kLeft, kControl, false},
-      {u"Edit", u"Rescan Contents", &RescanAction, kLetterU, kControl, false},
-      {u"Edit", u"Rename Selected File or Dir", &BrowserAction<&TDiskBrowserView::RenameSelected>, kLetterR,
+      {u"Edit", u"Rescan Contents", &RescanAction, Letter('U'), kControl, false},
+      {u"Edit", u"Rename Selected File or Dir", &BrowserAction<&TDiskBrowserView::RenameSelected>, Letter('R'),
        kControl, false},
-      {u"Edit", u"Create a New Directory", &BrowserAction<&TDiskBrowserView::CreateDirectory>, kLetterD,
+      {u"Edit", u"Create a New Directory", &BrowserAction<&TDiskBrowserView::CreateDirectory>, Letter('D'),
        kControl, false},
       {u"Edit", u"Delete the Selected File or Dir", &BrowserAction<&TDiskBrowserView::DeleteSelected>,
        kDelete, kControl, false},
       {u"Edit", u"Show Selected File or Dir in Explorer",
-       &BrowserAction<&TDiskBrowserView::ShowSelectedInExplorer>, kLetterF, kControl, false},
+       &BrowserAction<&TDiskBrowserView::ShowSelectedInExplorer>, Letter('F'), kControl, false},
   };
   RegisterViewKeyBindings(bindings, category, browserType, table);
   const TKeyBindingAction::TFunction restore[] = {&RestorePresetAction<0>, &RestorePresetAction<1>,
@@ -122,16 +103,17 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
   for (int index = 0; index < 4; ++index) {
     const TString number(std::to_string(index + 1).c_str());
     bindings.AddBinding(category, TString(u"Favorites"), TString(u"Recall Favorite ") + number,
-                        TKeyBindingAction(restore[index]), TKeyboardKey(kDigitOne + index, kControl), false);
+                        TKeyBindingAction(restore[index]), TKeyboardKey(Digit(1) + index, kControl), false);
   }
   for (int index = 0; index < 4; ++index) {
     const TString number(std::to_string(index + 1).c_str());
     bindings.AddBinding(category, TString(u"Favorites"), TString(u"Store Favorite ") + number,
-                        TKeyBindingAction(store[index]), TKeyboardKey(kDigitOne + index, kShift | kControl),
+                        TKeyBindingAction(store[index]), TKeyboardKey(Digit(1) + index, kShift | kControl),
                         false);
   }
 }
 
 void RegisterLumboDiskBrowserKeyBindings(TKeyboardBindings& bindings) {
+  using namespace view_keys;
   RegisterDiskBrowserKeyBindings(bindings, typeid(TLumboDiskBrowserView));
 }

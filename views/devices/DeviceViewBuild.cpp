@@ -107,8 +107,6 @@ void AppendSliderColumnGap(TColumnRack& column) {
   column.InsertChild(gap.Get(), column.ChildCount());
 }
 
-TString EffectText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control,
                                   TConstValue<TString>* text) {
   const TPtr<TView> labelled(new TViewPair(parameter->DisplayName().Value(), control, kEffectRowLabelWidth));

@@ -75,8 +75,6 @@ void PlaceDevicePanels(TFilterDeviceView& view, TView& left, TView& right, int g
 void FinishSliderColumnView(TFilterDeviceView& view, TColumnRack& column, const std::vector<TView*>& rows);
 // The 18 x 4 spacer between a column's sliders and the rows below them.
 void AppendSliderColumnGap(TColumnRack& column);
-// The text as the views show it, product placeholders expanded.
-TString EffectText(const char16_t* text);
 // A top row: the parameter's name as a 60-wide label, the control, the parameter's automation
 // indicator and, when a text is given, the text in 60 x 18 after it.
 TPtr<TView> NewEffectParameterRow(TFilterDeviceParameter* parameter, TView* control,

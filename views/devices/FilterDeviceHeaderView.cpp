@@ -19,7 +19,6 @@
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDevicePreset.h"
-#include "views/devices/FilterDeviceView.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,8 +46,6 @@ int TextWidthIn(int fontRole, const TString& text) {
   const TPtr<TFont> font = port ? port->Font(fontRole) : nullptr;
   return font ? font->TextWidth(text) : 0;
 }
-
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 // The folder names of a relative preset name: every part before its last "/", empty parts
 // left out.
@@ -114,7 +111,7 @@ void TFilterDevicePresetNameView::Fit() {
     shown = AbbreviateTextToWidth(mText, Width(), mBackground->mFontRole);
   }
   mBackground->SetText(shown);
-  SetTooltip(shown == mText ? device_header::Expanded(device_header::kPresetNameTip) : mText);
+  SetTooltip(shown == mText ? ExpandProductPlaceholders(device_header::kPresetNameTip) : mText);
 }
 
 void TFilterDevicePresetNameView::OnResized() {
@@ -236,8 +233,8 @@ TPtr<TMenuEntry> TPresetMenuEntry::BuildMenuEntry(int selectedIndex, const std::
 
 // ---- the header
 
-TFilterDeviceHeaderView::TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceView* owner)
-    : mOwner(owner), mDevice(device) {
+TFilterDeviceHeaderView::TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceHeaderOwner* owner)
+    : mOwner(owner), mOwnerObject(owner ? owner->HeaderOwnerObject() : nullptr), mDevice(device) {
   mTitle = AddTextView({0, 0}, {0, 18}, owner ? owner->HeaderTitle() : TString(), 1, 2, device_header::kTitleFontRole);
   mTitle->SetAutoSize(false);
   mHasPresetControls = owner && owner->HasPresetControls();
@@ -282,13 +279,13 @@ void TFilterDeviceHeaderView::BuildPresetControls() {
     return TPtr<TButton>(button);
   };
   mCompareA = addButton(kCompareButtonSize, [this] { RecallComparePreset(0); }, [this] { StoreComparePreset(0); });
-  mCompareA->SetTooltip(device_header::Expanded(u"Click left to restore, right to store the compare preset 'A'."));
+  mCompareA->SetTooltip(ExpandProductPlaceholders(u"Click left to restore, right to store the compare preset 'A'."));
   mCompareB = addButton(kCompareButtonSize, [this] { RecallComparePreset(1); }, [this] { StoreComparePreset(1); });
-  mCompareB->SetTooltip(device_header::Expanded(u"Click left to restore, right to store the compare preset 'B'."));
+  mCompareB->SetTooltip(ExpandProductPlaceholders(u"Click left to restore, right to store the compare preset 'B'."));
   TPtr<TView> spacer = new TView();
   spacer->SetSize(4, 4);
   mButtonRow->InsertChild(spacer.Get(), mButtonRow->ChildCount());
-  if (const TFilterDeviceView* owner = mOwner.Get(); owner && !owner->HasComparePresets()) {
+  if (const TFilterDeviceHeaderOwner* owner = Owner(); owner && !owner->HasComparePresets()) {
     for (TView* compare : {static_cast<TView*>(mCompareA.Get()), static_cast<TView*>(mCompareB.Get()), spacer.Get()}) {
       compare->SetVisible(false);
     }
@@ -314,7 +311,7 @@ void TFilterDeviceHeaderView::OnResized() {
 
 void TFilterDeviceHeaderView::RefreshTitle() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TFilterDeviceView* owner = mOwner.Get()) {
+  if (const TFilterDeviceHeaderOwner* owner = Owner()) {
     mTitle->SetText(owner->HeaderTitle());
   }
   Layout();
@@ -366,7 +363,7 @@ TString TFilterDeviceHeaderView::PresetDisplayText() const {
 
 int TFilterDeviceHeaderView::TitleWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TFilterDeviceView* owner = mOwner.Get();
+  const TFilterDeviceHeaderOwner* owner = Owner();
   if (owner && !owner->ShowsHeaderTitle()) {
     return 0;
   }
@@ -418,7 +415,7 @@ bool TFilterDeviceHeaderView::IsFreeAreaHit(const TPointT<int>& point) const {
 
 TString TFilterDeviceHeaderView::TooltipText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TFilterDeviceView* owner = mOwner.Get();
+  const TFilterDeviceHeaderOwner* owner = Owner();
   const TString full = owner ? owner->HeaderTitle() : mTitle->Text();
   return device_header::TextWidthIn(device_header::kTitleFontRole, full) + 16 <= TitleWidth() ? TString() : full;
 }
@@ -428,7 +425,8 @@ TString TFilterDeviceHeaderView::TooltipText() const {
 void TFilterDeviceHeaderView::StoreComparePreset(int slot) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TManeuverScope step(mDevice->GetDocumentRoot());
-  mDevice->SetManeuverName(slot == 0 ? device_header::Expanded(u"Store Compare Preset 'A'") : device_header::Expanded(u"Store Compare Preset 'B'"),
+  mDevice->SetManeuverName(slot == 0 ? ExpandProductPlaceholders(u"Store Compare Preset 'A'")
+                                     : ExpandProductPlaceholders(u"Store Compare Preset 'B'"),
                            0.0f);
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   if (mDevice->StoreToPreset(preset.Get(), TFilterDevice::kStripForCompare)) {
@@ -444,8 +442,9 @@ void TFilterDeviceHeaderView::RecallComparePreset(int slot) {
   }
   const TPtr<TFilterDevicePreset> held(preset);
   const TManeuverScope step(mDevice->GetDocumentRoot());
-  mDevice->SetManeuverName(
-      slot == 0 ? device_header::Expanded(u"Recall Compare Preset 'A'") : device_header::Expanded(u"Recall Compare Preset 'B'"), 0.0f);
+  mDevice->SetManeuverName(slot == 0 ? ExpandProductPlaceholders(u"Recall Compare Preset 'A'")
+                                     : ExpandProductPlaceholders(u"Recall Compare Preset 'B'"),
+                           0.0f);
   mDevice->RecallFromPreset(preset);
 }
 
@@ -522,7 +521,8 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
       u"Save", [device] { device->SaveUserPresetAs(device->GetSelectedPresetName(), false); }, true, userSelected));
   entries.push_back(TMenuEntry::Named(u"Save As...", [device] {
     TString answer;
-    if (AskForText(device_header::Expanded(u"Save Preset"), device->GetSelectedPresetName(), answer) && !answer.IsEmpty()) {
+    if (AskForText(ExpandProductPlaceholders(u"Save Preset"), device->GetSelectedPresetName(), answer) &&
+        !answer.IsEmpty()) {
       device->SaveUserPresetAs(answer, true);
     }
   }));
@@ -532,7 +532,8 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
       u"Rename...", refreshed([device, selected] {
         const TString current = device->GetSelectedPresetName();
         TString answer;
-        if (AskForText(device_header::Expanded(u"Rename Preset"), current, answer) && !answer.IsEmpty() && !(answer == current)) {
+        if (AskForText(ExpandProductPlaceholders(u"Rename Preset"), current, answer) && !answer.IsEmpty() &&
+            !(answer == current)) {
           device->RenamePreset(selected, answer);
         }
       }),
@@ -546,7 +547,7 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
 
 void TFilterDeviceHeaderView::ShowPresetMenu() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TFilterDeviceView* owner = mOwner.Get();
+  TFilterDeviceHeaderOwner* owner = Owner();
   if (!owner || !mHasPresetControls) {
     return;
   }

@@ -13,6 +13,8 @@
 // reports every failure itself; the header only shows and drives them. The owner places and
 // sizes the header and asks it to refresh its title whenever it lays itself out. GUI thread
 // only.
+//
+// The header reaches its owner only through TFilterDeviceHeaderOwner (FilterDeviceHeaderOwner.h).
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
@@ -21,6 +23,7 @@
 #include "gui/core/View.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/devices/PresetInfo.h"
+#include "views/devices/FilterDeviceHeaderOwner.h"
 
 #include <optional>
 #include <vector>
@@ -29,7 +32,6 @@ class TBackgroundView;
 class TButton;
 class TFilterDevice;
 class TFilterDeviceHeaderView;
-class TFilterDeviceView;
 class TObservable;
 class TRowRack;
 class TTextField;
@@ -104,7 +106,7 @@ public:
   static constexpr int kArrowWidth = 12;
   static constexpr int kPresetNameWidth = 30;
 
-  TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceView* owner);
+  TFilterDeviceHeaderView(TFilterDevice* device, TFilterDeviceHeaderOwner* owner);
   ~TFilterDeviceHeaderView() override;
 
   void OnResized() override;
@@ -164,7 +166,11 @@ private:
   TPtr<TButton> mCompareB;
   TPtr<TButton> mNext;
   TPtr<TButton> mPrevious;
-  TWeakPtr<TFilterDeviceView> mOwner;
+  // The owner while its object lives; null without one.
+  TFilterDeviceHeaderOwner* Owner() const { return mOwnerObject ? mOwner : nullptr; }
+
+  TFilterDeviceHeaderOwner* mOwner = nullptr;
+  TWeakPtr<TWeakReferenceable> mOwnerObject;
   TPtr<TFilterDevice> mDevice;
   bool mHasPresetControls = false;
 };

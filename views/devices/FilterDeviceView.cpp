@@ -53,9 +53,6 @@ TBitmap* FrameBitmap(const char16_t* file) {
   return cache ? cache->GetRecolorableBitmap<TFilterDeviceView, 0>(TString(file)) : nullptr;
 }
 
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-
 // A control or focus root under the point, searched from the view down through its visible
 // children, top-most first.
 bool HasControlAt(const TView& view, int x, int y) {
@@ -175,7 +172,7 @@ void TFilterDeviceView::BuildButtonRows() {
     TBitmap* bitmap = FrameBitmap(picture);
     TButton* button = row.AddBitmapButton({0, 0}, {width, kHeaderHeight}, bitmap, bitmap, std::move(leftClick),
                                           std::move(rightClick));
-    button->SetTooltip(Expanded(tooltip));
+    button->SetTooltip(ExpandProductPlaceholders(tooltip));
     return button;
   };
   static constexpr char16_t kDeleteTip[] = u"Delete this effect.";
@@ -192,7 +189,7 @@ void TFilterDeviceView::BuildButtonRows() {
                                u"Move this effect one position to the right in the signal chain.",
                                [this] { MoveRight(false); }, [this] { MoveRight(true); });
   AddBypassSwitch(*mMaximizedRow, 18);
-  mBypassSwitches.back()->SetTooltip(Expanded(kBypassTip));
+  mBypassSwitches.back()->SetTooltip(ExpandProductPlaceholders(kBypassTip));
   InsertChild(mMaximizedRow.Get(), ChildCount());
 
   mMinimizedRow = makeRow();
@@ -200,7 +197,7 @@ void TFilterDeviceView::BuildButtonRows() {
   addButton(*mMinimizedRow, u"Icons/MaximizeSmall.bmp", 18, u"Maximize this effect in the signal chain.",
             [this] { ToggleMaximized(); }, [this] { MaximizeOnlyThis(); });
   AddBypassSwitch(*mMinimizedRow, 17);
-  mBypassSwitches.back()->SetTooltip(Expanded(kBypassTip));
+  mBypassSwitches.back()->SetTooltip(ExpandProductPlaceholders(kBypassTip));
   mMinimizedRow->SetVisible(false);
   mMinimizedRow->SetPosition(kButtonRowX, kButtonRowY);
   InsertChild(mMinimizedRow.Get(), ChildCount());
@@ -506,7 +503,7 @@ TContextMenuEntries TFilterDeviceView::ContextMenuEntries(const TContextMenuEntr
       const TString current = device->GetDisplayName();
       // A cancel keeps the name; an accepted empty one shows the device's own name again.
       TString answer;
-      if (AskForText(Expanded(u"Rename Device"), current, answer) && !(answer == current)) {
+      if (AskForText(ExpandProductPlaceholders(u"Rename Device"), current, answer) && !(answer == current)) {
         const TManeuverScope step(device->GetDocumentRoot());
         device->mCustomDeviceName = answer;
       }

@@ -24,6 +24,7 @@
 #include "base/values/Rect.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/SlideableView.h"
+#include "views/devices/FilterDeviceHeaderOwner.h"
 
 class TBackgroundView;
 class TButton;
@@ -35,7 +36,7 @@ class TRowRack;
 template <class T>
 class TSwitchButton;
 
-class TFilterDeviceView : public TSlideableView {
+class TFilterDeviceView : public TSlideableView, public TFilterDeviceHeaderOwner {
 public:
   static constexpr int kHeight = 124;
   // The header's default width is the content width less this.
@@ -59,12 +60,12 @@ public:
   // ---- slots, in order
   // False: a frame without header and buttons (the mixer views).
   virtual bool HasHeader() const { return true; }
-  virtual bool HasPresetControls() const { return true; }
+  bool HasPresetControls() const override { return true; }
   // False: the preset controls without the two compare buttons (a device without sound
   // settings to compare).
-  virtual bool HasComparePresets() const { return true; }
+  bool HasComparePresets() const override { return true; }
   // False gives the header's title no width.
-  virtual bool ShowsHeaderTitle() const { return true; }
+  bool ShowsHeaderTitle() const override { return true; }
   // False: clicks select nothing and no selection is drawn (the post-mixer views).
   virtual bool IsSelectable() const { return true; }
   // Once, at the end of BuildFrame.
@@ -72,7 +73,7 @@ public:
   virtual bool HandlesDoubleClick() const { return true; }
   // The display name, or its part after the last colon (a plug-in's name behind a format
   // prefix), trimmed; never empty.
-  virtual TString HeaderTitle() const;
+  TString HeaderTitle() const override;
   // The short name written vertically while minimised.
   virtual TString DeviceName() const;
 
@@ -127,7 +128,8 @@ public:
 
   // Opens the header's preset menu, named by the menu name followed by " Header"; a view that
   // shows its menus elsewhere replaces it.
-  virtual void OpenPresetMenu(TView* header, const TPointT<int>& point, const TContextMenuEntries& entries);
+  void OpenPresetMenu(TView* header, const TPointT<int>& point, const TContextMenuEntries& entries) override;
+  TWeakReferenceable* HeaderOwnerObject() override { return this; }
 
 protected:
   // Opens the built menu; a view that shows its menu elsewhere replaces it.

@@ -10,6 +10,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -25,8 +26,6 @@
 
 #include <utility>
 #include <vector>
-
-void AppendMacroMappingChild(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TString& shortName) {
   const int width = StaticTextWidth(full, 0);
@@ -68,7 +67,7 @@ TPtr<TBackgroundView> NewMacroMappingHeaderCell(TView& header, const char16_t* t
   cell->SetLengthPolicies(flexible ? static_cast<TLengthPolicy*>(new TDynamicLength(width, -1))
                                    : static_cast<TLengthPolicy*>(new TFixedLength(width)),
                           new TFixedLength(kMacroMappingHeaderHeight));
-  AppendMacroMappingChild(header, cell.Get());
+  AppendChildView(header, cell.Get());
   return cell;
 }
 
@@ -99,11 +98,6 @@ bool TMacroMappingRangeConverter::StringToValue(float& value, const TString& tex
   return true;
 }
 
-void FixMacroMappingSize(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 TPtr<TBitmap> LoadMacroMappingIcon(const char16_t* path) {
   return TPtr<TBitmap>(TBitmapCache::FindRecolorableBitmap<TMacroMappingRangeConverter, 0>(TString(path)));
 }
@@ -120,7 +114,7 @@ TPtr<TDynamicLayoutView> NewMacroMappingListHeader(int spacerWidth, TPtr<TBackgr
   const TPtr<TDynamicRowLayoutView> wrap = new TDynamicRowLayoutView();
   wrap->SetMargins(0, 2, 0, 2);
   wrap->SetBackgroundStyle(0);
-  AppendMacroMappingChild(*wrap, header.Get());
+  AppendChildView(*wrap, header.Get());
   wrap->SetSizePolicy(wrap->ContentSizePolicy().Get());
   return TPtr<TDynamicLayoutView>(wrap.Get());
 }
@@ -155,7 +149,7 @@ TPtr<TValueField<float>> NewMacroMappingRangeField(TObservableBaseType<float>& v
   field->SetTooltip(ExpandProductPlaceholders(tooltip));
   // The dialog keeps the keys while a bound is typed.
   field->mEditNotification = edited;
-  FixMacroMappingSize(*field, kMacroMappingRangeWidth, kMacroMappingRowHeight);
+  FixViewSize(*field, kMacroMappingRangeWidth, kMacroMappingRowHeight);
   return field;
 }
 
@@ -175,7 +169,7 @@ TPtr<TPopUpMenu> NewMacroMappingScalingMenu(TObservableEnum<TAudioTypes::TSignal
                     TString(u"Exp Fast")});
   }
   menu->SetTooltip(ExpandProductPlaceholders(TString(u"Set scaling applied to mapped range.")));
-  FixMacroMappingSize(*menu, kMacroMappingScalingWidth, kMacroMappingRowHeight);
+  FixViewSize(*menu, kMacroMappingScalingWidth, kMacroMappingRowHeight);
   return menu;
 }
 
@@ -187,7 +181,7 @@ TPtr<TRecolorableBitmapView> NewMacroMappingDeleteButton(std::function<void()> a
   }
   button->SetTooltip(ExpandProductPlaceholders(TString(u"Delete mapping.")));
   button->mLeftReleaseAction = std::move(action);
-  FixMacroMappingSize(*button, kMacroMappingRowHeight, kMacroMappingRowHeight);
+  FixViewSize(*button, kMacroMappingRowHeight, kMacroMappingRowHeight);
   return button;
 }
 
@@ -221,17 +215,17 @@ TMacroMappingRowFrame::TMacroMappingRowFrame(TObservableBaseType<float>& min, TO
   mpLayout = new TDynamicRowLayoutView();
   mpLayout->SetSpacing(1);
   mpLink = NewMacroMappingTargetLink(std::move(showTarget));
-  AppendMacroMappingChild(*mpLayout, mpLink.Get());
+  AppendChildView(*mpLayout, mpLink.Get());
   mpMinField = NewMacroMappingRangeField(min, target, TString(u"Set start of mapped range."),
                                          {this, &TMacroMappingRowFrame::OnFieldEdited});
-  AppendMacroMappingChild(*mpLayout, mpMinField.Get());
+  AppendChildView(*mpLayout, mpMinField.Get());
   mpMaxField = NewMacroMappingRangeField(max, target, TString(u"Set end of mapped range."),
                                          {this, &TMacroMappingRowFrame::OnFieldEdited});
-  AppendMacroMappingChild(*mpLayout, mpMaxField.Get());
+  AppendChildView(*mpLayout, mpMaxField.Get());
   mpScaling = NewMacroMappingScalingMenu(scaling);
-  AppendMacroMappingChild(*mpLayout, mpScaling.Get());
+  AppendChildView(*mpLayout, mpScaling.Get());
   mpDelete = NewMacroMappingDeleteButton(std::move(deleteMapping));
-  AppendMacroMappingChild(*mpLayout, mpDelete.Get());
+  AppendChildView(*mpLayout, mpDelete.Get());
 
   const TPointT<int> content = mpLayout->ContentSize();
   SetSize(content.mX, content.mY);
@@ -271,7 +265,7 @@ TMacroMappingListFrame::TMacroMappingListFrame(const TLook& look) : mLook(look) 
   mpRoot->SetSpacing(0);
   mpRoot->SetMargins(look.mMarginLeft, look.mMarginRight, look.mMarginTop, look.mMarginBottom);
   const TPtr<TDynamicLayoutView> header = NewMacroMappingListHeader(look.mInitialSpacer, mpHeaderSpacer);
-  AppendMacroMappingChild(*mpRoot, header.Get());
+  AppendChildView(*mpRoot, header.Get());
   mpScroller = NewMacroMappingScroller(header->ContentSize().mX);
   mpRows = new TRackContentView(1);
   mpScroller->SetContentView(mpRows.Get());
@@ -281,7 +275,7 @@ TMacroMappingListFrame::TMacroMappingListFrame(const TLook& look) : mLook(look) 
       list->UpdateHeaderSpacer();
     }
   };
-  AppendMacroMappingChild(*mpRoot, mpScroller.Get());
+  AppendChildView(*mpRoot, mpScroller.Get());
 
   const TPointT<int> content = mpRoot->ContentSize();
   mpRoot->SetSize(content.mX, content.mY);
@@ -376,7 +370,7 @@ void TMacroMappingDialogFrame::ShowList(TMacroMappingListFrame* list, const TPoi
   mpList = list;
   const TPointT<int> listContent = list->Root()->ContentSize();
   list->SetLengthPolicies(new TDynamicLength(listContent.mX, -1), new TDynamicLength(listContent.mY, -1));
-  AppendMacroMappingChild(*mpRoot, list);
+  AppendChildView(*mpRoot, list);
   const TPointT<int> content = mpRoot->ContentSize();
   mpRoot->SetSize(content.mX, content.mY);
   TDialogBackgroundView* background = Frame()->Background();

@@ -42,8 +42,6 @@ class TValueField;
 // The parameter a mapping drives now; null while it reaches none.
 using TMacroMappingTarget = std::function<TFilterDeviceParameter*()>;
 
-// Appends as the last child.
-void AppendMacroMappingChild(TView& parent, TView* child);
 // The full name when it fits the link, else the short one.
 void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TString& shortName);
 

@@ -19,18 +19,7 @@
 
 namespace {
 
-constexpr int kAutomationShift = TKeyboardKey::kShiftModifier;
-constexpr int kAutomationControl = TKeyboardKey::kControlModifier;
-constexpr int kAutomationNoKey = -1;
-constexpr int kAutomationTab = 92;
-constexpr int kAutomationUp = 93;
-constexpr int kAutomationDown = 94;
-constexpr int kAutomationLeft = 95;
-constexpr int kAutomationRight = 96;
-constexpr int kAutomationDelete = 102;
-constexpr int kAutomationReturn = 104;
 // Letters A to Z are codes 11 to 36.
-constexpr int AutomationLetter(char letter) { return 11 + (letter - 'A'); }
 
 TEnvelopeView* AutomationEnvelopeViewAt(TView* view, const TPointT<int>& point) {
   if (!view || !view->IsVisible() || !view->AbsoluteRect().ContainsPoint(point)) {
@@ -212,34 +201,35 @@ TEnvelopeView* FindTargetEnvelopeView() {
 }
 
 void RegisterAutomationKeyBindings(TKeyboardBindings& bindings) {
+  using namespace view_keys;
   const TString category(kAutomationBindingCategory);
-  const int none = kAutomationNoKey;
+  const int none = kNoKey;
   const TViewKeyBinding table[] = {
       {u"Navigation", u"Move to Previous Line", &AutomationMoveAction<TAutomationView::kPreviousLine>,
-       kAutomationLeft, 0, true},
+       kLeft, 0, true},
       {u"Navigation", u"Move to Next Line", &AutomationMoveAction<TAutomationView::kNextLine>,
-       kAutomationRight, 0, true},
-      {u"Navigation", u"Move to Start", &AutomationMoveAction<TAutomationView::kStart>, kAutomationLeft,
-       kAutomationControl, false},
-      {u"Navigation", u"Move to End", &AutomationMoveAction<TAutomationView::kEnd>, kAutomationRight,
-       kAutomationControl, false},
+       kRight, 0, true},
+      {u"Navigation", u"Move to Start", &AutomationMoveAction<TAutomationView::kStart>, kLeft,
+       kControl, false},
+      {u"Navigation", u"Move to End", &AutomationMoveAction<TAutomationView::kEnd>, kRight,
+       kControl, false},
       {u"Navigation", u"Move to Start and Select", &AutomationMoveAction<TAutomationView::kStart>,
-       kAutomationLeft, kAutomationShift | kAutomationControl, false},
+       kLeft, kShift | kControl, false},
       {u"Navigation", u"Move to End and Select", &AutomationMoveAction<TAutomationView::kEnd>,
-       kAutomationRight, kAutomationShift | kAutomationControl, false},
+       kRight, kShift | kControl, false},
       {u"Modify Points", u"Create/Delete Point", &AutomationViewAction<&TAutomationView::CreateOrDeletePoint>,
-       kAutomationReturn, 0, false},
+       kReturn, 0, false},
       {u"Modify Points", u"Edit Point Time", &AutomationViewAction<&TAutomationView::EditSelectedPointTime>,
-       AutomationLetter('T'), kAutomationControl, false},
+       Letter('T'), kControl, false},
       {u"Modify Points", u"Edit Point Value", &AutomationViewAction<&TAutomationView::EditSelectedPointValue>,
-       kAutomationReturn, kAutomationShift, false},
+       kReturn, kShift, false},
       {u"Selection", u"Begin Selection", &AutomationViewAction<&TAutomationView::BeginSelection>,
-       AutomationLetter('B'), kAutomationControl, false},
+       Letter('B'), kControl, false},
       {u"Selection", u"End Selection", &AutomationViewAction<&TAutomationView::EndSelection>,
-       AutomationLetter('E'), kAutomationControl, false},
+       Letter('E'), kControl, false},
       {u"Selection", u"Select Whole Envelope",
-       &AutomationViewAction<&TAutomationView::SelectAllOfCurrentEnvelope>, AutomationLetter('A'),
-       kAutomationControl, false},
+       &AutomationViewAction<&TAutomationView::SelectAllOfCurrentEnvelope>, Letter('A'),
+       kControl, false},
       {u"Selection", u"Unselect Envelope", &AutomationViewAction<&TAutomationView::Unselect>, none, 0, false},
       {u"Tools", u"Draw Tool", &AutomationDrawToolAction, none, 0, false},
       {u"Tools", u"Line Tool", &AutomationLineToolAction, none, 0, false},
@@ -247,35 +237,35 @@ void RegisterAutomationKeyBindings(TKeyboardBindings& bindings) {
       {u"Zoom", u"Zoom Out Fully", &AutomationZoomOutFullyAction, none, 0, false},
       {u"Zoom", u"Zoom to Current", &AutomationZoomToCurrentAction, none, 0, false},
       {u"Shift / Amplify", u"Shift Values Up", &AutomationViewAction<&TAutomationView::ShiftValuesUp>,
-       kAutomationUp, 0, true},
+       kUp, 0, true},
       {u"Shift / Amplify", u"Shift Values Down", &AutomationViewAction<&TAutomationView::ShiftValuesDown>,
-       kAutomationDown, 0, true},
+       kDown, 0, true},
       {u"Shift / Amplify", u"Shift Values Left", &AutomationViewAction<&TAutomationView::ShiftValuesLeft>,
-       kAutomationTab, kAutomationShift, true},
+       kTab, kShift, true},
       {u"Shift / Amplify", u"Shift Values Right", &AutomationViewAction<&TAutomationView::ShiftValuesRight>,
-       kAutomationTab, 0, true},
+       kTab, 0, true},
       {u"Shift / Amplify", u"Amplify Values Up", &AutomationViewAction<&TAutomationView::AmplifyValuesUp>,
-       kAutomationUp, kAutomationControl, true},
+       kUp, kControl, true},
       {u"Shift / Amplify", u"Amplify Values Down", &AutomationViewAction<&TAutomationView::AmplifyValuesDown>,
-       kAutomationDown, kAutomationControl, true},
-      {u"Process", u"Delete", &AutomationDeleteAction, kAutomationDelete, 0, false},
-      {u"Process", u"Cut", &AutomationCutAction, AutomationLetter('X'), kAutomationControl, false},
-      {u"Process", u"Cut Time", &AutomationCutTimeAction, AutomationLetter('K'), kAutomationControl, false},
-      {u"Process", u"Copy", &AutomationViewAction<&TAutomationView::CopySelection>, AutomationLetter('C'),
-       kAutomationControl, false},
-      {u"Process", u"Paste", &AutomationViewAction<&TAutomationView::Paste>, AutomationLetter('V'),
-       kAutomationControl, false},
+       kDown, kControl, true},
+      {u"Process", u"Delete", &AutomationDeleteAction, kDelete, 0, false},
+      {u"Process", u"Cut", &AutomationCutAction, Letter('X'), kControl, false},
+      {u"Process", u"Cut Time", &AutomationCutTimeAction, Letter('K'), kControl, false},
+      {u"Process", u"Copy", &AutomationViewAction<&TAutomationView::CopySelection>, Letter('C'),
+       kControl, false},
+      {u"Process", u"Paste", &AutomationViewAction<&TAutomationView::Paste>, Letter('V'),
+       kControl, false},
       {u"Process", u"Paste Continuously", &AutomationViewAction<&TAutomationView::PasteContinuously>,
-       AutomationLetter('P'), kAutomationControl, false},
-      {u"Process", u"Insert", &AutomationViewAction<&TAutomationView::InsertPaste>, AutomationLetter('I'),
-       kAutomationControl, false},
+       Letter('P'), kControl, false},
+      {u"Process", u"Insert", &AutomationViewAction<&TAutomationView::InsertPaste>, Letter('I'),
+       kControl, false},
       {u"Process", u"Delete Envelope", &AutomationDeleteEnvelopeAction, none, 0, false},
-      {u"Process", u"Flip", &AutomationEnvelopeAction<&TEnvelope::Flip>, AutomationLetter('F'),
-       kAutomationControl, false},
-      {u"Process", u"Mirror", &AutomationEnvelopeAction<&TEnvelope::Mirror>, AutomationLetter('F'),
-       kAutomationShift | kAutomationControl, false},
-      {u"Process", u"Humanize", &AutomationEnvelopeAction<&TEnvelope::Humanize>, AutomationLetter('R'),
-       kAutomationControl, false},
+      {u"Process", u"Flip", &AutomationEnvelopeAction<&TEnvelope::Flip>, Letter('F'),
+       kControl, false},
+      {u"Process", u"Mirror", &AutomationEnvelopeAction<&TEnvelope::Mirror>, Letter('F'),
+       kShift | kControl, false},
+      {u"Process", u"Humanize", &AutomationEnvelopeAction<&TEnvelope::Humanize>, Letter('R'),
+       kControl, false},
       {u"Generate", u"Create Linear Ramp", &AutomationGenerateAction<0>, none, 0, false},
       {u"Generate", u"Create Exponential Ramp", &AutomationGenerateAction<1>, none, 0, false},
       {u"Generate", u"Create Random Points", &AutomationGenerateAction<2>, none, 0, false},

@@ -107,8 +107,6 @@ void ReleaseAutomationResources(bool all) {
   }
 }
 
-TString AutomationText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TPtr<TView> CreateAutomationStateViewFor(TFilterDeviceParameter* parameter) {
   if (!parameter) {
     return TPtr<TView>();
@@ -138,17 +136,17 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
   auto* song = dynamic_cast<TKorvaneSong*>(root);
   mSong = song ? song : TKorvaneSong::Instance();
   if (mParameter) {
-    mParameter->AutomationStateObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    mParameter->MappingStateChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->AutomationStateObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    mParameter->MappingStateChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
-    current->PatternSequence().mCurrentPosition.AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    current->PatternSequence().AssignmentChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    current->PatternSequence().mCurrentPosition.AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    current->PatternSequence().AssignmentChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
     TPatternPool& pool = current->PatternPool();
-    pool.NumberOfLinesChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AliasChangedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationAddedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationRemovedObservable().AddNotifier(this, &TAutomationStateView::OnStateChanged);
+    pool.NumberOfLinesChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AliasChangedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationAddedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationRemovedObservable().AddNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   AcquireAutomationResources();
   UpdateState();
@@ -156,18 +154,18 @@ TAutomationStateView::TAutomationStateView(TFilterDeviceParameter* parameter) : 
 
 TAutomationStateView::~TAutomationStateView() {
   if (mParameter) {
-    mParameter->AutomationStateObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    mParameter->MappingStateChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    mParameter->AutomationStateObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    mParameter->MappingStateChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   if (TKorvaneSong* current = mSong.Get()) {
-    current->PatternSequence().mCurrentPosition.RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    current->PatternSequence().mCurrentPosition.RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
     current->PatternSequence().AssignmentChangedObservable().RemoveNotifier(this,
-                                                                             &TAutomationStateView::OnStateChanged);
+                                                                             &TAutomationStateView::OnAutomationStateChanged);
     TPatternPool& pool = current->PatternPool();
-    pool.NumberOfLinesChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AliasChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationAddedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
-    pool.AutomationRemovedObservable().RemoveNotifier(this, &TAutomationStateView::OnStateChanged);
+    pool.NumberOfLinesChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AliasChangedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationAddedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
+    pool.AutomationRemovedObservable().RemoveNotifier(this, &TAutomationStateView::OnAutomationStateChanged);
   }
   mIcon = nullptr;
   ReleaseAutomationResources(false);
@@ -187,7 +185,7 @@ int TAutomationStateView::InstanceViewCount() {
   return resources ? resources->mViewCount : 0;
 }
 
-void TAutomationStateView::OnStateChanged(TObservable* sender, int code) {
+void TAutomationStateView::OnAutomationStateChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
@@ -248,23 +246,26 @@ void TAutomationStateView::UpdateState() {
     const bool env = mParameter->IsAutomatedByEnvelope();
     const bool cmd = mParameter->IsAutomatedByPattern();
     if (!env && !cmd) {
-      tooltip = AutomationText(u"This parameter is not automated.") +
-                TString(u" Click to open the automation editor or move the nearby control with the right mouse "
-                        u"button.");
+      tooltip = ExpandProductPlaceholders(u"This parameter is not automated.") +
+                TString(
+                    u" Click to open the automation editor or move the nearby control with the right mouse "
+                    u"button.");
     } else {
       const bool active = (env && HasEnvelopesHere()) || (cmd && HasCommandsHere());
       if (env && cmd) {
         icon = InstanceIcon(1, active);
-        tooltip = AutomationText(u"This parameter is automated by both pattern commands and envelopes.\nClick to go "
-                                 u"to the next (or previous with SHIFT) automation in the pattern.");
+        tooltip = ExpandProductPlaceholders(
+            u"This parameter is automated by both pattern commands and envelopes.\nClick to go "
+            u"to the next (or previous with SHIFT) automation in the pattern.");
       } else if (env) {
         icon = InstanceIcon(0, active);
-        tooltip = AutomationText(
+        tooltip = ExpandProductPlaceholders(
             u"This parameter is automated by envelopes.\nClick to open the envelope automation editor.");
       } else {
         icon = InstanceIcon(2, active);
-        tooltip = AutomationText(u"This parameter is automated by pattern commands.\nClick to go to the next (or "
-                                 u"previous with SHIFT) command in the pattern.");
+        tooltip = ExpandProductPlaceholders(
+            u"This parameter is automated by pattern commands.\nClick to go to the next (or "
+            u"previous with SHIFT) command in the pattern.");
       }
     }
   } else if (mParameter->IsMacroMapped()) {
@@ -285,7 +286,7 @@ void TAutomationStateView::UpdateState() {
         break;
     }
   } else {
-    tooltip = AutomationText(u"This parameter is not automated.");
+    tooltip = ExpandProductPlaceholders(u"This parameter is not automated.");
   }
   SetTooltip(tooltip);
   if (icon != mIcon.Get()) {
@@ -355,7 +356,7 @@ bool TAutomationStateView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 void TAutomationStateView::DeleteEnvelopesInSong() {
-  mSong->SetManeuverName(AutomationText(u"Delete Automation in Song"), false, kAutomationStepMilliseconds);
+  mSong->SetManeuverName(ExpandProductPlaceholders(u"Delete Automation in Song"), false, kAutomationStepMilliseconds);
   TPatternPool& pool = mSong->PatternPool();
   for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
     pool.DeleteEnvelope(pattern, mParameter.Get());
@@ -370,7 +371,8 @@ void TAutomationStateView::DeletePatternCommandsInSong() {
 }
 
 void TAutomationStateView::DeleteAllAutomationInSong() {
-  mSong->SetManeuverName(AutomationText(u"Delete All Automation in Song"), false, kAutomationStepMilliseconds);
+  mSong->SetManeuverName(ExpandProductPlaceholders(u"Delete All Automation in Song"), false,
+                         kAutomationStepMilliseconds);
   DeletePatternCommandsInSong();
   DeleteEnvelopesInSong();
 }

@@ -53,7 +53,7 @@ public:
   static int InstanceViewCount();
 
 private:
-  void OnStateChanged(TObservable* sender, int code);
+  void OnAutomationStateChanged(TObservable* sender, int code);
   bool HasEnvelopesHere() const;
   bool HasCommandsHere() const;
   void DeleteEnvelopesInSong();

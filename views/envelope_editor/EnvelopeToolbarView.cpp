@@ -38,8 +38,6 @@ namespace {
 
 constexpr int kEnvelopeToolbarSwitchStyle = 5;
 
-TString EnvelopeToolbarText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 }  // namespace
 
 // Where the skin lacks an icon, the control keeps its caption.
@@ -99,24 +97,25 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     auto* value = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TEnvelopeToolbarView::DrawToolOn),
                                              TDelegate<void(bool)>(this, &TEnvelopeToolbarView::SetDrawToolOn));
     TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, kEnvelopeToolbarSwitchStyle);
-    button->SetTexts(EnvelopeToolbarText(u"Draw"), EnvelopeToolbarText(u"Draw"));
+    button->SetTexts(ExpandProductPlaceholders(u"Draw"), ExpandProductPlaceholders(u"Draw"));
     if (TBitmap* icon = Icon(TString(u"Icons/EnvelopeEd_DrawTool.bmp"))) {
       button->SetButtonBitmaps(icon, icon, false);
     }
     button->SetSize(54, kRowHeight);
-    button->SetTooltip(EnvelopeToolbarText(u"Enable to draw envelope points. Hold down Shift to select in draw mode."));
+    button->SetTooltip(
+        ExpandProductPlaceholders(u"Enable to draw envelope points. Hold down Shift to select in draw mode."));
     Add(button.Get(), TString(u"Draw"));
   }
   if (has(kLineTool)) {
     auto* value = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TEnvelopeToolbarView::LineToolOn),
                                              TDelegate<void(bool)>(this, &TEnvelopeToolbarView::SetLineToolOn));
     TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, kEnvelopeToolbarSwitchStyle);
-    button->SetTexts(EnvelopeToolbarText(u"Line"), EnvelopeToolbarText(u"Line"));
+    button->SetTexts(ExpandProductPlaceholders(u"Line"), ExpandProductPlaceholders(u"Line"));
     if (TBitmap* icon = Icon(TString(u"Icons/EnvelopeEd_LineTool.bmp"))) {
       button->SetButtonBitmaps(icon, icon, false);
     }
     button->SetSize(48, kRowHeight);
-    button->SetTooltip(EnvelopeToolbarText(u"Enable to draw a linear ramp over multiple patterns."));
+    button->SetTooltip(ExpandProductPlaceholders(u"Enable to draw a linear ramp over multiple patterns."));
     Add(button.Get(), TString(u"Line"));
   }
   if (has(kDrawTool | kLineTool) && has(kTimeBox | kSnapTime)) {
@@ -132,7 +131,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
                                               TDelegate<void(float)>(this, &TEnvelopeToolbarView::SetSelectedTime));
     mpTimeBox = new TValueBox<float>(value, TRange<float>(0.0f, float(lengths.Max() - lengths.Min())));
     mpTimeBox->SetSize(102, kRowHeight);
-    mpTimeBox->SetTooltip(EnvelopeToolbarText(u"The selected point's time."));
+    mpTimeBox->SetTooltip(ExpandProductPlaceholders(u"The selected point's time."));
     mpTimeBox->SetEnableCondition([this] { return EditableWithSelectedPoint(); });
     Add(mpTimeBox.Get(), TString(u"TimeBox"));
   }
@@ -147,7 +146,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     }
     button->SetSize(22, kRowHeight);
     button->SetTooltip(
-        EnvelopeToolbarText(u"Enable to snap the time of envelope points when creating and dragging."));
+        ExpandProductPlaceholders(u"Enable to snap the time of envelope points when creating and dragging."));
     Add(button.Get(), TString(u"SnapTimeSwitch"));
     BuildSnapTimeChooser();
   }
@@ -163,7 +162,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     mpSelectedValue = value;
     mpValueBox = new TValueBox<float>(value, TRange<float>(0.0f, 1.0f));
     mpValueBox->SetSize(78, kRowHeight);
-    mpValueBox->SetTooltip(EnvelopeToolbarText(u"The selected point's value."));
+    mpValueBox->SetTooltip(ExpandProductPlaceholders(u"The selected point's value."));
     mpValueBox->SetEnableCondition([this] { return EditableWithSelectedPoint(); });
     Add(mpValueBox.Get(), TString(u"ValueBox"));
   }
@@ -182,7 +181,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     mpScalingBox->SetValueConverter(new TEnvelopeScalingConverter());
     mpScalingBox->SetSize(68, kRowHeight);
     mpScalingBox->SetTooltip(
-        EnvelopeToolbarText(u"The selected point's scaling to the next point. Available in 'Lines' mode only."));
+        ExpandProductPlaceholders(u"The selected point's scaling to the next point. Available in 'Lines' mode only."));
     mpScalingBox->SetEnableCondition(
         [this] { return EditableWithSelectedPoint() && InterpolationType() == TEnvelope::kLines; });
     Add(mpScalingBox.Get(), TString(u"ScalingBox"));
@@ -198,11 +197,11 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     }
     button->SetSize(22, kRowHeight);
     button->SetTooltip(
-        EnvelopeToolbarText(u"Enable to snap the value of envelope points when creating and dragging."));
+        ExpandProductPlaceholders(u"Enable to snap the value of envelope points when creating and dragging."));
     Add(button.Get(), TString(u"SnapValueSwitch"));
     TPtr<TValueBox<int>> divisions = new TValueBox<int>(mpObservables->mpSnapValueDivisions.Get(), TRange<int>(1, 128));
     divisions->SetSize(55, kRowHeight);
-    divisions->SetTooltip(EnvelopeToolbarText(u"Set number of snap divisions for the value."));
+    divisions->SetTooltip(ExpandProductPlaceholders(u"Set number of snap divisions for the value."));
     divisions->SetEnableCondition([this] { return SnapValueOn(); });
     Add(divisions.Get(), TString(u"SnapValueDivisions"));
   }
@@ -213,9 +212,10 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     auto* locked = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TEnvelopeToolbarView::ZoomLocked),
                                               TDelegate<void(bool)>(this, &TEnvelopeToolbarView::SetZoomLocked));
     TPtr<TSwitchButton<bool>> lock = new TSwitchButton<bool>(locked, kEnvelopeToolbarSwitchStyle);
-    lock->SetTexts(EnvelopeToolbarText(u"Lock"), EnvelopeToolbarText(u"Lock"));
+    lock->SetTexts(ExpandProductPlaceholders(u"Lock"), ExpandProductPlaceholders(u"Lock"));
     lock->SetSize(40, kRowHeight);
-    lock->SetTooltip(EnvelopeToolbarText(u"Enable to lock zooming to envelope boundaries, disable to zoom freely."));
+    lock->SetTooltip(
+        ExpandProductPlaceholders(u"Enable to lock zooming to envelope boundaries, disable to zoom freely."));
     Add(lock.Get(), TString(u"ZoomLock"));
     auto* level = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TEnvelopeToolbarView::ZoomLevel),
                                             TDelegate<void(int)>(this, &TEnvelopeToolbarView::SetZoomLevel));
@@ -226,7 +226,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     }
     mpZoomChooser->SetItems(names);
     mpZoomChooser->SetSize(60, kRowHeight);
-    mpZoomChooser->SetTooltip(EnvelopeToolbarText(u"Number of envelopes to show."));
+    mpZoomChooser->SetTooltip(ExpandProductPlaceholders(u"Number of envelopes to show."));
     mpZoomChooser->SetEnableCondition([this] { return ZoomLocked(); });
     Add(mpZoomChooser.Get(), TString(u"Zoom"));
   }
@@ -235,10 +235,10 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
     auto* type = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TEnvelopeToolbarView::InterpolationType),
                                            TDelegate<void(int)>(this, &TEnvelopeToolbarView::SetInterpolationType));
     mpInterpolation = new TPopUpMenu(type);
-    mpInterpolation->SetItems({EnvelopeToolbarText(u"Points"), EnvelopeToolbarText(u"Lines"),
-                               EnvelopeToolbarText(u"Curves")});
+    mpInterpolation->SetItems({ExpandProductPlaceholders(u"Points"), ExpandProductPlaceholders(u"Lines"),
+                               ExpandProductPlaceholders(u"Curves")});
     mpInterpolation->SetSize(60, kRowHeight);
-    mpInterpolation->SetTooltip(EnvelopeToolbarText(u"Set the envelope interpolation type."));
+    mpInterpolation->SetTooltip(ExpandProductPlaceholders(u"Set the envelope interpolation type."));
     mpInterpolation->SetEnableCondition([this] { return IsInterpolationEditable(); });
     Add(mpInterpolation.Get(), TString(u"Interpolation"));
   }
@@ -250,7 +250,7 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
                                               TDelegate<void(float)>(this, &TEnvelopeToolbarView::SetLength));
     mpLengthBox = new TValueBox<float>(value, TRange<float>(float(lengths.Min()), float(lengths.Max())));
     mpLengthBox->SetSize(102, kRowHeight);
-    mpLengthBox->SetTooltip(EnvelopeToolbarText(u"Set the envelope length."));
+    mpLengthBox->SetTooltip(ExpandProductPlaceholders(u"Set the envelope length."));
     mpLengthBox->SetEnableCondition([this] {
       const TEnvelopeView* shown = mpEnvelopeView.Get();
       return shown && shown->IsEditable();
@@ -394,7 +394,7 @@ void TEnvelopeToolbarView::AddSeparator() {
 }
 
 void TEnvelopeToolbarView::AddLabel(const char16_t* text) {
-  TPtr<TTextView> label = new TTextView(EnvelopeToolbarText(text), 1, 0, 0);
+  TPtr<TTextView> label = new TTextView(ExpandProductPlaceholders(text), 1, 0, 0);
   label->SetSize(36, kRowHeight);
   Add(label.Get(), TString(u"Label:") + text);
 }
@@ -415,7 +415,7 @@ TPtr<TButton> TEnvelopeToolbarView::AddBitmapButton(const char16_t* file, int wi
     button->SetText(TString(name));
   }
   button->SetSize(width, kRowHeight);
-  button->SetTooltip(EnvelopeToolbarText(tip));
+  button->SetTooltip(ExpandProductPlaceholders(tip));
   Add(button.Get(), TString(name));
   return button;
 }
@@ -428,7 +428,7 @@ void TEnvelopeToolbarView::BuildSnapTimeChooser() {
     TPtr<TPopUpMenu> menu = new TPopUpMenu(mpObservables->mpSnapTime.Get());
     menu->SetItems(names);
     menu->SetSize(60, kRowHeight);
-    menu->SetTooltip(EnvelopeToolbarText(u"Set what to snap time to."));
+    menu->SetTooltip(ExpandProductPlaceholders(u"Set what to snap time to."));
     menu->SetEnableCondition([this] { return SnapTimeOn(); });
     if (TValue<int>* snap = mpObservables->mpSnapTime.Get(); snap && snap->Value() >= int(names.size())) {
       snap->SetValue(int(names.size()) - 1);
@@ -437,7 +437,7 @@ void TEnvelopeToolbarView::BuildSnapTimeChooser() {
   } else {
     TPtr<TValueBox<int>> box = new TValueBox<int>(mpObservables->mpSnapTime.Get(), TRange<int>(1, 128));
     box->SetSize(55, kRowHeight);
-    box->SetTooltip(EnvelopeToolbarText(u"Set snap step for the time."));
+    box->SetTooltip(ExpandProductPlaceholders(u"Set snap step for the time."));
     box->SetEnableCondition([this] { return SnapTimeOn(); });
     chooser = box.Get();
   }
@@ -595,7 +595,7 @@ void TEnvelopeToolbarView::CopyEnvelope() {
     std::vector<uint8_t> bytes;
     envelope->SaveToXmlMemory(bytes, 0);
     clipboard->SetContent(bytes);
-    ShowStatusMessage(EnvelopeToolbarText(u"Copied current envelope to the clipboard."), 0);
+    ShowStatusMessage(ExpandProductPlaceholders(u"Copied current envelope to the clipboard."), 0);
   } catch (const TReadableException& exception) {
     ShowStatusMessage(exception.Message(), 2);
   }
@@ -629,7 +629,7 @@ void TEnvelopeToolbarView::PasteEnvelopeFromClipboard() {
     return;
   }
   if (!SanitizeForeignEnvelope(*read)) {
-    ShowStatusMessage(EnvelopeToolbarText(u"The clipboard holds no usable envelope."), 1);
+    ShowStatusMessage(ExpandProductPlaceholders(u"The clipboard holds no usable envelope."), 1);
     return;
   }
   PasteEnvelope(*read);
@@ -707,8 +707,8 @@ void TEnvelopeToolbarView::RefreshPresetButtons() {
       mpPresetButtons->SetButtonText(i, number);
     }
     mpPresetButtons->SetButtonToolTip(
-        i, EnvelopeToolbarText(stored ? u"Click to recall the stored preset."
-                                      : u"No preset stored. Right-click to store a preset."));
+        i, ExpandProductPlaceholders(stored ? u"Click to recall the stored preset."
+                                            : u"No preset stored. Right-click to store a preset."));
   }
 }
 

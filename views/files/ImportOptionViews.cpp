@@ -19,14 +19,10 @@
 
 namespace {
 
-constexpr int kOptionSwitchStyle = 5;
-constexpr int kOptionSwitchSize = 18;
 constexpr int kOptionLabelWidth = 100;
 constexpr int kOptionValueBoxWidth = 66;
 constexpr int kOptionPopUpWidth = 150;
 constexpr int kOptionRowHeight = 18;
-
-TString OptionText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 // The rack of a view: bare in the compact form, else a section whose first row is the title.
 TPtr<TUniformedColumnRack> NewOptionsRack(bool compact, const char16_t* title) {
@@ -37,38 +33,34 @@ TPtr<TUniformedColumnRack> NewOptionsRack(bool compact, const char16_t* title) {
     return rack;
   }
   TPtr<TUniformedColumnRack> rack = NewSectionRack();
-  rack->InsertChild(NewDescriptionTextView(OptionText(title)).Get(), rack->ChildCount());
+  rack->InsertChild(NewDescriptionTextView(ExpandProductPlaceholders(title)).Get(), rack->ChildCount());
   return rack;
 }
 
 void AddOptionRow(TUniformedColumnRack& rack, TView* row, const char16_t* tooltip) {
   if (tooltip) {
-    row->SetTooltip(OptionText(tooltip));
+    row->SetTooltip(ExpandProductPlaceholders(tooltip));
   }
   rack.InsertChild(row, rack.ChildCount());
 }
 
 void AddSwitchRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<bool>& value,
                   const char16_t* tooltip) {
-  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kOptionSwitchStyle);
-  button->SetSize(kOptionSwitchSize, kOptionSwitchSize);
-  TPtr<TSwitchButtonViewPair<bool>> pair =
-      new TSwitchButtonViewPair<bool>(button.Get(), OptionText(label), -1);
-  AddOptionRow(rack, pair.Get(), tooltip);
+  AddOptionRow(rack, NewLabelledSwitch(value, ExpandProductPlaceholders(label)).Get(), tooltip);
 }
 
 void AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<int>& value,
                     const TRange<int>& range, const char16_t* tooltip) {
   TPtr<TValueBox<int>> box = new TValueBox<int>(&value, range);
   box->SetSize(kOptionValueBoxWidth, kOptionRowHeight);
-  TPtr<TViewPair> pair = new TViewPair(OptionText(label), box.Get(), kOptionLabelWidth);
+  TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), box.Get(), kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
 }
 
 void AddPopUpRow(TUniformedColumnRack& rack, const char16_t* label, TPopUpMenu* menu,
                  const char16_t* tooltip) {
   menu->SetSize(kOptionPopUpWidth, kOptionRowHeight);
-  TPtr<TViewPair> pair = new TViewPair(OptionText(label), menu, kOptionLabelWidth);
+  TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), menu, kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
 }
 
@@ -154,7 +146,7 @@ TMidiDevicePopup::~TMidiDevicePopup() {
 }
 
 void TMidiDevicePopup::FillEntries() {
-  std::vector<TString> entries{OptionText(u"None")};
+  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
   if (const TMidiIO* midi = mMidiIO.Get()) {
     for (int i = 0; i < midi->NumOutputDevices(); ++i) {
       entries.push_back(midi->OutputDeviceName(i));

@@ -7,6 +7,7 @@
 #include "document/DocumentRoot.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -89,8 +90,6 @@ TBackgroundView* NewDivider(bool vertical) {
   return divider;
 }
 
-void Append(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 // A skin without the picture shows the caption alone.
 TRecolorableBitmap* LoadTabIcon(const char16_t* path) {
   return TBitmapCache::FindRecolorableBitmap<TLumboEditorFrameView, 0>(TString(path));
@@ -160,9 +159,9 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   mpGlobalPropertiesView = new TLumboGlobalPropertiesView(
       song, reveal, [this]() { return IsEditorVisible(); }, [this](bool visible) { RequestEditorVisible(visible); });
   mpGlobalPropertiesView->SetLengthPolicies(Flexible(), new TFixedLength(mpGlobalPropertiesView->ContentHeight()));
-  Append(*mpMainColumn, mpGlobalPropertiesView.Get());
+  AppendChildView(*mpMainColumn, mpGlobalPropertiesView.Get());
   mpTopDivider = NewDivider(false);
-  Append(*mpMainColumn, mpTopDivider.Get());
+  AppendChildView(*mpMainColumn, mpTopDivider.Get());
 
   mpMainRow = new TDynamicRowLayoutView();
   mpNavigatorRow = new TDynamicRowLayoutView();
@@ -170,51 +169,51 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   mpNavigatorRow->SetMargins(kNavigatorMargin, kNavigatorMargin, kNavigatorMargin, kNavigatorMargin);
   for (TView* pane : {static_cast<TView*>(mpSampleNavigator.Get()), static_cast<TView*>(mpMidiSidePane.Get())}) {
     pane->SetLengthPolicies(Flexible(), Flexible());
-    Append(*mpNavigatorRow, pane);
+    AppendChildView(*mpNavigatorRow, pane);
   }
   mpNavigatorRow->SetLengthPolicies(Flexible(), Flexible());
-  Append(*mpMainRow, mpNavigatorRow.Get());
+  AppendChildView(*mpMainRow, mpNavigatorRow.Get());
   mpColumnDivider = NewDivider(true);
-  Append(*mpMainRow, mpColumnDivider.Get());
+  AppendChildView(*mpMainRow, mpColumnDivider.Get());
 
   mpEditorColumn = new TDynamicColumnLayoutView();
   mpEditorColumn->SetBackgroundStyle(12);
   BuildTabBar();
 
   mpDividerBelowTabs = NewDivider(false);
-  Append(*mpEditorColumn, mpDividerBelowTabs.Get());
+  AppendChildView(*mpEditorColumn, mpDividerBelowTabs.Get());
   mpSampleGeneratorView->SetLengthPolicies(Flexible(), Flexible());
-  Append(*mpEditorColumn, mpSampleGeneratorView.Get());
+  AppendChildView(*mpEditorColumn, mpSampleGeneratorView.Get());
   mpMidiGeneratorView->SetLengthPolicies(Flexible(), Flexible());
-  Append(*mpEditorColumn, mpMidiGeneratorView.Get());
+  AppendChildView(*mpEditorColumn, mpMidiGeneratorView.Get());
   mpDividerAbovePhrases = NewDivider(false);
-  Append(*mpEditorColumn, mpDividerAbovePhrases.Get());
+  AppendChildView(*mpEditorColumn, mpDividerAbovePhrases.Get());
   mpPhraseGeneratorView->SetLengthPolicies(Flexible(), new TFixedLength(mpPhraseGeneratorView->Height()));
-  Append(*mpEditorColumn, mpPhraseGeneratorView.Get());
+  AppendChildView(*mpEditorColumn, mpPhraseGeneratorView.Get());
   mpDividerAboveStatus = NewDivider(false);
-  Append(*mpEditorColumn, mpDividerAboveStatus.Get());
+  AppendChildView(*mpEditorColumn, mpDividerAboveStatus.Get());
   mpStatusView = statusView ? statusView : new TView();
   mpStatusView->SetLengthPolicies(Flexible(), new TFixedLength(kStatusBarHeight));
-  Append(*mpEditorColumn, mpStatusView.Get());
+  AppendChildView(*mpEditorColumn, mpStatusView.Get());
   // Both follow their content, so that the content's widths make the frame's minimum.
   mpEditorColumn->SetSizePolicy(mpEditorColumn->ContentSizePolicy().Get());
-  Append(*mpMainRow, mpEditorColumn.Get());
+  AppendChildView(*mpMainRow, mpEditorColumn.Get());
   mpMainRow->SetSizePolicy(mpMainRow->ContentSizePolicy().Get());
-  Append(*mpMainColumn, mpMainRow.Get());
-  Append(*this, mpMainColumn.Get());
+  AppendChildView(*mpMainColumn, mpMainRow.Get());
+  AppendChildView(*this, mpMainColumn.Get());
 
   mpResizeSeparator = new TResizeSeparator(1, 1);
   mpResizeSeparator->mThickness = kDividerThickness;
   mpResizeSeparator->SetSize(kSeparatorWidth, kSeparatorInitialHeight);
   mpResizeSeparator->mOnDrag = [this](int delta, int, int) { OnNavigatorDragged(delta); };
-  Append(*this, mpResizeSeparator.Get());
+  AppendChildView(*this, mpResizeSeparator.Get());
 
   mpEnvelopeEditor = new TLumboEmbeddedEnvelopeEditorView(this);
   if (TExternalEnvelopeView* editors = TExternalEnvelopeView::Instance()) {
     editors->SetEmbeddedView(mpEnvelopeEditor.Get());
   }
   mpEnvelopeEditor->SetVisible(false);
-  Append(*this, mpEnvelopeEditor.Get());
+  AppendChildView(*this, mpEnvelopeEditor.Get());
 
   mpGlobalPropertiesView->LayoutChangedBang().AddNotifier(this, &TLumboEditorFrameView::OnLayoutChanged);
   mpPhraseGeneratorView->CompactHeightChanged().AddNotifier(this, &TLumboEditorFrameView::OnCompactHeightChanged);
@@ -264,7 +263,7 @@ void TLumboEditorFrameView::BuildTabBar() {
   }
   mpTabSwitch->SizeToContent(kTabFieldHeight);
   mpTabSwitch->SetLengthPolicies(new TFixedLength(mpTabSwitch->Width()), new TFixedLength(kTabFieldHeight));
-  Append(*mpTabBar, mpTabSwitch.Get());
+  AppendChildView(*mpTabBar, mpTabSwitch.Get());
 
   TPtr<TDynamicRowLayoutView> area(new TDynamicRowLayoutView());
   area->SetSpacing(kTabAreaSpacing);
@@ -278,7 +277,7 @@ void TLumboEditorFrameView::BuildTabBar() {
     mpPhraseIcon->SetSize(0, 0);
   }
   mpPhraseIcon->SetLengthPolicies(new TFixedLength(mpPhraseIcon->Width()), new TFixedLength(mpPhraseIcon->Height()));
-  Append(*mpPhraseTypeRow, mpPhraseIcon.Get());
+  AppendChildView(*mpPhraseTypeRow, mpPhraseIcon.Get());
   auto* phraseType = new TLinkedViewValue<int>(this, {this, &TLumboEditorFrameView::SelectedPhraseType},
                                                {this, &TLumboEditorFrameView::SetSelectedPhraseType});
   mpPhraseTypeSwitch = new TSwitchButtonField<int>(phraseType, 2, false);
@@ -286,10 +285,10 @@ void TLumboEditorFrameView::BuildTabBar() {
   mpPhraseTypeSwitch->SetTooltip(ExpandProductPlaceholders(TString(u"Selected phrase's type.")));
   mpPhraseTypeSwitch->SetSize(kPhraseTypeWidth, kPhraseTypeHeight);
   mpPhraseTypeSwitch->SetLengthPolicies(new TFixedLength(kPhraseTypeWidth), new TFixedLength(kPhraseTypeHeight));
-  Append(*mpPhraseTypeRow, mpPhraseTypeSwitch.Get());
+  AppendChildView(*mpPhraseTypeRow, mpPhraseTypeSwitch.Get());
   const TPointT<int> typeRowSize = mpPhraseTypeRow->ContentSize();
   mpPhraseTypeRow->SetLengthPolicies(new TFixedLength(typeRowSize.mX), new TFixedLength(typeRowSize.mY));
-  Append(*area, mpPhraseTypeRow.Get());
+  AppendChildView(*area, mpPhraseTypeRow.Get());
 
   mpPresetChooserSwitch = new TSwitchableView();
   mpPresetChooserSwitch->SetLengthPolicies(new TDynamicLength(kPresetChooserMinimumWidth, kPresetChooserMaximumWidth),
@@ -303,13 +302,13 @@ void TLumboEditorFrameView::BuildTabBar() {
   for (const TPtr<TView>& chooser : mpPresetChoosers) {
     mpPresetChooserSwitch->InsertView(chooser.Get(), -1);
   }
-  Append(*area, mpPresetChooserSwitch.Get());
+  AppendChildView(*area, mpPresetChooserSwitch.Get());
   const TPointT<int> areaSize = area->ContentSize();
   area->SetLengthPolicies(new TDynamicLength(areaSize.mX, -1), new TFixedLength(areaSize.mY));
-  Append(*mpTabBar, area.Get());
+  AppendChildView(*mpTabBar, area.Get());
   const TPointT<int> barSize = mpTabBar->ContentSize();
   mpTabBar->SetLengthPolicies(new TDynamicLength(barSize.mX, -1), new TFixedLength(barSize.mY));
-  Append(*mpEditorColumn, mpTabBar.Get());
+  AppendChildView(*mpEditorColumn, mpTabBar.Get());
 }
 
 TLumboEditorFrameView::~TLumboEditorFrameView() {

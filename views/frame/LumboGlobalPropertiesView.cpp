@@ -21,6 +21,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -81,8 +82,6 @@ constexpr const char16_t* kQuickstartFileName = u"Lumbo Quickstart.pdf";
 
 TLengthPolicy* Flexible() { return new TDynamicLength(0, -1); }
 
-void Append(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 // Fixes the view's size to its current one.
 void FixSize(TView& view) { view.SetLengthPolicies(new TFixedLength(view.Width()), new TFixedLength(view.Height())); }
 
@@ -110,7 +109,7 @@ TPtr<TDynamicColumnLayoutView> NewColumn(int spacing) {
 TPtr<TDynamicRowLayoutView> Wrapped(TView* view, int left, int right, int top, int bottom) {
   TPtr<TDynamicRowLayoutView> row = NewRow(0);
   row->SetMargins(left, right, top, bottom);
-  Append(*row, view);
+  AppendChildView(*row, view);
   FixToContent(*row);
   return row;
 }
@@ -128,8 +127,6 @@ TPtr<TBitmapView> NewBitmapView(const char16_t* path, int width, int height) {
   FixSize(*view);
   return view;
 }
-
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 void OpenAddress(const char* address) {
   if (*address) {
@@ -159,13 +156,13 @@ TLumboGlobalPropertiesView::TLumboGlobalPropertiesView(TKorvaneSong* song, TReve
   BuildControlRow();
   const TPointT<int> content = mpControlRow->ContentSize();
   mpControlRow->SetLengthPolicies(Flexible(), new TFixedLength(content.mY));
-  Append(*mpMainColumn, mpControlRow.Get());
+  AppendChildView(*mpMainColumn, mpControlRow.Get());
 
   mpMacroPanel = new TDynamicColumnLayoutView();
   mpMacroPanel->SetBackgroundStyle(12);
   mpMacroPanel->SetMargins(6, 6, 6, 6);
   BuildMacroPanel();
-  Append(*mpMainColumn, mpMacroPanel.Get());
+  AppendChildView(*mpMainColumn, mpMacroPanel.Get());
 
   const TPointT<int> size = mpMainColumn->ContentSize();
   SetSize(size.mX, size.mY);
@@ -207,7 +204,7 @@ void TLumboGlobalPropertiesView::AddSpacer(int size) {
   TPtr<TView> spacer(new TView());
   spacer->SetSize(size, size);
   FixSize(*spacer);
-  Append(*mpControlRow, spacer.Get());
+  AppendChildView(*mpControlRow, spacer.Get());
 }
 
 TRecolorableBitmapView* TLumboGlobalPropertiesView::NewIcon(const char16_t* path) {
@@ -224,7 +221,7 @@ void TLumboGlobalPropertiesView::BuildControlRow() {
   // 1. Logo group.
   TPtr<TDynamicRowLayoutView> logo = NewRow(0);
   logo->SetMargins(6, 2, 0, 0);
-  Append(*logo, NewBitmapView(u"Logos/Badge.png", 0, 0).Get());
+  AppendChildView(*logo, NewBitmapView(u"Logos/Badge.png", 0, 0).Get());
   TPtr<TDynamicColumnLayoutView> logoColumn = NewColumn(-1);
   logoColumn->SetMargins(2, 2, 2, 2);
   mpProductLogo = new TRecolorableBitmapView(LoadIcon(u"Logos/Lumbo.png"));
@@ -232,12 +229,12 @@ void TLumboGlobalPropertiesView::BuildControlRow() {
     mpProductLogo->SetSize(0, 0);
   }
   FixSize(*mpProductLogo);
-  mpProductLogo->SetTooltip(Expanded(u"$M: a sample-based instrument."));
-  Append(*logoColumn, mpProductLogo.Get());
+  mpProductLogo->SetTooltip(ExpandProductPlaceholders(u"$M: a sample-based instrument."));
+  AppendChildView(*logoColumn, mpProductLogo.Get());
   FixToContent(*logoColumn);
-  Append(*logo, logoColumn.Get());
+  AppendChildView(*logo, logoColumn.Get());
   FixToContent(*logo);
-  Append(*mpControlRow, logo.Get());
+  AppendChildView(*mpControlRow, logo.Get());
   AddSpacer(kSpacerLarge);
 
   // 3. The two toggles.
@@ -250,10 +247,10 @@ void TLumboGlobalPropertiesView::BuildControlRow() {
   if (TRecolorableBitmap* icon = LoadIcon(u"Icons/Instrument_Macros.bmp")) {
     mpMacrosToggle->SetButtonBitmaps(icon, icon, false);
   }
-  mpMacrosToggle->SetTooltip(Expanded(u"Toggle visibility of instrument macro parameters."));
+  mpMacrosToggle->SetTooltip(ExpandProductPlaceholders(u"Toggle visibility of instrument macro parameters."));
   mpMacrosToggle->SetSize(kToggleWidth, kToggleHeight);
   FixSize(*mpMacrosToggle);
-  Append(*toggles, mpMacrosToggle.Get());
+  AppendChildView(*toggles, mpMacrosToggle.Get());
 
   auto* shown = new TLinkedViewValue<bool>(this, {this, &TLumboGlobalPropertiesView::IsEditorShown},
                                            {this, &TLumboGlobalPropertiesView::RequestEditorShown});
@@ -265,12 +262,12 @@ void TLumboGlobalPropertiesView::BuildControlRow() {
   if (up && down) {
     mpEditorToggle->SetButtonBitmaps(up, down, false);
   }
-  mpEditorToggle->SetTooltip(Expanded(u"Toggle visibility of the instrument editor."));
+  mpEditorToggle->SetTooltip(ExpandProductPlaceholders(u"Toggle visibility of the instrument editor."));
   mpEditorToggle->SetSize(kToggleWidth, kToggleHeight);
   FixSize(*mpEditorToggle);
-  Append(*toggles, mpEditorToggle.Get());
+  AppendChildView(*toggles, mpEditorToggle.Get());
   FixToContent(*toggles);
-  Append(*mpControlRow, toggles.Get());
+  AppendChildView(*mpControlRow, toggles.Get());
   AddSpacer(kSpacerLarge);
 
   // 5. The instrument preset chooser.
@@ -279,35 +276,35 @@ void TLumboGlobalPropertiesView::BuildControlRow() {
   chooser->SetSize(kPresetChooserMinimumWidth, kPresetChooserHeight);
   chooser->SetLengthPolicies(new TDynamicLength(kPresetChooserMinimumWidth, -1),
                              new TFixedLength(kPresetChooserHeight));
-  Append(*chooserRow, chooser.Get());
+  AppendChildView(*chooserRow, chooser.Get());
   const TPointT<int> chooserContent = chooserRow->ContentSize();
   chooserRow->SetLengthPolicies(new TDynamicLength(chooserContent.mX, -1), new TFixedLength(chooserContent.mY));
-  Append(*mpControlRow, chooserRow.Get());
+  AppendChildView(*mpControlRow, chooserRow.Get());
   AddSpacer(kSpacerLarge);
 
-  Append(*mpControlRow, BuildScaleColumn().Get());
+  AppendChildView(*mpControlRow, BuildScaleColumn().Get());
   AddSpacer(kSpacerSmall);
-  Append(*mpControlRow, BuildTriggerColumn().Get());
+  AppendChildView(*mpControlRow, BuildTriggerColumn().Get());
   AddSpacer(kSpacerSmall);
-  Append(*mpControlRow, BuildLevelColumn().Get());
+  AppendChildView(*mpControlRow, BuildLevelColumn().Get());
   AddSpacer(kSpacerSmall);
-  Append(*mpControlRow, BuildMeterRow().Get());
+  AppendChildView(*mpControlRow, BuildMeterRow().Get());
   AddSpacer(kSpacerSmall);
-  Append(*mpControlRow, BuildButtonColumn().Get());
+  AppendChildView(*mpControlRow, BuildButtonColumn().Get());
 }
 
 TPtr<TView> TLumboGlobalPropertiesView::BuildScaleColumn() {
   TPtr<TDynamicColumnLayoutView> column = NewColumn(1);
   TPtr<TDynamicRowLayoutView> keyRow = NewRow(0);
-  Append(*keyRow, Wrapped(NewIcon(u"Icons/Instrument_Scaling.bmp"), 1, 0, 0, 0).Get());
+  AppendChildView(*keyRow, Wrapped(NewIcon(u"Icons/Instrument_Scaling.bmp"), 1, 0, 0, 0).Get());
   TPtr<TTextView> caption(new TTextView(TString(u"Scaling"), 1, 0, 0));
   caption->SetSize(kScalingTextWidth, kControlHeight);
   FixSize(*caption);
-  Append(*keyRow, caption.Get());
+  AppendChildView(*keyRow, caption.Get());
   TPtr<TView> spring(new TView());
   spring->SetSize(0, 0);
   spring->SetLengthPolicies(Flexible(), new TFixedLength(0));
-  Append(*keyRow, spring.Get());
+  AppendChildView(*keyRow, spring.Get());
   auto* key = new TLinkedViewValue<int>(this, {this, &TLumboGlobalPropertiesView::ScaleKey},
                                         {this, &TLumboGlobalPropertiesView::SetScaleKey});
   mpScaleKeyPopUp = new TPopUpMenu(key);
@@ -316,10 +313,10 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildScaleColumn() {
     keys.push_back(TString(name));
   }
   mpScaleKeyPopUp->SetItems(keys);
-  mpScaleKeyPopUp->SetTooltip(Expanded(u"Key for the instrument's scale."));
+  mpScaleKeyPopUp->SetTooltip(ExpandProductPlaceholders(u"Key for the instrument's scale."));
   mpScaleKeyPopUp->SetSize(kScaleKeyWidth, kControlHeight);
   FixSize(*mpScaleKeyPopUp);
-  Append(*keyRow, mpScaleKeyPopUp.Get());
+  AppendChildView(*keyRow, mpScaleKeyPopUp.Get());
 
   auto* mtsEsp = new TLinkedViewValue<bool>(this, {this, &TLumboGlobalPropertiesView::MtsEspTuning},
                                             {this, &TLumboGlobalPropertiesView::SetMtsEspTuning});
@@ -347,9 +344,9 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildScaleColumn() {
   const int keyRowWidth = mpScalePopUp->Width();
   keyRow->SetSize(keyRowWidth, kControlHeight);
   keyRow->SetLengthPolicies(new TFixedLength(keyRowWidth), new TFixedLength(kControlHeight));
-  Append(*column, keyRow.Get());
+  AppendChildView(*column, keyRow.Get());
   FixSize(*mpScalePopUp);
-  Append(*column, mpScalePopUp.Get());
+  AppendChildView(*column, mpScalePopUp.Get());
   FixToContent(*column);
   return column;
 }
@@ -357,30 +354,30 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildScaleColumn() {
 TPtr<TView> TLumboGlobalPropertiesView::BuildTriggerColumn() {
   TPtr<TDynamicColumnLayoutView> column = NewColumn(1);
   TPtr<TDynamicRowLayoutView> quantizeRow = NewRow(0);
-  Append(*quantizeRow, Wrapped(NewIcon(u"Icons/Instrument_Quantize.bmp"), 1, 0, 1, 0).Get());
+  AppendChildView(*quantizeRow, Wrapped(NewIcon(u"Icons/Instrument_Quantize.bmp"), 1, 0, 1, 0).Get());
   auto* quantize = new TLinkedViewValue<int>(this, {this, &TLumboGlobalPropertiesView::Quantize},
                                              {this, &TLumboGlobalPropertiesView::SetQuantize});
   mpQuantizePopUp = new TPopUpMenu(quantize);
   mpQuantizePopUp->SetItems({TString(u"None"), TString(u"Line"), TString(u"Beat"), TString(u"Bar")});
   mpQuantizePopUp->mSeparatorAfterFirst = true;
-  mpQuantizePopUp->SetTooltip(Expanded(u"Instrument's trigger quantization level."));
+  mpQuantizePopUp->SetTooltip(ExpandProductPlaceholders(u"Instrument's trigger quantization level."));
   mpQuantizePopUp->SetSize(kQuantizeWidth, kControlHeight);
   FixSize(*mpQuantizePopUp);
-  Append(*quantizeRow, mpQuantizePopUp.Get());
+  AppendChildView(*quantizeRow, mpQuantizePopUp.Get());
   FixToContent(*quantizeRow);
-  Append(*column, quantizeRow.Get());
+  AppendChildView(*column, quantizeRow.Get());
 
   TPtr<TDynamicRowLayoutView> monoRow = NewRow(0);
-  Append(*monoRow, Wrapped(NewIcon(u"Icons/Instrument_Legato.bmp"), 1, 0, 1, 0).Get());
+  AppendChildView(*monoRow, Wrapped(NewIcon(u"Icons/Instrument_Legato.bmp"), 1, 0, 1, 0).Get());
   auto* mono = new TLinkedViewValue<bool>(this, {this, &TLumboGlobalPropertiesView::Monophonic},
                                           {this, &TLumboGlobalPropertiesView::SetMonophonic});
   mpMonophonicValue = mono;
   mpMonoToggle = new TSwitchButton<bool>(mono, 4);
   mpMonoToggle->SetTexts(TString(u"Mono"), TString(u"Mono"));
-  mpMonoToggle->SetTooltip(Expanded(u"Mono restricts instrument to one note at a time."));
+  mpMonoToggle->SetTooltip(ExpandProductPlaceholders(u"Mono restricts instrument to one note at a time."));
   mpMonoToggle->SetSize(kMonoWidth, kControlHeight);
   FixSize(*mpMonoToggle);
-  Append(*monoRow, mpMonoToggle.Get());
+  AppendChildView(*monoRow, mpMonoToggle.Get());
 
   auto* glide = new TLinkedViewValue<int>(this, {this, &TLumboGlobalPropertiesView::Glide},
                                           {this, &TLumboGlobalPropertiesView::SetGlide});
@@ -390,14 +387,14 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildTriggerColumn() {
   glideConverter->mSmallStep = 1;
   glideConverter->mLargeStep = 16;
   mpGlideBox->SetValueConverter(glideConverter);
-  mpGlideBox->SetTooltip(Expanded(
+  mpGlideBox->SetTooltip(ExpandProductPlaceholders(
       u"Instrument's glide level when 'mono' is on. Values other than 'Off' will glide the pitch between held notes "
       u"without re-triggering Modulation. The higher the value, the quicker the glide. GFF will be instant."));
   mpGlideBox->SetSize(kGlideWidth, kControlHeight);
   FixSize(*mpGlideBox);
-  Append(*monoRow, mpGlideBox.Get());
+  AppendChildView(*monoRow, mpGlideBox.Get());
   FixToContent(*monoRow);
-  Append(*column, monoRow.Get());
+  AppendChildView(*column, monoRow.Get());
   FixToContent(*column);
   return column;
 }
@@ -405,7 +402,7 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildTriggerColumn() {
 TPtr<TView> TLumboGlobalPropertiesView::BuildLevelColumn() {
   TPtr<TDynamicColumnLayoutView> column = NewColumn(1);
   TPtr<TDynamicRowLayoutView> volumeRow = NewRow(0);
-  Append(*volumeRow, Wrapped(NewIcon(u"Icons/Instrument_Volume.bmp"), 0, 1, 2, 0).Get());
+  AppendChildView(*volumeRow, Wrapped(NewIcon(u"Icons/Instrument_Volume.bmp"), 0, 1, 2, 0).Get());
   auto* volume = new TLinkedViewValue<float>(this, {this, &TLumboGlobalPropertiesView::Volume},
                                              {this, &TLumboGlobalPropertiesView::SetVolume});
   // Up to +6 dB.
@@ -414,16 +411,17 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildLevelColumn() {
   auto* volumeConverter = new TVolumeValueConverter(0.0f, maximumGain);
   volumeConverter->mDecimals = 1;
   mpVolumeBox->SetValueConverter(volumeConverter);
-  mpVolumeBox->SetTooltip(Expanded(u"Instrument's global volume. Note that this changes all sample's input volumes "
-                                   u"instead of leveling the output of all effect chains."));
+  mpVolumeBox->SetTooltip(
+      ExpandProductPlaceholders(u"Instrument's global volume. Note that this changes all sample's input volumes "
+                                u"instead of leveling the output of all effect chains."));
   mpVolumeBox->SetSize(kValueBoxWidth, kControlHeight);
   FixSize(*mpVolumeBox);
-  Append(*volumeRow, mpVolumeBox.Get());
+  AppendChildView(*volumeRow, mpVolumeBox.Get());
   FixToContent(*volumeRow);
-  Append(*column, volumeRow.Get());
+  AppendChildView(*column, volumeRow.Get());
 
   TPtr<TDynamicRowLayoutView> transposeRow = NewRow(0);
-  Append(*transposeRow, Wrapped(NewIcon(u"Icons/Instrument_Transpose.bmp"), 0, 1, 1, 0).Get());
+  AppendChildView(*transposeRow, Wrapped(NewIcon(u"Icons/Instrument_Transpose.bmp"), 0, 1, 1, 0).Get());
   auto* transpose = new TLinkedViewValue<int>(this, {this, &TLumboGlobalPropertiesView::Transpose},
                                               {this, &TLumboGlobalPropertiesView::SetTranspose});
   const TRange<int> range(-kTransposeRange, kTransposeRange);
@@ -432,12 +430,12 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildLevelColumn() {
   transposeConverter->mSmallStep = 1;
   transposeConverter->mLargeStep = 12;
   mpTransposeBox->SetValueConverter(transposeConverter);
-  mpTransposeBox->SetTooltip(Expanded(u"Change instrument's global pitch in semitone steps."));
+  mpTransposeBox->SetTooltip(ExpandProductPlaceholders(u"Change instrument's global pitch in semitone steps."));
   mpTransposeBox->SetSize(kValueBoxWidth, kControlHeight);
   FixSize(*mpTransposeBox);
-  Append(*transposeRow, mpTransposeBox.Get());
+  AppendChildView(*transposeRow, mpTransposeBox.Get());
   FixToContent(*transposeRow);
-  Append(*column, transposeRow.Get());
+  AppendChildView(*column, transposeRow.Get());
   FixToContent(*column);
   return column;
 }
@@ -458,10 +456,10 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildMeterRow() {
   auto wrap = [&row](TView* view) {
     TPtr<TDynamicRowLayoutView> wrapper = NewRow(0);
     wrapper->SetMargins(0, 0, 2, 0);
-    Append(*wrapper, view);
+    AppendChildView(*wrapper, view);
     wrapper->SetSize(view->Width(), view->Height() + 2);
     wrapper->SetLengthPolicies(new TFixedLength(view->Width()), Flexible());
-    Append(*row, wrapper.Get());
+    AppendChildView(*row, wrapper.Get());
   };
   wrap(mpOutputMeter.Get());
   if (IsDevelopmentEnvironment()) {
@@ -479,11 +477,11 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildMeterRow() {
 TPtr<TView> TLumboGlobalPropertiesView::BuildButtonColumn() {
   TPtr<TDynamicColumnLayoutView> column = NewColumn(1);
   mpHelpButton = NewBitmapView(u"Icons/Help.bmp", kButtonSize, kButtonSize);
-  mpHelpButton->SetTooltip(Expanded(u"Show the help menu."));
+  mpHelpButton->SetTooltip(ExpandProductPlaceholders(u"Show the help menu."));
   mpHelpButton->mLeftReleaseAction = [this] { ShowHelpMenu(); };
-  Append(*column, mpHelpButton.Get());
+  AppendChildView(*column, mpHelpButton.Get());
   mpPreferencesButton = NewBitmapView(u"Icons/Preferences.bmp", kButtonSize, kButtonSize);
-  mpPreferencesButton->SetTooltip(Expanded(u"Open preferences."));
+  mpPreferencesButton->SetTooltip(ExpandProductPlaceholders(u"Open preferences."));
   mpPreferencesButton->mLeftReleaseAction = [this] {
     if (mHooks.mOpenPreferences) {
       mHooks.mOpenPreferences();
@@ -491,7 +489,7 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildButtonColumn() {
       application->ShowPreferences();
     }
   };
-  Append(*column, mpPreferencesButton.Get());
+  AppendChildView(*column, mpPreferencesButton.Get());
   FixToContent(*column);
   return column;
 }
@@ -502,13 +500,13 @@ void TLumboGlobalPropertiesView::BuildMacroPanel() {
     TPtr<TInstrumentMacroKnobView> knob(new TInstrumentMacroKnobView(mpSong.Get(), index, kMacroKnobKind, 0,
                                                                      mRevealParameter));
     knob->SetLengthPolicies(Flexible(), new TFixedLength(knob->Height()));
-    Append(*knobs, knob.Get());
+    AppendChildView(*knobs, knob.Get());
     mMacroKnobs.push_back(knob);
   }
   const TPointT<int> content = knobs->ContentSize();
   knobs->SetSize(content.mX, content.mY);
   knobs->SetLengthPolicies(Flexible(), new TFixedLength(content.mY));
-  Append(*mpMacroPanel, knobs.Get());
+  AppendChildView(*mpMacroPanel, knobs.Get());
   const TPointT<int> panel = mpMacroPanel->ContentSize();
   mpMacroPanel->SetLengthPolicies(new TDynamicLength(panel.mX, -1), new TFixedLength(panel.mY));
 }
@@ -799,7 +797,7 @@ std::vector<TPtr<TMenuEntry>> TLumboGlobalPropertiesView::HelpMenuEntries() {
   std::vector<TPtr<TMenuEntry>> entries;
   auto add = [&entries](const char16_t* name, bool beginsGroup, TMenuEntry::TAction action) {
     TPtr<TMenuEntry> entry(new TMenuEntry(std::move(action)));
-    entry->mName = Expanded(name);
+    entry->mName = ExpandProductPlaceholders(name);
     entry->mBeginsGroup = beginsGroup;
     entries.push_back(entry);
     return entry.Get();
@@ -841,7 +839,7 @@ std::vector<TPtr<TMenuEntry>> TLumboGlobalPropertiesView::HelpMenuEntries() {
     }
   })->mIsEnabled = bool(check);
   entries.front()->mBeginsGroup = true;
-  entries.front()->mGroupTitle = Expanded(u"Lumbo Help");
+  entries.front()->mGroupTitle = ExpandProductPlaceholders(u"Lumbo Help");
   return entries;
 }
 
@@ -862,7 +860,7 @@ void TLumboGlobalPropertiesView::ImportScalaTuning() {
   TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   const TDirectory start = prefs ? prefs->mLastUsedScalaTuningPath.Value() : TDirectory();
   const TString path = ShowOpenFileDialog({TString(u"*.scl")}, start, TString(),
-                                          Expanded(u"Select a Scala *.scl tuning file..."));
+                                          ExpandProductPlaceholders(u"Select a Scala *.scl tuning file..."));
   if (path.IsEmpty()) {
     return;
   }

@@ -8,6 +8,7 @@
 #include "dsp/converters/SentinelValueConverter.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -69,8 +70,6 @@ enum TPhrasePageLabelKind : int {
 };
 
 TLengthPolicy* PhrasePageFlexible(int minimum = 0) { return new TDynamicLength(minimum, -1); }
-
-void PhrasePageAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 void PhrasePageFixSize(TView& view) {
   view.SetLengthPolicies(new TFixedLength(view.Width()), new TFixedLength(view.Height()));
@@ -171,22 +170,22 @@ TLumboPhraseGeneratorView::TLumboPhraseGeneratorView(TKorvaneSong* song, TReveal
   mpPageColumn->SetMargins(kPhrasePageMargin, kPhrasePageMargin, kPhrasePageMargin, kPhrasePageMargin);
 
   BuildEditorColumn();
-  PhrasePageAppend(*mpPageColumn, mpPhraseEditorColumn.Get());
+  AppendChildView(*mpPageColumn, mpPhraseEditorColumn.Get());
   mpEditorGap = PhrasePageSpacer(6, 6);
-  PhrasePageAppend(*mpPageColumn, mpEditorGap.Get());
+  AppendChildView(*mpPageColumn, mpEditorGap.Get());
 
   mpBottomStrip = new TDynamicRowLayoutView();
   mpBottomStrip->SetVerticalAlignment(1);
   mpBottomStrip->SetSpacing(6);
   BuildMacroArea();
-  PhrasePageAppend(*mpBottomStrip, PhrasePageSeparator().Get());
+  AppendChildView(*mpBottomStrip, PhrasePageSeparator().Get());
   BuildInputColumn();
   BuildMapColumn();
   mpGridSeparator = PhrasePageSeparator();
-  PhrasePageAppend(*mpBottomStrip, mpGridSeparator.Get());
+  AppendChildView(*mpBottomStrip, mpGridSeparator.Get());
   BuildGridColumn();
   mpBottomStrip->SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(mpBottomStrip->ContentSize().mY));
-  PhrasePageAppend(*mpPageColumn, mpBottomStrip.Get());
+  AppendChildView(*mpPageColumn, mpBottomStrip.Get());
 
   const TPointT<int> size = mpPageColumn->ContentSize();
   SetSize(size.mX, size.mY);
@@ -213,13 +212,13 @@ void TLumboPhraseGeneratorView::BuildEditorColumn() {
   mpPhraseEditorColumn->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible());
   mpPhraseEditor = new TInstrumentPhraseEditorView(mpSong.Get());
   mpPhraseEditor->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible());
-  PhrasePageAppend(*mpPhraseEditorColumn, mpPhraseEditor.Get());
-  PhrasePageAppend(*mpPhraseEditorColumn, PhrasePageSpacer(2, 2).Get());
+  AppendChildView(*mpPhraseEditorColumn, mpPhraseEditor.Get());
+  AppendChildView(*mpPhraseEditorColumn, PhrasePageSpacer(2, 2).Get());
   // The bar follows the map of the strip below, so the map exists first.
   mpMapContent = new TInstrumentPhraseMapAndPianoContentView(mpSong.Get());
   mpPropertiesBar = new TInstrumentPhraseMapPropertiesView(mpSong.Get(), &mpMapContent->MapView(), 0, 0);
   mpPropertiesBar->SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(mpPropertiesBar->Height()));
-  PhrasePageAppend(*mpPhraseEditorColumn, mpPropertiesBar.Get());
+  AppendChildView(*mpPhraseEditorColumn, mpPropertiesBar.Get());
 }
 
 void TLumboPhraseGeneratorView::BuildMacroArea() {
@@ -233,17 +232,17 @@ void TLumboPhraseGeneratorView::BuildMacroArea() {
   mpMacros[1] = new TInstrumentMacroKnobView(song, -2, 2, 0, mRevealParameter);  // modulation wheel
   mpMacros[2] = new TInstrumentMacroKnobView(song, -3, 3, 0, mRevealParameter);  // channel pressure
   mpMacros[1]->SetLengthPolicies(new TFixedLength(mpMacros[1]->Width()), PhrasePageFlexible());
-  PhrasePageAppend(*column, mpMacros[1].Get());
-  PhrasePageAppend(*column, mpMacros[2].Get());
+  AppendChildView(*column, mpMacros[1].Get());
+  AppendChildView(*column, mpMacros[2].Get());
   const TPointT<int> content = column->ContentSize();
   column->SetSize(content.mX, content.mY);
   column->SetLengthPolicies(new TFixedLength(content.mX), PhrasePageFlexible(content.mY));
-  PhrasePageAppend(*area, column.Get());
+  AppendChildView(*area, column.Get());
   mpMacros[0]->SetLengthPolicies(new TFixedLength(mpMacros[0]->Width()), PhrasePageFlexible());
-  PhrasePageAppend(*area, mpMacros[0].Get());
+  AppendChildView(*area, mpMacros[0].Get());
   const TPointT<int> areaContent = area->ContentSize();
   area->SetSize(areaContent.mX, areaContent.mY);
-  PhrasePageAppend(*mpBottomStrip, area.Get());
+  AppendChildView(*mpBottomStrip, area.Get());
 }
 
 void TLumboPhraseGeneratorView::BuildInputColumn() {
@@ -256,14 +255,14 @@ void TLumboPhraseGeneratorView::BuildInputColumn() {
   TPtr<TTextView> octaveText(new TTextView(TString(u"Octave"), 1, 0, 0));
   octaveText->SetSize(kPhrasePageBoxWidth, 14);
   PhrasePageFixSize(*octaveText);
-  PhrasePageAppend(*octave, octaveText.Get());
+  AppendChildView(*octave, octaveText.Get());
   mpOctaveBox = new TValueBox<int>(&mpSong->GlobalSongData().GetOctave(), TRange<int>(0, 8), 1);
   mpOctaveBox->SetTooltip(TString(u"Current note input octave."));
   mpOctaveBox->SetSize(kPhrasePageBoxWidth, kPhrasePageBoxHeight);
   PhrasePageFixSize(*mpOctaveBox);
-  PhrasePageAppend(*octave, mpOctaveBox.Get());
+  AppendChildView(*octave, mpOctaveBox.Get());
   PhrasePageFixToContent(*octave);
-  PhrasePageAppend(*mpInputColumn, octave.Get());
+  AppendChildView(*mpInputColumn, octave.Get());
 
   TPtr<TDynamicColumnLayoutView> velocity(new TDynamicColumnLayoutView());
   velocity->SetSpacing(-1);
@@ -278,7 +277,7 @@ void TLumboPhraseGeneratorView::BuildInputColumn() {
               u"disabled, existing velocity values in phrases will be preserved and notes are played at full volume."));
   TPtr<TSwitchButtonViewPair<bool>> pair(new TSwitchButtonViewPair<bool>(mpVelocitySwitch.Get(), TString(u"Vel."), -1));
   PhrasePageFixSize(*pair);
-  PhrasePageAppend(*velocity, pair.Get());
+  AppendChildView(*velocity, pair.Get());
   auto* value = new TLinkedViewValue<int>(this, {this, &TLumboPhraseGeneratorView::Velocity},
                                           {this, &TLumboPhraseGeneratorView::SetVelocity});
   mpVelocityBox = new TValueBox<int>(value, TRange<int>(0, 127), 1);
@@ -294,21 +293,21 @@ void TLumboPhraseGeneratorView::BuildInputColumn() {
   mpVelocityBox->SetSize(kPhrasePageBoxWidth, kPhrasePageBoxHeight);
   PhrasePageFixSize(*mpVelocityBox);
   mpVelocityBox->SetEnabled(prefs && prefs->mComputerKeyboardVelocityEnabled.Value());
-  PhrasePageAppend(*velocity, mpVelocityBox.Get());
+  AppendChildView(*velocity, mpVelocityBox.Get());
   PhrasePageFixToContent(*velocity);
-  PhrasePageAppend(*mpInputColumn, velocity.Get());
+  AppendChildView(*mpInputColumn, velocity.Get());
 
   const TPointT<int> content = mpInputColumn->ContentSize();
   mpInputColumn->SetSize(content.mX, content.mY);
   mpInputColumn->SetLengthPolicies(new TFixedLength(content.mX), PhrasePageFlexible());
-  PhrasePageAppend(*mpBottomStrip, mpInputColumn.Get());
+  AppendChildView(*mpBottomStrip, mpInputColumn.Get());
 }
 
 void TLumboPhraseGeneratorView::BuildMapColumn() {
   mpMapColumn = new TDynamicColumnLayoutView();
   TDynamicColumnLayoutView* column = mpMapColumn.Get();
   mpMapScroller = new TInstrumentPhraseMapAndPianoScrollerView(mpMapContent.Get());
-  PhrasePageAppend(*column, mpMapScroller.Get());
+  AppendChildView(*column, mpMapScroller.Get());
 
   mpKeyboardRow = new TDynamicRowLayoutView();
   mpKeyboardRow->SetMargins(0, 0, 2, 0);
@@ -320,13 +319,13 @@ void TLumboPhraseGeneratorView::BuildMapColumn() {
   mpComputerKeyboard->SetSize(minimumWidth, h - 2);
   mpComputerKeyboard->SetLengthPolicies(new TDynamicLength(minimumWidth, -1), new TDynamicLength(h - 2, h + 10));
   mpComputerKeyboard->mOverrideClickAction = [this](int keyCode) { EnterKey(keyCode); };
-  PhrasePageAppend(*mpKeyboardRow, mpComputerKeyboard.Get());
+  AppendChildView(*mpKeyboardRow, mpComputerKeyboard.Get());
   const TPointT<int> keys = mpKeyboardRow->ContentSize();
   mpKeyboardRow->SetSize(keys.mX, keys.mY);
-  PhrasePageAppend(*column, mpKeyboardRow.Get());
+  AppendChildView(*column, mpKeyboardRow.Get());
 
   column->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible());
-  PhrasePageAppend(*mpBottomStrip, column);
+  AppendChildView(*mpBottomStrip, column);
 }
 
 void TLumboPhraseGeneratorView::BuildGridColumn() {
@@ -345,14 +344,14 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
     }
   });
   PhrasePageFixSize(*mpGrid);
-  PhrasePageAppend(*mpGridColumnRow, mpGrid.Get());
+  AppendChildView(*mpGridColumnRow, mpGrid.Get());
 
   TPtr<TDynamicColumnLayoutView> controls(new TDynamicColumnLayoutView());
   controls->SetVerticalAlignment(3);
   TPtr<TTextView> caption(new TTextView(TString(u"Phrases"), 1, 0, 0));
   caption->SetSize(caption->Width() > 0 ? caption->Width() : 64, 14);
   PhrasePageFixSize(*caption);
-  PhrasePageAppend(*controls, caption.Get());
+  AppendChildView(*controls, caption.Get());
 
   TPtr<TDynamicRowLayoutView> transport(new TDynamicRowLayoutView());
   transport->SetSpacing(-2);
@@ -393,16 +392,16 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
               u"from the host."));
   for (TView* view : std::initializer_list<TView*>{mpPlayButton.Get(), mpStopButton.Get(), nullptr, mpSyncSwitch.Get()}) {
     if (!view) {
-      PhrasePageAppend(*transport, PhrasePageSpacer(5, 5).Get());
+      AppendChildView(*transport, PhrasePageSpacer(5, 5).Get());
       continue;
     }
     view->SetSize(kPhrasePageTransportSize, kPhrasePageTransportSize);
     PhrasePageFixSize(*view);
-    PhrasePageAppend(*transport, view);
+    AppendChildView(*transport, view);
   }
   PhrasePageFixToContent(*transport);
-  PhrasePageAppend(*controls, transport.Get());
-  PhrasePageAppend(*controls, PhrasePageSpacer(2, 2).Get());
+  AppendChildView(*controls, transport.Get());
+  AppendChildView(*controls, PhrasePageSpacer(2, 2).Get());
 
   auto* mode = new TLinkedViewValue<int>(this, {this, &TLumboPhraseGeneratorView::PlaybackMode},
                                          {this, &TLumboPhraseGeneratorView::SetPlaybackMode});
@@ -414,11 +413,11 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
       u"plays one or multiple phrases across the keyboard range."));
   mpPlaybackModeSwitch->SetSize(64, kPhrasePageModeSwitchHeight);
   mpPlaybackModeSwitch->SetLengthPolicies(PhrasePageFlexible(64), new TFixedLength(kPhrasePageModeSwitchHeight));
-  PhrasePageAppend(*controls, mpPlaybackModeSwitch.Get());
+  AppendChildView(*controls, mpPlaybackModeSwitch.Get());
   PhrasePageFixToContent(*controls);
-  PhrasePageAppend(*mpGridColumnRow, controls.Get());
+  AppendChildView(*mpGridColumnRow, controls.Get());
   PhrasePageFixToContent(*mpGridColumnRow);
-  PhrasePageAppend(*mpBottomStrip, mpGridColumnRow.Get());
+  AppendChildView(*mpBottomStrip, mpGridColumnRow.Get());
 }
 
 void TLumboPhraseGeneratorView::InstallWatchers() {

@@ -63,8 +63,6 @@ TSampleNavigatorListView::TPlayingSamplesQuery gNavigatorListPlayingQuery = &Nav
 TSampleNavigatorListView::TFocusQuery gNavigatorListWaveFocusQuery = nullptr;
 TSampleNavigatorListView::TFocusQuery gNavigatorListPhraseFocusQuery = nullptr;
 
-TString NavigatorListText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TString NavigatorListFormat(const char* format, int value) {
   char text[32];
   std::snprintf(text, sizeof(text), format, value);
@@ -601,7 +599,7 @@ void TSampleNavigatorListView::DrawOverRows(TSurface& port) {
   }
   const TInstrumentSampleGenerator* generator = Generator();
   if (!generator || generator->GetSampleCount() == 0) {
-    DrawTextInRect(port, area, NavigatorListText(u"No samples present"), kTextAlignCentre,
+    DrawTextInRect(port, area, ExpandProductPlaceholders(u"No samples present"), kTextAlignCentre,
                    NavigatorListBlend(mainFont, mainBack, 0.5f), kNavigatorListNameFont);
   }
 }
@@ -892,7 +890,7 @@ TSwitchButtonField<int>* TSampleNavigatorListView::CreateLayerSwitch() {
     using TSelf = TSampleNavigatorListView;
     auto* layer = new TLinkedViewValue<int>(this, {this, &TSelf::ShownLayer}, {this, &TSelf::SetShownLayer});
     mpLayerSwitch = new TSwitchButtonField<int>(layer, 2, false);
-    mpLayerSwitch->SetButtonTexts({NavigatorListText(u"Note-On"), NavigatorListText(u"Note-Off")});
+    mpLayerSwitch->SetButtonTexts({ExpandProductPlaceholders(u"Note-On"), ExpandProductPlaceholders(u"Note-Off")});
     mpLayerSwitch->SetSize(kLayerSwitchMinimumWidth, kLayerSwitchHeight);
     UpdateLayerSwitchVisibility();
   }
@@ -1253,7 +1251,7 @@ void TSampleNavigatorListView::SortSamples(int key) {
   }
   const TManeuverScope step(mpSong.Get());
   if (mpSong) {
-    mpSong->SetManeuverName(NavigatorListText(u"Sort Samples"), 0.0f);
+    mpSong->SetManeuverName(ExpandProductPlaceholders(u"Sort Samples"), 0.0f);
   }
   switch (key) {
     case 0:
@@ -1317,7 +1315,7 @@ std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
     }));
   }
   TPtr<TMenuEntry> sort(new TMenuEntry(sortEntries));
-  sort->mName = NavigatorListText(u"Sort by");
+  sort->mName = ExpandProductPlaceholders(u"Sort by");
   sort->mBeginsGroup = true;
   sort->mIsEnabled = notSliced && sampleCount > 0;
   entries.push_back(sort);
@@ -1351,5 +1349,5 @@ std::vector<TPtr<TMenuEntry>> TSampleNavigatorListView::ContextMenuEntries() {
 
 void TSampleNavigatorListView::ShowContextMenu(const TPointT<int>& point) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  new TContextMenu(this, NavigatorListText(u"Sample Navigator"), ContextMenuEntries(), point, true);
+  new TContextMenu(this, ExpandProductPlaceholders(u"Sample Navigator"), ContextMenuEntries(), point, true);
 }

@@ -5,6 +5,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -31,15 +32,6 @@ constexpr int kNavigatorViewHeaderHeight = 22;
 constexpr int kNavigatorViewButtonSize = 18;
 constexpr int kNavigatorViewEditWidth = 34;
 
-TString NavigatorViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void NavigatorViewAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void NavigatorViewFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 // Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
 template <int kPicture>
 struct TNavigatorViewPicture {};
@@ -55,17 +47,17 @@ TButton* NavigatorViewBitmapButton(const char16_t* fileName, const char16_t* too
   if (TBitmap* bitmap = NavigatorViewBitmap<kPicture>(fileName)) {
     button->SetBitmaps(bitmap, bitmap, true);
   }
-  button->SetTooltip(NavigatorViewText(tooltip));
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
   button->mStyle = shape;
-  NavigatorViewFix(*button, kNavigatorViewButtonSize, kNavigatorViewButtonSize);
+  FixViewSize(*button, kNavigatorViewButtonSize, kNavigatorViewButtonSize);
   return button;
 }
 
 TButton* NavigatorViewEditButton(const char16_t* tooltip) {
   auto* button = new TButton();
-  button->SetText(NavigatorViewText(u"Edit"));
-  button->SetTooltip(NavigatorViewText(tooltip));
-  NavigatorViewFix(*button, kNavigatorViewEditWidth, kNavigatorViewButtonSize);
+  button->SetText(ExpandProductPlaceholders(u"Edit"));
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
+  FixViewSize(*button, kNavigatorViewEditWidth, kNavigatorViewButtonSize);
   return button;
 }
 
@@ -101,49 +93,49 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
   mpInsertButton->SetEnableCondition([this] { return mpList && mpList->CanEditSampleList(); });
   auto* buttons = new TDynamicRowLayoutView();
   buttons->SetSpacing(-2);
-  NavigatorViewAppend(*buttons, mpDeleteButton.Get());
-  NavigatorViewAppend(*buttons, mpInsertButton.Get());
+  AppendChildView(*buttons, mpDeleteButton.Get());
+  AppendChildView(*buttons, mpInsertButton.Get());
   buttons->SetLengthPolicies(new TFixedLength(buttons->ContentSize().mX), new TFixedLength(kNavigatorViewButtonSize));
-  NavigatorViewAppend(*header, buttons);
-  auto* title = new TTextView(NavigatorViewText(u"Samples"), 1, 1, 0);
+  AppendChildView(*header, buttons);
+  auto* title = new TTextView(ExpandProductPlaceholders(u"Samples"), 1, 1, 0);
   title->SetLengthPolicies(new TDynamicLength(title->Width(), kNavigatorViewUnlimited),
                            new TFixedLength(title->Height()));
-  NavigatorViewAppend(*header, title);
+  AppendChildView(*header, title);
   TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
   mpAutoSelectButton = new TSwitchButton<bool>(prefs ? &prefs->mAutoSelectPlayedSample : nullptr, 5);
-  mpAutoSelectButton->SetTooltip(NavigatorViewText(
+  mpAutoSelectButton->SetTooltip(ExpandProductPlaceholders(
       u"When enabled, auto-select samples by playing notes with the virtual piano or external MIDI."));
-  NavigatorViewFix(*mpAutoSelectButton, 22, kNavigatorViewButtonSize);
+  FixViewSize(*mpAutoSelectButton, 22, kNavigatorViewButtonSize);
   SetAutoSelectBitmap(false);
-  NavigatorViewAppend(*header, mpAutoSelectButton.Get());
+  AppendChildView(*header, mpAutoSelectButton.Get());
   mpKeyzoneButton = NavigatorViewEditButton(u"Click to open the keyzone editor.");
   mpKeyzoneButton->mLeftClickAction = [self] {
     if (TSelf* view = self.Get()) {
       view->ShowKeyzoneEditor();
     }
   };
-  NavigatorViewAppend(*header, mpKeyzoneButton.Get());
+  AppendChildView(*header, mpKeyzoneButton.Get());
   header->SetLengthPolicies(new TDynamicLength(header->ContentSize().mX, kNavigatorViewUnlimited),
                             new TFixedLength(kNavigatorViewHeaderHeight));
 
   // ---- the list with its layer switch
   auto* listColumn = new TDynamicColumnLayoutView();
   listColumn->SetSpacing(2);
-  NavigatorViewAppend(*listColumn, mpList->CreateLayerSwitch());
+  AppendChildView(*listColumn, mpList->CreateLayerSwitch());
   auto* listFrame = new TDynamicRowLayoutView();
   listFrame->SetMargins(3, 3, 3, 3);
   listFrame->SetBackgroundStyle(2);
   mpList->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited),
                             new TDynamicLength(20, kNavigatorViewUnlimited));
-  NavigatorViewAppend(*listFrame, mpList.Get());
+  AppendChildView(*listFrame, mpList.Get());
   listFrame->SetLengthPolicies(new TDynamicLength(26, kNavigatorViewUnlimited),
                                new TDynamicLength(26, kNavigatorViewUnlimited));
-  NavigatorViewAppend(*listColumn, listFrame);
+  AppendChildView(*listColumn, listFrame);
   listColumn->SetLengthPolicies(new TDynamicLength(26, kNavigatorViewUnlimited),
                                 new TDynamicLength(46, kNavigatorViewUnlimited));
   auto* navigatorColumn = new TDynamicColumnLayoutView();
-  NavigatorViewAppend(*navigatorColumn, header);
-  NavigatorViewAppend(*navigatorColumn, listColumn);
+  AppendChildView(*navigatorColumn, header);
+  AppendChildView(*navigatorColumn, listColumn);
   navigatorColumn->SetLengthPolicies(new TDynamicLength(header->ContentSize().mX, kNavigatorViewUnlimited),
                                      new TDynamicLength(70, kNavigatorViewUnlimited));
 
@@ -160,10 +152,10 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
     }
   };
   mpPlayButton->SetEnableCondition(hasCurrent);
-  NavigatorViewAppend(*playRow, mpPlayButton.Get());
+  AppendChildView(*playRow, mpPlayButton.Get());
   auto* name = new TTextView(new TConstLinkedViewValue<TString>(this, {this, &TSelf::SelectedSampleText}), 1, 0);
   name->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited), new TFixedLength(name->Height()));
-  NavigatorViewAppend(*playRow, name);
+  AppendChildView(*playRow, name);
   mpSampleEditorButton = NavigatorViewEditButton(u"Click to open the sample editor.");
   mpSampleEditorButton->mLeftClickAction = [self] {
     if (TSelf* view = self.Get()) {
@@ -171,9 +163,9 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
     }
   };
   mpSampleEditorButton->SetEnableCondition(hasCurrent);
-  NavigatorViewAppend(*playRow, mpSampleEditorButton.Get());
+  AppendChildView(*playRow, mpSampleEditorButton.Get());
   NavigatorViewFitHeight(*playRow, playRow->ContentSize());
-  NavigatorViewAppend(*mpLowerColumn, playRow);
+  AppendChildView(*mpLowerColumn, playRow);
   mpLowerColumn->AddEmptyView({1, 2});
   auto* previewRow = new TDynamicRowLayoutView();
   previewRow->SetMargins(4, 4, 4, 4);
@@ -187,25 +179,25 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
   };
   mpPreview->SetSize(20, 36);
   mpPreview->SetLengthPolicies(new TDynamicLength(20, kNavigatorViewUnlimited), new TFixedLength(36));
-  NavigatorViewAppend(*previewRow, mpPreview.Get());
+  AppendChildView(*previewRow, mpPreview.Get());
   NavigatorViewFitHeight(*previewRow, previewRow->ContentSize());
-  NavigatorViewAppend(*mpLowerColumn, previewRow);
+  AppendChildView(*mpLowerColumn, previewRow);
   mpLowerColumn->AddEmptyView({1, 6});
   auto* separator = new TBackgroundView(23);
   separator->SetSize(1, 2);
   separator->SetLengthPolicies(new TDynamicLength(1, kNavigatorViewUnlimited), new TFixedLength(2));
-  NavigatorViewAppend(*mpLowerColumn, separator);
+  AppendChildView(*mpLowerColumn, separator);
   mpLowerColumn->AddEmptyView({1, 6});
   mpProperties = new TSamplePropertiesView(this, song);
   FitPropertiesView();
-  NavigatorViewAppend(*mpLowerColumn, mpProperties.Get());
+  AppendChildView(*mpLowerColumn, mpProperties.Get());
   NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
 
   mpOuterColumn = new TDynamicColumnLayoutView();
   mpOuterColumn->SetSpacing(4);
-  NavigatorViewAppend(*mpOuterColumn, navigatorColumn);
-  NavigatorViewAppend(*mpOuterColumn, mpLowerColumn.Get());
-  NavigatorViewAppend(*this, mpOuterColumn.Get());
+  AppendChildView(*mpOuterColumn, navigatorColumn);
+  AppendChildView(*mpOuterColumn, mpLowerColumn.Get());
+  AppendChildView(*this, mpOuterColumn.Get());
   const TPointT<int> size = mpOuterColumn->ContentSize();
   SetSize(size.mX, size.mY);
 
@@ -242,7 +234,7 @@ TString TSampleNavigatorView::SelectedSampleText() const {
     return TString();
   }
   if (mpList->SelectedRows().size() >= 2) {
-    return NavigatorViewText(u"<Multiple samples>");
+    return ExpandProductPlaceholders(u"<Multiple samples>");
   }
   const TSample* sample = mpList->CurrentSample();
   return sample ? sample->Mapping().GetDisplayName() : TString();

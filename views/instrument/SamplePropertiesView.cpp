@@ -12,6 +12,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -71,19 +72,10 @@ bool SamplePropertiesDefaultTiming(double& samplesPerLine, int& sampleRate, floa
 
 TSamplePropertiesView::TEngineTimingQuery gSamplePropertiesTimingQuery = &SamplePropertiesDefaultTiming;
 
-TString SamplePropertiesText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TString SamplePropertiesNumber(const char* format, int value) {
   char text[32];
   std::snprintf(text, sizeof(text), format, value);
   return TString(text, TString::kEncodingUtf8);
-}
-
-void SamplePropertiesAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void SamplePropertiesFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
 }
 
 // Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
@@ -125,7 +117,7 @@ TDynamicRowLayoutView* SamplePropertiesPair(std::initializer_list<TView*> views)
   auto* row = new TDynamicRowLayoutView();
   row->SetSpacing(0);
   for (TView* view : views) {
-    SamplePropertiesAppend(*row, view);
+    AppendChildView(*row, view);
   }
   const TPointT<int> size = row->ContentSize();
   row->SetLengthPolicies(new TFixedLength(size.mX), new TFixedLength(size.mY));
@@ -134,7 +126,7 @@ TDynamicRowLayoutView* SamplePropertiesPair(std::initializer_list<TView*> views)
 
 TString SamplePropertiesChooserEntry(int number, const TString& name, const char16_t* fallback) {
   const TString numbered = SamplePropertiesNumber("%.2d", number);
-  const TString shown = name.IsEmpty() ? FormatWithString(SamplePropertiesText(fallback), numbered) : name;
+  const TString shown = name.IsEmpty() ? FormatWithString(ExpandProductPlaceholders(fallback), numbered) : name;
   return numbered + TString(u": ") + shown;
 }
 
@@ -171,8 +163,8 @@ TDynamicRowLayoutView* TSamplePropertiesView::MakeLabelledRow(const TString& lab
   auto* text = new TTextView(label, 1, 2, 0);
   text->SetLengthPolicies(new TDynamicLength(minimumLabelWidth, kSamplePropertiesUnlimited),
                           new TFixedLength(kSamplePropertiesHeight));
-  SamplePropertiesAppend(*row, text);
-  SamplePropertiesAppend(*row, control);
+  AppendChildView(*row, text);
+  AppendChildView(*row, control);
   const TPointT<int> size = row->ContentSize();
   row->SetLengthPolicies(new TDynamicLength(size.mX, kSamplePropertiesUnlimited), new TFixedLength(size.mY));
   return row;
@@ -231,14 +223,14 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
   const auto valueBoxStyle = [current](auto& box, const char16_t* tooltip) {
     box->mFontStyle = 0;
     box->SetEnableCondition(current);
-    box->SetTooltip(SamplePropertiesText(tooltip));
-    SamplePropertiesFix(*box, kSamplePropertiesControlWidth, kSamplePropertiesHeight);
+    box->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*box, kSamplePropertiesControlWidth, kSamplePropertiesHeight);
   };
   const auto switchButton = [this, current](TLinkedViewValue<bool>* value, int width, const char16_t* tooltip) {
     TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, 5);
     button->SetEnableCondition(current);
-    button->SetTooltip(SamplePropertiesText(tooltip));
-    SamplePropertiesFix(*button, width, kSamplePropertiesHeight);
+    button->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*button, width, kSamplePropertiesHeight);
     TSwitchButton<bool>* raw = button.Get();
     button->mClickNotification =
         Hold<void(int)>([raw](int) { raw->Value()->SetValueAlways(raw->Value()->Value()); });
@@ -251,8 +243,8 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
     }
     menu->SetItems(entries);
     menu->SetEnableCondition(current);
-    menu->SetTooltip(SamplePropertiesText(tooltip));
-    SamplePropertiesFix(*menu, kSamplePropertiesControlWidth, kSamplePropertiesHeight);
+    menu->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*menu, kSamplePropertiesControlWidth, kSamplePropertiesHeight);
     TPopUpMenu* raw = menu.Get();
     menu->mSelectionAction = [raw](int) { raw->Value()->SetValueAlways(raw->Value()->Value()); };
     return menu;
@@ -278,7 +270,7 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
     menu.mSeparatorAfterFirst = true;
     menu.mSeparatorBeforeLast = true;
     menu.SetEnableCondition(current);
-    menu.SetTooltip(SamplePropertiesText(tooltip));
+    menu.SetTooltip(ExpandProductPlaceholders(tooltip));
     menu.SetSize(kSamplePropertiesControlWidth, kSamplePropertiesHeight);
     menu.SetLengthPolicies(new TDynamicLength(kSamplePropertiesControlWidth, kSamplePropertiesUnlimited),
                            new TFixedLength(kSamplePropertiesHeight));
@@ -295,13 +287,13 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
       *fromList = false;
     };
     auto* row = new TDynamicRowLayoutView();
-    auto* text = new TTextView(SamplePropertiesText(label), 1, 2, 0);
-    SamplePropertiesFix(*text, kSamplePropertiesChooserLabelWidth, kSamplePropertiesHeight);
-    SamplePropertiesAppend(*row, text);
-    SamplePropertiesAppend(*row, &menu);
+    auto* text = new TTextView(ExpandProductPlaceholders(label), 1, 2, 0);
+    FixViewSize(*text, kSamplePropertiesChooserLabelWidth, kSamplePropertiesHeight);
+    AppendChildView(*row, text);
+    AppendChildView(*row, &menu);
     auto* edit = new TButton();
-    edit->SetText(SamplePropertiesText(u"Edit"));
-    edit->SetTooltip(SamplePropertiesText(editTooltip));
+    edit->SetText(ExpandProductPlaceholders(u"Edit"));
+    edit->SetTooltip(ExpandProductPlaceholders(editTooltip));
     edit->SetEnableCondition(current);
     const TWeakPtr<TSelf> self(this);
     edit->mLeftClickAction = [self, open] {
@@ -309,8 +301,8 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
         (view->*open)();
       }
     };
-    SamplePropertiesFix(*edit, kSamplePropertiesEditWidth, kSamplePropertiesHeight);
-    SamplePropertiesAppend(*row, edit);
+    FixViewSize(*edit, kSamplePropertiesEditWidth, kSamplePropertiesHeight);
+    AppendChildView(*row, edit);
     row->SetLengthPolicies(new TDynamicLength(row->ContentSize().mX, kSamplePropertiesUnlimited),
                            new TFixedLength(kSamplePropertiesHeight));
     return row;
@@ -350,7 +342,7 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
   mpBeatSyncLinesBox = new TValueBox<int>(intValue(&TSample::mBeatSyncLines, 0), TRange<int>(1, 512));
   valueBoxStyle(mpBeatSyncLinesBox, u"When enabled, adjust sample's playback duration so that it lasts for the "
                                     u"stated amount of pattern lines. This is especially useful for syncing loops.");
-  SamplePropertiesFix(*mpBeatSyncLinesBox, 62, kSamplePropertiesHeight);
+  FixViewSize(*mpBeatSyncLinesBox, 62, kSamplePropertiesHeight);
   mpBeatSyncLinesBox->SetValueConverter(new TSamplePropertiesStepConverter(TRange<int>(1, 512), TString(), 16));
   rewriteAfterTyping(mpBeatSyncLinesBox);
   mpBeatSyncPitchButton = new TButton();
@@ -365,15 +357,16 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
       }
     };
   }
-  SamplePropertiesFix(*mpBeatSyncPitchButton, kSamplePropertiesSwitchSize, kSamplePropertiesHeight);
+  FixViewSize(*mpBeatSyncPitchButton, kSamplePropertiesSwitchSize, kSamplePropertiesHeight);
   mpBeatSyncModeChooser = chooser(intValue(&TSample::mBeatSyncMode, 0), {}, u"Select time-stretching algorithm:\n"
       u"- Repitch: automatically adjust pitch to match the selected number of pattern lines.\n"
       u"- Percussion: RubberBand time-stretch, tweaked for percussion (sharp onsets).\n"
       u"- Texture: RubberBand time-stretch, tweaked for tonal sounds (soft onsets).");
   mpBeatSyncModeChooser->SetItems(
-      {SamplePropertiesText(u"Repitch"), SamplePropertiesText(u"Time-Stretch (Percussion)"),
-       SamplePropertiesText(u"Time-Stretch (Texture)")},
-      {SamplePropertiesText(u"Repitch"), SamplePropertiesText(u"Percussion"), SamplePropertiesText(u"Texture")});
+      {ExpandProductPlaceholders(u"Repitch"), ExpandProductPlaceholders(u"Time-Stretch (Percussion)"),
+       ExpandProductPlaceholders(u"Time-Stretch (Texture)")},
+      {ExpandProductPlaceholders(u"Repitch"), ExpandProductPlaceholders(u"Percussion"),
+       ExpandProductPlaceholders(u"Texture")});
   mpBeatSyncModeChooser->SetEnableCondition([this] {
     const TSample* sample = CurrentSample();
     return sample && sample->mBeatSyncIsActive.Value();
@@ -381,7 +374,7 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
 
   mpOneShotSwitch = switchButton(boolValue(&TSample::mOneShotTrigger), kSamplePropertiesControlWidth,
                                  u"When enabled note-off messages are ignored.");
-  mpOneShotSwitch->SetTexts(SamplePropertiesText(u"One-Shot"), SamplePropertiesText(u"One-Shot"));
+  mpOneShotSwitch->SetTexts(ExpandProductPlaceholders(u"One-Shot"), ExpandProductPlaceholders(u"One-Shot"));
   mpLoopReleaseSwitch =
       switchButton(boolValue(&TSample::mLoopRelease), kSamplePropertiesSwitchSize,
                    u"When enabled and a loop is set, samples will exit loop on note-off.");
@@ -443,7 +436,7 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
                                  }),
                                  Hold<void(bool)>([this](bool on) { SetAutoseek(on); })),
       kSamplePropertiesControlWidth, u"");
-  mpAutoseekSwitch->SetTexts(SamplePropertiesText(u"Autoseek"), SamplePropertiesText(u"Autoseek"));
+  mpAutoseekSwitch->SetTexts(ExpandProductPlaceholders(u"Autoseek"), ExpandProductPlaceholders(u"Autoseek"));
   mpAutoseekSwitch->SetEnableCondition([this] {
     return HasCurrentSample() && mpSong && mpSong->GlobalSongData().mPlaybackEngineVersion.Value() > 3;
   });
@@ -478,8 +471,8 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
 
   TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
   mpPanelToggle = new TSwitchButton<bool>(prefs ? &prefs->mSamplePropertiesExpanded : nullptr, 5);
-  mpPanelToggle->SetTooltip(SamplePropertiesText(u"Hide/show the sample properties panel."));
-  SamplePropertiesFix(*mpPanelToggle, kSamplePropertiesSwitchSize, kSamplePropertiesSwitchSize);
+  mpPanelToggle->SetTooltip(ExpandProductPlaceholders(u"Hide/show the sample properties panel."));
+  FixViewSize(*mpPanelToggle, kSamplePropertiesSwitchSize, kSamplePropertiesSwitchSize);
   {
     // A skin without the arrows keeps the switch's captions.
     TBitmap* down =
@@ -494,31 +487,31 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
   // ---- layout
   mpRootColumn = new TDynamicColumnLayoutView();
   auto* choosers = new TDynamicColumnLayoutView();
-  SamplePropertiesAppend(*choosers, chooserRow(*mpModulationSetChooser, u"Mod",
-                                               u"Set which volume/pan/pitch/filter modulation the selected mapping(s) "
-                                               u"should use. 'None' bypasses modulation.",
-                                               u"Click to open the modulation editor.", &TSelf::OpenModulationEditor));
+  AppendChildView(*choosers, chooserRow(*mpModulationSetChooser, u"Mod",
+                                        u"Set which volume/pan/pitch/filter modulation the selected mapping(s) "
+                                        u"should use. 'None' bypasses modulation.",
+                                        u"Click to open the modulation editor.", &TSelf::OpenModulationEditor));
   choosers->AddEmptyView({2, 2});
-  SamplePropertiesAppend(*choosers, chooserRow(*mpEffectChainChooser, u"FX",
-                                               u"Set which sample effect chain the selected mapping(s) should use. "
-                                               u"'None' bypasses any FX.",
-                                               u"Click to open the sample FX editor.", &TSelf::OpenSampleEffectsEditor));
-  SamplePropertiesAppend(*mpRootColumn, choosers);
+  AppendChildView(*choosers, chooserRow(*mpEffectChainChooser, u"FX",
+                                        u"Set which sample effect chain the selected mapping(s) should use. "
+                                        u"'None' bypasses any FX.",
+                                        u"Click to open the sample FX editor.", &TSelf::OpenSampleEffectsEditor));
+  AppendChildView(*mpRootColumn, choosers);
 
   mpLowerColumn = new TDynamicColumnLayoutView();
   mpLowerColumn->AddEmptyView({1, 6});
   auto* separator = new TBackgroundView(23);
   separator->SetSize(1, 2);
   separator->SetLengthPolicies(new TDynamicLength(1, kSamplePropertiesUnlimited), new TFixedLength(2));
-  SamplePropertiesAppend(*mpLowerColumn, separator);
+  AppendChildView(*mpLowerColumn, separator);
   mpLowerColumn->AddEmptyView({1, 6});
   auto* header = new TDynamicRowLayoutView();
-  SamplePropertiesAppend(*header, new TTextView(SamplePropertiesText(u"Sample Properties"), 1, 1, 0));
-  SamplePropertiesAppend(*header, new TDynamicLayoutView::THorizontalSpring());
-  SamplePropertiesAppend(*header, mpPanelToggle.Get());
+  AppendChildView(*header, new TTextView(ExpandProductPlaceholders(u"Sample Properties"), 1, 1, 0));
+  AppendChildView(*header, new TDynamicLayoutView::THorizontalSpring());
+  AppendChildView(*header, mpPanelToggle.Get());
   header->SetLengthPolicies(new TDynamicLength(header->ContentSize().mX, kSamplePropertiesUnlimited),
                             new TFixedLength(header->ContentSize().mY));
-  SamplePropertiesAppend(*mpLowerColumn, header);
+  AppendChildView(*mpLowerColumn, header);
 
   mpPropertyPanel = new TDynamicColumnLayoutView();
   mpPropertyPanel->AddEmptyView({1, 4});
@@ -526,11 +519,11 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
                             bool last) {
     auto* column = new TDynamicColumnLayoutView();
     for (const auto& [label, control] : rows) {
-      SamplePropertiesAppend(*column, MakeLabelledRow(SamplePropertiesText(label), control.first, control.second));
+      AppendChildView(*column, MakeLabelledRow(ExpandProductPlaceholders(label), control.first, control.second));
     }
     const TPointT<int> size = column->ContentSize();
     column->SetLengthPolicies(new TDynamicLength(size.mX, kSamplePropertiesUnlimited), new TFixedLength(size.mY));
-    SamplePropertiesAppend(*mpPropertyPanel, column);
+    AppendChildView(*mpPropertyPanel, column);
     if (!last) {
       mpPropertyPanel->AddEmptyView({8, 8});
     }
@@ -551,9 +544,9 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TK
   group({{u"Playback", {SamplePropertiesPair({mpAutoFadeSwitch.Get(), mpAutoseekSwitch.Get()}), 22}},
          {u"Interpolation", {SamplePropertiesPair({mpOversampleSwitch.Get(), mpInterpolationChooser.Get()}), 40}}},
         true);
-  SamplePropertiesAppend(*mpLowerColumn, mpPropertyPanel.Get());
-  SamplePropertiesAppend(*mpRootColumn, mpLowerColumn.Get());
-  SamplePropertiesAppend(*this, mpRootColumn.Get());
+  AppendChildView(*mpLowerColumn, mpPropertyPanel.Get());
+  AppendChildView(*mpRootColumn, mpLowerColumn.Get());
+  AppendChildView(*this, mpRootColumn.Get());
 
   // ---- notifiers
   if (mpSong) {
@@ -650,11 +643,11 @@ void TSamplePropertiesView::SetAutoseek(bool on) {
   }
   for (int index = 0; index < generator->GetModulationSetCount(); ++index) {
     if (generator->ModulationSets().At(index)->CountDevicesOfTarget(kSamplePropertiesPitchTarget) > 0) {
-      ShowWarningMessage(
-          SamplePropertiesText(u"Please note: The sample autoseek feature unfortunately does not work together with "
-                               u"instrument pitch modulation. Instrument pitch modulation will thus not be applied "
-                               u"as long as autoseek is enabled."),
-          SamplePropertiesText(u"Pitch envelope disabled"));
+      ShowWarningMessage(ExpandProductPlaceholders(
+                             u"Please note: The sample autoseek feature unfortunately does not work together with "
+                             u"instrument pitch modulation. Instrument pitch modulation will thus not be applied "
+                             u"as long as autoseek is enabled."),
+                         ExpandProductPlaceholders(u"Pitch envelope disabled"));
       return;
     }
   }
@@ -663,23 +656,23 @@ void TSamplePropertiesView::SetAutoseek(bool on) {
 void TSamplePropertiesView::ShowAutoseekNnaWarning() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowWarningMessage(
-      SamplePropertiesText(u"Please note: Autoseek is not compatible with an NNA setting of 'Continue'. Regular "
-                           u"playback will work as expected but autoseek samples that have 'continued' through "
-                           u"several new note triggers might not get heard when the song is started somewhere in "
-                           u"the middle."),
-      SamplePropertiesText(u"Autoseek & NNA Continue"));
+      ExpandProductPlaceholders(u"Please note: Autoseek is not compatible with an NNA setting of 'Continue'. Regular "
+                                u"playback will work as expected but autoseek samples that have 'continued' through "
+                                u"several new note triggers might not get heard when the song is started somewhere in "
+                                u"the middle."),
+      ExpandProductPlaceholders(u"Autoseek & NNA Continue"));
 }
 
 void TSamplePropertiesView::UpdateAutoseekTooltip() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int version = mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : 0;
   mpAutoseekSwitch->SetTooltip(
-      version < 3 ? SamplePropertiesText(u"Autoseek is disabled for old-school 'speed' based songs. To use this "
-                                         u"feature, upgrade the song in the 'Song'->'Playback & Compatibility "
-                                         u"Options...' dialog to the latest playback format.")
-                  : SamplePropertiesText(u"If enabled, samples will continuously start playing, even if the Note "
-                                         u"command is in a previous pattern. This is especially useful for large "
-                                         u"samples like vocals or atmospheric sounds."));
+      version < 3 ? ExpandProductPlaceholders(u"Autoseek is disabled for old-school 'speed' based songs. To use this "
+                                              u"feature, upgrade the song in the 'Song'->'Playback & Compatibility "
+                                              u"Options...' dialog to the latest playback format.")
+                  : ExpandProductPlaceholders(u"If enabled, samples will continuously start playing, even if the Note "
+                                              u"command is in a previous pattern. This is especially useful for large "
+                                              u"samples like vocals or atmospheric sounds."));
 }
 
 // ---- beat sync
@@ -702,7 +695,7 @@ void TSamplePropertiesView::ApplyBeatSyncAsPitch() {
 
 TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TString text = SamplePropertiesText(u"Apply current beatsync values as transpose and finetune settings.");
+  TString text = ExpandProductPlaceholders(u"Apply current beatsync values as transpose and finetune settings.");
   const TSample* sample = CurrentSample();
   double samplesPerLine = 0.0;
   int rate = 0;
@@ -729,27 +722,27 @@ TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
 
 void TSamplePropertiesView::RebuildModulationSetChooser() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries{SamplePropertiesText(u"None")};
+  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
   if (const TInstrumentSampleGenerator* generator = Generator()) {
     for (int index = 0; index < generator->GetModulationSetCount(); ++index) {
       entries.push_back(
           SamplePropertiesChooserEntry(index + 1, generator->ModulationSets().At(index)->mName.Value(), u"Set %s"));
     }
   }
-  entries.push_back(SamplePropertiesText(u"Create and assign new..."));
+  entries.push_back(ExpandProductPlaceholders(u"Create and assign new..."));
   mpModulationSetChooser->SetItems(entries);
 }
 
 void TSamplePropertiesView::RebuildEffectChainChooser() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries{SamplePropertiesText(u"None")};
+  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
   if (const TInstrumentSampleGenerator* generator = Generator()) {
     for (int index = 0; index < generator->GetDeviceChainCount(); ++index) {
       entries.push_back(
           SamplePropertiesChooserEntry(index + 1, generator->DeviceChains().At(index)->mName.Value(), u"FX Chain %s"));
     }
   }
-  entries.push_back(SamplePropertiesText(u"Create and assign new..."));
+  entries.push_back(ExpandProductPlaceholders(u"Create and assign new..."));
   mpEffectChainChooser->SetItems(entries);
 }
 

@@ -28,8 +28,6 @@ constexpr int kMeterRowOverlap = 2;
 constexpr int kAhdsrOuterGap = 0;
 constexpr int kAhdsrInnerGap = 4;
 
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TBitmap* ChoiceBitmap(const char16_t* file) {
   TBitmapCache* cache = TBitmapCache::Instance();
   return cache ? cache->GetRecolorableBitmap<TSampleParameterModulationDeviceView, 0>(TString(file)) : nullptr;
@@ -51,12 +49,13 @@ void AppendChoiceRow(TColumnRack& column, const char16_t* label, TObservableEnum
   field->SetSize(TSampleParameterModulationDeviceView::kChoiceWidth, TSampleParameterModulationDeviceView::kRowHeight);
   if (tooltip) {
     // The buttons cover the field: each carries the text too.
-    field->SetTooltip(Expanded(tooltip));
+    field->SetTooltip(ExpandProductPlaceholders(tooltip));
     for (int i = 0; i < field->ButtonCount(); ++i) {
-      field->SetButtonToolTip(i, Expanded(tooltip));
+      field->SetButtonToolTip(i, ExpandProductPlaceholders(tooltip));
     }
   }
-  TPtr<TViewPair> row = new TViewPair(Expanded(label), field.Get(), TSampleParameterModulationDeviceView::kChoiceLabelWidth);
+  TPtr<TViewPair> row = new TViewPair(ExpandProductPlaceholders(label), field.Get(),
+                                      TSampleParameterModulationDeviceView::kChoiceLabelWidth);
   column.InsertChild(row.Get(), column.ChildCount());
 }
 
@@ -208,7 +207,7 @@ TSampleMixerModulationDeviceView::TSampleMixerModulationDeviceView(TSampleMixerM
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
   // The mixer is the set's own last device and is never shown: the text only tells that one
   // slipped through.
-  TPtr<TTextView> text = new TTextView(Expanded(u"Oops. Should not see me."), 1, 0, 0);
+  TPtr<TTextView> text = new TTextView(ExpandProductPlaceholders(u"Oops. Should not see me."), 1, 0, 0);
   mColumn->InsertChild(text.Get(), 0);
   mColumn->LayoutChildren();
   BuildFrame(mColumn->Width());

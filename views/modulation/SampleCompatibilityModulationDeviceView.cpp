@@ -46,8 +46,6 @@ constexpr float kLegacyDefaultDecay = 128.0f;
 constexpr int kLegacySemitones = 24;
 constexpr float kLegacyActiveThreshold = 0.5f;
 
-TString LegacyText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 int LegacyRound(double value) { return int(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
 
 bool IsDeviceActive(const TSampleCompatibilityModulationDevice& device) {
@@ -67,7 +65,7 @@ TPtr<TValueBox<float>> AppendParameterBox(TColumnRack& column, const char16_t* l
   TPtr<TValueBox<float>> box = new TValueBox<float>(&parameter.mValue, TRange<float>(minimum, maximum));
   box->SetSize(kLegacyChooserWidth, kLegacyRowHeight);
   box->SetMappingFrame(new TMidiMappingFrame(&parameter));
-  const TPtr<TViewPair> pair = new TViewPair(LegacyText(label), box.Get(), kLegacyLfoLabelWidth);
+  const TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), box.Get(), kLegacyLfoLabelWidth);
   column.InsertChild(pair.Get(), column.ChildCount());
   return box;
 }
@@ -88,12 +86,13 @@ TSampleCompatibilityModulationDeviceView::TLfoView::TLfoView(TSampleCompatibilit
   auto* mode = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TLfoView::Mode),
                                          TDelegate<void(int)>(this, &TLfoView::SetMode));
   mModeMenu = new TPopUpMenu(mode);
-  mModeMenu->SetItems({LegacyText(u"Off"), LegacyText(u"Sin"), LegacyText(u"Saw"), LegacyText(u"Pulse"),
-                       LegacyText(u"Random")});
+  mModeMenu->SetItems({ExpandProductPlaceholders(u"Off"), ExpandProductPlaceholders(u"Sin"),
+                       ExpandProductPlaceholders(u"Saw"), ExpandProductPlaceholders(u"Pulse"),
+                       ExpandProductPlaceholders(u"Random")});
   mModeMenu->mSeparatorAfterFirst = true;
   mModeMenu->SetSize(kLegacyChooserWidth, kLegacyRowHeight);
   const TPtr<TViewPair> modePair =
-      new TViewPair(LegacyText(firstLfo ? u"LFO 1" : u"LFO 2"), mModeMenu.Get(), kLegacyLfoLabelWidth);
+      new TViewPair(ExpandProductPlaceholders(firstLfo ? u"LFO 1" : u"LFO 2"), mModeMenu.Get(), kLegacyLfoLabelWidth);
   rack->InsertChild(modePair.Get(), 0);
   mBoxes.push_back(AppendParameterBox(*rack, u"Phase", firstLfo ? device->Lfo1Dephase() : device->Lfo2Dephase(),
                                       0.0f, 180.0f));
@@ -141,7 +140,8 @@ TSampleCompatibilityModulationDeviceView::TAutoAmpView::TAutoAmpView(TSampleComp
   const TPtr<TColumnRack> rack = NewPlainColumn();
   const TPtr<TSwitchButton<bool>> follower = new TSwitchButton<bool>(&device->mAutoAmpIsActive, 0);
   follower->SetSize(kLegacyChooserWidth, kLegacyRowHeight);
-  const TPtr<TViewPair> pair = new TViewPair(LegacyText(u"Follower"), follower.Get(), kLegacyLfoLabelWidth);
+  const TPtr<TViewPair> pair =
+      new TViewPair(ExpandProductPlaceholders(u"Follower"), follower.Get(), kLegacyLfoLabelWidth);
   rack->InsertChild(pair.Get(), 0);
   mBoxes.push_back(AppendParameterBox(*rack, u"Attack", device->AutoAmpAttack(), 1.0f, 255.0f));
   mBoxes.push_back(AppendParameterBox(*rack, u"Release", device->AutoAmpRelease(), 1.0f, 255.0f));
@@ -182,7 +182,7 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   envelopeColumn->SetMargins(0, 0, 0, 0);
   envelopeColumn->SetSpacing(0, 2);
   mEnvelopeView = new TEnvelopeView(false);
-  mEnvelopeView->mTitle = LegacyText(u"Instrument Vol/Pan/Pitch Modulation");
+  mEnvelopeView->mTitle = ExpandProductPlaceholders(u"Instrument Vol/Pan/Pitch Modulation");
   mEnvelopeView->SetSize(kLegacyEditorWidth, kLegacyEditorHeight);
   mEnvelopeView->mLengthRange = {kMinLength, kMaxLength};
   mEnvelopeView->SetAdjustPointHandler([this](TEnvelope& envelope, TEnvelopePoint& point, int& step) {
@@ -210,11 +210,11 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   secondRow->SetSpacing(4, 4);
   mTypeMenu = new TPopUpMenu(&device->Envelope().mPlayMode);
   mTypeMenu->SetSize(kLegacyChooserWidth, kLegacyRowHeight);
-  mTypeMenu->SetTooltip(LegacyText(u"Define the envelope type."));
+  mTypeMenu->SetTooltip(ExpandProductPlaceholders(u"Define the envelope type."));
   secondRow->InsertChild(mTypeMenu.Get(), 0);
   mLengthBox = new TValueBox<int>(&device->Envelope().mLength, TRange<int>(kMinLength, kMaxLength), 1);
   mLengthBox->SetSize(kLegacyControlWidth, kLegacyRowHeight);
-  mLengthBox->SetTooltip(LegacyText(u"Define the envelope length."));
+  mLengthBox->SetTooltip(ExpandProductPlaceholders(u"Define the envelope length."));
   secondRow->InsertChild(mLengthBox.Get(), 1);
   secondRow->LayoutChildren();
   envelopeColumn->InsertChild(secondRow.Get(), 1);
@@ -246,19 +246,21 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   mLoopMenu = new TPopUpMenu(&device->mEnvelopeLoopMode);
   mLoopMenu->mSeparatorAfterFirst = true;
   mLoopMenu->SetSize(kLegacyControlWidth, kLegacyRowHeight);
-  const TPtr<TViewPair> loop = new TViewPair(LegacyText(u"Loop"), mLoopMenu.Get(), kLegacyLabelWidth);
+  const TPtr<TViewPair> loop = new TViewPair(ExpandProductPlaceholders(u"Loop"), mLoopMenu.Get(), kLegacyLabelWidth);
   side->InsertChild(loop.Get(), side->ChildCount());
   auto* sustain = new TLinkedViewValue<bool>(
       this, TDelegate<bool()>(this, &TSampleCompatibilityModulationDeviceView::SustainShown),
       TDelegate<void(bool)>(this, &TSampleCompatibilityModulationDeviceView::SetSustainShown));
   mSustainSwitch = new TSwitchButton<bool>(sustain, 0);
   mSustainSwitch->SetSize(kLegacyControlWidth, kLegacyRowHeight);
-  const TPtr<TViewPair> sustainPair = new TViewPair(LegacyText(u"Sustain"), mSustainSwitch.Get(), kLegacyLabelWidth);
+  const TPtr<TViewPair> sustainPair =
+      new TViewPair(ExpandProductPlaceholders(u"Sustain"), mSustainSwitch.Get(), kLegacyLabelWidth);
   side->InsertChild(sustainPair.Get(), side->ChildCount());
   if (target == TInstrumentTypes::kModulationTargetVolume) {
     mReleaseBox = new TValueBox<float>(&device->EnvelopeDecay().mValue, TRange<float>(0.0f, 4095.0f));
     mReleaseBox->SetSize(kLegacyControlWidth, kLegacyRowHeight);
-    const TPtr<TViewPair> release = new TViewPair(LegacyText(u"Release"), mReleaseBox.Get(), kLegacyLabelWidth);
+    const TPtr<TViewPair> release =
+        new TViewPair(ExpandProductPlaceholders(u"Release"), mReleaseBox.Get(), kLegacyLabelWidth);
     side->InsertChild(release.Get(), side->ChildCount());
     mReleaseSlider =
         new TSlider<float>(&device->EnvelopeDecay().mValue, TRange<float>(0.0f, 4095.0f), kLegacyDefaultDecay, 0);
@@ -329,7 +331,7 @@ TSampleCompatibilityModulationDeviceView::~TSampleCompatibilityModulationDeviceV
 void TSampleCompatibilityModulationDeviceView::OnFrameBuilt() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mUpgradeButton = new TButton();
-  mUpgradeButton->SetText(LegacyText(u"Upgrade"));
+  mUpgradeButton->SetText(ExpandProductPlaceholders(u"Upgrade"));
   mUpgradeButton->SetSize(kLegacyUpgradeWidth, kLegacyRowHeight);
   mUpgradeButton->SetPosition(ContentWidth() - 64, 4);
   mUpgradeButton->mLeftClickAction = [this] { Upgrade(); };
@@ -386,7 +388,7 @@ void TSampleCompatibilityModulationDeviceView::Upgrade() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TModulationUpgradeConfirmation* confirmation = TModulationUpgradeConfirmation::Instance();
   if (!confirmation || !confirmation->mConfirmed) {
-    if (AskOkCancel(UpgradeWarningText(), LegacyText(u"Modulation upgrade")) != 1) {
+    if (AskOkCancel(UpgradeWarningText(), ExpandProductPlaceholders(u"Modulation upgrade")) != 1) {
       return;
     }
     if (!confirmation) {

@@ -37,8 +37,6 @@ constexpr int kEnvelopeValueGridDivisions = 4;
 constexpr int kTicksPerBeat = TSampleEnvelopeModulationDeviceTicksToBeatsConverter::kTicksPerBeat;
 constexpr float kActiveThreshold = 0.5f;
 
-TString EnvelopeText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 int EnvelopeRoundHalfAway(double value) { return int(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
 
 int EngineVersion() {
@@ -85,7 +83,7 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   editorRow->SetSpacing(kEditorRowGap, 0);
 
   mEnvelopeView = new TEnvelopeView(false);
-  mEnvelopeView->mTitle = EnvelopeText(u"Instrument Modulation");
+  mEnvelopeView->mTitle = ExpandProductPlaceholders(u"Instrument Modulation");
   mEnvelopeView->SetEnvelope(&device->Envelope(), TString());
   mEnvelopeView->SetSize(kEnvelopeEditorWidth, kEnvelopeEditorHeight);
   mEnvelopeView->mLengthRange = {kMinLength, kMaxLength};
@@ -126,7 +124,7 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   mLoopMenu = new TPopUpMenu(&device->mLoopMode);
   mLoopMenu->mSeparatorAfterFirst = true;
   mLoopMenu->SetSize(kControlWidth, kEnvelopeRowHeight);
-  const TPtr<TViewPair> loop = new TViewPair(EnvelopeText(u"Loop"), mLoopMenu.Get(), kPairLabelWidth);
+  const TPtr<TViewPair> loop = new TViewPair(ExpandProductPlaceholders(u"Loop"), mLoopMenu.Get(), kPairLabelWidth);
   side->InsertChild(loop.Get(), side->ChildCount());
 
   auto* sustain =
@@ -134,13 +132,14 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
                                  TDelegate<void(bool)>(this, &TSampleEnvelopeModulationDeviceView::SetSustainShown));
   mSustainSwitch = new TSwitchButton<bool>(sustain, 0);
   mSustainSwitch->SetSize(kControlWidth, kEnvelopeRowHeight);
-  const TPtr<TViewPair> sustainPair = new TViewPair(EnvelopeText(u"Sustain"), mSustainSwitch.Get(), kPairLabelWidth);
+  const TPtr<TViewPair> sustainPair =
+      new TViewPair(ExpandProductPlaceholders(u"Sustain"), mSustainSwitch.Get(), kPairLabelWidth);
   side->InsertChild(sustainPair.Get(), side->ChildCount());
 
   if (device->mTarget.Value() == TInstrumentTypes::kModulationTargetVolume) {
     mReleaseBox = new TValueBox<float>(&device->Decay().mValue, TRange<float>(0.0f, float(kMaxDecay)));
     mReleaseBox->SetSize(kControlWidth, kEnvelopeRowHeight);
-    mReleaseCell = new TViewPair(EnvelopeText(u"Release"), mReleaseBox.Get(), kPairLabelWidth);
+    mReleaseCell = new TViewPair(ExpandProductPlaceholders(u"Release"), mReleaseBox.Get(), kPairLabelWidth);
   } else {
     // Only the volume envelope has a release; the cell keeps the column's rows in place.
     mReleaseCell = new TView();
@@ -153,7 +152,8 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   outer->InsertChild(editorRow.Get(), 0);
 
   mObservables = new TEnvelopeToolbarView::TObservables();
-  mObservables->mSnapTimeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
+  mObservables->mSnapTimeNames = {ExpandProductPlaceholders(u"Grid"), ExpandProductPlaceholders(u"Lines"),
+                                  ExpandProductPlaceholders(u"Beats")};
   if (TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance()) {
     mObservables->mpSnapTimeEnabled = &prefs->mModulationEnvelopeSnapXEnabled;
     mObservables->mpSnapTime = &prefs->mModulationEnvelopeSnapXMode;
@@ -204,10 +204,11 @@ void TSampleEnvelopeModulationDeviceView::UpdateConverters() {
                                                TString(u"%.3f"), TString(u"%g"));
   const bool synced = mDevice->mTempoSynced.Value();
   if (synced) {
-    mObservables->mSnapTimeNames = {EnvelopeText(u"Grid"), EnvelopeText(u"Lines"), EnvelopeText(u"Beats")};
+    mObservables->mSnapTimeNames = {ExpandProductPlaceholders(u"Grid"), ExpandProductPlaceholders(u"Lines"),
+                                    ExpandProductPlaceholders(u"Beats")};
   } else {
     // Lines and beats mean nothing to a time in milliseconds.
-    mObservables->mSnapTimeNames = {EnvelopeText(u"Grid")};
+    mObservables->mSnapTimeNames = {ExpandProductPlaceholders(u"Grid")};
     if (TValue<int>* mode = mObservables->mpSnapTime.Get(); mode && mode->Value() > 0) {
       mode->SetValue(0);
     }

@@ -10,6 +10,7 @@
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
@@ -37,21 +38,12 @@ constexpr int kModulationMatrixAssignedCaptionWidth = 115;
 constexpr int kModulationMatrixButtonSize = 18;
 constexpr const char16_t* kModulationMatrixMenuName = u"Sample Modulation Matrix";
 
-TString ModulationMatrixText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void ModulationMatrixAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void ModulationMatrixFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 TBackgroundView* ModulationMatrixCaption(const char16_t* text, int width) {
   auto* caption = new TBackgroundView(27);
   caption->mFontRole = 3;
   caption->mCaptionAlignment = 0;
-  caption->SetText(ModulationMatrixText(text));
-  ModulationMatrixFix(*caption, width, kModulationMatrixCaptionHeight);
+  caption->SetText(ExpandProductPlaceholders(text));
+  FixViewSize(*caption, width, kModulationMatrixCaptionHeight);
   return caption;
 }
 
@@ -67,9 +59,9 @@ TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* 
           TBitmapCache::FindRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName))) {
     button->SetBitmaps(bitmap, bitmap, true);
   }
-  button->SetTooltip(ModulationMatrixText(tooltip));
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
   button->mStyle = style;
-  ModulationMatrixFix(*button, kModulationMatrixButtonSize, kModulationMatrixButtonSize);
+  FixViewSize(*button, kModulationMatrixButtonSize, kModulationMatrixButtonSize);
   return button;
 }
 
@@ -88,16 +80,16 @@ TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSa
   };
   mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
 
-  ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth));
+  AppendChildView(*mHeaderRow, ModulationMatrixCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth));
   for (const char16_t* target : {u"Vol", u"Pan", u"Ptc", u"Cut", u"Res", u"Drv"}) {
-    ModulationMatrixAppend(*mHeaderRow, ModulationMatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
+    AppendChildView(*mHeaderRow, ModulationMatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
   }
   mHeaderRow->SetLengthPolicies(new TFixedLength(mHeaderRow->ContentSize().mX),
                                 new TFixedLength(kModulationMatrixCaptionHeight));
-  ModulationMatrixAppend(*mColumn, mHeaderRow.Get());
+  AppendChildView(*mColumn, mHeaderRow.Get());
 
   mSwitcher->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
-  ModulationMatrixAppend(*mColumn, mSwitcher.Get());
+  AppendChildView(*mColumn, mSwitcher.Get());
 
   const TWeakPtr<TSampleModulationMatrixView> self(this);
   const auto onSelf = [self](void (TSampleModulationMatrixView::*operation)()) {
@@ -116,22 +108,22 @@ TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSa
   });
   mInsertButton = ModulationMatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
   mInsertButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::InsertNewSet);
-  ModulationMatrixAppend(*mButtonRow, mDeleteButton.Get());
-  ModulationMatrixAppend(*mButtonRow, mInsertButton.Get());
+  AppendChildView(*mButtonRow, mDeleteButton.Get());
+  AppendChildView(*mButtonRow, mInsertButton.Get());
   mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX), new TFixedLength(kModulationMatrixButtonSize));
-  ModulationMatrixAppend(*mColumn, mButtonRow.Get());
+  AppendChildView(*mColumn, mButtonRow.Get());
 
   const TPointT<int> content = mColumn->ContentSize();
   mColumn->SetSize(content.mX, content.mY);
-  ModulationMatrixAppend(*this, mColumn.Get());
+  AppendChildView(*this, mColumn.Get());
   SetSize(content.mX, content.mY);
 
   mCreateButton = new TButton();
-  mCreateButton->SetText(ModulationMatrixText(u"Create Modulation"));
+  mCreateButton->SetText(ExpandProductPlaceholders(u"Create Modulation"));
   mCreateButton->mStyle = 2;
   mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
   mCreateButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::CreateFirstSet);
-  ModulationMatrixAppend(*this, mCreateButton.Get());
+  AppendChildView(*this, mCreateButton.Get());
 
   RebuildScrollers();
   if (mSong) {

@@ -41,8 +41,6 @@ constexpr int kPreviewPitchRangeBoxWidth = 80;
 constexpr int kPreviewHeaderHeight = 18;
 constexpr float kPreviewBusyShare = 0.1f;
 
-TString PreviewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TColor PreviewSkinColour(TObservableBaseType<TColor> TSkinColors::*member) {
   const TSkinColors* colours = TSkinColors::Instance();
   return colours ? (colours->*member).Value() : TColor();
@@ -209,7 +207,7 @@ void TSampleModulationPreviewView::RebuildHeader() {
   if (CurrentTarget() == TInstrumentTypes::kModulationTargetPitch && mixer) {
     mHeaderRow = new TDynamicRowLayoutView();
     mHeaderRow->SetSpacing(4);
-    const TPtr<TTextView> label(new TTextView(PreviewText(u"Pitch Range"), 1, 0, kFontRoleStandard));
+    const TPtr<TTextView> label(new TTextView(ExpandProductPlaceholders(u"Pitch Range"), 1, 0, kFontRoleStandard));
     mHeaderRow->InsertChild(label.Get(), mHeaderRow->ChildCount());
     const TRange<float> range(1.0f, 96.0f);
     mPitchRangeBox = new TValueBox<float>(&mixer->mPitchModulationRange, range);
@@ -507,7 +505,7 @@ TSampleModulationPreviewView::TPlan TSampleModulationPreviewView::Plan() const {
     const TKorvaneInstrument* instrument = mSong ? mSong->SelectedInstrument() : nullptr;
     const bool hasSets = instrument && instrument->SampleGenerator().GetModulationSetCount() > 0;
     text(TPlanText::kCentredMessage,
-         PreviewText(hasSets ? u"No modulation set selected" : u"No modulation present"), graph);
+         ExpandProductPlaceholders(hasSets ? u"No modulation set selected" : u"No modulation present"), graph);
     return plan;
   }
   for (const double marker : mMarkers) {
@@ -523,7 +521,7 @@ TSampleModulationPreviewView::TPlan TSampleModulationPreviewView::Plan() const {
     }
   }
   if (autoSeek) {
-    text(TPlanText::kCentredMessage, PreviewText(u"Pitch modulation disabled\nwith autoseek"), graph);
+    text(TPlanText::kCentredMessage, ExpandProductPlaceholders(u"Pitch modulation disabled\nwith autoseek"), graph);
   } else {
     plan.mDrawsCurve = true;
   }
@@ -536,13 +534,14 @@ TSampleModulationPreviewView::TPlan TSampleModulationPreviewView::Plan() const {
   if (autoSeek) {
     return plan;
   }
-  text(TPlanText::kRelease, PreviewText(u"Release"), {plan.mReleaseX + 1, graph.mY + 4, 14, 100});
+  text(TPlanText::kRelease, ExpandProductPlaceholders(u"Release"), {plan.mReleaseX + 1, graph.mY + 4, 14, 100});
   text(TPlanText::kTargetName, PreviewTargetName(target, set), graph);
   if (target == TInstrumentTypes::kModulationTargetDrive && set->mFilterBankVersion.Value() < 3) {
-    text(TPlanText::kSubMessage, PreviewText(u"Not supported in old filters.\nUpgrade filters to enable."),
+    text(TPlanText::kSubMessage,
+         ExpandProductPlaceholders(u"Not supported in old filters.\nUpgrade filters to enable."),
          {graph.mX, graph.mY + 22, graph.mWidth, graph.mHeight});
   } else if (PreviewIsFilterTarget(target) && set->mFilterType.Value() == 0) {
-    text(TPlanText::kSubMessage, PreviewText(u"Disabled - No filter selected."),
+    text(TPlanText::kSubMessage, ExpandProductPlaceholders(u"Disabled - No filter selected."),
          {graph.mX, graph.mY + 18, graph.mWidth, graph.mHeight});
   }
   return plan;

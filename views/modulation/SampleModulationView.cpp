@@ -42,8 +42,6 @@ constexpr const char16_t* kSampleModulationTargetNames[] = {u"Volume", u"Panning
 constexpr const char16_t* kSampleModulationTargetLowerNames[] = {u"volume", u"panning",   u"pitch",
                                                                  u"cutoff", u"resonance", u"drive"};
 
-TString SampleModulationText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TPtr<TSizePolicy> SampleModulationPolicy(TLengthPolicy* horizontal, TLengthPolicy* vertical) {
   return TPtr<TSizePolicy>(new TSizePolicy(horizontal, vertical));
 }
@@ -209,8 +207,9 @@ void TSampleModulationSetView::BuildSliders(TSampleModulationSet& set) {
     slider->SetLabelText(TString(u"Input"));
     slider->SetFixedLabel(true);
     slider->SetSizePolicy(SampleModulationFixed(34, 136).Get());
-    slider->SetTooltip(FormatWithString(SampleModulationText(u"Set the initial value for the %s modulation chain."),
-                                        TString(kSampleModulationTargetLowerNames[i])));
+    slider->SetTooltip(
+        FormatWithString(ExpandProductPlaceholders(u"Set the initial value for the %s modulation chain."),
+                         TString(kSampleModulationTargetLowerNames[i])));
     mSliderRow->InsertChild(slider.Get(), mSliderRow->ChildCount());
     mSliders[size_t(i)] = slider;
   }
@@ -339,7 +338,7 @@ void TSampleModulationView::BuildTargetColumn() {
   for (int i = 0; i < kSampleModulationTargetCount; ++i) {
     mTargetValues[size_t(i)] = new TLinkedViewValue<bool>(this, {this, getters[i]}, {this, setters[i]});
     const TPtr<TSwitchButton<bool>> button(new TSwitchButton<bool>(mTargetValues[size_t(i)], 5));
-    const TString name = SampleModulationText(kSampleModulationTargetNames[i]);
+    const TString name = ExpandProductPlaceholders(kSampleModulationTargetNames[i]);
     button->SetTexts(name, name);
     button->SetSizePolicy(SampleModulationFixed(kTargetButtonWidth, kTargetButtonHeight).Get());
     mTargetButtons[size_t(i)] = button;
@@ -352,8 +351,8 @@ void TSampleModulationView::BuildTargetColumn() {
   mTargetColumn->InsertChild(spring.Get(), mTargetColumn->ChildCount());
 
   mUpgradeFiltersButton = new TButton();
-  mUpgradeFiltersButton->SetText(SampleModulationText(u"Upgrade Filters"));
-  mUpgradeFiltersButton->SetTooltip(SampleModulationText(
+  mUpgradeFiltersButton->SetText(ExpandProductPlaceholders(u"Upgrade Filters"));
+  mUpgradeFiltersButton->SetTooltip(ExpandProductPlaceholders(
       u"The modulation set is using old, deprecated filters. Click to enable the most recent ones."));
   mUpgradeFiltersButton->SetSizePolicy(SampleModulationFixed(kTargetButtonWidth, kTargetButtonHeight).Get());
   mUpgradeFiltersButton->SetVisible(false);
@@ -633,7 +632,7 @@ void TSampleModulationView::InsertDeviceFromList(const TDeviceDescription& descr
       factory ? factory->CreateDevice(description.mDevicePath, description.mDeviceName, false) : TPtr<TFilterDevice>();
   auto* device = dynamic_cast<TSampleModulationDevice*>(created.Get());
   if (!device) {
-    ShowStatusMessage(SampleModulationText(u"Inserting device failed: Failed to create device."), 1);
+    ShowStatusMessage(ExpandProductPlaceholders(u"Inserting device failed: Failed to create device."), 1);
     return;
   }
   TSampleModulationSetView* setView = SelectedSetView();
@@ -652,7 +651,7 @@ void TSampleModulationView::InsertDeviceFromList(const TDeviceDescription& descr
       if (confirmation) {
         confirmation->mConfirmed = true;
       }
-      if (AskOkCancel(UpgradeWarningText(), SampleModulationText(u"Modulation upgrade")) != 1) {
+      if (AskOkCancel(UpgradeWarningText(), ExpandProductPlaceholders(u"Modulation upgrade")) != 1) {
         if (confirmation) {
           confirmation->mConfirmed = false;
         }
@@ -671,12 +670,12 @@ void TSampleModulationView::InsertDeviceFromList(const TDeviceDescription& descr
     chainView->Content()->ScrollDeviceIntoView(device, false);
     return;
   }
-  TString reason = SampleModulationText(u"Unknown reason.");
+  TString reason = ExpandProductPlaceholders(u"Unknown reason.");
   TString refusal;
   if (!set->CanInsertDevice(kindName, target, &refusal) && !refusal.IsEmpty()) {
     reason = refusal;
   }
-  ShowStatusMessage(FormatWithString(SampleModulationText(u"Inserting device failed: %s"), reason), 1);
+  ShowStatusMessage(FormatWithString(ExpandProductPlaceholders(u"Inserting device failed: %s"), reason), 1);
 }
 
 void TSampleModulationView::ShowDevice(TFilterDevice* device) {

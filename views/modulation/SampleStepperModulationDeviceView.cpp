@@ -34,8 +34,6 @@ constexpr int kResetWidth = 50;
 constexpr int kAutomationSize = 14;
 constexpr int kValueGridDivisions = 4;
 
-TString StepperText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 }  // namespace
 
 TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleStepperModulationDevice* device)
@@ -49,7 +47,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   editorColumn->SetMargins(0, 0, 0, 0);
   editorColumn->SetSpacing(0, kEditorColumnGap);
   mEnvelopeView = new TEnvelopeView(false);
-  mEnvelopeView->mTitle = StepperText(u"Instrument Modulation");
+  mEnvelopeView->mTitle = ExpandProductPlaceholders(u"Instrument Modulation");
   mEnvelopeView->SetEnvelope(&device->Envelope(), TString());
   mEnvelopeView->SetSize(kEditorWidth, kEditorHeight);
   mEnvelopeView->mLengthRange = {1, kMaxSteps};
@@ -63,15 +61,16 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   auto* playMode = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TSampleStepperModulationDeviceView::PlayMode),
                                              TDelegate<void(int)>(this, &TSampleStepperModulationDeviceView::SetPlayMode));
   mInterpolation = new TPopUpMenu(playMode);
-  mInterpolation->SetItems({StepperText(u"Points"), StepperText(u"Lines"), StepperText(u"Curves")});
+  mInterpolation->SetItems({ExpandProductPlaceholders(u"Points"), ExpandProductPlaceholders(u"Lines"),
+                            ExpandProductPlaceholders(u"Curves")});
   mInterpolation->SetSize(kChooserWidth, kStepperRowHeight);
-  mInterpolation->SetTooltip(StepperText(u"Set the envelope interpolation type."));
+  mInterpolation->SetTooltip(ExpandProductPlaceholders(u"Set the envelope interpolation type."));
   belowEditor->InsertChild(mInterpolation.Get(), 0);
   auto* length = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TSampleStepperModulationDeviceView::Length),
                                            TDelegate<void(int)>(this, &TSampleStepperModulationDeviceView::SetLength));
   mLengthBox = new TValueBox<int>(length, TRange<int>(1, kMaxSteps), 1);
   mLengthBox->SetSize(kLengthBoxWidth, kStepperRowHeight);
-  const TPtr<TViewPair> lengthPair = new TViewPair(StepperText(u"Length"), mLengthBox.Get(), -1);
+  const TPtr<TViewPair> lengthPair = new TViewPair(ExpandProductPlaceholders(u"Length"), mLengthBox.Get(), -1);
   belowEditor->InsertChild(lengthPair.Get(), 1);
   belowEditor->LayoutChildren();
   editorColumn->InsertChild(belowEditor.Get(), 1);
@@ -88,12 +87,13 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   mExternalSwitch = TModulationExternalEditorLink::NewSwitch(shown, kStepperSwitchWidth);
   side->InsertChild(mExternalSwitch.Get(), side->ChildCount());
 
-  const TPtr<TTextView> stepLabel = new TTextView(StepperText(u"Step:"), 1, 0, 0);
+  const TPtr<TTextView> stepLabel = new TTextView(ExpandProductPlaceholders(u"Step:"), 1, 0, 0);
   stepLabel->SetSize(kStepBoxWidth, kStepLabelHeight);
   side->InsertChild(stepLabel.Get(), side->ChildCount());
   mStepBox = new TValueBox<int>(&device->mStepAmount, TRange<int>(kRandomStep, kMaxStepAmount), 1);
-  mStepConverter = new TSpecialValueValueConverter<int>(TRange<int>(kRandomStep, kMaxStepAmount), TString(), TString(),
-                                                        kRandomStep, StepperText(u"Rand"), TString(u"%d"), TString(u"%d"));
+  mStepConverter =
+      new TSpecialValueValueConverter<int>(TRange<int>(kRandomStep, kMaxStepAmount), TString(), TString(), kRandomStep,
+                                           ExpandProductPlaceholders(u"Rand"), TString(u"%d"), TString(u"%d"));
   mStepBox->SetValueConverter(mStepConverter.Get());
   mStepBox->SetSize(kStepBoxWidth, kStepperRowHeight);
   side->InsertChild(mStepBox.Get(), side->ChildCount());
@@ -102,9 +102,10 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   resetRow->SetMargins(0, 0, 0, 0);
   resetRow->SetSpacing(0, 2);
   mResetButton = new TButton();
-  mResetButton->SetText(StepperText(u"Reset"));
+  mResetButton->SetText(ExpandProductPlaceholders(u"Reset"));
   mResetButton->SetSize(kResetWidth, kStepperRowHeight);
-  mResetButton->SetTooltip(StepperText(u"Reset current step. Macro map this button to control playback position."));
+  mResetButton->SetTooltip(
+      ExpandProductPlaceholders(u"Reset current step. Macro map this button to control playback position."));
   mResetButton->SetMappingFrame(new TMidiMappingFrame(&device->Reset()));
   mResetButton->mLeftClickAction = [this] { mDevice->Reset().mValue.SetValue(0.0f); };
   resetRow->InsertChild(mResetButton.Get(), 0);

@@ -11,6 +11,7 @@
 #include "dsp/converters/NoteValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -44,24 +45,15 @@ constexpr float kMapBarMinTempo = 20.0f;
 constexpr float kMapBarMaxTempo = 999.0f;
 constexpr int kMapBarMaxLoopLine = 512;
 
-TString MapBarText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void MapBarAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void MapBarFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 TPtr<TView> MapBarDivider() {
   TPtr<TView> divider(new TBackgroundView(15));
-  MapBarFix(*divider, 3, TMapBar::kControlHeight);
+  FixViewSize(*divider, 3, TMapBar::kControlHeight);
   return divider;
 }
 
 TPtr<TView> MapBarLabel(const char16_t* text) {
-  TPtr<TView> label(new TTextView(MapBarText(text), 1, 0, 0));
-  MapBarFix(*label, label->Width(), TMapBar::kControlHeight);
+  TPtr<TView> label(new TTextView(ExpandProductPlaceholders(text), 1, 0, 0));
+  FixViewSize(*label, label->Width(), TMapBar::kControlHeight);
   return label;
 }
 
@@ -70,7 +62,7 @@ TPtr<TDynamicRowLayoutView> MapBarRow(std::initializer_list<TView*> views, int v
   TPtr<TDynamicRowLayoutView> row(new TDynamicRowLayoutView());
   row->SetVerticalAlignment(verticalAlignment);
   for (TView* view : views) {
-    MapBarAppend(*row, view);
+    AppendChildView(*row, view);
   }
   const TPointT<int> size = row->ContentSize();
   row->SetLengthPolicies(new TFixedLength(size.mX), new TFixedLength(size.mY));
@@ -97,8 +89,8 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
                              int width, const char16_t* tooltip) {
     TPtr<TValueBox<int>> box(
         new TValueBox<int>(new TLinkedViewValue<int>(this, {this, getter}, {this, setter}), range, 1));
-    box->SetTooltip(MapBarText(tooltip));
-    MapBarFix(*box, width, kControlHeight);
+    box->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*box, width, kControlHeight);
     return box;
   };
   const auto switchButton = [this](bool (TMapBar::*getter)(), void (TMapBar::*setter)(bool), int style, int width,
@@ -106,9 +98,9 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
     TPtr<TSwitchButton<bool>> button(
         new TSwitchButton<bool>(new TLinkedViewValue<bool>(this, {this, getter}, {this, setter}), style));
     if (tooltip) {
-      button->SetTooltip(MapBarText(tooltip));
+      button->SetTooltip(ExpandProductPlaceholders(tooltip));
     }
-    MapBarFix(*button, width, kControlHeight);
+    FixViewSize(*button, width, kControlHeight);
     return button;
   };
   const auto hasOptions = [this] { return CurrentTriggerOptions() != nullptr; };
@@ -116,7 +108,7 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
   const bool ownSong = dynamic_cast<TLumboSong*>(song) != nullptr;
   if (ownSong) {
     mpEditSwitch = switchButton(&TMapBar::EditMode, &TMapBar::SetEditMode, 4, 52, nullptr);
-    mpEditSwitch->SetTexts(MapBarText(u"Edit"), MapBarText(u"Edit"));
+    mpEditSwitch->SetTexts(ExpandProductPlaceholders(u"Edit"), ExpandProductPlaceholders(u"Edit"));
     if (TBitmap* record = MapBarBitmap(u"Icons/Transport_Record.bmp")) {
       mpEditSwitch->SetButtonBitmaps(record, record, false);
     }
@@ -124,15 +116,16 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
     mpEditSwitch->SetTooltipProvider([edit] {
       return TooltipWithBindingKey(
           *edit,
-          MapBarText(u"When enabled, notes and FX can be entered into the phrase via the computer keyboard. When "
-                     u"disabled, the computer keyboard is used for note playback only."),
+          ExpandProductPlaceholders(
+              u"When enabled, notes and FX can be entered into the phrase via the computer keyboard. When "
+              u"disabled, the computer keyboard is used for note playback only."),
           TString(u"Phrase Editor"), TString(u"Record"), TString(u"Toggle Edit Mode"));
     });
     const TPtr<TView> gap(new TView());
-    MapBarFix(*gap, 8, 1);
+    FixViewSize(*gap, 8, 1);
     mpEditDivider = MapBarDivider();
     mpEditRow = MapBarRow({mpEditSwitch.Get(), gap.Get(), mpEditDivider.Get()});
-    MapBarAppend(*mpRow, mpEditRow.Get());
+    AppendChildView(*mpRow, mpEditRow.Get());
 
     mpTempoBox = new TValueBox<float>(new TLinkedViewValue<float>(this, {this, &TMapBar::Tempo}, {this, &TMapBar::SetTempo}),
                                       TRange<float>(kMapBarMinTempo, kMapBarMaxTempo));
@@ -140,19 +133,19 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
                                                         TString(), TString("%.0f"), TString("%f")));
     bpm->SetSteps(1.0f, 10.0f);
     mpTempoBox->SetValueConverter(bpm.Get());
-    mpTempoBox->SetTooltip(MapBarText(u"Tempo in beats per minute (BPM)."));
-    MapBarFix(*mpTempoBox, 66, kControlHeight);
+    mpTempoBox->SetTooltip(ExpandProductPlaceholders(u"Tempo in beats per minute (BPM)."));
+    FixViewSize(*mpTempoBox, 66, kControlHeight);
     mpTempoRow = MapBarRow({MapBarLabel(u"BPM").Get(), mpTempoBox.Get()});
-    MapBarAppend(*mpRow, mpTempoRow.Get());
+    AppendChildView(*mpRow, mpTempoRow.Get());
   }
 
   mpLinesPerBeatBox = intBox(&TMapBar::LinesPerBeat, &TMapBar::SetLinesPerBeat, TRange<int>(1, 256), 50,
                              u"Set the number of pattern lines that make up a 'beat' in this phrase.");
   mpLinesPerBeatBox->SetEnableCondition(hasOptions);
   mpLinesPerBeatRow = MapBarRow({MapBarLabel(u"LPB").Get(), mpLinesPerBeatBox.Get()});
-  MapBarAppend(*mpRow, mpLinesPerBeatRow.Get());
+  AppendChildView(*mpRow, mpLinesPerBeatRow.Get());
   mpLinesPerBeatDivider = MapBarDivider();
-  MapBarAppend(*mpRow, mpLinesPerBeatDivider.Get());
+  AppendChildView(*mpRow, mpLinesPerBeatDivider.Get());
 
   mpShuffleBox = intBox(&TMapBar::Shuffle, &TMapBar::SetShuffle, TRange<int>(0, 100), 64,
                         u"Shuffle shifts playback timing of the lines in the phrase back and forth to create a "
@@ -163,18 +156,18 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
           .Get());
   mpShuffleBox->SetEnableCondition(hasOptions);
   mpShuffleRow = MapBarRow({MapBarLabel(u"Shuffle").Get(), mpShuffleBox.Get()});
-  MapBarAppend(*mpRow, mpShuffleRow.Get());
+  AppendChildView(*mpRow, mpShuffleRow.Get());
   mpShuffleDivider = MapBarDivider();
-  MapBarAppend(*mpRow, mpShuffleDivider.Get());
+  AppendChildView(*mpRow, mpShuffleDivider.Get());
 
   if (!ownSong) {
     mpAutoseekSwitch = switchButton(&TMapBar::Autoseek, &TMapBar::SetAutoseek, 5, 62,
                                     u"When enabled, automatically synchronize the playback position of the phrase "
                                     u"within the song.");
-    mpAutoseekSwitch->SetTexts(MapBarText(u"Autoseek"), MapBarText(u"Autoseek"));
+    mpAutoseekSwitch->SetTexts(ExpandProductPlaceholders(u"Autoseek"), ExpandProductPlaceholders(u"Autoseek"));
     mpAutoseekSwitch->SetEnableCondition(hasOptions);
-    MapBarAppend(*mpRow, mpAutoseekSwitch.Get());
-    MapBarAppend(*mpRow, MapBarDivider().Get());
+    AppendChildView(*mpRow, mpAutoseekSwitch.Get());
+    AppendChildView(*mpRow, MapBarDivider().Get());
   }
 
   mpLoopSwitch = switchButton(&TMapBar::Loop, &TMapBar::SetLoop, 5, 20,
@@ -195,20 +188,21 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
                         u"Loop end line, when phrase loop is enabled.");
   mpLoopEndBox->SetEnableCondition(loopLines);
   mpLoopRow = MapBarRow({mpLoopSwitch.Get(), mpLoopStartBox.Get(), mpLoopEndBox.Get()});
-  MapBarAppend(*mpRow, mpLoopRow.Get());
+  AppendChildView(*mpRow, mpLoopRow.Get());
   mpLoopDivider = MapBarDivider();
-  MapBarAppend(*mpRow, mpLoopDivider.Get());
+  AppendChildView(*mpRow, mpLoopDivider.Get());
 
   mpMidiIcon = new TRecolorableBitmapView(MapBarBitmap(u"Icons/Transport_Midi.bmp"));
   mpKeyTrackingPopUp = new TPopUpMenu(
       new TLinkedViewValue<int>(this, {this, &TMapBar::KeyTracking}, {this, &TMapBar::SetKeyTracking}));
-  mpKeyTrackingPopUp->SetItems({MapBarText(u"None"), MapBarText(u"Transpose"), MapBarText(u"Offset")});
-  mpKeyTrackingPopUp->SetTooltip(MapBarText(
+  mpKeyTrackingPopUp->SetItems({ExpandProductPlaceholders(u"None"), ExpandProductPlaceholders(u"Transpose"),
+                                ExpandProductPlaceholders(u"Offset")});
+  mpKeyTrackingPopUp->SetTooltip(ExpandProductPlaceholders(
       u"Set the key tracking.\n'None': each key in zone triggers phrase the same way\n'Transpose': key position "
       u"controls transpose offset for notes in phrase\n'Offset': key position controls line offset the phrase gets "
       u"triggered from"));
   mpKeyTrackingPopUp->SetEnableCondition(hasOptions);
-  MapBarFix(*mpKeyTrackingPopUp, 80, kControlHeight);
+  FixViewSize(*mpKeyTrackingPopUp, 80, kControlHeight);
   mpBaseNoteBox = intBox(&TMapBar::BaseNote, &TMapBar::SetBaseNote, TRange<int>(0, 119), 60,
                          u"Set the base note, i.e. the note at which the phrase plays at its original pitch. When "
                          u"using the auto-scale feature, the base-note also defines the scale's key note.");
@@ -219,13 +213,13 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
     return options && options->mKeyTracking.Value() == TInstrumentTypes::kPhraseKeyTrackingTranspose;
   });
   mpKeyTrackingRow = MapBarRow({mpMidiIcon.Get(), mpKeyTrackingPopUp.Get(), mpBaseNoteBox.Get()}, 4);
-  MapBarAppend(*mpRow, mpKeyTrackingRow.Get());
+  AppendChildView(*mpRow, mpKeyTrackingRow.Get());
 
   mpRow->SetBackgroundStyle(0);
   mpRow->SetVerticalAlignment(1);
   mpRow->SetSpacing(kMapBarSpacing);
   mpRow->SetMargins(0, 0, 0, 0);
-  MapBarAppend(*this, mpRow.Get());
+  AppendChildView(*this, mpRow.Get());
   const TPointT<int> size = mpRow->ContentSize();
   SetSize(size.mX, size.mY);
   mpRow->SetSize(size.mX, size.mY);

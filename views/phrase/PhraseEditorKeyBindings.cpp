@@ -31,34 +31,7 @@ using TEditor = TInstrumentPhraseEditor;
 constexpr uint32_t kPressed = 0;
 constexpr uint32_t kReleased = 1;
 
-constexpr int kShift = TKeyboardKey::kShiftModifier;
-constexpr int kControl = TKeyboardKey::kControlModifier;
-constexpr int kAlt = TKeyboardKey::kAltModifier;
-constexpr int kShiftControl = kShift | kControl;
-constexpr int kShiftAlt = kShift | kAlt;
-
-constexpr int kNoKey = -1;
-constexpr int kBackslash = 45;
-constexpr int kMinus = 51;
-constexpr int kEquals = 53;
-constexpr int kEscape = 91;
-constexpr int kTab = 92;
-constexpr int kUp = 93;
-constexpr int kDown = 94;
-constexpr int kLeft = 95;
-constexpr int kRight = 96;
-constexpr int kPrior = 97;
-constexpr int kNext = 98;
-constexpr int kHome = 99;
-constexpr int kEnd = 100;
-constexpr int kInsert = 101;
-constexpr int kDelete = 102;
-constexpr int kBack = 103;
-constexpr int kReturn = 104;
-
-constexpr int Digit(int digit) { return 1 + digit; }
-constexpr int Letter(char letter) { return 11 + (letter - 'A'); }
-constexpr int F(int number) { return 71 + number; }
+using namespace view_keys;
 
 constexpr int kJumpRows = 16;
 constexpr int kMaxLines = 512;

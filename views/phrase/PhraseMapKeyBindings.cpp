@@ -16,20 +16,6 @@
 
 namespace {
 
-constexpr int kPhraseMapKeyControl = TKeyboardKey::kControlModifier;
-constexpr int kPhraseMapNoKey = -1;
-constexpr int kPhraseMapKeyUp = 93;
-constexpr int kPhraseMapKeyDown = 94;
-constexpr int kPhraseMapKeyLeft = 95;
-constexpr int kPhraseMapKeyRight = 96;
-constexpr int kPhraseMapKeyHome = 99;
-constexpr int kPhraseMapKeyEnd = 100;
-constexpr int kPhraseMapKeyInsert = 101;
-constexpr int kPhraseMapKeyDelete = 102;
-constexpr int kPhraseMapKeyReturn = 104;
-constexpr int kPhraseMapKeyA = 11;
-constexpr int kPhraseMapKeyD = 14;
-
 TInstrumentPhraseMapView* PhraseMapPressedView(uint32_t kind) { return kind == 0 ? FindPhraseMapView() : nullptr; }
 
 template <int Direction>
@@ -133,26 +119,27 @@ TInstrumentPhraseMapView* FindPhraseMapView() {
 }
 
 void RegisterPhraseMapKeyBindings(TKeyboardBindings& bindings) {
+  using namespace view_keys;
   const TString category(u"Phrase Map");
-  constexpr int kC = kPhraseMapKeyControl;
+  constexpr int kC = kControl;
   const TViewKeyBinding table[] = {
-      {u"Navigation", u"Move to Previous", &PhraseMapMoveCurrentAction<0>, kPhraseMapKeyDown, kC, true},
-      {u"Navigation", u"Move to Next", &PhraseMapMoveCurrentAction<1>, kPhraseMapKeyUp, kC, true},
-      {u"Navigation", u"Move to First", &PhraseMapMoveCurrentAction<4>, kPhraseMapKeyHome, kC, false},
-      {u"Navigation", u"Move to Last", &PhraseMapMoveCurrentAction<5>, kPhraseMapKeyEnd, kC, false},
-      {u"Selection", u"Move Selection to Previous", &PhraseMapMoveSelectionAction<2>, kPhraseMapKeyLeft, 0,
+      {u"Navigation", u"Move to Previous", &PhraseMapMoveCurrentAction<0>, kDown, kC, true},
+      {u"Navigation", u"Move to Next", &PhraseMapMoveCurrentAction<1>, kUp, kC, true},
+      {u"Navigation", u"Move to First", &PhraseMapMoveCurrentAction<4>, kHome, kC, false},
+      {u"Navigation", u"Move to Last", &PhraseMapMoveCurrentAction<5>, kEnd, kC, false},
+      {u"Selection", u"Move Selection to Previous", &PhraseMapMoveSelectionAction<2>, kLeft, 0,
        true},
-      {u"Selection", u"Move Selection to Next", &PhraseMapMoveSelectionAction<3>, kPhraseMapKeyRight, 0,
+      {u"Selection", u"Move Selection to Next", &PhraseMapMoveSelectionAction<3>, kRight, 0,
        true},
-      {u"Selection", u"Move Selection to First", &PhraseMapMoveSelectionAction<4>, kPhraseMapKeyHome, 0,
+      {u"Selection", u"Move Selection to First", &PhraseMapMoveSelectionAction<4>, kHome, 0,
        false},
-      {u"Selection", u"Move Selection to Last", &PhraseMapMoveSelectionAction<5>, kPhraseMapKeyEnd, 0, false},
-      {u"Selection", u"Select All", &PhraseMapSelectAllAction, kPhraseMapKeyA, kC, false},
-      {u"Playback", u"Play/Stop Phrase", &PhraseMapPlayAction, kPhraseMapKeyReturn, 0, false},
-      {u"Playback", u"Stop Phrase", &PhraseMapStopAction, kPhraseMapNoKey, 0, false},
-      {u"Edit", u"Insert", &PhraseMapInsertAction, kPhraseMapKeyInsert, 0, false},
-      {u"Edit", u"Duplicate", &PhraseMapDuplicateKeyAction, kPhraseMapKeyD, kC, false},
-      {u"Edit", u"Delete", &PhraseMapDeleteKeyAction, kPhraseMapKeyDelete, 0, false},
+      {u"Selection", u"Move Selection to Last", &PhraseMapMoveSelectionAction<5>, kEnd, 0, false},
+      {u"Selection", u"Select All", &PhraseMapSelectAllAction, Letter('A'), kC, false},
+      {u"Playback", u"Play/Stop Phrase", &PhraseMapPlayAction, kReturn, 0, false},
+      {u"Playback", u"Stop Phrase", &PhraseMapStopAction, kNoKey, 0, false},
+      {u"Edit", u"Insert", &PhraseMapInsertAction, kInsert, 0, false},
+      {u"Edit", u"Duplicate", &PhraseMapDuplicateKeyAction, Letter('D'), kC, false},
+      {u"Edit", u"Delete", &PhraseMapDeleteKeyAction, kDelete, 0, false},
   };
   RegisterViewKeyBindings(bindings, category, typeid(TInstrumentPhraseMapView), table);
 }

@@ -13,18 +13,6 @@
 
 namespace {
 
-constexpr int kScriptKeysControl = TKeyboardKey::kControlModifier;
-constexpr int kScriptKeysShiftControl = TKeyboardKey::kShiftModifier | TKeyboardKey::kControlModifier;
-constexpr int kScriptKeysNone = -1;
-constexpr int kScriptKeysUp = 93;
-constexpr int kScriptKeysDown = 94;
-constexpr int kScriptKeysDelete = 102;
-constexpr int kScriptKeysReturn = 104;
-constexpr int kScriptKeysC = 13;
-constexpr int kScriptKeysD = 14;
-constexpr int kScriptKeysR = 28;
-constexpr int kScriptKeysW = 33;
-
 template <void (TInstrumentPhraseEditor::*Select)()>
 void ScriptKeysSelectAction(uint32_t kind, bool) {
   if (kind != 0) {
@@ -73,30 +61,30 @@ void PhraseScriptRenderToClipboardAction(uint32_t kind, bool isRepeat) {
 }
 
 void RegisterPhraseScriptEditorKeyBindings(TKeyboardBindings& bindings) {
-  constexpr int kC = kScriptKeysControl;
-  constexpr int kSC = kScriptKeysShiftControl;
+  using namespace view_keys;
+  constexpr int kC = kControl;
+  constexpr int kSC = kShiftControl;
   using TView = TPhraseScriptEditorView;
   const TViewKeyBinding table[] = {
-      {u"Navigation", u"Select Previous Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectPreviousPhrase>,
-       kScriptKeysUp, kC, true},
-      {u"Navigation", u"Select Next Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectNextPhrase>,
-       kScriptKeysDown, kC, true},
+      {u"Navigation", u"Select Previous Phrase",
+       &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectPreviousPhrase>, kUp, kC, true},
+      {u"Navigation", u"Select Next Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectNextPhrase>, kDown,
+       kC, true},
       {u"Navigation", u"Select First Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectFirstPhrase>,
-       kScriptKeysNone, 0, false},
+       kNoKey, 0, false},
       {u"Navigation", u"Select Last Phrase", &ScriptKeysSelectAction<&TInstrumentPhraseEditor::SelectLastPhrase>,
-       kScriptKeysNone, 0, false},
-      {u"Navigation", u"Duplicate Phrase", PhraseEditorBindingFunction(u"Navigation", u"Duplicate Phrase"),
-       kScriptKeysD, kSC, false},
-      {u"Navigation", u"Delete Phrase", PhraseEditorBindingFunction(u"Navigation", u"Delete Phrase"),
-       kScriptKeysDelete, kSC, false},
-      {u"Navigation", u"Open Pattern Editor", &ScriptKeysOpenPatternEditorAction, kScriptKeysW, kSC, false},
-      {u"Edit", u"Commit Changes", &PhraseScriptCommitChangesAction, kScriptKeysReturn, kC, false},
-      {u"Playback", u"Play/Stop Phrase", &ScriptKeysViewAction<&TView::PlayStopPhrase>, kScriptKeysReturn, kSC,
+       kNoKey, 0, false},
+      {u"Navigation", u"Duplicate Phrase", PhraseEditorBindingFunction(u"Navigation", u"Duplicate Phrase"), Letter('D'),
+       kSC, false},
+      {u"Navigation", u"Delete Phrase", PhraseEditorBindingFunction(u"Navigation", u"Delete Phrase"), kDelete, kSC,
        false},
-      {u"Playback", u"Play Phrase", &ScriptKeysViewAction<&TView::PlayPhrase>, kScriptKeysNone, 0, false},
-      {u"Playback", u"Stop Phrase", &ScriptKeysViewAction<&TView::StopPhrase>, kScriptKeysNone, 0, false},
-      {u"Render", u"Render To Pattern", &PhraseScriptRenderToPatternAction, kScriptKeysR, kSC, false},
-      {u"Render", u"Render To Clipboard", &PhraseScriptRenderToClipboardAction, kScriptKeysC, kSC, false},
+      {u"Navigation", u"Open Pattern Editor", &ScriptKeysOpenPatternEditorAction, Letter('W'), kSC, false},
+      {u"Edit", u"Commit Changes", &PhraseScriptCommitChangesAction, kReturn, kC, false},
+      {u"Playback", u"Play/Stop Phrase", &ScriptKeysViewAction<&TView::PlayStopPhrase>, kReturn, kSC, false},
+      {u"Playback", u"Play Phrase", &ScriptKeysViewAction<&TView::PlayPhrase>, kNoKey, 0, false},
+      {u"Playback", u"Stop Phrase", &ScriptKeysViewAction<&TView::StopPhrase>, kNoKey, 0, false},
+      {u"Render", u"Render To Pattern", &PhraseScriptRenderToPatternAction, Letter('R'), kSC, false},
+      {u"Render", u"Render To Clipboard", &PhraseScriptRenderToClipboardAction, Letter('C'), kSC, false},
   };
   RegisterViewKeyBindings(bindings, TString(u"Phrase Script Editor"), typeid(TPhraseScriptEditorView), table);
 }

@@ -9,6 +9,7 @@
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/text/MultilineScriptTextField.h"
 #include "gui/widgets/SplitterView.h"
@@ -56,13 +57,6 @@ constexpr const char16_t* kEditorGuidePath = u"/docs/phrase-scripts";
 
 TLengthPolicy* EditorFlexible(int minimum = 0) { return new TDynamicLength(minimum, -1); }
 
-void EditorAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void EditorFixSize(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 TBitmap* EditorIcon(const char16_t* path) {
   return TBitmapCache::FindRecolorableBitmap<TPhraseScriptEditorView, 0>(TString(path));
 }
@@ -101,14 +95,14 @@ TPhraseScriptEditorView::TPhraseScriptEditorView(TKorvaneSong* song) : mSong(son
   mParameterPanel = new TDynamicColumnLayoutView();
   mParameterPanel->SetMargins(0, 0, 4, 0);
   mPanelParameters = new TPhraseScriptInputParameterViews();
-  EditorAppend(*mParameterPanel, mPanelParameters.Get());
+  AppendChildView(*mParameterPanel, mPanelParameters.Get());
   const TPtr<TView> gap = new TView();
-  EditorFixSize(*gap, 4, 4);
-  EditorAppend(*mParameterPanel, gap.Get());
+  FixViewSize(*gap, 4, 4);
+  AppendChildView(*mParameterPanel, gap.Get());
   const TPtr<TBackgroundView> line = new TBackgroundView(kEditorSeparatorStyle);
   line->SetSize(2, 2);
   line->SetLengthPolicies(EditorFlexible(), new TFixedLength(2));
-  EditorAppend(*mParameterPanel, line.Get());
+  AppendChildView(*mParameterPanel, line.Get());
   mParameterPanel->SetVisible(false);
   InsertChild(mParameterPanel.Get(), 1);
 
@@ -283,12 +277,12 @@ void TPhraseScriptEditorView::BuildToolbar() {
   mEditSwitch->SetTexts(TString(u"Edit"), TString(u"Edit"));
   mEditSwitch->SetButtonBitmaps(EditorIcon(u"Icons/ArrowUpBig.bmp"), EditorIcon(u"Icons/ArrowDownBig.bmp"), false);
   mEditSwitch->SetTooltip(TString(u"Toggle visibility of the script editor."));
-  EditorFixSize(*mEditSwitch, 54, kEditorRowHeight);
-  EditorAppend(*mToolbar, mEditSwitch.Get());
+  FixViewSize(*mEditSwitch, 54, kEditorRowHeight);
+  AppendChildView(*mToolbar, mEditSwitch.Get());
 
   mCommitButton = mToolbar->AddTextButton({0, 0}, {56, kEditorRowHeight}, TString(u"Commit"),
                                           [this] { CommitChanges(); }, nullptr);
-  EditorFixSize(*mCommitButton, 56, kEditorRowHeight);
+  FixViewSize(*mCommitButton, 56, kEditorRowHeight);
   mCommitButton->SetTooltip(TString(u"Commit/apply changes in script and make them audible."));
   mCommitButton->SetKeyBindingAction(&PhraseScriptCommitChangesAction);
   mCommitButton->SetEnabled(!IsAutoCommitOn());
@@ -303,26 +297,26 @@ void TPhraseScriptEditorView::BuildToolbar() {
                 u"changes must be applied manually by pressing the 'Commit' button or by pressing the commit "
                 u"shortcut in the editor:"));
     mAutoCommitPair->SetKeyBindingAction(&PhraseScriptCommitChangesAction);
-    EditorFixSize(*mAutoCommitPair, mAutoCommitPair->Width(), mAutoCommitPair->Height());
-    EditorAppend(*mToolbar, mAutoCommitPair.Get());
+    FixViewSize(*mAutoCommitPair, mAutoCommitPair->Width(), mAutoCommitPair->Height());
+    AppendChildView(*mToolbar, mAutoCommitPair.Get());
   }
-  EditorAppend(*mToolbar, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
+  AppendChildView(*mToolbar, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
 
   mPendingLabel = new TTextView(TString(), kEditorPendingColour, 0, 0);
-  EditorFixSize(*mPendingLabel, 100, kEditorRowHeight);
+  FixViewSize(*mPendingLabel, 100, kEditorRowHeight);
   mPendingLabel->SetVisible(false);
-  EditorAppend(*mToolbar, mPendingLabel.Get());
+  AppendChildView(*mToolbar, mPendingLabel.Get());
 
   mGuideLink = new TTextLinkView(TString(u"Read the Docs"), kEditorLinkColour);
   mGuideLink->mLeftClickAction = [] { OpenUrlInBrowser(GuideAddress()); };
   mGuideLink->SetTooltip(TString(u"Click to open the scripting API docs."));
-  EditorFixSize(*mGuideLink, mGuideLink->Width(), std::max(mGuideLink->Height(), kEditorRowHeight));
-  EditorAppend(*mToolbar, mGuideLink.Get());
-  EditorAppend(*mToolbar, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
+  FixViewSize(*mGuideLink, mGuideLink->Width(), std::max(mGuideLink->Height(), kEditorRowHeight));
+  AppendChildView(*mToolbar, mGuideLink.Get());
+  AppendChildView(*mToolbar, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
 
   mRenderButton = mToolbar->AddTextButton({0, 0}, {64, kEditorRowHeight}, TString(u"Render"),
                                           [this] { RenderToPattern(); }, nullptr);
-  EditorFixSize(*mRenderButton, 64, kEditorRowHeight);
+  FixViewSize(*mRenderButton, 64, kEditorRowHeight);
   mRenderButton->SetTooltip(
       TString(u"Render down notes from the script into a phrase pattern, using the LPB and Event Count properties "
               u"from the Preview.\n\nNote that this is a destructive operation, which will often produce different "
@@ -332,13 +326,13 @@ void TPhraseScriptEditorView::BuildToolbar() {
   TBitmap* options = EditorIcon(u"Icons/Options.bmp");
   mOptionsButton = mToolbar->AddBitmapButton({0, 0}, {kEditorRowHeight, kEditorRowHeight}, options, options,
                                              [this] { OpenRenderOptionsMenu(); }, nullptr);
-  EditorFixSize(*mOptionsButton, kEditorRowHeight, kEditorRowHeight);
+  FixViewSize(*mOptionsButton, kEditorRowHeight, kEditorRowHeight);
   mOptionsButton->SetTooltip(TString(u"Setup render options."));
 
   const TPointT<int> content = mToolbar->ContentSize();
   mToolbar->SetSize(content.mX, content.mY);
   mToolbar->SetLengthPolicies(EditorFlexible(content.mX), new TFixedLength(content.mY));
-  EditorAppend(*mEditorColumn, mToolbar.Get());
+  AppendChildView(*mEditorColumn, mToolbar.Get());
 }
 
 void TPhraseScriptEditorView::BuildCollapsedArea() {
@@ -349,11 +343,11 @@ void TPhraseScriptEditorView::BuildCollapsedArea() {
   mDescription = new TMultilineTextView({}, kEditorDescriptionStyle);
   mDescription->SetFontRole(kEditorDescriptionFontRole);
   mDescription->SetLengthPolicies(new TFixedLength(mDescription->Width()), new TFixedLength(mDescription->Height()));
-  EditorAppend(*mCollapsedArea, mDescription.Get());
+  AppendChildView(*mCollapsedArea, mDescription.Get());
   mCollapsedParameters = new TPhraseScriptInputParameterViews();
   mCollapsedParameters->SetLengthPolicies(EditorFlexible(), EditorFlexible());
-  EditorAppend(*mCollapsedArea, mCollapsedParameters.Get());
-  EditorAppend(*mEditorColumn, mCollapsedArea.Get());
+  AppendChildView(*mCollapsedArea, mCollapsedParameters.Get());
+  AppendChildView(*mEditorColumn, mCollapsedArea.Get());
 }
 
 void TPhraseScriptEditorView::BuildPreviewColumn() {
@@ -366,12 +360,12 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
   TBitmap* copy = EditorIcon(u"Icons/Copy.bmp");
   mCopyButton = tools->AddBitmapButton({0, 0}, {22, kEditorRowHeight}, copy, copy, [this] { RenderToClipboard(); },
                                        nullptr);
-  EditorFixSize(*mCopyButton, 22, kEditorRowHeight);
+  FixViewSize(*mCopyButton, 22, kEditorRowHeight);
   mCopyButton->SetTooltip(
       TString(u"Copy rendered script content into the pattern clipboard, so it can be pasted into a new phrase or "
               u"the pattern editor."));
   mCopyButton->SetKeyBindingAction(&PhraseScriptRenderToClipboardAction);
-  EditorAppend(*tools, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
+  AppendChildView(*tools, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
 
   if (TInstrumentEditorPrefs* prefs = EditorPrefs()) {
     mLinesPerBeatBox = new TValueBox<int>(&prefs->mPhraseScriptEditorPreviewLinesPerBeat,
@@ -385,8 +379,8 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
         TString(u"Set the number of pattern lines that make up a 'beat' in the event preview and when rendering a "
                 u"phrase from the script. '-' means use the song's LPB."));
     const TPtr<TViewPair> lpb = new TViewPair(TString(u"LPB"), mLinesPerBeatBox.Get(), -1);
-    EditorFixSize(*lpb, lpb->Width(), lpb->Height());
-    EditorAppend(*tools, lpb.Get());
+    FixViewSize(*lpb, lpb->Width(), lpb->Height());
+    AppendChildView(*tools, lpb.Get());
 
     mEventCountBox = new TValueBox<int>(&prefs->mPhraseScriptEditorPreviewEventCount,
                                         TRange<int>(1, kEditorMaxEventCount));
@@ -395,13 +389,13 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
         TString(u"Set the number of events which should be generated for the preview and when rendering a phrase "
                 u"from the script."));
     const TPtr<TViewPair> count = new TViewPair(TString(u"#"), mEventCountBox.Get(), -1);
-    EditorFixSize(*count, count->Width(), count->Height());
-    EditorAppend(*tools, count.Get());
+    FixViewSize(*count, count->Width(), count->Height());
+    AppendChildView(*tools, count.Get());
   }
   const TPointT<int> content = tools->ContentSize();
   tools->SetSize(content.mX, content.mY);
   tools->SetLengthPolicies(EditorFlexible(content.mX), new TFixedLength(content.mY));
-  EditorAppend(*mPreviewColumn, tools.Get());
+  AppendChildView(*mPreviewColumn, tools.Get());
 
   mPreview = new TPhraseScriptPreviewView(mSong.Get(), mPhrase.Get());
   mPreview->SetLengthPolicies(EditorFlexible(), EditorFlexible());
@@ -409,8 +403,8 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
   frame->SetMargins(4, 4, 4, 4);
   frame->SetBackgroundStyle(kEditorPreviewBackground);
   frame->SetLengthPolicies(EditorFlexible(), EditorFlexible());
-  EditorAppend(*frame, mPreview.Get());
-  EditorAppend(*mPreviewColumn, frame.Get());
+  AppendChildView(*frame, mPreview.Get());
+  AppendChildView(*mPreviewColumn, frame.Get());
   mPreview->ErrorObservable().AddNotifierWithoutAttachCall(
       TObservable::Bind(this, &TPhraseScriptEditorView::OnPreviewErrors));
 }

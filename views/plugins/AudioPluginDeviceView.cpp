@@ -59,8 +59,6 @@ constexpr int kAudioPluginViewNotFoundBand = 90;
 constexpr int kAudioPluginViewNotFoundMargin = 20;
 constexpr int kAudioPluginViewNotFoundTitleReserve = 110;
 
-TString AudioPluginViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 int AudioPluginViewTextWidth(const TString& text) { return StaticTextWidth(text, kAudioPluginViewFontRole); }
 
 TBitmap* AudioPluginViewBitmap(const char16_t* file) {
@@ -75,7 +73,7 @@ TBitmap* AudioPluginViewBitmap(const char16_t* file) {
 TAudioPluginDeviceParameterSwitchButton::TAudioPluginDeviceParameterSwitchButton(
     TAudioPluginDeviceParameter* parameter, TObservableBaseType<bool>* value)
     : TSwitchButton<bool>(value, kAudioPluginViewSwitchStyle), mParameter(parameter), mState(value) {
-  SetTexts(AudioPluginViewText(u"Off"), AudioPluginViewText(u"On"));
+  SetTexts(ExpandProductPlaceholders(u"Off"), ExpandProductPlaceholders(u"On"));
   AttachParameterMappingFrame(*this, parameter);
   mClickNotification = TDelegate<void(int)>(this, &TAudioPluginDeviceParameterSwitchButton::OnClicked);
   parameter->mValue.AddNotifier(this, &TAudioPluginDeviceParameterSwitchButton::OnParameterChanged);
@@ -303,7 +301,7 @@ void TAudioPluginDeviceView::Rebuild() {
 }
 
 void TAudioPluginDeviceView::BuildNotFound() {
-  const TString text = AudioPluginViewText(u"Plugin was not found");
+  const TString text = ExpandProductPlaceholders(u"Plugin was not found");
   const int textWidth = AudioPluginViewTextWidth(text);
   const int titleWidth = AudioPluginViewTextWidth(HeaderTitle());
   const int width = std::max(textWidth + kAudioPluginViewNotFoundMargin,
@@ -344,17 +342,17 @@ void TAudioPluginDeviceView::BuildPluginFrame() {
       mSlidersToggle->SetButtonBitmaps(AudioPluginViewBitmap(u"Icons/ArrowUp.bmp"),
                                        AudioPluginViewBitmap(u"Icons/ArrowDown.bmp"), true);
       mSlidersToggle->SetSize(kAudioPluginViewToggleWidth, kRowHeight);
-      mSlidersToggle->SetTooltip(AudioPluginViewText(u"Show/hide the parameter sliders."));
+      mSlidersToggle->SetTooltip(ExpandProductPlaceholders(u"Show/hide the parameter sliders."));
       row.InsertChild(mSlidersToggle.Get(), row.ChildCount());
       // The widgets start hidden behind the toggle.
       mSlidersShown = false;
       mSlidersShownValue->Refresh();
     }
-    const TString caption = AudioPluginViewText(u"Ext. Editor");
+    const TString caption = ExpandProductPlaceholders(u"Ext. Editor");
     mEditorSwitch = new TSwitchButton<bool>(mEditorOpenValue, kAudioPluginViewFrameSwitchStyle);
     mEditorSwitch->SetTexts(caption, caption);
     mEditorSwitch->SetSize(kAudioPluginViewEditorSwitchWidth, kRowHeight);
-    mEditorSwitch->SetTooltip(AudioPluginViewText(u"Open/close the external editor of the plugin."));
+    mEditorSwitch->SetTooltip(ExpandProductPlaceholders(u"Open/close the external editor of the plugin."));
     row.InsertChild(mEditorSwitch.Get(), row.ChildCount());
     row.LayoutChildren();
   }
@@ -365,11 +363,11 @@ void TAudioPluginDeviceView::BuildPluginFrame() {
   AddOptionsButton();
   if (hasEditor) {
     TRowRack& extra = *ExtraMinimizedRow();
-    const TString caption = AudioPluginViewText(u"Editor");
+    const TString caption = ExpandProductPlaceholders(u"Editor");
     mMinimizedEditorSwitch = new TSwitchButton<bool>(mEditorOpenValue, kAudioPluginViewFrameSwitchStyle);
     mMinimizedEditorSwitch->SetTexts(caption, caption);
     mMinimizedEditorSwitch->SetSize(MinimizedRow()->Width(), kRowHeight);
-    mMinimizedEditorSwitch->SetTooltip(AudioPluginViewText(u"Open/close the external editor of the plugin."));
+    mMinimizedEditorSwitch->SetTooltip(ExpandProductPlaceholders(u"Open/close the external editor of the plugin."));
     extra.InsertChild(mMinimizedEditorSwitch.Get(), extra.ChildCount());
     extra.LayoutChildren();
     extra.SetPosition(kAudioPluginViewExtraRowAt.mX, kAudioPluginViewExtraRowAt.mY);
@@ -536,7 +534,7 @@ TString TAudioPluginDeviceView::OptionsTooltip() const {
   if (const TAudioPlugin* plugin = Plugin()) {
     return ExpandProductPlaceholders(plugin->InfoText() + TString(u"\n\nClick to edit plugin options."));
   }
-  return AudioPluginViewText(u"Change and view compatibility settings for the plugin.\n\nNo plugin loaded.");
+  return ExpandProductPlaceholders(u"Change and view compatibility settings for the plugin.\n\nNo plugin loaded.");
 }
 
 void TAudioPluginDeviceView::OpenOptions() {

@@ -39,8 +39,6 @@ constexpr int kPluginOptionsGroupGap = 9;
 
 std::atomic<bool> sPluginOptionsAutoScaleMessageShown{false};
 
-TString PluginOptionsText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 void PluginOptionsAppend(TView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TRackView> NewPluginOptionsRack(int backgroundStyle) {
@@ -54,14 +52,14 @@ TPtr<TRackView> NewPluginOptionsRack(int backgroundStyle) {
 }
 
 TPtr<TView> NewPluginOptionsTitle(const char16_t* text) {
-  TPtr<TTextView> title = new TTextView(PluginOptionsText(text), 2, 0, 0);
+  TPtr<TTextView> title = new TTextView(ExpandProductPlaceholders(text), 2, 0, 0);
   title->SetSize(TAudioPluginOptionsView::kTextWidth, TAudioPluginOptionsView::kRowHeight);
   return TPtr<TView>(title.Get());
 }
 
 TPtr<TView> NewPluginOptionsNote(const char16_t* text) {
   TPtr<TMultilineTextView> note = new TMultilineTextView({}, TAudioPluginOptionsView::kNoteStyle);
-  note->SetText(PluginOptionsText(text), TAudioPluginOptionsView::kTextWidth);
+  note->SetText(ExpandProductPlaceholders(text), TAudioPluginOptionsView::kTextWidth);
   return TPtr<TView>(note.Get());
 }
 
@@ -147,15 +145,18 @@ TAudioPluginOptionsView::TAudioPluginOptionsView(const TDeviceDescription& descr
   const TPtr<TRackView> names = NewPluginOptionsRack(kSectionStyle);
   PluginOptionsAppend(*names, NewPluginOptionsTitle(u"Display Names/Categories").Get());
   mDisplayNameField = NewField(&TAudioPluginOptionsView::DisplayName, &TAudioPluginOptionsView::SetDisplayName);
-  PluginOptionsAppend(*names,
-                      TPtr<TView>(new TViewPair(PluginOptionsText(u"Display name"), mDisplayNameField.Get(), kLabelWidth)).Get());
-  mShortNameField = NewField(&TAudioPluginOptionsView::ShortName, &TAudioPluginOptionsView::SetShortName);
-  PluginOptionsAppend(*names,
-                      TPtr<TView>(new TViewPair(PluginOptionsText(u"Short name"), mShortNameField.Get(), kLabelWidth)).Get());
-  mVisibleSwitch = NewSwitch(&TAudioPluginOptionsView::Visible, &TAudioPluginOptionsView::SetVisible);
-  PluginOptionsAppend(*names, TPtr<TView>(new TSwitchButtonViewPair<bool>(
-                                              mVisibleSwitch.Get(), PluginOptionsText(u"Show in device browsers"), -1))
+  PluginOptionsAppend(*names, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Display name"),
+                                                        mDisplayNameField.Get(), kLabelWidth))
                                   .Get());
+  mShortNameField = NewField(&TAudioPluginOptionsView::ShortName, &TAudioPluginOptionsView::SetShortName);
+  PluginOptionsAppend(
+      *names,
+      TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Short name"), mShortNameField.Get(), kLabelWidth)).Get());
+  mVisibleSwitch = NewSwitch(&TAudioPluginOptionsView::Visible, &TAudioPluginOptionsView::SetVisible);
+  PluginOptionsAppend(
+      *names, TPtr<TView>(new TSwitchButtonViewPair<bool>(mVisibleSwitch.Get(),
+                                                          ExpandProductPlaceholders(u"Show in device browsers"), -1))
+                  .Get());
   PluginOptionsAppend(*outer, names.Get());
 
   // 2. The note that the options hold for every instance.
@@ -177,8 +178,8 @@ TAudioPluginOptionsView::TAudioPluginOptionsView(const TDeviceDescription& descr
                                         void (TAudioPluginOptionsView::*setter)(bool), const char16_t* label,
                                         const char16_t* text, bool last) {
     button = NewSwitch(getter, setter);
-    PluginOptionsAppend(*audio,
-                        TPtr<TView>(new TSwitchButtonViewPair<bool>(button.Get(), PluginOptionsText(label), -1)).Get());
+    PluginOptionsAppend(
+        *audio, TPtr<TView>(new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(label), -1)).Get());
     PluginOptionsAppend(*audio, NewPluginOptionsSpace(kPluginOptionsNoteGap).Get());
     PluginOptionsAppend(*audio, NewPluginOptionsNote(text).Get());
     if (!last) {
@@ -255,9 +256,10 @@ void TAudioPluginOptionsView::SetVisible(bool visible) {
 void TAudioPluginOptionsView::SetAutoScale(bool autoScale) {
   Change([autoScale](TAudioPluginInfo& entry) { entry.mIsDpiAware = !autoScale; });
   if (!sPluginOptionsAutoScaleMessageShown.exchange(true)) {
-    ShowInfoMessage(PluginOptionsText(u"In order to apply changes to the auto-scale option, please unload the plugin "
-                                      u"and load it again."),
-                    PluginOptionsText(u"Apply auto-scale option"));
+    ShowInfoMessage(
+        ExpandProductPlaceholders(u"In order to apply changes to the auto-scale option, please unload the plugin "
+                                  u"and load it again."),
+        ExpandProductPlaceholders(u"Apply auto-scale option"));
   }
 }
 
@@ -290,7 +292,8 @@ TAudioPluginOptionsDialog::TAudioPluginOptionsDialog(const TDeviceDescription& d
   TDialogBackgroundView* background = Frame()->Background();
   background->InsertChild(mOptionsView.Get(), 0);
   background->SetContentView(mOptionsView.Get());
-  const TPointT<int> size = Frame()->LayoutForContent(PluginOptionsText(u"Plugin Options"), mOptionsView->Size());
+  const TPointT<int> size =
+      Frame()->LayoutForContent(ExpandProductPlaceholders(u"Plugin Options"), mOptionsView->Size());
   ShowCentered(size, false);
 }
 

@@ -27,8 +27,6 @@ constexpr int kGenericEditorWheelModifiers = 0x7;
 constexpr int kGenericEditorNameFontRole = 0;
 constexpr int kGenericEditorNameReserve = 10;
 
-TString GenericEditorText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 void GenericEditorAppend(TView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 }  // namespace
@@ -84,7 +82,7 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
   mSliderRack->SetSpacing(0, kGenericEditorMargin);
   const int count = plugin ? plugin->ParameterCount() : 0;
   if (count == 0) {
-    mEmptyText = new TTextView(GenericEditorText(u"No parameters available."), 1, 0, 0);
+    mEmptyText = new TTextView(ExpandProductPlaceholders(u"No parameters available."), 1, 0, 0);
     mEmptyText->SetSize(kGenericEditorEmptyWidth, kGenericEditorRowHeight);
     GenericEditorAppend(*mSliderRack, mEmptyText.Get());
   } else {
@@ -107,7 +105,7 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
 
   // The button at the right edge of the row.
   mRandomButton = new TButton();
-  mRandomButton->SetText(GenericEditorText(u"Random"));
+  mRandomButton->SetText(ExpandProductPlaceholders(u"Random"));
   mRandomButton->SetSize(kGenericEditorButtonWidth, kGenericEditorRowHeight);
   TWeakPtr<TAudioPlugin> weak(plugin);
   mRandomButton->mLeftClickAction = [weak] {

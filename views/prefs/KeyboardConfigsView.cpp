@@ -55,8 +55,6 @@ constexpr int kKeysHintRightGap = 4;
 
 const char16_t kKeysNoConflicts[] = u"No conflicts";
 
-TString KeysText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 bool KeysIsSelectionKey(const TKeyboardKey& key) {
   const int32_t modifiers = key.Modifiers();
   const bool shifted = modifiers == TKeyboardKey::kShiftModifier ||
@@ -297,12 +295,12 @@ TKeyboardConfigsView::~TKeyboardConfigsView() {
 
 TString TKeyboardConfigsView::Title() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return KeysText(u"Keyboard Preferences");
+  return ExpandProductPlaceholders(u"Keyboard Preferences");
 }
 
 TString TKeyboardConfigsView::SidebarLabel() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return KeysText(u"Keys");
+  return ExpandProductPlaceholders(u"Keys");
 }
 
 TPtr<TRecolorableBitmap> TKeyboardConfigsView::SidebarIcon() const {
@@ -319,11 +317,14 @@ void TKeyboardConfigsView::Build() {
   InsertChild(mpCategoryChooser.Get(), ChildCount());
   RefreshChooserEntries();
   int x = kKeysChooserWidth + kKeysGap;
-  AddTextButton({x, y}, {kButtonWidth, kRowHeight}, KeysText(u"Load"), [this] { Load(); }, nullptr);
+  AddTextButton(
+      {x, y}, {kButtonWidth, kRowHeight}, ExpandProductPlaceholders(u"Load"), [this] { Load(); }, nullptr);
   x += kButtonWidth + kKeysGap;
-  AddTextButton({x, y}, {kButtonWidth, kRowHeight}, KeysText(u"Save"), [this] { Save(); }, nullptr);
+  AddTextButton(
+      {x, y}, {kButtonWidth, kRowHeight}, ExpandProductPlaceholders(u"Save"), [this] { Save(); }, nullptr);
   x += kButtonWidth + kKeysGap;
-  AddTextButton({x, y}, {kButtonWidth, kRowHeight}, KeysText(u"Reset"), [this] { Reset(); }, nullptr);
+  AddTextButton(
+      {x, y}, {kButtonWidth, kRowHeight}, ExpandProductPlaceholders(u"Reset"), [this] { Reset(); }, nullptr);
   y += kRowHeight + 4;
 
   AddBackgroundView({0, y}, {kKeysListFrameWidth, kKeysListFrameHeight}, kKeysListFrameStyle);
@@ -333,25 +334,27 @@ void TKeyboardConfigsView::Build() {
   InsertChild(mpList.Get(), ChildCount());
   y += kKeysListFrameHeight + 4;
 
-  AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, KeysText(u"Current assignment:"));
+  AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, ExpandProductPlaceholders(u"Current assignment:"));
   y += kKeysLabelHeight;
   mpCurrentAssignment = new TTextView(2, 0, 0);
   mpCurrentAssignment->SetPosition(0, y);
   mpCurrentAssignment->SetSize(kKeysFieldWidth, kRowHeight);
   InsertChild(mpCurrentAssignment.Get(), ChildCount());
-  AddTextButton({kKeysFieldWidth + 4, y}, {kButtonWidth, kRowHeight}, KeysText(u"Clear"), [this] { Clear(); },
-                nullptr);
+  AddTextButton(
+      {kKeysFieldWidth + 4, y}, {kButtonWidth, kRowHeight}, ExpandProductPlaceholders(u"Clear"), [this] { Clear(); },
+      nullptr);
   y += kRowHeight + 4;
 
-  AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, KeysText(u"New assignment:"));
+  AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, ExpandProductPlaceholders(u"New assignment:"));
   y += kKeysLabelHeight;
   mpLearnField = new TKeyboardLearnField(&mLearnKey, &mLearnText);
   mpLearnField->SetPosition(0, y);
   mpLearnField->SetSize(kKeysFieldWidth, kRowHeight);
   InsertChild(mpLearnField.Get(), ChildCount());
   mpList->SetLearnField(mpLearnField.Get());
-  AddTextButton({kKeysFieldWidth + 4, y}, {kButtonWidth, kRowHeight}, KeysText(u"Assign"), [this] { Assign(); },
-                nullptr);
+  AddTextButton(
+      {kKeysFieldWidth + 4, y}, {kButtonWidth, kRowHeight}, ExpandProductPlaceholders(u"Assign"), [this] { Assign(); },
+      nullptr);
   y += kRowHeight + 4;
 
   mpStatus = new TBackgroundView(kKeysStatusStyle);
@@ -364,26 +367,26 @@ void TKeyboardConfigsView::Build() {
 void TKeyboardConfigsView::BuildOptions(int top) {
   int y = top;
   const auto caption = [&](const char16_t* text) {
-    AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, KeysText(text), 2);
+    AddTextView({0, y}, {kKeysFieldWidth, kKeysLabelHeight}, ExpandProductPlaceholders(text), 2);
     y += kKeysLabelHeight + 2;
   };
   const auto checkBox = [&](TObservableBaseType<bool>& value, const char16_t* label, const char16_t* tooltip) {
     TPtr<TSwitchButton<bool>> box = new TSwitchButton<bool>(&value, kKeysCheckBoxStyle);
     box->SetSize(kRowHeight, kRowHeight);
-    TPtr<TView> pair = new TSwitchButtonViewPair<bool>(box.Get(), KeysText(label), -1);
+    TPtr<TView> pair = new TSwitchButtonViewPair<bool>(box.Get(), ExpandProductPlaceholders(label), -1);
     pair->SetPosition(0, y);
-    pair->SetTooltip(KeysText(tooltip));
+    pair->SetTooltip(ExpandProductPlaceholders(tooltip));
     InsertChild(pair.Get(), ChildCount());
     y += kRowHeight + 4;
     return pair;
   };
   const auto rate = [&](TObservableBaseType<int>& value, const char16_t* label) {
-    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, KeysText(label));
+    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, ExpandProductPlaceholders(label));
     TPtr<TValueBox<int>> box = new TValueBox<int>(&value, TRange<int>(kKeysMinimumRate, kKeysMaximumRate));
     box->SetPosition(kKeysOptionLabelWidth, y);
     box->SetSize(kKeysRateBoxWidth, kRowHeight);
     InsertChild(box.Get(), ChildCount());
-    AddTextView({kKeysOptionLabelWidth + kKeysRateBoxWidth + 4, y}, {24, kRowHeight}, KeysText(u"ms"));
+    AddTextView({kKeysOptionLabelWidth + kKeysRateBoxWidth + 4, y}, {24, kRowHeight}, ExpandProductPlaceholders(u"ms"));
     y += kRowHeight + 4;
   };
 
@@ -394,13 +397,13 @@ void TKeyboardConfigsView::BuildOptions(int top) {
     mpCapsLockOption = checkBox(port->mCapsLockKeyWorkaround, u"Double Caps Lock workaround",
                                 u"Try enabling this option if your Caps Lock key requires two presses to work or if "
                                 u"it enters two Note Offs instead of one.");
-    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, KeysText(u"Use right-side modifiers as"));
+    AddTextView({0, y}, {kKeysOptionLabelWidth, kRowHeight}, ExpandProductPlaceholders(u"Use right-side modifiers as"));
     TPtr<TSwitchButton<bool>> modifiers = new TSwitchButton<bool>(&port->mUseRightSideModifiersAsMappableKeys, 0);
-    modifiers->SetTexts(KeysText(u"Assignable keys"), KeysText(u"Modifiers only"));
+    modifiers->SetTexts(ExpandProductPlaceholders(u"Assignable keys"), ExpandProductPlaceholders(u"Modifiers only"));
     modifiers->SetPosition(kKeysOptionLabelWidth, y);
     modifiers->SetSize(kKeysModifierSwitchWidth, kRowHeight);
-    modifiers->SetTooltip(
-        KeysText(u"Set whether the right Control/Shift/Alt buttons should be used as mappable keys or modifiers."));
+    modifiers->SetTooltip(ExpandProductPlaceholders(
+        u"Set whether the right Control/Shift/Alt buttons should be used as mappable keys or modifiers."));
     InsertChild(modifiers.Get(), ChildCount());
     mpRightModifiersOption = modifiers.Get();
     y += kRowHeight + 4;
@@ -421,7 +424,7 @@ void TKeyboardConfigsView::BuildOptions(int top) {
 }
 
 void TKeyboardConfigsView::RefreshChooserEntries() {
-  std::vector<TString> entries{KeysText(u"All")};
+  std::vector<TString> entries{ExpandProductPlaceholders(u"All")};
   if (const TKeyboardBindings* bindings = ApplicationBindings()) {
     for (const TString& identifier : SortedCategoryIdentifiers(*bindings)) {
       entries.push_back(identifier);
@@ -548,23 +551,23 @@ TString TKeyboardConfigsView::ConflictText(const TKeyboardKey& key) const {
       const TString& topic = other->mTopic.Value();
       if (!topic.IsEmpty()) {
         name += topic + TString(u":") + other->mBinding.Value();
-        return FormatWithString(KeysText(u"Already assigned to:\n%s"), name);
+        return FormatWithString(ExpandProductPlaceholders(u"Already assigned to:\n%s"), name);
       }
       name += other->mBinding.Value();
-      return FormatWithString(KeysText(u"Already assigned to:\n%s."), name);
+      return FormatWithString(ExpandProductPlaceholders(u"Already assigned to:\n%s."), name);
     }
   }
   if (bindings && bindings->UsesNoteKeys() && KeyToPianoNote(key) != -1) {
-    return KeysIsDigitKey(key) ? KeysText(u"Already assigned to:\n'Pattern Input'")
-                               : KeysText(u"Already assigned to:\n'Computer Keyboard Piano'");
+    return KeysIsDigitKey(key) ? ExpandProductPlaceholders(u"Already assigned to:\n'Pattern Input'")
+                               : ExpandProductPlaceholders(u"Already assigned to:\n'Computer Keyboard Piano'");
   }
   if (key.IsSystemShortcut()) {
-    return KeysText(u"Key is not assignable. It's used by the OS.");
+    return ExpandProductPlaceholders(u"Key is not assignable. It's used by the OS.");
   }
   if (KeysIsSelectionKey(key)) {
-    return KeysText(u"Key is not assignable.\nIt's globally used for selections.");
+    return ExpandProductPlaceholders(u"Key is not assignable.\nIt's globally used for selections.");
   }
-  return KeysText(kKeysNoConflicts);
+  return ExpandProductPlaceholders(kKeysNoConflicts);
 }
 
 void TKeyboardConfigsView::OnLearnKeyChanged(TObservable* sender, int code) {
@@ -605,15 +608,16 @@ void TKeyboardConfigsView::Assign() {
     return;
   }
   if (IsRefusedKey(mLearnKey)) {
-    ShowStatusMessage(FormatWithString(KeysText(u"Failed to assign because of the following conflict:\n%s"),
-                                       StatusText()),
-                      1);
+    ShowStatusMessage(
+        FormatWithString(ExpandProductPlaceholders(u"Failed to assign because of the following conflict:\n%s"),
+                         StatusText()),
+        1);
     return;
   }
   const TString identifier = category->mIdentifier.Value();
   while (TKeyBinding* other = bindings->FindBindingByKey(binding, identifier, mLearnKey)) {
     other->mKey.Assign(TKeyboardKey());
-    SetStatusText(KeysText(kKeysNoConflicts));
+    SetStatusText(ExpandProductPlaceholders(kKeysNoConflicts));
   }
   binding->mKey.Assign(mLearnKey);
   AfterKeyChange();
@@ -621,8 +625,8 @@ void TKeyboardConfigsView::Assign() {
 
 void TKeyboardConfigsView::Load() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TString path =
-      ShowOpenFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(), KeysText(u"Import key bindings"));
+  const TString path = ShowOpenFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(),
+                                          ExpandProductPlaceholders(u"Import key bindings"));
   if (!path.IsEmpty()) {
     ImportBindings(path);
   }
@@ -643,7 +647,8 @@ bool TKeyboardConfigsView::ImportBindings(const TString& path) {
   try {
     TFile file(path);
     if (!file.Open(TFile::kModeRead)) {
-      throw TReadableException(FormatWithString(KeysText(u"Failed to open the file '%s' for reading."), path));
+      throw TReadableException(
+          FormatWithString(ExpandProductPlaceholders(u"Failed to open the file '%s' for reading."), path));
     }
     bytes.resize(static_cast<size_t>(file.Size()));
     if (!bytes.empty()) {
@@ -677,7 +682,7 @@ void TKeyboardConfigsView::Save() {
     return;
   }
   const TString path = ShowSaveFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(u"KeyBindings"),
-                                          KeysText(u"Save current key bindings"));
+                                          ExpandProductPlaceholders(u"Save current key bindings"));
   if (!path.IsEmpty()) {
     application->SaveKeyBindings(path);
   }
@@ -685,8 +690,8 @@ void TKeyboardConfigsView::Save() {
 
 void TKeyboardConfigsView::Reset() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (AskYesNo(KeysText(u"Are you sure that you want to reset all key bindings?"),
-               KeysText(u"Confirm Reset Key Bindings")) != 1) {
+  if (AskYesNo(ExpandProductPlaceholders(u"Are you sure that you want to reset all key bindings?"),
+               ExpandProductPlaceholders(u"Confirm Reset Key Bindings")) != 1) {
     return;
   }
   TApplication* application = GetApplication();

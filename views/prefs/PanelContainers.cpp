@@ -1,15 +1,31 @@
 #include "views/prefs/PanelContainers.h"
 
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
+
+namespace {
+
+constexpr int kLabelledSwitchStyle = 5;
+constexpr int kLabelledSwitchSize = 18;
+
+}  // namespace
 
 TPtr<TUniformedColumnRack> NewSectionRack() {
   TPtr<TUniformedColumnRack> rack = new TUniformedColumnRack();
   rack->SetBackgroundStyle(kBackgroundStyleInnerBody);
   rack->SetMargins(4, 4, 4, 4);
   rack->SetSpacing(0, 0);
+  return rack;
+}
+
+TPtr<TUniformedColumnRack> NewFillerSectionRack() {
+  TPtr<TUniformedColumnRack> rack = NewSectionRack();
+  rack->SetSizePolicy(TPtr<TSizePolicy>(new TSizePolicy(new TDynamicLength(0, -1), new TDynamicLength(0, -1))).Get());
   return rack;
 }
 
@@ -31,4 +47,10 @@ TPtr<TTextView> NewDescriptionTextView(const TString& text) {
   TPtr<TTextView> view = new TTextView(text, 2, 2, 2);
   view->SetSize(kDescriptionTextWidth, view->Height());
   return view;
+}
+
+TPtr<TSwitchButtonViewPair<bool>> NewLabelledSwitch(TObservableBaseType<bool>& value, const TString& label) {
+  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kLabelledSwitchStyle);
+  button->SetSize(kLabelledSwitchSize, kLabelledSwitchSize);
+  return TPtr<TSwitchButtonViewPair<bool>>(new TSwitchButtonViewPair<bool>(button.Get(), label, -1));
 }

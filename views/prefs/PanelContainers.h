@@ -10,19 +10,26 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "document/ObservableValue.h"
 
 class TDynamicColumnLayoutView;
 class TString;
 class TTextView;
 class TUniformedColumnRack;
+template <class T>
+class TSwitchButtonViewPair;
 
 // On the inner body background, 4 pixels of margin on every side, children without gaps.
 TPtr<TUniformedColumnRack> NewSectionRack();
+// An empty section that takes all the room left in both directions (the end of a pane's column).
+TPtr<TUniformedColumnRack> NewFillerSectionRack();
 // No margins, 4 pixels between children.
 TPtr<TUniformedColumnRack> NewPlainColumnRack();
 // A column layout without margins, 4 pixels between children.
 TPtr<TDynamicColumnLayoutView> NewColumnLayout();
 // The text, 330 pixels wide and as high as the text view makes it.
 TPtr<TTextView> NewDescriptionTextView(const TString& text);
+// An 18 x 18 check box bound to the value, its label right of it (a click on the label toggles).
+TPtr<TSwitchButtonViewPair<bool>> NewLabelledSwitch(TObservableBaseType<bool>& value, const TString& label);
 
 inline constexpr int kDescriptionTextWidth = 330;

@@ -24,9 +24,10 @@ TSampleEditorPrefs::TSampleEditorPrefs() {
   LUMBO_UNSAVED_PREF(mMixPasteMode);
   LUMBO_UNSAVED_PREF(mMixPasteVolume);
   InitTypeName();
+  TSampleEditingPrefs::Register(this);
 }
 
-TSampleEditorPrefs::~TSampleEditorPrefs() = default;
+TSampleEditorPrefs::~TSampleEditorPrefs() { TSampleEditingPrefs::Unregister(this); }
 
 void TSampleEditorPrefs::OnAfterLoading(bool succeeded) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

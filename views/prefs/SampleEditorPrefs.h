@@ -8,6 +8,9 @@
 // preferences; none is undoable. GUI thread.
 //
 // After loading, a recorder position outside the nearest monitor's work area is forgotten.
+//
+// While they live they are the sample operations' preferences (model/sample_editing/
+// SampleEditingPrefs.h) of their instance.
 
 #include "base/core/Singleton.h"
 #include "base/values/Point.h"
@@ -15,6 +18,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
+#include "model/sample_editing/SampleEditingPrefs.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 enum TSampleRulerFormat : int {
@@ -66,15 +70,21 @@ struct TEnumValueNames<TSampleInsertSilenceMode> {
   }
 };
 
-class TSampleEditorPrefs : public TSingleton<TSampleEditorPrefs>, public TDocumentNode {
+class TSampleEditorPrefs : public TSingleton<TSampleEditorPrefs>, public TDocumentNode, public TSampleEditingPrefs {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleEditorPrefs;
   using TSingleton<TSampleEditorPrefs>::CreateInstance;
+  // The instance's own object (the sample operations' hook has an Instance of its own).
+  using TSingleton<TSampleEditorPrefs>::Instance;
 
   TSampleEditorPrefs();
   ~TSampleEditorPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
+
+  // ---- TSampleEditingPrefs
+  bool UndoInSampleEditor() const override { return mUndoInSampleEditor.Value(); }
+  TObservableBaseType<int>& OnsetDetectionSensitivity() override { return mOnsetDetectionSensitivity; }
 
   TObservableEnum<TSampleRulerFormat> mUpperRulerFormat{kSampleRulerFormatEffect};
   TObservableEnum<TSampleRulerFormat> mLowerRulerFormat{kSampleRulerFormatBeats};

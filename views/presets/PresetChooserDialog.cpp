@@ -39,8 +39,6 @@ constexpr int kPresetDialogFontRole = 0;
 // The toolkit's key code of Escape, as the dialog frames read it.
 constexpr int kPresetDialogKeyEscape = 91;
 
-TString PresetDialogText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TBitmap* PresetDialogBitmap(const char16_t* file) {
   TBitmapCache* cache = TBitmapCache::Instance();
   return cache ? cache->GetRecolorableBitmap<TPresetChooserDialogMainFrameView, 0>(TString(file)) : nullptr;
@@ -51,7 +49,7 @@ bool PresetDialogSamePath(const TString& a, const TString& b) {
 }
 
 TString PresetDialogRevealText() {
-  TString text = PresetDialogText(u"Reveal in %s...");
+  TString text = ExpandProductPlaceholders(u"Reveal in %s...");
   text.ReplaceFirst(TString(u"%s"), TString(kPresetDialogFileManager));
   return text;
 }
@@ -294,13 +292,13 @@ TFrame::TPresetChooserDialogMainFrameView(TPresetChooserDialog* dialog, TPresetC
     if (prefs) {
       mAutoClose = new TSwitchButton<bool>(&prefs->mPresetChooserDialogAutoClose, 5);
       mAutoClose->SetSize(kButtonRowHeight, kButtonRowHeight);
-      mAutoClose->SetTooltip(PresetDialogText(u"Auto-close the dialog after loading a presets."));
+      mAutoClose->SetTooltip(ExpandProductPlaceholders(u"Auto-close the dialog after loading a presets."));
       InsertChild(mAutoClose.Get(), ChildCount());
     }
     mAutoCloseLabel = new TBackgroundView(0);
-    mAutoCloseLabel->SetText(PresetDialogText(u"Auto-Close"));
+    mAutoCloseLabel->SetText(ExpandProductPlaceholders(u"Auto-Close"));
     mCloseButton = new TButton();
-    mCloseButton->SetText(PresetDialogText(u"Close"));
+    mCloseButton->SetText(ExpandProductPlaceholders(u"Close"));
     mCloseButton->SetSize(kPresetDialogCloseWidth, kButtonRowHeight);
     mCloseButton->mLeftClickAction = [this] { CloseDialog(); };
     for (TView* view : std::initializer_list<TView*>{mTitle.Get(), mDescription.Get(), mAutoCloseLabel.Get(),
@@ -444,7 +442,7 @@ void TFrame::UpdateDescription() {
   const TPresetNode* preset = SelectedPreset();
   TPresetDocumentNode* node = Node();
   if (!preset || !node) {
-    mTitleText = PresetDialogText(u"No preset selected.");
+    mTitleText = ExpandProductPlaceholders(u"No preset selected.");
     mDescriptionText = TString();
   } else {
     const TPresetEntry& entry = preset->Entry();
@@ -452,8 +450,8 @@ void TFrame::UpdateDescription() {
                                        : ExtractFileBaseNameForPatterns(entry.mPath, node->PresetFileExtensions());
     const TStringDeque lines = node->PresetCommentsAt(entry.mIndex);
     if (lines.empty()) {
-      mDescriptionText = PresetDialogText(entry.mName == kPresetDialogInitName ? u"Reset everything to default."
-                                                                               : u"No description available.");
+      mDescriptionText = ExpandProductPlaceholders(
+          entry.mName == kPresetDialogInitName ? u"Reset everything to default." : u"No description available.");
     } else {
       mDescriptionText = TString();
       for (size_t i = 0; i < lines.size(); ++i) {
@@ -588,7 +586,7 @@ std::vector<TPtr<TMenuEntry>> TFrame::PresetMenuEntries() {
       frame->DeletePresetAt(entry);
     }
   }));
-  remove->mName = PresetDialogText(u"Delete");
+  remove->mName = ExpandProductPlaceholders(u"Delete");
   remove->mBeginsGroup = true;
   remove->mIsEnabled = user;
   entries.push_back(remove);
@@ -597,7 +595,7 @@ std::vector<TPtr<TMenuEntry>> TFrame::PresetMenuEntries() {
       frame->RenamePresetAt(entry);
     }
   }));
-  rename->mName = PresetDialogText(u"Rename...");
+  rename->mName = ExpandProductPlaceholders(u"Rename...");
   rename->mIsEnabled = user;
   entries.push_back(rename);
   return entries;

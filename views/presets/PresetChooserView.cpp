@@ -35,8 +35,6 @@ constexpr int kPresetChooserArrowWidth = 18;
 constexpr int kPresetChooserFontRole = 0;
 constexpr int kPresetChooserMenuLift = 3;
 
-TString PresetChooserText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 int PresetChooserTextWidth(const TString& text) {
   TGraphPort* port = TGraphPort::Instance();
   const TPtr<TFont> font = port ? port->Font(kPresetChooserFontRole) : nullptr;
@@ -319,7 +317,7 @@ void TPresetChooserView::SelectNextPreset() {
 
 TString TPresetChooserView::AskPresetName(const char16_t* caption, const TString& proposal) {
   TString answer;
-  if (!AskForText(PresetChooserText(caption), proposal, answer)) {
+  if (!AskForText(ExpandProductPlaceholders(caption), proposal, answer)) {
     return TString();
   }
   return answer;

@@ -10,12 +10,12 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "views/files/FileHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
-#include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -33,31 +33,7 @@ using TPage = TSampleEditorView;
 
 constexpr uint32_t kPressed = 0;
 
-constexpr int kShift = TKeyboardKey::kShiftModifier;
-constexpr int kControl = TKeyboardKey::kControlModifier;
-constexpr int kAlt = TKeyboardKey::kAltModifier;
-constexpr int kShiftControl = kShift | kControl;
-constexpr int kAltControl = kAlt | kControl;
-constexpr int kShiftAlt = kShift | kAlt;
-constexpr int kShiftAltControl = kShift | kAlt | kControl;
-
-constexpr int kNoKey = -1;
-constexpr int kEscape = 91;
-constexpr int kUp = 93;
-constexpr int kDown = 94;
-constexpr int kLeft = 95;
-constexpr int kRight = 96;
-constexpr int kPrior = 97;
-constexpr int kNext = 98;
-constexpr int kHome = 99;
-constexpr int kEnd = 100;
-constexpr int kDelete = 102;
-constexpr int kBack = 103;
-constexpr int kReturn = 104;
-
-constexpr int Digit(int digit) { return 1 + digit; }
-constexpr int Letter(char letter) { return 11 + (letter - 'A'); }
-constexpr int F(int number) { return 71 + number; }
+using namespace view_keys;
 
 // The song the model actions change: the page's, else the instance's.
 TKorvaneSong* ActingSong() {

@@ -8,6 +8,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/View.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -21,10 +22,10 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/KorvaneSong.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
-#include "views/sample_editor/SampleProcessor.h"
 #include "views/sample_editor/SampleWaveView.h"
 
 #include <algorithm>
@@ -46,15 +47,11 @@ constexpr int kProcessingSampleRates[] = {11025, 22050, 32000, 44100, 48000, 882
 constexpr int kProcessingBitDepths[] = {8, 16, 24, 32};
 constexpr int kProcessingDefaultRateChoice = 3;
 
-TString ProcessingText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void ProcessingAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 // A volume row: the label, the slider and the gain shown in decibels.
 TPtr<TDeviceSlider<float>> ProcessingVolumeSlider(TObservableBaseType<float>* value, float maximum, int width) {
   TPtr<TDeviceSlider<float>> slider = new TDeviceSlider<float>(value, TRange<float>(0.0f, maximum), 1.0f);
   slider->SetValueConverter(new TVolumeValueConverter(0.0f, maximum));
-  slider->SetLabelText(ProcessingText(u"Volume"));
+  slider->SetLabelText(ExpandProductPlaceholders(u"Volume"));
   slider->SetLabelWidth(kProcessingSliderLabelWidth);
   slider->SetValueWidth(kProcessingSliderValueWidth);
   slider->SetSliderWidth(width - kProcessingSliderLabelWidth - kProcessingSliderValueWidth);
@@ -73,10 +70,10 @@ TPtr<TView> ProcessingContent(int width, int height) {
 TPtr<TView> ProcessingLabelledColumn(const char16_t* label, TView* control) {
   TPtr<TColumnRack> column = new TColumnRack();
   column->SetSpacing(0, 0);
-  TPtr<TTextView> text = new TTextView(ProcessingText(label), 1, 0, 0);
+  TPtr<TTextView> text = new TTextView(ExpandProductPlaceholders(label), 1, 0, 0);
   text->SetSize(control->Width(), kProcessingLabelHeight);
-  ProcessingAppend(*column, text.Get());
-  ProcessingAppend(*column, control);
+  AppendChildView(*column, text.Get());
+  AppendChildView(*column, control);
   return column;
 }
 
@@ -129,19 +126,21 @@ void TSampleProcessingDialog::ShowWithContent(const char16_t* title, TView* cont
   TPtr<THorizontalAligner> bar = new THorizontalAligner(5);
   bar->SetMargins(kProcessingButtonBarMargin, kProcessingButtonBarMargin, kProcessingButtonBarMargin,
                   kProcessingButtonBarMargin);
-  mProcessButton = bar->AddTextButton({0, 0}, {kProcessingButtonWidth, kProcessingButtonHeight},
-                                      ProcessingText(u"Process"), [this] { Process(); }, nullptr);
-  mCancelButton = bar->AddTextButton({0, 0}, {kProcessingButtonWidth, kProcessingButtonHeight},
-                                     ProcessingText(u"Cancel"), [this] { Cancel(); }, nullptr);
+  mProcessButton = bar->AddTextButton(
+      {0, 0}, {kProcessingButtonWidth, kProcessingButtonHeight}, ExpandProductPlaceholders(u"Process"),
+      [this] { Process(); }, nullptr);
+  mCancelButton = bar->AddTextButton(
+      {0, 0}, {kProcessingButtonWidth, kProcessingButtonHeight}, ExpandProductPlaceholders(u"Cancel"),
+      [this] { Cancel(); }, nullptr);
   const int width = std::max(content->Width(), bar->PreferredSize().mX);
   const int height = content->Height() + kProcessingButtonBarHeight;
   bar->SetSize(width, kProcessingButtonBarHeight);
   bar->SetPosition(0, content->Height());
   content->SetPosition(0, 0);
   TDialogBackgroundView* background = Frame()->Background();
-  ProcessingAppend(*background, content);
-  ProcessingAppend(*background, bar.Get());
-  const TPointT<int> size = Frame()->LayoutForContent(ProcessingText(title), {width, height});
+  AppendChildView(*background, content);
+  AppendChildView(*background, bar.Get());
+  const TPointT<int> size = Frame()->LayoutForContent(ExpandProductPlaceholders(title), {width, height});
   ShowCentered(size, false);
 }
 
@@ -153,11 +152,11 @@ TMixPasteDialog::TMixPasteDialog(TSampleEditorView* editorView)
   const TPtr<TView> content = ProcessingContent(320, 100);
   if (prefs) {
     mVolumeSlider = ProcessingVolumeSlider(&prefs->mMixPasteVolume, 1.0f, 320 - 2 * kProcessingContentMargin);
-    ProcessingAppend(*content, mVolumeSlider.Get());
+    AppendChildView(*content, mVolumeSlider.Get());
     mModeChooser = new TChooser(&prefs->mMixPasteMode);
     mModeChooser->SetSize(120, mModeChooser->Height());
     mModeChooser->SetPosition(kProcessingContentMargin, 32);
-    ProcessingAppend(*content, mModeChooser.Get());
+    AppendChildView(*content, mModeChooser.Get());
   }
   ShowWithContent(u"Mix Sample with Clipboard Content", content.Get(), u'p');
 }
@@ -183,7 +182,7 @@ TAdjustVolumeDialog::TAdjustVolumeDialog(TSampleEditorView* editorView)
   if (prefs) {
     mVolumeSlider =
         ProcessingVolumeSlider(&prefs->mAdjustSampleVolume, 4.0f, 320 - 2 * kProcessingContentMargin);
-    ProcessingAppend(*content, mVolumeSlider.Get());
+    AppendChildView(*content, mVolumeSlider.Get());
   }
   ShowWithContent(u"Adjust Volume", content.Get(), u'p');
 }
@@ -217,11 +216,11 @@ TInsertSilenceDialog::TInsertSilenceDialog(TSampleEditorView* editorView)
     for (TView* box : {static_cast<TView*>(mSecondsBox.Get()), static_cast<TView*>(mSamplesBox.Get())}) {
       box->SetSize(100, kProcessingRowHeight);
       box->SetPosition(kProcessingContentMargin, kProcessingContentMargin);
-      ProcessingAppend(*content, box);
+      AppendChildView(*content, box);
     }
     mModeMenu->SetSize(100, kProcessingRowHeight);
     mModeMenu->SetPosition(kProcessingContentMargin + 100, kProcessingContentMargin);
-    ProcessingAppend(*content, mModeMenu.Get());
+    AppendChildView(*content, mModeMenu.Get());
     mModeValue = &prefs->mInsertSilenceMode;
     prefs->mInsertSilenceMode.AddNotifier(this, &TInsertSilenceDialog::OnModeChanged, TObservable::kDeliverDirect);
   }
@@ -286,10 +285,10 @@ TCreateOrAdjustSampleTypeDialog::TCreateOrAdjustSampleTypeDialog(TMode mode, TSa
     mBitDepthChoice = BitDepthChoiceFor(sample->BitsPerSample());
   }
   if (OffersMonoConversions()) {
-    mChannelChoices = {ProcessingText(u"Mono (mix)"), ProcessingText(u"Mono (keep L)"),
-                       ProcessingText(u"Mono (keep R)"), ProcessingText(u"Stereo")};
+    mChannelChoices = {ExpandProductPlaceholders(u"Mono (mix)"), ExpandProductPlaceholders(u"Mono (keep L)"),
+                       ExpandProductPlaceholders(u"Mono (keep R)"), ExpandProductPlaceholders(u"Stereo")};
   } else {
-    mChannelChoices = {ProcessingText(u"Mono"), ProcessingText(u"Stereo")};
+    mChannelChoices = {ExpandProductPlaceholders(u"Mono"), ExpandProductPlaceholders(u"Stereo")};
   }
   std::vector<TString> rates;
   for (const int rate : kProcessingSampleRates) {
@@ -307,17 +306,17 @@ TCreateOrAdjustSampleTypeDialog::TCreateOrAdjustSampleTypeDialog(TMode mode, TSa
   if (mMode == kCreate) {
     mNumberOfSamplesBox = new TValueBox<int>(&mNumberOfSamples, TRange<int>(1, 10000000));
     mNumberOfSamplesBox->SetSize(100, kProcessingRowHeight);
-    ProcessingAppend(*rack, ProcessingLabelledColumn(u"Number of Samples:", mNumberOfSamplesBox.Get()).Get());
+    AppendChildView(*rack, ProcessingLabelledColumn(u"Number of Samples:", mNumberOfSamplesBox.Get()).Get());
   }
   mChannelMenu = ProcessingMenu(&mChannelChoice, mChannelChoices, 100);
   mSampleRateMenu = ProcessingMenu(&mSampleRateChoice, rates, 80);
   mBitDepthMenu = ProcessingMenu(&mBitDepthChoice, depths, 80);
   TPtr<TRowRack> row = new TRowRack();
   row->SetSpacing(4, 0);
-  ProcessingAppend(*row, ProcessingLabelledColumn(u"Channels:", mChannelMenu.Get()).Get());
-  ProcessingAppend(*row, ProcessingLabelledColumn(u"Sample rate:", mSampleRateMenu.Get()).Get());
-  ProcessingAppend(*row, ProcessingLabelledColumn(u"Bit depth:", mBitDepthMenu.Get()).Get());
-  ProcessingAppend(*rack, row.Get());
+  AppendChildView(*row, ProcessingLabelledColumn(u"Channels:", mChannelMenu.Get()).Get());
+  AppendChildView(*row, ProcessingLabelledColumn(u"Sample rate:", mSampleRateMenu.Get()).Get());
+  AppendChildView(*row, ProcessingLabelledColumn(u"Bit depth:", mBitDepthMenu.Get()).Get());
+  AppendChildView(*rack, row.Get());
   ShowWithContent(mMode == kCreate ? u"Create a new Sample" : u"Adjust Sample Type", rack.Get(),
                   mMode == kCreate ? u'p' : u'o');
 }

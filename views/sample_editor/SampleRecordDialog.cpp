@@ -5,6 +5,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "base/values/Range.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -48,12 +49,8 @@ constexpr int kRecorderMeterMode = 2;
 constexpr float kRecorderBlinkMilliseconds = 1000.0f;
 constexpr TColor kRecorderFrameColour(180, 30, 0);
 
-TString RecorderText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void RecorderAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 TString RecorderLinesText(const char16_t* format, int lines) {
-  TString text = RecorderText(format);
+  TString text = ExpandProductPlaceholders(format);
   text.ReplaceFirst(TString(u"%s"), IntToString(lines));
   return text;
 }
@@ -67,8 +64,8 @@ TPtr<TView> RecorderSpacer() {
 TPtr<TView> RecorderSwitchPair(TObservableBaseType<bool>& flag, const char16_t* label, const char16_t* tooltip) {
   TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&flag, kRecorderSwitchStyle);
   button->SetSize(kRecorderSwitchSize, kRecorderSwitchSize);
-  button->SetTooltip(RecorderText(tooltip));
-  return new TSwitchButtonViewPair<bool>(button.Get(), RecorderText(label), -1);
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
+  return new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(label), -1);
 }
 
 // The device layer's view of the input: open and running, an input device, its pairs.
@@ -83,11 +80,11 @@ bool RecorderDeviceRuns() {
 std::vector<TString> RecorderInputNames(int pairs) {
   std::vector<TString> names;
   if (pairs == 1) {
-    names.push_back(RecorderText(u"Input (L/R)"));
+    names.push_back(ExpandProductPlaceholders(u"Input (L/R)"));
     return names;
   }
   for (int pair = 0; pair < pairs; ++pair) {
-    TString name = RecorderText(u"In ") + IntToString(pair + 1, TString(u"%.2d")) + TString(u" (L/R)");
+    TString name = ExpandProductPlaceholders(u"In ") + IntToString(pair + 1, TString(u"%.2d")) + TString(u" (L/R)");
     names.push_back(name);
   }
   return names;
@@ -116,8 +113,8 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
   if (prefs) {
     TPtr<TSwitchButton<bool>> prehear = new TSwitchButton<bool>(&prefs->mRecordPrehear, kRecorderSwitchStyle);
     prehear->SetSize(kRecorderSwitchSize, kRecorderSwitchSize);
-    prehear->SetTooltip(RecorderText(u"When on, route the input signal into the master."));
-    RecorderAppend(*meterRow, prehear.Get());
+    prehear->SetTooltip(ExpandProductPlaceholders(u"When on, route the input signal into the master."));
+    AppendChildView(*meterRow, prehear.Get());
   }
   const TWeakPtr<TRecordManager> weakManager(manager);
   // The manager keeps the inner values, levels and holds of both channels in that order.
@@ -144,7 +141,7 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
       this);
   mMeter->SetMeterMode(kRecorderMeterMode, 0.0f);
   mMeter->SetSize(kRecorderMeterRowWidth - kRecorderSwitchSize, kRecorderRowHeight);
-  RecorderAppend(*meterRow, mMeter.Get());
+  AppendChildView(*meterRow, mMeter.Get());
   if (prefs) {
     TPtr<TSwitchButtonField<int>> channels = new TSwitchButtonField<int>(&prefs->mRecordInputChannelMode);
     channels->SetSize(kRecorderChannelButtonsWidth, kRecorderRowHeight);
@@ -152,34 +149,34 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
       const TRecordManager* source = weakManager.Get();
       return source && !source->mRecording.Value();
     });
-    RecorderAppend(*meterRow, channels.Get());
+    AppendChildView(*meterRow, channels.Get());
   }
-  RecorderAppend(*mRack, meterRow.Get());
+  AppendChildView(*mRack, meterRow.Get());
 
   // The input pair.
   TPtr<TRowRack> inputRow = new TRowRack();
   mInputChannelMenu = prefs ? new TPopUpMenu(&prefs->mRecordInputChannel) : new TPopUpMenu();
   mInputChannelMenu->SetShowIncDecButtons(true);
   mInputChannelMenu->SetSize(kRecorderWideWidth, kRecorderRowHeight);
-  mInputChannelMenu->SetTooltip(RecorderText(u"Choose the record channel."));
-  RecorderAppend(*inputRow, mInputChannelMenu.Get());
+  mInputChannelMenu->SetTooltip(ExpandProductPlaceholders(u"Choose the record channel."));
+  AppendChildView(*inputRow, mInputChannelMenu.Get());
   mInputChannelRow = inputRow;
-  RecorderAppend(*mRack, inputRow.Get());
+  AppendChildView(*mRack, inputRow.Get());
 
   if (tracks) {
     auto* song = dynamic_cast<TKorvaneSong*>(manager->GetDocumentRoot());
     mFxChainMenu = new TTrackPopUpMenu(&manager->mLinkedTrackIndex, song);
-    mFxChainMenu->SetFirstEntryText(RecorderText(u"No FX"));
+    mFxChainMenu->SetFirstEntryText(ExpandProductPlaceholders(u"No FX"));
     mFxChainMenu->SetSize(kRecorderWideWidth, kRecorderRowHeight);
     mFxChainMenu->SetTooltip(
-        RecorderText(u"Choose the FX device chain which should be applied to the recorded signal."));
-    RecorderAppend(*mRack, mFxChainMenu.Get());
+        ExpandProductPlaceholders(u"Choose the FX device chain which should be applied to the recorded signal."));
+    AppendChildView(*mRack, mFxChainMenu.Get());
     manager->mLinkedTrackIndex.AddNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
   }
   BuildOptions(*mRack, synced, tracks, ownDevice);
-  RecorderAppend(*mRack, RecorderSpacer().Get());
+  AppendChildView(*mRack, RecorderSpacer().Get());
   BuildTransport(*mRack);
-  RecorderAppend(*this, mRack.Get());
+  AppendChildView(*this, mRack.Get());
 
   manager->mRecorderOpen.AddNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
   manager->mRecording.AddNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
@@ -226,51 +223,52 @@ void TSampleRecordContentView::BuildOptions(TColumnRack& rack, bool synced, bool
   if (!prefs || (!synced && !tracks && !ownDevice)) {
     return;
   }
-  RecorderAppend(rack, RecorderSpacer().Get());
+  AppendChildView(rack, RecorderSpacer().Get());
   TPtr<TColumnRack> options = new TColumnRack();
   options->SetSpacing(0, 2);
   const int labelWidth = (kRecorderWideWidth - 2 * kRecorderSyncButtonWidth) / 2;
   if (synced) {
     TPtr<TRowRack> row = new TRowRack();
-    TPtr<TTextView> label = new TTextView(RecorderText(u"Sync start & stop"), 1, 0, 0);
+    TPtr<TTextView> label = new TTextView(ExpandProductPlaceholders(u"Sync start & stop"), 1, 0, 0);
     label->SetSize(labelWidth, kRecorderRowHeight);
-    RecorderAppend(*row, label.Get());
+    AppendChildView(*row, label.Get());
     TPtr<TSwitchButtonField<int>> mode = new TSwitchButtonField<int>(&prefs->mRecordSyncMode);
     mode->SetSize(2 * kRecorderSyncButtonWidth, kRecorderRowHeight);
-    RecorderAppend(*row, mode.Get());
-    RecorderAppend(*options, row.Get());
+    AppendChildView(*row, mode.Get());
+    AppendChildView(*options, row.Get());
   }
   if (tracks) {
-    RecorderAppend(*options, RecorderSwitchPair(prefs->mRecordDry, u"Record dry (monitor FX)",
-                                                u"When set, recording will always record the dry signal (without FX "
-                                                u"applied), but prehearing will process the selected track FX.")
-                                 .Get());
-    RecorderAppend(*options,
-                   RecorderSwitchPair(prefs->mRecordCreateNewInstrument, u"Create a new instrument on each take",
-                                      u"When set, a new unused instrument is used - otherwise the currently "
-                                      u"selected sample slot will be overwritten.")
-                       .Get());
+    AppendChildView(*options, RecorderSwitchPair(prefs->mRecordDry, u"Record dry (monitor FX)",
+                                                 u"When set, recording will always record the dry signal (without FX "
+                                                 u"applied), but prehearing will process the selected track FX.")
+                                  .Get());
+    AppendChildView(*options,
+                    RecorderSwitchPair(prefs->mRecordCreateNewInstrument, u"Create a new instrument on each take",
+                                       u"When set, a new unused instrument is used - otherwise the currently "
+                                       u"selected sample slot will be overwritten.")
+                        .Get());
   }
   if (ownDevice) {
-    RecorderAppend(*options, RecorderSwitchPair(prefs->mRecordCompensateLatency, u"Compensate input & output latencies",
-                                                u"When set, recording will compensate the devices\ninput/output "
-                                                u"latencies to perfectly sync the recorded\nsample with the playback.")
-                                 .Get());
+    AppendChildView(*options,
+                    RecorderSwitchPair(prefs->mRecordCompensateLatency, u"Compensate input & output latencies",
+                                       u"When set, recording will compensate the devices\ninput/output "
+                                       u"latencies to perfectly sync the recorded\nsample with the playback.")
+                        .Get());
     TPtr<TRowRack> row = new TRowRack();
-    TPtr<TTextView> label = new TTextView(RecorderText(u"Extra latency (ms)"), 1, 0, 0);
+    TPtr<TTextView> label = new TTextView(ExpandProductPlaceholders(u"Extra latency (ms)"), 1, 0, 0);
     label->SetSize(labelWidth, kRecorderRowHeight);
-    RecorderAppend(*row, label.Get());
+    AppendChildView(*row, label.Get());
     mExtraLatencyBox = new TValueBox<int>(&prefs->mRecordExtraInputLatency, TRange<int>(0, 500));
     mExtraLatencyBox->SetSize(2 * kRecorderSyncButtonWidth, kRecorderRowHeight);
-    mExtraLatencyBox->SetTooltip(RecorderText(
+    mExtraLatencyBox->SetTooltip(ExpandProductPlaceholders(
         u"Specify an extra amount of compensation latency to manually adjust the recorded sample's offset."));
     mExtraLatencyBox->SetEnabled(prefs->mRecordCompensateLatency.Value());
     mExtraLatencyBox->Dragger()->mEditNotification =
         TDelegate<void()>(this, &TSampleRecordContentView::UpdateKeyForwarding);
-    RecorderAppend(*row, mExtraLatencyBox.Get());
-    RecorderAppend(*options, row.Get());
+    AppendChildView(*row, mExtraLatencyBox.Get());
+    AppendChildView(*options, row.Get());
   }
-  RecorderAppend(rack, options.Get());
+  AppendChildView(rack, options.Get());
 }
 
 void TSampleRecordContentView::BuildTransport(TColumnRack& rack) {
@@ -281,15 +279,15 @@ void TSampleRecordContentView::BuildTransport(TColumnRack& rack) {
   auto* started = new TLinkedViewValue<bool>(this, {this, &TSampleRecordContentView::IsStarted},
                                              {this, &TSampleRecordContentView::SetStarted});
   mStartStop = new TSwitchButton<bool>(started, kRecorderSwitchStyle);
-  mStartStop->SetTexts(RecorderText(u"Stop"), RecorderText(u"Start"));
+  mStartStop->SetTexts(ExpandProductPlaceholders(u"Stop"), ExpandProductPlaceholders(u"Start"));
   mStartStop->SetSize(kRecorderTransportButtonWidth, kRecorderStatusHeight);
-  mStartStop->SetTooltip(RecorderText(u"Start/stop recording."));
+  mStartStop->SetTooltip(ExpandProductPlaceholders(u"Start/stop recording."));
   const TWeakPtr<TSampleRecordContentView> self(this);
   mStartStop->SetEnableCondition([self] {
     const TSampleRecordContentView* view = self.Get();
     return view && view->CanStartOrStop();
   });
-  RecorderAppend(*row, mStartStop.Get());
+  AppendChildView(*row, mStartStop.Get());
 
   mStatusView = new TTextView(TString(), 1, 1, 0);
   mStatusView->SetSize(kRecorderStatusWidth, kRecorderStatusHeight);
@@ -298,11 +296,11 @@ void TSampleRecordContentView::BuildTransport(TColumnRack& rack) {
   mProgressBar->SetPosition((kRecorderStatusWidth - kRecorderProgressWidth) / 2,
                             kRecorderStatusHeight - kRecorderProgressHeight);
   mProgressBar->SetVisible(false);
-  RecorderAppend(*mStatusView, mProgressBar.Get());
-  RecorderAppend(*row, mStatusView.Get());
+  AppendChildView(*mStatusView, mProgressBar.Get());
+  AppendChildView(*row, mStatusView.Get());
 
   mCancelButton = row->AddTextButton(
-      {0, 0}, {kRecorderTransportButtonWidth, kRecorderRowHeight}, RecorderText(u"Done"),
+      {0, 0}, {kRecorderTransportButtonWidth, kRecorderRowHeight}, ExpandProductPlaceholders(u"Done"),
       [self] {
         if (TSampleRecordContentView* view = self.Get()) {
           if (TSampleRecordDialog* dialog = view->mDialog.Get()) {
@@ -311,8 +309,9 @@ void TSampleRecordContentView::BuildTransport(TColumnRack& rack) {
         }
       },
       nullptr);
-  mCancelButton->SetTooltip(RecorderText(u"Cancel the currently started recording, or close the recording panel."));
-  RecorderAppend(rack, row.Get());
+  mCancelButton->SetTooltip(
+      ExpandProductPlaceholders(u"Cancel the currently started recording, or close the recording panel."));
+  AppendChildView(rack, row.Get());
 }
 
 bool TSampleRecordContentView::IsStarted() const { return mManager && mManager->mRecordingStarted.Value(); }
@@ -347,29 +346,29 @@ TString TSampleRecordContentView::StatusText() const {
     const TAudioAndMidiDevicesHook* devices = RecorderDevices();
     const int rate = std::max(1, devices ? devices->AudioDeviceSampleRate() : 44100);
     const int seconds = mManager->mRecordedFrames.Value() / rate;
-    text = RecorderText(u"Recording Sample: ") + IntToString(seconds / 3600, TString(u"%02d")) + TString(u":") +
-           IntToString(seconds % 3600 / 60, TString(u"%02d")) + TString(u":") +
+    text = ExpandProductPlaceholders(u"Recording Sample: ") + IntToString(seconds / 3600, TString(u"%02d")) +
+           TString(u":") + IntToString(seconds % 3600 / 60, TString(u"%02d")) + TString(u":") +
            IntToString(seconds % 60, TString(u"%02d"));
   } else if (armed) {
     if (patternSync) {
-      text = lines == -1 ? RecorderText(u"Start the song to begin recording...\n")
+      text = lines == -1 ? ExpandProductPlaceholders(u"Start the song to begin recording...\n")
                          : RecorderLinesText(u"Starting in %s lines...\n", lines);
     } else {
-      text = RecorderText(u"Starting... ");
+      text = ExpandProductPlaceholders(u"Starting... ");
     }
   } else if (recording) {
     text = patternSync && lines > 0 ? RecorderLinesText(u"Stopping in %s lines...\n", lines)
-                                    : RecorderText(u"Stopping... ");
+                                    : ExpandProductPlaceholders(u"Stopping... ");
   } else {
     const TAudioAndMidiDevicesHook* devices = RecorderDevices();
     if (!RecorderDeviceRuns()) {
-      text = RecorderText(u"Recording device is disabled.");
+      text = ExpandProductPlaceholders(u"Recording device is disabled.");
     } else if (!devices->HasRecordingInputDevice()) {
-      text = RecorderText(u"Select a recording device in the prefs first.");
+      text = ExpandProductPlaceholders(u"Select a recording device in the prefs first.");
     } else if (devices->InputPairCount() > 0) {
-      text = RecorderText(u"Hit start to begin recording...");
+      text = ExpandProductPlaceholders(u"Hit start to begin recording...");
     } else {
-      text = RecorderText(u"Selected recording device has no inputs.");
+      text = ExpandProductPlaceholders(u"Selected recording device has no inputs.");
     }
   }
   if (mProgressBar && mProgressBar->IsVisibleInTree()) {
@@ -383,7 +382,7 @@ void TSampleRecordContentView::UpdateInputChannelList() {
   const TAudioAndMidiDevicesHook* devices = RecorderDevices();
   std::vector<TString> names;
   if (RecorderDeviceRuns() && devices->HasRecordingInputDevice()) {
-    mInputChannelMenu->SetPlaceholderText(RecorderText(u"None"));
+    mInputChannelMenu->SetPlaceholderText(ExpandProductPlaceholders(u"None"));
     names = RecorderInputNames(devices->InputPairCount());
   }
   mInputChannelMenu->SetItems(names);
@@ -405,7 +404,7 @@ void TSampleRecordContentView::FitToRack() {
 void TSampleRecordContentView::UpdateCancelButtonText() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool active = mManager && mManager->IsTakeActive();
-  mCancelButton->SetText(RecorderText(active ? u"Cancel" : u"Done"));
+  mCancelButton->SetText(ExpandProductPlaceholders(active ? u"Cancel" : u"Done"));
 }
 
 void TSampleRecordContentView::UpdateMeterColorScheme() {
@@ -526,7 +525,8 @@ TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* paren
   TDialogBackgroundView* background = Frame()->Background();
   background->InsertChild(mContentView.Get(), 0);
   background->SetContentView(mContentView.Get());
-  const TPointT<int> size = Frame()->LayoutForContent(RecorderText(u"Sample Recorder"), mContentView->Size());
+  const TPointT<int> size =
+      Frame()->LayoutForContent(ExpandProductPlaceholders(u"Sample Recorder"), mContentView->Size());
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   BindWindowMetrics(size, prefs ? &prefs->mRecordDialogPosition : nullptr, nullptr, nullptr);
 }

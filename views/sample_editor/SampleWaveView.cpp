@@ -1,5 +1,6 @@
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "app/application/BusyCursor.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/KeyboardState.h"
 #include "base/threads/ThreadManager.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,6 +49,14 @@ TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song), mPreview(new
   }
   if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
     prefs->mDrawToolEnabled.AddNotifier(this, &TSampleWaveView::OnDrawToolChanged, TObservable::kDeliverDirect);
+  }
+}
+
+void TSampleWaveView::BeginBusyDisplay() { mBusyCursors.push_back(std::make_unique<TBusyCursor>()); }
+
+void TSampleWaveView::EndBusyDisplay() {
+  if (!mBusyCursors.empty()) {
+    mBusyCursors.pop_back();
   }
 }
 

@@ -17,13 +17,16 @@
 #include "base/threads/Clock.h"
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
+#include "model/sample_editing/SampleDisplay.h"
 
+class TBusyCursor;
 class TKorvaneSong;
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TObservable;
@@ -67,7 +70,8 @@ private:
   std::atomic<TStopToken*> mNewestStop{nullptr};
 };
 
-class TSampleWaveView : public TFocusRootView {
+// The sample processor's display: it shows the edited sample and the busy cursor.
+class TSampleWaveView : public TFocusRootView, public TSampleDisplay {
 public:
   // Snap modes: 0 "0 Crossing", 1 "0S Effect", 2 "Markers", 3 "Beats", 4 "8th" … 8 "128th".
   enum TSnapMode : int { kSnapZeroCrossing = 0, kSnapEffectGrid = 1, kSnapMarkers = 2, kSnapBeats = 3 };
@@ -236,6 +240,14 @@ public:
   bool IsLoopOn() const;
   bool IsLoopPlaybackDisabled() const;
 
+  // ---- TSampleDisplay
+  TWeakReferenceable* DisplayObject() override { return this; }
+  TSample* DisplayedSample() const override { return ShownSample(); }
+  void DisplayWholeSample() override { ShowWholeSample(); }
+  void RedrawDisplay() override { Invalidate(); }
+  void BeginBusyDisplay() override;
+  void EndBusyDisplay() override;
+
 private:
   // The wave area starts this far in from both edges; the sizes of zoom steps never go below
   // the frames-per-pixel floor.
@@ -310,4 +322,6 @@ private:
   // Owned by the view (linked view values die with it).
   TLinkedViewValue<int>* mLoopStartX = nullptr;
   TLinkedViewValue<int>* mLoopEndX = nullptr;
+  // One per open busy scope of the display, the innermost last.
+  std::vector<std::unique_ptr<TBusyCursor>> mBusyCursors;
 };

@@ -13,6 +13,7 @@
 
 #include "hosting/vst2/Vst2Interface.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct TTestVst2RecorderState {
@@ -62,7 +63,7 @@ struct TTestVst2RecorderState {
   int mIdleCalls = 0;
   int mEditOpenCalls = 0;
   int mEditCloseCalls = 0;
-  int mEditIdleCalls = 0;
+  std::atomic<int> mEditIdleCalls{0};  // counted on the timer thread
   VstIntPtr mEditParent = 0;
   char mChunk[sizeof(float) * kMaxParams * kMaxPrograms + 64] = {};
 };

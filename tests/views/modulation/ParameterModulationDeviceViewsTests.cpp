@@ -23,14 +23,6 @@ namespace {
 
 using ParameterModulationDeviceViewsTest = ModulationDeviceViewTest;
 
-std::vector<std::string> SliderNames(TView& root) {
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(root)) {
-    names.push_back(DeviceViewUtf8(slider->Parameter()->DisplayName().Value()));
-  }
-  return names;
-}
-
 // The switch field of the labelled choice row at the column's top.
 TSwitchButtonField<int>& ChoiceField(TSampleParameterModulationDeviceView& view, const char* label) {
   auto* row = dynamic_cast<TViewPair*>(view.ParameterColumn()->ChildAt(0));

@@ -13,23 +13,7 @@ namespace {
 // Named, so that its short names stay apart from those of the files a unity build joins.
 namespace device_chain_keys {
 
-constexpr int kShift = TKeyboardKey::kShiftModifier;
-constexpr int kControl = TKeyboardKey::kControlModifier;
-constexpr int kAlt = TKeyboardKey::kAltModifier;
-
-constexpr int kNoKey = -1;
-constexpr int kTab = 92;
-constexpr int kUp = 93;
-constexpr int kDown = 94;
-constexpr int kLeft = 95;
-constexpr int kRight = 96;
-constexpr int kHome = 99;
-constexpr int kEnd = 100;
-constexpr int kDelete = 102;
-constexpr int kBack = 103;
-constexpr int kReturn = 104;
-
-constexpr int Letter(char letter) { return 11 + (letter - 'A'); }
+using namespace view_keys;
 
 using TChainView = TFilterDeviceChainView;
 

@@ -97,8 +97,6 @@ int RowClass(const TString& text) {
 
 TDeviceKey KeyOf(const TDevicePresetRef& preset) { return {preset.mPresetName, preset.mLibraryName}; }
 
-TString Expanded(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 }  // namespace device_list
 }  // namespace
 
@@ -408,7 +406,7 @@ void TFilterDeviceListView::TRootNode::Populate() {
 
 TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
                                              TObservableBaseType<bool>* showHidden, bool withMoreButton)
-    : mMenuName(device_list::Expanded(u"Device Chain List")),
+    : mMenuName(ExpandProductPlaceholders(u"Device Chain List")),
       mPath(path),
       mShortNames(shortNames),
       mShowHidden(showHidden) {
@@ -432,7 +430,7 @@ TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBas
     mMoreButtonBackground = new TBackgroundView(kBackgroundStyleBottomLine);
     mMoreButtonBackground->SetSize(38, 17);
     mMoreButton = new TButton();
-    mMoreButton->SetText(device_list::Expanded(u"More"));
+    mMoreButton->SetText(ExpandProductPlaceholders(u"More"));
     mMoreButton->SetSize(38, 16);
     const TWeakPtr<TFilterDeviceListView> weakThis(this);
     mMoreButton->mLeftClickAction = [weakThis] {
@@ -717,7 +715,7 @@ constexpr int kDisplayNameKind = 0;
 constexpr int kShortNameKind = 1;
 constexpr int kFavoriteNameKind = 2;
 
-void ShowOrganiseFailure(const char16_t* text) { ShowStatusMessage(Expanded(text), 2); }
+void ShowOrganiseFailure(const char16_t* text) { ShowStatusMessage(ExpandProductPlaceholders(text), 2); }
 
 // What an action needs of a device or preset row, copied: every change rebuilds the tree.
 struct TOrganiseTarget {
@@ -1038,7 +1036,7 @@ void TFilterDeviceListView::GroupSelection() {
   if (!factory || SelectedRows().empty()) {
     return;
   }
-  const TString answer = AskForText(Expanded(u"New group"), TString(u"New Group"));
+  const TString answer = AskForText(ExpandProductPlaceholders(u"New group"), TString(u"New Group"));
   const TString groupName = NormalizedGroupName(answer);
   if (groupName.IsEmpty()) {
     return;
@@ -1127,7 +1125,7 @@ void TFilterDeviceListView::RenameSelection() {
   TNodeListViewNode* node = NodeOfRow(SelectedRows().front());
   if (auto* group = dynamic_cast<TGroupNode*>(node)) {
     const TPtr<TGroupNode> keep(group);
-    const TString answer = AskForText(Expanded(u"Rename Selection"), group->Name());
+    const TString answer = AskForText(ExpandProductPlaceholders(u"Rename Selection"), group->Name());
     if (answer.IsEmpty()) {
       return;
     }
@@ -1177,7 +1175,7 @@ void TFilterDeviceListView::RenameSelection() {
   const TString editable = AfterLastColon(fullName);
   TString prefix = GroupedNameOf(target);
   prefix.RemoveLastNoCase(editable);
-  const TString answer = AskForText(Expanded(u"New Device Name"), editable);
+  const TString answer = AskForText(ExpandProductPlaceholders(u"New Device Name"), editable);
   if (answer.IsEmpty() || answer == editable) {
     return;
   }

@@ -56,8 +56,6 @@ constexpr int kConvolverIndicatorSize = 14;
 constexpr int kConvolverValueFieldWidth = 60;
 constexpr int kConvolverValueFieldStyle = 2;
 
-TString ConvolverViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 // A single attribute query: true for an existing regular file (not a folder, socket or device).
 bool ConvolverViewIsRegularFile(const TString& path) {
   if (path.IsEmpty()) {
@@ -145,8 +143,8 @@ void TConvolverDeviceView::BuildTopRow(TConvolverDevice& device) {
   row->SetSpacing(-1, 0);
 
   mLoadButton = new TButton();
-  mLoadButton->SetText(ConvolverViewText(u"Load"));
-  mLoadButton->SetTooltip(ConvolverViewText(u"Load impulse response sample."));
+  mLoadButton->SetText(ExpandProductPlaceholders(u"Load"));
+  mLoadButton->SetTooltip(ExpandProductPlaceholders(u"Load impulse response sample."));
   mLoadButton->SetSize(kLoadButtonWidth, kRowHeight);
   mLoadButton->mLeftClickAction = [this] { ShowLoadDialog(); };
   ConvolverViewAppend(*row, mLoadButton.Get());
@@ -156,7 +154,7 @@ void TConvolverDeviceView::BuildTopRow(TConvolverDevice& device) {
     TBitmap* picture = cache->GetRecolorableBitmap<TConvolverDeviceView, 0>(TString(u"Icons/Browser_Rescan.bmp"));
     mReloadButton->SetBitmaps(picture, picture, true);
   }
-  mReloadButton->SetTooltip(ConvolverViewText(u"Reload the current loaded sample."));
+  mReloadButton->SetTooltip(ExpandProductPlaceholders(u"Reload the current loaded sample."));
   mReloadButton->SetSize(kReloadButtonWidth, kRowHeight);
   mReloadButton->mLeftClickAction = [this] { ReloadImpulseFile(); };
   ConvolverViewAppend(*row, mReloadButton.Get());
@@ -165,7 +163,7 @@ void TConvolverDeviceView::BuildTopRow(TConvolverDevice& device) {
   mStepButtons->SetSize(kStepButtonsWidth, kRowHeight);
   mStepButtons->DecrementArrow()->mLeftReleaseAction = [this] { LoadPreviousFile(); };
   mStepButtons->IncrementArrow()->mLeftReleaseAction = [this] { LoadNextFile(); };
-  mStepButtons->SetTooltip(ConvolverViewText(u"Load previous/next sample in current directory."));
+  mStepButtons->SetTooltip(ExpandProductPlaceholders(u"Load previous/next sample in current directory."));
   mStepButtons->SetEnableCondition([this] { return CanStepFiles(); });
   ConvolverViewAppend(*row, mStepButtons.Get());
 
@@ -190,11 +188,11 @@ void TConvolverDeviceView::BuildRightColumn(TConvolverDevice& device) {
   impulseRow->SetSpacing(kConvolverImpulseRowGap, 0);
 
   mModeField = new TSwitchButtonField<bool>(&device.mStereo);
-  mModeField->ButtonAt(0)->SetText(ConvolverViewText(u"Mono"));
-  mModeField->ButtonAt(1)->SetText(ConvolverViewText(u"Stereo"));
-  TString modeTip = ConvolverViewText(u"Configure the convolver's general processing mode.");
+  mModeField->ButtonAt(0)->SetText(ExpandProductPlaceholders(u"Mono"));
+  mModeField->ButtonAt(1)->SetText(ExpandProductPlaceholders(u"Stereo"));
+  TString modeTip = ExpandProductPlaceholders(u"Configure the convolver's general processing mode.");
   modeTip += u"\n";
-  modeTip += ConvolverViewText(
+  modeTip += ExpandProductPlaceholders(
       u"Mono will process only the left signal of the impulse response on both stereo channels to save a few CPU "
       u"cycles...");
   mModeField->SetTooltip(modeTip);
@@ -208,13 +206,13 @@ void TConvolverDeviceView::BuildRightColumn(TConvolverDevice& device) {
   mLed = new TImpulseLoadingLedView(&device);
   mLed->SetSize(kLedSize, kLedSize);
   mLed->SetTooltip(
-      ConvolverViewText(u"Lights up in red when the impulse response is about to be processed in background."));
+      ExpandProductPlaceholders(u"Lights up in red when the impulse response is about to be processed in background."));
   ConvolverViewAppend(*ledRack, mLed.Get());
   ledRack->LayoutChildren();
   ConvolverViewAppend(*impulseRow, ledRack.Get());
   impulseRow->LayoutChildren();
 
-  ConvolverViewAppend(*mRightColumn, TPtr<TView>(new TViewPair(ConvolverViewText(u"Impulse"), impulseRow.Get(),
+  ConvolverViewAppend(*mRightColumn, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Impulse"), impulseRow.Get(),
                                                                kConvolverImpulseLabelWidth))
                                          .Get());
   for (TFilterDeviceParameter* parameter : {&device.Gain(), &device.Start(), &device.Length(), &device.Resample()}) {
@@ -271,7 +269,7 @@ void TConvolverDeviceView::LoadImpulseFile(const TString& path) {
     return;
   }
   TString message =
-      ConvolverViewText(u"The file '%s' does no longer exist or can not be accessed. Loading failed.");
+      ExpandProductPlaceholders(u"The file '%s' does no longer exist or can not be accessed. Loading failed.");
   message.ReplaceFirst(TString(u"%s"), path);
   ShowStatusMessage(message, 2);
 }
@@ -282,8 +280,9 @@ void TConvolverDeviceView::ShowLoadDialog() {
   if (!device) {
     return;
   }
-  const TString chosen = ShowOpenFileDialog(SupportedAudioFilePatterns(), TDirectory(device->mSampleDirectoryPath.Value()),
-                                            TString(), ConvolverViewText(u"Load an Impulse Response sample(s)..."));
+  const TString chosen =
+      ShowOpenFileDialog(SupportedAudioFilePatterns(), TDirectory(device->mSampleDirectoryPath.Value()), TString(),
+                         ExpandProductPlaceholders(u"Load an Impulse Response sample(s)..."));
   LoadImpulseFile(chosen);
 }
 
@@ -391,7 +390,7 @@ TString TConvolverDeviceView::ImpulseInfoText() const {
   if (buffer && buffer->ChannelCount() > 0) {
     const auto line = [&text](const char16_t* label, int value) {
       text += u"\n";
-      text += ConvolverViewText(label);
+      text += ExpandProductPlaceholders(label);
       text += IntToString(value);
     };
     line(u"Channels: ", buffer->ChannelCount());

@@ -1,5 +1,6 @@
 #include "views/devices/delay_reverb/DelayDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -114,7 +115,7 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
 
   TView& content = *ContentView();
   mPanel = content.AddBackgroundView(kPanelPosition, kPanelSize, kEffectPanelBackgroundStyle);
-  const TPtr<TView> lineSync = NewLabelledToggle(&device->LineSync(), EffectText(u"Line Sync"));
+  const TPtr<TView> lineSync = NewLabelledToggle(&device->LineSync(), ExpandProductPlaceholders(u"Line Sync"));
   lineSync->SetPosition(kLineSyncPosition.mX, kLineSyncPosition.mY);
   AddToContent(lineSync.Get());
 
@@ -136,7 +137,7 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
     box->SetSize(kSyncTimeSize.mX, kSyncTimeSize.mY);
     AddToContent(box.Get());
     const auto set = side.mSet;
-    *side.mSetButton = content.AddTextButton(side.mSetPosition, kSetSize, EffectText(u"Set"), [this, set] { (this->*set)(); },
+    *side.mSetButton = content.AddTextButton(side.mSetPosition, kSetSize, ExpandProductPlaceholders(u"Set"), [this, set] { (this->*set)(); },
                                              [] {});
     *side.mIndicatorRack = NewEffectSyncIndicatorRack(side.mSyncTime);
     (*side.mIndicatorRack)->SetPosition(side.mIndicatorPosition.mX, side.mIndicatorPosition.mY);
@@ -146,7 +147,7 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
   const TPtr<TColumnRack> pans(new TColumnRack());
   pans->SetMargins(0, 0, 0, 0);
   pans->SetSpacing(0, kPanRowsOverlap);
-  const TPtr<TTextView> panLabel(new TTextView(EffectText(u"L/R Output Pan"), 1, 0, 0));
+  const TPtr<TTextView> panLabel(new TTextView(ExpandProductPlaceholders(u"L/R Output Pan"), 1, 0, 0));
   panLabel->SetSize(kPanLabelSize.mX, kPanLabelSize.mY);
   pans->InsertChild(panLabel.Get(), pans->ChildCount());
   pans->InsertChild(NewPanRow(&device->LTapPan(), kLeftPanRowTop).Get(), pans->ChildCount());
@@ -154,7 +155,7 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
   pans->SetPosition(kPanColumnPosition.mX, kPanColumnPosition.mY);
   AddToContent(pans.Get());
 
-  const TPtr<TView> muteDry = NewLabelledToggle(&device->MuteDrySignal(), EffectText(u"Mute Src."));
+  const TPtr<TView> muteDry = NewLabelledToggle(&device->MuteDrySignal(), ExpandProductPlaceholders(u"Mute Src."));
   muteDry->SetPosition(kMuteDryPosition.mX, kMuteDryPosition.mY);
   AddToContent(muteDry.Get());
 

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
@@ -217,7 +218,7 @@ void TMultitapDeviceView::BuildTap(int tap) {
   for (const auto& row : rows) {
     const TPtr<TFilterDeviceSlider> slider(new TFilterDeviceSlider(&device.TapParameter(tap, row.mKey), 0));
     slider->SetFixedLabel(true);
-    slider->SetLabelText(EffectText(row.mLabel));
+    slider->SetLabelText(ExpandProductPlaceholders(row.mLabel));
     MultitapAppend(*column, slider.Get());
     if (row.mStored) {
       *row.mStored = slider;
@@ -253,7 +254,7 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
   // Sync and input routing.
   const TPtr<TColumnRack> first = MultitapPlainColumn();
   MultitapAppend(
-      *first, TPtr<TView>(new TViewPair(EffectText(u"Line Sync"),
+      *first, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Line Sync"),
                                         MultitapSwitchWithIndicator(parameter(kMultitapLineSync)).Get(), -1))
                   .Get());
   const struct {
@@ -273,7 +274,7 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
     box->SetSize(kMultitapSyncTimeSize.mX, kMultitapSyncTimeSize.mY);
     MultitapAppend(*row, box.Get());
     TPtr<TButton> set(new TButton());
-    set->SetText(EffectText(u"Set"));
+    set->SetText(ExpandProductPlaceholders(u"Set"));
     set->SetSize(kMultitapSetSize.mX, kMultitapSetSize.mY);
     const auto action = side.mSet;
     set->mLeftClickAction = [this, action, tap] { (this->*action)(tap); };
@@ -284,12 +285,12 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
     row->LayoutChildren();
     MultitapAppend(*first, row.Get());
   }
-  MultitapAppend(*first, miniRack(kMultitapInputAmount, EffectText(u"Input Source")).Get());
+  MultitapAppend(*first, miniRack(kMultitapInputAmount, ExpandProductPlaceholders(u"Input Source")).Get());
   if (tap == 0) {
     MultitapAppend(*first, MultitapEmptyView(kMultitapNoInputTapGap).Get());
   } else {
     const std::u16string caption = u"Input Tap " + std::u16string(1, char16_t(u'0' + tap));
-    MultitapAppend(*first, miniRack(kMultitapPreviousTapInput, EffectText(caption.c_str())).Get());
+    MultitapAppend(*first, miniRack(kMultitapPreviousTapInput, ExpandProductPlaceholders(caption.c_str())).Get());
   }
   MultitapAppend(*first, MultitapEmptyView(kMultitapColumnEndGap).Get());
   first->LayoutChildren();
@@ -298,12 +299,12 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
   // The filter.
   const TPtr<TColumnRack> second = MultitapPlainColumn();
   MultitapAppend(*second, MultitapMenuWithIndicator(parameter(kMultitapFilterType),
-                                                    GetMultitapFilterTypeNames(), EffectText(u"Filter Type."))
+                                                    GetMultitapFilterTypeNames(), ExpandProductPlaceholders(u"Filter Type."))
                               .Get());
-  MultitapAppend(*second, miniRack(kMultitapFilterFreq, EffectText(u"Filter Freq.")).Get());
-  mFilterQRacks[size_t(tap)] = miniRack(kMultitapFilterResonance, EffectText(u"Filter Q"));
+  MultitapAppend(*second, miniRack(kMultitapFilterFreq, ExpandProductPlaceholders(u"Filter Freq.")).Get());
+  mFilterQRacks[size_t(tap)] = miniRack(kMultitapFilterResonance, ExpandProductPlaceholders(u"Filter Q"));
   MultitapAppend(*second, mFilterQRacks[size_t(tap)].Get());
-  MultitapAppend(*second, miniRack(kMultitapFilterDrive, EffectText(u"Filter Drive")).Get());
+  MultitapAppend(*second, miniRack(kMultitapFilterDrive, ExpandProductPlaceholders(u"Filter Drive")).Get());
   second->LayoutChildren();
   MultitapAppend(*panel, second.Get());
 
@@ -316,17 +317,17 @@ TPtr<TColumnRack> TMultitapDeviceView::BuildTapPanel(int tap) {
                  MultitapMenuWithIndicator(parameter(kMultitapFilterMode),
                                            {TString(u"Off"), TString(u"Input"), TString(u"Feedback"),
                                             TString(u"In + Feed"), TString(u"Output")},
-                                           EffectText(u"Where the filter is applied in the tap signal path."))
+                                           ExpandProductPlaceholders(u"Where the filter is applied in the tap signal path."))
                      .Get());
   modeRow->LayoutChildren();
   MultitapAppend(*third, modeRow.Get());
-  MultitapAppend(*third, miniRack(kMultitapLeftTapPan, EffectText(u"Output Pan L")).Get());
-  MultitapAppend(*third, miniRack(kMultitapRightTapPan, EffectText(u"Output Pan R")).Get());
+  MultitapAppend(*third, miniRack(kMultitapLeftTapPan, ExpandProductPlaceholders(u"Output Pan L")).Get());
+  MultitapAppend(*third, miniRack(kMultitapRightTapPan, ExpandProductPlaceholders(u"Output Pan R")).Get());
   MultitapAppend(*third, MultitapEmptyView(kMultitapPanBelowGap).Get());
   const TPtr<TView> pingPong = MultitapSwitchWithIndicator(
       parameter(kMultitapInvertFeedback),
-      EffectText(u"Enable the inversion of the feedback signal on Left and Right channels."));
-  MultitapAppend(*third, TPtr<TView>(new TViewPair(EffectText(u"Ping Pong"), pingPong.Get(),
+      ExpandProductPlaceholders(u"Enable the inversion of the feedback signal on Left and Right channels."));
+  MultitapAppend(*third, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Ping Pong"), pingPong.Get(),
                                                    kMultitapPingPongLabelWidth))
                              .Get());
   third->LayoutChildren();
@@ -343,7 +344,7 @@ void TMultitapDeviceView::BuildHeaderControls() {
   mPanicButton = new TButton();
   TBitmap* panic = MultitapIcon(u"Icons/Panic.bmp");
   mPanicButton->SetBitmaps(panic, panic, true);
-  mPanicButton->SetTooltip(EffectText(u"No Panic: Stop immediately the feedback on each tap."));
+  mPanicButton->SetTooltip(ExpandProductPlaceholders(u"No Panic: Stop immediately the feedback on each tap."));
   mPanicButton->SetMappingFrame(TPtr<TMidiMappingFrame>(new TMidiMappingFrame(&device.Panic())).Get());
   mPanicButton->mLeftClickAction = [this] { OnPanicClicked(); };
   mPanicButton->mRightClickAction = [this] { OnPanicRightClicked(); };
@@ -354,7 +355,7 @@ void TMultitapDeviceView::BuildHeaderControls() {
 
   const TPtr<TFilterDeviceSwitchButton> muteDry(
       new TFilterDeviceSwitchButton(&device.MuteDrySignal(), kEffectToggleStyle));
-  muteDry->SetTooltip(EffectText(u"Mute dry signal."));
+  muteDry->SetTooltip(ExpandProductPlaceholders(u"Mute dry signal."));
   muteDry->SetPosition(x, kMultitapHeaderTop);
   muteDry->SetSize(kMultitapMuteSize, kMultitapMuteSize);
   AddToContent(muteDry.Get());

@@ -1,5 +1,6 @@
 #include "views/devices/delay_reverb/RepeaterDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -41,24 +42,24 @@ TPtr<TFilterDeviceSwitchButtonField> NewRepeaterField(TFilterDeviceParameter& pa
 
 TRepeaterDeviceView::TRepeaterDeviceView(TRepeaterDevice* device) : TFilterDeviceView(device), mDevice(device) {
   mLeftColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
-  mModeField = NewRepeaterField(device->Mode(), {EffectText(u"Off"), EffectText(u"Free"), EffectText(u"Even"),
-                                                 EffectText(u"Triplet"), EffectText(u"Dotted")});
+  mModeField = NewRepeaterField(device->Mode(), {ExpandProductPlaceholders(u"Off"), ExpandProductPlaceholders(u"Free"), ExpandProductPlaceholders(u"Even"),
+                                                 ExpandProductPlaceholders(u"Triplet"), ExpandProductPlaceholders(u"Dotted")});
   mLeftColumn->InsertChild(NewEffectParameterRow(&device->Mode(), mModeField.Get()).Get(), mLeftColumn->ChildCount());
   mDivisorSlider = AppendEffectSliders(*mLeftColumn, {&device->Divisor()}).front();
-  mSyncField = NewRepeaterField(device->SyncMode(), {EffectText(u"Repeats"), EffectText(u"Lines")});
-  mSyncField->SetTooltip(EffectText(kRepeaterSyncHelp));
+  mSyncField = NewRepeaterField(device->SyncMode(), {ExpandProductPlaceholders(u"Repeats"), ExpandProductPlaceholders(u"Lines")});
+  mSyncField->SetTooltip(ExpandProductPlaceholders(kRepeaterSyncHelp));
   for (int i = 0; i < mSyncField->ButtonCount(); ++i) {
-    mSyncField->ButtonAt(i)->SetTooltip(EffectText(kRepeaterSyncHelp));
+    mSyncField->ButtonAt(i)->SetTooltip(ExpandProductPlaceholders(kRepeaterSyncHelp));
   }
   mLeftColumn->InsertChild(NewEffectParameterRow(&device->SyncMode(), mSyncField.Get()).Get(),
                            mLeftColumn->ChildCount());
   mLeftColumn->LayoutChildren();
 
   mHoldSwitch = new TSwitchButton<bool>(&device->mHold, kEffectToggleStyle);
-  mHoldSwitch->SetOnText(EffectText(u"Hold"));
-  mHoldSwitch->SetOffText(EffectText(u"Hold"));
+  mHoldSwitch->SetOnText(ExpandProductPlaceholders(u"Hold"));
+  mHoldSwitch->SetOffText(ExpandProductPlaceholders(u"Hold"));
   mHoldSwitch->SetSize(kHoldWidth, kHoldHeight);
-  mHoldSwitch->SetTooltip(EffectText(kRepeaterHoldHelp));
+  mHoldSwitch->SetTooltip(ExpandProductPlaceholders(kRepeaterHoldHelp));
 
   mPadRack = new TRowRack();
   mPadRack->SetMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "views/devices/distortion/CabinetSimulatorDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/values/Range.h"
 #include "dsp/converters/ValueConverter.h"
@@ -55,7 +56,7 @@ std::vector<TString> CabinetTexts(const char16_t* const (&texts)[N]) {
   std::vector<TString> list;
   list.reserve(N);
   for (const char16_t* text : texts) {
-    list.push_back(EffectText(text));
+    list.push_back(ExpandProductPlaceholders(text));
   }
   return list;
 }
@@ -98,9 +99,9 @@ TCabinetSimulatorDeviceView::TCabinetSimulatorDeviceView(TCabinetSimulatorDevice
 
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
   mCabinetMenu = new TFilterDevicePopUpMenu(&device->Cabinet());
-  CabinetAppend(*mMainColumn, BuildMenuRow(EffectText(u"Cabinet"), mCabinetMenu).Get());
+  CabinetAppend(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Cabinet"), mCabinetMenu).Get());
   mRoutingMenu = new TFilterDevicePopUpMenu(&device->Routing());
-  CabinetAppend(*mMainColumn, BuildMenuRow(EffectText(u"Routing"), mRoutingMenu).Get());
+  CabinetAppend(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Routing"), mRoutingMenu).Get());
   for (TFilterDeviceParameter* parameter : {&device->Distortion(), &device->Wet(), &device->Dry()}) {
     const TPtr<TFilterDeviceSlider> slider(new TFilterDeviceSlider(parameter, 0));
     slider->SetSliderWidth(kCabinetSliderWidth);
@@ -119,9 +120,9 @@ TCabinetSimulatorDeviceView::TCabinetSimulatorDeviceView(TCabinetSimulatorDevice
   mEqualizer->LayoutChildren();
 
   mModeField = new TSwitchButtonField<bool>(&device->mStereo);
-  mModeField->SetButtonTexts({EffectText(u"Mono"), EffectText(u"Stereo")});
+  mModeField->SetButtonTexts({ExpandProductPlaceholders(u"Mono"), ExpandProductPlaceholders(u"Stereo")});
   mModeField->SetTooltip(
-      EffectText(u"Configure the cabinet's general processing mode.\n"
+      ExpandProductPlaceholders(u"Configure the cabinet's general processing mode.\n"
                  u"Mono will mix down the incoming stereo signal to mono and save a few CPU cycles."));
   mModeField->SetSize(kModeFieldWidth, kCabinetRowHeight);
 

@@ -1,5 +1,6 @@
 #include "views/devices/distortion/DistortionDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -42,12 +43,12 @@ TDistortionDeviceView::TDistortionDeviceView(TDistortionDevice* device) : TFilte
   const TPtr<TRowRack> modeRow(new TRowRack());
   modeRow->SetMargins(0, 0, 0, 0);
   modeRow->SetSpacing(0, 0);
-  const TPtr<TTextView> modeLabel(new TTextView(EffectText(u"Mode"), 1, 0, 0));
+  const TPtr<TTextView> modeLabel(new TTextView(ExpandProductPlaceholders(u"Mode"), 1, 0, 0));
   modeLabel->SetSize(kModeLabelSize.mX, kModeLabelSize.mY);
   modeRow->InsertChild(modeLabel.Get(), modeRow->ChildCount());
   mModeSwitch = new TFilterDeviceSwitchButton(&device->Type(), kSideBySideStyle);
-  mModeSwitch->SetOnText(EffectText(u"Amp"));
-  mModeSwitch->SetOffText(EffectText(u"Fuzz"));
+  mModeSwitch->SetOnText(ExpandProductPlaceholders(u"Amp"));
+  mModeSwitch->SetOffText(ExpandProductPlaceholders(u"Fuzz"));
   mModeSwitch->SetSize(kModeSwitchSize.mX, kModeSwitchSize.mY);
   modeRow->InsertChild(mModeSwitch.Get(), modeRow->ChildCount());
   mToggleCaption = new TBackgroundView(kToggleCaptionStyle);
@@ -75,8 +76,8 @@ void TDistortionDeviceView::OnTypeChanged(TObservable*, int code) {
     return;
   }
   const bool amp = Distortion()->Type().AudioValue().Value() > 0.5f;
-  Relabel(*mFirstSlider, amp ? EffectText(u"Drive") : EffectText(u"Threshold"));
-  Relabel(*mSecondSlider, amp ? EffectText(u"Filter Freq.") : EffectText(u"Clamp"));
+  Relabel(*mFirstSlider, amp ? ExpandProductPlaceholders(u"Drive") : ExpandProductPlaceholders(u"Threshold"));
+  Relabel(*mSecondSlider, amp ? ExpandProductPlaceholders(u"Filter Freq.") : ExpandProductPlaceholders(u"Clamp"));
   // Redrawn only when it changes.
-  mToggleCaption->SetText(amp ? EffectText(u"Filter") : EffectText(u"Gate"));
+  mToggleCaption->SetText(amp ? ExpandProductPlaceholders(u"Filter") : ExpandProductPlaceholders(u"Gate"));
 }

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
@@ -47,9 +48,9 @@ void Gate2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.Chi
 // A two-button field of the parameter with its texts and tooltips, followed by its indicator.
 TPtr<TViewPair> NewGate2Field(TFilterDeviceParameter& parameter, const char16_t* const (&texts)[2],
                               const char16_t* const (&tooltips)[2], TPtr<TFilterDeviceSwitchButtonField>& field) {
-  field = new TFilterDeviceSwitchButtonField(&parameter, {EffectText(texts[0]), EffectText(texts[1])});
+  field = new TFilterDeviceSwitchButtonField(&parameter, {ExpandProductPlaceholders(texts[0]), ExpandProductPlaceholders(texts[1])});
   for (int i = 0; i < field->ButtonCount() && i < 2; ++i) {
-    field->ButtonAt(i)->SetTooltip(EffectText(tooltips[i]));
+    field->ButtonAt(i)->SetTooltip(ExpandProductPlaceholders(tooltips[i]));
   }
   field->SetSize(kGate2FieldWidth, kGate2FieldHeight);
   return new TViewPair(field.Get(), NewEffectAutomationIndicator(&parameter).Get(), 0);
@@ -98,9 +99,9 @@ TPtr<TColumnRack> TGate2DeviceView::BuildControls(TGate2Device& device) {
   TBitmap* prehear = Gate2Picture(u"Icons/Prehear.bmp");
   mPrehear->SetButtonBitmaps(prehear, prehear, true);
   mPrehear->SetSize(kEffectToggleSize, kEffectToggleSize);
-  mPrehear->SetTooltip(EffectText(u"Enable this option to only listen to the filtered input."));
+  mPrehear->SetTooltip(ExpandProductPlaceholders(u"Enable this option to only listen to the filtered input."));
   const TPtr<TSwitchButtonViewPair<bool>> prehearPair(
-      new TSwitchButtonViewPair<bool>(EffectText(u"Env. Input"), mPrehear.Get(), kGate2PrehearLabelWidth));
+      new TSwitchButtonViewPair<bool>(ExpandProductPlaceholders(u"Env. Input"), mPrehear.Get(), kGate2PrehearLabelWidth));
   prehearPair->Label()->SetAlignment(kGate2LabelRightAligned);
   const TPtr<TColumnRack> prehearRack(new TColumnRack());
   prehearRack->SetMargins(2, 0, 0, 0);
@@ -135,7 +136,7 @@ TPtr<TRowRack> TGate2DeviceView::BuildMeters(TGate2Device& device) {
 
   mInputMeter = NewCompressorLevelMeter(
       this, device.mInputLevels, [this](TView*, float& value) { value = InputMarker(); }, kMeterHeight);
-  mInputMeter->SetTooltip(EffectText(u"Shows the gate's input levels."));
+  mInputMeter->SetTooltip(ExpandProductPlaceholders(u"Shows the gate's input levels."));
 
   TGate2Device* gate = &device;
   mEnvelopeMeter = new TAudioMeterView(
@@ -146,7 +147,7 @@ TPtr<TRowRack> TGate2DeviceView::BuildMeters(TGate2Device& device) {
       }),
       {}, {}, this);
   mEnvelopeMeter->SetColorScheme(kGate2EnvelopeColorScheme);
-  mEnvelopeMeter->SetTooltip(EffectText(u"Shows the gate's envelope levels."));
+  mEnvelopeMeter->SetTooltip(ExpandProductPlaceholders(u"Shows the gate's envelope levels."));
   mEnvelopeMeter->SetSize(kCompressorMeterWidth, kMeterHeight);
   mEnvelopeMeter->SetChannels(kGate2TwoBars);
   mEnvelopeMeter->HideClipIndicator();

@@ -1,5 +1,6 @@
 #include "views/devices/dynamics/MaximizerDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
@@ -41,14 +42,14 @@ TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device) : TFilterDe
   mMeterRack->SetBackgroundStyle(kEffectPanelBackgroundStyle);
   mMeters = AppendCompressorMeters(*mMeterRack, this, device->mInputLevels, device->mGainLevel,
                                    device->mOutputLevels, [this] { return InputMarker(); }, kMeterHeight);
-  mMeters.mInput->SetTooltip(EffectText(u"Shows the maximizer's input level."));
-  mMeters.mGain->SetTooltip(EffectText(u"Shows the reduction level."));
-  mMeters.mOutput->SetTooltip(EffectText(u"Shows the maximizer's output level."));
+  mMeters.mInput->SetTooltip(ExpandProductPlaceholders(u"Shows the maximizer's input level."));
+  mMeters.mGain->SetTooltip(ExpandProductPlaceholders(u"Shows the reduction level."));
+  mMeters.mOutput->SetTooltip(ExpandProductPlaceholders(u"Shows the maximizer's output level."));
 
   mLed = new TMaximizerLedView(device);
   mLed->SetSize(kLedSize, kLedSize);
   mLed->SetPosition((mMeters.mGain->Width() - kLedSize) / 2, mMeters.mGain->Height() - kLedSize - kLedBottomGap);
-  mLed->SetTooltip(EffectText(u"Lights up when the peak release (for transients) is used."));
+  mLed->SetTooltip(ExpandProductPlaceholders(u"Lights up when the peak release (for transients) is used."));
   mMeters.mGain->InsertChild(mLed.Get(), mMeters.mGain->ChildCount());
   mMeterRack->LayoutChildren();
 

@@ -1,5 +1,6 @@
 #include "views/devices/eq/EqDeviceViews.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
@@ -87,8 +88,8 @@ TEqBandsDeviceView::TEqBandsDeviceView(TEqBandsDevice* device, int rackCount) : 
   mInputSwitch->SetButtonTexts(device->mInputMode.GetValueNames());
   mInputSwitch->SetFontRole(kEqSwitchFontRole);
   for (int i = 0; i < mInputSwitch->ButtonCount() && i < int(std::size(kEqInputButtons)); ++i) {
-    mInputSwitch->SetButtonText(i, EffectText(kEqInputButtons[i].mText));
-    mInputSwitch->SetButtonToolTip(i, EffectText(kEqInputButtons[i].mTooltip));
+    mInputSwitch->SetButtonText(i, ExpandProductPlaceholders(kEqInputButtons[i].mText));
+    mInputSwitch->SetButtonToolTip(i, ExpandProductPlaceholders(kEqInputButtons[i].mTooltip));
   }
   mInputSwitch->SetSize(kSwitchWidth, kSwitchHeight);
   mMainColumn->InsertChild(mInputSwitch.Get(), mMainColumn->ChildCount());

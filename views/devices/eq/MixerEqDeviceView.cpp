@@ -1,5 +1,6 @@
 #include "views/devices/eq/MixerEqDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -38,7 +39,7 @@ TMixerEqDeviceView::TMixerEqDeviceView(TMixerEqDevice* device) : TFilterDeviceVi
   // The enumeration's own names, unshortened, and one tooltip a button.
   mInputSwitch = new TSwitchButtonField<int>(&device->mInputMode);
   for (int i = 0; i < mInputSwitch->ButtonCount() && i < int(std::size(kMixerEqInputTooltips)); ++i) {
-    mInputSwitch->SetButtonToolTip(i, EffectText(kMixerEqInputTooltips[i]));
+    mInputSwitch->SetButtonToolTip(i, ExpandProductPlaceholders(kMixerEqInputTooltips[i]));
   }
   mInputSwitch->SetSize(kSwitchWidth, kSwitchHeight);
   mInputSwitch->SetPosition(width - kSwitchRightReserve, kSwitchY);

@@ -1,5 +1,6 @@
 #include "views/devices/filters/AnalogFilterDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -36,7 +37,7 @@ TAnalogFilterDeviceView::TAnalogFilterDeviceView(TAnalogFilterDevice* device) : 
   mTypeField = new TSwitchButtonField<int>(mShownType, int(std::size(kAnalogFilterTypePictures)), false);
   SetFilterTypeButtonPictures(*mTypeField, kAnalogFilterTypePictures, int(std::size(kAnalogFilterTypePictures)));
   mTypeField->SetSize(kTypeFieldWidth, kEffectRowHeight);
-  mTypeField->SetTooltip(EffectText(kAnalogFilterTypeTooltip));
+  mTypeField->SetTooltip(ExpandProductPlaceholders(kAnalogFilterTypeTooltip));
   mTypeField->mChangeNotification = {this, &TAnalogFilterDeviceView::OnTypeEdited};
 
   mLeftColumn = NewFilterModelColumn(u"Type", *mModelChooser, *mTypeField, device->Type());

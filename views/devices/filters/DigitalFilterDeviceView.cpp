@@ -1,5 +1,6 @@
 #include "views/devices/filters/DigitalFilterDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -35,7 +36,7 @@ TDigitalFilterDeviceView::TDigitalFilterDeviceView(TDigitalFilterDevice* device)
   mTypeField = new TFilterDeviceSwitchButtonField(&device->Type());
   SetFilterTypeButtonPictures(*mTypeField, kDigitalFilterTypePictures, int(std::size(kDigitalFilterTypePictures)));
   mTypeField->SetSize(kTypeFieldWidth, kEffectRowHeight);
-  mTypeField->SetTooltip(EffectText(kDigitalFilterTypeTooltip));
+  mTypeField->SetTooltip(ExpandProductPlaceholders(kDigitalFilterTypeTooltip));
 
   mLeftColumn = NewFilterModelColumn(u"Model", *mModelChooser, *mTypeField, device->Type());
   const std::vector<TPtr<TFilterDeviceSlider>> sliders =

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/ButtonField.h"
@@ -42,7 +43,7 @@ TPtr<TPopUpMenu> NewFilterModelChooser(TObservableEnumBase& model, int width, co
   TPtr<TPopUpMenu> chooser = new TPopUpMenu(&model);
   chooser->SetShowIncDecButtons(true);
   chooser->SetSize(width, kEffectRowHeight);
-  chooser->SetTooltip(EffectText(tooltip));
+  chooser->SetTooltip(ExpandProductPlaceholders(tooltip));
   return chooser;
 }
 
@@ -60,7 +61,7 @@ void SetFilterTypeButtonPictures(TButtonField& field, const char16_t* const* fil
 TPtr<TColumnRack> NewFilterModelColumn(const char16_t* label, TPopUpMenu& modelChooser, TView& typeControl,
                                        TFilterDeviceParameter& type) {
   const TPtr<TRowRack> row = NewFilterModelRow();
-  const TPtr<TTextView> text(new TTextView(EffectText(label), 1, 1, 0));
+  const TPtr<TTextView> text(new TTextView(ExpandProductPlaceholders(label), 1, 1, 0));
   text->SetSize(kEffectRowLabelWidth, kEffectRowHeight);
   for (TView* child : {static_cast<TView*>(text.Get()), static_cast<TView*>(&modelChooser), &typeControl}) {
     row->InsertChild(child, row->ChildCount());
@@ -77,16 +78,16 @@ TPtr<TColumnRack> NewFilterModelColumn(const char16_t* label, TPopUpMenu& modelC
 TPtr<TColumnRack> NewFilterOversamplingColumn(TOversampledFilterDevice& device, TView& graph,
                                               TPtr<TPopUpMenu>& chooser) {
   const TPtr<TRowRack> row = NewFilterModelRow();
-  const TPtr<TTextView> text(new TTextView(EffectText(u"Oversampling"), 1, 1, 0));
+  const TPtr<TTextView> text(new TTextView(ExpandProductPlaceholders(u"Oversampling"), 1, 1, 0));
   text->SetSize(text->Width(), kEffectRowHeight);
   chooser = new TPopUpMenu(&device.mOversamplingFactor);
   std::vector<TString> entries;
   for (const char16_t* entry : kFilterModelFactorTexts) {
-    entries.push_back(EffectText(entry));
+    entries.push_back(ExpandProductPlaceholders(entry));
   }
   chooser->SetItems(entries);
   chooser->mSeparatorAfterFirst = true;
-  chooser->SetTooltip(EffectText(kFilterModelOversamplingTooltip));
+  chooser->SetTooltip(ExpandProductPlaceholders(kFilterModelOversamplingTooltip));
   // The chooser takes what the label leaves of the graph's width.
   chooser->SetSize(std::max(kFilterModelOversamplingMinWidth, kFilterModelGraphWidth - text->Width()),
                    kEffectRowHeight);

@@ -6,6 +6,7 @@
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/Observable.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/text/MultilineScriptTextField.h"
 #include "gui/text/SyntaxColouring.h"
@@ -36,8 +37,6 @@ constexpr int kFormulaDialogFieldWidth = 380;
 constexpr int kFormulaDialogInnerBackground = 1;
 constexpr int kFormulaDialogSwitchPadding = 12;
 constexpr int kFormulaDialogCentred = 4;
-
-void FormulaDialogAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 TPtr<TSizePolicy> FormulaDialogStretching(int minimumWidth, int minimumHeight) {
   return new TSizePolicy(new TDynamicLength(minimumWidth, -1), new TDynamicLength(minimumHeight, -1));
@@ -178,9 +177,9 @@ TFormulaDeviceEditorDialog::TFormulaDeviceEditorDialog(TFormulaMetaDevice* devic
   mPageViews[1] = BuildHelpPage();
   mPages->InsertView(mPageViews[0].Get(), -1);
   mPages->InsertView(mPageViews[1].Get(), -1);
-  FormulaDialogAppend(*pagesColumn, mPages.Get());
-  FormulaDialogAppend(*mMainColumn, pagesColumn.Get());
-  FormulaDialogAppend(*mMainColumn, BuildStatusRow().Get());
+  AppendChildView(*pagesColumn, mPages.Get());
+  AppendChildView(*mMainColumn, pagesColumn.Get());
+  AppendChildView(*mMainColumn, BuildStatusRow().Get());
   mPages->ShowView(mPageViews[0].Get());
 
   mActivePage.AddNotifier(this, &TFormulaDeviceEditorDialog::OnActivePageChanged);
@@ -250,8 +249,8 @@ TPtr<TView> TFormulaDeviceEditorDialog::BuildEditPage() {
   mFormulaField->SetSizePolicy(
       TPtr<TSizePolicy>(new TSizePolicy(new TDynamicLength(kFormulaDialogFieldWidth, -1), new TFixedLength(formulaLine + 6)))
           .Get());
-  FormulaDialogAppend(*page, mFunctionsField.Get());
-  FormulaDialogAppend(*page, mFormulaField.Get());
+  AppendChildView(*page, mFunctionsField.Get());
+  AppendChildView(*page, mFormulaField.Get());
   return page;
 }
 
@@ -292,19 +291,19 @@ TPtr<TDynamicRowLayoutView> TFormulaDeviceEditorDialog::BuildStatusRow() {
         ShowFormulaError(*formula);
       }
     };
-    FormulaDialogAppend(*row, mErrorIndicator.Get());
+    AppendChildView(*row, mErrorIndicator.Get());
   }
   mStatusText = mDevice ? new TTextView(&mDevice->mShortInfoText, 1, 0) : new TTextView(1, 0, 0);
   mStatusText->SetSizePolicy(
       TPtr<TSizePolicy>(new TSizePolicy(new TDynamicLength(0, -1), new TFixedLength(kFormulaDialogRowHeight))).Get());
-  FormulaDialogAppend(*row, mStatusText.Get());
+  AppendChildView(*row, mStatusText.Get());
   mPageSwitch = new TSwitchButtonField<int>(&mActivePage);
   int width = 0;
   for (const TString& name : mActivePage.GetValueNames()) {
     width += StaticTextWidth(name, 0) + kFormulaDialogSwitchPadding;
   }
   mPageSwitch->SetSize(width, kFormulaDialogRowHeight);
-  FormulaDialogAppend(*row, mPageSwitch.Get());
+  AppendChildView(*row, mPageSwitch.Get());
   row->SetSizePolicy(TPtr<TSizePolicy>(new TSizePolicy(new TDynamicLength(0, -1),
                                                        new TFixedLength(row->ContentSize().mY)))
                          .Get());

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/desktop/MessageBoxes.h"
+#include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
@@ -84,7 +85,7 @@ TPtr<TRecolorableBitmapView> CreateFormulaErrorIndicator() {
   }
   TPtr<TRecolorableBitmapView> indicator = new TRecolorableBitmapView(icon);
   indicator->SetHoverBitmap(LoadFormulaWarningIcon<1>(), kFormulaIndicatorHoverFactor);
-  indicator->SetTooltip(EffectText(u"Error in formula. Click to show full error message."));
+  indicator->SetTooltip(ExpandProductPlaceholders(u"Error in formula. Click to show full error message."));
   indicator->SetColorKey(true, TColor(0, 0, 0));
   return indicator;
 }
@@ -130,7 +131,7 @@ void UpdateFormulaErrorMarkers(const TFormulaMetaDevice& device, TMultilineScrip
 }
 
 void ShowFormulaError(const TFormulaMetaDevice& device) {
-  ShowErrorMessage(device.mInfoText.Value(), EffectText(u"Formula Error"));
+  ShowErrorMessage(device.mInfoText.Value(), ExpandProductPlaceholders(u"Formula Error"));
 }
 
 void FinishFormulaEditing(TFormulaMetaDevice& device, TMultilineScriptTextField& formula, int code) {

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/skin/SkinColors.h"
@@ -86,7 +87,7 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   mExternalEditorButton = new TButton();
   mExternalEditorButton->SetText(TString(u"Ext.Editor"));
   mExternalEditorButton->SetSize(kFormulaExternalButtonWidth, kFormulaRowHeight);
-  mExternalEditorButton->SetTooltip(EffectText(u"Open external formula editor dialog."));
+  mExternalEditorButton->SetTooltip(ExpandProductPlaceholders(u"Open external formula editor dialog."));
   mExternalEditorButton->mLeftClickAction = [this] { OpenExternalEditor(); };
   FormulaAppend(*status, mExternalEditorButton.Get());
   FormulaAppend(*editor, status.Get());
@@ -125,10 +126,10 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   TBitmap* left = LoadFormulaArrow(u"Icons/ArrowLeft.bmp");
   mShowEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, right, right,
                                                      [this] { OnShowEditorClick(); }, nullptr);
-  mShowEditorButton->SetTooltip(EffectText(u"Show the formula editor."));
+  mShowEditorButton->SetTooltip(ExpandProductPlaceholders(u"Show the formula editor."));
   mHideEditorButton = ContentView()->AddBitmapButton({0, 0}, {kFormulaArrowWidth, kFormulaArrowHeight}, left, left,
                                                      [this] { OnHideEditorClick(); }, nullptr);
-  mHideEditorButton->SetTooltip(EffectText(u"Hide the formula editor."));
+  mHideEditorButton->SetTooltip(ExpandProductPlaceholders(u"Hide the formula editor."));
 
   device->mEditorVisible.AddNotifier(this, &TFormulaMetaDeviceView::OnEditorVisibleChanged);
   device->mInfoText.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/DocumentList.h"
@@ -108,7 +109,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   mSidePanel = NewMetaSidePanel(0);
   const TPtr<TColumnRack> controls = NewPlainColumn();
   mResetButton = new TButton();
-  mResetButton->SetText(EffectText(u"Reset"));
+  mResetButton->SetText(ExpandProductPlaceholders(u"Reset"));
   mResetButton->SetSize(kResetWidth, kControlHeight);
   AttachParameterMappingFrame(*mResetButton, &device->ResetParameter());
   mResetButton->mLeftClickAction = [this] { OnResetClicked(); };
@@ -116,8 +117,8 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->ResetParameter(), 2).Get(), mResetButton.Get(), 0)).Get());
   AppendSpacer(*controls, 18, 4);
   mTypeSwitch =
-      new TLfoTypeSwitchField(&device->Type(), {EffectText(u"Sin"), EffectText(u"Saw"), EffectText(u"Pulse"),
-                                                EffectText(u"Random"), EffectText(u"Custom")});
+      new TLfoTypeSwitchField(&device->Type(), {ExpandProductPlaceholders(u"Sin"), ExpandProductPlaceholders(u"Saw"), ExpandProductPlaceholders(u"Pulse"),
+                                                ExpandProductPlaceholders(u"Random"), ExpandProductPlaceholders(u"Custom")});
   mTypeSwitch->SetSpacing(1);
   mTypeSwitch->SetSize(kResetWidth, kTypeSwitchHeight);
   for (int i = 0; i < mTypeSwitch->ButtonCount() && i < int(std::size(kTypeIcons)); ++i) {
@@ -126,7 +127,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
     }
   }
   if (mTypeSwitch->ButtonCount() > kCustomType) {
-    mTypeSwitch->SetButtonText(kCustomType, EffectText(u"Custom"));
+    mTypeSwitch->SetButtonText(kCustomType, ExpandProductPlaceholders(u"Custom"));
   }
   const int indicatorTop = mTypeSwitch->Height() - 16;
   Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->Type(), indicatorTop).Get(), mTypeSwitch.Get(), 0)).Get());
@@ -194,28 +195,28 @@ void TLfoDeviceView::BuildEnvelopePanel(TLfoDevice& device) {
   const TPtr<TColumnRack> controls = NewPlainColumn();
   const TPtr<TPopUpMenu> interpolation = new TPopUpMenu(&envelope.mPlayMode);
   interpolation->SetSize(kControlWidth, kControlHeight);
-  interpolation->SetTooltip(EffectText(u"Sets the interpolation mode for the custom envelope."));
+  interpolation->SetTooltip(ExpandProductPlaceholders(u"Sets the interpolation mode for the custom envelope."));
   Add(*controls, interpolation.Get());
   const TPtr<TValueBox<int>> points = new TValueBox<int>(&envelope.mLength, mEnvelopeView->mLengthRange, 1);
   points->SetSize(kControlWidth, kControlHeight);
   points->SetTooltip(
-      EffectText(u"Sets the number of points (grid) of the custom envelope.\nSet this to the frequency "
+      ExpandProductPlaceholders(u"Sets the number of points (grid) of the custom envelope.\nSet this to the frequency "
                  u"amount (LPC) to get "
                  u"one point for each pattern line."));
   Add(*controls, points.Get());
   const TPtr<TSwitchButton<bool>> oneShot = new TSwitchButton<bool>(&device.mCustomEnvelopeOneShot, 5);
-  oneShot->SetTexts(EffectText(u"One-Shot"), EffectText(u"One-Shot"));
+  oneShot->SetTexts(ExpandProductPlaceholders(u"One-Shot"), ExpandProductPlaceholders(u"One-Shot"));
   oneShot->SetSize(kControlWidth, kControlHeight);
-  oneShot->SetTooltip(EffectText(
+  oneShot->SetTooltip(ExpandProductPlaceholders(
       u"Enable this option to run the custom envelope only once until the LFO gets a new reset command."));
   Add(*controls, oneShot.Get());
   // The view owns the linked value from here on.
   auto* external = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TLfoDeviceView::IsExternalEditorOpen),
                                               TDelegate<void(bool)>(this, &TLfoDeviceView::SetExternalEditorOpen));
   const TPtr<TSwitchButton<bool>> editor = new TSwitchButton<bool>(external, 5);
-  editor->SetTexts(EffectText(u"Ext. Editor"), EffectText(u"Ext. Editor"));
+  editor->SetTexts(ExpandProductPlaceholders(u"Ext. Editor"), ExpandProductPlaceholders(u"Ext. Editor"));
   editor->SetSize(kControlWidth, kControlHeight);
-  editor->SetTooltip(EffectText(u"Open/close the external envelope editor."));
+  editor->SetTooltip(ExpandProductPlaceholders(u"Open/close the external envelope editor."));
   mExternalEditorSwitch = editor.Get();
   Add(*controls, editor.Get());
   AppendSpacer(*controls, 8, 8);
@@ -370,7 +371,7 @@ void TLfoDeviceView::UpdatePresetButtons() {
     const char16_t* tip = !filled   ? u"No preset stored.\nStore a preset with a right mouse button click."
                           : slot < 3 ? u"Click to recall the stored envelope preset."
                                      : u"Click to recall the stored preset.";
-    field.SetButtonToolTip(slot % 3, EffectText(tip));
+    field.SetButtonToolTip(slot % 3, ExpandProductPlaceholders(tip));
   }
 }
 

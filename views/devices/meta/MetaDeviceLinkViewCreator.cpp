@@ -42,7 +42,7 @@ constexpr int kLinearMeterMode = 4;
 // A stepped value as an index: anything below 0 is "none".
 int AsIndex(float value) { return value < 0.0f ? -1 : static_cast<int>(value + 0.5f); }
 
-TString NotAvailable(const TString& name) { return name + EffectText(u" (N/A)"); }
+TString NotAvailable(const TString& name) { return name + ExpandProductPlaceholders(u" (N/A)"); }
 
 TString DeviceMenuName(TFilterDevice& device) {
   const TString& custom = device.mCustomDeviceName.Value();
@@ -180,7 +180,7 @@ std::vector<TChoosableChain> ChoosableChains(const TFilterDevice* device,
           const TString& name = layer.mChainName.Value();
           chains.push_back(
               {&layer, nullptr,
-               name.IsEmpty() ? EffectText(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
+               name.IsEmpty() ? ExpandProductPlaceholders(u"Layer ") + FormatInt(i + 1, TString(u"%02d")) : name});
         }
       }
       break;
@@ -258,7 +258,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TRowRack> row = NewPlainRow();
   BuildChoosers(kChooserWidth);
-  TPtr<TTextView> caption = new TTextView(EffectText(u"Dest."), 1, 1, 0);
+  TPtr<TTextView> caption = new TTextView(ExpandProductPlaceholders(u"Dest."), 1, 1, 0);
   caption->SetSize(kCaptionWidth, kChooserHeight);
   Append(*row, caption.Get());
   InsertChoosers(*row, kChooserWidth, false);
@@ -280,7 +280,7 @@ TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
   mMaxSlider = AppendLabelledSlider(*column, mLink->Max(), u"Dest. Max");
   mScalingChooser = NewScalingChooser();
   Append(*column,
-         TPtr<TViewPair>(new TViewPair(EffectText(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
+         TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
   return column;
 }
 
@@ -291,7 +291,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
   const TMetaDevice* device = Device();
   const bool single = mLinkIndex == 0 && device && device->LinkCount() == 1;
   const TString text =
-      single ? EffectText(u"Dest.")
+      single ? ExpandProductPlaceholders(u"Dest.")
              : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
   TPtr<TTextView> caption = new TTextView(text, 1, 1, 0);
   caption->SetSize(kCompactCaptionWidth, kChooserHeight);
@@ -353,16 +353,16 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
   const bool onlyLater = DrivesOnlyLaterChains();
   const int own = device ? OwnChainIndex(device) : -1;
   if (family == TChainFamily::kFixed) {
-    entries = {EffectText(u"Current Chain")};
-    shortTexts = {EffectText(u"Cur")};
+    entries = {ExpandProductPlaceholders(u"Current Chain")};
+    shortTexts = {ExpandProductPlaceholders(u"Cur")};
   } else if (family != TChainFamily::kNone) {
     const std::vector<TChoosableChain> chains = ChoosableChains(device, family);
     if (family == TChainFamily::kTracks) {
-      entries.push_back(EffectText(u"Current Track"));
-      shortTexts.push_back(EffectText(u"CT"));
+      entries.push_back(ExpandProductPlaceholders(u"Current Track"));
+      shortTexts.push_back(ExpandProductPlaceholders(u"CT"));
     } else {
-      entries.push_back(EffectText(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
-      shortTexts.push_back(EffectText(u"Cur"));
+      entries.push_back(ExpandProductPlaceholders(family == TChainFamily::kLayers ? u"Current Layer" : u"Current FX Chain"));
+      shortTexts.push_back(ExpandProductPlaceholders(u"Cur"));
     }
     int sendNumber = 1;
     for (int i = 0; i < static_cast<int>(chains.size()); ++i) {
@@ -370,14 +370,14 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
       const bool isSend = chain.mTrack && chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindSend;
       if (onlyLater && i < own) {
         entries.push_back(NotAvailable(chain.mName));
-        shortTexts.push_back(EffectText(u"N/A"));
+        shortTexts.push_back(ExpandProductPlaceholders(u"N/A"));
       } else if (!chain.mTrack) {
         entries.push_back(chain.mName);
         shortTexts.push_back(FormatInt(i + 1, TString(u"%02d")));
       } else {
         TString number;
         if (chain.mTrack->TrackKind() == TSequencerTrack::kTrackKindMaster) {
-          number = EffectText(u"Mst");
+          number = ExpandProductPlaceholders(u"Mst");
         } else if (isSend) {
           number = FormatInt(sendNumber, TString(u"S%01d"));
         } else {
@@ -392,7 +392,7 @@ void TMetaDeviceLinkViewCreator::RebuildTrackMenu() {
     }
   }
   mTrackChooser->SetItems(entries, shortTexts);
-  mTrackChooser->SetPlaceholderText(EffectText(u"NA"));
+  mTrackChooser->SetPlaceholderText(ExpandProductPlaceholders(u"NA"));
 }
 
 void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
@@ -401,7 +401,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     return;
   }
   ++mRebuildCounts.mEffect;
-  std::vector<TString> entries = {EffectText(u"None")};
+  std::vector<TString> entries = {ExpandProductPlaceholders(u"None")};
   const TMetaDevice* device = Device();
   const TFilterDeviceContainer* own = OwnChain();
   const TFilterDeviceContainer* chain = own ? mLink->GetDestinationChain() : nullptr;
@@ -424,7 +424,7 @@ void TMetaDeviceLinkViewCreator::RebuildEffectMenu() {
     }
   }
   mEffectChooser->SetItems(entries);
-  const TString none = EffectText(u"None");
+  const TString none = ExpandProductPlaceholders(u"None");
   if (mEffectChooser->PlaceholderText() != none) {
     mEffectChooser->SetPlaceholderText(none);
     mEffectChooser->Invalidate();
@@ -437,7 +437,7 @@ void TMetaDeviceLinkViewCreator::RebuildParameterMenu() {
     return;
   }
   ++mRebuildCounts.mParameter;
-  std::vector<TString> entries = {EffectText(u"None")};
+  std::vector<TString> entries = {ExpandProductPlaceholders(u"None")};
   if (IsInChain()) {
     if (const TFilterDevice* destination = mLink->GetDestinationDevice()) {
       for (int j = 0; j < destination->ParameterCount(); ++j) {

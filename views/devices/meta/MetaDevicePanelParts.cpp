@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/text/TextFitting.h"
 #include "base/core/ReadableException.h"
+#include "base/text/Placeholders.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/Sliders.h"
@@ -70,7 +71,7 @@ void AppendMetaDestinationRow(TRackView& rack, TMetaDeviceLinkViewCreator& creat
 TPtr<TFilterDeviceSlider> NewLabelledSlider(TFilterDeviceParameter& parameter, const char16_t* label) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
   slider->SetFixedLabel(true);
-  slider->SetLabelText(EffectText(label));
+  slider->SetLabelText(ExpandProductPlaceholders(label));
   slider->UpdateLabelTooltip();
   return slider;
 }
@@ -100,7 +101,7 @@ TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char1
       // A skin without the icons keeps the value names as entries.
     }
   }
-  chooser->SetTooltip(EffectText(tooltip));
+  chooser->SetTooltip(ExpandProductPlaceholders(tooltip));
   chooser->SetSize(width, TMetaDeviceLinkViewCreator::kChooserHeight);
   return chooser;
 }
@@ -115,7 +116,7 @@ TString MetaSourceName(const TFilterDevice& device, int source, int width) {
   const TDocumentNode* chain = own ? GetOutermostDeviceChain(own) : nullptr;
   if (dynamic_cast<const TTrackFilterDeviceChain*>(chain)) {
     if (source == -1) {
-      return EffectText(u"No specific instrument selected");
+      return ExpandProductPlaceholders(u"No specific instrument selected");
     }
     const auto* song = dynamic_cast<const TKorvaneSong*>(chain->GetDocumentRoot());
     if (song && source >= 0 && source < song->Instruments().Count()) {
@@ -125,7 +126,7 @@ TString MetaSourceName(const TFilterDevice& device, int source, int width) {
   }
   if (const auto* sampleChain = dynamic_cast<const TSampleFilterDeviceChain*>(chain)) {
     if (source == -1) {
-      return EffectText(u"No specific sample selected");
+      return ExpandProductPlaceholders(u"No specific sample selected");
     }
     const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(sampleChain);
     if (generator && source >= 0 && source < generator->Samples().Count()) {

@@ -1,6 +1,7 @@
 #include "views/devices/meta/MetaMixerDeviceView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "document/Observable.h"
@@ -62,7 +63,7 @@ void DrawMetaMixerInner(TSurface& port, const TRectT<int>& inner, float backgrou
 
 TMetaMixerWeightGraphView::TMetaMixerWeightGraphView(TMetaMixerDevice* device) : mDevice(device) {
   SetSize(kWidth, kHeight);
-  SetTooltip(EffectText(u"Output = A*WeightA + B*WeightB + C*WeightC) / (WeightA + WeightB + WeightC)."));
+  SetTooltip(ExpandProductPlaceholders(u"Output = A*WeightA + B*WeightB + C*WeightC) / (WeightA + WeightB + WeightC)."));
   for (int i = 0; i < 3; ++i) {
     device->WeightParameter(i).mValue.AddNotifier(this, &TMetaMixerWeightGraphView::OnWeightChanged);
   }
@@ -176,7 +177,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     slider->UpdateLabelTooltip();
     slider->Layout();
     slider->SetTooltip(
-        EffectText(u"Connect the outputs of other Meta Devices to these inputs, then mix them together "
+        ExpandProductPlaceholders(u"Connect the outputs of other Meta Devices to these inputs, then mix them together "
                    u"using the Weight controls."));
     MetaMixerAppend(*row, slider.Get());
     mInputSliders[size_t(i)] = slider.Get();
@@ -186,12 +187,12 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     const TPtr<TView> text = new TView();
     text->SetSize(kMetaMixerWeightTextWidth, kMetaMixerRowHeight);
     text->AddTextView({0, 0}, {kMetaMixerWeightTextWidth, kMetaMixerRowHeight},
-                      EffectText(kMetaMixerWeightNames[i]), 1, 1, 0);
+                      ExpandProductPlaceholders(kMetaMixerWeightNames[i]), 1, 1, 0);
     const TPtr<TFilterDeviceValueBox> box = new TFilterDeviceValueBox(&weight);
     box->SetSize(kMetaMixerWeightBoxWidth, kMetaMixerRowHeight);
     mWeightBoxes[size_t(i)] = box.Get();
     const TPtr<TViewPair> pair = new TViewPair(text.Get(), box.Get(), 0);
-    pair->SetTooltip(EffectText(pairTooltips[i]));
+    pair->SetTooltip(ExpandProductPlaceholders(pairTooltips[i]));
     MetaMixerAppend(*row, pair.Get());
 
     const TPtr<TColumnRack> indicatorColumn = new TColumnRack();
@@ -223,7 +224,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     const TPointT<int> at = box.AbsolutePosition();
     mRangeCaptions[size_t(index)] =
         ContentView()->AddTextView({x - origin.mX, at.mY - origin.mY - kMetaMixerCaptionHeight},
-                                   {box.Width(), kMetaMixerCaptionHeight}, EffectText(text), 1, 1, 0);
+                                   {box.Width(), kMetaMixerCaptionHeight}, ExpandProductPlaceholders(text), 1, 1, 0);
   };
   const TView& minimum = *creator.MinValueBox();
   const TView& maximum = *creator.MaxValueBox();

@@ -1,8 +1,10 @@
 #include "views/devices/meta/MidiCCDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -31,8 +33,6 @@ TPtr<TRowRack> NewMidiCCPlainRow() {
   return row;
 }
 
-void MidiCCAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 }  // namespace
 
 // ---- TMidiCCDeviceChartView
@@ -42,9 +42,9 @@ TMidiCCDeviceChartView::TMidiCCDeviceChartView(TMidiCCDevice* device, int contro
   const auto at = static_cast<std::size_t>(controller);
   mNameField = NewControllerNameField(device->mControllerNames[at], [device] { device->UpdateParameterNames(); });
   mNumberBox = NewControllerNumberBox(device->mControllerNumbers[at]);
-  const TPtr<TViewPair> number = new TViewPair(EffectText(u"CC No."), mNumberBox.Get(), kNumberLabelWidth);
+  const TPtr<TViewPair> number = new TViewPair(ExpandProductPlaceholders(u"CC No."), mNumberBox.Get(), kNumberLabelWidth);
   const TPtr<TViewPair> pair = new TViewPair(mNameField.Get(), number.Get(), 0);
-  MidiCCAppend(*this, pair.Get());
+  AppendChildView(*this, pair.Get());
   SetSize(pair->Width(), pair->Height());
   TObservableBaseType<int>& watched = device->mControllerNumbers[at];
   if (!watched.HasNotifier(this, &TMidiCCDeviceChartView::OnNumberChanged)) {
@@ -74,16 +74,16 @@ TMidiCCDeviceView::TMidiCCDeviceView(TMidiCCDevice* device) : TFilterDeviceView(
     row.mNumberBox->SetSize(kMidiCCInstrumentBoxWidth, kControllerRowHeight);
     mInstrumentRow = row.mRow;
     mInstrumentNameView = row.mNameView;
-    MidiCCAppend(*mColumnRack, mInstrumentRow.Get());
+    AppendChildView(*mColumnRack, mInstrumentRow.Get());
   }
   for (int controller = 0; controller < kControllerCount; ++controller) {
     const auto at = static_cast<std::size_t>(controller);
     mRows[at] = NewMidiCCPlainRow();
     mCharts[at] = new TMidiCCDeviceChartView(device, controller);
-    MidiCCAppend(*mRows[at], mCharts[at].Get());
+    AppendChildView(*mRows[at], mCharts[at].Get());
     mSliders[at] = NewControllerValueSlider(*device, controller);
-    MidiCCAppend(*mRows[at], mSliders[at].Get());
-    MidiCCAppend(*mColumnRack, mRows[at].Get());
+    AppendChildView(*mRows[at], mSliders[at].Get());
+    AppendChildView(*mColumnRack, mRows[at].Get());
   }
   BuildFrame(mColumnRack->Width());
   mColumnRack->SetPosition(0, kMidiCCRackY);

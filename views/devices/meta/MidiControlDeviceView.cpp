@@ -1,10 +1,12 @@
 #include "views/devices/meta/MidiControlDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/SentinelValueConverter.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -83,10 +85,8 @@ TString MidiControlTypeLabel(TMidiControlDevice::TControllerType type, bool on) 
   if (!name) {
     return TString();
   }
-  return on ? EffectText(name) : EffectText(u"(") + EffectText(name) + EffectText(u")");
+  return on ? ExpandProductPlaceholders(name) : ExpandProductPlaceholders(u"(") + ExpandProductPlaceholders(name) + ExpandProductPlaceholders(u")");
 }
-
-void MidiControlAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ TPtr<TTextField> NewControllerNameField(TObservableBaseType<TString>& name, std:
 TPtr<TFilterDeviceSlider> NewControllerValueSlider(TFilterDevice& device, int controller) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(device.ParameterAt(controller + 1), 0);
   slider->SetFixedLabel(true);
-  slider->SetLabelText(EffectText(u"CC Value"));
+  slider->SetLabelText(ExpandProductPlaceholders(u"CC Value"));
   slider->UpdateLabelTooltip();
   slider->SetLabelWidth(0);
   slider->Label()->SetVisible(false);
@@ -130,10 +130,10 @@ TPtr<TFilterDeviceSlider> NewControllerValueSlider(TFilterDevice& device, int co
 TString ControllerInstrumentName(const TFilterDevice& device, int index) {
   const TKorvaneInstrument* instrument = SongInstrumentAt(device, index);
   if (!instrument) {
-    return EffectText(u"None");
+    return ExpandProductPlaceholders(u"None");
   }
   const TString name = instrument->GetDisplayName();
-  return name.IsEmpty() ? EffectText(u"Untitled") : name;
+  return name.IsEmpty() ? ExpandProductPlaceholders(u"Untitled") : name;
 }
 
 // ---- TMidiControlDeviceChartView
@@ -145,31 +145,31 @@ TMidiControlDeviceChartView::TMidiControlDeviceChartView(TMidiControlDevice* dev
   mNameLabel->SetSize(kControllerNameFieldWidth, kControllerRowHeight);
   mNameField = NewControllerNameField(device->mControllerNames[at], [device] { device->UpdateParameterNames(); });
   mNameField->SetPosition(0, 0);
-  MidiControlAppend(*mNameLabel, mNameField.Get());
+  AppendChildView(*mNameLabel, mNameField.Get());
 
   mNumberBox = NewControllerNumberBox(device->mControllerNumbers[at]);
-  mNumberBox->SetTooltip(EffectText(u"Select the controller number that should be used."));
+  mNumberBox->SetTooltip(ExpandProductPlaceholders(u"Select the controller number that should be used."));
 
   mEnabledValue = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TMidiControlDeviceChartView::IsControllerOn),
                                             TDelegate<void(int)>(this, &TMidiControlDeviceChartView::SetControllerOn));
   mEnableSwitch = new TSwitchButton<int>(mEnabledValue, kMidiControlSwitchStyle);
-  mEnableSwitch->SetTooltip(EffectText(u"Enable or disable the control."));
+  mEnableSwitch->SetTooltip(ExpandProductPlaceholders(u"Enable or disable the control."));
   mEnableSwitch->SetSize(mNumberBox->Width(), mNumberBox->Height());
 
   const TPtr<TView> numberArea = new TView();
   numberArea->SetSize(mNumberBox->Width(), mNumberBox->Height());
   mNumberBox->SetPosition(0, 0);
   mEnableSwitch->SetPosition(0, 0);
-  MidiControlAppend(*numberArea, mNumberBox.Get());
-  MidiControlAppend(*numberArea, mEnableSwitch.Get());
+  AppendChildView(*numberArea, mNumberBox.Get());
+  AppendChildView(*numberArea, mEnableSwitch.Get());
   const TPtr<TViewPair> pair = new TViewPair(mNameLabel.Get(), numberArea.Get(), 0);
-  MidiControlAppend(*this, pair.Get());
+  AppendChildView(*this, pair.Get());
 
   mTypeChooser = new TPopUpMenu(&device->mControllerTypes[at]);
   mTypeChooser->SetSize(kTypeChooserWidth, kControllerRowHeight);
   mTypeChooser->SetPosition(pair->Width(), 0);
-  mTypeChooser->SetTooltip(EffectText(kMidiControlTypeTooltip));
-  MidiControlAppend(*this, mTypeChooser.Get());
+  mTypeChooser->SetTooltip(ExpandProductPlaceholders(kMidiControlTypeTooltip));
+  AppendChildView(*this, mTypeChooser.Get());
   SetSize(pair->Width() + mTypeChooser->Width(), kControllerRowHeight);
 
   // The attach runs the row update once.
@@ -231,7 +231,7 @@ TMidiControlDeviceView::TMidiControlDeviceView(TMidiControlDevice* device) : TFi
     mInstrumentRow = row.mRow;
     mInstrumentBox = row.mNumberBox;
     mInstrumentNameView = row.mNameView;
-    MidiControlAppend(*mColumnRack, mInstrumentRow.Get());
+    AppendChildView(*mColumnRack, mInstrumentRow.Get());
   }
   for (int controller = 0; controller < kControllerCount; ++controller) {
     const auto at = static_cast<std::size_t>(controller);
@@ -239,10 +239,10 @@ TMidiControlDeviceView::TMidiControlDeviceView(TMidiControlDevice* device) : TFi
     mRows[at]->SetUniformMargin(0);
     mRows[at]->SetSpacing(0, 0);
     mCharts[at] = new TMidiControlDeviceChartView(device, controller);
-    MidiControlAppend(*mRows[at], mCharts[at].Get());
+    AppendChildView(*mRows[at], mCharts[at].Get());
     mSliders[at] = NewControllerValueSlider(*device, controller);
-    MidiControlAppend(*mRows[at], mSliders[at].Get());
-    MidiControlAppend(*mColumnRack, mRows[at].Get());
+    AppendChildView(*mRows[at], mSliders[at].Get());
+    AppendChildView(*mColumnRack, mRows[at].Get());
   }
   mColumnRack->SetPosition(0, kMidiControlRackY);
   AddToContent(mColumnRack.Get());

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -91,7 +92,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   AppendParameterBlock(*envelope, device->Sensitivity());
   AppendSpacer(*envelope, 6, 8);
   const TPtr<TPopUpMenu> scaling = NewScalingChooser(link, 48, u"Configure the input scaling.");
-  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(EffectText(u"Scaling"), scaling.Get(), 46)).Get());
+  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"), scaling.Get(), 46)).Get());
   AppendInto(*parameters, envelope.Get());
 
   const TPtr<TColumnRack> filters = NewOverlappingColumn();
@@ -101,7 +102,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   if (TBitmap* prehear = LoadFollowerIcon(u"Icons/Prehear.bmp")) {
     mListenSwitch->SetButtonBitmaps(prehear, prehear, true);
   }
-  mListenSwitch->SetTooltip(EffectText(u"Enable this option to only listen to the filtered input."));
+  mListenSwitch->SetTooltip(ExpandProductPlaceholders(u"Enable this option to only listen to the filtered input."));
   mListenSwitch->SetSize(kRowHeight, kRowHeight);
   AppendInto(*top, mListenSwitch.Get());
   AppendInto(*filters, top.Get());
@@ -112,14 +113,14 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   const char16_t* modeTips[] = {u"Only use the left channel as input.", u"Only use the right channel as input.",
                                 u"Use the left and right channels as input."};
   for (int i = 0; i < mInputModeField->ButtonCount() && i < 3; ++i) {
-    mInputModeField->SetButtonToolTip(i, EffectText(modeTips[i]));
+    mInputModeField->SetButtonToolTip(i, ExpandProductPlaceholders(modeTips[i]));
   }
   mInputModeField->SetSize(kWideWidth, 16);
   AppendInto(*filters, mInputModeField.Get());
   AppendSpacer(*filters, 4, 6);
   const TPtr<TView> caption = new TView();
   caption->SetSize(kWideWidth, 14);
-  caption->AddTextView({0, 0}, {kWideWidth, 14}, EffectText(u"Lookahead"), 1, 0);
+  caption->AddTextView({0, 0}, {kWideWidth, 14}, ExpandProductPlaceholders(u"Lookahead"), 1, 0);
   AppendInto(*filters, caption.Get());
   AppendSpacer(*filters, 1, 6);
   mLookaheadBox = new TValueBox<float>(&device->mLookAhead, TRange<float>(0.0f, kMaximumLookahead));
@@ -129,7 +130,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   mLookaheadBox->SetValueConverter(milliseconds.Get());
   mLookaheadBox->SetSize(kWideWidth, kRowHeight);
   mLookaheadBox->SetTooltip(
-      EffectText(u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce "
+      ExpandProductPlaceholders(u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce "
                  u"latency and PDC must be "
                  u"enabled."));
   AppendInto(*filters, mLookaheadBox.Get());

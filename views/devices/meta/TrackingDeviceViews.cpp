@@ -48,7 +48,7 @@ void AppendInputRow(TOwner& owner, TColumnRack& main, TObservableBaseType<int>& 
   box = new TValueBox<int>(&source, TRange<int>(-1, kHighestSource), kHexadecimalStyle);
   const TPtr<TValueConverter<int>> converter =
       new TSpecialValueValueConverter<int>(TRange<int>(-1, kHighestSource), TString(), TString(), -1,
-                                           EffectText(u"Any"), TString(u"%02X"), TString(u"%X"));
+                                           ExpandProductPlaceholders(u"Any"), TString(u"%02X"), TString(u"%X"));
   box->SetValueConverter(converter.Get());
   box->SetSize(kBoxWidth, kBoxHeight);
   AppendTo(*row, box.Get());
@@ -56,7 +56,7 @@ void AppendInputRow(TOwner& owner, TColumnRack& main, TObservableBaseType<int>& 
   name = new TTextView(text, 1, 0);
   name->SetSize(TKeyTrackingDeviceView::kSourceNameWidth, kBoxHeight);
   AppendTo(*row, name.Get());
-  const TPtr<TViewPair> input = new TViewPair(EffectText(u"Input"), row.Get(), kLabelWidth);
+  const TPtr<TViewPair> input = new TViewPair(ExpandProductPlaceholders(u"Input"), row.Get(), kLabelWidth);
   AppendTo(main, input.Get());
 }
 
@@ -122,7 +122,7 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device) : TMe
   AppendCaption(*range, u"Range", true);
   mModeChooser = new TPopUpMenu(&device->mKeyTrackingMode);
   mModeChooser->SetSize(kBoxWidth, kBoxHeight);
-  mModeChooser->SetTooltip(EffectText(
+  mModeChooser->SetTooltip(ExpandProductPlaceholders(
       u"Specify how the input keys are used:\n'Clamp': notes outside the range will be clipped.\n'Soft': "
       u"notes "
       u"outside the range will be ignored.\n'Octave': only played notes, ignoring the octave, are used."));
@@ -189,10 +189,10 @@ TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device) : TMetaDeviceV
   AppendTo(*range, NewScalingChooser(link, kScalingChooserWidth, kInputScalingTooltip).Get());
   AppendCaption(*range, u"Range", false);
   mRangeMinBox = new TValueBox<int>(&device->mVelocityMin, TRange<int>(0, kHighestVelocity), kHexadecimalStyle);
-  mRangeMinBox->SetTooltip(EffectText(u"Configure the input range minimum."));
+  mRangeMinBox->SetTooltip(ExpandProductPlaceholders(u"Configure the input range minimum."));
   AppendTo(*range, mRangeMinBox.Get());
   mRangeMaxBox = new TValueBox<int>(&device->mVelocityMax, TRange<int>(0, kHighestVelocity), kHexadecimalStyle);
-  mRangeMaxBox->SetTooltip(EffectText(u"Configure the input range maximum."));
+  mRangeMaxBox->SetTooltip(ExpandProductPlaceholders(u"Configure the input range maximum."));
   AppendTo(*range, mRangeMaxBox.Get());
   CompleteSidePanel(*this, *side, *range);
   PlaceMetaPanels(*this, *main, *side);

@@ -1,7 +1,9 @@
 #include "views/devices/meta/VivuzDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/MetaDeviceLink.h"
@@ -29,12 +31,10 @@ constexpr int kVivuzArrowsAboveBottom = 24;
 constexpr int kVivuzBodyFont = 1;
 constexpr int kVivuzRightAligned = 1;
 
-void VivuzAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 void AppendVivuzCaption(TRackView& row, const char16_t* text, int width) {
-  const TPtr<TTextView> caption = new TTextView(EffectText(text), kVivuzBodyFont, kVivuzRightAligned, 0);
+  const TPtr<TTextView> caption = new TTextView(ExpandProductPlaceholders(text), kVivuzBodyFont, kVivuzRightAligned, 0);
   caption->SetSize(width, kVivuzCaptionHeight);
-  VivuzAppend(row, caption.Get());
+  AppendChildView(row, caption.Get());
 }
 
 }  // namespace
@@ -48,17 +48,17 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
   mInputSlider->SetLabelWidth(kVivuzInputLabelWidth);
   mInputSlider->UpdateLabelTooltip();
   mInputSlider->Layout();
-  VivuzAppend(*mInputRow, mInputSlider.Get());
+  AppendChildView(*mInputRow, mInputSlider.Get());
   AppendSpacer(*mInputRow, kVivuzSpacerWidth, kVivuzSpacerHeight);
   AppendVivuzCaption(*mInputRow, u"Min", kVivuzRangeCaptionWidth);
   AppendVivuzCaption(*mInputRow, u"Max", kVivuzRangeCaptionWidth);
   AppendVivuzCaption(*mInputRow, u"Scaling", kVivuzScalingCaptionWidth);
-  VivuzAppend(*mMainColumn, mInputRow.Get());
+  AppendChildView(*mMainColumn, mInputRow.Get());
 
   const auto& creators = LinkViewCreators();
   for (int i = 0; i < kRowCount && i < static_cast<int>(creators.size()); ++i) {
     mRows[static_cast<size_t>(i)] = creators[static_cast<size_t>(i)]->CreateCompactDestinationRow();
-    VivuzAppend(*mMainColumn, mRows[static_cast<size_t>(i)].Get());
+    AppendChildView(*mMainColumn, mRows[static_cast<size_t>(i)].Get());
   }
   const int width = mMainColumn->Width();
   BuildFrame(width, width - kHeaderWidthReserve);

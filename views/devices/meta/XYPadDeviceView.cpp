@@ -1,9 +1,11 @@
 #include "views/devices/meta/XYPadDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/racks/Racks.h"
@@ -48,8 +50,6 @@ constexpr int kXYPadCollapsedPadRowY = 26;
 constexpr int kXYPadMeterWidth = 8;
 constexpr int kXYPadColourModeBody = 1;
 
-void XYPadAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 TPtr<TValueBox<float>> NewXYPadSnapBox(TObservableBaseType<float>& value, const char16_t* tooltip) {
   const TRange<float> range(0.0f, 1.0f);
   TPtr<TValueBox<float>> box = new TValueBox<float>(&value, range);
@@ -59,7 +59,7 @@ TPtr<TValueBox<float>> NewXYPadSnapBox(TObservableBaseType<float>& value, const 
   const TPtr<TValueConverter<float>> converter =
       new TValueConverter<float>(range, TString(), TString(), TString(u"%.3f"), TString(u"%g"));
   box->SetValueConverter(converter.Get());
-  box->SetTooltip(EffectText(tooltip));
+  box->SetTooltip(ExpandProductPlaceholders(tooltip));
   return box;
 }
 
@@ -74,11 +74,11 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   const TPtr<TColumnRack> setup = NewMetaPlainColumn(0, 0);
   mAxisSwitch = new TSwitchButton<bool>(&device->XAxisSetupShown(), kXYPadAxisSwitchStyle);
   mAxisSwitch->SetSize(kXYPadAxisSwitchWidth, kXYPadAxisSwitchHeight);
-  mAxisSwitch->SetOnText(EffectText(u"X-Axis Setup"));
-  mAxisSwitch->SetOffText(EffectText(u"Y-Axis Setup"));
+  mAxisSwitch->SetOnText(ExpandProductPlaceholders(u"X-Axis Setup"));
+  mAxisSwitch->SetOffText(ExpandProductPlaceholders(u"Y-Axis Setup"));
   const TPtr<TTextView> axisLabel = new TTextView(TString(), kXYPadColourModeBody, 0, 0);
   axisLabel->SetSize(kXYPadAxisLabelWidth, mAxisSwitch->Height());
-  XYPadAppend(*setup, TPtr<TViewPair>(new TViewPair(axisLabel.Get(), mAxisSwitch.Get(), 0)).Get());
+  AppendChildView(*setup, TPtr<TViewPair>(new TViewPair(axisLabel.Get(), mAxisSwitch.Get(), 0)).Get());
   const TPtr<TRowRack> destinations = new TRowRack();
   destinations->SetUniformMargin(0);
   destinations->SetSpacing(0, 0);
@@ -86,10 +86,10 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   mYSetupView = yCreator.CreateDestinationPanel().Get();
   mXSetupView->SetPosition(0, 0);
   mYSetupView->SetPosition(0, 0);
-  XYPadAppend(*destinations, mXSetupView.Get());
-  XYPadAppend(*destinations, mYSetupView.Get());
-  XYPadAppend(*setup, destinations.Get());
-  XYPadAppend(*mSetupColumn, setup.Get());
+  AppendChildView(*destinations, mXSetupView.Get());
+  AppendChildView(*destinations, mYSetupView.Get());
+  AppendChildView(*setup, destinations.Get());
+  AppendChildView(*mSetupColumn, setup.Get());
 
   // The pad with its level bars.
   mPadRow = new TRowRack();
@@ -101,19 +101,19 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   mPad->mRestYSource = &device->mResetSnapBackValueY;
   device->mResetSnapBackValueX.AddNotifier(this, &TXYPadDeviceView::OnSnapBackValueChanged);
   device->mResetSnapBackValueY.AddNotifier(this, &TXYPadDeviceView::OnSnapBackValueChanged);
-  XYPadAppend(*mPadRow, mPad.Get());
+  AppendChildView(*mPadRow, mPad.Get());
   mXLevelBar = xCreator.CreateInputMeter();
   mYLevelBar = yCreator.CreateInputMeter();
-  XYPadAppend(*mPadRow, mXLevelBar.Get());
-  XYPadAppend(*mPadRow, mYLevelBar.Get());
+  AppendChildView(*mPadRow, mXLevelBar.Get());
+  AppendChildView(*mPadRow, mYLevelBar.Get());
 
   // Auto Reset and the snap-back values.
   const TPtr<TSwitchButton<bool>> autoReset = new TSwitchButton<bool>(&device->mResetOnRelease, kXYPadAutoResetSwitchStyle);
   autoReset->SetSize(kXYPadSwitchSize, kXYPadSwitchSize);
   mAutoResetPair =
-      new TSwitchButtonViewPair<bool>(EffectText(u"Auto Reset"), autoReset.Get(), kXYPadAutoResetLabelWidth);
+      new TSwitchButtonViewPair<bool>(ExpandProductPlaceholders(u"Auto Reset"), autoReset.Get(), kXYPadAutoResetLabelWidth);
   mAutoResetPair->SetTooltip(
-      EffectText(u"When enabled, the pad acts like a joystick: snaps back to center every time you release "
+      ExpandProductPlaceholders(u"When enabled, the pad acts like a joystick: snaps back to center every time you release "
                  u"the mouse button."));
   mSnapXBox = NewXYPadSnapBox(device->mResetSnapBackValueX,
                               u"When Auto Reset is enabled, this is the default snap back value for the X axis.");

@@ -1,6 +1,7 @@
 #include "views/devices/modulation/Chorus2DeviceView.h"
 
 #include "base/core/WeakPtr.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
@@ -80,7 +81,7 @@ TChorus2DeviceView::TChorus2DeviceView(TSweptFilterDevice* device, const std::ve
   mFilterTypeIndex = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TChorus2DeviceView::FilterTypeIndex),
                                                TDelegate<void(int)>(this, &TChorus2DeviceView::ChooseFilterType));
   mFilterTypeMenu = new TFilterBankPopUpMenu(mFilterTypeIndex);
-  mFilterTypeMenu->SetFirstItemText(EffectText(u"No Filter"));
+  mFilterTypeMenu->SetFirstItemText(ExpandProductPlaceholders(u"No Filter"));
   mFilterTypeMenu->SetSize(kChorus2MenuWidth, kChorus2MenuHeight);
   mFilterTypeMenu->mSelectionAction = [filterType](int button) { NotifyParameterEditHook({filterType}, button != 0); };
   mFilterTypeMenu->SetMappingFrame(new TMidiMappingFrame(filterType));

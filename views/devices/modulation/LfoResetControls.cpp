@@ -1,5 +1,6 @@
 #include "views/devices/modulation/LfoResetControls.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -31,8 +32,8 @@ void TriggerLfoReset(TNonContinuesDeviceParameter& reset, bool rightClick) {
 
 TPtr<TButton> NewLfoResetButton(TNonContinuesDeviceParameter& reset, int width) {
   TPtr<TButton> button = new TButton();
-  button->SetText(EffectText(u"Reset"));
-  button->SetTooltip(EffectText(u"Reset LFO phase."));
+  button->SetText(ExpandProductPlaceholders(u"Reset"));
+  button->SetTooltip(ExpandProductPlaceholders(u"Reset LFO phase."));
   button->SetSize(width, kLfoResetButtonHeight);
   button->SetMappingFrame(new TMidiMappingFrame(&reset));
   TNonContinuesDeviceParameter* trigger = &reset;

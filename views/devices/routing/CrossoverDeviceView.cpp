@@ -27,8 +27,6 @@ constexpr int kCrossoverViewCheckStyle = 5;
 constexpr int kCrossoverViewIconMargin = 2;
 constexpr int kCrossoverViewTypeLabelWidth = 40;
 
-TString CrossoverViewText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 void AppendCrossoverViewChild(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TObservableBaseType<TString>& CrossoverViewStatus(const TMultiSendDeviceOutput& output) {
@@ -68,7 +66,7 @@ TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDe
     TPtr<TSwitchButton<bool>>& mute = mMuteSwitches[size_t(band)];
     mute = new TSwitchButton<bool>(&output.mMuteSource, kCrossoverViewCheckStyle);
     mute->SetButtonBitmaps(nullptr, nullptr, false);
-    mute->SetTexts(CrossoverViewText(u"Mute"), CrossoverViewText(u"Keep"));
+    mute->SetTexts(ExpandProductPlaceholders(u"Mute"), ExpandProductPlaceholders(u"Keep"));
     mute->SetSize(kMuteSwitchWidth, kRowHeight);
     AppendCrossoverViewChild(*row, mute.Get());
 
@@ -109,8 +107,9 @@ TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDe
   // 4. Type.
   mTypePopUp = new TPopUpMenu(&device->mCrossoverType);
   mTypePopUp->SetSize(kReceiverWidth, kRowHeight);
-  mTypePopUp->SetTooltip(CrossoverViewText(u"Choose the crossover filter type."));
-  const TPtr<TViewPair> typePair(new TViewPair(CrossoverViewText(u"Type"), mTypePopUp.Get(), kCrossoverViewTypeLabelWidth));
+  mTypePopUp->SetTooltip(ExpandProductPlaceholders(u"Choose the crossover filter type."));
+  const TPtr<TViewPair> typePair(
+      new TViewPair(ExpandProductPlaceholders(u"Type"), mTypePopUp.Get(), kCrossoverViewTypeLabelWidth));
   typePair->SetPosition(kOptionX, kTypeY);
   AddToContent(typePair.Get());
 

@@ -2,6 +2,7 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
@@ -68,13 +69,13 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
   const TPtr<TColumnRack> content = NewLineInContent();
 
   const TPtr<TRowRack> channelRow = NewLineInRow(0);
-  const TPtr<TTextView> channelLabel(new TTextView(EffectText(u"Channel"), 1, 0, 0));
+  const TPtr<TTextView> channelLabel(new TTextView(ExpandProductPlaceholders(u"Channel"), 1, 0, 0));
   channelLabel->SetSize(kLabelWidth, kLineInRowHeight);
   LineInAppend(*channelRow, channelLabel.Get());
   mChannelMenu = new TPopUpMenu(&device->mInputChannel);
   mChannelMenu->SetShowIncDecButtons(true);
   mChannelMenu->SetSize(kMenuWidth, kLineInRowHeight);
-  mChannelMenu->SetTooltip(EffectText(u"Specify the channel you want to route into $MProductString."));
+  mChannelMenu->SetTooltip(ExpandProductPlaceholders(u"Specify the channel you want to route into $MProductString."));
   LineInAppend(*channelRow, mChannelMenu.Get());
   channelRow->LayoutChildren();
   LineInAppend(*content, channelRow.Get());
@@ -103,18 +104,18 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
   mMeter->SetModeMenuEnabled(true);
   LineInAppend(*inputControls, mMeter.Get());
   inputControls->LayoutChildren();
-  const TPtr<TViewPair> inputRow(new TViewPair(EffectText(u"Input"), inputControls.Get(), kLabelWidth));
+  const TPtr<TViewPair> inputRow(new TViewPair(ExpandProductPlaceholders(u"Input"), inputControls.Get(), kLabelWidth));
   LineInAppend(*content, inputRow.Get());
 
   mLatencyMenu = new TPopUpMenu(&device->mInputLatencyMode);
   mLatencyMenu->SetShowIncDecButtons(true);
   mLatencyMenu->SetSize(kMenuWidth, kLineInRowHeight);
-  mLatencyMenu->SetTooltip(EffectText(
+  mLatencyMenu->SetTooltip(ExpandProductPlaceholders(
       u"Specify the signal's source, which is important for the latency handling:\n"
       u"'Live Recording': the signal comes from an external source like a guitar or recorded voice.\n"
       u"'MIDI Return': the signal comes from a $MProductString triggered (soft)synth that is routed back into "
       u"$MProductString."));
-  mLatencyRow = new TViewPair(EffectText(u"Latency"), mLatencyMenu.Get(), kLabelWidth);
+  mLatencyRow = new TViewPair(ExpandProductPlaceholders(u"Latency"), mLatencyMenu.Get(), kLabelWidth);
   LineInAppend(*content, mLatencyRow.Get());
 
   for (TFilterDeviceParameter* parameter : {&device->Panning(), &device->Volume()}) {
@@ -160,7 +161,7 @@ void TLineInDeviceView::UpdateChannelList() {
     }
   }
   // Both redraw only on a change; without entries the placeholder is the menu's one entry.
-  mChannelMenu->SetPlaceholderText(EffectText(placeholder));
+  mChannelMenu->SetPlaceholderText(ExpandProductPlaceholders(placeholder));
   mChannelMenu->SetItems(names);
 }
 
@@ -203,7 +204,7 @@ TRewireInDeviceView::TRewireInDeviceView(TRewireInDevice* device) : TFilterDevic
   LineInAppend(*content, NewEffectGap(kLineInRowHeight, kLineInRowHeight).Get());
   const TPtr<TRowRack> row = NewLineInRow(0);
   const TPtr<TTextView> message(
-      new TTextView(EffectText(u"ReWire is deprecated and no longer supported."), 1, kLineInCentred, 0));
+      new TTextView(ExpandProductPlaceholders(u"ReWire is deprecated and no longer supported."), 1, kLineInCentred, 0));
   message->SetSize(kMessageWidth, kLineInRowHeight);
   LineInAppend(*row, message.Get());
   row->LayoutChildren();

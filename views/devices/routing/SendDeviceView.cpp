@@ -43,8 +43,6 @@ constexpr int kSendReceiverSpacing = 4;
 constexpr float kSendWarningHoverBrightness = 1.25f;
 constexpr int kSendWarningSeverity = 1;
 
-TString SendText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 TColor SendThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
   const TSkinColors* theme = TSkinColors::Instance();
   return theme ? (theme->*member).Value() : TColor(255, 255, 255);
@@ -66,8 +64,9 @@ TBitmap* SendViewIcon(const char16_t* path) {
 TPtr<TView> NewSendPostVolumeOption(TMultiSendDevice& device, TPtr<TSwitchButton<bool>>& checkSwitch) {
   checkSwitch = new TSwitchButton<bool>(&device.mApplyPostVolume, kSendCheckSwitchStyle);
   checkSwitch->SetSize(kEffectToggleSize, kEffectToggleSize);
-  TPtr<TView> pair(new TSwitchButtonViewPair<bool>(checkSwitch.Get(), SendText(u"Apply post mixer volume & pan"), -1));
-  pair->SetTooltip(SendText(
+  TPtr<TView> pair(new TSwitchButtonViewPair<bool>(checkSwitch.Get(),
+                                                   ExpandProductPlaceholders(u"Apply post mixer volume & pan"), -1));
+  pair->SetTooltip(ExpandProductPlaceholders(
       u"When enabled, the mixer's post volume and pan amounts are affecting this send device's send amounts too."));
   return pair;
 }
@@ -90,7 +89,7 @@ std::vector<TString> SendReceiverNames(const TMultiSendDevice& device, bool spac
         name = TString(spacedSendNumbers ? u"S " : u"S") + IntToString(i + 1, TString(u"%.2d"));
       }
       if (ownPosition >= i) {
-        name = name + SendText(u" (N/A)");
+        name = name + ExpandProductPlaceholders(u" (N/A)");
       }
       names.push_back(name);
     }
@@ -103,10 +102,10 @@ std::vector<TString> SendReceiverNames(const TMultiSendDevice& device, bool spac
     for (int i = 0; i < generator->DeviceChains().Count(); ++i) {
       TString name = generator->DeviceChains().At(i)->mName.Value();
       if (name.IsEmpty()) {
-        name = SendText(u"FX Chain ") + IntToString(i + 1, TString(u"%.2d"));
+        name = ExpandProductPlaceholders(u"FX Chain ") + IntToString(i + 1, TString(u"%.2d"));
       }
       if (own >= i) {
-        name = name + SendText(u" (N/A)");
+        name = name + ExpandProductPlaceholders(u" (N/A)");
       }
       names.push_back(name);
     }
@@ -182,9 +181,9 @@ TSendDeviceView::TSendDeviceView(TSendDevice* device) : TFilterDeviceView(device
   // 1. Mode.
   mModeSwitch = new TSwitchButton<bool>(&output.mMuteSource, kSendModeSwitchStyle);
   mModeSwitch->SetButtonBitmaps(nullptr, nullptr, false);
-  mModeSwitch->SetTexts(SendText(u"Mute Source"), SendText(u"Keep Source"));
+  mModeSwitch->SetTexts(ExpandProductPlaceholders(u"Mute Source"), ExpandProductPlaceholders(u"Keep Source"));
   mModeSwitch->SetSize(kModeSwitchWidth, kRowHeight);
-  const TPtr<TView> modeRow(new TViewPair(SendText(u"Mode"), mModeSwitch.Get(), kLabelWidth));
+  const TPtr<TView> modeRow(new TViewPair(ExpandProductPlaceholders(u"Mode"), mModeSwitch.Get(), kLabelWidth));
   AppendSendChild(*mColumn, modeRow.Get());
 
   // 2. Post-mixer option, lined up with the labelled rows.
@@ -211,7 +210,7 @@ TSendDeviceView::TSendDeviceView(TSendDevice* device) : TFilterDeviceView(device
   iconWrapper->SetUniformMargin(2);
   AppendSendChild(*iconWrapper, mWarningIcon.Get());
   AppendSendChild(*receiverRack, iconWrapper.Get());
-  const TPtr<TView> receiverRow(new TViewPair(SendText(u"Receiver"), receiverRack.Get(), kLabelWidth));
+  const TPtr<TView> receiverRow(new TViewPair(ExpandProductPlaceholders(u"Receiver"), receiverRack.Get(), kLabelWidth));
   AppendSendChild(*mColumn, receiverRow.Get());
   mColumn->LayoutChildren();
 

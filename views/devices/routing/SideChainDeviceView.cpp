@@ -41,8 +41,6 @@ constexpr int kSideChainIconMargin = 2;
 constexpr int kSideChainStatusReserve = 64;
 constexpr int kSideChainSwitchStyle = 0;
 
-TString SideChainText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
 // A stepped parameter as an index: below 0 is none, else rounded with halves upwards.
 int SideChainIndex(const TFilterDeviceParameter& parameter) {
   const float value = parameter.mValue.Value();
@@ -98,9 +96,9 @@ TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDe
 
   // 1. Mode.
   mModeSwitch = new TSwitchButton<bool>(&device->mMuteSource, kSideChainSwitchStyle);
-  mModeSwitch->SetTexts(SideChainText(u"Mute Source"), SideChainText(u"Keep Source"));
+  mModeSwitch->SetTexts(ExpandProductPlaceholders(u"Mute Source"), ExpandProductPlaceholders(u"Keep Source"));
   mModeSwitch->SetSize(kModeSwitchWidth, kRowHeight);
-  const TPtr<TView> modeRow(new TViewPair(SideChainText(u"Mode"), mModeSwitch.Get(), kLabelWidth));
+  const TPtr<TView> modeRow(new TViewPair(ExpandProductPlaceholders(u"Mode"), mModeSwitch.Get(), kLabelWidth));
   AppendSideChainChild(*mColumn, modeRow.Get());
 
   // 2, 3. Amount and panning.
@@ -125,7 +123,7 @@ TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDe
   AppendSideChainChild(*choosers, trackIndicator.Get());
   AppendSideChainChild(*choosers, mDevicePopUp.Get());
   AppendSideChainChild(*choosers, effectIndicator.Get());
-  const TPtr<TView> receiverRow(new TViewPair(SideChainText(u"Receiver"), choosers.Get(), kLabelWidth));
+  const TPtr<TView> receiverRow(new TViewPair(ExpandProductPlaceholders(u"Receiver"), choosers.Get(), kLabelWidth));
   AppendSideChainChild(*mColumn, receiverRow.Get());
 
   // 5. Warning icon and status text.
@@ -193,8 +191,8 @@ TSideChainDeviceView::TOwnerKind TSideChainDeviceView::OwnerKind() const {
 
 void TSideChainDeviceView::RebuildReceiverItems() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries = {SideChainText(u"None")};
-  std::vector<TString> shortTexts = {SideChainText(u"N/A")};
+  std::vector<TString> entries = {ExpandProductPlaceholders(u"None")};
+  std::vector<TString> shortTexts = {ExpandProductPlaceholders(u"N/A")};
   const int own = mSideChain->GetOwnChainIndex();
   const TFilterDeviceContainer* chain = TFilterDevice::GetOwningDeviceContainer(mSideChain.Get());
   switch (OwnerKind()) {
@@ -209,13 +207,13 @@ void TSideChainDeviceView::RebuildReceiverItems() {
           ++sendNumber;
         }
         if (i <= own) {
-          entries.push_back(name + SideChainText(u" (N/A)"));
-          shortTexts.push_back(SideChainText(u"N/A"));
+          entries.push_back(name + ExpandProductPlaceholders(u" (N/A)"));
+          shortTexts.push_back(ExpandProductPlaceholders(u"N/A"));
           continue;
         }
         TString number;
         if (kind == TSequencerTrack::kTrackKindMaster) {
-          number = SideChainText(u"Mst");
+          number = ExpandProductPlaceholders(u"Mst");
         } else if (kind == TSequencerTrack::kTrackKindSend) {
           number = FormatInt(sendNumber, TString(u"S%01d"));
         } else {
@@ -231,8 +229,8 @@ void TSideChainDeviceView::RebuildReceiverItems() {
       for (int i = 0; i < generator->DeviceChains().Count(); ++i) {
         const TString& name = generator->DeviceChains().At(i)->mName.Value();
         if (i <= own) {
-          entries.push_back(name + SideChainText(u" (N/A)"));
-          shortTexts.push_back(SideChainText(u"N/A"));
+          entries.push_back(name + ExpandProductPlaceholders(u" (N/A)"));
+          shortTexts.push_back(ExpandProductPlaceholders(u"N/A"));
         } else {
           entries.push_back(name);
           shortTexts.push_back(FormatInt(i + 1, TString(u"%02ld")));
@@ -244,22 +242,22 @@ void TSideChainDeviceView::RebuildReceiverItems() {
       break;
   }
   mReceiverPopUp->SetItems(entries, shortTexts);
-  mReceiverPopUp->SetPlaceholderText(SideChainText(u"NA"));
+  mReceiverPopUp->SetPlaceholderText(ExpandProductPlaceholders(u"NA"));
 }
 
 void TSideChainDeviceView::RebuildDeviceItems() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries = {SideChainText(u"None")};
+  std::vector<TString> entries = {ExpandProductPlaceholders(u"None")};
   if (const TFilterDeviceContainer* target = IsInChain() ? mSideChain->GetTargetChain() : nullptr) {
     for (int i = 0; i < target->DeviceCount(); ++i) {
       TFilterDevice* device = target->GetDevice(i);
       const auto* effect = dynamic_cast<const TEffectDevice*>(device);
       const TString name = SideChainDeviceName(*device);
-      entries.push_back(effect && effect->HasSideChainInput() ? name : name + SideChainText(u" (N/A)"));
+      entries.push_back(effect && effect->HasSideChainInput() ? name : name + ExpandProductPlaceholders(u" (N/A)"));
     }
   }
   mDevicePopUp->SetItems(entries);
-  mDevicePopUp->SetPlaceholderText(SideChainText(u"None"));
+  mDevicePopUp->SetPlaceholderText(ExpandProductPlaceholders(u"None"));
 }
 
 // ---- values

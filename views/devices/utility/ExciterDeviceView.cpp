@@ -1,9 +1,11 @@
 #include "views/devices/utility/ExciterDeviceView.h"
 
 #include "base/core/Delegate.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -32,8 +34,6 @@ constexpr int kExciterCentredChildren = 4;
 constexpr int kExciterAlignEnds = 3;
 constexpr int kExciterContentTop = 26;
 
-void ExciterAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 // The parameter's 14 x 14 indicator, 2 pixels below the row's top.
 TPtr<TRowRack> NewExciterIndicatorRack(TFilterDeviceParameter* parameter) {
   TPtr<TRowRack> rack = new TRowRack();
@@ -41,7 +41,7 @@ TPtr<TRowRack> NewExciterIndicatorRack(TFilterDeviceParameter* parameter) {
   rack->SetSpacing(0, 0);
   const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
   indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
-  ExciterAppend(*rack, indicator.Get());
+  AppendChildView(*rack, indicator.Get());
   rack->LayoutChildren();
   return rack;
 }
@@ -51,14 +51,14 @@ TPtr<TView> CreateExciterParameterRow(const char16_t* label, TFilterDeviceParame
   row->SetMargins(0, 0, 0, 0);
   row->SetSpacing(0);
   row->SetVerticalAlignment(kExciterCentredChildren);
-  const TPtr<TTextView> name(new TTextView(EffectText(label), 1, 0, 0));
+  const TPtr<TTextView> name(new TTextView(ExpandProductPlaceholders(label), 1, 0, 0));
   name->SetSize(kExciterLabelWidth, kEffectRowHeight);
-  ExciterAppend(*row, name.Get());
+  AppendChildView(*row, name.Get());
   const TPtr<TFilterDeviceMiniSlider> slider(new TFilterDeviceMiniSlider(parameter));
-  ExciterAppend(*row, slider.Get());
+  AppendChildView(*row, slider.Get());
   const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
   indicator->SetSize(kEffectMiniSliderIndicatorSize, kEffectMiniSliderIndicatorSize);
-  ExciterAppend(*row, indicator.Get());
+  AppendChildView(*row, indicator.Get());
   const TPointT<int> size = row->ContentSize();
   row->SetSize(size.mX, size.mY);
   return row;
@@ -75,7 +75,7 @@ TPtr<TRowRack> NewExciterRow(std::initializer_list<TView*> children) {
   row->SetMargins(0, 0, 0, 0);
   row->SetSpacing(0, 0);
   for (TView* child : children) {
-    ExciterAppend(*row, child);
+    AppendChildView(*row, child);
   }
   row->LayoutChildren();
   return row;
@@ -97,33 +97,33 @@ TExciterDeviceView::TExciterDeviceView(TExciterDevice* device) : TFilterDeviceVi
 
   mGraph = new TExciterResponseView(device);
   mGraph->SetSize(kGraphWidth, kGraphHeight);
-  ExciterAppend(*content, mGraph.Get());
+  AppendChildView(*content, mGraph.Get());
 
   const TPtr<THorizontalAligner> frequencies(new THorizontalAligner(kExciterAlignEnds));
   frequencies->SetSize(kGraphWidth, kEffectRowHeight);
-  ExciterAppend(*frequencies, NewExciterFrequencyPair(&device->LowFrequency()).Get());
-  ExciterAppend(*frequencies, NewExciterFrequencyPair(&device->HighFrequency()).Get());
+  AppendChildView(*frequencies, NewExciterFrequencyPair(&device->LowFrequency()).Get());
+  AppendChildView(*frequencies, NewExciterFrequencyPair(&device->HighFrequency()).Get());
   frequencies->LayoutChildren();
-  ExciterAppend(*content, frequencies.Get());
+  AppendChildView(*content, frequencies.Get());
 
   mBandButton = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TExciterDeviceView::VisibleBandButton),
                                           TDelegate<void(int)>(this, &TExciterDeviceView::SetVisibleBandButton));
   mBandSwitch = new TSwitchButtonField<int>(mBandButton, kBands, true);
-  mBandSwitch->SetButtonText(0, EffectText(u"High"));
-  mBandSwitch->SetButtonText(1, EffectText(u"Mid"));
-  mBandSwitch->SetButtonText(2, EffectText(u"Low"));
+  mBandSwitch->SetButtonText(0, ExpandProductPlaceholders(u"High"));
+  mBandSwitch->SetButtonText(1, ExpandProductPlaceholders(u"Mid"));
+  mBandSwitch->SetButtonText(2, ExpandProductPlaceholders(u"Low"));
   mBandSwitch->SetSize(kExciterSwitchWidth, kGraphHeight);
-  ExciterAppend(*content, mBandSwitch.Get());
+  AppendChildView(*content, mBandSwitch.Get());
 
   const TPtr<TRowRack> pages(new TRowRack());
   pages->SetMargins(2, 2, 0, 0);
   pages->SetSpacing(kExciterPageGap, 0);
   for (int band = 0; band < kBands; ++band) {
     mPages[band] = BuildPage(*device, band);
-    ExciterAppend(*pages, mPages[band].Get());
+    AppendChildView(*pages, mPages[band].Get());
   }
   pages->LayoutChildren();
-  ExciterAppend(*content, pages.Get());
+  AppendChildView(*content, pages.Get());
 
   device->mVisibleBand.AddNotifier(this, &TExciterDeviceView::UpdateVisibleBandPage);
   device->ModeParameter(0).mValue.AddNotifier(this, &TExciterDeviceView::UpdateLowModeRows);
@@ -147,29 +147,29 @@ TPtr<TColumnRack> TExciterDeviceView::BuildPage(TExciterDevice& device, int band
   TPtr<TColumnRack> page = NewExciterColumn();
   TFilterDeviceParameter& mode = device.ModeParameter(band);
   mModeSwitches[band] = new TSwitchButtonField<float>(&mode.mValue, 2, false);
-  mModeSwitches[band]->SetButtonText(0, EffectText(u"Stereo"));
-  mModeSwitches[band]->SetButtonText(1, EffectText(u"Mid & Side"));
+  mModeSwitches[band]->SetButtonText(0, ExpandProductPlaceholders(u"Stereo"));
+  mModeSwitches[band]->SetButtonText(1, ExpandProductPlaceholders(u"Mid & Side"));
   mModeSwitches[band]->SetSize(kExciterModeSwitchWidth, kEffectRowHeight);
   mModeRows[band] = new TViewPair(mModeSwitches[band].Get(), NewExciterIndicatorRack(&mode).Get(), 0);
-  ExciterAppend(*page, mModeRows[band].Get());
+  AppendChildView(*page, mModeRows[band].Get());
 
   const TPtr<TColumnRack> stereo = NewExciterColumn();
-  ExciterAppend(*stereo, CreateExciterParameterRow(u"Sharpness", &device.SharpnessParameter(band, 0)).Get());
-  ExciterAppend(*stereo, CreateExciterParameterRow(u"Amount", &device.AmountParameter(band, 0)).Get());
+  AppendChildView(*stereo, CreateExciterParameterRow(u"Sharpness", &device.SharpnessParameter(band, 0)).Get());
+  AppendChildView(*stereo, CreateExciterParameterRow(u"Amount", &device.AmountParameter(band, 0)).Get());
   // As high as the mid/side page, so that the panel keeps its height when the mode changes.
-  ExciterAppend(*stereo, NewEffectGap(4, 36).Get());
+  AppendChildView(*stereo, NewEffectGap(4, 36).Get());
   stereo->LayoutChildren();
   mStereoRows[band] = NewExciterRow({stereo.Get()});
-  ExciterAppend(*page, mStereoRows[band].Get());
+  AppendChildView(*page, mStereoRows[band].Get());
 
   const TPtr<TColumnRack> midSide = NewExciterColumn();
-  ExciterAppend(*midSide, CreateExciterParameterRow(u"Mid Sharpness", &device.SharpnessParameter(band, 1)).Get());
-  ExciterAppend(*midSide, CreateExciterParameterRow(u"Mid Amount", &device.AmountParameter(band, 1)).Get());
-  ExciterAppend(*midSide, CreateExciterParameterRow(u"Side Sharpness", &device.SharpnessParameter(band, 2)).Get());
-  ExciterAppend(*midSide, CreateExciterParameterRow(u"Side Amount", &device.AmountParameter(band, 2)).Get());
+  AppendChildView(*midSide, CreateExciterParameterRow(u"Mid Sharpness", &device.SharpnessParameter(band, 1)).Get());
+  AppendChildView(*midSide, CreateExciterParameterRow(u"Mid Amount", &device.AmountParameter(band, 1)).Get());
+  AppendChildView(*midSide, CreateExciterParameterRow(u"Side Sharpness", &device.SharpnessParameter(band, 2)).Get());
+  AppendChildView(*midSide, CreateExciterParameterRow(u"Side Amount", &device.AmountParameter(band, 2)).Get());
   midSide->LayoutChildren();
   mMidSideRows[band] = NewExciterRow({midSide.Get()});
-  ExciterAppend(*page, mMidSideRows[band].Get());
+  AppendChildView(*page, mMidSideRows[band].Get());
   page->LayoutChildren();
   return page;
 }

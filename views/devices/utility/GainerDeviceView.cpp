@@ -1,5 +1,6 @@
 #include "views/devices/utility/GainerDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "document/ObservableValue.h"
@@ -16,7 +17,7 @@ constexpr TPointT<int> kGainerInvertSwitchSize{84, 18};
 // A polarity switch whose caption stays the same in both states.
 TPtr<TSwitchButton<bool>> NewGainerInvertSwitch(TObservableBaseType<bool>& value, const char16_t* caption) {
   TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kEffectToggleStyle);
-  const TString text = EffectText(caption);
+  const TString text = ExpandProductPlaceholders(caption);
   button->SetOnText(text);
   button->SetOffText(text);
   button->SetSize(kGainerInvertSwitchSize.mX, kGainerInvertSwitchSize.mY);
@@ -32,7 +33,7 @@ TGainerDeviceView::TGainerDeviceView(TGainerDevice* device) : TFilterDeviceView(
   mLeftInvertSwitch = NewGainerInvertSwitch(device->mLPhaseInvert, u"Left");
   mRightInvertSwitch = NewGainerInvertSwitch(device->mRPhaseInvert, u"Right");
   const TPtr<TView> switches(new TViewPair(mLeftInvertSwitch.Get(), mRightInvertSwitch.Get(), 0));
-  const TPtr<TView> inverse(new TViewPair(EffectText(u"Inverse"), switches.Get(), kEffectRowLabelWidth));
+  const TPtr<TView> inverse(new TViewPair(ExpandProductPlaceholders(u"Inverse"), switches.Get(), kEffectRowLabelWidth));
   FinishSliderColumnView(*this, *mMainColumn, {inverse.Get()});
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
+#include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
@@ -47,7 +48,7 @@ TNotePadDeviceView::TNotePadDeviceView(TNotePadDevice* device) : TFilterDeviceVi
 
   mTextField = new TNotePadTextField(device->mParagraphs);
   mTextField->SetFontRole(kFontRole);
-  const TString placeholder = EffectText(u"Insert comments here...");
+  const TString placeholder = ExpandProductPlaceholders(u"Insert comments here...");
   if (mTextField->PlaceholderText() != placeholder) {
     mTextField->SetPlaceholderText(placeholder);
     mTextField->Invalidate();

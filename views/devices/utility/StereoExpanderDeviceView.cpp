@@ -1,5 +1,6 @@
 #include "views/devices/utility/StereoExpanderDeviceView.h"
 
+#include "base/text/Placeholders.h"
 #include "base/values/Point.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -19,7 +20,7 @@ TStereoExpanderDeviceView::TStereoExpanderDeviceView(TStereoExpanderDevice* devi
   AppendSliderColumnGap(*mMainColumn);
   mMonoMixField = new TSwitchButtonField<int>(&device->mMonoMixMode);
   mMonoMixField->SetSize(kStereoExpanderMonoMixSize.mX, kStereoExpanderMonoMixSize.mY);
-  const TPtr<TView> monoMix(new TViewPair(EffectText(u"Mono Mix"), mMonoMixField.Get(), kEffectRowLabelWidth));
+  const TPtr<TView> monoMix(new TViewPair(ExpandProductPlaceholders(u"Mono Mix"), mMonoMixField.Get(), kEffectRowLabelWidth));
   FinishSliderColumnView(*this, *mMainColumn, {monoMix.Get()});
 }
 

@@ -15,6 +15,7 @@
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -60,11 +61,6 @@ public:
 TBitmap* SampleEffectsRowArrowBitmap(const char16_t* file) {
   TBitmapCache* cache = TBitmapCache::Instance();
   return cache ? cache->GetRecolorableBitmap<TSampleEffectsMixerDeviceChainView, 0>(TString(file)) : nullptr;
-}
-
-void SampleEffectsRowFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
 }
 
 TFilterDevice* SampleEffectsRowDraggedDevice(TDragContent* content) {
@@ -120,7 +116,7 @@ TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
 
   auto* assigned = new TLinkedViewValue<bool>(this, {this, &TSelf::IsAssigned}, {this, &TSelf::Assign});
   mChooser = new TSampleDeviceChainChooserView(assigned);
-  SampleEffectsRowFix(*mChooser, kChooserWidth, kRowHeight);
+  FixViewSize(*mChooser, kChooserWidth, kRowHeight);
   mChooser->SetEnableCondition([this] { return HasSelectedSample(); });
   mChooser->SetTooltip(ExpandProductPlaceholders(
       TString(u"Indicates to which FX chain the currently selected sample is assigned to. Click to change the "
@@ -134,7 +130,7 @@ TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
   } else {
     mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, nullptr, nullptr, selected);
   }
-  SampleEffectsRowFix(*mHeader, kHeaderWidth, kRowHeight);
+  FixViewSize(*mHeader, kHeaderWidth, kRowHeight);
   mLayout->InsertChild(mHeader.Get(), mLayout->ChildCount());
 
   if (chain) {
@@ -169,7 +165,7 @@ TSampleEffectsMixerDeviceChainView::~TSampleEffectsMixerDeviceChainView() {
 void TSampleEffectsMixerDeviceChainView::BuildChainControls() {
   using TSelf = TSampleEffectsMixerDeviceChainView;
   const TPtr<TView> gap(new TView());
-  SampleEffectsRowFix(*gap, 2, 2);
+  FixViewSize(*gap, 2, 2);
   mLayout->InsertChild(gap.Get(), mLayout->ChildCount());
 
   const auto arrow = [this](const char16_t* file, int style, int delta) {
@@ -177,7 +173,7 @@ void TSampleEffectsMixerDeviceChainView::BuildChainControls() {
     TBitmap* bitmap = SampleEffectsRowArrowBitmap(file);
     button->SetBitmaps(bitmap, bitmap, true);
     button->mStyle = style;
-    SampleEffectsRowFix(*button, kArrowWidth, kRowHeight);
+    FixViewSize(*button, kArrowWidth, kRowHeight);
     button->SetEnableCondition([this, delta] { return mRack && mRack->CanScrollHorizontally(delta); });
     button->mLeftClickAction = [this, delta] { ScrollStripBy(delta); };
     return button;
@@ -202,24 +198,24 @@ void TSampleEffectsMixerDeviceChainView::BuildChainControls() {
   mLayout->InsertChild(mRightArrow.Get(), mLayout->ChildCount());
 
   const TPtr<TView> gap2(new TView());
-  SampleEffectsRowFix(*gap2, 2, 2);
+  FixViewSize(*gap2, 2, 2);
   mLayout->InsertChild(gap2.Get(), mLayout->ChildCount());
 
   const TPtr<TDynamicRowLayoutView> meterRow(new TDynamicRowLayoutView());
   meterRow->SetMargins(4, 2, 2, 0);
   meterRow->SetBackgroundStyle(0);
   mMeter = new TMixerVolumeMeter(mChain.Get(), false);
-  SampleEffectsRowFix(*mMeter, 8, 16);
+  FixViewSize(*mMeter, 8, 16);
   meterRow->InsertChild(mMeter.Get(), 0);
   const TPointT<int> meterSize = meterRow->ContentSize();
-  SampleEffectsRowFix(*meterRow, meterSize.mX, meterSize.mY);
+  FixViewSize(*meterRow, meterSize.mX, meterSize.mY);
   mLayout->InsertChild(meterRow.Get(), mLayout->ChildCount());
 
   mRouting = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TSelf::ShownRouting}, {this, &TSelf::ChooseRouting}));
   mRouting->mSteppingEnabled = true;
   mRouting->SetShowIncDecButtons(true);
   mRouting->mSeparatorAfterFirst = RoutesToTracks();
-  SampleEffectsRowFix(*mRouting, kRoutingWidth, kRoutingHeight);
+  FixViewSize(*mRouting, kRoutingWidth, kRoutingHeight);
   mLayout->InsertChild(mRouting.Get(), mLayout->ChildCount());
 }
 

@@ -12,6 +12,7 @@
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -45,15 +46,11 @@ constexpr float kSampleEffectsMixerNoteBlend = 0.5f;
 constexpr float kSampleEffectsMixerActiveThreshold = 0.5f;
 constexpr const char16_t* kSampleEffectsMixerMenuName = u"Sample FX Mixer";
 
-TString SampleEffectsMixerText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void SampleEffectsMixerAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 TBackgroundView* SampleEffectsMixerCaption(const char16_t* text, TLengthPolicy* width) {
   auto* caption = new TBackgroundView(27);
   caption->mFontRole = 3;
   caption->mCaptionAlignment = 0;
-  caption->SetText(SampleEffectsMixerText(text));
+  caption->SetText(ExpandProductPlaceholders(text));
   caption->SetSize(kSampleEffectsMixerSendCaptionWidth, kSampleEffectsMixerCaptionHeight);
   caption->SetLengthPolicies(width, new TFixedLength(kSampleEffectsMixerCaptionHeight));
   return caption;
@@ -71,7 +68,7 @@ TButton* SampleEffectsMixerBitmapButton(const char16_t* fileName, const char16_t
           TBitmapCache::FindRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName))) {
     button->SetBitmaps(bitmap, bitmap, true);
   }
-  button->SetTooltip(SampleEffectsMixerText(tooltip));
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
   button->mStyle = style;
   button->SetSize(kSampleEffectsMixerButtonSize, kSampleEffectsMixerButtonSize);
   button->SetLengthPolicies(new TFixedLength(kSampleEffectsMixerButtonSize),
@@ -100,16 +97,16 @@ TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorv
   };
   mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
 
-  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(
-                                            u"Send to FX", new TFixedLength(kSampleEffectsMixerSendCaptionWidth)));
-  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(u"DSP Chain", new TDynamicLength(0, -1)));
-  SampleEffectsMixerAppend(*mHeaderRow, SampleEffectsMixerCaption(
-                                            u"Output", new TFixedLength(kSampleEffectsMixerOutputCaptionWidth)));
+  AppendChildView(*mHeaderRow,
+                  SampleEffectsMixerCaption(u"Send to FX", new TFixedLength(kSampleEffectsMixerSendCaptionWidth)));
+  AppendChildView(*mHeaderRow, SampleEffectsMixerCaption(u"DSP Chain", new TDynamicLength(0, -1)));
+  AppendChildView(*mHeaderRow,
+                  SampleEffectsMixerCaption(u"Output", new TFixedLength(kSampleEffectsMixerOutputCaptionWidth)));
   mHeaderRow->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSampleEffectsMixerCaptionHeight));
-  SampleEffectsMixerAppend(*mColumn, mHeaderRow.Get());
+  AppendChildView(*mColumn, mHeaderRow.Get());
 
   mSwitch->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
-  SampleEffectsMixerAppend(*mColumn, mSwitch.Get());
+  AppendChildView(*mColumn, mSwitch.Get());
 
   const TWeakPtr<TSampleEffectsMixerView> self(this);
   const auto onSelf = [self](void (TSampleEffectsMixerView::*operation)()) {
@@ -128,23 +125,23 @@ TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorv
   });
   mInsertButton = SampleEffectsMixerBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new FX chain.", 4);
   mInsertButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::InsertNewChain);
-  SampleEffectsMixerAppend(*mButtonRow, mDeleteButton.Get());
-  SampleEffectsMixerAppend(*mButtonRow, mInsertButton.Get());
+  AppendChildView(*mButtonRow, mDeleteButton.Get());
+  AppendChildView(*mButtonRow, mInsertButton.Get());
   mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX),
                                 new TFixedLength(kSampleEffectsMixerButtonSize));
-  SampleEffectsMixerAppend(*mColumn, mButtonRow.Get());
+  AppendChildView(*mColumn, mButtonRow.Get());
 
   const TPointT<int> content = mColumn->ContentSize();
   mColumn->SetSize(content.mX, content.mY);
-  SampleEffectsMixerAppend(*this, mColumn.Get());
+  AppendChildView(*this, mColumn.Get());
   SetSize(content.mX, content.mY);
 
   mCreateButton = new TButton();
-  mCreateButton->SetText(SampleEffectsMixerText(u"Create FX Chain"));
+  mCreateButton->SetText(ExpandProductPlaceholders(u"Create FX Chain"));
   mCreateButton->mStyle = 2;
   mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
   mCreateButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::CreateFirstChain);
-  SampleEffectsMixerAppend(*this, mCreateButton.Get());
+  AppendChildView(*this, mCreateButton.Get());
 
   if (mSong) {
     TDocumentList<TKorvaneInstrument>& instruments = mSong->Instruments();
@@ -277,17 +274,18 @@ void TSampleEffectsMixerView::Draw(TSurface& port) {
     return;
   }
   const TRectT<int> rect = AbsoluteRect();
-  DrawTextInRect(port, rect, SampleEffectsMixerText(u"No Sample FX chains present."), 2,
+  DrawTextInRect(port, rect, ExpandProductPlaceholders(u"No Sample FX chains present."), 2,
                  SampleDeviceChainSkinColour(&TSkinColors::mStrong_Body_Font), 0);
   if ((mSong->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
     return;
   }
   TColor colour = SampleDeviceChainSkinColour(&TSkinColors::mBody_Font);
   colour.Blend(SampleDeviceChainSkinColour(&TSkinColors::mBody_Back), kSampleEffectsMixerNoteBlend);
-  DrawTextInRect(port, {rect.mX, rect.mY + kSampleEffectsMixerNoteOffset, rect.mWidth, rect.mHeight},
-                 SampleEffectsMixerText(u"(NB: Instruments with DSP chains can, like plugins, only be played back in "
-                                        u"one track at any given time.)"),
-                 2, colour, 0);
+  DrawTextInRect(
+      port, {rect.mX, rect.mY + kSampleEffectsMixerNoteOffset, rect.mWidth, rect.mHeight},
+      ExpandProductPlaceholders(u"(NB: Instruments with DSP chains can, like plugins, only be played back in "
+                                u"one track at any given time.)"),
+      2, colour, 0);
 }
 
 // ---- selection
@@ -474,7 +472,7 @@ void TSampleEffectsMixerView::RenameSelectedDevice() {
   TString answer;
   // A cancelled dialog answers nothing and the name stays; an accepted empty text brings the
   // device's own name back.
-  if (!AskForText(SampleEffectsMixerText(u"Rename Device"), current, answer) || answer == current) {
+  if (!AskForText(ExpandProductPlaceholders(u"Rename Device"), current, answer) || answer == current) {
     return;
   }
   const TManeuverScope step(device->GetDocumentRoot());

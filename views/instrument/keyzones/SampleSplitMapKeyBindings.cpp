@@ -8,18 +8,6 @@
 
 namespace {
 
-constexpr int kControl = TKeyboardKey::kControlModifier;
-constexpr int kUp = 93;
-constexpr int kDown = 94;
-constexpr int kLeft = 95;
-constexpr int kRight = 96;
-constexpr int kDelete = 102;
-constexpr int kBack = 103;
-constexpr int kLetterA = 11;
-constexpr int kLetterD = 14;
-constexpr int kLetterE = 15;
-constexpr int kLetterL = 22;
-
 // The page an action runs on: none on key release.
 TSampleSplitMapView* ActingPage(uint32_t kind) {
   return kind != 0 ? nullptr : TSampleSplitMapView::Current();
@@ -62,18 +50,19 @@ void DeleteSelectedMappingsKeyAction(uint32_t kind, bool isRepeat) {
 }
 
 void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings) {
+  using namespace view_keys;
   const TString category(u"Sample Keyzones");
   const TViewKeyBinding table[] = {
       {u"Navigation", u"Select Previous by Note", &NeighbourAction<2>, kLeft, 0, true},
       {u"Navigation", u"Select Next by Note", &NeighbourAction<3>, kRight, 0, true},
       {u"Navigation", u"Select Previous by Velocity", &NeighbourAction<0>, kUp, 0, true},
       {u"Navigation", u"Select Next by Velocity", &NeighbourAction<1>, kDown, 0, true},
-      {u"Edit", u"Select All", &SelectAllMappingsKeyAction, kLetterA, kControl, false},
+      {u"Edit", u"Select All", &SelectAllMappingsKeyAction, Letter('A'), kControl, false},
       {u"Edit", u"Delete Selected", &DeleteSelectedMappingsKeyAction, kDelete, 0, false},
       {u"Edit", u"Delete Selected (2nd)", &DeleteSelectedMappingsKeyAction, kBack, 0, false},
-      {u"Generate", u"Drum Kit Map", &DrumKitMapKeyAction, kLetterD, kControl, false},
-      {u"Generate", u"Distributed Range Map", &DistributedRangeMapKeyAction, kLetterE, kControl, false},
-      {u"Generate", u"Layered Map", &LayeredMapKeyAction, kLetterL, kControl, false},
+      {u"Generate", u"Drum Kit Map", &DrumKitMapKeyAction, Letter('D'), kControl, false},
+      {u"Generate", u"Distributed Range Map", &DistributedRangeMapKeyAction, Letter('E'), kControl, false},
+      {u"Generate", u"Layered Map", &LayeredMapKeyAction, Letter('L'), kControl, false},
   };
   RegisterViewKeyBindings(bindings, category, typeid(TSampleSplitMapView), table);
 }

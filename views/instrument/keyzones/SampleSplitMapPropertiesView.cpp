@@ -9,6 +9,7 @@
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -32,15 +33,6 @@ constexpr int kSplitMapPropertiesNoteBoxWidth = 54;
 constexpr int kSplitMapPropertiesVelocityBoxWidth = 50;
 constexpr int kSplitMapPropertiesGap = 4;
 
-TString SplitMapPropertiesText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
-
-void SplitMapPropertiesAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void SplitMapPropertiesFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
-
 TDynamicRowLayoutView* SplitMapPropertiesFitted(TDynamicRowLayoutView* row) {
   const TPointT<int> size = row->ContentSize();
   row->SetLengthPolicies(new TFixedLength(size.mX), new TFixedLength(size.mY));
@@ -49,7 +41,7 @@ TDynamicRowLayoutView* SplitMapPropertiesFitted(TDynamicRowLayoutView* row) {
 
 TView* SplitMapPropertiesSpacer(int size) {
   auto* spacer = new TView();
-  SplitMapPropertiesFix(*spacer, size, size);
+  FixViewSize(*spacer, size, size);
   return spacer;
 }
 
@@ -58,12 +50,12 @@ TDynamicRowLayoutView* SplitMapPropertiesLabelledRow(const char16_t* label, std:
   auto* row = new TDynamicRowLayoutView();
   row->SetSpacing(kSplitMapPropertiesGap);
   if (label) {
-    auto* text = new TTextView(SplitMapPropertiesText(label), 1, 0, 0);
+    auto* text = new TTextView(ExpandProductPlaceholders(label), 1, 0, 0);
     text->SetLengthPolicies(new TFixedLength(text->Width()), new TFixedLength(kSplitMapPropertiesControlHeight));
-    SplitMapPropertiesAppend(*row, text);
+    AppendChildView(*row, text);
   }
   for (TView* control : controls) {
-    SplitMapPropertiesAppend(*row, control);
+    AppendChildView(*row, control);
   }
   return SplitMapPropertiesFitted(row);
 }
@@ -90,9 +82,9 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView
     box->SetValueConverter(new TNoteValueConverter<int>(TRange<int>(0, kHighestNote), kHighestNote + 1));
     box->SetEnableCondition([this] { return AreNumbersEditable(); });
     if (tooltip) {
-      box->SetTooltip(SplitMapPropertiesText(tooltip));
+      box->SetTooltip(ExpandProductPlaceholders(tooltip));
     }
-    SplitMapPropertiesFix(*box, kSplitMapPropertiesNoteBoxWidth, kSplitMapPropertiesControlHeight);
+    FixViewSize(*box, kSplitMapPropertiesNoteBoxWidth, kSplitMapPropertiesControlHeight);
     return box;
   };
   const auto velocityBox = [this](int (TSelf::*getter)(), void (TSelf::*setter)(int), const char16_t* tooltip) {
@@ -100,8 +92,8 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView
         new TValueBox<int>(new TLinkedViewValue<int>(this, {this, getter}, {this, setter}),
                            TRange<int>(0, kHighestVelocity), 0);
     box->SetEnableCondition([this] { return AreNumbersEditable(); });
-    box->SetTooltip(SplitMapPropertiesText(tooltip));
-    SplitMapPropertiesFix(*box, kSplitMapPropertiesVelocityBoxWidth, kSplitMapPropertiesControlHeight);
+    box->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*box, kSplitMapPropertiesVelocityBoxWidth, kSplitMapPropertiesControlHeight);
     return box;
   };
   const auto switchButton = [this](bool (TSelf::*getter)(), void (TSelf::*setter)(bool), int width,
@@ -109,8 +101,8 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView
     TPtr<TSwitchButton<bool>> button =
         new TSwitchButton<bool>(new TLinkedViewValue<bool>(this, {this, getter}, {this, setter}), 5);
     button->SetEnableCondition([this] { return HasActiveZone(); });
-    button->SetTooltip(SplitMapPropertiesText(tooltip));
-    SplitMapPropertiesFix(*button, width, kSplitMapPropertiesControlHeight);
+    button->SetTooltip(ExpandProductPlaceholders(tooltip));
+    FixViewSize(*button, width, kSplitMapPropertiesControlHeight);
     return button;
   };
 
@@ -135,35 +127,34 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView
   TPtr<TDynamicRowLayoutView> zones(new TDynamicRowLayoutView());
   TPtr<TDynamicRowLayoutView> baseNoteRow(SplitMapPropertiesLabelledRow(u"Base Note", {mpBaseNoteBox.Get()}));
   baseNoteRow->SetTooltip(
-      SplitMapPropertiesText(u"Note representing the original pitch of the selected zone's sample."));
-  SplitMapPropertiesAppend(*zones, baseNoteRow.Get());
-  SplitMapPropertiesAppend(*zones, SplitMapPropertiesSpacer(4));
-  SplitMapPropertiesAppend(*zones,
-                           SplitMapPropertiesLabelledRow(u"Note", {mpNoteLowBox.Get(), mpNoteHighBox.Get()}));
-  SplitMapPropertiesAppend(*zones, SplitMapPropertiesLabelledRow(nullptr, {mpKeyToPitchSwitch.Get()}));
-  SplitMapPropertiesAppend(*zones, SplitMapPropertiesSpacer(8));
-  SplitMapPropertiesAppend(
-      *zones, SplitMapPropertiesLabelledRow(u"Velocity", {mpVelocityLowBox.Get(), mpVelocityHighBox.Get()}));
-  SplitMapPropertiesAppend(*zones, SplitMapPropertiesLabelledRow(nullptr, {mpVelocityToVolumeSwitch.Get()}));
+      ExpandProductPlaceholders(u"Note representing the original pitch of the selected zone's sample."));
+  AppendChildView(*zones, baseNoteRow.Get());
+  AppendChildView(*zones, SplitMapPropertiesSpacer(4));
+  AppendChildView(*zones, SplitMapPropertiesLabelledRow(u"Note", {mpNoteLowBox.Get(), mpNoteHighBox.Get()}));
+  AppendChildView(*zones, SplitMapPropertiesLabelledRow(nullptr, {mpKeyToPitchSwitch.Get()}));
+  AppendChildView(*zones, SplitMapPropertiesSpacer(8));
+  AppendChildView(*zones,
+                  SplitMapPropertiesLabelledRow(u"Velocity", {mpVelocityLowBox.Get(), mpVelocityHighBox.Get()}));
+  AppendChildView(*zones, SplitMapPropertiesLabelledRow(nullptr, {mpVelocityToVolumeSwitch.Get()}));
   SplitMapPropertiesFitted(zones.Get());
-  SplitMapPropertiesAppend(*mpRow, zones.Get());
+  AppendChildView(*mpRow, zones.Get());
 
-  SplitMapPropertiesAppend(*mpRow, new TDynamicLayoutView::THorizontalSpring());
+  AppendChildView(*mpRow, new TDynamicLayoutView::THorizontalSpring());
 
   mpOverlapPopUp =
       new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TSelf::OverlapMode}, {this, &TSelf::SetOverlapMode}));
-  mpOverlapPopUp->SetItems({SplitMapPropertiesText(u"Play All"), SplitMapPropertiesText(u"Cycle"),
-                            SplitMapPropertiesText(u"Random")});
-  mpOverlapPopUp->SetTooltip(SplitMapPropertiesText(
+  mpOverlapPopUp->SetItems({ExpandProductPlaceholders(u"Play All"), ExpandProductPlaceholders(u"Cycle"),
+                            ExpandProductPlaceholders(u"Random")});
+  mpOverlapPopUp->SetTooltip(ExpandProductPlaceholders(
       u"Defines how overlapped zones are played back in the instrument:\n'Play All': Plays back all zones "
       u"simultaneously\n'Cycle': Plays back a single sample in sequential order\n'Random': Plays back a single "
       u"sample in random order (Round-Robin)"));
-  SplitMapPropertiesFix(*mpOverlapPopUp, 70, kSplitMapPropertiesControlHeight);
-  SplitMapPropertiesAppend(*mpRow, SplitMapPropertiesLabelledRow(u"Overlap", {mpOverlapPopUp.Get()}));
+  FixViewSize(*mpOverlapPopUp, 70, kSplitMapPropertiesControlHeight);
+  AppendChildView(*mpRow, SplitMapPropertiesLabelledRow(u"Overlap", {mpOverlapPopUp.Get()}));
 
   mpRow->SetHorizontalAlignment(3);
   mpRow->SetSpacing(kSplitMapPropertiesGap);
-  SplitMapPropertiesAppend(*this, mpRow.Get());
+  AppendChildView(*this, mpRow.Get());
   const TPointT<int> size = mpRow->ContentSize();
   SetSize(size.mX, std::max(size.mY, int(kHeight)));
 }
@@ -206,7 +197,7 @@ void TSampleSplitMapPropertiesView::EditSelectedMappings(TEdit edit) {
     return;
   }
   const TManeuverScope step(mpSong.Get());
-  mpSong->SetManeuverName(SplitMapPropertiesText(u"Update Sample Mapping"), 0.0f);
+  mpSong->SetManeuverName(ExpandProductPlaceholders(u"Update Sample Mapping"), 0.0f);
   for (TSampleSplitMapping* mapping : mappings) {
     edit(*mapping);
   }

@@ -12,6 +12,7 @@
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -47,30 +48,21 @@ constexpr int kPageMargin = 6;
 constexpr int kMapRowMargin = 2;
 constexpr int kStartNoteBoxWidth = 64;
 
-void Append(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
 TLengthPolicy* Flexible(int minimum = 0) { return new TDynamicLength(minimum, -1); }
-
-void FixSize(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
-}
 
 TView* NewSpacer(int size) {
   auto* spacer = new TView();
-  FixSize(*spacer, size, size);
+  FixViewSize(*spacer, size, size);
   return spacer;
 }
-
-TString Text(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
 TButton* NewTextButton(const char16_t* caption, const char16_t* tooltip,
                        TKeyBindingAction::TFunction action) {
   auto* button = new TButton();
-  button->SetText(Text(caption));
-  button->SetTooltip(Text(tooltip));
+  button->SetText(ExpandProductPlaceholders(caption));
+  button->SetTooltip(ExpandProductPlaceholders(tooltip));
   button->SetAction(action);
-  FixSize(*button, kGeneratorButtonWidth, kControlHeight);
+  FixViewSize(*button, kGeneratorButtonWidth, kControlHeight);
   return button;
 }
 
@@ -144,10 +136,10 @@ TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page
   mpTopRuler->SetLengthPolicies(Flexible(), new TFixedLength(kRulerHeight));
   mpContainer->SetLengthPolicies(Flexible(), Flexible());
   mpBottomRuler->SetLengthPolicies(Flexible(), new TFixedLength(kRulerHeight));
-  Append(*mpColumn, mpTopRuler.Get());
-  Append(*mpColumn, mpContainer.Get());
-  Append(*mpColumn, mpBottomRuler.Get());
-  Append(*this, mpColumn.Get());
+  AppendChildView(*mpColumn, mpTopRuler.Get());
+  AppendChildView(*mpColumn, mpContainer.Get());
+  AppendChildView(*mpColumn, mpBottomRuler.Get());
+  AppendChildView(*this, mpColumn.Get());
 }
 
 TSampleSplitMapContentView::~TSampleSplitMapContentView() = default;
@@ -196,13 +188,13 @@ TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song)
   mpMainColumn->SetBackgroundStyle(6);
   mpMainColumn->SetMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
   BuildHeader();
-  Append(*mpMainColumn, NewSpacer(2));
+  AppendChildView(*mpMainColumn, NewSpacer(2));
   BuildMapRow();
-  Append(*mpMainColumn, NewSpacer(2));
+  AppendChildView(*mpMainColumn, NewSpacer(2));
   mpProperties = new TSampleSplitMapPropertiesView(this, song);
   mpProperties->SetLengthPolicies(Flexible(mpProperties->Width()), new TFixedLength(mpProperties->Height()));
-  Append(*mpMainColumn, mpProperties.Get());
-  Append(*this, mpMainColumn.Get());
+  AppendChildView(*mpMainColumn, mpProperties.Get());
+  AppendChildView(*this, mpMainColumn.Get());
 
   if (mpSong) {
     mpSong->SelectedInstrumentChangedObservable().AddNotifier(
@@ -239,20 +231,21 @@ void TSampleSplitMapView::BuildHeader() {
   auto* layer = new TLinkedViewValue<int>(this, {this, &TSampleSplitMapView::ShownLayer},
                                           {this, &TSampleSplitMapView::SetShownLayer});
   mpLayerChooser = new TSwitchButtonField<int>(layer, 2, false);
-  mpLayerChooser->SetButtonTexts({Text(u"Note-On Layer"), Text(u"Note-Off Layer")});
+  mpLayerChooser->SetButtonTexts(
+      {ExpandProductPlaceholders(u"Note-On Layer"), ExpandProductPlaceholders(u"Note-Off Layer")});
   mpLayerChooser->SetTooltip(
-      Text(u"Select if keyzones for Note-On (key press) or Note-Off (key release) inputs "
-           u"should be shown."));
-  FixSize(*mpLayerChooser, kLayerChooserWidth, kControlHeight);
-  Append(*layerRow, mpLayerChooser.Get());
+      ExpandProductPlaceholders(u"Select if keyzones for Note-On (key press) or Note-Off (key release) inputs "
+                                u"should be shown."));
+  FixViewSize(*mpLayerChooser, kLayerChooserWidth, kControlHeight);
+  AppendChildView(*layerRow, mpLayerChooser.Get());
   FitToContent(*layerRow);
-  Append(*header, layerRow.Get());
+  AppendChildView(*header, layerRow.Get());
 
   auto* name = new TConstLinkedViewValue<TString>(this, {this, &TSampleSplitMapView::ActiveSampleName});
   TPtr<TTextView> nameView(new TTextView(name, 1, 0));
   nameView->SetSize(20, kControlHeight);
   nameView->SetLengthPolicies(Flexible(20), new TFixedLength(kControlHeight));
-  Append(*header, nameView.Get());
+  AppendChildView(*header, nameView.Get());
 
   TPtr<TDynamicRowLayoutView> generators(new TDynamicRowLayoutView());
   const auto noteOnShown = [this] { return ShownLayer() == TInstrumentTypes::kSampleSplitNoteOnLayer; };
@@ -262,7 +255,7 @@ void TSampleSplitMapView::BuildHeader() {
   mpDrumKitButton = NewTextButton(u"Drum Kit", u"Create one zone per sample, using options on the right.",
                                   &DrumKitMapKeyAction);
   mpDrumKitButton->SetEnableCondition(noteOnShown);
-  Append(*generators, mpDrumKitButton.Get());
+  AppendChildView(*generators, mpDrumKitButton.Get());
 
   mpOptionsButton = new TButton();
   if (TBitmap* options =
@@ -271,45 +264,45 @@ void TSampleSplitMapView::BuildHeader() {
   }
   mpOptionsButton->mLeftClickAction = [this] { OpenDrumKitOptions(); };
   mpOptionsButton->SetEnableCondition(noteOnShown);
-  FixSize(*mpOptionsButton, kControlHeight, kControlHeight);
-  Append(*generators, mpOptionsButton.Get());
+  FixViewSize(*mpOptionsButton, kControlHeight, kControlHeight);
+  AppendChildView(*generators, mpOptionsButton.Get());
 
   TPlayerPrefs* prefs = Prefs();
   TValue<int>* startNote = prefs ? &prefs->mGenerateDrumKitStartNote : nullptr;
   mpStartNoteBox = new TValueBox<int>(startNote, TRange<int>(0, TSampleSplitMap::kKeyCount - 1));
   mpStartNoteBox->SetValueConverter(new TNoteValueConverter<int>(TRange<int>(0, 119), 120));
-  mpStartNoteBox->SetTooltip(Text(u"Select a start note for drum-kits."));
+  mpStartNoteBox->SetTooltip(ExpandProductPlaceholders(u"Select a start note for drum-kits."));
   mpStartNoteBox->SetEnableCondition(noteOnShown);
-  FixSize(*mpStartNoteBox, kStartNoteBoxWidth, kControlHeight);
-  TPtr<TViewPair> from(new TViewPair(Text(u"from"), mpStartNoteBox.Get(), -1));
+  FixViewSize(*mpStartNoteBox, kStartNoteBoxWidth, kControlHeight);
+  TPtr<TViewPair> from(new TViewPair(ExpandProductPlaceholders(u"from"), mpStartNoteBox.Get(), -1));
   from->SetLengthPolicies(new TFixedLength(from->Width()), new TFixedLength(kControlHeight));
-  Append(*generators, from.Get());
+  AppendChildView(*generators, from.Get());
 
   const auto appendDivider = [&generators] {
-    Append(*generators, NewSpacer(8));
+    AppendChildView(*generators, NewSpacer(8));
     auto* divider = new TBackgroundView(15);
-    FixSize(*divider, 2, kControlHeight);
-    Append(*generators, divider);
-    Append(*generators, NewSpacer(8));
+    FixViewSize(*divider, 2, kControlHeight);
+    AppendChildView(*generators, divider);
+    AppendChildView(*generators, NewSpacer(8));
   };
   appendDivider();
   mpDistributeButton =
       NewTextButton(u"Distribute", u"Create a separate zone per sample, spread on the entire keyboard.",
                     &DistributedRangeMapKeyAction);
   mpDistributeButton->SetEnableCondition(wholeMapEditable);
-  Append(*generators, mpDistributeButton.Get());
+  AppendChildView(*generators, mpDistributeButton.Get());
   appendDivider();
   mpLayerButton = NewTextButton(
       u"Layer", u"Create overlapping zones, to play all samples on the full note range simultaneously.",
       &LayeredMapKeyAction);
   mpLayerButton->SetEnableCondition(wholeMapEditable);
-  Append(*generators, mpLayerButton.Get());
+  AppendChildView(*generators, mpLayerButton.Get());
   FitToContent(*generators);
-  Append(*header, generators.Get());
+  AppendChildView(*header, generators.Get());
 
   const TPointT<int> size = header->ContentSize();
   header->SetLengthPolicies(Flexible(size.mX), new TFixedLength(size.mY));
-  Append(*mpMainColumn, header.Get());
+  AppendChildView(*mpMainColumn, header.Get());
 }
 
 void TSampleSplitMapView::BuildMapRow() {
@@ -328,11 +321,11 @@ void TSampleSplitMapView::BuildMapRow() {
   for (TRulerView* ruler : {mpLeftVelocityRuler.Get(), mpRightVelocityRuler.Get()}) {
     ruler->SetLengthPolicies(new TFixedLength(kVelocityRulerWidth), Flexible());
   }
-  Append(*mpMapRow, mpLeftVelocityRuler.Get());
-  Append(*mpMapRow, mpScroller.Get());
-  Append(*mpMapRow, mpRightVelocityRuler.Get());
+  AppendChildView(*mpMapRow, mpLeftVelocityRuler.Get());
+  AppendChildView(*mpMapRow, mpScroller.Get());
+  AppendChildView(*mpMapRow, mpRightVelocityRuler.Get());
   mpMapRow->SetLengthPolicies(Flexible(), Flexible());
-  Append(*mpMainColumn, mpMapRow.Get());
+  AppendChildView(*mpMainColumn, mpMapRow.Get());
 }
 
 TView& TSampleSplitMapView::MapRow() const {
@@ -411,13 +404,14 @@ void TSampleSplitMapView::GenerateDrumKitMap() {
   const int capacity = TSampleSplitMap::DrumkitCapacity(start, whiteKeys, firstOctave);
   const int count = generator->GetSampleCount();
   if (capacity < count) {
-    ShowStatusMessage(FormatWithStrings2(Text(u"Failed to create a drum-kit: Up to %s samples can be mapped "
-                                              u"with the current drum-kit settings, "
-                                              u"but the instrument has %s samples.\n\nTry choosing a lower "
-                                              u"base-note in the drum kit settings or "
-                                              u"remove some samples to be able to use a drum-kit mapping."),
-                                         IntToString(capacity), IntToString(count)),
-                      2);
+    ShowStatusMessage(
+        FormatWithStrings2(ExpandProductPlaceholders(u"Failed to create a drum-kit: Up to %s samples can be mapped "
+                                                     u"with the current drum-kit settings, "
+                                                     u"but the instrument has %s samples.\n\nTry choosing a lower "
+                                                     u"base-note in the drum kit settings or "
+                                                     u"remove some samples to be able to use a drum-kit mapping."),
+                           IntToString(capacity), IntToString(count)),
+        2);
     return;
   }
   const TManeuverScope step(mpSong.Get());
@@ -432,11 +426,11 @@ void TSampleSplitMapView::GenerateDistributedRangeMap() {
   }
   const int count = generator->GetSampleCount();
   if (count > kDistributeLimit) {
-    ShowStatusMessage(
-        FormatWithStrings2(Text(u"Failed to create mappings: Up to %s samples can be mapped this way, "
-                                u"but the instrument has %s samples."),
-                           IntToString(kDistributeLimit), IntToString(count)),
-        2);
+    ShowStatusMessage(FormatWithStrings2(ExpandProductPlaceholders(
+                                             u"Failed to create mappings: Up to %s samples can be mapped this way, "
+                                             u"but the instrument has %s samples."),
+                                         IntToString(kDistributeLimit), IntToString(count)),
+                      2);
     return;
   }
   const TManeuverScope step(mpSong.Get());

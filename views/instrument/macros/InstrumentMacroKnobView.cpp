@@ -13,6 +13,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -62,13 +63,6 @@ TString MacroKnobDefaultName(int index) {
 
 TBitmap* MacroKnobIcon(const char16_t* path) {
   return TBitmapCache::FindRecolorableBitmap<TInstrumentMacroKnobView, 0>(TString(path));
-}
-
-void MacroKnobAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
-
-void MacroKnobFix(TView& view, int width, int height) {
-  view.SetSize(width, height);
-  view.SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
 }
 
 TBaseViewsPrefs::TMappingMode MacroKnobMappingMode() {
@@ -126,8 +120,8 @@ void TInstrumentMacroKnobView::BuildKnobLayout() {
                                             {this, &TInstrumentMacroKnobView::SetShownValue});
   mpEncoder = new TRotaryEncoder<float>(value, range, MacroKnobDefaultValue(mMacroIndex), mBipolar);
   mpEncoder->mSnapToDefault = true;
-  MacroKnobFix(*mpEncoder, kMacroKnobEncoderSize, kMacroKnobEncoderSize);
-  MacroKnobAppend(*root, mpEncoder.Get());
+  FixViewSize(*mpEncoder, kMacroKnobEncoderSize, kMacroKnobEncoderSize);
+  AppendChildView(*root, mpEncoder.Get());
 
   const TPtr<TDynamicColumnLayoutView> column = new TDynamicColumnLayoutView();
   auto* name = new TLinkedViewValue<TString>(this, {this, &TInstrumentMacroKnobView::ShownName},
@@ -137,22 +131,22 @@ void TInstrumentMacroKnobView::BuildKnobLayout() {
   mpNameField->Background()->mCaptionAlignment = 0;
   mpNameField->SetSize(0, kMacroKnobRowHeight);
   mpNameField->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kMacroKnobRowHeight));
-  MacroKnobAppend(*column, mpNameField.Get());
+  AppendChildView(*column, mpNameField.Get());
 
   const TPtr<TDynamicRowLayoutView> row = new TDynamicRowLayoutView();
   mpMappingButton = NewMappingButton();
-  MacroKnobAppend(*row, mpMappingButton.Get());
+  AppendChildView(*row, mpMappingButton.Get());
   const TPtr<TValueConverter<float>> converter =
       new TValueConverter<float>(range, TString(), TString(), TString(u"%.1f"), DefaultFloatScanFormat());
   mpValueField = new TValueField<float>(value, range, converter.Get(), 2);
   mpValueField->Background()->mCaptionAlignment = 0;
   mpValueField->SetSize(0, kMacroKnobRowHeight);
   mpValueField->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kMacroKnobRowHeight));
-  MacroKnobAppend(*row, mpValueField.Get());
+  AppendChildView(*row, mpValueField.Get());
   row->SetSizePolicy(row->ContentSizePolicy().Get());
-  MacroKnobAppend(*column, row.Get());
+  AppendChildView(*column, row.Get());
   column->SetSizePolicy(column->ContentSizePolicy().Get());
-  MacroKnobAppend(*root, column.Get());
+  AppendChildView(*root, column.Get());
 }
 
 void TInstrumentMacroKnobView::BuildSliderLayout(bool led) {
@@ -167,8 +161,8 @@ void TInstrumentMacroKnobView::BuildSliderLayout(bool led) {
     root->SetSpacing(1);
     mpLed = new TLedSliderView<float>(value, range, MacroKnobDefaultValue(mMacroIndex), mBipolar);
     mpLed->mReturnToDefaultOnRelease = springsBack;
-    MacroKnobFix(*mpLed, kMacroKnobLedSize, kMacroKnobLedSize);
-    MacroKnobAppend(*root, mpLed.Get());
+    FixViewSize(*mpLed, kMacroKnobLedSize, kMacroKnobLedSize);
+    AppendChildView(*root, mpLed.Get());
   } else {
     const TPtr<TDynamicColumnLayoutView> inner = new TDynamicColumnLayoutView();
     inner->SetMargins(0, 0, -1, -1);
@@ -177,19 +171,19 @@ void TInstrumentMacroKnobView::BuildSliderLayout(bool led) {
     mpSlider->SetSize(kMacroKnobSliderWidth, kMacroKnobSliderMinimumHeight);
     mpSlider->SetLengthPolicies(new TFixedLength(kMacroKnobSliderWidth),
                                 new TDynamicLength(kMacroKnobSliderMinimumHeight, -1));
-    MacroKnobAppend(*inner, mpSlider.Get());
+    AppendChildView(*inner, mpSlider.Get());
     inner->SetSizePolicy(inner->ContentSizePolicy().Get());
-    MacroKnobAppend(*root, inner.Get());
+    AppendChildView(*root, inner.Get());
   }
   mpMappingButton = NewMappingButton();
-  MacroKnobAppend(*root, mpMappingButton.Get());
+  AppendChildView(*root, mpMappingButton.Get());
 }
 
 TPtr<TSwitchButton<bool>> TInstrumentMacroKnobView::NewMappingButton() {
   auto* value = new TLinkedViewValue<bool>(this, {this, &TInstrumentMacroKnobView::MappingButtonValue},
                                            {this, &TInstrumentMacroKnobView::SetMappingButtonValue});
   const TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(value, 5);
-  MacroKnobFix(*button, kMacroKnobButtonSize, kMacroKnobButtonSize);
+  FixViewSize(*button, kMacroKnobButtonSize, kMacroKnobButtonSize);
   button->SetTooltip(ExpandProductPlaceholders(TString(u"Click to map this macro to parameters in the instrument.")));
   return button;
 }

@@ -14,6 +14,7 @@
 #include "document/Observable.h"
 #include "document/ObservableList.h"
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -45,8 +46,6 @@ constexpr int kPresetChoosersIconSize = 18;
 TRecolorableBitmap* PresetChoosersIcon(const char16_t* path) {
   return TBitmapCache::FindRecolorableBitmap<TInstrumentPresetChooserBaseView, 0>(TString(path));
 }
-
-void PresetChoosersAppend(TView& parent, TView* child) { parent.InsertChild(child, parent.ChildCount()); }
 
 TString ContentLibraryPattern() { return TString(u"*.xkvl"); }
 
@@ -99,9 +98,9 @@ void TInstrumentPresetChooserBaseView::Start(TPresetDocumentNode* initialTarget)
     const TPtr<TDynamicRowLayoutView> wrap = new TDynamicRowLayoutView();
     wrap->SetMargins(0, 0, 2, 0);
     wrap->SetBackgroundStyle(0);
-    PresetChoosersAppend(*wrap, mpLibraryView.Get());
+    AppendChildView(*wrap, mpLibraryView.Get());
     wrap->SetSizePolicy(wrap->ContentSizePolicy().Get());
-    PresetChoosersAppend(*mpRoot, wrap.Get());
+    AppendChildView(*mpRoot, wrap.Get());
   }
   mpChooser = new TPresetChooserView(initialTarget, 0);
   const TWeakPtr<TInstrumentPresetChooserBaseView> self(this);
@@ -115,7 +114,7 @@ void TInstrumentPresetChooserBaseView::Start(TPresetDocumentNode* initialTarget)
   mpChooser->SetLengthPolicies(new TDynamicLength(kPresetChoosersFieldMinimumWidth, -1),
                                new TFixedLength(kPresetChoosersFieldHeight));
   mpChooser->SetTooltip(ExpandProductPlaceholders(mTooltip));
-  PresetChoosersAppend(*mpRoot, mpChooser.Get());
+  AppendChildView(*mpRoot, mpChooser.Get());
   const TPointT<int> content = mpRoot->ContentSize();
   SetSize(content.mX, content.mY);
   mpRoot->SetSize(content.mX, content.mY);
@@ -446,7 +445,7 @@ TBigInstrumentPresetChooserView::TBigInstrumentPresetChooserView(TKorvaneSong* s
     }
   };
   for (const TPtr<TButton>& icon : {mpInfo, mpLoad, mpSave}) {
-    PresetChoosersAppend(*mpIconRow, icon.Get());
+    AppendChildView(*mpIconRow, icon.Get());
   }
   const TPointT<int> row = mpIconRow->ContentSize();
   mpIconRow->SetSize(row.mX, row.mY);

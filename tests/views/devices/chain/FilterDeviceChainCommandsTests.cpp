@@ -298,7 +298,7 @@ TEST_F(FilterDeviceChainCommandsTest, ACopyDropKeepsTheSourceAndAMoveIntoAnother
   TTrackFilterDeviceChain& other = mSong->Tracks().At(1)->FilterDevices();
   AppendPanel(other, "Q");
   mSong->ClearUndoHistory();
-  TCapturingChainView& first = ShowChain(Chain());
+  ShowChain(Chain());
   ShowChain(other, 150);
 
   const TRectT<int> d = ViewOf(Device(4)).AbsoluteRect();

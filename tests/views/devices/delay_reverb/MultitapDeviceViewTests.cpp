@@ -4,6 +4,7 @@
 // meters and the captioned mini sliders.
 
 #include "views/devices/delay_reverb/MultitapDeviceView.h"
+#include "views/devices/FilterDeviceHeaderView.h"
 
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/values/SwitchButtonField.h"
@@ -14,6 +15,7 @@
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
+#include "views/devices/FilterDeviceHeaderView.h"
 #include "views/devices/delay_reverb/DelayDeviceView.h"
 
 #include <limits>

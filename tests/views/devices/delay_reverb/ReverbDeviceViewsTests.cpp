@@ -22,15 +22,6 @@ namespace {
 
 using ReverbDeviceViewsTest = EffectDeviceViewTest;
 
-// Names of the sliders of a view, in rack order.
-std::vector<std::string> SliderNames(TView& root) {
-  std::vector<std::string> names;
-  for (TFilterDeviceSlider* slider : SlidersIn(root)) {
-    names.push_back(DeviceViewUtf8(slider->Parameter()->DisplayName().Value()));
-  }
-  return names;
-}
-
 TEST_F(ReverbDeviceViewsTest, AFreshReVoduriShowsExcellentAndPremiumSetsTheQuality) {
   TReverb2Device& device = NewEffect<TReverb2Device>();
   TReverb2DeviceView& view = ShowView<TReverb2DeviceView>(device);

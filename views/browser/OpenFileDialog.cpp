@@ -1,0 +1,793 @@
+#include "views/browser/OpenFileDialog.h"
+
+#include "app/keyboard/KeyboardKey.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/folders/KnownFolders.h"
+#include "base/platform/NativePath.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+#include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadManager.h"
+#include "gui/skin/Skin.h"
+#include "gui/widgets/NodeListPreset.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/windows/chrome/WindowChrome.h"
+#include "views/browser/DirectoryListView.h"
+#include "views/browser/DiskBrowserToolbars.h"
+#include "views/browser/FileListView.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kOpenDialogKeyTab = 92;
+constexpr int kOpenDialogKeyReturn = 104;
+constexpr int kOpenDialogKeyNumpadEnter = 71;
+constexpr int kOpenDialogKeyEscape = 91;
+constexpr int kOpenDialogListWidth = 376;
+constexpr int kOpenDialogListHeight = 280;
+constexpr int kOpenDialogRowHeight = 14;
+constexpr int kOpenDialogBottomWidth = 380;
+constexpr int kOpenDialogButtonWidth = 80;
+constexpr int kOpenDialogButtonHeight = 22;
+constexpr int kOpenDialogFieldWidth = 200;
+constexpr int kOpenDialogFieldHeight = 18;
+// Aligner kinds: packed right with the last child rightmost; first and last against the margins.
+constexpr int kOpenDialogPackedRight = 1;
+constexpr int kOpenDialogSpread = 3;
+
+// What every dialog of the process shares; instances may run their GUIs on threads of their own.
+struct TOwnFileDialogMemory {
+  std::mutex mLock;
+  std::unordered_map<std::u16string, TString> mFolders;
+  int mSortOption = 0;
+  bool mShowSize = false;
+  bool mShowModificationDate = false;
+};
+
+TOwnFileDialogMemory& DialogMemory() {
+  static TOwnFileDialogMemory memory;
+  return memory;
+}
+
+std::u16string MemoryKey(const TString& key) { return std::u16string(key.Chars(), std::size_t(key.Length())); }
+
+// An existing entry that is neither a regular file nor a folder (a pipe, a device, a socket):
+// nothing the program reads or writes as a document.
+bool IsSpecialFile(const TString& path) {
+  struct stat status;
+  return ::stat(NativePath(LongPathForm(path)).c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+         !S_ISDIR(status.st_mode);
+}
+
+bool IsRegularFile(const TString& path) {
+  struct stat status;
+  return ::stat(NativePath(LongPathForm(path)).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// "/a/b/.." names "/a/"; any other path names itself.
+TDirectory OpenDialogFolderOf(const TString& path) {
+  if (path.EndsWith(TString(u"/.."))) {
+    TDirectory folder(path.SubString(0, path.Length() - 2));
+    return ParentDirectory(folder);
+  }
+  return TDirectory(path);
+}
+
+bool IsPlainPress(int released, int repeat) { return released == 0 && repeat == 0; }
+
+}  // namespace
+
+// ---- process-wide memory
+
+TString FilePatternKey(const TStringDeque& patterns) {
+  TString key;
+  for (const TString& pattern : patterns) {
+    key += pattern;
+    key += TString(u";");
+  }
+  return key;
+}
+
+TDirectory LastDirectoryForPatterns(const TString& key) {
+  TOwnFileDialogMemory& memory = DialogMemory();
+  const std::lock_guard<std::mutex> lock(memory.mLock);
+  const auto found = memory.mFolders.find(MemoryKey(key));
+  return found == memory.mFolders.end() ? TDirectory() : TDirectory(found->second);
+}
+
+void ForgetOwnFileDialogState() {
+  TOwnFileDialogMemory& memory = DialogMemory();
+  const std::lock_guard<std::mutex> lock(memory.mLock);
+  memory.mFolders.clear();
+  memory.mSortOption = 0;
+  memory.mShowSize = false;
+  memory.mShowModificationDate = false;
+}
+
+// ---- the list panel
+
+TOpenFileFileListParentView::TOpenFileFileListParentView(TOpenFileDialog* dialog) : mDialog(dialog) {}
+
+TOpenFileFileListParentView::~TOpenFileFileListParentView() = default;
+
+TFileListView* TOpenFileFileListParentView::FileListView() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog ? dialog->FileList() : nullptr;
+}
+
+TDirectoryListView* TOpenFileFileListParentView::DirectoryListView() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog ? dialog->DirectoryList() : nullptr;
+}
+
+void TOpenFileFileListParentView::OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey,
+                                                   bool withOptions) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TOpenFileDialog* dialog = mDialog.Get();
+  if (!dialog || paths.size() != 1) {
+    return;
+  }
+  const TPtr<TWindow> keep(dialog);
+  const TDirectory folder = OpenDialogFolderOf(paths[0]);
+  if (folder.Exists()) {
+    dialog->TakeBrowserDirectory(folder);
+    return;
+  }
+  if (IsRegularFile(paths[0])) {
+    dialog->FileName().SetValue(ExtractFileName(paths[0]));
+    dialog->Accept();
+  }
+}
+
+void TOpenFileFileListParentView::OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) {
+  TOpenFileDialog* dialog = mDialog.Get();
+  if (dialog && IsRegularFile(folder.Path() + fileName)) {
+    dialog->FileName().SetValue(fileName);
+  }
+}
+
+TPtr<TFileListViewNode> TOpenFileFileListParentView::CreateFileNode(const TDirectory& folder,
+                                                                  TFileProperties* properties) {
+  return new TFileListViewNode(folder, properties);
+}
+
+TStringDeque TOpenFileFileListParentView::FilePatterns() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog ? dialog->Patterns() : TStringDeque();
+}
+
+void TOpenFileFileListParentView::BrowseToPath(const TDirectory& folder) {
+  TDiskBrowserView::BrowseToPath(folder);
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->TakeBrowserDirectory(folder);
+  }
+}
+
+void TOpenFileFileListParentView::ChangeDirectory(const TDirectory& folder) {
+  TDiskBrowserView::ChangeDirectory(folder);
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->TakeBrowserDirectory(folder);
+  }
+}
+
+void TOpenFileFileListParentView::RefreshLists(bool force) {
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    if (dialog->FileList() && dialog->Mode() != TOpenFileDialog::kChooseFolder) {
+      dialog->RefreshFileList();
+    } else {
+      dialog->RebuildDirectoryTree();
+    }
+  }
+}
+
+void TOpenFileFileListParentView::ReloadFileList(bool refresh) {
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->RefreshFileList();
+  }
+}
+
+int TOpenFileFileListParentView::SortOption() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog ? dialog->SortOption() : 0;
+}
+
+void TOpenFileFileListParentView::SetSortOption(int order) {
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->SetSortOption(order);
+  }
+}
+
+bool TOpenFileFileListParentView::ShowSize() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog && dialog->ShowSize();
+}
+
+void TOpenFileFileListParentView::SetShowSize(bool show) {
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->SetShowSize(show);
+  }
+}
+
+bool TOpenFileFileListParentView::ShowModificationDate() const {
+  const TOpenFileDialog* dialog = mDialog.Get();
+  return dialog && dialog->ShowModificationDate();
+}
+
+void TOpenFileFileListParentView::SetShowModificationDate(bool show) {
+  if (TOpenFileDialog* dialog = mDialog.Get()) {
+    dialog->SetShowModificationDate(show);
+  }
+}
+
+// ---- the dialog
+
+TOpenFileDialog::TOpenFileDialog(int mode, const TStringDeque& patterns, const TDirectory& initialFolder,
+                                 const TString& defaultName, const TString& title, bool multipleSelection)
+    : TDialog(nullptr, kModalDialog, TWindowCaption::kCloseButton, true),
+      mMode(mode),
+      mMultipleSelection(multipleSelection && mode == kOpen),
+      mPatterns(patterns) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  {
+    TOwnFileDialogMemory& memory = DialogMemory();
+    const std::lock_guard<std::mutex> lock(memory.mLock);
+    mSortOption.SetValue(memory.mSortOption);
+    mShowSize = memory.mShowSize;
+    mShowModificationDate = memory.mShowModificationDate;
+  }
+  TDirectory folder = initialFolder;
+  if (folder.IsEmpty()) {
+    folder = LastDirectoryForPatterns(FilePatternKey(mPatterns));
+  }
+  mCurrentFolder.SetValue(!folder.IsEmpty() && folder.Exists() ? folder : DesktopDirectory());
+  mFileName.SetValue(mMode == kChooseFolder ? TString() : ReplaceInvalidFileNameChars(defaultName, false));
+
+  mCurrentFolder.AddNotifier(this, &TOpenFileDialog::OnCurrentDirectoryChanged);
+  mTypeChoice.AddNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
+  mSortOption.AddNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
+  mFileName.AddNotifier(this, &TOpenFileDialog::OnFileNameChanged);
+
+  mBrowser = new TOpenFileFileListParentView(this);
+  BuildLayout(title);
+  mEscapeAction = [this] { Cancel(); };
+  mDefaultAction = [this] { Accept(); };
+}
+
+TOpenFileDialog::~TOpenFileDialog() {
+  mFileName.RemoveNotifier(this, &TOpenFileDialog::OnFileNameChanged);
+  mSortOption.RemoveNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
+  mTypeChoice.RemoveNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
+  mCurrentFolder.RemoveNotifier(this, &TOpenFileDialog::OnCurrentDirectoryChanged);
+}
+
+void TOpenFileDialog::BuildLayout(const TString& title) {
+  TPtr<TColumnRack> column = new TColumnRack();
+  column->SetUniformMargin(8);
+  column->SetSpacing(0, 4);
+  if (mMode != kChooseFolder) {
+    TPtr<TRowRack> pathRow = new TRowRack();
+    pathRow->SetUniformMargin(0);
+    pathRow->AddEmptyView({30, 18});
+    TPtr<TTextView> path = new TTextView(&mCurrentFolder);
+    path->SetSize(kOpenDialogBottomWidth, 18);
+    pathRow->InsertChild(path.Get(), pathRow->ChildCount());
+    column->InsertChild(pathRow.Get(), column->ChildCount());
+  }
+
+  TPtr<TRowRack> body = new TRowRack();
+  body->SetUniformMargin(0);
+  TPtr<TColumnRack> drivesColumn = new TColumnRack();
+  drivesColumn->SetUniformMargin(2);
+  TPtr<TDrivesToolbarView> drives = new TDrivesToolbarView(mBrowser.Get());
+  drives->SetSize(TDrivesToolbarView::kButtonSize, kOpenDialogListHeight);
+  drivesColumn->InsertChild(drives.Get(), 0);
+  body->InsertChild(drivesColumn.Get(), body->ChildCount());
+
+  TPtr<TColumnRack> right = new TColumnRack();
+  right->SetUniformMargin(2);
+  right->SetSpacing(0, 4);
+  TPtr<TColumnRack> listBox = new TColumnRack();
+  listBox->SetUniformMargin(2);
+  listBox->SetBackgroundStyle(2);
+
+  mFolderPreset = new TNodeListPreset();
+  mDirectoryList = TDirectoryListView::Create(mBrowser.Get(), mFolderPreset.Get());
+  mDirectoryList->SetRowHeight(kOpenDialogRowHeight);
+  mDirectoryList->SetSize(kOpenDialogListWidth, kOpenDialogListHeight);
+  mDirectoryList->mShowsExtraEntries = false;
+  mDirectoryList->mKeyHook = [this](TListView&, const TKeyboardKey& key, int released, int repeat) {
+    return OnListKey(key, released, repeat);
+  };
+
+  mFileList = new TFileListView(mBrowser.Get());
+  mFileList->SetRowHeight(kOpenDialogRowHeight);
+  mFileList->SetSize(kOpenDialogListWidth, kOpenDialogListHeight);
+  mFileList->ShowSearchField();
+  mFileList->mFoldersShown = 1;
+  mFileList->mShowsLoadingEntries = false;
+  mFileList->mKeyHook = [this](TListView&, const TKeyboardKey& key, int released, int repeat) {
+    return OnListKey(key, released, repeat);
+  };
+  mFileList->SetMultiSelect(mMultipleSelection);
+
+  const bool folderMode = mMode == kChooseFolder;
+  mDirectoryList->SetVisible(folderMode);
+  mFileList->SetVisible(!folderMode);
+  listBox->InsertChild(mDirectoryList.Get(), listBox->ChildCount());
+  listBox->InsertChild(mFileList.Get(), listBox->ChildCount());
+  right->InsertChild(listBox.Get(), right->ChildCount());
+
+  const TString okText = ExpandProductPlaceholders(TString(u"OK"));
+  const TString cancelText = ExpandProductPlaceholders(TString(u"Cancel"));
+  if (folderMode) {
+    TPtr<THorizontalAligner> buttons = new THorizontalAligner(kOpenDialogPackedRight);
+    buttons->SetSpacing(4);
+    mOkButton = buttons->AddTextButton({0, 0}, {kOpenDialogButtonWidth, kOpenDialogButtonHeight}, okText,
+                                       [this] { Accept(); }, nullptr);
+    mCancelButton = buttons->AddTextButton({0, 0}, {kOpenDialogButtonWidth, kOpenDialogButtonHeight}, cancelText,
+                                           [this] { Cancel(); }, nullptr);
+    buttons->SetSize(kOpenDialogBottomWidth, kOpenDialogButtonHeight);
+    right->InsertChild(buttons.Get(), right->ChildCount());
+  } else {
+    TPtr<THorizontalAligner> bottom = new THorizontalAligner(kOpenDialogSpread);
+    TPtr<TColumnRack> fields = new TColumnRack();
+    fields->SetUniformMargin(0);
+    fields->SetSpacing(0, 4);
+    TPtr<TRowRack> nameRow = new TRowRack();
+    nameRow->SetUniformMargin(0);
+    nameRow->AddTextView({0, 0}, {80, kOpenDialogFieldHeight}, ExpandProductPlaceholders(TString(u"Filename:")));
+    mFileNameField = new TTextField(&mFileName, 2);
+    mFileNameField->SetLiveUpdate(true);
+    mFileNameField->SetSize(kOpenDialogFieldWidth, kOpenDialogFieldHeight);
+    mFileNameField->SetKeyCallback(
+        [this](const TKeyboardKey& key, int released, int repeat) { return OnFileNameKey(key, released, repeat); });
+    nameRow->InsertChild(mFileNameField.Get(), nameRow->ChildCount());
+    fields->InsertChild(nameRow.Get(), fields->ChildCount());
+
+    TPtr<TRowRack> typeRow = new TRowRack();
+    typeRow->SetUniformMargin(0);
+    typeRow->AddTextView({0, 0}, {80, kOpenDialogFieldHeight},
+                         ExpandProductPlaceholders(TString(mMode == kSave ? u"Save as type" : u"Filetypes:")));
+    mTypeMenu = new TPopUpMenu(&mTypeChoice);
+    std::vector<TString> entries{ExpandProductPlaceholders(TString(u"Show all files")),
+                                 ExpandProductPlaceholders(TString(u"Show all supported files"))};
+    for (const TString& pattern : mPatterns) {
+      entries.push_back(pattern);
+    }
+    mTypeMenu->SetItems(entries);
+    mTypeMenu->SetSize(kOpenDialogFieldWidth, kOpenDialogFieldHeight);
+    typeRow->InsertChild(mTypeMenu.Get(), typeRow->ChildCount());
+    fields->InsertChild(typeRow.Get(), fields->ChildCount());
+    bottom->InsertChild(fields.Get(), bottom->ChildCount());
+
+    TPtr<TColumnRack> buttons = new TColumnRack();
+    buttons->SetUniformMargin(0);
+    buttons->SetSpacing(0, 0);
+    mOkButton = buttons->AddTextButton({0, 0}, {kOpenDialogButtonWidth, kOpenDialogButtonHeight}, okText,
+                                       [this] { Accept(); }, nullptr);
+    mCancelButton = buttons->AddTextButton({0, 0}, {kOpenDialogButtonWidth, kOpenDialogButtonHeight}, cancelText,
+                                           [this] { Cancel(); }, nullptr);
+    bottom->InsertChild(buttons.Get(), bottom->ChildCount());
+    bottom->SetSize(kOpenDialogBottomWidth, 44);
+    right->InsertChild(bottom.Get(), right->ChildCount());
+  }
+  body->InsertChild(right.Get(), body->ChildCount());
+  column->InsertChild(body.Get(), column->ChildCount());
+  mBrowser->SetSize(0, 0);
+  column->InsertChild(mBrowser.Get(), column->ChildCount());
+
+  TDialogBackgroundView* background = Frame()->Background();
+  background->InsertChild(column.Get(), background->ChildCount());
+  background->SetContentView(column.Get());
+
+  RebuildDirectoryTree();
+  if (!folderMode) {
+    mFileList->SetDirectory(Folder());
+    RefreshFileList();
+  }
+  OnFileNameChanged(&mFileName, TObservable::kDidChange);
+
+  const TPointT<int> size = Frame()->LayoutForContent(title, column->Size());
+  ShowCentered(size, false);
+  if (mMode == kSave) {
+    mFileNameField->BeginEditing();
+    mFileNameField->SelectAll();
+  } else if (TFocusRootView* focus = InitialFocusView()) {
+    focus->TakeFocus();
+  }
+}
+
+TFocusRootView* TOpenFileDialog::InitialFocusView() {
+  switch (mMode) {
+    case kChooseFolder:
+      return mDirectoryList.Get();
+    case kOpen:
+      return mFileList.Get();
+    default:
+      return mFileNameField.Get();
+  }
+}
+
+void TOpenFileDialog::FocusCycleViews(std::vector<TFocusRootView*>& views) {
+  views.push_back(mMode == kChooseFolder ? static_cast<TFocusRootView*>(mDirectoryList.Get()) : mFileList.Get());
+  if (mFileNameField) {
+    views.push_back(mFileNameField.Get());
+  }
+}
+
+// ---- notifications
+
+void TOpenFileDialog::OnCurrentDirectoryChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (mMode == kChooseFolder) {
+    RebuildDirectoryTree();
+  } else if (mFileList) {
+    mFileList->SetDirectory(Folder());
+  }
+}
+
+void TOpenFileDialog::OnListOptionsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange && mFileList) {
+    RefreshFileList();
+  }
+}
+
+void TOpenFileDialog::OnFileNameChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange && mOkButton) {
+    mOkButton->SetEnabled(mMode == kChooseFolder || CanAccept());
+  }
+}
+
+// ---- the lists
+
+void TOpenFileDialog::RefreshFileList() {
+  if (!mFileList) {
+    return;
+  }
+  const int choice = mTypeChoice.Value();
+  TStringDeque patterns = mPatterns;
+  if (choice >= 2) {
+    patterns.clear();
+    if (choice - 2 < static_cast<int>(mPatterns.size())) {
+      patterns.push_back(mPatterns[std::size_t(choice - 2)]);
+    }
+  }
+  mFileList->SetFilePatterns(patterns, {}, choice == 0, mSortOption.Value(), true);
+}
+
+void TOpenFileDialog::RebuildDirectoryTree() {
+  if (!mDirectoryList || !mFolderPreset) {
+    return;
+  }
+  const TDirectory folder = Folder();
+  TDirectory drive(TString(u"/"));
+  for (const TString& root : DriveRoots()) {
+    const TDirectory candidate(root);
+    if (folder.IsSubDirectoryOf(candidate) || folder == candidate) {
+      // The deepest drive that holds the folder: "/" holds every other one.
+      if (candidate.Path().Length() > drive.Path().Length()) {
+        drive = candidate;
+      }
+    }
+  }
+  const TStringDeque names = folder.PathComponents(drive);
+  TPtr<TNodeListViewNode> first = new TNodeListViewNode(drive.Path());
+  TNodeListViewNode* last = first.Get();
+  for (std::size_t index = 1; index < names.size(); ++index) {
+    last->Unfold();
+    last = last->AddChild(new TNodeListViewNode(names[index]));
+  }
+  last->Unfold();
+  TPtr<TNodeListPreset> preset = new TNodeListPreset(first, folder.Path());
+  mDirectoryList->ApplyPreset(*preset);
+}
+
+// No reference is taken here: the tree reports its first selection while the dialog is still
+// being made, and releasing that reference would end it.
+void TOpenFileDialog::TakeBrowserDirectory(const TDirectory& folder) {
+  if (mMode == kOpen) {
+    mFileName.SetValue(TString());
+  }
+  mCurrentFolder.SetValue(folder);
+}
+
+void TOpenFileDialog::SetSortOption(int order) {
+  {
+    TOwnFileDialogMemory& memory = DialogMemory();
+    const std::lock_guard<std::mutex> lock(memory.mLock);
+    memory.mSortOption = order;
+  }
+  mSortOption.SetValue(order);
+}
+
+void TOpenFileDialog::SetShowSize(bool show) {
+  mShowSize = show;
+  TOwnFileDialogMemory& memory = DialogMemory();
+  const std::lock_guard<std::mutex> lock(memory.mLock);
+  memory.mShowSize = show;
+}
+
+void TOpenFileDialog::SetShowModificationDate(bool show) {
+  mShowModificationDate = show;
+  TOwnFileDialogMemory& memory = DialogMemory();
+  const std::lock_guard<std::mutex> lock(memory.mLock);
+  memory.mShowModificationDate = show;
+}
+
+// ---- accepting
+
+bool TOpenFileDialog::CanAccept() const {
+  if (mMode == kChooseFolder) {
+    return mFolderPreset && !mFolderPreset->mSelectedNodeName.Value().IsEmpty();
+  }
+  return !mFileName.Value().IsEmpty();
+}
+
+bool TOpenFileDialog::EnterFolderOf(const TString& path) {
+  const TDirectory folder(path);
+  if (!folder.Exists()) {
+    return false;
+  }
+  TakeBrowserDirectory(folder);
+  mFileName.SetValue(TString());
+  return true;
+}
+
+void TOpenFileDialog::Accept() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TWindow> keep = this;
+  if (mFileNameField && mFileNameField->IsEditing()) {
+    mFileNameField->EndEditing();
+  }
+  if (!CanAccept()) {
+    return;
+  }
+  if (mMode != kChooseFolder) {
+    TString name = mFileName.Value();
+    // A typed sub-path: its folder part is read against the shown folder (or from the root).
+    if (name.FindChar(u'/') >= 0) {
+      const int slash = name.FindChar(u'/', name.Length() - 1, true);
+      const TString folderPart = name.SubString(0, slash + 1);
+      TDirectory target = folderPart.StartsWith(TString(u"/")) ? TDirectory(folderPart) : Folder();
+      if (!folderPart.StartsWith(TString(u"/"))) {
+        target.Append(folderPart);
+      }
+      if (!Folder().Exists() || !target.Exists()) {
+        ShowStatusMessage(
+            FormatWithString(
+                ExpandProductPlaceholders(TString(u"The directory '%s' is not accessible or does not exist")),
+                target.Path()),
+            2);
+        return;
+      }
+      name = name.SubString(slash + 1);
+      TakeBrowserDirectory(target);
+      mFileName.SetValue(name);
+      if (name.IsEmpty()) {
+        return;
+      }
+    }
+    if (EnterFolderOf(Folder().Path() + name)) {
+      return;
+    }
+    if (IsSpecialFile(Folder().Path() + name)) {
+      ShowStatusMessage(
+          FormatWithString(ExpandProductPlaceholders(TString(u"'%s' is no regular file and cannot be used.")),
+                           Folder().Path() + name),
+          2);
+      return;
+    }
+  }
+  {
+    TOwnFileDialogMemory& memory = DialogMemory();
+    const std::lock_guard<std::mutex> lock(memory.mLock);
+    memory.mFolders.try_emplace(MemoryKey(FilePatternKey(mPatterns)), Folder().Path());
+  }
+  mCancelled = false;
+  RequestClose();
+}
+
+void TOpenFileDialog::Cancel() {
+  const TPtr<TWindow> keep = this;
+  if (mFileNameField && mFileNameField->IsEditing()) {
+    mFileNameField->CancelEditing();
+  }
+  mFileName.SetValue(TString());
+  mCancelled = true;
+  RequestClose();
+}
+
+TStringDeque TOpenFileDialog::ChosenPaths() const {
+  if (mCancelled) {
+    return {};
+  }
+  if (mMode == kChooseFolder) {
+    return {mFolderPreset ? mFolderPreset->mSelectedNodeName.Value() : TString()};
+  }
+  const TString folder = Folder().Path();
+  if (mMode == kOpen && mMultipleSelection && mFileList && mFileList->SelectedRows().size() >= 2) {
+    TStringDeque paths;
+    for (const int row : mFileList->SelectedRows()) {
+      if (const TNodeListViewNode* node = mFileList->NodeOfRow(row)) {
+        paths.push_back(folder + node->Name());
+      }
+    }
+    return paths;
+  }
+  const TString name = mFileName.Value();
+  if (name.IsEmpty()) {
+    return {};
+  }
+  TString path = folder + name;
+  if (mMode == kSave) {
+    // The rule of the "all files" entry: whatever type the user chose, a name that ends in none
+    // of the patterns' extensions gets the first one's.
+    path = ApplySaveDialogExtension(path, mPatterns, static_cast<int>(mPatterns.size()) + 1);
+  }
+  return {path};
+}
+
+// ---- keys
+
+void TOpenFileDialog::TakeSelectedRow() {
+  if (!mFileList || mFileList->SelectedRows().empty()) {
+    return;
+  }
+  const TString name = mFileList->SelectedName();
+  const TString path = Folder().Path() + name;
+  const TDirectory folder = OpenDialogFolderOf(path);
+  if (folder.Exists()) {
+    TakeBrowserDirectory(folder);
+  } else if (IsRegularFile(path)) {
+    mFileName.SetValue(name);
+    Accept();
+  }
+}
+
+bool TOpenFileDialog::OnListKey(const TKeyboardKey& key, int released, int repeat) {
+  const TPtr<TWindow> keep = this;
+  const int code = key.KeyCode();
+  const bool press = IsPlainPress(released, repeat);
+  if (code == kOpenDialogKeyTab) {
+    if (!mFileNameField) {
+      return false;
+    }
+    if (press) {
+      mFileNameField->BeginEditing();
+    }
+    return true;
+  }
+  if (code == kOpenDialogKeyEscape) {
+    if (press) {
+      Cancel();
+    }
+    return true;
+  }
+  if (code == kOpenDialogKeyReturn || code == kOpenDialogKeyNumpadEnter) {
+    if (press) {
+      mMode == kChooseFolder ? Accept() : TakeSelectedRow();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int repeat) {
+  const TPtr<TWindow> keep = this;
+  const int code = key.KeyCode();
+  const bool press = IsPlainPress(released, repeat);
+  if (code == kOpenDialogKeyTab) {
+    if (press) {
+      mFileNameField->EndEditing();
+      if (TFocusRootView* list = mMode == kChooseFolder ? static_cast<TFocusRootView*>(mDirectoryList.Get())
+                                                        : mFileList.Get()) {
+        list->TakeFocus();
+      }
+    }
+    return true;
+  }
+  if (code == kOpenDialogKeyEscape) {
+    if (press) {
+      Cancel();
+    }
+    return true;
+  }
+  if (code == kOpenDialogKeyReturn || code == kOpenDialogKeyNumpadEnter) {
+    if (press && !mFileName.Value().IsEmpty()) {
+      Accept();
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- as the system dialogs
+
+bool TOwnFileDialogs::Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  filterIndex = 0;
+  // Without windows or a skin there is nobody to ask: cancelled, as the desktop's programs
+  // answer without a display.
+  if (!InstalledNativeWindowSystem() || !TSkin::Current()) {
+    return false;
+  }
+  int mode = TOpenFileDialog::kOpen;
+  switch (request.mKind) {
+    case EFileDialogKind::kFolder:
+      mode = TOpenFileDialog::kChooseFolder;
+      break;
+    case EFileDialogKind::kSaveFile:
+      mode = TOpenFileDialog::kSave;
+      break;
+    default:
+      break;
+  }
+  const TPtr<TOpenFileDialog> dialog =
+      new TOpenFileDialog(mode, mode == TOpenFileDialog::kChooseFolder ? TStringDeque() : request.mPatterns,
+                          request.mInitialFolder, request.mProposedName, request.mTitle,
+                          request.mKind == EFileDialogKind::kOpenFiles);
+  if (mOnShown) {
+    mOnShown(*dialog);
+  }
+  if (dialog->NativeWindow()) {
+    dialog->RunModal();
+  }
+  paths = dialog->ChosenPaths();
+  // The dialog applied the extension rule itself: index 0 leaves its path as it is.
+  filterIndex = 0;
+  if (dialog->NativeWindow()) {
+    dialog->DestroyNativeWindow();
+  }
+  return !dialog->IsCancelled() && !paths.empty() && !paths.front().IsEmpty();
+}
+
+int TOwnFileDialogs::AskYesNoCancel(const TString& text, const TString& caption, TNativeWindowHandle owner) {
+  return AskYesNo(text, caption);
+}
+
+void TOwnFileDialogs::ShowWarning(const TString& text, const TString& caption, TNativeWindowHandle owner) {
+  ShowWarningMessage(text, caption);
+}
+
+TOwnFileDialogs& OwnFileDialogs() {
+  static TOwnFileDialogs dialogs;
+  return dialogs;
+}
+
+namespace {
+
+std::atomic<bool> gUsesOwnFileDialogs{true};
+
+}  // namespace
+
+void SetUsesOwnFileDialogs(bool on) { gUsesOwnFileDialogs.store(on); }
+
+bool UsesOwnFileDialogs() { return gUsesOwnFileDialogs.load(); }
+
+void InstallOwnFileDialogs() {
+  if (UsesOwnFileDialogs()) {
+    SetSystemDialogs(&OwnFileDialogs());
+  }
+  SetFallbackSystemDialogs(&OwnFileDialogs());
+}
+
+void RemoveOwnFileDialogs() {
+  SetFallbackSystemDialogs(nullptr);
+  if (&SystemDialogs() == &OwnFileDialogs()) {
+    SetSystemDialogs(nullptr);
+  }
+}
