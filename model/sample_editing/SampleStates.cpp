@@ -29,10 +29,12 @@ void ShowError(const TString& text) { ShowStatusMessage(text, 2); }
 TUndoChain* ChainOf(TKorvaneSong* song) { return song ? &song->UndoChain() : nullptr; }
 
 // FLAC holds rates of 1 … 655350 Hz and these depths; everything else goes to WAV.
+// Deeper samples are written to FLAC at 24 bits, which would lose their lowest bits: they are
+// kept in float WAVs, which hold every value of the buffer.
 bool CanStoreAsFlac(const TSample& sample) {
   const int rate = sample.SampleRate();
   const int bits = sample.BitsPerSample();
-  return rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  return rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24);
 }
 
 // The depth writes every value of the frames exactly: whole steps of its grid within its range

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,23 +134,27 @@ TEST_F(SampleStatesTest, SmallRangesStayInOneBagPerChannelLargerOnesGoToAFile) {
 }
 
 TEST_F(SampleStatesTest, FilesAreFlacWhereTheFormatAllowsItElseWave) {
-  MakeSample(300000, 1, 32, 44100);
+  MakeSample(300000, 1, 24, 44100);
   const TRestoreableSampleState flac(mSong.Get(), 0, 0);
   const TString flacPath = flac.mSampleDataFileRef.Value();
   EXPECT_TRUE(flacPath.EndsWith(TString(u".flac")));
   EXPECT_EQ(FileStart(flacPath), "fLaC");
   const TSample::TDecodedFile decoded = TSample::DecodeFile(flacPath);
   EXPECT_EQ(decoded.mBuffer->SampleRate(), 44100);
-  EXPECT_EQ(decoded.mBuffer->BitsPerSample(), 32);
+  EXPECT_EQ(decoded.mBuffer->BitsPerSample(), 24);
 
-  MakeSample(300000, 1, 16, 700000);
-  const TRestoreableSampleState wave(mSong.Get(), 0, 0);
-  EXPECT_TRUE(wave.mSampleDataFileRef.Value().EndsWith(TString(u".wav")));
-  EXPECT_EQ(FileStart(wave.mSampleDataFileRef.Value()), "RIFF");
-  // Both live in the chain's folder.
-  const TString& folder = mSong->UndoChain().FileChain().Folder().Path();
-  EXPECT_TRUE(flacPath.StartsWith(folder));
-  EXPECT_TRUE(wave.mSampleDataFileRef.Value().StartsWith(folder));
+  // A rate FLAC cannot carry, and a depth it would carry only at 24 bits.
+  for (const auto& [bits, rate] : {std::pair{16, 700000}, std::pair{32, 44100}}) {
+    SCOPED_TRACE(bits);
+    MakeSample(300000, 1, bits, rate);
+    const TRestoreableSampleState wave(mSong.Get(), 0, 0);
+    EXPECT_TRUE(wave.mSampleDataFileRef.Value().EndsWith(TString(u".wav")));
+    EXPECT_EQ(FileStart(wave.mSampleDataFileRef.Value()), "RIFF");
+    EXPECT_EQ(TSample::DecodeFile(wave.mSampleDataFileRef.Value()).mBuffer->BitsPerSample(), bits);
+    EXPECT_TRUE(wave.mSampleDataFileRef.Value().StartsWith(mSong->UndoChain().FileChain().Folder().Path()));
+  }
+  // All live in the chain's folder.
+  EXPECT_TRUE(flacPath.StartsWith(mSong->UndoChain().FileChain().Folder().Path()));
 }
 
 TEST_F(SampleStatesTest, RestoresAreByteExactWithTheViewStateAnyNumberOfTimes) {
