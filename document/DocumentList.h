@@ -66,6 +66,11 @@ public:
   bool RefusesUnlistedTypes() const { return mRefusesUnlistedTypes; }
   void SetRefusesUnlistedTypes(bool refuses) { mRefusesUnlistedTypes = refuses; }
   void SetTypesOnlyForSubclasses(bool onlyForSubclasses) { mTypesOnlyForSubclasses = onlyForSubclasses; }
+  // Set by its owner, an element of a one-class list found under another name than the item
+  // name (what an older writer called it) is read into the element made for it; otherwise
+  // such an element is made but left at its defaults.
+  bool ReadsRenamedElements() const { return mReadsRenamedElements; }
+  void SetReadsRenamedElements(bool reads) { mReadsRenamedElements = reads; }
 
   // The k-th element name for an element of the k-th allowed class (with per-class names);
   // the document type name of the node's class when the list holds several classes; else the
@@ -146,6 +151,7 @@ private:
   std::vector<TString> mElementNames;
   bool mTypesOnlyForSubclasses = false;
   bool mRefusesUnlistedTypes = false;
+  bool mReadsRenamedElements = false;
   TPtr<TDocumentWasAddedObservable> mAdded;
   TPtr<TDocumentWasRemovedObservable> mRemoved;
   TPtr<TDocumentListElementsSwappedObservable> mSwapped;

@@ -475,8 +475,8 @@ void TDocumentNode::LoadFromXmlFile(const TString& path) {
   LoadThrough(*this, [&] { mXmlBinding->LoadFromFile(path); });
 }
 
-void TDocumentNode::LoadFromXmlMemory(const void* bytes, std::size_t count) {
-  LoadThrough(*this, [&] { mXmlBinding->LoadFromMemory(bytes, count); });
+void TDocumentNode::LoadFromXmlMemory(const void* bytes, std::size_t count, const TString& nameInMessages) {
+  LoadThrough(*this, [&] { mXmlBinding->LoadFromMemory(bytes, count, nameInMessages); });
 }
 
 void TDocumentNode::SaveToXmlFile(const TString& path, int flags) {

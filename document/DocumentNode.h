@@ -197,7 +197,8 @@ public:
   // ---- loading and saving: the passes around the binding's XML work. A TReadableException of
   // the binding passes through after the after-loading or after-saving pass ran with false.
   void LoadFromXmlFile(const TString& path);
-  void LoadFromXmlMemory(const void* bytes, std::size_t count);
+  // The name names the bytes in messages (TXmlDocument::LoadFromMemory).
+  void LoadFromXmlMemory(const void* bytes, std::size_t count, const TString& nameInMessages = TString());
   void SaveToXmlFile(const TString& path, int flags);
   void SaveToXmlMemory(std::vector<uint8_t>& bytes, int flags);
   // The path last loaded from or saved to.

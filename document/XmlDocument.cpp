@@ -241,24 +241,33 @@ void TXmlDocument::LoadFromFile(const TString& path) {
   FilePath().SetValue(path);
 }
 
-void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
+void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count, const TString& nameInMessages) {
   const TXmlScope scope;
   ClearLastXmlError();
+  const TString name = nameInMessages.IsEmpty() ? TString(kMemoryDocumentName) : nameInMessages;
   const auto* text = static_cast<const unsigned char*>(bytes);
   const std::size_t start = LeadingXmlWhiteSpace(bytes, count);
   if (!text || start >= count) {
+    if (!nameInMessages.IsEmpty()) {
+      ThrowWithPathAndLastError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
+                                name);
+    }
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
-  const std::string name = XmlUtf8(TString(kMemoryDocumentName));
+  const std::string url = XmlUtf8(name);
   TXmlReadTree tree;
   const TXmlReadTree::TRootCheck upgrades = [this](_xmlNode* root) { return WouldUpgrade(root); };
-  const TParsedForReading document(tree.ParseMemory(text + start, count - start, name.c_str(), upgrades), tree,
+  const TParsedForReading document(tree.ParseMemory(text + start, count - start, url.c_str(), upgrades), tree,
                                    upgrades,
-                                   [&] { return ParseXmlMemory(text + start, count - start, name.c_str()); });
+                                   [&] { return ParseXmlMemory(text + start, count - start, url.c_str()); });
   if (!document.Document()) {
+    if (!nameInMessages.IsEmpty()) {
+      ThrowWithPathAndLastError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
+                                name);
+    }
     ThrowWithLastError(u"Failed to parse a memory XML file (%s)!", u"Failed to parse a memory XML file!");
   }
-  ReadDocument(document.Document(), TString(kMemoryDocumentName));
+  ReadDocument(document.Document(), name);
 }
 
 void TXmlDocument::ReadComponent(const TString& text) {

@@ -65,9 +65,10 @@ public:
   // announced as changed.
   void LoadFromFile(const TString& path);
   void SaveToFile(const TString& path, bool writeAll);
-  // Leading white space is skipped; "[BinStream]" names the bytes in messages. Saving replaces
-  // the vector's content with the formatted document; neither touches the file path.
-  void LoadFromMemory(const void* bytes, std::size_t count);
+  // Leading white space is skipped; the name (without one "[BinStream]") names the bytes in
+  // messages, a named document's as a file's are. Saving replaces the vector's content with the
+  // formatted document; neither touches the file path.
+  void LoadFromMemory(const void* bytes, std::size_t count, const TString& nameInMessages = TString());
   void SaveToMemory(std::vector<uint8_t>& bytes, bool writeAll);
   // The owner's members from an XML text, without root check, upgrades or fix-ups; and as an
   // XML text rooted at the type name, without "doc_version".

@@ -353,15 +353,16 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       target->ReadAttributesFrom(element->parent);
       position = 0;
     }
+    TDocumentNode* appended = nullptr;
     if (TDocumentListBase* list = target->mDocumentList) {
       if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
-        list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
+        appended = list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
       } else {
         if (!lastListName || !xmlStrEqual(lastListName, element->name)) {
           lastListName = element->name;
           lastListNameText = FromUtf8(element->name);
         }
-        list->AppendElementForXml(*lastListNameText, false);
+        appended = list->AppendElementForXml(*lastListNameText, false);
       }
     } else if (target->mObservableList) {
       target->mObservableList->AppendNewElement();
@@ -371,6 +372,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       occurrence = occurrences[reinterpret_cast<const char*>(element->name)]++;
     }
     TXmlNode* binding = target->FindChildUtf8(reinterpret_cast<const char*>(element->name), position, occurrence);
+    if (!binding && appended && target->mDocumentList->ReadsRenamedElements()) {
+      binding = &appended->XmlBinding();
+    }
     ++position;
     if (!binding) {
       continue;  // unknown: the element and everything in it are passed over

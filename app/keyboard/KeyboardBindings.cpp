@@ -144,6 +144,10 @@ TKeyboardKey TKeyboardCategory::KeyOf(const TString& topic, const TString& name)
 
 TKeyboardBindings::TKeyboardBindings() : mpCategories(new TDocumentList<TKeyboardCategory>()) {
   RegisterKeyBindingDocumentClasses();
+  // Categories are written under their document type; files that name them "Category", as
+  // older writers did, still load.
+  mpCategories->SetItemName(TString(u"KeyboardCategory"));
+  mpCategories->SetReadsRenamedElements(true);
   AddNodeMember(mpCategories.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpCategories), kXmlReadWrite);
   InitTypeName();
   if (KeyBindingsStylesheetAvailable()) {

@@ -25,8 +25,8 @@ void PrintToStandardError(const TString& caption, const TString& text) {
 }
 
 // Shows one box and sets the text of the pressed button; false (nothing shown) while boxes
-// are suppressed. Without a handler (or without an instance) the first button, the default
-// one, answers.
+// are suppressed. Without a handler (or without an instance) the last button, the one that
+// lets nothing happen, answers.
 bool ShowBox(TString& pressed, int kind, const TString& text, const TString& caption,
              const std::vector<TString>& buttons, const TString& icon, const char16_t* logCategory) {
   TSystemGlobals* globals = TSystemGlobals::Instance();
@@ -39,7 +39,7 @@ bool ShowBox(TString& pressed, int kind, const TString& text, const TString& cap
     const TMessageBoxHandler handler = globals->mMessageBoxHandler;
     handler(pressed, kind, text, caption, buttons, icon);
   } else {
-    pressed = buttons.front();
+    pressed = buttons.back();
     if (logCategory) {
       LogMessageLines(TString(logCategory), text);
     }

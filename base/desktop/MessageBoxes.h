@@ -4,8 +4,9 @@
 // goes to the message-box handler of the current instance's system globals, which the
 // application sets to its modal message dialog while it runs (SetMessageBoxHandler). Without
 // a handler nobody can answer: the text goes to the log and to standard error, and a question
-// is answered as its box's default button would be, the first one (OK or Yes), so that a host
-// without a display is never blocked. After a box, pending window messages are pumped.
+// takes its safe answer, the last button (Cancel, or No), so that a host without a display is
+// never blocked and never given a consent (an overwrite, a deletion) that no user gave. After
+// a box, pending window messages are pumped.
 //
 // While boxes are suppressed (a TScopedMessageBoxSuppression lives), nothing is shown and
 // every question answers -1. Errors and warnings are written to the log line by line (under

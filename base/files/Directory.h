@@ -55,6 +55,9 @@ public:
 
   // True when a folder (or a link to one) exists at the path.
   bool Exists() const;
+  // The bytes an unprivileged writer may still put on the folder's file system; -1 when the
+  // folder cannot be asked.
+  int64_t AvailableBytes() const;
   // Seconds since 1970 of the folder's last change, in 32 bits; 0 when unknown. Recursive:
   // the latest of the folder and all folders below it, each real folder counted once however
   // many links lead to it.

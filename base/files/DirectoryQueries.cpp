@@ -13,12 +13,16 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/TextOrdering.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <utility>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +155,16 @@ int64_t LatestModificationTime(const TDirectory& folder, bool recursive, std::se
 bool TDirectory::Exists() const {
   struct stat status;
   return !IsEmpty() && ::stat(NativeFolderPath(*this).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int64_t TDirectory::AvailableBytes() const {
+  struct statvfs space;
+  if (IsEmpty() || ::statvfs(NativeFolderPath(*this).c_str(), &space) != 0) {
+    return -1;
+  }
+  const uint64_t blockSize = std::max<uint64_t>(space.f_frsize, 1);
+  const uint64_t most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / blockSize;
+  return static_cast<int64_t>(std::min<uint64_t>(space.f_bavail, most) * blockSize);
 }
 
 int32_t TDirectory::ModificationTime(bool recursive) const {

@@ -39,6 +39,55 @@ const char* OpenModeText(int mode) {
   }
 }
 
+// The open(2) flags of an open mode; -1 for none.
+int OpenModeFlags(int mode) {
+  switch (mode) {
+    case TFile::kModeRead:
+      return O_RDONLY;
+    case TFile::kModeWrite:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case TFile::kModeUpdate:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case TFile::kModeAppend:
+      return O_WRONLY | O_CREAT | O_APPEND;
+    default:
+      return -1;
+  }
+}
+
+// A stream on the path when it names a regular file (links followed). Opened without blocking
+// and checked on the open descriptor before anything is read or written: a FIFO, a device or a
+// socket named like a user's file would otherwise hold the opening thread for ever (a FIFO
+// without a writer) or answer data of no file. Null with errno set when the system refuses,
+// with `special` raised when the path is no regular file.
+std::FILE* OpenRegularFile(const std::string& path, int mode, const char* modeText, bool& special) {
+  special = false;
+  const int descriptor = ::open(path.c_str(), OpenModeFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    // A FIFO opened for writing without a reader.
+    special = errno == ENXIO;
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    special = !S_ISDIR(status.st_mode);
+    ::close(descriptor);
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Reads and writes of a regular file block as the stream expects.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  std::FILE* stream = ::fdopen(descriptor, modeText);
+  if (!stream) {
+    ::close(descriptor);
+  }
+  return stream;
+}
+
 template <class T>
 T ByteReversed(T value) {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -191,6 +240,16 @@ TString FileFlushFailedText() {
 
 bool FileExists(const TString& path) { return TFile(path).Exists(); }
 
+bool IsSpecialFile(const TString& path) {
+  struct stat status {};
+  return !path.IsEmpty() && ::stat(NativePath(LongPathForm(path)).c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+         !S_ISDIR(status.st_mode);
+}
+
+TString NoRegularFileText(const TString& path) {
+  return FormatWithString(TString(u"'%s' is no regular file (a pipe, a device or a socket) and is not opened."), path);
+}
+
 TFile::TFile(const TString& path) { SetPath(path); }
 
 TFile::~TFile() { Close(); }
@@ -211,8 +270,15 @@ bool TFile::Open(int mode) {
   if (!modeText) {
     return false;
   }
-  mStream = mMemory ? OpenMemoryFile(*mMemory, mode, modeText)
-                    : std::fopen(NativePath(LongPathForm(mPath)).c_str(), modeText);
+  if (mMemory) {
+    mStream = OpenMemoryFile(*mMemory, mode, modeText);
+    return mStream != nullptr;
+  }
+  bool special = false;
+  mStream = OpenRegularFile(NativePath(LongPathForm(mPath)), mode, modeText, special);
+  if (special) {
+    WriteLogEntry(TString("File"), NoRegularFileText(mPath));
+  }
   return mStream != nullptr;
 }
 

@@ -12,7 +12,9 @@
 // kNativeByteOrder; any other value (callers use kBigEndianByteOrder) reverses every
 // multi-byte value on reading and writing. Writes never change the caller's data.
 //
-// Files are opened close-on-exec and shared with other readers and writers. A TFile belongs
+// Files are opened close-on-exec and shared with other readers and writers. Only regular files
+// open (links are followed): a FIFO, a device or a socket is refused without blocking, before
+// anything is read or written, and the refusal logged with NoRegularFileText. A TFile belongs
 // to one thread at a time; nothing in it is locked.
 
 #include "base/text/String.h"
@@ -43,8 +45,8 @@ public:
   void SetPath(const TString& path);
   const TString& Path() const { return mPath; }
 
-  // False for an empty path or a mode outside 0..3, or when the system refuses. An open file
-  // is closed first.
+  // False for an empty path or a mode outside 0..3, for a path that names no regular file, or
+  // when the system refuses. An open file is closed first.
   bool Open(int mode);
   // From the next Open on, the file lives in `bytes` instead of on disk (null: on disk again
   // at the path): kModeWrite and kModeUpdate empty the vector, kModeRead reads it, kModeAppend
@@ -171,6 +173,13 @@ private:
 
 // TFile::Exists of a file for the path.
 bool FileExists(const TString& path);
+
+// True when the path names something that is neither a regular file nor a folder (a FIFO, a
+// device, a socket; links followed): what no reader of the user's files opens.
+bool IsSpecialFile(const TString& path);
+// The readable refusal of such a path: "'<path>' is no regular file (a pipe, a device or a
+// socket) and is not opened."
+TString NoRegularFileText(const TString& path);
 
 // The readable texts of the file stream's failures (placeholders expanded).
 TString UnexpectedEndOfFileText();

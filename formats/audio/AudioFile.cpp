@@ -1,6 +1,7 @@
 #include "formats/audio/AudioFile.h"
 
 #include "base/core/ReadableException.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -27,12 +28,12 @@ struct TAudioFileReader {
 };
 
 const TAudioFileReader kReaders[] = {
-    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }, false},
+    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }, true},
     {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }, false},
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }, true},
     {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }, false},
     {{u"*.aac", u"*.ac3", u"*.mp3", u"*.mp4a", u"*.m4a", u"*.wav", u"*.wma"},
-     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }, false},
+     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }, true},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {
@@ -91,6 +92,12 @@ bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TStrin
                              std::vector<uint8_t>* memory) {
   errorText.Clear();
   file = nullptr;
+  // Refused before any reader sees it: readers of libraries that open the path themselves
+  // would block on a FIFO for ever.
+  if (!memory && IsSpecialFile(path)) {
+    errorText = NoRegularFileText(path);
+    return false;
+  }
   const TString name = ExtractFileName(path);
   for (const TAudioFileReader& reader : kReaders) {
     if (!MatchesFilePatterns(name, PatternList(reader))) {

@@ -98,7 +98,8 @@ private:
 // pass through. False with "The specified file is not a valid audio file!" when no pattern
 // matched, else with the text of the last reader tried.
 // With `memory`, the file's bytes are those (the path only names the file, and its name chooses
-// the readers); only for names that AudioFileReadsFromMemory accepts.
+// the readers); only for names that AudioFileReadsFromMemory accepts. A path that names no
+// regular file (IsSpecialFile) is offered to no reader: false with NoRegularFileText.
 bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
                              std::vector<uint8_t>* memory = nullptr);
 

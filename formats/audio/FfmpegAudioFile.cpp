@@ -7,8 +7,8 @@
 
 namespace {
 
-TPtr<TFfmpegAudioFileDecoder> OpenDecoder(const TString& path) {
-  TPtr<TFfmpegAudioFileDecoder> decoder(new TFfmpegAudioFileDecoder(path));
+TPtr<TFfmpegAudioFileDecoder> OpenDecoder(const TString& path, std::vector<uint8_t>* memory) {
+  TPtr<TFfmpegAudioFileDecoder> decoder(new TFfmpegAudioFileDecoder(path, memory));
   decoder->Open();
   return decoder;
 }
@@ -25,7 +25,7 @@ const TPtr<TFfmpegAudioFileDecoder>& TFfmpegAudioFile::Decoder() const { return 
 
 void TFfmpegAudioFile::OpenForReading(const TString& path) {
   mSourcePath = path;
-  mDecoder = OpenDecoder(path);
+  mDecoder = OpenDecoder(path, Memory());
   mStream = new TFfmpegAudioFileStream(mDecoder);
 }
 
@@ -49,7 +49,7 @@ TPtr<TAudioStream> TFfmpegAudioFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TFfmpegAudioFile::SecondStream() const {
   if (!mSecondStream && mDecoder) {
-    mSecondDecoder = OpenDecoder(mSourcePath);
+    mSecondDecoder = OpenDecoder(mSourcePath, Memory());
     mSecondStream = new TFfmpegAudioFileStream(mSecondDecoder);
   }
   return mSecondStream;

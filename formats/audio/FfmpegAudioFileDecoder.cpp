@@ -151,7 +151,10 @@ int FirstAudioStream(const AVFormatContext& format) {
 
 }  // namespace
 
-TFfmpegAudioFileDecoder::TFfmpegAudioFileDecoder(const TString& path) : mPath(path), mFile(path) {}
+TFfmpegAudioFileDecoder::TFfmpegAudioFileDecoder(const TString& path, std::vector<uint8_t>* memory)
+    : mPath(path), mFile(path), mMemory(memory) {
+  mFile.SetMemory(memory);
+}
 
 TFfmpegAudioFileDecoder::~TFfmpegAudioFileDecoder() { Shutdown(); }
 
@@ -347,6 +350,7 @@ void TFfmpegAudioFileDecoder::CountFrames() {
   mFrameCount = stated;
 
   TFile file(mPath);
+  file.SetMemory(mMemory);
   TCodecFileSource source;
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -52,7 +53,9 @@ public:
   static constexpr uint16_t kFormatTagPcm = 1;
   static constexpr uint16_t kFormatTagFloat = 3;
 
-  explicit TFfmpegAudioFileDecoder(const TString& path);
+  // With `memory`, the file's bytes are those, which outlive the decoder (the path only names
+  // the file for the format probe and the texts).
+  explicit TFfmpegAudioFileDecoder(const TString& path, std::vector<uint8_t>* memory = nullptr);
   ~TFfmpegAudioFileDecoder() override;
   TFfmpegAudioFileDecoder(const TFfmpegAudioFileDecoder&) = delete;
   TFfmpegAudioFileDecoder& operator=(const TFfmpegAudioFileDecoder&) = delete;
@@ -96,6 +99,7 @@ private:
 
   TString mPath;
   TFile mFile;
+  std::vector<uint8_t>* mMemory = nullptr;
   TCodecFileSource mSource;
   AVIOContext* mIo = nullptr;
   AVFormatContext* mFormat = nullptr;

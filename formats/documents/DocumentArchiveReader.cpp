@@ -14,6 +14,7 @@
 #include "formats/documents/DocumentValidation.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/EditorFrameHook.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 
 #include <algorithm>
@@ -30,9 +31,17 @@
 
 namespace {
 
-// Members up to this size whose readers can read memory are decoded from memory; larger ones
-// (or ones that state a size they may not have) go through a file.
-constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
+// A complete read checks the CRC: "CRC error!" passes on as this member's failure, with the
+// entry closed, so that the members after it are still read.
+bool CloseArchiveMemberEntry(TZipArchive& archive) {
+  try {
+    return archive.CloseEntry(TString()) == TZipArchive::kCloseEntryComplete;
+  } catch (const TReadableException&) {
+    archive.AbortEntryRead();
+    throw;
+  }
+}
+
 
 // The sample data of a member under a fresh unique name of the temporary folder, ending in the
 // member's extension so that the audio readers recognise it. Held in memory when every reader
@@ -54,7 +63,7 @@ public:
     mPath = UniqueTempFilePath(TemporaryDirectory(), suffix);
     const uint32_t size = archive.EntryInfo(index).mUncompressedSize;
     mInMemory = size <= kMostArchiveSampleMemberBytesInMemory && AudioFileReadsFromMemory(ExtractFileName(mPath));
-    if (!(mInMemory ? ExtractIntoMemory(archive, index, size) : Extract(archive, index))) {
+    if (!(mInMemory ? ReadArchiveEntryIntoMemory(archive, index, mBytes) : Extract(archive, index))) {
       throw TReadableException(TString(u"Failed to extract a sample!\n"
                                        u"Please make sure there is enough disk space available on your system "
                                        u"drive."));
@@ -76,49 +85,6 @@ public:
   TSample::TDecodedFile Decode() { return mInMemory ? TSample::DecodeFile(mPath, mBytes) : TSample::DecodeFile(mPath); }
 
 private:
-  // The entry's bytes as Extract reads them (the same reads, the same CRC check and the same
-  // failures), straight into memory of the stated size.
-  bool ExtractIntoMemory(TZipArchive& archive, int index, uint32_t size) {
-    if (!archive.OpenEntry(index)) {
-      archive.AbortEntryRead();
-      return false;
-    }
-    try {
-      mBytes.resize(size);
-      std::size_t done = 0;
-      // One read past the stated size, as a file's extraction ends: it drains what is left
-      // of compressed data (and fails on it as that does).
-      uint8_t past = 0;
-      for (;;) {
-        const bool full = done >= mBytes.size();
-        const std::size_t count =
-            archive.ReadEntry(full ? &past : mBytes.data() + done, full ? 1 : mBytes.size() - done);
-        if (count == 0) {
-          break;
-        }
-        done += count;
-      }
-      mBytes.resize(done);
-    } catch (const std::bad_alloc&) {
-      archive.AbortEntryRead();
-      throw TOutOfMemoryException();
-    } catch (const TReadableException&) {
-      archive.AbortEntryRead();
-      return false;
-    }
-    return CloseSampleMemberEntry(archive);
-  }
-  // A complete read checks the CRC: "CRC error!" passes on as this member's failure, with the
-  // entry closed, so that the members after it are still read.
-  static bool CloseSampleMemberEntry(TZipArchive& archive) {
-    try {
-      return archive.CloseEntry(TString()) == TZipArchive::kCloseEntryComplete;
-    } catch (const TReadableException&) {
-      archive.AbortEntryRead();
-      throw;
-    }
-  }
-
   bool Extract(TZipArchive& archive, int index) {
     TFile target(mPath);
     if (!archive.OpenEntry(index) || !target.Open(TFile::kModeWrite)) {
@@ -141,7 +107,7 @@ private:
       return false;
     }
     const bool closed = target.Close() == 0;
-    return CloseSampleMemberEntry(archive) && closed;
+    return CloseArchiveMemberEntry(archive) && closed;
   }
 
   TString mPath;
@@ -150,6 +116,36 @@ private:
 };
 
 }  // namespace
+
+bool ReadArchiveEntryIntoMemory(TZipArchive& archive, int index, std::vector<uint8_t>& bytes) {
+  if (!archive.OpenEntry(index)) {
+    archive.AbortEntryRead();
+    return false;
+  }
+  try {
+    bytes.resize(archive.EntryInfo(index).mUncompressedSize);
+    std::size_t done = 0;
+    // One read past the stated size, as a file's extraction ends: it drains what is left
+    // of compressed data (and fails on it as that does).
+    uint8_t past = 0;
+    for (;;) {
+      const bool full = done >= bytes.size();
+      const std::size_t count = archive.ReadEntry(full ? &past : bytes.data() + done, full ? 1 : bytes.size() - done);
+      if (count == 0) {
+        break;
+      }
+      done += count;
+    }
+    bytes.resize(done);
+  } catch (const std::bad_alloc&) {
+    archive.AbortEntryRead();
+    throw TOutOfMemoryException();
+  } catch (const TReadableException&) {
+    archive.AbortEntryRead();
+    return false;
+  }
+  return CloseArchiveMemberEntry(archive);
+}
 
 bool ConfirmDocumentFileForLoading(const TDirectory& folder, const TString& fileName) {
   if (!ValidateDocumentsOnLoad()) {
@@ -166,41 +162,38 @@ bool ConfirmDocumentFileForLoading(const TDirectory& folder, const TString& file
                   TString(u"Document validation failed.")) == 1;
 }
 
-TString ExtractDocumentMember(TZipArchive& archive, const TDirectory& folder, const TString& fileName,
-                              const TString& memberName, const TDocumentMemberTexts& texts) {
+std::vector<uint8_t> ReadDocumentMember(TZipArchive& archive, const TString& archivePath, const TString& fileName,
+                                        const TString& memberName, const TDocumentMemberTexts& texts) {
   ShowStatusMessage(TString(u"Opening the zip archive..."), 0);
-  TString archivePath = folder.Path();
-  archivePath += fileName;
   if (!archive.Open(TZipArchive::kModeRead)) {
     throw TReadableException(FormatWithString(TString(texts.mOpenFailure), archivePath));
   }
   const int member = archive.FindEntryNoCase(memberName);
-  // A folder of the document's name is no document: extracted, it would stand in the way of
-  // every later copy of the member in the temporary folder.
+  // A folder of the document's name is no document.
   if (member < 0 || archive.IsDirectoryEntry(member)) {
     throw TReadableException(ExpandProductPlaceholders(TString(texts.mMissingMember)));
   }
-  const TDirectory temporary = TemporaryDirectory();
-  TString copyPath = temporary.Path();
-  copyPath += memberName;
-  TFile(copyPath).Delete();
   if (texts.mLoadingProgress) {
     ShowStatusMessage(FormatWithString(TString(texts.mLoadingProgress), fileName), 0);
   }
-  // The stored name may differ in letter case: the copy is renamed to the name asked for.
-  bool extracted = archive.ExtractEntry(member, temporary.Path(), false);
-  TString storedCopy = temporary.Path();
-  storedCopy += ExtractFileName(archive.EntryInfo(member).mName);
-  if (extracted && storedCopy != copyPath) {
-    extracted = MoveFileOrFolder(storedCopy, copyPath);
-  }
-  if (!extracted) {
-    TFile(storedCopy).Delete();
+  // Read into memory: neither a full disk nor an unwritable temporary folder keeps a document
+  // from loading. The stated size comes from the file: beyond what any document holds it is
+  // refused before anything is allocated.
+  std::vector<uint8_t> bytes;
+  if (archive.EntryInfo(member).mUncompressedSize > kMostArchiveSampleMemberBytesInMemory ||
+      !ReadArchiveEntryIntoMemory(archive, member, bytes)) {
     throw TReadableException(TString(u"There was an error while extracting the document!\n"
                                      u"Please make sure there is enough disk space available on your system "
                                      u"drive."));
   }
-  return copyPath;
+  return bytes;
+}
+
+TString DocumentMemberNameInMessages(const TString& archivePath, const TString& memberName) {
+  TString name = archivePath;
+  name += u"/";
+  name += memberName;
+  return name;
 }
 
 bool ReadSampleMemberIndex(const TString& part, const char16_t* word, int& index) {
@@ -355,6 +348,46 @@ private:
   std::size_t mSpareLimit = 1;
 };
 
+// The sample editor's view of a sample (display, zoom, channel, selection) and the
+// instrument's generator tab are part of the document: installing the member's data resets
+// them for a fresh load, so the values the document held are put back, kept inside the data.
+class TDocumentViewStateKeeper {
+public:
+  explicit TDocumentViewStateKeeper(TSample& sample)
+      : mSample(sample),
+        mDisplayStart(sample.mDisplayStart.Value()),
+        mDisplayLength(sample.mDisplayLength.Value()),
+        mSelectionStart(sample.mSelectionRangeStart.Value()),
+        mSelectionEnd(sample.mSelectionRangeEnd.Value()),
+        mSelectedChannel(sample.mSelectedChannel.Value()),
+        mVZoomFactor(sample.mVZoomFactor.Value()),
+        mInstrument(sample.GetInstrument()),
+        mGeneratorTab(mInstrument ? mInstrument->mActiveGeneratorTab.Value() : 0) {}
+  void Restore() {
+    mSample.mDisplayStart = mDisplayStart;
+    mSample.mDisplayLength = mDisplayLength;
+    mSample.mSelectionRangeStart = mSelectionStart;
+    mSample.mSelectionRangeEnd = mSelectionEnd;
+    mSample.mSelectedChannel.SetValue(mSelectedChannel);
+    mSample.mVZoomFactor = mVZoomFactor;
+    mSample.ClampDisplayAndSelection();
+    if (mInstrument) {
+      mInstrument->mActiveGeneratorTab.SetValue(mGeneratorTab);
+    }
+  }
+
+private:
+  TSample& mSample;
+  int mDisplayStart;
+  int mDisplayLength;
+  int mSelectionStart;
+  int mSelectionEnd;
+  int mSelectedChannel;
+  float mVZoomFactor;
+  TKorvaneInstrument* mInstrument;
+  int mGeneratorTab;
+};
+
 }  // namespace
 
 int SampleDecodeThreadLimit() {
@@ -427,7 +460,9 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
         std::rethrow_exception(load.mFailure);
       }
       load.mFile.reset();
+      TDocumentViewStateKeeper view(*load.mSample);
       load.mSample->TakeDecodedFile(std::move(load.mDecoded), false);
+      view.Restore();
       loaded(*load.mSample, load.mName);
     } catch (const TOutOfMemoryException&) {
       throw;

@@ -12,6 +12,7 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -33,12 +34,23 @@ struct TDocumentMemberTexts {
   const char16_t* mLoadingProgress;
 };
 
-// Opens the archive at the folder and file name for reading, finds the member (case ignored)
-// and extracts it into the temporary folder under the member's own name (replacing a file
-// there); answers the copy's path. Throws TReadableException with the kind's texts, or
-// "There was an error while extracting the document!..." when extraction fails.
-TString ExtractDocumentMember(TZipArchive& archive, const TDirectory& folder, const TString& fileName,
-                              const TString& memberName, const TDocumentMemberTexts& texts);
+// Opens the archive for reading, finds the member (case ignored) and reads it into memory;
+// no file is written. `archivePath` names the archive in the open failure, `fileName` in the
+// progress text. Throws TReadableException with the kind's texts, or "There was an error while
+// extracting the document!..." when the member does not read whole.
+std::vector<uint8_t> ReadDocumentMember(TZipArchive& archive, const TString& archivePath, const TString& fileName,
+                                        const TString& memberName, const TDocumentMemberTexts& texts);
+// How a document read from a member is named in messages: "<archive path>/<member name>".
+TString DocumentMemberNameInMessages(const TString& archivePath, const TString& memberName);
+
+// Sample members up to this size whose readers can read memory are decoded from memory; larger
+// ones (or ones that state a size they may not have) go through a file.
+constexpr uint32_t kMostArchiveSampleMemberBytesInMemory = 256u << 20;
+// The entry's bytes as an extraction into a file reads them (the same reads, the same CRC
+// check and the same failures), straight into memory of the stated size; `bytes` may hold
+// memory of an earlier member. False when the entry does not read whole; "CRC error!" throws
+// with the entry closed.
+bool ReadArchiveEntryIntoMemory(TZipArchive& archive, int index, std::vector<uint8_t>& bytes);
 
 // One level of a sample member's name: the word whose number addresses a list ("Instrument",
 // "Sample") and the text of a failure when the number is missing or outside the list.

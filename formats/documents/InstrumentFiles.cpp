@@ -136,49 +136,66 @@ std::vector<uint8_t> SaveInstrumentToMemory(TKorvaneSong& song, EZipEntryTimes e
   return SaveDocumentArchiveToMemory(*instrument, InstrumentArchive(*instrument, entryTimes), kInstrumentArchiveTexts);
 }
 
+namespace {
+
+// Reads the instrument of the opened-for-reading archive and installs it in place of the
+// song's selected instrument; `folder` and `fileName` tell where the archive lies (for the
+// samples' references and the work after loading). Failures throw.
+void LoadInstrumentArchive(TKorvaneSong& song, TZipArchive& archive, const TString& archivePath,
+                           const TDirectory& folder, const TString& fileName) {
+  const std::vector<uint8_t> document = ReadDocumentMember(archive, archivePath, fileName,
+                                                           TString(kInstrumentDocumentMember), kInstrumentMemberTexts);
+  const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+  {
+    const TInstrumentFileLoading loading(*instrument);
+    instrument->LoadFromXmlMemory(document.data(), document.size(),
+                                  DocumentMemberNameInMessages(archivePath, TString(kInstrumentDocumentMember)));
+    instrument->XmlBinding().FilePath() = archivePath;
+    ShowStatusMessage(FormatWithString(TString(u"Loading Instrument '%s' (Samples)..."), fileName), 0);
+    TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
+    ReadSampleMembers(
+        archive, {{u"Sample", u"Invalid sample reference. Sample index is out of bounds!"}},
+        [&samples](const std::vector<int>& indices, int& failedLevel) -> TSample* {
+          failedLevel = 0;
+          return samples.At(indices[0]);
+        },
+        [&archivePath, &folder](TSample& sample, const TString& memberName) {
+          SettleLoadedSampleReference(sample, archivePath, folder, memberName);
+        });
+  }
+  archive.Close(true);
+  instrument->SampleGenerator().ConvertLegacyLayers();
+  InstallLoadedInstrument(song, instrument, song.mSelectedInstrumentIndex.Value(), folder, fileName);
+}
+
+}  // namespace
+
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
   const TBusyCursorScope busy;
   TString archivePath = folder.Path();
   archivePath += fileName;
-  TString documentCopy;
   try {
     if (!ConfirmDocumentFileForLoading(folder, fileName)) {
       return false;
     }
     TZipArchive archive(archivePath);
-    documentCopy = ExtractDocumentMember(archive, folder, fileName, TString(kInstrumentDocumentMember),
-                                         kInstrumentMemberTexts);
-    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
-    {
-      const TInstrumentFileLoading loading(*instrument);
-      instrument->LoadFromXmlFile(documentCopy);
-      TFile(documentCopy).Delete();
-      documentCopy = TString();
-      instrument->XmlBinding().FilePath() = archivePath;
-      ShowStatusMessage(FormatWithString(TString(u"Loading Instrument '%s' (Samples)..."), fileName), 0);
-      TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
-      ReadSampleMembers(
-          archive, {{u"Sample", u"Invalid sample reference. Sample index is out of bounds!"}},
-          [&samples](const std::vector<int>& indices, int& failedLevel) -> TSample* {
-            failedLevel = 0;
-            return samples.At(indices[0]);
-          },
-          [&archivePath, &folder](TSample& sample, const TString& memberName) {
-            SettleLoadedSampleReference(sample, archivePath, folder, memberName);
-          });
-    }
-    archive.Close(true);
-    instrument->SampleGenerator().ConvertLegacyLayers();
-    InstallLoadedInstrument(song, instrument, song.mSelectedInstrumentIndex.Value(), folder, fileName);
+    LoadInstrumentArchive(song, archive, archivePath, folder, fileName);
   } catch (const TReadableException& exception) {
-    if (!documentCopy.IsEmpty()) {
-      TFile(documentCopy).Delete();
-    }
     ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), archivePath);
     return false;
   }
   ShowStatusMessage(TString(u"Instrument was successfully loaded."), 0);
   return true;
+}
+
+void LoadInstrumentFromMemory(TKorvaneSong& song, std::vector<uint8_t>& bytes, const TString& name) {
+  const TBusyCursorScope busy;
+  TZipArchive archive(name);
+  archive.SetMemory(&bytes);
+  // Named as a file of the temporary folder: the instrument keeps no name, preset or file
+  // reference of it.
+  LoadInstrumentArchive(song, archive, name, TemporaryDirectory(), ExtractFileName(name));
+  ShowStatusMessage(TString(u"Instrument was successfully loaded."), 0);
 }
 
 void InstallLoadedInstrument(TKorvaneSong& song, const TPtr<TKorvaneInstrument>& instrument, int index,

@@ -3,8 +3,7 @@
 // Instrument files (".xkvi"): one instrument with all its sample data, as a zip archive of
 // "Instrument.xml" followed by "SampleData/Sample<nn> (<name>).flac" or ".wav" for each sample
 // that holds data and is no alias (<nn> is the sample's list position, so gaps are normal).
-// The plug-in's state chunk is the bytes of such a file, made in memory and loaded from the
-// instance's temporary folder.
+// The plug-in's state chunk is the bytes of such a file, made and read in memory.
 //
 //   SaveInstrumentFile(song, TDirectory(u"/home/me/Instruments/"), TString(u"Kit"));  // Kit.xkvi
 //   LoadInstrumentFile(song, TDirectory(u"/home/me/Instruments/"), TString(u"Kit.xkvi"));
@@ -37,6 +36,13 @@ std::vector<uint8_t> SaveInstrumentToMemory(TKorvaneSong& song, EZipEntryTimes e
 
 // Loads the file into the slot of the song's selected instrument.
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);
+
+// Loads an instrument file's bytes (a state chunk) the same way, read from memory: no file is
+// written or read. `name` names the bytes in messages, a path of the temporary folder (nothing
+// is ever there). The bytes are read, never changed. No validation question is asked: the
+// bytes are no file the user chose. Failures throw TReadableException; the song is left as it
+// was then.
+void LoadInstrumentFromMemory(TKorvaneSong& song, std::vector<uint8_t>& bytes, const TString& name);
 
 // Puts a freshly loaded instrument into the song at the index and does the work after
 // loading: a modulation set and an effect chain for an instrument without, no MIDI mappings,

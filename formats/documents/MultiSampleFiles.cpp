@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -317,22 +318,39 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName) {
       }
     }
 
+    ShowStatusMessage(FormatWithString(TString(u"Loading Multi-Sample file '%s' (Samples)..."), fileName), 0);
+    // Every region's file is read before the instrument changes: a file that is no audio file
+    // is left out and listed as a missing one is, and a failure of the import as a whole (no
+    // memory for the data) leaves the instrument as it was.
+    TStringDeque missingFiles;
+    std::vector<std::optional<TSample::TDecodedFile>> decoded(regions.size());
+    std::vector<TString> resolvedPaths(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      resolvedPaths[i] = ResolvedRegularFile(regions[i]->mPath);
+      if (!resolvedPaths[i].IsEmpty()) {
+        try {
+          decoded[i] = TSample::DecodeFile(resolvedPaths[i]);
+        } catch (const TOutOfMemoryException&) {
+          throw;
+        } catch (const TReadableException&) {
+        }
+      }
+      if (!decoded[i]) {
+        missingFiles.push_back(regions[i]->mPath);
+      }
+    }
+
     generator->mKeyzoneOverlappingMode.SetValue(
         static_cast<TInstrumentTypes::TSampleKeyZoneOverlappingMode>(file->OverlappingMode()));
-    ShowStatusMessage(FormatWithString(TString(u"Loading Multi-Sample file '%s' (Samples)..."), fileName), 0);
     generator->RemoveAllSamples();
-
-    TStringDeque missingFiles;
     for (std::size_t i = 0; i < regions.size(); ++i) {
       const TSampleFile& region = *regions[i];
       TSample* sample = generator->InsertSample(static_cast<int>(i));
-      const TString resolved = ResolvedRegularFile(region.mPath);
-      if (!resolved.IsEmpty()) {
-        sample->LoadFromFile(resolved, region.mLoopMode == TMultiSampleFile::kLoopUnset);
-        sample->SetFileReference(resolved, false);
+      if (decoded[i]) {
+        sample->TakeDecodedFile(std::move(*decoded[i]), region.mLoopMode == TMultiSampleFile::kLoopUnset);
+        decoded[i].reset();
+        sample->SetFileReference(resolvedPaths[i], false);
         ApplyLoopMode(*sample, region);
-      } else {
-        missingFiles.push_back(region.mPath);
       }
       ApplyRegionProperties(*sample, region);
     }

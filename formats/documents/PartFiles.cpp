@@ -251,37 +251,35 @@ bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName, boo
 
 bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName, bool toTrack) {
   const TString path = JoinedDocumentPath(folder, fileName);
-  TString documentCopy;
   try {
     if (!ConfirmDocumentFileForLoading(folder, fileName)) {
       return false;
     }
-    TString documentPath = path;
-    if (IsZipFile(path)) {
+    const TString memberName(u"DeviceChain.xml");
+    const bool inArchive = IsZipFile(path);
+    std::vector<uint8_t> document;
+    if (inArchive) {
       static const TDocumentMemberTexts kChainMemberTexts = {
           u"Failed to open the zip archive '%s'.", u"The specified archive does not contain a document!", nullptr};
       TZipArchive archive(path);
-      documentCopy = ExtractDocumentMember(archive, folder, fileName, TString(u"DeviceChain.xml"), kChainMemberTexts);
+      document = ReadDocumentMember(archive, path, fileName, memberName, kChainMemberTexts);
       archive.Close(true);
-      documentPath = documentCopy;
     }
     ShowStatusMessage(FormatWithString(TString(u"Loading DSP chain '%s'..."), fileName), 0);
     const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
-    chain->LoadFromXmlFile(documentPath);
+    if (inArchive) {
+      chain->LoadFromXmlMemory(document.data(), document.size(), DocumentMemberNameInMessages(path, memberName));
+    } else {
+      chain->LoadFromXmlFile(path);
+    }
     if (toTrack) {
       ApplyLoadedChainToTrack(*chain, RequireSelectedTrack(), folder, fileName);
     } else {
       ApplyLoadedChainToInstrument(*chain, RequireSelectedInstrument(), folder, fileName);
     }
   } catch (const TReadableException& exception) {
-    if (!documentCopy.IsEmpty()) {
-      TFile(documentCopy).Delete();
-    }
     ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), path);
     return false;
-  }
-  if (!documentCopy.IsEmpty()) {
-    TFile(documentCopy).Delete();
   }
   ShowStatusMessage(TString(u"DSP chain was successfully loaded."), 0);
   return true;

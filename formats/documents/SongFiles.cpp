@@ -222,22 +222,20 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
 bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
   const TBusyCursorScope busy;
   const TString archivePath = JoinedDocumentPath(folder, fileName);
-  TString documentCopy;
   try {
     if (!ConfirmDocumentFileForLoading(folder, fileName)) {
       return false;
     }
     TZipArchive archive(archivePath);
-    documentCopy =
-        ExtractDocumentMember(archive, folder, fileName, TString(kSongDocumentMember), kSongMemberTexts);
+    const std::vector<uint8_t> document =
+        ReadDocumentMember(archive, archivePath, fileName, TString(kSongDocumentMember), kSongMemberTexts);
     ShowStatusMessage(TString(u"Checking the song XML file..."), 0);
     ShowStatusMessage(TString(u"Prepare Loading..."), 0);
     const TPtr<TKorvaneSong> song = CreateSongForLoading();
     song->SetLoadingFromFile(true);
     ShowStatusMessage(FormatWithString(TString(u"Loading Song '%s' (Document)..."), fileName), 0);
-    song->LoadFromXmlFile(documentCopy);
-    TFile(documentCopy).Delete();
-    documentCopy = TString();
+    song->LoadFromXmlMemory(document.data(), document.size(),
+                            DocumentMemberNameInMessages(archivePath, TString(kSongDocumentMember)));
     song->XmlBinding().FilePath() = archivePath;
     ShowStatusMessage(FormatWithString(TString(u"Loading Song '%s' (Samples)..."), fileName), 0);
     TDocumentList<TKorvaneInstrument>& instruments = song->Instruments();
@@ -266,9 +264,6 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(TString(u"Activating the new song..."), 0);
     ActivateLoadedSong(song, folder, fileName, true);
   } catch (const TReadableException& exception) {
-    if (!documentCopy.IsEmpty()) {
-      TFile(documentCopy).Delete();
-    }
     ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), archivePath);
     ActivateLoadedSong(TPtr<TKorvaneSong>(), folder, fileName, false);
     return false;

@@ -296,8 +296,9 @@ bool CanShowToolkitMessageDialog() {
 
 namespace {
 
-// What the base layer does without a handler: the log, standard error and the first button.
-// Error and warning boxes were logged by their callers already.
+// What the base layer does without a handler: the log, standard error and the last button, the
+// safe one (Cancel, No), since no user consented to anything. Error and warning boxes were
+// logged by their callers already.
 void MessageDialogAnswerWithoutDialog(TString& result, int kind, const TString& text, const TString& caption,
                                       const std::vector<TString>& buttons) {
   if (kind == 0) {
@@ -307,7 +308,7 @@ void MessageDialogAnswerWithoutDialog(TString& result, int kind, const TString& 
                                              : caption.ToStdString(TString::kEncodingSystem) + ": " +
                                                    text.ToStdString(TString::kEncodingSystem);
   std::fprintf(stderr, "%s\n", line.c_str());
-  result = buttons.empty() ? TString(u"Cancel") : buttons.front();
+  result = buttons.empty() ? TString(u"Cancel") : buttons.back();
 }
 
 void ToolkitMessageBox(TString& result, int kind, const TString& text, const TString& caption,

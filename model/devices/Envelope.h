@@ -157,8 +157,12 @@ public:
   // the values at its ends. Null when nothing is selected or there is nothing to copy.
   TPtr<TEnvelopeSelectionContent> CopySelection() const;
   void CopySelectedPoints(std::deque<TEnvelopePoint>& points, bool includeEnd) const;
-  // "Paste in Envelope": the content at the time, the span it covers selected.
+  // "Paste in Envelope": the content at the time, the span it covers selected; a point at the
+  // span's end goes with the span.
   void Paste(const TEnvelopeSelectionContent& content, int time);
+  // The same into time InsertTime has just made for the content: the span is open at its end,
+  // so the point that was at the time, and moved to the span's end, stays.
+  void PasteIntoInsertedTime(const TEnvelopeSelectionContent& content, int time);
   // "Paste Continuously in Envelope": pasted again and again up to the end; a content shorter
   // than one unit is pasted once.
   void PasteContinuously(const TEnvelopeSelectionContent& content, int time);
@@ -214,6 +218,8 @@ private:
   // Each point with from <= time <= to gets the quantized value that the change gives.
   void ChangeValuesInRange(int from, int to, const std::function<double(float value)>& change);
   void FlushContentChange();
+  // Paste and PasteIntoInsertedTime: with clearEnd the point at the span's end is removed too.
+  void PasteSpan(const TEnvelopeSelectionContent& content, int time, bool clearEnd);
   // Point i becomes the point.
   void SetPointAt(int index, const TEnvelopePoint& point) { mPoints.At(index)->SetValue(point); }
   // The point times snapped in place (SnapPointTimes).

@@ -115,12 +115,22 @@ TPtr<TEnvelopeSelectionContent> TEnvelope::CopySelection() const {
 
 // ---- pasting
 
-void TEnvelope::Paste(const TEnvelopeSelectionContent& content, int time) {
+void TEnvelope::Paste(const TEnvelopeSelectionContent& content, int time) { PasteSpan(content, time, true); }
+
+void TEnvelope::PasteIntoInsertedTime(const TEnvelopeSelectionContent& content, int time) {
+  PasteSpan(content, time, false);
+}
+
+void TEnvelope::PasteSpan(const TEnvelopeSelectionContent& content, int time, bool clearEnd) {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Paste in Envelope")), kToolManeuverMergeInterval);
   const TChangeBatch batch(*this);
   const int begin = QuantizeTime(time, true);
   const int rangeLength = content.mRangeLength.Value();
-  Clear(begin, ToolTimeSum(begin, rangeLength));
+  if (clearEnd) {
+    Clear(begin, ToolTimeSum(begin, rangeLength));
+  } else if (rangeLength > 0) {
+    Clear(begin, ToolTimeSum(begin, rangeLength) - 1);
+  }
   std::vector<TEnvelopePoint> points;
   for (int i = 0; i < content.mPoints.Count(); ++i) {
     points.push_back(content.mPoints.At(i)->Value());

@@ -1,6 +1,7 @@
 #include "model/devices/LineInDevice.h"
 
 #include "base/core/RelaxedAccess.h"
+#include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
@@ -82,6 +83,9 @@ void TLineInDevice::OnAudioDeviceChanged(TObservable*, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
+  // The hardware moved the channel, not the user: undo must not take it back to an input that
+  // may no longer exist.
+  const TInternalChangeScope unrecorded(GetDocumentRoot());
   const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
   if (!LineInDriverRuns(devices)) {
     mRememberedInputChannel = -1;

@@ -186,6 +186,9 @@ public:
   void SaveToMemory(std::vector<uint8_t>& bytes, bool asFlac, bool writeLoopAndMarkers);
   void SaveRangeToFile(int64_t start, int64_t length, int channelSelection, const TString& path, bool asFlac,
                        bool writeLoopAndMarkers);
+  // The same as a WAV of 32-bit floats, whatever the buffer's bits: every value as it is held,
+  // also between the steps of its depth or beyond full scale (undo snapshots).
+  void SaveRangeAsFloatWave(int64_t start, int64_t length, int channelSelection, const TString& path);
   // Drops the data, the markers and the reference: a running load or prehear of the sample
   // stops first, data that no file holds is written to a temporary file first (kept out of
   // undo). An alias keeps nothing of its master.
@@ -292,9 +295,10 @@ public:
   TObservableBaseType<char> mLegacyBaseNote{48};
 
 private:
-  // Into the file at the path, or into memory (the path then only names the file).
+  // Into the file at the path, or into memory (the path then only names the file); asFloat
+  // writes 32-bit floats into a WAV.
   void SaveRange(int64_t start, int64_t length, int channelSelection, const TString& path,
-                 std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers);
+                 std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers, bool asFloat = false);
   // Makes a buffer the master buffer, as CreateSampleBuffer does with the one it makes (the
   // overview sized for `channels`); false when the overview's memory cannot be had.
   bool InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels);

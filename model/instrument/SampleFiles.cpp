@@ -223,7 +223,9 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
   } else if (const TKorvaneInstrument* instrument = GetInstrument(); instrument && instrument->IsLoading()) {
     return;
   }
-  if (IsLoading() || WithoutModifiedMark(before) == WithoutModifiedMark(mFileName.Value())) {
+  // A sample read as part of a document gets its data from the document's reader; one that undo
+  // or redo brings back as a whole has only its reference to get it from.
+  if ((IsLoading() && !IsInUndoRedo()) || WithoutModifiedMark(before) == WithoutModifiedMark(mFileName.Value())) {
     return;
   }
   const TString path = GetFileReferencePath();
@@ -379,12 +381,16 @@ void TSample::SaveRangeToFile(int64_t start, int64_t length, int channelSelectio
   SaveRange(start, length, channelSelection, path, nullptr, asFlac, writeLoopAndMarkers);
 }
 
+void TSample::SaveRangeAsFloatWave(int64_t start, int64_t length, int channelSelection, const TString& path) {
+  SaveRange(start, length, channelSelection, path, nullptr, false, false, true);
+}
+
 void TSample::SaveRange(int64_t start, int64_t length, int channelSelection, const TString& path,
-                        std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers) {
+                        std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers, bool asFloat) {
   start = std::clamp<int64_t>(start, 0, FrameCount());
   length = std::clamp<int64_t>(length, 0, FrameCount() - start);
   TPtr<TAudioFile> file;
-  if (asFlac) {
+  if (asFlac && !asFloat) {
     file = new TFlacFile();
   } else {
     file = new TWaveFile();
@@ -402,7 +408,8 @@ void TSample::SaveRange(int64_t start, int64_t length, int channelSelection, con
   }
   const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
   file->SetMemory(memory);
-  file->Create(path, mpBuffer->SampleRate(), SampleFileFormatOfBits(mpBuffer->BitsPerSample(), asFlac),
+  file->Create(path, mpBuffer->SampleRate(),
+               asFloat ? kSampleFormatFloat32 : SampleFileFormatOfBits(mpBuffer->BitsPerSample(), asFlac),
                static_cast<int>(channels.size()));
   TransferSampleFileBlocks(*mpBuffer, channels, start, length, *file->Stream(), &TAudioStream::WriteFloatFrames);
   file->Close();

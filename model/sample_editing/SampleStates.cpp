@@ -16,6 +16,7 @@
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -28,10 +29,36 @@ void ShowError(const TString& text) { ShowStatusMessage(text, 2); }
 TUndoChain* ChainOf(TKorvaneSong* song) { return song ? &song->UndoChain() : nullptr; }
 
 // FLAC holds rates of 1 … 655350 Hz and these depths; everything else goes to WAV.
+// Deeper samples are written to FLAC at 24 bits, which would lose their lowest bits: they are
+// kept in float WAVs, which hold every value of the buffer.
 bool CanStoreAsFlac(const TSample& sample) {
   const int rate = sample.SampleRate();
   const int bits = sample.BitsPerSample();
-  return rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  return rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24);
+}
+
+// The depth writes every value of the frames exactly: whole steps of its grid within its range
+// (a negative zero would come back positive).
+bool DepthHoldsFrames(const TSample& sample, int64_t start, int64_t end) {
+  const int bits = sample.BitsPerSample();
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    return false;
+  }
+  const float step = std::ldexp(1.0f, 16 - bits);
+  const float lowest = -32768.0f;
+  // The readers give back at most 32767.
+  const float highest = std::min(32767.0f, 32768.0f - step);
+  for (int channel = 0; channel < sample.ChannelCount(); ++channel) {
+    const float* data = sample.ChannelData(channel);
+    for (int64_t frame = start; frame < end; ++frame) {
+      const float value = data[frame];
+      if (!(value >= lowest && value <= highest) || std::nearbyint(value / step) * step != value ||
+          (std::signbit(value) && value == 0.0f)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // What the stored channel selects: 0 left, 1 right, anything else (undo files included) both.
@@ -83,6 +110,7 @@ void TRestoreableSampleStateBase::RegisterMembers() {
   AddObservableMember(mSelectionRange, LUMBO_MEMBER_ELEMENT_NAME(mSelectionRange), kXmlReadWrite);
   AddObservableMember(mDisplayRange, LUMBO_MEMBER_ELEMENT_NAME(mDisplayRange), kXmlReadWrite);
   AddObservableMember(mSelectedChannel, LUMBO_MEMBER_ELEMENT_NAME(mSelectedChannel), kXmlReadWrite);
+  AddObservableMember(mBitsPerSample, LUMBO_MEMBER_ELEMENT_NAME(mBitsPerSample), kXmlReadWrite);
 }
 
 TSample* TRestoreableSampleStateBase::LocateSample(TDocumentNode* root) const {
@@ -126,6 +154,29 @@ TString TRestoreableSampleStateBase::CheckedDataFilePath(TDocumentNode* root) co
   return path;
 }
 
+void TRestoreableSampleStateBase::WriteDataFile(TSample& sample, int64_t start, int64_t end, int channelSelection) {
+  const bool exact = DepthHoldsFrames(sample, start, end);
+  bool asFlac = false;
+  const TString path = exact ? NewDataFilePath(sample, asFlac) : NewTemporaryFilePath(TString(u".wav"));
+  if (path.IsEmpty()) {
+    throw TReadableException(TString(u"No temporary folder"));
+  }
+  if (exact) {
+    sample.SaveRangeToFile(start, end - start, channelSelection, path, asFlac, false);
+  } else {
+    sample.SaveRangeAsFloatWave(start, end - start, channelSelection, path);
+    mBitsPerSample = sample.BitsPerSample();
+  }
+  mSampleDataFileRef = path;
+}
+
+void TRestoreableSampleStateBase::RestoreDepth(TSample& sample) const {
+  const int bits = mBitsPerSample.Value();
+  if ((bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && sample.BitsPerSample() != bits) {
+    sample.Buffer().SetFormat(bits, sample.SampleRate());
+  }
+}
+
 void TRestoreableSampleStateBase::RestoreViewState(TSample& sample) const {
   sample.SetDisplayRange(mDisplayRange.Value().Min(), mDisplayRange.Value().Max());
   sample.SetSelectionRange(mSelectionRange.Value().Min(), mSelectionRange.Value().Max());
@@ -145,13 +196,7 @@ TRestoreableSampleState::TRestoreableSampleState(TKorvaneSong* song, int instrum
     return;
   }
   try {
-    bool asFlac = false;
-    const TString path = NewDataFilePath(*sample, asFlac);
-    if (path.IsEmpty()) {
-      throw TReadableException(TString(u"No temporary folder"));
-    }
-    sample->SaveToFile(path, asFlac, false);
-    mSampleDataFileRef = path;
+    WriteDataFile(*sample, 0, sample->FrameCount(), -1);
     mSelectionRange = TIntRange(sample->mSelectionRangeStart.Value(), sample->mSelectionRangeEnd.Value());
     mDisplayRange =
         TIntRange(sample->mDisplayStart.Value(), sample->mDisplayStart.Value() + sample->mDisplayLength.Value());
@@ -183,6 +228,7 @@ void TRestoreableSampleState::Restore(TDocumentNode* root) {
       throw TReadableException(TString(kRestoreError));
     }
     sample->LoadFromFile(path, false);
+    RestoreDepth(*sample);
     RestoreViewState(*sample);
   } catch (const TReadableException&) {
     ShowError(TString(kRestoreError));
@@ -212,13 +258,7 @@ TRestoreableSampleRangeState::TRestoreableSampleRangeState(TKorvaneSong* song, i
   const int64_t values = int64_t(channels) * (end - start);
   if (values > kMaximumByteBagValues) {
     try {
-      bool asFlac = false;
-      const TString path = NewDataFilePath(*sample, asFlac);
-      if (path.IsEmpty()) {
-        throw TReadableException(TString(u"No temporary folder"));
-      }
-      sample->SaveRangeToFile(start, end - start, ChannelSelection(selectedChannel), path, asFlac, false);
-      mSampleDataFileRef = path;
+      WriteDataFile(*sample, start, end, ChannelSelection(selectedChannel));
     } catch (const TReadableException&) {
       MarkFailed();
       ShowError(TString(u"There was a file I/O error while trying to generate a sample action!"));
@@ -278,6 +318,7 @@ void TRestoreableSampleRangeState::Restore(TDocumentNode* root) {
       throw TReadableException(TString(kRestoreError));
     }
     sample->LoadFileIntoRange(start, ChannelSelection(mSelectedChannel.Value()), path);
+    RestoreDepth(*sample);
     RestoreViewState(*sample);
   } catch (const TReadableException&) {
     ShowError(TString(kRestoreError));

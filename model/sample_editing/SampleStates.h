@@ -12,7 +12,11 @@
 //     of the sample, whichever channel was selected, raw 32-bit floats in frame order;
 //   - a larger range state: a file holding only the selected channels.
 // Files are FLAC when the rate (1 … 655350 Hz) and depth (4, 8, 16, 24, 32 bits) allow it, else
-// WAV, and live in the undo chain's temporary folder, which removes them when it goes.
+// WAV, and live in the undo chain's temporary folder, which removes them when it goes. Data
+// that its depth cannot write exactly (values between the steps of its 8, 16, 24 or 32 bits,
+// a negative zero, or any 4-bit data) goes to a WAV of 32-bit floats, and the state keeps the
+// depth to give back to the sample: undo restores every bit within -32768 … 32767, what the file
+// readers give back (only the in-memory bags hold values beyond).
 //
 // The indices, the channel and the file reference come back from undo files, so a restore
 // trusts none of them: indices that name nothing, and files outside the chain's folder, are
@@ -58,6 +62,8 @@ public:
   TObservableBaseType<TIntRange> mSelectionRange;
   TObservableBaseType<TIntRange> mDisplayRange;
   TObservableEnum<TAudioTypes::TChannelMixMode> mSelectedChannel{TAudioTypes::kChannelMixLeft};
+  // The sample's depth where the data file holds floats instead; 0: the file's own depth.
+  TObservableBaseType<int> mBitsPerSample{0};
 
 protected:
   TRestoreableSampleStateBase(TUndoChain* chain, int instrumentIndex, int sampleIndex);
@@ -70,6 +76,11 @@ protected:
   TString NewDataFilePath(const TSample& sample, bool& asFlac);
   // The data file, when it names a file directly inside the root's undo folder; else empty.
   TString CheckedDataFilePath(TDocumentNode* root) const;
+  // Writes frames [start, end) of the selected channels to a new file of the chain's folder,
+  // exactly (see above), and references it; throws TReadableException.
+  void WriteDataFile(TSample& sample, int64_t start, int64_t end, int channelSelection);
+  // After the data file was read into the sample: the depth it had, where the file held floats.
+  void RestoreDepth(TSample& sample) const;
   // The stored display range, selection and channel into the sample.
   void RestoreViewState(TSample& sample) const;
   void MarkFailed() { mFailed = true; }

@@ -18,6 +18,7 @@
 #include "model/devices/PresetLibraries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -207,6 +208,39 @@ double TKorvaneContentLibrary::Validate() const {
 
 // ---- checking and installing bundles
 
+namespace {
+
+// The size as the refusals give it: megabytes with one decimal.
+TString LibraryMegabytesText(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return TString(text);
+}
+
+// What the entries unpack to (the reader never writes more than an entry declares) against
+// the bundle limit and the free space of the installed libraries' disk.
+void CheckLibraryContentFits(const TZipArchive& archive, const TString& path, const TDirectory& root,
+                             const TContentLibraryInstallState& install) {
+  int64_t total = 0;
+  for (int i = 0; i < archive.EntryCount(); ++i) {
+    total += archive.EntryInfo(i).mUncompressedSize;
+  }
+  if (total > install.mMaximumContentBytes) {
+    throw TReadableException(FormatWithStrings3(
+        TString(u"The library archive '%s' unpacks to %s, more than the %s a library may take. Nothing was installed."),
+        path, LibraryMegabytesText(total), LibraryMegabytesText(install.mMaximumContentBytes)));
+  }
+  const int64_t available = root.AvailableBytes();
+  if (available >= 0 && (available < install.mKeptFreeBytes || total > available - install.mKeptFreeBytes)) {
+    throw TReadableException(FormatWithStrings3(
+        TString(u"There is not enough free disk space to install the library archive '%s': it unpacks to %s, and %s "
+                u"are free. Nothing was installed."),
+        path, LibraryMegabytesText(total), LibraryMegabytesText(available)));
+  }
+}
+
+}  // namespace
+
 TContentLibraryInstallState& DefaultContentLibraryInstallState() {
   static TContentLibraryInstallState state;
   return state;
@@ -305,6 +339,7 @@ bool InstallContentLibrary(const TString& path, TString* error, TString* message
     if (!root.Create(true)) {
       Fail(u"Failed to extract library archive contents from '%s'.", path);
     }
+    CheckLibraryContentFits(archive, path, root, install);
     staging = CreateUniqueTempDirectory(root);
     const int count = archive.EntryCount();
     for (int i = 0; i < count; ++i) {

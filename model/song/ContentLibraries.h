@@ -23,6 +23,7 @@
 #include "model/devices/PresetFolder.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,8 +56,15 @@ using TContentLibraryList = std::vector<TPtr<TKorvaneContentLibrary>>;
 // cancel request takes effect before the next entry. Both may be read and written on any
 // thread.
 struct TContentLibraryInstallState {
+  // What a bundle may unpack to at most, and what an installation leaves free on the disk: a
+  // small bundle that claims to unpack to more is refused before anything is written.
+  static constexpr int64_t kMaximumContentBytes = int64_t{8} << 30;
+  static constexpr int64_t kKeptFreeBytes = int64_t{256} << 20;
+
   std::atomic<float> mProgress{-1.0f};
   std::atomic<bool> mCancel{false};
+  int64_t mMaximumContentBytes = kMaximumContentBytes;
+  int64_t mKeptFreeBytes = kKeptFreeBytes;
 };
 
 // The process-wide state, used by installations that were given none.

@@ -19,12 +19,12 @@
       </head>
       <body>
         <h1>Korvane Lumbo Key Bindings</h1>
-        <xsl:apply-templates select="Categories/Category"/>
+        <xsl:apply-templates select="Categories/KeyboardCategory | Categories/Category"/>
       </body>
     </html>
   </xsl:template>
 
-  <xsl:template match="Category">
+  <xsl:template match="KeyboardCategory | Category">
     <h2><xsl:value-of select="Identifier"/></h2>
     <table>
       <tr><th>Topic</th><th>Binding</th><th>Key</th></tr>

@@ -5,10 +5,6 @@
 #include "app/application/Application.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/files/File.h"
-#include "base/files/FileOperations.h"
-#include "base/files/Path.h"
-#include "base/folders/TemporaryFolders.h"
 #include "base/log/Log.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -30,10 +26,12 @@
 
 namespace {
 
-// The plug-in's songs are built with this creation argument.
-constexpr int kPluginSongFlags = 4;
-// The instrument files' pattern; the chunk's temporary file takes its extension.
-const char16_t kInstrumentFilePattern[] = u"*.xkvi";
+// The plug-in's songs keep an instrument's MIDI output device and, beyond the product songs'
+// argument 4, the plug-in device of its own slot: the instrument is the instance's whole state,
+// and a state reloaded (or an instrument file loaded) must not lose the device and its state.
+constexpr int kPluginSongFlags = TKorvaneSong::kSongFlagKeepMidiOutputDevices | TKorvaneSong::kSongFlagKeepInstrumentPlugins;
+// What names a host's chunk in the loader's messages: it is read from memory, no file.
+const char16_t kStateNameInMessages[] = u"Host State.xkvi";
 
 void LogChunkFailure(const char* format, const TReadableException& exception) {
   if (const TPtr<TLog> log = TLog::Instance()) {
@@ -186,14 +184,13 @@ uint64_t TLumboPluginDocument::StateStamp() const {
   return (mStateEdits << 32) ^ current;
 }
 
-TString TLumboPluginDocument::NewTemporaryChunkPath() {
-  TString extension(kInstrumentFilePattern);
-  extension.RemoveFirst(TString(u"*."));
-  return UniqueTempFilePath(TemporaryDirectory(), TString(u".") + extension);
-}
-
 std::vector<uint8_t> TLumboPluginDocument::SaveState() {
   const TScopedThreadRole guiRole(kThreadRoleGui);
+  if (!mRefusedState.empty()) {
+    // The host's own state, which could not be loaded, goes back as it came: the project keeps
+    // the instrument until the user puts another one in its place.
+    return mRefusedState;
+  }
   if (!mpInstrument) {
     return {};
   }
@@ -219,32 +216,25 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
     return;
   }
   const TScopedThreadRole guiRole(kThreadRoleGui);
-  const TString path = NewTemporaryChunkPath();
-  TFile file(path);
+  std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
   try {
-    if (!file.Open(TFile::kModeWrite)) {
-      throw TReadableException(TString(u"Failed to open the temp instr. file."));
-    }
-    // A short write throws the stream's "File I/O error: ..." text.
-    file.WriteExactly(bytes.data(), bytes.size());
-    file.Close();
     TPlayerPrefs* prefs = TPlayerPrefs::Instance();
     const TScopedBoolOverride noPrehearing(prefs ? &prefs->mPrehearSampleFiles : nullptr, false);
     TFileHandler* fileHandler = TFileHandler::Instance();
     if (!fileHandler) {
       throw TReadableException(TString(u"No file handler to load the instrument."));
     }
-    // Loading replaces the song's selected instrument; the song's notification rebinds it.
-    fileHandler->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandler::kFileKindInstrument, 0);
-    mLastState.assign(bytes.begin(), bytes.end());
+    // Read from memory, so that neither a full disk nor an unwritable temporary folder refuses
+    // it. Loading replaces the song's selected instrument; the song's notification rebinds it.
+    fileHandler->LoadInstrumentState(chunk, TString(kStateNameInMessages));
+    mRefusedState.clear();
+    mLastState = std::move(chunk);
   } catch (const TReadableException& exception) {
     LogChunkFailure("Instr chunk reading FAILED: %s", exception);
-    if (file.IsOpen()) {
-      file.Close();
-    }
-  }
-  if (file.Exists()) {
-    file.Delete();
+    ShowStatusMessage(TString(u"Failed to load the instrument the host saved:\n") + exception.Message() +
+                          TString(u"\n\nThe host's state is kept as it is until another instrument is loaded."),
+                      2);
+    mRefusedState = std::move(chunk);
   }
 }
 
@@ -258,6 +248,9 @@ void TLumboPluginDocument::RebindInstrument() {
   if (mpInstrument) {
     DetachInstrumentNotifiers(*mpInstrument);
   }
+  // Another instrument in place of the bound one: a state the host gave that could not be
+  // loaded is no longer what the instance holds.
+  mRefusedState.clear();
   mpInstrument = next;
   if (mpInstrument) {
     AttachInstrumentNotifiers(*mpInstrument);

@@ -12,11 +12,13 @@
 //
 // The state chunk is exactly the bytes of an instrument file of the bound instrument (a zip
 // archive with "Instrument.xml"), made in memory, so that a full disk or an unwritable
-// temporary folder never costs the host the instrument. The host's bytes reach the instrument
-// loader through a temporary file of the instance's temporary folder. A save that fails is
-// logged and shown, and answers the last state saved or loaded (empty only before any): the
-// host is never handed an empty state in place of one it had. A chunk that fails to load
-// leaves the bound instrument and logs why.
+// temporary folder never costs the host the instrument; the host's bytes are read from memory
+// for the same reason. A save that fails is logged and shown, and answers the last state saved
+// or loaded (empty only before any): the host is never handed an empty state in place of one it
+// had. A chunk that fails to load leaves the bound instrument, is logged and shown, and is kept:
+// every save answers it byte for byte until another instrument is bound (the user loads or
+// replaces one, or a later chunk loads), so the host's project never loses the instrument to a
+// load that failed.
 //
 // The bound instrument is always the song's selected one (null without instruments); the
 // document follows the selection, and tells the host shells through its four bangs (code 3).
@@ -107,9 +109,6 @@ private:
   void ForEachInstrumentNotifier(TKorvaneInstrument& instrument, TVisit visit);
   void AttachInstrumentNotifiers(TKorvaneInstrument& instrument);
   void DetachInstrumentNotifiers(TKorvaneInstrument& instrument);
-  // The path of a new temporary chunk file: the instrument files' extension, in the
-  // instance's temporary folder.
-  static TString NewTemporaryChunkPath();
 
   void OnSongManeuverBegun(TObservable* sender, int code);
   void OnSongManeuverEnded(TObservable* sender, int code);
@@ -134,4 +133,7 @@ private:
   uint64_t mStateEdits = 0;
   // The last state saved or loaded whole: what a failed save answers.
   std::vector<uint8_t> mLastState;
+  // The host's chunk that failed to load, while no other instrument was bound since: what
+  // every save answers.
+  std::vector<uint8_t> mRefusedState;
 };

@@ -248,8 +248,11 @@ TEST_F(ApplicationDocumentTest, AskingToSaveChangesFollowsTheAnswer) {
       WriteTestAppDocument(path, "song");
     }
     application.Document()->XmlBinding().FilePath().SetValue(TString(path.c_str(), TString::kEncodingUtf8));
+    // Each case from its own state: a case answered Cancel leaves the document modified.
     if (testCase.mModified) {
       application.Document()->SetModified();
+    } else {
+      application.Document()->ClearModified();
     }
     application.mFailSaves = testCase.mSaveFails;
     TakeJournal();

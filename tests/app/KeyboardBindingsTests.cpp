@@ -94,14 +94,16 @@ protected:
   static int32_t LetterZ() { return KeyCodeForScanCode(kScanZ); }
 
   // A stored document of one category and its bindings (name, key text).
+  // The category element is "KeyboardCategory" as written, or "Category" as older files have it.
   static std::string StoredDocument(const std::string& category,
-                                    const std::vector<std::pair<std::string, std::string>>& bindings) {
-    std::string xml = "<?xml version=\"1.0\"?>\n<KeyboardBindings doc_version=\"0\"><Categories><Category><Identifier>" +
-                      category + "</Identifier><KeyBindings>";
+                                    const std::vector<std::pair<std::string, std::string>>& bindings,
+                                    const std::string& element = "KeyboardCategory") {
+    std::string xml = "<?xml version=\"1.0\"?>\n<KeyboardBindings doc_version=\"0\"><Categories><" + element +
+                      "><Identifier>" + category + "</Identifier><KeyBindings>";
     for (const auto& [name, key] : bindings) {
       xml += "<KeyBinding><Topic>Topic</Topic><Binding>" + name + "</Binding><Key>" + key + "</Key></KeyBinding>";
     }
-    return xml + "</KeyBindings></Category></Categories></KeyboardBindings>";
+    return xml + "</KeyBindings></" + element + "></Categories></KeyboardBindings>";
   }
 
   TPtr<TKeyboardBindings> mBindings;
@@ -123,6 +125,22 @@ TEST_F(KeyboardBindingsTest, StoredKeysSurviveRegistrationAndOnlyNewBindingsGetT
   ASSERT_NE(category, nullptr);
   EXPECT_EQ(category->mpKeyBindings->At(0)->mBinding.Value(), TString(u"cleared")) << "the registered spelling";
   EXPECT_EQ(category->mIdentifier.Value(), TString(u"Global")) << "the category keeps its identifier";
+}
+
+TEST_F(KeyboardBindingsTest, FilesWithEitherCategoryElementAreReadAndKeyboardCategoryIsWritten) {
+  for (const char* element : {"KeyboardCategory", "Category"}) {
+    SCOPED_TRACE(element);
+    mBindings = nullptr;
+    LoadText(StoredDocument("Global", {{"Changed", "Control + B"}}, element));
+    ASSERT_EQ(Bindings().Categories().Count(), 1);
+    Bindings().AddCategory(TString(u"Global"), typeid(TScopeA));
+    Add(u"Global", u"Changed", TKeyboardKey(kKeyA, kAlt));
+    Bindings().ResolveConflicts();
+    EXPECT_EQ(Text(KeyOf(u"Global", u"Changed")), "Control + B") << "the stored key wins over the default";
+    const std::string written = Written();
+    EXPECT_NE(written.find("<KeyboardCategory>"), std::string::npos) << written;
+    EXPECT_EQ(written.find("<Category>"), std::string::npos) << written;
+  }
 }
 
 TEST_F(KeyboardBindingsTest, StaleCategoriesAndBindingsVanishAndAreNotWritten) {

@@ -362,20 +362,60 @@ TEST_F(FileTest, WritesToAClosedOrFullFileThrowTheReadableText) {
   const char* const kWriteFailed =
       "File I/O error: Please make sure that there is enough space available on the device!";
   EXPECT_EQ(ExceptionText([&] { closed.WriteInt32(1); }), kWriteFailed);
-  struct stat status;
-  if (::stat("/dev/full", &status) == 0) {
-    // A small write waits in the stream's buffer; the device refuses it when it is flushed.
-    TFile full(TString(u"/dev/full"));
+  {
+    // A disk that is full from the first byte on.
+    const TFileSizeLimit diskFull(0);
+    // A small write waits in the stream's buffer; the disk refuses it when it is flushed.
+    TFile full(mSandbox.Path("full.bin"));
     ASSERT_TRUE(full.Open(TFile::kModeWrite));
     full.WriteInt32(5);
     EXPECT_EQ(ExceptionText([&] { full.Flush(); }),
               "Failed to flush the file to disk. Probably the disk is full.");
-    // A write larger than the buffer reaches the device at once.
-    TFile again(TString(u"/dev/full"));
+    // A write larger than the buffer reaches the disk at once.
+    TFile again(mSandbox.Path("again.bin"));
     ASSERT_TRUE(again.Open(TFile::kModeWrite));
     std::vector<int32_t> values(100000, 5);
     EXPECT_EQ(ExceptionText([&] { again.WriteInt32Array(values.data(), values.size()); }), kWriteFailed);
   }
+}
+
+// A FIFO, a device or a socket named like a user's file is refused at once in every mode: a
+// FIFO without a writer would hold the reading thread for ever.
+TEST_F(FileTest, OnlyRegularFilesOpen) {
+  const std::string fifo = Utf8(mSandbox.Path("pipe.wav"));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = Utf8(mSandbox.Path("link.wav"));
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  const TFileLogRecorder log;
+  for (const char* path : {fifo.c_str(), link.c_str(), "/dev/null"}) {
+    for (const int mode : {TFile::kModeRead, TFile::kModeWrite, TFile::kModeUpdate, TFile::kModeAppend}) {
+      SCOPED_TRACE(std::string(path) + " mode " + std::to_string(mode));
+      TFile file{TString(path)};
+      EXPECT_FALSE(file.Open(mode));
+      EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_TRUE(IsSpecialFile(TString(path)));
+  }
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().front(), "File: " + Utf8(NoRegularFileText(TString(fifo.c_str()))));
+  EXPECT_EQ(Utf8(NoRegularFileText(TString(fifo.c_str()))),
+            "'" + fifo + "' is no regular file (a pipe, a device or a socket) and is not opened.");
+  // A regular file, also through a link, opens as before; a folder and a missing path are no
+  // special files.
+  TFile plain(mSandbox.Path("plain.bin"));
+  ASSERT_TRUE(plain.Open(TFile::kModeWrite));
+  plain.WriteInt32(7);
+  plain.Close();
+  const std::string plainLink = Utf8(mSandbox.Path("plain-link.bin"));
+  ASSERT_EQ(::symlink(Utf8(mSandbox.Path("plain.bin")).c_str(), plainLink.c_str()), 0);
+  TFile linked{TString(plainLink.c_str())};
+  ASSERT_TRUE(linked.Open(TFile::kModeRead));
+  int32_t value = 0;
+  linked.ReadInt32(value);
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(IsSpecialFile(mSandbox.Path("plain.bin")));
+  EXPECT_FALSE(IsSpecialFile(mSandbox.Path("")));
+  EXPECT_FALSE(IsSpecialFile(mSandbox.Path("missing.bin")));
 }
 
 TEST_F(FileTest, BlocksAndTextsRoundTrip) {

@@ -148,32 +148,33 @@ TEST_F(MessageBoxesTest, ASuppressionScopeEndsOnEveryExitPath) {
   EXPECT_FALSE(IsInfoSuppressed());
 }
 
-TEST_F(MessageBoxesTest, WithoutAHandlerTheTextGoesToTheLogAndStandardErrorAndTheDefaultButtonAnswers) {
-  PressButton(u"No");
+TEST_F(MessageBoxesTest, WithoutAHandlerTheTextGoesToTheLogAndStandardErrorAndTheSafeButtonAnswers) {
+  PressButton(u"Yes");
   SetMessageBoxHandler(nullptr);
   TLogRecorder log;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(AskOkCancel(TString(u"Overwrite?"), Caption()), 1);
-  EXPECT_EQ(AskYesNo(TString(u"Save?"), Caption()), 1);
-  EXPECT_EQ(AskYesNoCancel(TString(u"Close?"), TString()), 1);
+  // Nobody consented: Cancel and No, never OK or Yes.
+  EXPECT_EQ(AskOkCancel(TString(u"Overwrite?"), Caption()), -1);
+  EXPECT_EQ(AskYesNo(TString(u"Save?"), Caption()), 0);
+  EXPECT_EQ(AskYesNoCancel(TString(u"Close?"), TString()), -1);
   ShowInfoMessage(TString(u"Done."), Caption());
   ShowWarningMessage(TString(u"Careful."), Caption());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Korvane Lumbo: Overwrite?\n"
-            "Korvane Lumbo: Answered 'Ok' without a message box handler\n"
+            "Korvane Lumbo: Answered 'Cancel' without a message box handler\n"
             "Korvane Lumbo: Save?\n"
-            "Korvane Lumbo: Answered 'Yes' without a message box handler\n"
+            "Korvane Lumbo: Answered 'No' without a message box handler\n"
             "Close?\n"
-            "Answered 'Yes' without a message box handler\n"
+            "Answered 'Cancel' without a message box handler\n"
             "Korvane Lumbo: Done.\n"
             "Korvane Lumbo: Careful.\n");
   const std::vector<TEntry> logged = {
       {u"Question Message", u"Overwrite?"},
-      {u"Question Message", u"Answered 'Ok' without a message box handler"},
+      {u"Question Message", u"Answered 'Cancel' without a message box handler"},
       {u"Question Message", u"Save?"},
-      {u"Question Message", u"Answered 'Yes' without a message box handler"},
+      {u"Question Message", u"Answered 'No' without a message box handler"},
       {u"Question Message", u"Close?"},
-      {u"Question Message", u"Answered 'Yes' without a message box handler"},
+      {u"Question Message", u"Answered 'Cancel' without a message box handler"},
       {u"Info Message", u"Done."},
       {u"Warning Message", u"Careful."},
   };

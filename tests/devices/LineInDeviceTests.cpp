@@ -1,5 +1,6 @@
 #include "model/devices/LineInDevice.h"
 
+#include "document/UndoChain.h"
 #include "dsp/audio/DelayLineGrowth.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/RewireInDevice.h"
@@ -281,6 +282,33 @@ TEST_F(LineInDeviceTest, TheInputChannelStaysWithinTheDriversInputs) {
     ChangeDriver(c.mRunning, c.mInputs);
     EXPECT_EQ(device->mInputChannel.Value(), c.mAfter);
   }
+}
+
+TEST_F(LineInDeviceTest, DriverChangesMoveTheInputChannelOutsideTheUndoHistory) {
+  SetDriver(true, 4);
+  const TPtr<TLineInDevice> device = CreateAs<TLineInDevice>("LineInDevice");
+  device->mInputChannel = 3;
+  TFilterDeviceContainer& chain = Song().Tracks().At(0)->FilterDevices();
+  chain.InsertDevice(device.Get(), chain.DeviceCount(), false);
+  Song().ClearUndoHistory();
+  // The hardware took inputs away and gave them back, with and without an edit of the user's
+  // under way: nothing of it is the user's to undo.
+  ChangeDriver(true, 2);
+  EXPECT_EQ(device->mInputChannel.Value(), 1);
+  Song().BeginManeuver(&Song());
+  ChangeDriver(false, 0);
+  Song().EndManeuver();
+  EXPECT_EQ(device->mInputChannel.Value(), -1);
+  ChangeDriver(true, 4);
+  EXPECT_EQ(device->mInputChannel.Value(), 0);
+  EXPECT_EQ(Song().UndoChain().Count(), 0);
+  // The user's own choice is one step, which undo takes back to what the driver left.
+  Song().BeginManeuver(&Song());
+  device->mInputChannel = 2;
+  Song().EndManeuver();
+  ASSERT_EQ(Song().UndoChain().Count(), 1);
+  Song().Undo();
+  EXPECT_EQ(device->mInputChannel.Value(), 0);
 }
 
 // ---- processing

@@ -180,8 +180,12 @@ TEST_F(XmlDocumentTest, SaveFailuresNameTheFile) {
             (std::vector<TRecordedStatus>{{"Failed to open the file '" + Utf8(unreachable) + "' for writing!", 2}}));
   EXPECT_TRUE(Document().FilePath().Value().IsEmpty());
 
-  EXPECT_EQ(FailureText([&] { Document().SaveToFile(TString(u"/dev/full"), true); }),
-            "Failed to flush the file to disk. Probably the disk is full.");
+  {
+    // A disk that is full from the first byte on.
+    const TFileSizeLimit full(0);
+    EXPECT_EQ(FailureText([&] { Document().SaveToFile(sandbox.Path("Full.xml"), true); }),
+              "Failed to flush the file to disk. Probably the disk is full.");
+  }
   EXPECT_TRUE(Document().FilePath().Value().IsEmpty());
   EXPECT_TRUE(Document().ChildAt(0)->Text().IsEmpty()) << "the texts of the walk are released";
 }

@@ -8,6 +8,7 @@
 #include "document/xml/DocumentTranslator.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <libxml/globals.h>
@@ -193,8 +194,11 @@ TEST_F(XmlLibraryTest, FilesThatCannotBeOpenedAreReportedAsErrors) {
 TEST_F(XmlLibraryTest, AFailingFlushOnCloseReachesTheCallerOfTheSave) {
   const TXmlScope scope;
   const TXmlDocumentPtr document = ParseLibraryInput("<a>small enough to stay in the stream's buffer</a>");
+  const TSandbox sandbox;
+  // A disk that is full from the first byte on.
+  const TFileSizeLimit full(0);
   try {
-    SaveXmlFile(document.get(), TString(u"/dev/full"), true);
+    SaveXmlFile(document.get(), sandbox.Path("Full.xml"), true);
     FAIL() << "no exception";
   } catch (const TReadableException& exception) {
     EXPECT_EQ(Utf8(exception.Message()), "Failed to flush the file to disk. Probably the disk is full.");

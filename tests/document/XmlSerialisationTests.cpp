@@ -395,6 +395,13 @@ TEST_F(XmlSerialisationTest, ListElementsAreMadeAsTheFileNamesThem) {
   const auto* delay = dynamic_cast<const TSerialDelay*>(song->mpDevices->At(2));
   ASSERT_NE(delay, nullptr) << "the \"type\" attribute names the class";
   EXPECT_EQ(delay->mTime.Value(), 2.0);
+  // A list whose owner takes renamed elements reads them whole.
+  song->mpDevices->SetReadsRenamedElements(true);
+  Load(*song, "<SerialSong><Devices><Device><Name>A</Name></Device><Gadget><Name>B</Name></Gadget></Devices></SerialSong>");
+  ASSERT_EQ(song->mpDevices->Count(), 2);
+  EXPECT_EQ(Utf8(song->mpDevices->At(0)->mName.Value()), "A");
+  EXPECT_EQ(Utf8(song->mpDevices->At(1)->mName.Value()), "B");
+  song->mpDevices->SetReadsRenamedElements(false);
 
   try {
     Load(*song, "<SerialSong><Devices><Device type='Nowhere'/></Devices></SerialSong>");

@@ -6,6 +6,7 @@
 
 #include "tests/formats/AudioCodecTestSupport.h"
 #include "tests/formats/MemoryAudioStream.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -277,16 +278,15 @@ TEST_F(FlacFileTest, TheMostNegative32BitSampleIsStoredOneStepHigher) {
 }
 
 TEST_F(FlacFileTest, FailingWritesAreReportedNotSwallowed) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
-  }
   const std::string text =
       "File I/O error: Failed to save a FLAC file.\nPlease make sure that there is enough space available on the "
       "device!";
-  // Blocks go out as they fill: the device refuses one of them.
+  // A disk that is full from the first byte on.
+  const TFileSizeLimit full(0);
+  // Blocks go out as they fill: the disk refuses one of them.
   {
     TPtr<TFlacFile> flac(new TFlacFile());
-    flac->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2);
+    flac->Create(mFolder.Path("blocks.flac"), 44100, kSampleFormatInt16, 2);
     const TBytes raw = TestSignal(4096, 2, 16);
     std::string thrown = "(nothing thrown)";
     for (int block = 0; block < 64 && thrown == "(nothing thrown)"; ++block) {
@@ -298,7 +298,7 @@ TEST_F(FlacFileTest, FailingWritesAreReportedNotSwallowed) {
   }
   // Less than a block stays with the encoder until the file is finished.
   TPtr<TFlacFile> flac(new TFlacFile());
-  flac->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2);
+  flac->Create(mFolder.Path("short.flac"), 44100, kSampleFormatInt16, 2);
   const TBytes raw = TestSignal(100, 2, 16);
   flac->Stream()->WriteRaw(raw.data(), 100);
   EXPECT_EQ(ExceptionText([&] { flac->Close(); }), text);
@@ -746,10 +746,10 @@ TEST_F(FlacFileTest, BytesInMemoryReadAsTheSameFileOnDiskAndFailWithItsTexts) {
 
 TEST(AudioFileMemoryReadTest, OnlyNamesWhoseEveryReaderReadsMemoryAreReadFromMemory) {
   // A ".wav" the WAV parser refuses goes on to the decoder of compressed formats, which reads
-  // files only; nothing at all reads ".txt".
+  // memory as well; the AIFF and Ogg readers read files only; nothing at all reads ".txt".
   const std::pair<const char16_t*, bool> cases[] = {
-      {u"a.flac", true}, {u"B.FLA", true}, {u"a.wav", false}, {u"a.aif", false},
-      {u"a.ogg", false}, {u"a.mp3", false}, {u"a.txt", false}, {u"flac", false},
+      {u"a.flac", true}, {u"B.FLA", true}, {u"a.wav", true},  {u"a.aif", false},
+      {u"a.ogg", false}, {u"a.mp3", true}, {u"a.txt", false}, {u"flac", false},
   };
   for (const auto& [name, reads] : cases) {
     EXPECT_EQ(AudioFileReadsFromMemory(TString(name)), reads) << Utf8(TString(name));

@@ -5,6 +5,7 @@
 #include "base/text/String.h"
 
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -451,9 +452,10 @@ TEST_F(SfzMultiSampleFileTest, WriteFailsWhereNoFileCanBeMade) {
   file->SetSampleFiles({Record("a.wav")});
   EXPECT_EQ(ExceptionText([&] { file->Write(); }), "Could not open the file for writing!");
 
-  // A device that takes no bytes: the lost lines are reported, not a written file.
-  if (::access("/dev/full", W_OK) == 0) {
-    TPtr<TMultiSampleFile> full(new TSfzMultiSampleFile(TString(u"/dev/full")));
+  // A disk that takes no bytes: the lost lines are reported, not a written file.
+  {
+    const TFileSizeLimit diskFull(0);
+    TPtr<TMultiSampleFile> full(new TSfzMultiSampleFile(mFolder.Path("full.sfz")));
     full->SetSampleFiles({Record("a.wav")});
     EXPECT_EQ(ExceptionText([&] { full->Write(); }),
               "File I/O error: Please make sure that there is enough space available on the device!");

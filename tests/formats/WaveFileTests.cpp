@@ -6,6 +6,7 @@
 #include "formats/audio/SampleConversion.h"
 
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,52 @@ std::vector<std::vector<float>> ReadAllFloats(TAudioFile& file) {
     stream->ReadFloatFrames(TChannelBufferSet{pointers.data(), channels}, std::min(block, frames - start));
   }
   return buffers;
+}
+
+// ---- from memory
+
+TEST_F(WaveFileTest, WaveBytesInMemoryReadAsTheFileDoesThroughEitherReader) {
+  SKIP_WITHOUT_TOOL("sox");
+  // PCM for the WAV parser; mu-law, which it refuses, for the decoder of compressed formats;
+  // a file that is no WAV for both readers' failure.
+  struct TCase {
+    const char* mName;
+    const char* mOptions;
+    const char* mFormatName;
+  };
+  for (const TCase& c : {TCase{"pcm", "-c 2 -b 16 -e signed-integer", "WAV"}, TCase{"ulaw", "-c 1 -e u-law", "MF"},
+                         TCase{"junk", nullptr, ""}}) {
+    SCOPED_TRACE(c.mName);
+    const std::string name = std::string(c.mName) + ".wav";
+    if (c.mOptions) {
+      ASSERT_EQ(RunCommand("sox -D -n -r 22050 " + std::string(c.mOptions) + " " + mFolder.Quoted(name) +
+                           " synth 0.2 sine 300 gain -1"),
+                0);
+    } else {
+      mFolder.WriteText(name, "RIFF....WAVEjunk");
+    }
+    TPtr<TAudioFile> fromFile;
+    TString fileError;
+    const bool fileOpened = OpenAudioFileForReading(mFolder.Path(name), fromFile, fileError);
+    // The same name with nothing on disk: the bytes are all the readers see.
+    TBytes bytes = mFolder.ReadBytes(name);
+    const TBytes original = bytes;
+    std::filesystem::remove(mFolder.Native(name));
+    TPtr<TAudioFile> fromMemory;
+    TString memoryError;
+    const bool memoryOpened = OpenAudioFileForReading(mFolder.Path(name), fromMemory, memoryError, &bytes);
+    ASSERT_EQ(memoryOpened, fileOpened);
+    EXPECT_EQ(Utf8(memoryError), Utf8(fileError));
+    if (fileOpened) {
+      EXPECT_EQ(Utf8(fromMemory->FormatName()), c.mFormatName);
+      EXPECT_EQ(fromMemory->SampleRate(), fromFile->SampleRate());
+      EXPECT_EQ(fromMemory->FrameCount(), fromFile->FrameCount());
+      EXPECT_EQ(ReadAllFloats(*fromMemory), ReadAllFloats(*fromFile));
+      fromMemory->Close();
+      fromFile->Close();
+    }
+    EXPECT_EQ(bytes, original);
+  }
 }
 
 // ---- what we write
@@ -463,11 +510,10 @@ TEST_F(WaveFileTest, OddDataIsPaddedAndTheRiffSizeCountsThePad) {
 }
 
 TEST_F(WaveFileTest, AFailingWriteIsReported) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
-  }
+  // A disk that is full from the first byte on.
+  const TFileSizeLimit full(0);
   TPtr<TWaveFile> wave(new TWaveFile());
-  EXPECT_EQ(ExceptionText([&] { wave->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2); }),
+  EXPECT_EQ(ExceptionText([&] { wave->Create(mFolder.Path("full.wav"), 44100, kSampleFormatInt16, 2); }),
             "File I/O error: Please make sure that there is enough space available on the device!");
   EXPECT_FALSE(wave->IsOpen());
 }

@@ -3,6 +3,7 @@
 #include "base/files/File.h"
 
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -429,12 +430,11 @@ TEST_F(ZipArchiveTest, ASourceThatEndsEarlyIsReportedAndTakenOutAgain) {
 }
 
 TEST_F(ZipArchiveTest, WritesToAFullDeviceAreReportedAndTheCloseFails) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
-  }
   mFolder.WriteBytes("big.bin", TextBytes(300000));
+  // A disk that is full from the first byte on.
+  const TFileSizeLimit full(0);
   {
-    TZipArchive archive(TString(u"/dev/full"));
+    TZipArchive archive(mFolder.Path("full.zip"));
     ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
     EXPECT_EQ(ExceptionText([&] { archive.AddFile(mFolder.Path("big.bin"), TString(), 0); }),
               "File I/O error: Please make sure that there is enough space available on the device!");
@@ -444,7 +444,7 @@ TEST_F(ZipArchiveTest, WritesToAFullDeviceAreReportedAndTheCloseFails) {
   }
   {
     // The end record alone fits the stream's buffer: the failure comes at the flush.
-    TZipArchive archive(TString(u"/dev/full"));
+    TZipArchive archive(mFolder.Path("empty.zip"));
     ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
     EXPECT_EQ(ExceptionText([&] { archive.Close(); }), "Failed to flush the file to disk. Probably the disk is full.");
   }

@@ -243,7 +243,7 @@ protected:
   }
 };
 
-TEST_F(ToolkitMessageBoxTest, AskedOffTheGuiThreadNoWindowOpensAndTheFirstButtonAnswers) {
+TEST_F(ToolkitMessageBoxTest, AskedOffTheGuiThreadNoWindowOpensAndTheSafeButtonAnswers) {
   ASSERT_TRUE(CanShowToolkitMessageDialog());
   const size_t windows = TWindow::AllWindows().size();
   int answer = 0;
@@ -252,13 +252,15 @@ TEST_F(ToolkitMessageBoxTest, AskedOffTheGuiThreadNoWindowOpensAndTheFirstButton
     EXPECT_FALSE(CanShowToolkitMessageDialog());
     answer = AskOkCancel(TString(u"Overwrite the file?"), TString(u"Save"));
   }
-  EXPECT_EQ(answer, 1) << "the default answer";
+  EXPECT_EQ(answer, -1) << "Cancel: nobody consented";
   EXPECT_EQ(mSystem.mCreated, 0);
   EXPECT_EQ(TWindow::AllWindows().size(), windows);
 
   InstallNativeWindowSystem(nullptr);
   EXPECT_FALSE(CanShowToolkitMessageDialog()) << "no display";
-  EXPECT_EQ(AskOkCancel(TString(u"Overwrite the file?"), TString(u"Save")), 1);
+  EXPECT_EQ(AskOkCancel(TString(u"Overwrite the file?"), TString(u"Save")), -1);
+  EXPECT_EQ(AskYesNo(TString(u"Clear Samples?"), TString(u"Clear")), 0);
+  EXPECT_EQ(AskYesNoCancel(TString(u"Save the changes?"), TString(u"Close")), -1);
   InstallNativeWindowSystem(&mSystem);
   EXPECT_EQ(mSystem.mCreated, 0);
 }

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -262,6 +266,58 @@ TEST_F(ContentLibrariesTest, AFailedOrCancelledInstallationKeepsTheInstalledVers
   EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"Keys=" + SandboxPath("Installed/com.test.keys/")}));
   // The default state saw nothing of it.
   EXPECT_FALSE(DefaultContentLibraryInstallState().mCancel.load());
+}
+
+TEST_F(ContentLibrariesTest, ABundleThatUnpacksBeyondItsBoundOrTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  const std::string working = ZippedBundle("Keys.xkvl", {{"manifest.xml", ManifestXml("com.test.keys", "Keys")},
+                                                         {"Instruments/Piano.xkvi", "piano"}});
+  ASSERT_EQ(Install(working), "ok");
+  // A small file that unpacks to 400 KB.
+  const std::string big = WrittenBundle("Big.xkvl", {{"manifest.xml", ManifestXml("com.test.keys", "Big")},
+                                                     {"Samples/Silence.wav", std::string(400 * 1024, '\0')}});
+  ASSERT_LT(std::filesystem::file_size(big), 8u * 1024u);
+  const int64_t free = TDirectory(PresetText(SandboxPath("Installed/"))).AvailableBytes();
+  ASSERT_GT(free, 0);
+  struct TBoundCase {
+    const char* mName;
+    int64_t mMaximum;
+    int64_t mKeptFree;
+    std::string mError;
+  };
+  for (const TBoundCase& c : {
+           TBoundCase{"beyond the bound", 100 * 1024, 0,
+                      "The library archive '" + big +
+                          "' unpacks to 0.4 MB, more than the 0.1 MB a library may take. Nothing was installed."},
+           TBoundCase{"beyond the free space", TContentLibraryInstallState::kMaximumContentBytes,
+                      std::numeric_limits<int64_t>::max(), "free"},
+       }) {
+    SCOPED_TRACE(c.mName);
+    TContentLibraryInstallState state;
+    state.mMaximumContentBytes = c.mMaximum;
+    state.mKeptFreeBytes = c.mKeptFree;
+    std::string message = "stale";
+    const std::string error = Install(big, &message, &state);
+    if (c.mError == "free") {
+      EXPECT_EQ(error.rfind("There is not enough free disk space to install the library archive '" + big +
+                                "': it unpacks to 0.4 MB, and ",
+                            0),
+                0u)
+          << error;
+      EXPECT_NE(error.find(" are free. Nothing was installed."), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, c.mError);
+    }
+    EXPECT_EQ(message, "");
+    // Nothing unpacked beside the installed version, which stays as it was.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SandboxPath("Installed")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(ReadFile("Installed/com.test.keys/Instruments/Piano.xkvi"), "piano");
+    EXPECT_FALSE(Exists("Installed/com.test.keys/Samples/Silence.wav"));
+  }
+  // Within both bounds it installs.
+  EXPECT_EQ(Install(big), "ok");
+  EXPECT_EQ(std::filesystem::file_size(SandboxPath("Installed/com.test.keys/Samples/Silence.wav")), 400u * 1024u);
 }
 
 TEST_F(ContentLibrariesTest, ProgressRisesEntryByEntryAndTwoInstallationsKeepTheirOwnCancel) {

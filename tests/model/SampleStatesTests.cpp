@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,23 +134,27 @@ TEST_F(SampleStatesTest, SmallRangesStayInOneBagPerChannelLargerOnesGoToAFile) {
 }
 
 TEST_F(SampleStatesTest, FilesAreFlacWhereTheFormatAllowsItElseWave) {
-  MakeSample(300000, 1, 32, 44100);
+  MakeSample(300000, 1, 24, 44100);
   const TRestoreableSampleState flac(mSong.Get(), 0, 0);
   const TString flacPath = flac.mSampleDataFileRef.Value();
   EXPECT_TRUE(flacPath.EndsWith(TString(u".flac")));
   EXPECT_EQ(FileStart(flacPath), "fLaC");
   const TSample::TDecodedFile decoded = TSample::DecodeFile(flacPath);
   EXPECT_EQ(decoded.mBuffer->SampleRate(), 44100);
-  EXPECT_EQ(decoded.mBuffer->BitsPerSample(), 32);
+  EXPECT_EQ(decoded.mBuffer->BitsPerSample(), 24);
 
-  MakeSample(300000, 1, 16, 700000);
-  const TRestoreableSampleState wave(mSong.Get(), 0, 0);
-  EXPECT_TRUE(wave.mSampleDataFileRef.Value().EndsWith(TString(u".wav")));
-  EXPECT_EQ(FileStart(wave.mSampleDataFileRef.Value()), "RIFF");
-  // Both live in the chain's folder.
-  const TString& folder = mSong->UndoChain().FileChain().Folder().Path();
-  EXPECT_TRUE(flacPath.StartsWith(folder));
-  EXPECT_TRUE(wave.mSampleDataFileRef.Value().StartsWith(folder));
+  // A rate FLAC cannot carry, and a depth it would carry only at 24 bits.
+  for (const auto& [bits, rate] : {std::pair{16, 700000}, std::pair{32, 44100}}) {
+    SCOPED_TRACE(bits);
+    MakeSample(300000, 1, bits, rate);
+    const TRestoreableSampleState wave(mSong.Get(), 0, 0);
+    EXPECT_TRUE(wave.mSampleDataFileRef.Value().EndsWith(TString(u".wav")));
+    EXPECT_EQ(FileStart(wave.mSampleDataFileRef.Value()), "RIFF");
+    EXPECT_EQ(TSample::DecodeFile(wave.mSampleDataFileRef.Value()).mBuffer->BitsPerSample(), bits);
+    EXPECT_TRUE(wave.mSampleDataFileRef.Value().StartsWith(mSong->UndoChain().FileChain().Folder().Path()));
+  }
+  // All live in the chain's folder.
+  EXPECT_TRUE(flacPath.StartsWith(mSong->UndoChain().FileChain().Folder().Path()));
 }
 
 TEST_F(SampleStatesTest, RestoresAreByteExactWithTheViewStateAnyNumberOfTimes) {
@@ -188,6 +195,65 @@ TEST_F(SampleStatesTest, RestoresAreByteExactWithTheViewStateAnyNumberOfTimes) {
       EXPECT_TRUE(std::equal(right.begin() + test.start, right.begin() + test.end, Channel(1).begin() + test.start));
       ExpectViewState(test.start, test.end, 50, 3050, 2);
     }
+  }
+  EXPECT_TRUE(mStatus.empty());
+}
+
+std::vector<uint32_t> Bits(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (const float value : values) {
+    bits.push_back(std::bit_cast<uint32_t>(value));
+  }
+  return bits;
+}
+
+TEST_F(SampleStatesTest, DataBetweenTheStepsOfItsDepthComesBackBitForBitWithItsDepth) {
+  struct TCase {
+    const char* name;
+    int bits;
+    unsigned frames;
+    int start, end;
+    bool whole;
+  };
+  // Whole states and ranges large enough for a file.
+  const TCase cases[] = {{"whole 16", 16, 5000, 0, 5000, true},
+                         {"whole 24", 24, 5000, 0, 5000, true},
+                         {"whole 32", 32, 5000, 0, 5000, true},
+                         {"range file 16", 16, 200000, 0, 200000, false},
+                         {"range file 8", 8, 200000, 0, 200000, false}};
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    MakeSample(test.frames, 2, test.bits);
+    // Off every grid (a gain that was never quantized), next to full scale, a negative zero.
+    for (int channel = 0; channel < 2; ++channel) {
+      float* data = Sample().ChannelData(channel);
+      for (int64_t frame = 0; frame < Sample().FrameCount(); ++frame) {
+        data[frame] = data[frame] * 0.7071f + 0.003f * float(channel + 1);
+      }
+      data[test.start + 1] = -0.0f;
+      data[test.start + 2] = -32767.5f;
+    }
+    const std::vector<uint32_t> left = Bits(Channel(0)), right = Bits(Channel(1));
+    TPtr<TRestorableState> state;
+    if (test.whole) {
+      state = TPtr<TRestorableState>(new TRestoreableSampleState(mSong.Get(), 0, 0));
+    } else {
+      state = RangeState(test.start, test.end, 2);
+    }
+    ASSERT_FALSE(static_cast<TRestoreableSampleStateBase&>(*state).mSampleDataFileRef.Value().IsEmpty());
+    // What a length change leaves behind (a whole state) or an edit of the range, then undo,
+    // also through the undo file.
+    if (test.whole) {
+      MakeSample(1234, 1, 16, 48000, 3);
+    } else {
+      Fill(3);
+      Sample().Buffer().SetFormat(24, 44100);
+    }
+    RoundTrip(*state)->Restore(mSong.Get());
+    EXPECT_EQ(Bits(Channel(0)), left);
+    EXPECT_EQ(Bits(Channel(1)), right);
+    EXPECT_EQ(Sample().BitsPerSample(), test.bits);
+    EXPECT_EQ(Sample().SampleRate(), 44100);
   }
   EXPECT_TRUE(mStatus.empty());
 }

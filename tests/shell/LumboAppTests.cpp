@@ -416,7 +416,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
   EXPECT_EQ(key, "Alt + B");
   std::string chainKey = XmllintOutput(
       {"--xpath",
-       "string(//Category[Identifier='DSP Chain']//KeyBinding[Binding='Combine Devices into Rodudi']/Key)", path});
+       "string(//KeyboardCategory[Identifier='DSP Chain']//KeyBinding[Binding='Combine Devices into Rodudi']/Key)", path});
   if (!chainKey.empty() && chainKey.back() == '\n') {
     chainKey.pop_back();
   }
@@ -429,7 +429,7 @@ TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
     }
     return found;
   };
-  const std::string automationBindings = "//Category[Identifier='Automation']//KeyBinding";
+  const std::string automationBindings = "//KeyboardCategory[Identifier='Automation']//KeyBinding";
   EXPECT_EQ(automation("string(" + automationBindings + "[Binding='Mirror']/Key)"), "Shift + Control + F");
   EXPECT_EQ(automation("string(" + automationBindings + "[Binding='Shift Values Left']/Key)"), "Shift + Tab");
   EXPECT_EQ(automation("count(" + automationBindings + ")"), "39");

@@ -3,18 +3,23 @@
 
 #include "shell/instance/LumboPluginDocument.h"
 
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/song/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "hosting/vst2/VstPlug.h"
 #include "model/pattern/PatternPool.h"
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +63,16 @@ protected:
       Instrument().PhraseGenerator().Phrases().AppendNode(phrase.Get());
     }
   }
+  // Loads the chunk into this document, or into a fresh one in its place, as a host does.
+  void Reload(const std::vector<uint8_t>& chunk, bool fresh) {
+    if (fresh) {
+      mDocument = nullptr;
+      PumpUntilIdle();
+      mDocument = new TLumboPluginDocument();
+    }
+    mDocument->LoadState(chunk);
+    PumpUntilIdle();
+  }
   std::string LoadGarbage(const std::vector<uint8_t>& bytes) {
     mDocument->LoadState(bytes);
     return LogText();
@@ -69,7 +84,8 @@ protected:
 TEST_F(LumboPluginDocumentTest, HoldsAOneTrackOneInstrumentSong) {
   TLumboSong& song = mDocument->Song();
   EXPECT_EQ(Utf8(song.DocumentTypeName()), "LumboSong");
-  EXPECT_EQ(song.SongFlags(), 4);
+  // The product songs' MIDI output devices, and the instruments' own plug-ins kept on a load.
+  EXPECT_EQ(song.SongFlags(), TKorvaneSong::kSongFlagKeepMidiOutputDevices | TKorvaneSong::kSongFlagKeepInstrumentPlugins);
   EXPECT_EQ(song.GetSequencerTrackCount(), 1);
   EXPECT_EQ(song.GetMasterAndSendTrackCount(), 1);
   EXPECT_EQ(song.Instruments().Count(), 1);
@@ -283,6 +299,48 @@ TEST_F(LumboPluginDocumentTest, AChunkSavesBackByteForByteAsItWasLoaded) {
   EXPECT_NE(mDocument->SaveState(), chunk);
 }
 
+// What a musician does in the editor (a sample loaded from the browser, a range selected)
+// survives a reload, through a fresh instance and through the same one.
+TEST_F(LumboPluginDocumentTest, AnEditedInstrumentSavesBackByteForByteThroughAnyInstance) {
+  const std::string folder = TemporaryFolder() + "Samples/";
+  std::filesystem::create_directories(folder);
+  {
+    const TPtr<TWaveFile> wave(new TWaveFile());
+    wave->Create(TString((folder + "Loop.wav").c_str()), 44100, kSampleFormatInt16, 1);
+    std::vector<float> frames(3000);
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+      frames[frame] = static_cast<float>(static_cast<int>(frame % 200) * 100 - 10000);
+    }
+    float* channels[] = {frames.data()};
+    wave->Stream()->WriteFloatFrames({channels, 1}, static_cast<int>(frames.size()));
+    wave->Close();
+  }
+  ASSERT_TRUE(TFileHandler::Instance()->LoadFile(TDirectory(TString(folder.c_str())), TString(u"Loop.wav"),
+                                                 TFileHandlerHook::kFileKindSample, TFileHandler::kDefaultOptions,
+                                                 false, false));
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  ASSERT_EQ(generator.Samples().Count(), 1);
+  // As the product's own instruments: one modulation set and one sample effect chain.
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  generator.SelectSample(0);
+  generator.Samples().At(0)->SetSelectionRange(400, 1700);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  const std::string xml = InstrumentXml(Instrument());
+  ASSERT_NE(xml.find("<FileName>//File:"), std::string::npos) << xml;
+  ASSERT_NE(xml.find("<FileModificationDate>"), std::string::npos);
+  ASSERT_NE(xml.find("<SelectionRangeStart>400</SelectionRangeStart>"), std::string::npos);
+
+  // The same instance first (the host reverting to its saved state), then a fresh one.
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    Reload(chunk, fresh);
+    EXPECT_EQ(InstrumentXml(Instrument()), xml);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+    EXPECT_EQ(mDocument->Song().SelectedSampleIndex(), 0);
+  }
+}
+
 TEST_F(LumboPluginDocumentTest, AHostWritingBackTheValuesItReadChangesNoMacro) {
   // 12.7 does not survive the way there and back through its normalised value.
   Macro(0).mValue = 12.7f;
@@ -385,6 +443,98 @@ TEST_F(LumboPluginDocumentTest, TheChunkIsMadeInMemoryWhateverTheDiskOrTheTempor
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
 }
 
+// A project opened while the disk is full or the temporary folder cannot be written still gets
+// its instrument: the chunk is read from memory.
+TEST_F(LumboPluginDocumentTest, AChunkLoadsFromMemoryWhateverTheDiskOrTheTemporaryFolderAllow) {
+  FillWithSineSample(Instrument());
+  Macro(0).mValue = 12.7f;
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  const int frames = generator.Samples().At(0)->FrameCount();
+  ASSERT_GT(frames, 0);
+  const auto expectLoaded = [&] {
+    ASSERT_EQ(Instrument().SampleGenerator().Samples().Count(), 1);
+    EXPECT_EQ(Instrument().SampleGenerator().Samples().At(0)->FrameCount(), frames);
+    EXPECT_EQ(Macro(0).mValue.Value(), 12.7f);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  };
+  for (const rlim_t limit : {rlim_t(0), rlim_t(2048)}) {
+    SCOPED_TRACE(limit);
+    mDocument = nullptr;
+    PumpUntilIdle();
+    mDocument = new TLumboPluginDocument();
+    {
+      const TFileSizeLimit full(limit);
+      mDocument->LoadState(chunk);
+    }
+    expectLoaded();
+  }
+  // A temporary folder that cannot be made (a file stands in its way).
+  const std::string temporary = TemporaryFolder();
+  const std::string blocked = temporary.substr(0, temporary.size() - 1);
+  mDocument = nullptr;
+  PumpUntilIdle();
+  mDocument = new TLumboPluginDocument();
+  std::filesystem::rename(temporary, blocked + ".away");
+  std::ofstream(blocked) << "in the way";
+  mDocument->LoadState(chunk);
+  std::filesystem::remove(blocked);
+  std::filesystem::rename(blocked + ".away", temporary);
+  expectLoaded();
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+// A chunk that does not load is told to the user and goes back to the host as it came, until
+// the user puts another instrument in its place.
+TEST_F(LumboPluginDocumentTest, ARefusedChunkIsShownAndHandedBackUntilAnotherInstrumentIsLoaded) {
+  // As the product's own instruments (and so every loaded one): what reloads byte for byte.
+  Instrument().SampleGenerator().InsertModulationSet(0);
+  Instrument().SampleGenerator().InsertDeviceChain(0);
+  const std::vector<uint8_t> own = mDocument->SaveState();
+  // An instrument file whose document does not parse: a project of a damaged or newer kind.
+  const std::string broken = TemporaryFolder() + "broken.zip";
+  {
+    TZipArchive archive(TString(broken.c_str()));
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    const char text[] = "<KorvaneInstrument doc_version=\"0\"><Name>x</Name>";
+    ASSERT_TRUE(archive.AddBytes(text, sizeof(text) - 1, TString(u"Instrument.xml"), 9));
+    archive.Close();
+  }
+  std::ifstream brokenFile(broken, std::ios::binary);
+  const std::vector<uint8_t> hostChunk((std::istreambuf_iterator<char>(brokenFile)), std::istreambuf_iterator<char>());
+  TKorvaneInstrument* before = mDocument->Instrument();
+  TakeStatusMessages();
+  mDocument->LoadStateFrom(hostChunk);
+  EXPECT_EQ(mDocument->Instrument(), before);
+  const std::vector<TRecordedStatus> status = TakeStatusMessages();
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().mSeverity, 2);
+  EXPECT_EQ(status.back().mText.rfind("Failed to load the instrument the host saved:\n", 0), 0u) << status.back().mText;
+  EXPECT_NE(status.back().mText.find("Instrument.xml"), std::string::npos) << status.back().mText;
+  // Saved again and again: the host's bytes, through the host shells' path too.
+  EXPECT_EQ(mDocument->SaveState(), hostChunk);
+  std::vector<uint8_t> saved;
+  EXPECT_TRUE(mDocument->SaveStateInto(saved));
+  EXPECT_EQ(saved, hostChunk);
+  // A chunk that loads ends it.
+  mDocument->LoadState(own);
+  EXPECT_EQ(mDocument->SaveState(), own);
+  // So does another instrument the user loads.
+  mDocument->LoadState(hostChunk);
+  ASSERT_EQ(mDocument->SaveState(), hostChunk);
+  WrittenBytes("Kit.xkvi", own);
+  Macro(0).mValue = 33.0f;
+  ASSERT_EQ(mDocument->SaveState(), hostChunk) << "an edit alone does not replace the instrument";
+  ASSERT_TRUE(TFileHandler::Instance()->LoadFile(TDirectory(TString(TemporaryFolder().c_str())), TString(u"Kit.xkvi"),
+                                                 TFileHandlerHook::kFileKindInstrument, TFileHandler::kDefaultOptions,
+                                                 false, false));
+  PumpUntilIdle();
+  EXPECT_NE(Macro(0).mValue.Value(), 33.0f);
+  EXPECT_EQ(mDocument->SaveState(), own);
+}
+
 // Hosting is off in the product: a chunk made where a plug-in was hosted must still load.
 TEST_F(LumboPluginDocumentTest, AHostedPluginDeviceLoadsUninstantiatedAndSavesBackUnchanged) {
   FillWithSineSample(Instrument());
@@ -423,6 +573,99 @@ TEST_F(LumboPluginDocumentTest, AHostedPluginDeviceLoadsUninstantiatedAndSavesBa
   EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
             std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
   EXPECT_EQ(mDocument->SaveState(), chunk) << "the plug-in's document goes back as it came";
+}
+
+// The instrument's own plug-in slot keeps its device through a reload into a fresh and into
+// the same instance, as a sample effect chain keeps one.
+TEST_F(LumboPluginDocumentTest, APluginDeviceInTheInstrumentsSlotSurvivesAReload) {
+  // As a chunk made where hosting was on brings it: a device of no instance.
+  TPtr<TAudioPluginDevice> plugin(new TAudioPluginDevice());
+  plugin->mPluginType.SetEnumValue(TAudioPlugin::kVST);
+  plugin->mPluginIdentifier = TString(u"5A6B7C8D");
+  plugin->mPluginDisplayName = TString(u"Far Synth");
+  const uint8_t pluginState[] = {'s', 'y', 'n', 't', 'h', 0, 7, 255};
+  plugin->ParameterChunk().SetData(pluginState, sizeof pluginState);
+  Instrument().PluginGenerator().PluginDevice().SetNode(plugin.Get());
+  plugin = nullptr;
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_NE(InstrumentXml(Instrument()).find("5A6B7C8D"), std::string::npos);
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    Reload(chunk, fresh);
+    const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Utf8(device->mPluginIdentifier.Value()), "5A6B7C8D");
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  }
+}
+
+// An installed VST 2.4 effect (scripts/install-deps installs it) hosted in the instrument's own
+// plug-in slot, as a chunk made where hosting is on brings it: the product, which hosts nothing,
+// reloads the device with the effect's own state and hands both back unchanged, and that state
+// still restores the effect.
+TEST_F(LumboPluginDocumentTest, AnInstalledEffectInTheInstrumentsSlotRoundTripsWithItsState) {
+  const char* const effectPath = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+  if (!std::filesystem::exists(effectPath)) {
+    GTEST_SKIP() << "not installed: " << effectPath << " (scripts/install-deps installs it)";
+  }
+  // Kept loaded for the rest of the process, so that the leak check still knows the effect's
+  // own leftovers by their module.
+  ::dlopen(effectPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  const auto openEffect = [&] {
+    TPtr<TVstPlug> effect(new TVstPlug());
+    EXPECT_TRUE(effect->Open(TString(effectPath), TString(), nullptr, 1, 48000, 64));
+    return effect;
+  };
+  std::vector<uint8_t> effectState;
+  TString identifier;
+  std::vector<uint8_t> chunk;
+  {
+    const TPtr<TVstPlug> effect = openEffect();
+    ASSERT_TRUE(effect->IsOpened());
+    ASSERT_TRUE(effect->UsesChunks());
+    effect->HandleParameterAutomated(0, 0.25f);
+    effectState = effect->GetStateChunk();
+    ASSERT_FALSE(effectState.empty());
+    identifier = effect->PluginName();
+    TPtr<TAudioPluginDevice> device(new TAudioPluginDevice(TAudioPlugin::kVST, identifier, effect->DisplayName(),
+                                                           effect->DisplayName(), false));
+    device->SetPluginInstance(effect.Get());
+    Instrument().PluginGenerator().PluginDevice().SetNode(device.Get());
+    TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+    generator.InsertModulationSet(0);
+    generator.InsertDeviceChain(0);
+    // The chunk the hosting instance saves holds the effect's own state.
+    chunk = mDocument->SaveState();
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              effectState);
+    device->SetPluginInstance(nullptr);
+    effect->Close();
+  }
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh instance" : "same instance");
+    Reload(chunk, fresh);
+    const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->HasPluginInstance());
+    EXPECT_EQ(device->mPluginType.EnumValue(), TAudioPlugin::kVST);
+    EXPECT_EQ(device->mPluginIdentifier.Value(), identifier);
+    EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+              effectState);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+  }
+  // The state the device kept puts the effect back where it was.
+  const TPtr<TVstPlug> again = openEffect();
+  ASSERT_TRUE(again->IsOpened());
+  again->HandleParameterAutomated(0, 0.75f);
+  const TAudioPluginDevice* device = Instrument().PluginGenerator().PluginDevice().Node();
+  again->SetStateChunk(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()));
+  EXPECT_NEAR(again->ParameterValue(0), 0.25f, 1e-4f);
+  again->Close();
 }
 
 TEST_F(LumboPluginDocumentTest, FollowsTheSongsSelectedInstrument) {

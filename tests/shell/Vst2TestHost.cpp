@@ -9,8 +9,9 @@
 //       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
 //       stays silent; the first's chunk in a third plays the same
 //   Vst2TestHost <library> <resource folder> full-disk <instrument file>   the instrument set as
-//       the chunk; with the file-size limit at 0 (a full disk) the chunk comes back whole and
-//       the instance closes, the host alive and the saved preferences as they were
+//       the chunk; with the file-size limit at 0 (a full disk) the chunk comes back whole, sets
+//       into a fresh instance and comes back from it byte for byte, and the instances close, the
+//       host alive and the saved preferences as they were
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
@@ -23,25 +24,26 @@
 //   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
 //   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
 //       while the shells' timer runs, and an editor the host stops idling
-//   Vst2TestHost <library> <resource folder> editor-drop   a WAV file dragged from a desktop
-//       source onto the open editor loads into the instrument; a drag over its waveform and
-//       Control+R reverse a part of it, Control+Z restores it and then takes the sample out again;
-//       the load, the reverse and each undo tell the host once (a display update and an
-//       automated unchanged value), the selection not at all
+//   Vst2TestHost <library> <resource folder> editor-drop   a FIFO named like a WAV file dragged
+//       onto the open editor is refused; a WAV file dragged from a desktop source loads into the
+//       instrument; a drag over its waveform and Control+R reverse a part of it, Control+Z
+//       restores it and then takes the sample out again; the load, the reverse and each undo tell
+//       the host once (a display update and an automated unchanged value), the refused drop and
+//       the selection not at all; the state saved after the selection sets back into the same
+//       and a fresh instance and comes back byte for byte
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
+#include "tests/shell/EditorDropSupport.h"
 #include "tests/shell/EditorTestHostSupport.h"
 #include "tests/support/SineWaveFile.h"
-#include "tests/support/XdndSource.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <future>
 #include <regex>
 #include <thread>
 
@@ -235,6 +237,19 @@ void FullDisk(TVstMain main, const std::string& home, const std::string& instrum
   const VstIntPtr full = Dispatch(effect, effGetChunk, 0, 0, &data);
   Check(full == size && data && std::memcmp(data, state.data(), state.size()) == 0,
         "the state is whole on a full disk: " + std::to_string(full) + " of " + std::to_string(size) + " bytes");
+  // A project opened on the full disk: the state loads into a fresh instance (from memory) and
+  // comes back as the host gave it.
+  AEffect* reopened = Open(main);
+  Check(reopened != nullptr, "an instance is made on the full disk");
+  if (reopened) {
+    Dispatch(reopened, effSetChunk, 0, static_cast<VstIntPtr>(state.size()), const_cast<uint8_t*>(state.data()));
+    data = nullptr;
+    const VstIntPtr back = Dispatch(reopened, effGetChunk, 0, 0, &data);
+    Check(back == size && data && std::memcmp(data, state.data(), state.size()) == 0,
+          "a state set on a full disk comes back byte for byte: " + std::to_string(back) + " of " +
+              std::to_string(size) + " bytes");
+    Close(reopened);
+  }
   Close(effect);
   ::setrlimit(RLIMIT_FSIZE, &before);
   Check(ConfigFiles(home) == config, "the preferences saved before stay whole");
@@ -631,23 +646,24 @@ void EditorScaled(TVstMain main, const std::string& home) {
 }
 
 
-
-// The instance's "Instrument.xml", as its bank chunk holds it.
-// The instance's chunk written to an instrument file in the home folder; empty without one.
-std::string WriteChunkFile(AEffect* effect, const std::string& home) {
+// The instance's bank chunk, as a host stores it; empty without one.
+std::vector<uint8_t> ChunkBytes(AEffect* effect) {
   void* data = nullptr;
   const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
   if (size <= 0 || !data) {
-    return std::string();
+    return {};
   }
-  return WriteFile(home + "/chunk.xkvi",
-                   std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+  return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// The instance's chunk written to an instrument file in the home folder; empty without one.
+std::string WriteChunkFile(AEffect* effect, const std::string& home) {
+  const std::vector<uint8_t> chunk = ChunkBytes(effect);
+  return chunk.empty() ? std::string() : WriteFile(home + "/chunk.xkvi", chunk);
 }
 
 std::string ChunkInstrumentXml(AEffect* effect, const std::string& home) {
-  const std::string path = WriteChunkFile(effect, home);
-  int status = 0;
-  return path.empty() ? std::string() : CommandOutput("unzip -p '" + path + "' Instrument.xml", status);
+  return InstrumentXmlOf(ChunkBytes(effect), home);
 }
 
 // The stored data of the state's first sample: the archive member of the chunk under
@@ -688,14 +704,7 @@ void PressKey(Display* x, KeySym modifier, KeySym key) {
 
 // Idles the editor until the condition holds, for at most the time a loaded machine needs.
 bool IdleUntil(AEffect* effect, const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) {
-      return true;
-    }
-    Idle(effect, 5);
-  }
-  return condition();
+  return ServeUntil([effect] { Idle(effect, 5); }, condition);
 }
 
 void EditorDrop(TVstMain main, const std::string& home) {
@@ -719,8 +728,6 @@ void EditorDrop(TVstMain main, const std::string& home) {
   const TEditorHostDisplay::TSize size = host.SizeOf(EditorWindow(host));
   Check(size.mWidth >= 1080, "the full editor is shown");
 
-  // The source drags on a thread of its own while the host idles the editor, as a file manager
-  // would drag over a running host.
   Idle(effect, 5);
   const auto toldOnce = [&](const std::string& edit) {
     // Frames beyond the edit's own: a later one must not tell again.
@@ -733,16 +740,20 @@ void EditorDrop(TVstMain main, const std::string& home) {
   };
   gDisplayUpdates = 0;
   gAutomatedValues = 0;
-  char* display = std::getenv("DISPLAY");
-  TXdndSource source(display ? display : "");
-  auto drag = std::async(std::launch::async, [&] {
-    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"},
-                       "file://" + std::regex_replace(wave, std::regex(" "), "%20") + "\r\n", true);
-  });
-  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    Idle(effect, 1, 5);
-  }
-  const TXdndSource::TResult result = drag.get();
+
+  // A FIFO named like a sample: refused when the drag reaches the editor, before anything could
+  // wait for a writer that never comes.
+  const auto serve = [effect] { Idle(effect, 1, 5); };
+  const std::string pipe = home + "/pipe.wav";
+  Check(::mkfifo(pipe.c_str(), 0600) == 0, "a FIFO named like a sample is made");
+  const TXdndSource::TResult refused = DragFileOntoEditor(size, pipe, serve);
+  Check(refused.mFoundTarget && !refused.mStatusAccepts, "the editor refuses the FIFO when the drag enters");
+  Check(refused.mFinished && !refused.mFinishedAccepts, "the drop of the FIFO finishes refused");
+  Check(!holdsTheSample() && ChunkInstrumentXml(effect, home).find("pipe") == std::string::npos,
+        "nothing of the FIFO reaches the instrument");
+  Idle(effect, 5);
+  Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a refused drop is no edit of the state the host hears of");
+  const TXdndSource::TResult result = DragFileOntoEditor(size, wave, serve);
   Check(result.mFoundTarget, "the host's top-level window takes the drag for the editor");
   Check(result.mStatusAccepts && result.mStatusAction == "XdndActionCopy", "the editor accepts the WAV file");
   Check(result.mFinished && result.mFinishedAccepts, "the drop finishes accepted");
@@ -754,27 +765,16 @@ void EditorDrop(TVstMain main, const std::string& home) {
   Display* x = host.XDisplay();
   const std::string loaded = ChunkSampleData(effect, home);
   Check(!loaded.empty(), "the state holds the dropped sample's data");
-  const int row = size.mHeight * 45 / 100;
-  XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5, row, 0);
-  XTestFakeButtonEvent(x, 1, True, 0);
-  for (int step = 1; step <= 10; ++step) {
-    XTestFakeMotionEvent(x, DefaultScreen(x), size.mWidth / 5 + step * (size.mWidth / 2) / 10, row, 0);
-    XSync(x, False);
-    Idle(effect, 1, 5);
-  }
-  XTestFakeButtonEvent(x, 1, False, 0);
-  XSync(x, False);
-  // The drag from a fifth to seven tenths of the window's width selects inside the sample.
-  const auto selectsInside = [&] {
-    std::smatch start, end;
-    const std::string xml = ChunkInstrumentXml(effect, home);
-    return std::regex_search(xml, start, std::regex("<SelectionRangeStart>(\\d+)</SelectionRangeStart>")) &&
-           std::regex_search(xml, end, std::regex("<SelectionRangeEnd>(\\d+)</SelectionRangeEnd>")) &&
-           std::stol(start[1]) > 0 && std::stol(end[1]) > std::stol(start[1]);
-  };
-  Check(IdleUntil(effect, selectsInside), "a drag over the waveform selects a part of it");
+  DragAcrossTheWaveform(x, size, serve);
+  Check(IdleUntil(effect, [&] { return SelectsInsideTheSample(ChunkInstrumentXml(effect, home)); }),
+        "a drag over the waveform selects a part of it");
   Idle(effect, 5);
   Check(gDisplayUpdates == 0 && gAutomatedValues == 0, "a selection is no edit of the state the host hears of");
+  // What a host saves now: the sample as loaded through the browser, its file reference and the
+  // selection.
+  const std::vector<uint8_t> edited = ChunkBytes(effect);
+  const std::string editedXml = InstrumentXmlOf(edited, home);
+  CheckEditedStateMembers(editedXml);
   PressKey(x, XK_Control_L, XK_r);
   Check(IdleUntil(effect, [&] { return ChunkSampleData(effect, home) != loaded; }),
         "Control+R reverses the selected part of the waveform");
@@ -790,7 +790,28 @@ void EditorDrop(TVstMain main, const std::string& home) {
   PressKey(x, XK_Control_L, XK_z);
   Check(IdleUntil(effect, [&] { return !holdsTheSample(); }), "undo takes the loaded sample out again");
   toldOnce("the second undo");
+
+  // The host goes back to the state it saved, in this instance (the editor open) and in a
+  // fresh one: each gives it back byte for byte.
+  const auto roundTrips = [&](AEffect* instance, const std::string& where) {
+    Dispatch(instance, effSetChunk, 0, static_cast<VstIntPtr>(edited.size()), const_cast<uint8_t*>(edited.data()));
+    Idle(instance, 5);
+    const std::vector<uint8_t> back = ChunkBytes(instance);
+    Check(back == edited, "the edited state comes back byte for byte " + where + ": " + std::to_string(back.size()) +
+                              " of " + std::to_string(edited.size()) + " bytes");
+    const std::string backXml = InstrumentXmlOf(back, home);
+    Check(backXml == editedXml, "the edited instrument comes back whole " + where);
+    Check(backXml.find("<SelectedSampleIndex>0</SelectedSampleIndex>") != std::string::npos,
+          "the sample stays selected " + where);
+  };
+  roundTrips(effect, "in the same instance");
   Dispatch(effect, effEditClose);
+  AEffect* fresh = Open(main);
+  Check(fresh != nullptr, "a fresh instance is made");
+  if (fresh) {
+    roundTrips(fresh, "in a fresh instance");
+    Close(fresh);
+  }
   Close(effect);
   gEditorHost = nullptr;
 }

@@ -12,6 +12,9 @@
 //       Xvfb of its own, driven by the host frame's run loop and, with a frame that offers
 //       none, by the shells' timer (one golden image for both); resizes, reopens, a window
 //       restored at another size, terminate
+//   Vst3TestHost <library> <resource folder> - editor-drop   a WAV file dragged onto the full
+//       editor and a drag over its waveform; the component state saved then sets back into the
+//       same instance (the view open) and into a fresh one and comes back byte for byte
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -25,6 +28,8 @@
 
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/Vst3TestHostObjects.h"
+#include "tests/shell/EditorDropSupport.h"
+#include "tests/support/SineWaveFile.h"
 #include "tests/shell/EditorTestHostSupport.h"
 
 #include <poll.h>
@@ -454,23 +459,36 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   view->release();
 }
 
+// An instance of the factory's class, initialised in the application, and its controller (with
+// a reference of its own); each null, said by a failed check, when it is missing.
+struct TEditableInstance {
+  IComponent* mComponent = nullptr;
+  IEditController* mController = nullptr;
+};
+TEditableInstance CreateEditableInstance(IPluginFactory* factory, TVst3TestHostApplication& application) {
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  TEditableInstance instance;
+  instance.mComponent = Create(factory, info.cid);
+  Check(instance.mComponent != nullptr, "an instance is made");
+  if (instance.mComponent) {
+    instance.mComponent->initialize(&application);
+    instance.mController = Query<IEditController>(instance.mComponent);
+    Check(instance.mController != nullptr, "the component is its controller");
+  }
+  return instance;
+}
+
 void Editor(IPluginFactory* factory, const std::string& home) {
   TEditorHostDisplay host;
   Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
   if (!host.IsReady()) {
     return;
   }
-  PClassInfo info{};
-  factory->getClassInfo(0, &info);
   TVst3TestHostApplication application(u"LumboTestHost");
-  IComponent* component = Create(factory, info.cid);
-  Check(component != nullptr, "an instance is made");
-  if (!component) {
-    return;
-  }
-  component->initialize(&application);
-  IEditController* controller = Query<IEditController>(component);
-  Check(controller != nullptr, "the component is its controller");
+  const TEditableInstance instance = CreateEditableInstance(factory, application);
+  IComponent* component = instance.mComponent;
+  IEditController* controller = instance.mController;
   if (!controller) {
     return;
   }
@@ -552,11 +570,101 @@ void Editor(IPluginFactory* factory, const std::string& home) {
   component->release();
 }
 
+// The component's state: the instrument file's byte count, then the file.
+std::vector<uint8_t> ComponentState(IComponent* component) {
+  MemoryStream stream;
+  if (component->getState(&stream) != kResultOk) {
+    return {};
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
+  return std::vector<uint8_t>(bytes, bytes + stream.getSize());
+}
+
+// The instrument file inside a component state.
+std::vector<uint8_t> StateInstrument(const std::vector<uint8_t>& state) {
+  return state.size() > 4 ? std::vector<uint8_t>(state.begin() + 4, state.end()) : std::vector<uint8_t>();
+}
+
+void SetComponentState(IComponent* component, const std::vector<uint8_t>& state) {
+  MemoryStream stream;
+  int32 written = 0;
+  stream.write(const_cast<uint8_t*>(state.data()), static_cast<int32>(state.size()), &written);
+  stream.seek(0, IBStream::kIBSeekSet, nullptr);
+  Check(component->setState(&stream) == kResultOk, "the state loads");
+}
+
+void EditorDrop(IPluginFactory* factory, const std::string& home) {
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
+  if (!host.IsReady()) {
+    return;
+  }
+  TVst3TestHostApplication application(u"LumboTestHost");
+  const TEditableInstance instance = CreateEditableInstance(factory, application);
+  IComponent* component = instance.mComponent;
+  IEditController* controller = instance.mController;
+  if (!controller) {
+    return;
+  }
+  TEditorHostFrame frame(host, true);
+  IPlugView* view = controller->createView(ViewType::kEditor);
+  view->setFrame(&frame);
+  Check(AttachView(view, host), "the view attaches");
+  frame.RunTicks(30);
+  // The full editor, whose waveform takes the drag.
+  if (ViewSize(view).mWidth < 1080) {
+    host.Click(ViewWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
+    frame.RunTicks(10);
+  }
+  const TEditorHostDisplay::TSize size = ViewSize(view);
+  Check(size.mWidth >= 1080, "the full editor is shown");
+  const auto serve = [&frame] { frame.Pass(5); };
+  const auto instrumentXml = [&] { return InstrumentXmlOf(StateInstrument(ComponentState(component)), home); };
+
+  const std::string wave = home + "/Dropped Sine.wav";
+  WriteSineWaveFile(wave);
+  const TXdndSource::TResult dropped = DragFileOntoEditor(size, wave, serve);
+  Check(dropped.mStatusAccepts && dropped.mFinished && dropped.mFinishedAccepts, "the editor takes the WAV file");
+  Check(ServeUntil(serve, [&] { return instrumentXml().find("Dropped Sine") != std::string::npos; }),
+        "the dropped file is loaded into the instrument");
+  DragAcrossTheWaveform(host.XDisplay(), size, serve);
+  Check(ServeUntil(serve, [&] { return SelectsInsideTheSample(instrumentXml()); }),
+        "a drag over the waveform selects a part of it");
+  const std::vector<uint8_t> edited = ComponentState(component);
+  const std::string editedXml = InstrumentXmlOf(StateInstrument(edited), home);
+  CheckEditedStateMembers(editedXml);
+
+  // The host goes back to the state it saved, in this instance (the view open) and in a fresh
+  // one: each gives it back byte for byte.
+  const auto roundTrips = [&](IComponent* instance, const std::string& where) {
+    SetComponentState(instance, edited);
+    frame.RunTicks(5);
+    const std::vector<uint8_t> back = ComponentState(instance);
+    Check(back == edited, "the edited state comes back byte for byte " + where + ": " + std::to_string(back.size()) +
+                              " of " + std::to_string(edited.size()) + " bytes");
+    Check(InstrumentXmlOf(StateInstrument(back), home) == editedXml, "the edited instrument comes back whole " + where);
+  };
+  roundTrips(component, "in the same instance");
+  Check(view->removed() == kResultOk, "removed");
+  view->setFrame(nullptr);
+  view->release();
+  const TEditableInstance fresh = CreateEditableInstance(factory, application);
+  if (fresh.mController) {
+    roundTrips(fresh.mComponent, "in a fresh instance");
+    fresh.mComponent->terminate();
+    fresh.mController->release();
+    fresh.mComponent->release();
+  }
+  component->terminate();
+  controller->release();
+  component->release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing|editor\n");
+    std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing|editor|editor-drop\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst3-host-XXXXXX", argv[2]);
@@ -591,6 +699,8 @@ int main(int argc, char** argv) {
       Factory(factory);
     } else if (scenario == "editor") {
       Editor(factory, home);
+    } else if (scenario == "editor-drop") {
+      EditorDrop(factory, home);
     } else if (scenario == "failing") {
       Failing(factory, home);
     } else {

@@ -21,7 +21,10 @@
 #include "tests/views/FileHandlerReadsTestSupport.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
+#include <filesystem>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,6 +202,48 @@ TEST_F(FileHandlerLoadingTest, SamplesReplaceSlicedOnesAndNameThemselvesAndTheir
                                  TString(u"Sample03 (Snare 2).wav"), -1, TFileHandler::kDefaultOptions, false, false));
   EXPECT_EQ(Utf8(generator.Samples().At(1)->mName.Value()), "Snare 2");
   EXPECT_EQ(Utf8(generator.Samples().At(1)->GetSelectedPresetName()), "Snare 2");
+}
+
+// A FIFO named like a sample or an instrument never holds a reading thread: every load of it by
+// name is refused at once with a text that names it, and the next sample loads.
+TEST_F(FileHandlerLoadingTest, AFifoNamedLikeAFileIsRefusedAtOnceAndTheNextSampleLoads) {
+  struct TFifoCase {
+    const char* mName;
+    int mKind;
+  };
+  const TFifoCase cases[] = {
+      {"pipe.wav", -1},
+      {"pipe.wav", TFileHandlerHook::kFileKindSample},
+      {"pipe.flac", TFileHandlerHook::kFileKindSample},
+      {"pipe.xkvi", -1},
+      {"pipe.xkvi", TFileHandlerHook::kFileKindInstrument},
+  };
+  TKorvaneInstrument* const instrument = mSong->SelectedInstrument();
+  for (const TFifoCase& test : cases) {
+    SCOPED_TRACE(std::string(test.mName) + " as kind " + std::to_string(test.mKind));
+    if (!std::filesystem::exists(PathOf(test.mName))) {
+      ASSERT_EQ(::mkfifo(PathOf(test.mName).c_str(), 0600), 0);
+    }
+    TakeStatusMessages();
+    mBoxes.clear();
+    EXPECT_FALSE(Load(test.mName, test.mKind));
+    EXPECT_EQ(mSong->SelectedInstrument(), instrument);
+    EXPECT_EQ(mInstrument->SampleGenerator().Samples().At(0)->FrameCount(), 0);
+  }
+  // The sample reader tells why.
+  TakeStatusMessages();
+  EXPECT_FALSE(Load("pipe.wav", TFileHandlerHook::kFileKindSample));
+  std::string shown;
+  for (const std::string& text : ErrorTexts()) {
+    shown += text;
+  }
+  for (const auto& [caption, text] : mBoxes) {
+    shown += text;
+  }
+  EXPECT_NE(shown.find("'" + PathOf("pipe.wav") + "' is no regular file"), std::string::npos) << shown;
+  Tool("sox -n -r 44100 -b 16 -c 1 Kick.wav synth 0.05 sine 100");
+  ASSERT_TRUE(Load("Kick.wav", TFileHandlerHook::kFileKindSample));
+  EXPECT_GT(mInstrument->SampleGenerator().Samples().At(0)->FrameCount(), 0);
 }
 
 TEST_F(FileHandlerLoadingTest, AnInstrumentWithoutSamplesGetsOneAndTheSavedOptionsApply) {

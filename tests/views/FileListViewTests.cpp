@@ -26,6 +26,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -370,6 +372,45 @@ TEST_F(FileListViewTest, RefreshesPickUpRenamesAndForcedOnesNewFileTimes) {
   EXPECT_NE(fresh, kick);
   EXPECT_EQ(mList->NodeOfRow(RowOf("clap.wav")), clap) << "a forced listing keeps unchanged rows too";
   EXPECT_EQ(static_cast<TFileListViewNode*>(fresh)->Properties()->Size(), 5000u);
+}
+
+TEST_F(FileListViewTest, TheSelectionStaysWithItsFilesWhenARescanMovesTheirRows) {
+  WriteFile("kick.wav", 10, 1);
+  WriteFile("snare.wav", 10, 1);
+  WriteFile("tom.wav", 10, 1);
+  mList->SetDirectory(Folder());
+  Click(RowOf("snare.wav"));
+  ASSERT_EQ(mList->SelectedNames(), TStringDeque{TString(u"snare.wav")});
+  struct TRescanCase {
+    const char* mName;
+    std::function<void()> mChange;
+    std::vector<std::string> mSelected;
+  };
+  for (const TRescanCase& c : std::initializer_list<TRescanCase>{
+           {"a file added above", [&] { WriteFile("clap.wav", 10, 1); }, {"snare.wav"}},
+           {"a file removed above", [&] { fs::remove(mFolderPath / "kick.wav"); }, {"snare.wav"}},
+           {"the selected file removed", [&] { fs::remove(mFolderPath / "snare.wav"); }, {}}}) {
+    SCOPED_TRACE(c.mName);
+    c.mChange();
+    mList->RefreshTree(1);
+    std::vector<std::string> selected;
+    for (const TString& name : mList->SelectedNames()) {
+      selected.push_back(Utf8(name));
+    }
+    EXPECT_EQ(selected, c.mSelected);
+  }
+  // Delete now trashes nothing, and with the selection on "tom.wav" after a new file above
+  // it, exactly that file.
+  mList->DeleteSelected();
+  EXPECT_TRUE(mQuestions.empty());
+  Click(RowOf("tom.wav"));
+  WriteFile("bass.wav", 10, 1);
+  mList->RefreshTree(1);
+  mList->DeleteSelected();
+  EXPECT_FALSE(fs::exists(mFolderPath / "tom.wav"));
+  for (const char* kept : {"bass.wav", "clap.wav"}) {
+    EXPECT_TRUE(fs::exists(mFolderPath / kept)) << kept;
+  }
 }
 
 TEST_F(FileListViewTest, ClickingTheSelectedRowAgainPrehearsAfterTheDelayOnly) {

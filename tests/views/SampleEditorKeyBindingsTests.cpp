@@ -11,6 +11,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/clipboard/Clipboards.h"
 #include "base/desktop/FileDialogs.h"
+#include "base/folders/TemporaryFolders.h"
 #include "document/UndoChain.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -443,7 +444,20 @@ TEST_F(SampleEditorKeyBindingsTest, PreviousAndNextSampleStopAtTheEnds) {
   EXPECT_EQ(mSong->SelectedSampleIndex(), 1);
 }
 
-TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasReplacesTheSlicedSampleAndKeepsTheTab) {
+// The sliced sample as undo must give it back: every saved member (its file reference, dates
+// and slice markers included) and every bit of its data.
+struct TClearedSample {
+  std::vector<uint8_t> mXml;
+  std::vector<float> mData;
+  int mSampleCount;
+  bool operator==(const TClearedSample&) const = default;
+};
+
+TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasReplacesTheSlicedSampleAndUndoRestoresItsOwnFile) {
+  // The sliced sample read from a file of the user's.
+  const TString path = TemporaryDirectory().Path() + TString(u"User Loop.wav");
+  Sample().SaveToFile(path, false, false);
+  Sample().SetFileReference(path, false);
   mSong->BeginManeuver(mSong.Get());
   Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(2000), true);
   mSong->EndManeuver();
@@ -452,21 +466,30 @@ TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasReplacesTheSlicedSampleA
   TKorvaneInstrument& instrument = *mSong->SelectedInstrument();
   instrument.mActiveGeneratorTab.SetValue(2);
   mSong->ClearUndoHistory();
-  const std::vector<float> original = Data(*Generator().GetSample(0));
-  ASSERT_EQ(original.size(), 10000u);
+  const auto state = [this] {
+    TClearedSample sample{{}, Data(*Generator().GetSample(0)), Generator().GetSampleCount()};
+    Generator().GetSample(0)->SaveToXmlMemory(sample.mXml, TDocumentNode::kSaveAllMembers);
+    return sample;
+  };
+  const TClearedSample before = state();
+  ASSERT_EQ(before.mData.size(), 10000u);
+  ASSERT_EQ(before.mSampleCount, 2);
+  const std::string reference = SongUtf8(Generator().GetSample(0)->mFileName.Value());
+  ASSERT_NE(reference.find("User Loop.wav"), std::string::npos) << reference;
 
   ASSERT_TRUE(Key(kSampleKeysDelete, kSampleKeysControl));
   EXPECT_FALSE(Generator().GetSample(0)->HasSampleData()) << "the sliced sample is cleared, not the alias";
   EXPECT_EQ(int(instrument.GetActiveGeneratorTab()), 2);
   EXPECT_EQ(Steps(), 1);
   mSong->Undo();
-  // The restored sample names the file its data was written to before the replacement; the
-  // file handler reads it back from there.
-  const TString path = Generator().GetSample(0)->GetFileReferencePath();
-  ASSERT_FALSE(path.IsEmpty());
-  const TPtr<TSample> restored(new TSample());
-  restored->LoadFromFile(path, false);
-  EXPECT_EQ(Data(*restored), original) << "undo brings the data back bit-exactly";
+  EXPECT_EQ(SongUtf8(Generator().GetSample(0)->mFileName.Value()), reference)
+      << "the restored sample names the user's file, not a temporary one";
+  EXPECT_TRUE(state() == before) << "every member, the slice and every bit of the data come back";
+  // The redo clears it again, and a second undo gives the same sample back.
+  mSong->Redo();
+  EXPECT_FALSE(Generator().GetSample(0)->HasSampleData());
+  mSong->Undo();
+  EXPECT_TRUE(state() == before);
 }
 
 TEST_F(SampleEditorKeyBindingsTest, InsertSilenceFillsASelectionAndOpensTheDialogAtACursor) {

@@ -117,6 +117,30 @@ TEST_F(SampleReadingTest, LoopsComeWithTheFileOnlyWhenImportingThem) {
   EXPECT_EQ(mSample->mLoopEnd.Value(), 500u);
 }
 
+TEST_F(SampleReadingTest, WaveAndFlacMembersOfArchivesAreReadFromMemoryWithoutATemporaryFile) {
+  Tool("sox -n -r 44100 -b 16 -c 2 pad.wav synth 0.1 sine 300 && flac -s pad.wav -o pad.flac");
+  const auto bytesOf = [this](const char* name) {
+    std::ifstream file(PathOf(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  };
+  WriteArchive("Pads.xkvi", {{"Instrument.xml", "<x/>"},
+                             {"SampleData/Sample00 (Pad).wav", bytesOf("pad.wav")},
+                             {"SampleData/Sample01 (Pad).flac", bytesOf("pad.flac")}});
+  // Where an extraction would go is a plain file: nothing can be written there.
+  const std::string extraction = SongUtf8(TemporaryDirectory().Path()) + "TempZipSamples";
+  std::filesystem::remove_all(extraction);
+  std::ofstream(extraction) << "in the way";
+  const TDirectory archive(TString(PathOf("Pads.xkvi/SampleData/").c_str()));
+  for (const char* member : {"Sample00 (Pad).wav", "Sample01 (Pad).flac"}) {
+    SCOPED_TRACE(member);
+    mSample->CreateSampleBuffer(0, 0, 16, 44100);
+    ASSERT_TRUE(Handler().LoadSample(archive, TString(member), *mSample, false));
+    EXPECT_EQ(mSample->FrameCount(), SoxFrames("pad.wav"));
+    EXPECT_EQ(mSample->ChannelCount(), 2);
+  }
+  std::filesystem::remove(extraction);
+}
+
 TEST_F(SampleReadingTest, SamplesInsideArchivesAreExtractedUnderUniqueNamesAndRemoved) {
   Tool("sox -n -r 44100 -b 16 -c 1 kick.wav synth 0.1 sine 100 && flac -s kick.wav -o kick.flac");
   std::ifstream flacFile(PathOf("kick.flac"), std::ios::binary);

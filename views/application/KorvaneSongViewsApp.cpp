@@ -2,6 +2,7 @@
 
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/TemporaryFolders.h"
@@ -50,6 +51,11 @@ bool TKorvaneSongViewsApp::CanOpenFiles(const TStringDeque& paths) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TFileHandler* files = TFileHandler::Instance();
   for (const TString& path : paths) {
+    // A pipe, a device or a socket named like a sample is no file to load: refused before any
+    // reader could block on it.
+    if (IsSpecialFile(path)) {
+      continue;
+    }
     const TString name = ExtractFileName(path);
     for (int kind = 0; files && kind < kSongViewsFileKindCount; ++kind) {
       if (MatchesFilePatterns(name, files->FileExtensions(kind))) {
@@ -69,6 +75,10 @@ void TKorvaneSongViewsApp::OpenFiles(const TStringDeque& paths) {
   std::vector<TString> installs;
   const TString caption(u"Library installation");
   for (const TString& path : paths) {
+    if (IsSpecialFile(path)) {
+      ShowStatusMessage(NoRegularFileText(path), 2);
+      continue;
+    }
     if (!MatchesFilePatterns(ExtractFileName(path), LibraryBundlePatterns())) {
       others.push_back(path);
       continue;

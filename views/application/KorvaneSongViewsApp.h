@@ -29,9 +29,11 @@ public:
   virtual void OnDocumentSet(TDocumentRoot* document) = 0;
 
   // ---- dropped and opened files
-  // True when a path is of one of the file handler's ten kinds or a content library bundle.
+  // True when a path is of one of the file handler's ten kinds or a content library bundle;
+  // a path that names no regular file (a pipe, a device, a socket) counts for nothing.
   bool CanOpenFiles(const TStringDeque& paths) const override;
-  // Installs the library bundles among the paths behind a progress dialog ("Installing Content
+  // Paths that name no regular file are refused, each with a status message. Installs the
+  // library bundles among the others behind a progress dialog ("Installing Content
   // Library"), asking before one replaces an installed library; without bundles, hands the
   // files to the disk browser. Cancel in that question abandons the whole drop.
   void OpenFiles(const TStringDeque& paths) override;

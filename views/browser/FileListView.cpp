@@ -385,7 +385,11 @@ void TFileListView::RefreshTree(int refresh) {
   const TStringDeque patterns = ListedPatterns();
   auto* root = dynamic_cast<TFileListRootNode*>(RootNode());
   if (root && root->Lists(mFolder, mFoldersShown, patterns, mShowAllFiles, mSortOrder)) {
+    // Rows come and go above and below the selection: it stays with the files the user chose,
+    // so that a Delete after a rescan never trashes a file that merely took their row.
+    const std::vector<TRowIdentity> selected = SelectedRowIdentities();
     TNodeListView::RefreshTree(refresh);
+    ReselectRows(selected);
     return;
   }
   const TPtr<TFileListRootNode> fresh =
@@ -412,6 +416,41 @@ TStringDeque TFileListView::SelectedNames() const {
     }
   }
   return names;
+}
+
+// A row's file: its name and whether it is a file, a sub-folder or "..".
+TFileListView::TRowIdentity TFileListView::IdentityOfRow(int row) const {
+  const TNodeListViewNode* node = NodeOfRow(row);
+  if (!node) {
+    return {};
+  }
+  const auto* folder = dynamic_cast<const TFlatDirectoryNode*>(node);
+  return {node->Name(), folder ? (folder->IsParentRow() ? 2 : 1) : 0};
+}
+
+std::vector<TFileListView::TRowIdentity> TFileListView::SelectedRowIdentities() const {
+  std::vector<TRowIdentity> identities;
+  for (const int row : SelectedRows()) {
+    identities.push_back(IdentityOfRow(row));
+  }
+  return identities;
+}
+
+void TFileListView::ReselectRows(const std::vector<TRowIdentity>& identities) {
+  if (identities.empty()) {
+    return;
+  }
+  std::vector<int> rows;
+  for (int row = 0; row < ItemCount() && rows.size() < identities.size(); ++row) {
+    if (std::find(identities.begin(), identities.end(), IdentityOfRow(row)) != identities.end()) {
+      rows.push_back(row);
+    }
+  }
+  // A file that is gone takes its selection with it; files still there are no new choice to
+  // prehear.
+  mKeepingSelection = true;
+  SetSelectedRows(rows);
+  mKeepingSelection = false;
 }
 
 TStringDeque TFileListView::SelectedEntryNames() const {
@@ -502,6 +541,9 @@ void TFileListView::OnTimerTick() {
 
 void TFileListView::OnSelectionChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mKeepingSelection && !SelectedRows().empty()) {
+    return;
+  }
   if (SelectedRows().size() == 1) {
     if (HasMouseCapture()) {
       mPrehearDelayed = false;

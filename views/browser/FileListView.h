@@ -194,12 +194,25 @@ private:
   TString FullPath(const TString& name) const { return mFolder.Path() + name; }
   // The selected names without the ".." row, which stands for the parent folder.
   TStringDeque SelectedEntryNames() const;
+  // What a selected row stands for across re-listings: the entry's name and its kind (0 a
+  // file, 1 a sub-folder, 2 the ".." row).
+  struct TRowIdentity {
+    TString mName;
+    int mKind = -1;
+    bool operator==(const TRowIdentity&) const = default;
+  };
+  TRowIdentity IdentityOfRow(int row) const;
+  std::vector<TRowIdentity> SelectedRowIdentities() const;
+  // Selects the rows of those entries that are still listed, and nothing else.
+  void ReselectRows(const std::vector<TRowIdentity>& identities);
   int RowIconWidth(int row) const;
 
   TDirectory mFolder;
   TStringDeque mPrimaryPatterns;
   TStringDeque mOtherPatterns;
   bool mPrehearPending = false;
+  // While a re-listing selects the same files again.
+  bool mKeepingSelection = false;
   bool mPrehearDelayed = false;
   bool mPrehearForce = false;
   TStopwatch mPrehearDelayWatch;

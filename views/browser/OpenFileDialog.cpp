@@ -63,14 +63,6 @@ TOwnFileDialogMemory& DialogMemory() {
 
 std::u16string MemoryKey(const TString& key) { return std::u16string(key.Chars(), std::size_t(key.Length())); }
 
-// An existing entry that is neither a regular file nor a folder (a pipe, a device, a socket):
-// nothing the program reads or writes as a document.
-bool IsSpecialFile(const TString& path) {
-  struct stat status;
-  return ::stat(NativePath(LongPathForm(path)).c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-         !S_ISDIR(status.st_mode);
-}
-
 bool IsRegularFile(const TString& path) {
   struct stat status;
   return ::stat(NativePath(LongPathForm(path)).c_str(), &status) == 0 && S_ISREG(status.st_mode);

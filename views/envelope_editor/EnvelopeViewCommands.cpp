@@ -394,16 +394,17 @@ void TEnvelopeView::InsertPaste() {
   }
   const int at = envelope->Selection()->mCursorPos.Value();
   envelope->InsertTime(at, envelope->QuantizeTime(content->mRangeLength.Value(), false));
-  envelope->Paste(*content, at);
+  envelope->PasteIntoInsertedTime(*content, at);
 }
 
 void TEnvelopeView::DeleteCurrentEnvelope() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = CurrentEnvelope();
-  if (!envelope) {
+  // A locked envelope stays as it is, whether or not an owner would remove it.
+  if (!envelope || envelope->mLocked) {
     return;
   }
-  if (mpCallbacks->mEnvelopeEmptied && !envelope->mLocked) {
+  if (mpCallbacks->mEnvelopeEmptied) {
     mpCallbacks->mEnvelopeEmptied(*envelope);
   } else {
     envelope->DeleteAllPoints();

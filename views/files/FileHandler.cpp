@@ -301,19 +301,18 @@ bool TFileHandler::SaveInstrument(const TDirectory& folder, const TString& fileN
   return SaveInstrumentFile(*song, folder, fileName, entryTimes);
 }
 
-bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, int kind, int options) {
+void TFileHandler::LoadInstrumentState(std::vector<uint8_t>& bytes, const TString& name) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  (void)options;
   TKorvaneSong* song = TKorvaneSong::Instance();
-  if (kind != kFileKindInstrument || !song) {
-    return false;
+  if (!song) {
+    throw TReadableException(TString(u"No song to load the instrument into."));
   }
-  const TString path = folder.Path() + fileName;
   {
     // What cannot be an instrument file is told here with its reason.
-    TZipArchive archive(path);
+    TZipArchive archive(name);
+    archive.SetMemory(&bytes);
     if (!archive.Open(TZipArchive::kModeRead)) {
-      throw TReadableException(TString(u"Failed to open the file '") + path + TString(u"'."));
+      throw TReadableException(TString(u"Failed to open the file '") + name + TString(u"'."));
     }
     const bool hasDocument = archive.FindEntry(TString(kInstrumentDocumentEntryName)) >= 0;
     archive.Close(true);
@@ -323,8 +322,5 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   }
   // The instrument file's own loader reads the document and the samples' data and puts the
   // instrument in place of the selected one.
-  if (!LoadInstrumentFile(*song, folder, fileName)) {
-    throw TReadableException(TString(u"Failed to load the instrument file '") + path + TString(u"'."));
-  }
-  return true;
+  LoadInstrumentFromMemory(*song, bytes, name);
 }

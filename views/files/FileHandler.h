@@ -36,6 +36,7 @@
 #include "views/files/SampleLoadJob.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -88,10 +89,11 @@ public:
   // A state chunk dates the file's members at the fixed time (equal states, equal bytes).
   bool SaveInstrument(const TDirectory& folder, const TString& fileName,
                       EZipEntryTimes entryTimes = EZipEntryTimes::kNow);
-  // Loads the file as the kind into the current song: an instrument, with its samples' data,
-  // replaces the song's selected instrument. A file that does not read throws
-  // TReadableException with the reason; the song is left as it was then.
-  bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int options);
+  // Loads the bytes of an instrument file (a state chunk) into the current song, read from
+  // memory: the instrument, with its samples' data, replaces the song's selected instrument.
+  // `name` names the bytes in messages; the bytes are read, never changed. Bytes that do not
+  // read throw TReadableException with the reason; the song is left as it was then.
+  void LoadInstrumentState(std::vector<uint8_t>& bytes, const TString& name);
 
   // ---- loading files by kind (FileHandlerLoading.cpp)
   // How the import options are found: reset from the saved defaults, used as an import

@@ -13,6 +13,7 @@
 #include "base/threads/ThreadManager.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
+#include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "formats/zip/ZipArchive.h"
@@ -106,12 +107,13 @@ void ReportReadFailure(TSampleLoadJob& job, const TString& text) {
   ShowStatusMessage(text, job.mSample->IsInPrehearInstrument() ? 0 : 2);
 }
 
-// The entry of a song or instrument archive extracted under a unique name; deleted when the
-// read ends.
+// The entry of a song or instrument archive, read into memory when its readers read memory (no
+// file is written and read back, so neither a full disk nor an unwritable temporary folder
+// keeps it from loading), else extracted under a unique name and deleted when the read ends.
 class TExtractedSampleFile {
 public:
   ~TExtractedSampleFile() {
-    if (!mPath.IsEmpty() && FileExists(mPath)) {
+    if (!mInMemory && !mPath.IsEmpty() && FileExists(mPath)) {
       TFile(mPath).Delete();
     }
   }
@@ -137,28 +139,48 @@ public:
           FormatWithStrings2(TString(u"The sample '%s' in '%s' does no longer exist!"), entryName, archivePath));
     }
     ShowStatusMessage(TString(u"Extracting the sample file from the zip archive..."), 0);
-    TDirectory folder = TemporaryDirectory();
-    folder.Append(TString(job.mSample->IsInPrehearInstrument() ? u"TempZipPrehearSamples" : u"TempZipSamples"));
     // The stored name never reaches a path: a unique name with the entry's extension only.
     TString extension(u".");
     extension += ExtractFileExtension(ExtractFileName(entryName));
     if (extension == TString(u".")) {
       extension = TString();
     }
+    if (archive.EntryInfo(entry).mUncompressedSize <= kMostArchiveSampleMemberBytesInMemory &&
+        AudioFileReadsFromMemory(TString(u"Sample") + extension)) {
+      bool read = false;
+      try {
+        read = ReadArchiveEntryIntoMemory(archive, entry, mBytes);
+      } catch (const TReadableException&) {
+      }
+      archive.Close(true);
+      if (!read) {
+        FailExtraction();
+      }
+      mInMemory = true;
+      mPath = UniqueTempFilePath(TemporaryDirectory(), extension);
+      return;
+    }
+    TDirectory folder = TemporaryDirectory();
+    folder.Append(TString(job.mSample->IsInPrehearInstrument() ? u"TempZipPrehearSamples" : u"TempZipSamples"));
     if (!folder.Exists()) {
       folder.Create(true);
     }
     mPath = UniqueTempFilePath(folder, extension);
     if (!ExtractEntryTo(archive, entry, mPath)) {
       archive.Close(true);
-      throw TReadableException(TString(u"There was an error while extracting a sample file!\nPlease make sure there "
-                                       u"is enough disk space available on your system drive."));
+      FailExtraction();
     }
     archive.Close(true);
   }
   const TString& Path() const { return mPath; }
+  // The entry's bytes when it is read from memory, else null.
+  std::vector<uint8_t>* Memory() { return mInMemory ? &mBytes : nullptr; }
 
 private:
+  [[noreturn]] static void FailExtraction() {
+    throw TReadableException(TString(u"There was an error while extracting a sample file!\nPlease make sure there "
+                                     u"is enough disk space available on your system drive."));
+  }
   static bool ExtractEntryTo(TZipArchive& archive, int entry, const TString& target) {
     try {
       TFile file(target);
@@ -177,6 +199,8 @@ private:
   }
 
   TString mPath;
+  std::vector<uint8_t> mBytes;
+  bool mInMemory = false;
 };
 
 }  // namespace
@@ -327,7 +351,7 @@ bool ReadSampleFile(TSampleLoadJob& job) {
       ShowStatusMessage(TString(u"Attempting to load a sample file..."), 0);
     }
     TString errorText;
-    if (!OpenAudioFileForReading(path, file, errorText)) {
+    if (!OpenAudioFileForReading(path, file, errorText, extracted.Memory())) {
       file = nullptr;
       throw TReadableException(errorText);
     }

@@ -673,7 +673,11 @@ void TSampleNavigatorListView::PushSelectionToKeyzones() {
 void TSampleNavigatorListView::TakeSelectionFromKeyzones() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSampleSplitMapContainerView* editor = ZoneEditor();
-  if (mKeyzonePushGuard > 0 || !editor) {
+  // When the song's instrument is replaced (a state or an instrument loaded), the zone editor
+  // may rebuild for the new instrument before this list follows it: its empty selection then is
+  // no choice of the user's and must not clear the song's selected sample. The list takes the
+  // song's selection once it follows the instrument itself.
+  if (mKeyzonePushGuard > 0 || !editor || mpInstrument.Get() != Instrument()) {
     return;
   }
   const TGuard intake(mKeyzoneIntakeGuard);

@@ -7,6 +7,7 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/windows/DroppedFiles.h"
 #include "app/windows/Window.h"
+#include "base/files/File.h"
 #include "base/log/LogEntry.h"
 
 #include <X11/Xatom.h>
@@ -268,6 +269,9 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
       return true;
     }
     drag.mPaths = FetchPaths(display, atoms, CurrentTime);
+    // A pipe, a device or a socket named like a file is offered to no view and not to the
+    // application: any reader of it could block for ever.
+    std::erase_if(drag.mPaths, [](const TString& path) { return IsSpecialFile(path); });
     drag.mAccepted = ApplicationAccepts(drag.mPaths);
     return true;
   }

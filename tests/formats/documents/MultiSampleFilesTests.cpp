@@ -113,6 +113,23 @@ TEST_F(MultiSampleFilesTest, MissingAndSpecialFilesGiveEmptySamplesAndTheWarning
                                    UserPath("gone.wav") + "\n" + UserPath("pipe.wav"));
 }
 
+TEST_F(MultiSampleFilesTest, ASampleThatIsNoAudioFileIsSkippedAndListedWhileTheOthersImport) {
+  WriteText("notes.wav", "these are notes, not audio");
+  WriteText("Kit.sfz", "<region> sample=t.wav\n<region> sample=notes.wav volume=6\n<region> sample=t.wav\n");
+  TakeStatusMessages();
+  ASSERT_TRUE(Import(u"Kit.sfz"));
+  ASSERT_EQ(Generator().Samples().Count(), 3);
+  EXPECT_EQ(SampleAt(0).FrameCount(), 4410);
+  EXPECT_FALSE(SampleAt(1).HasSampleData());
+  EXPECT_FLOAT_EQ(SampleAt(1).mVolume.Value(), static_cast<float>(std::pow(10.0, 6.0 / 20.0)));
+  EXPECT_EQ(SampleAt(2).FrameCount(), 4410);
+  const std::vector<TRecordedStatus> warnings = StatusesOfSeverity(1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].mText,
+            "The following sample files failed to load or could not be found:\n" + UserPath("notes.wav"));
+  EXPECT_TRUE(StatusesOfSeverity(2).empty());
+}
+
 TEST_F(MultiSampleFilesTest, UnreadableFilesChangeNothing) {
   WriteText("Kit.txt", "<region> sample=t.wav\n");
   WriteText("Empty.sfz", "nothing here\n");

@@ -174,7 +174,9 @@ TEST(LegacyReadingTest, DamagedCountsRefuseBeforeAnythingIsSizedByThem) {
     EXPECT_EQ(ReadingRefusal([&] { ReadLegacyUtf8String(memory.File()); }), kEndOfFile);
     return AllocationTrap::ThreadAllocationCount() - before;
   };
-  // A count one past the bytes and one of 2^31 - 1 cost the same: the refusal only.
+  // A count one past the bytes and one of 2^31 - 1 cost the same: the refusal only. The first
+  // refusal of the process may make what every later one reuses, whichever test ran before.
+  refusalAllocations(7);
   EXPECT_EQ(refusalAllocations(0x7FFFFFFF), refusalAllocations(7));
   for (const int32_t count : {-1, 7, 0x7FFFFFFF}) {
     SCOPED_TRACE(count);

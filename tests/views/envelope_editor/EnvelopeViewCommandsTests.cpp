@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -210,12 +213,73 @@ TEST_F(EnvelopeViewCommandsTest, CopiedContentIsWellFormedXmlThatPastesBack) {
   Run([&] { View().Paste(); });
   EXPECT_EQ(Points(), "0:0.25 2:0.75:0.5 30:0.1");
   EXPECT_EQ(UndoName(), "Paste in Envelope");
-  // An inserting paste moves what follows by the content's length.
+  // An inserting paste moves what follows by the content's length, the point at the cursor too.
   SetPoints({{1, 0.5f}, {30, 0.1f}}, TEnvelope::kPoints);
   Cursor(1);
   Run([&] { View().InsertPaste(); });
-  EXPECT_EQ(Points(), "1:0.25 3:0.75:0.5 34:0.1");
+  EXPECT_EQ(Points(), "1:0.25 3:0.75:0.5 5:0.5 34:0.1");
   EXPECT_EQ(UndoName(), "Insert Time in Envelope");
+}
+
+// Every point as its bits: time, value and curve.
+std::vector<std::array<uint32_t, 3>> PointBits(const TEnvelope& envelope) {
+  std::vector<std::array<uint32_t, 3>> bits;
+  for (const TEnvelopePoint& point : envelope.Points()) {
+    bits.push_back({uint32_t(point.mTime), std::bit_cast<uint32_t>(point.mValue), std::bit_cast<uint32_t>(point.mCurve)});
+  }
+  return bits;
+}
+
+TEST_F(EnvelopeViewCommandsTest, AnInsertingPasteKeepsEveryPointItMovesAndUndoBringsBackEachBit) {
+  // Values off any decimal grid, so that a rounded copy would show.
+  const float odd = std::nextafter(0.3f, 1.0f);
+  SetPoints({{2, odd, 0.125f}, {8, 0.1f}, {11, std::nextafter(0.7f, 0.0f)}, {40, 0.9f}}, TEnvelope::kPoints);
+  Hold({{0, 0.25f}, {3, 0.5f}}, 6);
+  for (const int at : {8, 11}) {
+    SCOPED_TRACE(at);
+    const std::vector<std::array<uint32_t, 3>> before = PointBits(Envelope());
+    Cursor(at);
+    Run([&] { View().InsertPaste(); });
+    std::vector<std::array<uint32_t, 3>> expected;
+    for (const std::array<uint32_t, 3>& point : before) {
+      if (int(point[0]) == at) {
+        expected.push_back({uint32_t(at), std::bit_cast<uint32_t>(0.25f), 0});
+        expected.push_back({uint32_t(at + 3), std::bit_cast<uint32_t>(0.5f), 0});
+      }
+      expected.push_back(int(point[0]) < at ? point : std::array<uint32_t, 3>{point[0] + 6, point[1], point[2]});
+    }
+    EXPECT_EQ(PointBits(Envelope()), expected) << Points();
+    mRoot->Undo();
+    EXPECT_EQ(PointBits(Envelope()), before) << Points();
+  }
+}
+
+TEST_F(EnvelopeViewCommandsTest, ALockedEnvelopeIsNeverDeletedWithOrWithoutAnOwner) {
+  for (const bool owner : {false, true}) {
+    SCOPED_TRACE(owner ? "with an owner" : "without an owner");
+    SetPoints({{3, std::nextafter(0.4f, 1.0f), 0.25f}, {20, 0.6f}});
+    int emptied = 0;
+    View().Callbacks()->mEnvelopeEmptied = nullptr;
+    if (owner) {
+      View().Callbacks()->mEnvelopeEmptied = [&](TEnvelope&) { ++emptied; };
+    }
+    Envelope().mLocked = true;
+    const std::vector<std::array<uint32_t, 3>> before = PointBits(Envelope());
+    const int steps = UndoSteps();
+    Run([&] { View().DeleteCurrentEnvelope(); });
+    EXPECT_EQ(PointBits(Envelope()), before);
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_EQ(emptied, 0);
+    // Unlocked, the same command deletes: without an owner every point, one step.
+    Envelope().mLocked = false;
+    Run([&] { View().DeleteCurrentEnvelope(); });
+    EXPECT_EQ(emptied, owner ? 1 : 0);
+    if (!owner) {
+      EXPECT_EQ(Points(), "");
+      mRoot->Undo();
+      EXPECT_EQ(PointBits(Envelope()), before);
+    }
+  }
 }
 
 TEST_F(EnvelopeViewCommandsTest, ContinuousPastesRepeatOnTheOwnersStep) {
