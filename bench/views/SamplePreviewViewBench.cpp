@@ -4,42 +4,26 @@
 
 #include "gui/core/MainFrameView.h"
 #include "model/instrument/Sample.h"
+#include "bench/views/TenMinuteSampleBench.h"
 #include "bench/views/ViewBenchToolkit.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/sample_editor/SamplePreviewView.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 namespace {
 
-constexpr unsigned kThumbnailTenMinutes = 10 * 60 * 44100;
 constexpr int kThumbnailBenchWidth = 250;
 constexpr int kThumbnailBenchHeight = 36;
-
-float ThumbnailBenchValue(int channel, unsigned i) {
-  return float(30000.0 * std::sin(i * (0.01 + 0.003 * channel)) * std::sin(i * 1e-6));
-}
 
 // The instance's toolkit around a preview showing the sample, its loop on.
 class TThumbnailBench {
 public:
   TThumbnailBench() {
-    mSample = new TSample();
-    mSample->CreateSampleBuffer(kThumbnailTenMinutes, 2, 16, 44100);
-    for (int channel = 0; channel < 2; ++channel) {
-      float* data = mSample->ChannelData(channel);
-      for (unsigned i = 0; i < kThumbnailTenMinutes; ++i) {
-        data[i] = ThumbnailBenchValue(channel, i);
-      }
-    }
-    mSample->RebuildOverview();
+    mSample = MakeTenMinuteBenchSample();
     mSample->mLoopMode.SetValue(TAudioTypes::kLoopModeForward);
-    mSample->mLoopStart.SetValue(kThumbnailTenMinutes / 3);
-    mSample->mLoopEnd.SetValue(kThumbnailTenMinutes);
+    mSample->mLoopStart.SetValue(kTenMinuteBenchFrames / 3);
+    mSample->mLoopEnd.SetValue(kTenMinuteBenchFrames);
     mFrame = new TMainFrameView();
     mFrame->SetSize(kThumbnailBenchWidth, kThumbnailBenchHeight);
     mView = new TSamplePreviewView();
@@ -71,22 +55,7 @@ void BM_PreviewThumbnailOfTenMinutesStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewThumbnailOfTenMinutesStereo)->Unit(benchmark::kMicrosecond);
 
-void BM_PreviewMinMaxPassOverTheFloats(benchmark::State& state) {
-  std::vector<float> channels[2];
-  for (int channel = 0; channel < 2; ++channel) {
-    channels[channel].resize(kThumbnailTenMinutes);
-    for (unsigned i = 0; i < kThumbnailTenMinutes; ++i) {
-      channels[channel][i] = ThumbnailBenchValue(channel, i);
-    }
-  }
-  for (auto _ : state) {
-    for (const std::vector<float>& data : channels) {
-      const auto [low, high] = std::minmax_element(data.begin(), data.end());
-      benchmark::DoNotOptimize(*low);
-      benchmark::DoNotOptimize(*high);
-    }
-  }
-}
+void BM_PreviewMinMaxPassOverTheFloats(benchmark::State& state) { MinMaxPassOverTenMinuteFloats(state); }
 BENCHMARK(BM_PreviewMinMaxPassOverTheFloats)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
