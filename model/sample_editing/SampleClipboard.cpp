@@ -96,9 +96,7 @@ bool TSampleProcessor::CopySelection() {
       start = 0;
       length = sample.FrameCount();
     }
-    const int channelSelection = target.mFirstChannel == target.mLastChannel && sample.ChannelCount() == 2
-                                     ? target.mFirstChannel
-                                     : int(TAudioTypes::kChannelMixLeftAndRight);
+    const int channelSelection = ChannelSelection(target);
     TString path;
     try {
       path = UniqueTempFilePath(TemporaryDirectory(), TString(u".wav"));

@@ -32,6 +32,7 @@
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
+#include "views/sample_editor/SliceRenderToPhrase.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -128,6 +129,8 @@ std::vector<TSampleEditorCommand> BuildCommands() {
       {u"Delete All Slice Markers", &PageCommand<&TPage::DeleteAllSliceMarkers>},
       {u"Detect Beats", &PageCommand<&TPage::DetectBeats>},
       {u"Toggle Slice Tool", &PageCommand<&TPage::ToggleSliceTool>},
+      {u"Render Slices to Phrase", &PageCommand<&TPage::RenderSlicesToPhrase>},
+      {u"Destructively Render Slices", &PageCommand<&TPage::DestructivelyRenderSlices>},
       {u"Play Sample", &PageCommand<&TPage::PlaySample>},
       {u"Play Selection", &PageCommand<&TPage::PlaySelection>},
       {u"Stop Playing Selection", &PageCommand<&TPage::StopPlayingSelection>},
@@ -250,6 +253,19 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
       view->CreateOrAdjustSampleType();
     }
   };
+  // The slice markers' menu runs the page's renderings.
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->RenderSlicesToPhrase();
+    }
+  };
+  markers.mDestructivelyRenderSlices = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->DestructivelyRenderSlices();
+    }
+  };
+  markers.mRenderOptionEntries = &AddSliceRenderOptionEntries;
   mWaveView->mDrawSegment = [self](int channel, int first, int last, float firstValue, float lastValue) {
     if (TSampleEditorView* view = self.Get()) {
       view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);
@@ -364,6 +380,10 @@ TSampleEditorView::~TSampleEditorView() {
   mWaveView->mContextMenuRequest = nullptr;
   mWaveView->mSliceToolEnabled = nullptr;
   mWaveView->mDrawSegment = nullptr;
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = nullptr;
+  markers.mDestructivelyRenderSlices = nullptr;
+  markers.mRenderOptionEntries = nullptr;
 }
 
 // ---- layout and following the selection -----------------------------------------------------------
@@ -846,6 +866,24 @@ void TSampleEditorView::ToggleSliceTool() {
   if (sample && !sample->IsAlias()) {
     mSliceTool = !mSliceTool.Value();
     mWaveView->UpdateCursor();
+  }
+}
+
+void TSampleEditorView::RenderSlicesToPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TKorvaneSong* song = mSong.Get()) {
+    ::RenderSlicesToPhrase(*song, SliceRenderOptionsFromPrefs());
+  }
+}
+
+void TSampleEditorView::DestructivelyRenderSlices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TKorvaneSong* song = mSong.Get();
+  TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  if (instrument && instrument->SampleGenerator().IsSliced()) {
+    const TPtr<TKorvaneInstrument> keep(instrument);
+    const TManeuverScope step(song);
+    instrument->SampleGenerator().RenderSlicesToSamples();
   }
 }
 

@@ -157,6 +157,11 @@ public:
   void DetectBeats();
   // Inverted unless there is no selected sample or it is an alias; no data condition.
   void ToggleSliceTool();
+  // The selected instrument's slices as a phrase, with the preferences' options; nothing
+  // unless it is sliced.
+  void RenderSlicesToPhrase();
+  // The selected instrument's slices as samples of their own; nothing unless it is sliced.
+  void DestructivelyRenderSlices();
 
   // ---- files
   // The open dialog for one sample file, loaded by the file handler; no data condition.
