@@ -12,7 +12,7 @@
 // own. Nothing here keeps state between calls or throws.
 
 #include "base/files/Directory.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/text/String.h"
 
 #include <string>

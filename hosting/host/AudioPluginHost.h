@@ -16,7 +16,7 @@
 // the engine's panic resets them all).
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "document/Observable.h"

@@ -1,10 +1,10 @@
 #include "model/devices/AudioPluginDevice.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
-#include "base/threads/Clock.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -13,8 +13,8 @@
 // and the render folder (cleared when it does not exist) are corrected. mMetronomeIsOn and
 // mAutoSoloSelectedTrack are never written or read.
 
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"

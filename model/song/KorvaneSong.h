@@ -25,7 +25,7 @@
 
 #include "base/core/Ptr.h"
 #include "model/ModelGlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
 #include "document/DocumentList.h"

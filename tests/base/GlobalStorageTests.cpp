@@ -1,6 +1,6 @@
-#include "base/core/GlobalStorage.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/globals/Singleton.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"

@@ -25,8 +25,8 @@
 // status and changes nothing. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"

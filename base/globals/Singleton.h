@@ -18,7 +18,7 @@
 //   TPlayerPrefs::Instance()->...;
 //   TPlayerPrefs::DestroyInstance();
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include <type_traits>
 
