@@ -3,7 +3,7 @@
 // which the new sample refers to, so that undo and redo of the step can drop and read back its
 // data through that reference; the file is released on every path that does not keep it.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
