@@ -891,11 +891,14 @@ void TSampleEditorView::DestructivelyRenderSlices() {
 
 void TSampleEditorView::LoadSample() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TString path = ShowOpenFileDialog(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
-                                          TString(), TString(u"Load a Sample"));
-  if (!path.IsEmpty()) {
-    LoadPath(path);
-  }
+  const TWeakPtr<TSampleEditorView> self(this);
+  ShowOpenFileDialogAsync(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
+                          TString(u"Load a Sample"), [self](const TString& path) {
+                            TSampleEditorView* editor = self.Get();
+                            if (editor && !path.IsEmpty()) {
+                              editor->LoadPath(path);
+                            }
+                          });
 }
 
 void TSampleEditorView::LoadPath(const TString& path) {
@@ -921,11 +924,15 @@ void TSampleEditorView::SaveSampleAs() {
     return;
   }
   const TString name = sample->mName.Value().IsEmpty() ? TString(u"Untitled") : sample->mName.Value();
-  const TString path = ShowSaveFileDialog(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."));
-  // Nothing is saved beside the plug-in, where an update would overwrite it.
-  if (!path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
-    SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
-  }
+  const TWeakPtr<TKorvaneSong> weakSong(song);
+  ShowSaveFileDialogAsync(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."),
+                          [weakSong](const TString& path) {
+                            TKorvaneSong* chosenSong = weakSong.Get();
+                            // Nothing is saved beside the plug-in, where an update would overwrite it.
+                            if (chosenSong && !path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
+                              SaveSelectedSampleToFile(*chosenSong, ExtractDirectory(path), ExtractFileName(path));
+                            }
+                          });
 }
 
 bool TSampleEditorView::IsLoadableDrop(const std::vector<TString>& paths) {

@@ -1150,10 +1150,14 @@ void TSampleSplitMapContainerView::LoadSamples() {
   const TFileHandler* files = TFileHandler::Instance();
   const TStringDeque patterns =
       files ? files->FileExtensions(TFileHandlerHook::kFileKindSample) : TStringDeque();
-  const TStringDeque chosen =
-      ShowOpenFilesDialog(patterns, TDirectory(), TString(),
-                          ExpandProductPlaceholders(TString(u"Select one or more sample files")));
-  LoadSampleFiles(std::vector<TString>(chosen.begin(), chosen.end()));
+  const TWeakPtr<TSampleSplitMapContainerView> self(this);
+  ShowOpenFilesDialogAsync(patterns, TDirectory(), TString(),
+                           ExpandProductPlaceholders(TString(u"Select one or more sample files")),
+                           [self](const TStringDeque& chosen) {
+                             if (TSampleSplitMapContainerView* view = self.Get()) {
+                               view->LoadSampleFiles(std::vector<TString>(chosen.begin(), chosen.end()));
+                             }
+                           });
 }
 
 void TSampleSplitMapContainerView::LoadSampleFiles(const std::vector<TString>& paths) {
