@@ -200,6 +200,18 @@ TEST_F(GlobalStorageTest, ThrowingConstructorLeavesTheSlotEmpty) {
   EXPECT_EQ(TThrowingSingleton::Instance(), nullptr);
 }
 
+TEST_F(GlobalStorageTest, SingletonBuiltDirectlyLeavesNoDeadObjectInItsSlot) {
+  {
+    const TSecondSingleton direct;
+    EXPECT_EQ(TSecondSingleton::Instance(), &direct);
+  }
+  EXPECT_EQ(TSecondSingleton::Instance(), nullptr);
+  Journal().clear();
+  TSecondSingleton::CreateInstance();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create second"})) << "nothing dead was destroyed first";
+  TSecondSingleton::DestroyInstance();
+}
+
 TEST_F(GlobalStorageTest, GloballyAccessibleOpenCloseOrders) {
   {
     auto* a = new TDialog();
