@@ -31,7 +31,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "views/envelope_editor/RulerView.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
