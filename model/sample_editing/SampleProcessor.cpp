@@ -10,6 +10,7 @@
 #include "document/Maneuver.h"
 #include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/hooks/SampleChainRenderHook.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -34,8 +35,8 @@ using TProcessor = TSampleProcessor;
 
 constexpr float kManeuverMergeMilliseconds = 2000.0f;
 
-// Kinds whose operation comes with the copies into new samples and the device chain render
-// fill their entries as those operations are built.
+// Kinds whose operation comes with the copies into new samples fill their entries as those
+// operations are built.
 const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::DeleteSelection},
     {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Cut},
@@ -55,7 +56,7 @@ const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Fade In Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeIn},
     {u"Fade In Sample Logarithmic", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeInLogarithmic},
     {u"Smooth Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::Smooth},
-    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, nullptr},
+    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::ProcessDeviceChain},
     {u"Mute Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Mute},
     {u"Invert Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Invert},
     {u"Swap Stereo Channels", TProcessor::kRangeSnapshot, true, false, &TProcessor::SwapStereoChannels},
@@ -98,6 +99,21 @@ bool TSampleProcessor::UndoInSampleEditor() {
 }
 
 TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
+
+bool TSampleProcessor::IsOperationAvailable(int kind) {
+  if (!Operation(kind).mRun) {
+    return false;
+  }
+  return kind != kProcessDeviceChain || TSampleChainRenderHook::Instance() != nullptr;
+}
+
+void TSampleProcessor::ProcessDeviceChain() {
+  TSample* sample = mSong->GetSelectedSample();
+  TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  if (sample && render) {
+    render->RenderDeviceChain(*mSong, *sample, mSong->mSelectedInstrumentIndex.Value());
+  }
+}
 
 bool TSampleProcessor::SampleClipboardHasContent() {
   const TAudioClipboardHook* clipboard = SampleClipboard();
