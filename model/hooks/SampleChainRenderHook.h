@@ -3,8 +3,8 @@
 // TSampleChainRenderHook: the render of an effect device chain into the selected sample, which
 // needs the player engine and the audio driver, both out of the model's reach. The sample
 // editor page (TSampleChainRender of views/sample_editor/SampleChainRender.h) registers it in
-// its instance's slot while it lives; until then the processor's "Process DSP chain on Sample"
-// is not offered.
+// its instance's slot while it lives; until then, and while it cannot render, the processor's
+// "Process DSP chain on Sample" is not offered.
 //
 //   if (TSampleChainRenderHook* render = TSampleChainRenderHook::Instance()) {
 //     render->RenderDeviceChain(*song, *sample, instrumentIndex);
@@ -22,6 +22,9 @@ class TSampleChainRenderHook
     : public TRegisteredHook<TSampleChainRenderHook, kGlobalStorageSlotSampleChainRenderHook> {
 public:
   virtual ~TSampleChainRenderHook() = default;
+
+  // There is a player to render through; without one the command is not offered.
+  virtual bool CanRender() const = 0;
 
   // Runs the sample's selection (all of it without one) of the channels it selects through
   // the chain the editor preferences choose and replaces it by the result, inside the

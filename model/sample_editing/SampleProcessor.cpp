@@ -104,13 +104,17 @@ bool TSampleProcessor::IsOperationAvailable(int kind) {
   if (!Operation(kind).mRun) {
     return false;
   }
-  return kind != kProcessDeviceChain || TSampleChainRenderHook::Instance() != nullptr;
+  if (kind != kProcessDeviceChain) {
+    return true;
+  }
+  const TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  return render && render->CanRender();
 }
 
 void TSampleProcessor::ProcessDeviceChain() {
   TSample* sample = mSong->GetSelectedSample();
   TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
-  if (sample && render) {
+  if (sample && render && render->CanRender()) {
     render->RenderDeviceChain(*mSong, *sample, mSong->mSelectedInstrumentIndex.Value());
   }
 }

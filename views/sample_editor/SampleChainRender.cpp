@@ -252,6 +252,11 @@ TSampleChainRender::TSampleChainRender() { Register(this); }
 
 TSampleChainRender::~TSampleChainRender() { Unregister(this); }
 
+bool TSampleChainRender::CanRender() const {
+  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  return engine && engine->HasPlayerSong();
+}
+
 void TSampleChainRender::RenderDeviceChain(TKorvaneSong& song, TSample& sample, int instrument) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowStatusMessage(TString(u"Processing DSP FX on Sample..."), 0);

@@ -32,5 +32,7 @@ public:
   TSampleChainRender(const TSampleChainRender&) = delete;
   TSampleChainRender& operator=(const TSampleChainRender&) = delete;
 
+  // The instance's player engine with its playing song.
+  bool CanRender() const override;
   void RenderDeviceChain(TKorvaneSong& song, TSample& sample, int instrument) override;
 };
