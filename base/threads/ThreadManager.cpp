@@ -278,7 +278,10 @@ TScopedThreadRole::TScopedThreadRole(EThreadRole role) : mManager(TThreadManager
   if (newRole != kThreadRoleNone) {
     mManager->SetServed(newRole, true);
   }
-  if (newRole == kThreadRoleAudio) {
+  // A block of a host's process call: a thread without a role enters the Audio role. A thread
+  // that switches from its own role into the Audio role's place (to build audio objects) is not.
+  mHostBlock = newRole == kThreadRoleAudio && mOld == TThreadManager::TRolePair{};
+  if (mHostBlock) {
     mManager->NoteAudioBlockStart();
   }
   mManager->CurrentPair() = mNew;
@@ -305,7 +308,7 @@ TScopedThreadRole::~TScopedThreadRole() {
     mManager->SetServed(oldRole, true);
   }
   mManager->CurrentPair() = mOld;
-  if (newRole == kThreadRoleAudio) {
+  if (mHostBlock) {
     mManager->NoteAudioBlockEnd();
   }
 }

@@ -20,7 +20,7 @@
 // next block. Every other role's entry waits for its lock as before.
 //
 // A host's process call enters the Audio role for one block and leaves it at the block's end
-// (TScopedThreadRole). The manager notes when each such block began and counts the blocks
+// (TScopedThreadRole, from a thread without a role). The manager notes when each such block began and counts the blocks
 // that ended, so that a thread that needs the audio thread's drain can tell whether a host is
 // calling (and park until the next block ends) or has stopped (and run the commands itself):
 // the audio side only reads the monotonic clock, stores, and wakes parked threads with one
@@ -227,6 +227,8 @@ private:
   TThreadManager::TRolePair mNew;
   // Entered the Audio role while a run in its place held the role's lock.
   bool mContended = false;
+  // A thread without a role entered the Audio role: a block of a host's process call.
+  bool mHostBlock = false;
 };
 
 // Makes the calling thread an audio slave for the scope's lifetime.

@@ -253,9 +253,12 @@ TEST_F(ThreadCommunicatorTest, AFlushToTheAudioRoleOfAHostThatDoesNotCallRunsThe
     SCOPED_TRACE(blocksBefore);
     gRuns.clear();
     Communicator().SetWaitTimes(600000.0f, 600000.0f);
-    for (int block = 0; block < blocksBefore; ++block) {
-      ProcessAs(kThreadRoleAudio);
-    }
+    // The blocks of a host's process calls come on a thread without a role.
+    std::thread([blocksBefore] {
+      for (int block = 0; block < blocksBefore; ++block) {
+        ProcessAs(kThreadRoleAudio);
+      }
+    }).join();
     // Two blocks in a row: the role counts as in use for the shortest time only.
     TStopwatch stopwatch;
     while (Manager().AudioUseMillisecondsLeft(600000.0f) > 0.0f && stopwatch.ElapsedMilliseconds() < 60000.0f) {
