@@ -276,9 +276,10 @@ public:
     if (mEffect.exchange(effect) == effect) {
       return;
     }
+    // Asleep meanwhile: the host thread's processor time is what the benches count.
     const uint64_t seen = mLaps.load();
-    while (mLaps.load() < seen + 2) {
-      std::this_thread::yield();
+    for (uint64_t laps = seen; laps < seen + 2; laps = mLaps.load()) {
+      mLaps.wait(laps);
     }
   }
 
@@ -292,6 +293,7 @@ private:
         effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
       }
       mLaps.fetch_add(1);
+      mLaps.notify_all();
       next += period;
       std::this_thread::sleep_until(next);
     }
