@@ -178,7 +178,8 @@ T TValueConverter<T>::PositionDeltaToValue(int delta, int positionCount, const T
 }
 
 template <class T>
-T TValueConverter<T>::PositionDeltaToValue(int delta, T /*value*/, int positionCount, const TRange<T>& range) const {
+T TValueConverter<T>::PositionDeltaToValue(int delta, T /*value*/, int positionCount,
+                                           const TRange<T>& range) const {
   return PositionDeltaToValue(delta, positionCount, range);
 }
 

@@ -7,7 +7,9 @@
 
 #include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -15,14 +17,12 @@
 #include "base/folders/FolderChanges.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
-#include "base/desktop/MessageBoxes.h"
 #include "gui/widgets/NodeListPreset.h"
-#include "tests/base/EnvironmentSupport.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
-#include "app/keyboard/KeyboardBindings.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FileListView.h"
@@ -585,8 +585,10 @@ TEST_F(DiskBrowserViewTest, TheFileListsMenuShowsTheKeysOfTheDiskBrowserBindings
   RegisterDiskBrowserKeyBindings(bindings, typeid(TTestBrowser));
   const TString category(u"Disk Browser");
   // A key the user changed is the key the menu shows.
-  const TKeyboardKey changed(KeyCodeForCharacter(u'n'), TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier);
-  bindings.FindCategory(category)->FindBinding(TString(u"Edit"), TString(u"Create a New Directory"))->mKey = changed;
+  const TKeyboardKey changed(KeyCodeForCharacter(u'n'),
+                             TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier);
+  bindings.FindCategory(category)->FindBinding(TString(u"Edit"), TString(u"Create a New Directory"))->mKey =
+      changed;
   Files().SetDirectory(Folder("Library/Drums"));
   ASSERT_GT(Files().ItemCount(), 0);
   const TRectT<int> row = Files().RowRect(Files().ItemCount() - 1 - Files().FirstRow());

@@ -489,8 +489,9 @@ TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBind
   SetSystemDialogs(nullptr);
   ForgetOwnFileDialogState();
   EXPECT_EQ(starts, (std::vector<std::string>{desktop, keys.string() + "/", keys.string() + "/"}));
-  EXPECT_EQ(mMessages, (std::vector<std::string>{
-                           "Overwrite Existing File?: The file already exists.\nWould you like to overwrite it?"}))
+  EXPECT_EQ(mMessages,
+            (std::vector<std::string>{
+                "Overwrite Existing File?: The file already exists.\nWould you like to overwrite it?"}))
       << "only the second save asks, before overwriting";
 }
 

@@ -153,8 +153,8 @@ TEST_F(MixerMetersTest, ARelativeDragStepsAlongTheDecibelScaleFromTheCurrentVolu
     const int knobY = track.mY + track.mHeight - int(converter.ValueToPosition(start, range, track.mHeight));
     Press(track.mX + track.mWidth / 2, knobY);
     DragBy(0, -c.mUp);
-    const float expected =
-        converter.PositionToValue(converter.ValueToPosition(start, range, scale) + float(c.mUp / 2), scale, range);
+    const float expected = converter.PositionToValue(
+        converter.ValueToPosition(start, range, scale) + float(c.mUp / 2), scale, range);
     EXPECT_NEAR(volume.mValue.Value(), expected, 1e-6f);
     // One threshold is a fraction of a dB at any height, not a jump of many near silence.
     EXPECT_LT(std::abs(LinearToDb(volume.mValue.Value()) - c.mStartDb), 1.5f * float(std::abs(c.mUp) / 2));
