@@ -167,8 +167,8 @@ public:
   // A file matching the plug-in's bank pattern is a bank, anything else a preset file.
   bool LoadPreset(const TString& path) override;
   bool SavePreset(const TString& path) override;
-  bool ShowImportPresetDialog() override;
-  bool ShowSavePresetDialog() override;
+  void ShowImportPresetDialog(TPresetDialogDone done = {}) override;
+  void ShowSavePresetDialog(TPresetDialogDone done = {}) override;
   // Takes the whole state of another device of the same plug-in; a device of another plug-in
   // throws "Can not copy plugin device settings from a '%s' plugin to a '%s' plugin." and
   // nothing changes.

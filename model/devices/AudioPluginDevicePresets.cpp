@@ -4,12 +4,14 @@
 // plug-in's programs are the factory presets (no user presets) and the plug-in's own preset
 // and bank files are imported and exported.
 
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
+#include "document/DocumentRoot.h"
 #include "model/devices/AudioPluginBypassBracket.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/PresetLibraries.h"
@@ -229,29 +231,54 @@ bool TAudioPluginDevice::SavePreset(const TString& path) {
   return saved;
 }
 
-bool TAudioPluginDevice::ShowImportPresetDialog() {
+// The plug-in may have been unloaded while the dialog was open: LoadPreset and SavePreset
+// check it again.
+void TAudioPluginDevice::ShowImportPresetDialog(TPresetDialogDone done) {
   if (!mpPlugin) {
-    return false;
+    if (done) {
+      done(false);
+    }
+    return;
   }
   if (!TakesPluginPresetFiles() && !TakesPluginBankFiles()) {
-    return TEffectDevice::ShowImportPresetDialog();
+    TEffectDevice::ShowImportPresetDialog(std::move(done));
+    return;
   }
-  const TString path = ShowOpenFileDialog(PluginFilePatterns(), PluginDialogFolder(*mpPlugin), TString(),
-                                          ExpandProductPlaceholders(TString(u"Load Preset")));
-  return !path.IsEmpty() && LoadPreset(path);
+  const TWeakPtr<TAudioPluginDevice> self(this);
+  ShowOpenFileDialogAsync(PluginFilePatterns(), PluginDialogFolder(*mpPlugin), TString(),
+                          ExpandProductPlaceholders(TString(u"Load Preset")),
+                          [self, done = std::move(done)](const TString& path) {
+                            // The maneuver of the click that opened the dialog is over.
+                            TAudioPluginDevice* device = self.Get();
+                            const TManeuverScope step(device ? device->GetDocumentRoot() : nullptr);
+                            const bool loaded = device && !path.IsEmpty() && device->LoadPreset(path);
+                            if (done) {
+                              done(loaded);
+                            }
+                          });
 }
 
-bool TAudioPluginDevice::ShowSavePresetDialog() {
+void TAudioPluginDevice::ShowSavePresetDialog(TPresetDialogDone done) {
   if (!mpPlugin) {
-    return false;
+    if (done) {
+      done(false);
+    }
+    return;
   }
   if (!TakesPluginPresetFiles() && !TakesPluginBankFiles()) {
-    return TEffectDevice::ShowSavePresetDialog();
+    TEffectDevice::ShowSavePresetDialog(std::move(done));
+    return;
   }
-  const TString path = ShowSaveFileDialog(PluginFilePatterns(), PluginDialogFolder(*mpPlugin),
-                                          mpPlugin->CurrentProgramName(),
-                                          ExpandProductPlaceholders(TString(u"Save Preset")));
-  return !path.IsEmpty() && SavePreset(path);
+  const TWeakPtr<TAudioPluginDevice> self(this);
+  ShowSaveFileDialogAsync(PluginFilePatterns(), PluginDialogFolder(*mpPlugin), mpPlugin->CurrentProgramName(),
+                          ExpandProductPlaceholders(TString(u"Save Preset")),
+                          [self, done = std::move(done)](const TString& path) {
+                            TAudioPluginDevice* device = self.Get();
+                            const bool saved = device && !path.IsEmpty() && device->SavePreset(path);
+                            if (done) {
+                              done(saved);
+                            }
+                          });
 }
 
 // ---- copying settings

@@ -3,6 +3,7 @@
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
@@ -10,6 +11,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "model/devices/PresetFileCache.h"
@@ -388,10 +390,20 @@ bool TPresetDocumentNode::ImportPresetFiles(const TString& path) {
   return true;
 }
 
-bool TPresetDocumentNode::ShowImportPresetDialog() {
+void TPresetDocumentNode::ShowImportPresetDialog(TPresetDialogDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString title = FormatWithString(TString(u"Import %s Preset"), PresetTypeName());
-  const TString path = ShowOpenFileDialog(PresetFileExtensions(), PresetImportFolder(), TString(), title);
-  return !path.IsEmpty() && ImportPresetFile(path);
+  const TWeakPtr<TPresetDocumentNode> self(this);
+  ShowOpenFileDialogAsync(PresetFileExtensions(), PresetImportFolder(), TString(), title,
+                          [self, done = std::move(done)](const TString& path) {
+                            // The maneuver of the click that opened the dialog is over.
+                            TPresetDocumentNode* node = self.Get();
+                            const TManeuverScope step(node ? node->GetDocumentRoot() : nullptr);
+                            const bool imported = node && !path.IsEmpty() && node->ImportPresetFile(path);
+                            if (done) {
+                              done(imported);
+                            }
+                          });
 }
 
 // ---- saving
@@ -445,7 +457,8 @@ bool TPresetDocumentNode::SavePresetFile(const TString& path) {
   return true;
 }
 
-bool TPresetDocumentNode::ShowSavePresetDialog() {
+void TPresetDocumentNode::ShowSavePresetDialog(TPresetDialogDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString selectedPath = GetSelectedPresetPath();
   TString defaultName = ExtractFileBaseName(selectedPath);
   if (defaultName.IsEmpty()) {
@@ -460,8 +473,15 @@ bool TPresetDocumentNode::ShowSavePresetDialog() {
     folder = TDirectory();
   }
   const TString title = FormatWithString(TString(u"Save %s Preset"), PresetTypeName());
-  const TString path = ShowSaveFileDialog({PresetFileFilter()}, folder, defaultName, title);
-  return !path.IsEmpty() && SavePresetFile(path);
+  const TWeakPtr<TPresetDocumentNode> self(this);
+  ShowSaveFileDialogAsync({PresetFileFilter()}, folder, defaultName, title,
+                          [self, done = std::move(done)](const TString& path) {
+                            TPresetDocumentNode* node = self.Get();
+                            const bool saved = node && !path.IsEmpty() && node->SavePresetFile(path);
+                            if (done) {
+                              done(saved);
+                            }
+                          });
 }
 
 // ---- renaming, deleting and moving

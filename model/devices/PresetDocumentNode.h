@@ -33,6 +33,7 @@
 #include "model/devices/PresetFolder.h"
 #include "model/devices/PresetInfo.h"
 
+#include <functional>
 #include <vector>
 
 class TPresetDocumentNode : public TDocumentNode {
@@ -82,11 +83,14 @@ public:
   virtual bool DeletePreset(int index, bool askForConfirmation);
   // Loads the file and copies it into the user preset folder.
   virtual bool ImportPresetFiles(const TString& path);
-  virtual bool ShowImportPresetDialog();
+  // The dialogs return with the dialog open (a host's call must not wait for the user); `done`
+  // (may be empty) then gets, on the GUI thread, whether a file was imported or saved.
+  using TPresetDialogDone = std::function<void(bool)>;
+  virtual void ShowImportPresetDialog(TPresetDialogDone done = {});
   // Writes the node without its selected name and modified flag; a file inside the user
   // folder becomes the selected user preset.
   virtual bool SavePresetFile(const TString& path);
-  virtual bool ShowSavePresetDialog();
+  virtual void ShowSavePresetDialog(TPresetDialogDone done = {});
   virtual bool MovePresetFile(const TString& oldPath, const TString& newPath);
   // To the recycle bin.
   virtual bool RemovePresetFile(const TString& path);

@@ -4,6 +4,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
+#include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
@@ -288,27 +289,39 @@ void TRecordManager::WriteRecordBuffer(const TRecordAudioBuffer& buffer) {
     return;
   }
   CancelRecording(false);
-  OfferBackup(mpRecordFile->Path(), kWriteFailedBackupText, true);
-  DeleteRecordFile();
+  // The offer takes the file over: the save dialog returns before the user chose, and the
+  // file must still be there to be moved then.
+  const TString path = mpRecordFile->Path();
+  CloseRecordFile();
+  mpRecordFile = nullptr;
+  if (TKorvaneSong* song = Song()) {
+    song->ForgetTempSampleRef(path);
+  }
+  OfferBackup(path, kWriteFailedBackupText, true);
 }
 
 void TRecordManager::OfferBackup(const TString& source, const char16_t* text, bool move) {
   if (AskYesNo(RecordText(text), RecordText(u"Backup recorded sample")) != 1) {
+    if (move) {
+      TFile(source).Delete();
+    }
     return;
   }
-  const TString target = ShowSaveFileDialog(TStringDeque{TString(u"*.wav")}, DesktopDirectory(),
-                                            TString(u"Recorded_Sample Backup"),
-                                            RecordText(u"Make a copy of the recorded sample"));
-  // A folder would take the file under its own name, replacing what may be there unasked.
-  if (target.IsEmpty() || TDirectory(target).Exists()) {
-    return;
-  }
-  // The dialog asked before it gave an existing file: replacing it is the user's answer.
-  if (move) {
-    MoveFileOrFolder(source, target);
-  } else {
-    CopyFileOrFolder(source, target);
-  }
+  ShowSaveFileDialogAsync(TStringDeque{TString(u"*.wav")}, DesktopDirectory(), TString(u"Recorded_Sample Backup"),
+                          RecordText(u"Make a copy of the recorded sample"), [source, move](const TString& target) {
+                            // A folder would take the file under its own name, replacing what
+                            // may be there unasked. The dialog asked before it gave an
+                            // existing file: replacing it is the user's answer.
+                            const bool chosen = !target.IsEmpty() && !TDirectory(target).Exists();
+                            if (chosen && move) {
+                              MoveFileOrFolder(source, target);
+                            } else if (chosen) {
+                              CopyFileOrFolder(source, target);
+                            }
+                            if (move && FileExists(source)) {
+                              TFile(source).Delete();
+                            }
+                          });
 }
 
 void TRecordManager::SetRecording(bool recording) {

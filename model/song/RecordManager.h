@@ -148,7 +148,8 @@ private:
   void DeleteRecordFile();
   void FinishTake();
   // Asks whether to keep a copy of the file elsewhere; on yes moves or copies it to the path
-  // that the save dialog gives.
+  // that the save dialog gives, once the user chose there. A file to be moved belongs to the
+  // offer: it is deleted when it was not moved.
   static void OfferBackup(const TString& source, const char16_t* text, bool move);
   void OnAudioDeviceChanged(TObservable* sender, int code);
 

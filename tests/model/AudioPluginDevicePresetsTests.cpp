@@ -272,8 +272,10 @@ TEST_F(AudioPluginDevicePresetsTest, FilesMatchingTheBankPatternAreBanksAndFailu
   EXPECT_TRUE(device->SavePreset(TString(u"/tmp/out/y.fxb")));
   EXPECT_EQ(plugin->mLog.back(), "save bank /tmp/out/y.fxb");
   EXPECT_EQ(Status().back(), "0: Successfully exported a Plugin Preset.");
-  // Headless file dialogs answer no path.
-  EXPECT_FALSE(device->ShowImportPresetDialog());
+  // Headless file dialogs answer no path, and the import says so.
+  std::vector<bool> answers;
+  device->ShowImportPresetDialog([&answers](bool imported) { answers.push_back(imported); });
+  EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(AudioPluginDevicePresetsTest, SettingsCopyOnlyBetweenDevicesOfTheSamePlugin) {

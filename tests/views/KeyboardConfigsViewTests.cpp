@@ -19,6 +19,7 @@
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/OwnFileDialogTestSupport.h"
 #include "tests/views/ScriptedFileDialogsTestSupport.h"
 #include "views/browser/OpenFileDialog.h"
 
@@ -493,6 +494,33 @@ TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBind
             (std::vector<std::string>{
                 "Overwrite Existing File?: The file already exists.\nWould you like to overwrite it?"}))
       << "only the second save asks, before overwriting";
+}
+
+TEST_F(KeyboardConfigsViewTest, SaveAndLoadReturnWithTheOwnDialogOpenAndActOnWhatTheUserChose) {
+  const TOwnFileDialogWindows windows;
+  Learn(Binding(u"Global", u"Edit", u"Undo"));
+  ClickButton("Clear");
+  const std::vector<std::string> assigned = AllKeys();
+
+  ClickButton("Save");
+  TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(Utf8(dialog->FileNameField()->Text()), "KeyBindings");
+  // The dialog gives the file kind's extension to a bare name.
+  AnswerOwnFileDialog(*dialog, SavePath("Own"));
+  const std::string saved = ReadTextFile(SavePath("Own.xml"));
+  ASSERT_NE(saved.find("<Identifier>Global</Identifier>"), std::string::npos) << saved;
+
+  mApplication->MainWindow()->ResetKeyBindings();
+  mApplication->RebuildKeybindings();
+  ASSERT_NE(AllKeys(), assigned);
+  ClickButton("Load");
+  dialog = OpenOwnFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_NE(AllKeys(), assigned) << "the click returned before the user chose";
+  AnswerOwnFileDialog(*dialog, SavePath("Own.xml"));
+  EXPECT_EQ(AllKeys(), assigned);
+  EXPECT_TRUE(mMessages.empty());
 }
 
 TEST_F(KeyboardConfigsViewTest, AnEditedFileImportsWithItsChangeAndUnknownEntriesVanish) {

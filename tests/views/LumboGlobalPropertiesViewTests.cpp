@@ -26,6 +26,7 @@
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "tests/views/OwnFileDialogTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 #include "views/frame/NoteScalePopup.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
@@ -460,6 +461,39 @@ TEST_F(LumboGlobalPropertiesViewTest, AFailedScalaReadChangesNothingAndAGoodOneE
   EXPECT_EQ(mBar->ScalePopUp().DisplayText(), TString(u"Scala: fifths"));
   EXPECT_EQ(prefs.mLastUsedScalaTuningPath.Value().Path(), ExtractDirectory(TString(good.c_str())).Path());
   SetMessageBoxHandler({});
+}
+
+TEST_F(LumboGlobalPropertiesViewTest, TheScaleMenusScalaLoadReturnsWithTheOwnDialogOpenAndLoadsWhatTheUserChose) {
+  const TOwnFileDialogWindows windows;
+  const std::string good = mTemporaryFolder + "/fifths.scl";
+  std::ofstream(good) << "! fifths\nFifths\n2\n!\n3/2\n2/1\n";
+  int mark = mSong->UndoChain().CurrentIndex();
+  const auto load = [this] {
+    std::vector<TPtr<TMenuEntry>> entries = mBar->ScalePopUp().MenuEntries();
+    ASSERT_EQ(entries[1]->mName, TString(u"Load Scala Tuning..."));
+    const TManeuverScope step(mSong.Get());
+    entries[1]->Invoke();
+  };
+
+  // Cancelled: nothing changes.
+  load();
+  TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+  ASSERT_TRUE(dialog);
+  CancelOwnFileDialog(*dialog);
+  EXPECT_EQ(Properties().mTuning.Count(), 0);
+  EXPECT_EQ(mSong->UndoChain().CurrentIndex(), mark);
+
+  // The asking call returns with the dialog open and the tuning unchanged.
+  load();
+  dialog = OpenOwnFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(Properties().mTuning.Count(), 0);
+  AnswerOwnFileDialog(*dialog, good);
+  Update();
+  EXPECT_EQ(Properties().mTuning.Count(), 2);
+  EXPECT_EQ(mBar->ScalePopUp().DisplayText(), TString(u"Scala: fifths"));
+  UndoOneStep(mark);
+  EXPECT_EQ(Properties().mTuning.Count(), 0);
 }
 
 TEST_F(LumboGlobalPropertiesViewTest, TheHelpMenuFollowsTheUpdatePreferenceAndItsHooks) {

@@ -538,10 +538,16 @@ TContextMenuEntries TFilterDeviceHeaderView::PresetMenuEntries() {
         }
       }),
       false, userSelected));
-  entries.push_back(
-      TMenuEntry::Named(u"Import Preset...", refreshed([device] { device->ShowImportPresetDialog(); }), true));
-  entries.push_back(
-      TMenuEntry::Named(u"Export Preset...", refreshed([device] { device->ShowSavePresetDialog(); })));
+  // The dialogs return at once: the name is refreshed once the user chose.
+  const auto refreshWhenDone = [weakThis](bool) {
+    if (TFilterDeviceHeaderView* header = weakThis.Get()) {
+      header->RefreshPresetName();
+    }
+  };
+  entries.push_back(TMenuEntry::Named(
+      u"Import Preset...", [device, refreshWhenDone] { device->ShowImportPresetDialog(refreshWhenDone); }, true));
+  entries.push_back(TMenuEntry::Named(u"Export Preset...",
+                                      [device, refreshWhenDone] { device->ShowSavePresetDialog(refreshWhenDone); }));
   return entries;
 }
 

@@ -17,6 +17,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
@@ -859,11 +860,26 @@ void TLumboGlobalPropertiesView::ImportScalaTuning() {
   }
   TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   const TDirectory start = prefs ? prefs->mLastUsedScalaTuningPath.Value() : TDirectory();
-  const TString path = ShowOpenFileDialog({TString(u"*.scl")}, start, TString(),
-                                          ExpandProductPlaceholders(u"Select a Scala *.scl tuning file..."));
-  if (path.IsEmpty()) {
+  const TWeakPtr<TLumboGlobalPropertiesView> self(this);
+  ShowOpenFileDialogAsync({TString(u"*.scl")}, start, TString(),
+                          ExpandProductPlaceholders(u"Select a Scala *.scl tuning file..."),
+                          [self](const TString& path) {
+                            if (TLumboGlobalPropertiesView* view = self.Get(); view && !path.IsEmpty()) {
+                              view->LoadScalaTuningFile(path);
+                            }
+                          });
+}
+
+void TLumboGlobalPropertiesView::LoadScalaTuningFile(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // The instrument may have gone while the dialog was open.
+  TInstrumentGlobalProperties* properties = Properties();
+  if (!properties) {
     return;
   }
+  TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
+  // The maneuver of the menu choice that opened the dialog is over.
+  const TManeuverScope step(mpSong.Get());
   try {
     properties->LoadTuningFile(path);
   } catch (const TReadableException& error) {

@@ -87,7 +87,9 @@ public:
   void ShowHelpMenu();
   // The help menu's entries as ShowHelpMenu opens them.
   std::vector<TPtr<TMenuEntry>> HelpMenuEntries();
+  // Returns with the dialog open; the chosen file is loaded once the user chose.
   void ImportScalaTuning();
+  void LoadScalaTuningFile(const TString& path);
   // The quick-start guide beside the module (or in its parent folder), empty when neither
   // exists.
   static TString QuickstartGuidePath();

@@ -626,11 +626,13 @@ void TKeyboardConfigsView::Load() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // No start folder of our own: the file dialogs start where a key-binding file was accepted
   // before, and on the desktop the first time.
-  const TString path = ShowOpenFileDialog({TString(u"*.xml")}, TDirectory(), TString(),
-                                          ExpandProductPlaceholders(u"Import key bindings"));
-  if (!path.IsEmpty()) {
-    ImportBindings(path);
-  }
+  const TWeakPtr<TKeyboardConfigsView> self(this);
+  ShowOpenFileDialogAsync({TString(u"*.xml")}, TDirectory(), TString(),
+                          ExpandProductPlaceholders(u"Import key bindings"), [self](const TString& path) {
+                            if (TKeyboardConfigsView* view = self.Get(); view && !path.IsEmpty()) {
+                              view->ImportBindings(path);
+                            }
+                          });
 }
 
 bool TKeyboardConfigsView::ImportBindings(const TString& path) {
@@ -682,11 +684,15 @@ void TKeyboardConfigsView::Save() {
   if (!application || !ApplicationBindings()) {
     return;
   }
-  const TString path = ShowSaveFileDialog({TString(u"*.xml")}, TDirectory(), TString(u"KeyBindings"),
-                                          ExpandProductPlaceholders(u"Save current key bindings"));
-  if (!path.IsEmpty()) {
-    application->SaveKeyBindings(path);
-  }
+  ShowSaveFileDialogAsync({TString(u"*.xml")}, TDirectory(), TString(u"KeyBindings"),
+                          ExpandProductPlaceholders(u"Save current key bindings"), [](const TString& path) {
+                            // The application outlives its windows; it is asked again since
+                            // the dialog may have outlasted the editor.
+                            TApplication* current = GetApplication();
+                            if (current && !path.IsEmpty()) {
+                              current->SaveKeyBindings(path);
+                            }
+                          });
 }
 
 void TKeyboardConfigsView::Reset() {

@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/text/ReadableException.h"
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
@@ -657,10 +658,13 @@ void TThemeConfigsView::ImportTheme() {
   if (ThemeFilePattern() != TString(u"*.xml")) {
     patterns.push_back(TString(u"*.xml"));
   }
-  const TString path = ShowOpenFileDialog(patterns, TDirectory(), TString(), ThemeText(u"Import a theme"));
-  if (!path.IsEmpty()) {
-    ImportThemeFile(path);
-  }
+  const TWeakPtr<TThemeConfigsView> self(this);
+  ShowOpenFileDialogAsync(patterns, TDirectory(), TString(), ThemeText(u"Import a theme"),
+                          [self](const TString& path) {
+                            if (TThemeConfigsView* view = self.Get(); view && !path.IsEmpty()) {
+                              view->ImportThemeFile(path);
+                            }
+                          });
 }
 
 void TThemeConfigsView::ImportThemeFile(const TString& path) {
@@ -708,9 +712,19 @@ void TThemeConfigsView::ExportTheme() {
     return;
   }
   const TString proposed = mThemeName.Value().IsEmpty() ? TString(u"Untitled") : mThemeName.Value();
-  const TString path =
-      ShowSaveFileDialog({ThemeFilePattern()}, TDirectory(), proposed, ThemeText(u"Export the current theme"));
-  if (path.IsEmpty()) {
+  ShowSaveFileDialogAsync({ThemeFilePattern()}, TDirectory(), proposed, ThemeText(u"Export the current theme"),
+                          [](const TString& path) {
+                            if (!path.IsEmpty()) {
+                              ExportThemeFile(path);
+                            }
+                          });
+}
+
+void TThemeConfigsView::ExportThemeFile(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // The colours written are the ones in use when the user chose, not when the dialog opened.
+  TSkinColors* colors = TSkinColors::Instance();
+  if (!colors) {
     return;
   }
   try {

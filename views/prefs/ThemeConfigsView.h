@@ -61,7 +61,9 @@ public:
   void ImportTheme();
   // The part of the import after the file dialog.
   void ImportThemeFile(const TString& path);
+  // Returns with the dialog open; the theme is written once the user chose.
   void ExportTheme();
+  static void ExportThemeFile(const TString& path);
   bool CanDeleteSelectedTheme() const;
   void DeleteSelectedTheme();
 

@@ -22,6 +22,7 @@
 #include "views/presets/PresetChooserDialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <map>
 
 namespace {
@@ -400,8 +401,9 @@ void TPresetChooserView::ImportPreset() {
   }
   const TPtr<TPresetChooserView> keep(this);
   RunBeforeAction();
-  const TPresetActionGuard guard(*this);
-  mNode->ShowImportPresetDialog();
+  // The dialog returns at once: the guard lasts until the user chose and the file was read.
+  auto guard = std::make_shared<TPresetActionGuard>(*this);
+  mNode->ShowImportPresetDialog([guard](bool) mutable { guard.reset(); });
 }
 
 void TPresetChooserView::ExportPreset() {
@@ -410,8 +412,8 @@ void TPresetChooserView::ExportPreset() {
     return;
   }
   const TPtr<TPresetChooserView> keep(this);
-  const TPresetActionGuard guard(*this);
-  mNode->ShowSavePresetDialog();
+  auto guard = std::make_shared<TPresetActionGuard>(*this);
+  mNode->ShowSavePresetDialog([guard](bool) mutable { guard.reset(); });
 }
 
 // ---- the menu

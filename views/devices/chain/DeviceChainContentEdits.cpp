@@ -1,5 +1,6 @@
 #include "views/devices/chain/DeviceChainContentEdits.h"
 
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/text/Placeholders.h"
@@ -35,22 +36,26 @@ void DeleteAllDevices(TFilterDeviceContainer& chain) {
   chain.RemoveAllDevices();
 }
 
+// The dialogs return at once; the chain may be gone when the user chose.
 void LoadPresetWithDialog(TFilterDeviceContainer& chain, const char16_t* title) {
-  const TString path = ShowOpenFileDialog(chain.PresetFileExtensions(), TDirectory(), TString(),
-                                          ExpandProductPlaceholders(TString(title)));
-  if (!path.IsEmpty()) {
-    const TManeuverScope step(chain.GetDocumentRoot());
-    chain.LoadPresetFile(path);
-  }
+  const TWeakPtr<TFilterDeviceContainer> target(&chain);
+  ShowOpenFileDialogAsync(chain.PresetFileExtensions(), TDirectory(), TString(),
+                          ExpandProductPlaceholders(TString(title)), [target](const TString& path) {
+                            if (TFilterDeviceContainer* current = target.Get(); current && !path.IsEmpty()) {
+                              const TManeuverScope step(current->GetDocumentRoot());
+                              current->LoadPresetFile(path);
+                            }
+                          });
 }
 
 void SavePresetWithDialog(TFilterDeviceContainer& chain, const char16_t* defaultName, const char16_t* title) {
-  const TString path = ShowSaveFileDialog({chain.PresetFileFilter()}, TDirectory(),
-                                          ExpandProductPlaceholders(TString(defaultName)),
-                                          ExpandProductPlaceholders(TString(title)));
-  if (!path.IsEmpty()) {
-    chain.SavePresetFile(path);
-  }
+  const TWeakPtr<TFilterDeviceContainer> target(&chain);
+  ShowSaveFileDialogAsync({chain.PresetFileFilter()}, TDirectory(), ExpandProductPlaceholders(TString(defaultName)),
+                          ExpandProductPlaceholders(TString(title)), [target](const TString& path) {
+                            if (TFilterDeviceContainer* current = target.Get(); current && !path.IsEmpty()) {
+                              current->SavePresetFile(path);
+                            }
+                          });
 }
 
 }  // namespace device_chain_content

@@ -354,25 +354,30 @@ void TFilterDeviceChainView::CombineIntoRodudi() {
 void TFilterDeviceChainView::LoadChainPreset() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString title = mContent->Title();
-  const TString path =
-      ShowOpenFileDialog(mChain->PresetFileExtensions(), TDirectory(), TString(),
-                         FormatWithString(ExpandProductPlaceholders(TString(u"Load %s Preset")), title));
-  if (!path.IsEmpty()) {
-    const TManeuverScope step(mChain->GetDocumentRoot());
-    mChain->LoadPresetFile(path);
-  }
+  // The dialog returns at once; the chain may be gone when the user chose.
+  const TWeakPtr<TFilterDeviceContainer> chain(mChain.Get());
+  ShowOpenFileDialogAsync(mChain->PresetFileExtensions(), TDirectory(), TString(),
+                          FormatWithString(ExpandProductPlaceholders(TString(u"Load %s Preset")), title),
+                          [chain](const TString& path) {
+                            if (TFilterDeviceContainer* current = chain.Get(); current && !path.IsEmpty()) {
+                              const TManeuverScope step(current->GetDocumentRoot());
+                              current->LoadPresetFile(path);
+                            }
+                          });
 }
 
 void TFilterDeviceChainView::SaveChainPreset() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString title = mContent->Title();
-  const TString path =
-      ShowSaveFileDialog({mChain->PresetFileFilter()}, TDirectory(),
-                         FormatWithString(ExpandProductPlaceholders(TString(u"Untitled %s")), title),
-                         FormatWithString(ExpandProductPlaceholders(TString(u"Save %s Preset")), title));
-  if (!path.IsEmpty()) {
-    mChain->SavePresetFile(path);
-  }
+  const TWeakPtr<TFilterDeviceContainer> chain(mChain.Get());
+  ShowSaveFileDialogAsync({mChain->PresetFileFilter()}, TDirectory(),
+                          FormatWithString(ExpandProductPlaceholders(TString(u"Untitled %s")), title),
+                          FormatWithString(ExpandProductPlaceholders(TString(u"Save %s Preset")), title),
+                          [chain](const TString& path) {
+                            if (TFilterDeviceContainer* current = chain.Get(); current && !path.IsEmpty()) {
+                              current->SavePresetFile(path);
+                            }
+                          });
 }
 
 void TFilterDeviceChainView::DeleteSelectedDevice() {

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
@@ -280,10 +281,14 @@ void TConvolverDeviceView::ShowLoadDialog() {
   if (!device) {
     return;
   }
-  const TString chosen =
-      ShowOpenFileDialog(SupportedAudioFilePatterns(), TDirectory(device->mSampleDirectoryPath.Value()), TString(),
-                         ExpandProductPlaceholders(u"Load an Impulse Response sample(s)..."));
-  LoadImpulseFile(chosen);
+  const TWeakPtr<TConvolverDeviceView> self(this);
+  ShowOpenFileDialogAsync(SupportedAudioFilePatterns(), TDirectory(device->mSampleDirectoryPath.Value()), TString(),
+                          ExpandProductPlaceholders(u"Load an Impulse Response sample(s)..."),
+                          [self](const TString& chosen) {
+                            if (TConvolverDeviceView* view = self.Get()) {
+                              view->LoadImpulseFile(chosen);
+                            }
+                          });
 }
 
 TString TConvolverDeviceView::LoadedImpulsePath() const {

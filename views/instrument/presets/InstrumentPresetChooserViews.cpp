@@ -11,6 +11,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"
 #include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "document/ObservableList.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -605,11 +606,15 @@ void TBigInstrumentPresetChooserView::ShowLoadDialog() {
   for (int i = 0; i < static_cast<int>(own.size()); ++i) {
     patterns.push_back(own[i]);
   }
-  const TString path = ShowOpenFileDialog(patterns, TDirectory(), TString(),
-                                          ExpandProductPlaceholders(TString(u"Load Instrument Presets or Content Libraries")));
-  if (!path.IsEmpty()) {
-    LoadFile(path);
-  }
+  // LoadFile takes the instrument selected when the user chose.
+  const TWeakPtr<TBigInstrumentPresetChooserView> self(this);
+  ShowOpenFileDialogAsync(patterns, TDirectory(), TString(),
+                          ExpandProductPlaceholders(TString(u"Load Instrument Presets or Content Libraries")),
+                          [self](const TString& path) {
+                            if (TBigInstrumentPresetChooserView* view = self.Get(); view && !path.IsEmpty()) {
+                              view->LoadFile(path);
+                            }
+                          });
 }
 
 void TBigInstrumentPresetChooserView::LoadFile(const TString& path) {
@@ -626,6 +631,8 @@ void TBigInstrumentPresetChooserView::LoadFile(const TString& path) {
     return;
   }
   if (TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr) {
+    // One undo step also when the file comes after the click's maneuver ended (a dialog).
+    const TManeuverScope step(mpSong.Get());
     instrument->LoadPresetFile(path);
   }
 }

@@ -16,6 +16,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/views/OwnFileDialogTestSupport.h"
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/devices/FilterDeviceHeaderView.h"
@@ -276,6 +277,28 @@ TEST_F(ConvolverDeviceViewTest, TheLoadDialogStartsInTheImpulseFolderAndACancelD
   UserClick(*view.LoadButton());
   EXPECT_EQ(Text(device.mSampleName.Value()), "second.flac");
   EXPECT_EQ(device.CurrentImpulseBuffer()->SampleRate(), 48000);
+}
+
+TEST_F(ConvolverDeviceViewTest, TheLoadButtonReturnsWithTheOwnDialogOpenAndLoadsTheChosenImpulseAsOneStep) {
+  const std::string first = SoxFile("first.wav");
+  const std::string second = SoxFile("second.flac", 48000, 1, 200);
+  TConvolverDevice& device = NewEffect<TConvolverDevice>();
+  TConvolverDeviceView& view = ShowView<TConvolverDeviceView>(device);
+  UserLoad(view, first);
+  mSong->ClearUndoHistory();
+
+  const TOwnFileDialogWindows windows;
+  UserClick(*view.LoadButton());
+  TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(Text(device.mSampleName.Value()), "first.wav") << "the click returned before the user chose";
+  AnswerOwnFileDialog(*dialog, second);
+  EXPECT_EQ(Text(device.mSampleName.Value()), "second.flac");
+  EXPECT_EQ(device.CurrentImpulseBuffer()->SampleRate(), 48000);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(Text(device.mSampleName.Value()), "first.wav");
+  EXPECT_FALSE(mSong->CanUndo()) << "one step";
 }
 
 // ---- drops and undo
