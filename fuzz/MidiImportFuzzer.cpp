@@ -27,7 +27,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
 

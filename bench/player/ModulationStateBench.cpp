@@ -7,7 +7,7 @@
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationState.h"

@@ -14,7 +14,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/modulation/SampleAhdsrModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"

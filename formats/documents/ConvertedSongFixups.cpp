@@ -10,7 +10,7 @@
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"

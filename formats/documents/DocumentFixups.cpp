@@ -17,7 +17,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 
 #include <array>

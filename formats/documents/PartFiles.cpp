@@ -27,7 +27,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"

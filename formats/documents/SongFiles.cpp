@@ -25,7 +25,7 @@
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternSequence.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "model/song/RecordManager.h"
 

@@ -7,8 +7,7 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentTuningChangedObservable.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/GlobalSongData.h"
 
 #include <array>
 
@@ -98,9 +97,9 @@ void TInstrumentGlobalProperties::OnBeforeSaving() {
   TDocumentNode::OnBeforeSaving();
   // A tempo the song does not know (a plug-in's before its host told it) is not the one the
   // instrument was made at: the instrument keeps its own.
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  if (song && song->GlobalSongData().IsTempoKnown()) {
-    mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
+  const TGlobalSongData* song = TGlobalSongData::OfSongOf(*this);
+  if (song && song->IsTempoKnown()) {
+    mBeatsPerMin = song->mBeatsPerMin.Value();
   }
 }
 

@@ -8,7 +8,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include <algorithm>
 

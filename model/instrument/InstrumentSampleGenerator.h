@@ -30,7 +30,7 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSplitMap.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include <atomic>
 

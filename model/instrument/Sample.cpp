@@ -25,7 +25,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/instrument/SampleSplitMapping.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 
 namespace {

@@ -9,8 +9,6 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMap.h"
-#include "model/pattern/PatternPool.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 
@@ -126,10 +124,7 @@ void TSampleSliceMarkerList::ShiftSliceReferences(int first, int last, int delta
     return;
   }
   instrument->PhraseGenerator().ShiftSliceCommandsInPhrases(kSliceMasterIndex, first, last, delta);
-  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
-    song->PatternPool().ShiftSliceMarkerReferences(instrument->InstrumentIndex(), kSliceMasterIndex, first, last,
-                                                   delta);
-  }
+  ShiftSliceReferencesInPatterns(instrument->InstrumentIndex(), first, last, delta);
 }
 
 void TSampleSliceMarkerList::RemapNotes(const TNoteRemap& remap) {
@@ -139,9 +134,7 @@ void TSampleSliceMarkerList::RemapNotes(const TNoteRemap& remap) {
     return;
   }
   instrument->PhraseGenerator().RemapNotesInPhrases(remap);
-  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
-    song->PatternPool().RampSliceMarkerReferences(instrument->InstrumentIndex(), remap);
-  }
+  RemapNotesInPatterns(instrument->InstrumentIndex(), remap);
 }
 
 // ---- edits
@@ -203,9 +196,7 @@ void TSampleSliceMarkerList::DeleteMarker(int index, bool updateReferences) {
     }
     if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
       instrument->PhraseGenerator().RemoveSliceCommandsFromPhrases(kSliceMasterIndex, slice);
-      if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
-        song->PatternPool().RemoveSliceMarkerReferences(instrument->InstrumentIndex(), kSliceMasterIndex, slice);
-      }
+      RemoveSliceReferencesInPatterns(instrument->InstrumentIndex(), slice);
     }
     const int remaining = Count();
     if (remaining - slice + 1 > 0) {
@@ -239,14 +230,10 @@ void TSampleSliceMarkerList::MoveMarker(int from, int to) {
     }
   }
   TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
   const auto swap = [&](int first, int second) {
     if (instrument) {
       instrument->PhraseGenerator().SwapSliceCommandsInPhrases(kSliceMasterIndex, first, second);
-      if (song) {
-        song->PatternPool().SwapSliceMarkerReferences(instrument->InstrumentIndex(), kSliceMasterIndex, first,
-                                                      second);
-      }
+      SwapSliceReferencesInPatterns(instrument->InstrumentIndex(), first, second);
     }
   };
   if (from < to) {

@@ -72,6 +72,12 @@ private:
   // The instrument's phrases and, inside a song, its patterns.
   void ShiftSliceReferences(int first, int last, int delta);
   void RemapNotes(const TNoteRemap& remap);
+  // The same in the patterns of the song the list belongs to (nothing outside a song). They
+  // reach the song's pattern pool and are built above it, in song/SongSliceReferences.cpp.
+  void ShiftSliceReferencesInPatterns(int instrument, int first, int last, int delta);
+  void RemapNotesInPatterns(int instrument, const TNoteRemap& remap);
+  void RemoveSliceReferencesInPatterns(int instrument, int slice);
+  void SwapSliceReferencesInPatterns(int instrument, int first, int second);
 
   TObservableBang mMarkersChanged;
 };

@@ -14,7 +14,7 @@
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/modulation/SampleModulationFrequencyBeatsConverter.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include <initializer_list>
 

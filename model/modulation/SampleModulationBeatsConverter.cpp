@@ -1,8 +1,7 @@
 #include "model/modulation/SampleModulationBeatsConverter.h"
 
 #include "base/text/NumberFormatting.h"
-#include "model/song/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/GlobalSongData.h"
 
 #include <cmath>
 
@@ -19,11 +18,11 @@ TSampleModulationBeatsConverter::TSampleModulationBeatsConverter(const TRange<fl
                                         TString(u"%g"), kBeatsConverterExponent) {}
 
 float TSampleModulationBeatsConverter::UnitsPerBeat() {
-  const TKorvaneSong* song = TKorvaneSong::Instance();
-  if (!song || song->GlobalSongData().mPlaybackEngineVersion.Value() >= kFirstEngineVersionWithBeatUnits) {
+  const TGlobalSongData* song = TGlobalSongData::OfCurrentSong();
+  if (!song || song->mPlaybackEngineVersion.Value() >= kFirstEngineVersionWithBeatUnits) {
     return kUnitsPerBeat;
   }
-  return static_cast<float>(song->GlobalSongData().mTicksPerLine.Value()) * kUnitsPerBeat / 24.0f;
+  return static_cast<float>(song->mTicksPerLine.Value()) * kUnitsPerBeat / 24.0f;
 }
 
 TString TSampleModulationBeatsConverter::BeatCountText(const TString& prefix, float count, const TString& unit) {

@@ -9,9 +9,8 @@
 #include "dsp/converters/ValueConverter.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/phrase/SampleModulationSet.h"
-#include "model/song/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/modulation/SampleModulationSet.h"
+#include "model/GlobalSongData.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -150,8 +149,8 @@ TSampleModulationSet* TSampleModulationDevice::OwningModulationSet() const {
 }
 
 float TSampleModulationDevice::CurrentTempo() {
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    return song->GlobalSongData().mBeatsPerMin.Value();
+  if (const TGlobalSongData* song = TGlobalSongData::OfCurrentSong()) {
+    return song->mBeatsPerMin.Value();
   }
   const TPtr<TGlobalSongData> fresh(new TGlobalSongData());
   return fresh->mBeatsPerMin.Value();

@@ -1,9 +1,6 @@
 #include "model/pattern/PatternClipboardParts.h"
 
-#include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternLineContainer.h"
-#include "model/phrase/InstrumentPhrase.h"
-#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -56,24 +53,6 @@ void TPastedNoteParts::Show(TPatternLineContainer& target, const TPatternSubColu
       !target.SampleEffectsColumnIsVisible()) {
     target.SetSampleEffectsColumnIsVisible(true);
   }
-}
-
-int ClipboardSourceInstrument(const TPatternLineContainer& source) {
-  if (dynamic_cast<const TInstrumentPhrase*>(&source) == nullptr) {
-    return -1;
-  }
-  const TKorvaneInstrument* instrument = FindOwningInstrument(&source);
-  return instrument && instrument->InstrumentIndex() >= 0 ? instrument->InstrumentIndex() : -1;
-}
-
-int ClipboardPasteInstrument(int sourceInstrument, const TPatternLineContainer& target) {
-  if (sourceInstrument == -1 || dynamic_cast<const TInstrumentPhrase*>(&target) != nullptr) {
-    return -1;
-  }
-  if (const auto* song = dynamic_cast<const TKorvaneSong*>(target.GetDocumentRoot())) {
-    return song->mSelectedInstrumentIndex.Value();
-  }
-  return sourceInstrument;
 }
 
 void CopyNoteColumnParts(TPatternLineNoteColumn& target, const TPatternLineNoteColumn& source,

@@ -24,6 +24,7 @@ struct TPastedNoteParts {
   void Show(TPatternLineContainer& target, const TPatternSubColumnMask& mask) const;
 };
 
+// The two below need phrases and the song: built above them, in song/SongClipboardInstruments.cpp.
 // The index of the phrase's instrument in the song; -1 for a pattern track, or a phrase in no
 // song's instrument.
 int ClipboardSourceInstrument(const TPatternLineContainer& source);

@@ -8,7 +8,7 @@
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 

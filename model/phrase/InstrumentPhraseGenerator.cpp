@@ -11,7 +11,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/InstrumentCommandOperationFilter.h"
 #include "model/pattern/PatternPool.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include "base/core/WeakPtr.h"
 #include "base/files/Path.h"

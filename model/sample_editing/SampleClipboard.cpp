@@ -28,7 +28,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

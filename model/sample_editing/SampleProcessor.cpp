@@ -20,7 +20,7 @@
 #include "model/sample_editing/SampleDisplay.h"
 #include "model/sample_editing/SampleEditingPrefs.h"
 #include "model/sample_editing/SampleStates.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 
 #include "base/system/RuntimeRandom.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -94,6 +94,18 @@ TGlobalSongData::TGlobalSongData()
     mShuffleAmounts.Append(0);
   }
   mEditMode.AddNotifier(this, &TGlobalSongData::OnEditModeChanged);
+}
+
+TGlobalSongData* TGlobalSongData::OfCurrentSong() {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  return song ? &song->GlobalSongData() : nullptr;
+}
+
+TGlobalSongData* TGlobalSongData::OfSongOf(const TDocumentNode& node) { return OfRoot(node.GetDocumentRoot()); }
+
+TGlobalSongData* TGlobalSongData::OfRoot(TDocumentRoot* root) {
+  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  return song ? &song->GlobalSongData() : nullptr;
 }
 
 TGlobalSongData::~TGlobalSongData() { mEditMode.RemoveNotifier(this, &TGlobalSongData::OnEditModeChanged); }

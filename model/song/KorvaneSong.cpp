@@ -18,7 +18,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/RecordManager.h"

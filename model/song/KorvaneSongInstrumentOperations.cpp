@@ -21,7 +21,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/MidiMapper.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"

@@ -1,6 +1,6 @@
 #include "model/song/LumboSong.h"
 
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 
 TLumboSong::TLumboSong(int songFlags) : TKorvaneSong(songFlags) {
   InitTypeName();

@@ -26,7 +26,7 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <fcntl.h>

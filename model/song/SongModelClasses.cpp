@@ -48,7 +48,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/ContentLibraries.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/MidiActionMappings.h"

@@ -8,7 +8,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongTimeAlgorithmRecalcCacheCommand.h"
 #include "model/tracks/SequencerTrack.h"

@@ -5,7 +5,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/pattern/PatternLine.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -3,8 +3,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "document/NamingRules.h"
-#include "model/song/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/GlobalSongData.h"
 
 namespace {
 
@@ -65,8 +64,8 @@ TMasterTrackMixerDevice::~TMasterTrackMixerDevice() { StopFollowingEngineVersion
 void TMasterTrackMixerDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TTrackMixerDevice::OnAttachedToRoot(root);
   StopFollowingEngineVersion();
-  if (auto* song = dynamic_cast<TKorvaneSong*>(root)) {
-    TGlobalSongData& data = song->GlobalSongData();
+  if (TGlobalSongData* song = TGlobalSongData::OfRoot(root)) {
+    TGlobalSongData& data = *song;
     data.mPlaybackEngineVersion.AddNotifier(this, &TMasterTrackMixerDevice::OnEngineVersionChanged,
                                             TObservable::kDeliverInObserverRole);
     mFollowedSongData = &data;

@@ -16,7 +16,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceSelection.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SpeedTiming.h"
 #include "player/common/TickTimeCounter.h"

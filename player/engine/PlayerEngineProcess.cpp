@@ -10,7 +10,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineMixer.h"

@@ -16,7 +16,7 @@
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternSequence.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "player/chains/DspDevice.h"

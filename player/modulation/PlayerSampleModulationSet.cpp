@@ -12,7 +12,7 @@
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/common/PlayerPreparedChange.h"
 

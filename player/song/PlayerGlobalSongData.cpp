@@ -2,7 +2,7 @@
 
 #include "document/Observable.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerSong.h"
 

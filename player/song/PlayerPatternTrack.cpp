@@ -4,7 +4,7 @@
 #include "base/text/String.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/song/PlayerGlobalSongData.h"

@@ -5,7 +5,7 @@
 #include "base/threads/CommandScheduler.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/MotivixLibrary.h"

@@ -7,7 +7,7 @@
 #include "gui/core/MainFrameView.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/editor/LumboPluginGui.h"

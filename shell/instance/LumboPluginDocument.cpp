@@ -18,7 +18,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "views/files/FileHandler.h"
 

@@ -8,7 +8,7 @@
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 #include "tests/player/MetaDspDeviceTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "base/system/RuntimeRandom.h"
 #include "document/ObservableEnum.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentTuningChangedObservable.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <cmath>

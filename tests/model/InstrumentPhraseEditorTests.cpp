@@ -8,7 +8,7 @@
 #include "document/UndoChain.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternPool.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "tests/model/ClipboardTestSupport.h"
 #include "tests/model/PatternLineTestSupport.h"
 #include "tests/model/PhraseTestSupport.h"

@@ -6,7 +6,7 @@
 #include "base/instance/SystemGlobals.h"
 #include "base/folders/TemporaryFolders.h"
 #include "model/pattern/PatternPool.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/RecordManager.h"
 #include "tests/model/SongTestSupport.h"
 

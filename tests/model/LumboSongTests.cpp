@@ -3,7 +3,7 @@
 
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackEnvelope.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "tests/model/PatternTrackSupport.h"

@@ -22,8 +22,8 @@
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceClipboard.h"
-#include "model/phrase/SampleModulationSet.h"
-#include "model/song/GlobalSongData.h"
+#include "model/modulation/SampleModulationSet.h"
+#include "model/GlobalSongData.h"
 #include "model/modulation/SampleModulationSetClipboard.h"
 #include "tests/model/SongTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "model/modulation/SampleModulationBeatsConverter.h"
 #include "model/modulation/SampleModulationFrequencyBeatsConverter.h"
 #include "model/modulation/SampleModulationMsConverter.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <gtest/gtest.h>

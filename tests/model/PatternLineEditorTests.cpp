@@ -5,7 +5,7 @@
 #include "base/system/RuntimeRandom.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "tests/model/LineContainerTestSupport.h"
 #include "tests/model/PhraseTestSupport.h"
 

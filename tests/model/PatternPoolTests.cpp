@@ -5,7 +5,7 @@
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternGroupTrack.h"
 #include "model/pattern/PatternMasterTrack.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/model/PatternTrackSupport.h"
 #include "tests/support/AllocationTrap.h"
 

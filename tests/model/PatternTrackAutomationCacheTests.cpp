@@ -4,7 +4,7 @@
 
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/model/PatternTrackSupport.h"
 #include "tests/support/AllocationTrap.h"
 

@@ -13,7 +13,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"

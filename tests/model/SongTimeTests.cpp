@@ -5,7 +5,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternSequence.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/SongTime.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "tests/model/PatternTrackSupport.h"

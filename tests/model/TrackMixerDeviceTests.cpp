@@ -2,7 +2,7 @@
 // master's clip indicator, auto gain, the transport names that follow the engine version, and
 // reading the mixer from the old binary song format.
 
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"

@@ -11,7 +11,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"

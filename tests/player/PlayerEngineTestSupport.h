@@ -12,7 +12,7 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerModule.h"

@@ -3,7 +3,7 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineCommands.h"

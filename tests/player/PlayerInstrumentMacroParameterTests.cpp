@@ -11,7 +11,7 @@
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"

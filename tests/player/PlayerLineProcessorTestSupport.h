@@ -3,7 +3,7 @@
 // The fixture of the line processor tests: an engine over the test song, a one-line source and
 // a line processor over recording receivers.
 
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/player/PlayerLineRecordingSupport.h"
 

@@ -11,7 +11,7 @@
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleStepperModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "player/song/PlayerSong.h"
 #include "tests/player/PlayerEngineTestSupport.h"

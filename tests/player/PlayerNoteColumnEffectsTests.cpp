@@ -5,7 +5,7 @@
 // (The operations on the voices alone are tested over fakes in tests/player/voices/.)
 
 #include "model/modulation/SampleAhdsrModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"

@@ -2,7 +2,7 @@
 // of a line makes, with the value memories, delayed notes, retriggers, cuts, the effect
 // targets of effect columns, MIDI command lines and the line-start effects.
 
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "tests/model/PatternLineTestSupport.h"

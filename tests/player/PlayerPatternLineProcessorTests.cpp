@@ -2,7 +2,7 @@
 // which order, with which values, and the maybe rolls of "0Y" and the 'Y' digits.
 
 #include "base/system/RandomSeed.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "tests/player/PlayerLineProcessorTestSupport.h"
 

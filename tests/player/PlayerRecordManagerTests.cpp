@@ -10,7 +10,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/RecordManager.h"
 #include "formats/audio/AudioFile.h"
 #include "player/engine/PlayerEngine.h"

@@ -7,7 +7,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"

@@ -13,7 +13,7 @@
 #include "model/modulation/SampleModulationDeviceNonContinousParameter.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/modulation/SampleStepperModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"

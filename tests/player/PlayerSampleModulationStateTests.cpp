@@ -11,7 +11,7 @@
 #include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleOperandModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"

@@ -12,7 +12,7 @@
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "player/common/TickTimeCounter.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "player/chains/DspDevice.h"

@@ -6,7 +6,7 @@
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"

@@ -18,7 +18,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/app/LumboSkin.h"

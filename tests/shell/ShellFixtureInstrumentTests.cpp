@@ -11,7 +11,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 

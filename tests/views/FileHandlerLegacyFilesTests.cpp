@@ -8,7 +8,7 @@
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"
 #include "formats/documents/legacy/LegacySongFile.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/tracks/SequencerTrack.h"

@@ -13,7 +13,7 @@
 #include "model/devices/KorvaneDeviceChain.h"
 #include "model/hooks/EditorFrameHook.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/document/DocumentTestSupport.h"

@@ -18,7 +18,7 @@
 #include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"

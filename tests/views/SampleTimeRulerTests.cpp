@@ -4,7 +4,7 @@
 #include "views/sample_editor/SampleTimeRuler.h"
 
 #include "model/instrument/Sample.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/model/SongTestSupport.h"
 

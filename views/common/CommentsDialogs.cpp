@@ -18,7 +18,7 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

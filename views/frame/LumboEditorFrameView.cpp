@@ -25,7 +25,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/CommentsDialogs.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"

@@ -28,7 +28,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/KeyBindingHints.h"
 #include "views/common/PianoView.h"

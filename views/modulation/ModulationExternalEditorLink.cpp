@@ -9,7 +9,7 @@
 #include "model/devices/Envelope.h"
 #include "model/modulation/ModulationExternalEditorHooks.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"
 

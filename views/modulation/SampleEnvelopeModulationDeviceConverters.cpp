@@ -3,7 +3,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
 #include "model/modulation/SampleModulationMsConverter.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeView.h"

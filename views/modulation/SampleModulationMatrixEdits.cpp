@@ -6,7 +6,7 @@
 #include "gui/core/GuiEventTarget.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -17,7 +17,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"

@@ -19,7 +19,7 @@
 #include "model/InstrumentTypes.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"

@@ -22,7 +22,7 @@
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/devices/FilterBankPopUpMenu.h"
 #include "views/devices/FilterDeviceSliders.h"

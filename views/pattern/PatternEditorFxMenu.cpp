@@ -7,7 +7,7 @@
 #include "document/DocumentRoot.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
 #include "views/common/KeyBindingHints.h"

@@ -8,7 +8,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"

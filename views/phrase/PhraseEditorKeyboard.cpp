@@ -16,7 +16,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"

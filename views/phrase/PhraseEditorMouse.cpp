@@ -12,7 +12,7 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
 #include "views/phrase/InstrumentPhraseDragContents.h"
 #include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"

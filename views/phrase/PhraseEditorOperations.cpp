@@ -14,7 +14,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"

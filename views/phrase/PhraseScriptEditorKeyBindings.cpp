@@ -5,7 +5,7 @@
 #include "base/text/String.h"
 #include "gui/core/ViewKeyBindings.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 

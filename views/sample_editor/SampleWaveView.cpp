@@ -12,7 +12,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"

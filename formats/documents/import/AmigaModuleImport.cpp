@@ -16,7 +16,7 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceSelection.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"

@@ -23,7 +23,7 @@
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackEnvelope.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongTime.h"
 #include "model/tracks/SequencerTrack.h"

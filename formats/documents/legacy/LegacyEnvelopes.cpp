@@ -11,7 +11,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 
 #include <cstdint>

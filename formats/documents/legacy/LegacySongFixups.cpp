@@ -10,7 +10,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackEnvelope.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/tracks/TrackMixerDevice.h"

@@ -2,8 +2,7 @@
 
 #include "base/text/NumberFormatting.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "model/song/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/GlobalSongData.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ TLfoTiming TLfoTiming::Current() {
   TLfoTiming timing;
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     timing.mTicksPerLine = engine->CurrentTicksPerLine() > 0 ? engine->CurrentTicksPerLine() : 6;
-    TKorvaneSong* song = TKorvaneSong::Instance();
-    timing.mNewTiming = song && song->GlobalSongData().mPlaybackEngineVersion.Value() >= 3;
+    const TGlobalSongData* song = TGlobalSongData::OfCurrentSong();
+    timing.mNewTiming = song && song->mPlaybackEngineVersion.Value() >= 3;
   }
   return timing;
 }

@@ -5,7 +5,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrackAutomation.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/model/PatternTrackSupport.h"

@@ -8,7 +8,7 @@
 #include "formats/documents/InstrumentFiles.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 

@@ -4,7 +4,7 @@
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/instrument/SampleBuffers.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <cstring>

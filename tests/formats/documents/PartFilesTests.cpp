@@ -15,7 +15,7 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 namespace {

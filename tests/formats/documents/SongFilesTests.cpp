@@ -10,7 +10,7 @@
 #include "base/system/Clock.h"
 #include "formats/documents/SongFiles.h"
 #include "model/pattern/PatternSequence.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"

@@ -4,7 +4,7 @@
 // positions.
 
 #include "model/modulation/SampleAhdsrModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "tests/player/voices/HeldNoteColumnTest.h"
 #include "tests/player/voices/NoteColumnVoicesFixture.h"

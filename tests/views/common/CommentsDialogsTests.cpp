@@ -14,7 +14,7 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/model/SongTestSupport.h"

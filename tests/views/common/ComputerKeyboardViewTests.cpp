@@ -5,7 +5,7 @@
 #include "gui/core/windows/KeyboardEventHandler.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
 #include "tests/app/KeyboardInputTestSupport.h"

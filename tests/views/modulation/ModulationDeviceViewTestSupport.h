@@ -9,7 +9,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "views/modulation/SampleEnvelopeModulationDeviceConverters.h"
 
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/ExternalEnvelopeView.h"

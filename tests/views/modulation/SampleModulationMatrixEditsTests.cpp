@@ -9,7 +9,7 @@
 #include "gui/core/GuiEventTarget.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "document/UndoChain.h"
 #include "gui/core/GuiInputState.h"
 #include "model/pattern/PatternClipboard.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/InstrumentPhraseDragContents.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"

@@ -8,7 +8,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"

@@ -7,7 +7,7 @@
 #include "gui/windows/NotificationWindow.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternPool.h"
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"

@@ -19,7 +19,7 @@
 #include "model/devices/Envelope.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/meta/LfoDevice.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"

@@ -23,7 +23,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/MidiMapper.h"
 #include "model/tracks/MasterTrackMixerDevice.h"

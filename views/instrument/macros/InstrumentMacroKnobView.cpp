@@ -29,7 +29,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/instrument/macros/InstrumentMacroMappingDialog.h"

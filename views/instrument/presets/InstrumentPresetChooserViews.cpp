@@ -31,7 +31,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/CommentsDialogs.h"
 #include "views/presets/PresetChooserView.h"

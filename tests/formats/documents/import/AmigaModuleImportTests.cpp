@@ -5,7 +5,7 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/formats/documents/import/ModuleImportFixtures.h"
 #include "tests/formats/documents/import/ModuleImportTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceSelection.h"
-#include "model/phrase/SampleModulationSet.h"
-#include "model/song/GlobalSongData.h"
+#include "model/modulation/SampleModulationSet.h"
+#include "model/GlobalSongData.h"
 #include "tests/formats/documents/import/ModuleImportFixtures.h"
 #include "tests/formats/documents/import/ModuleImportTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackEnvelope.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/formats/documents/import/MidiFixtureSupport.h"
 #include "tests/model/PatternLineTestSupport.h"
 

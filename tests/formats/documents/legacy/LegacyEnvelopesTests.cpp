@@ -5,7 +5,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/formats/documents/legacy/LegacyDeviceLoaders.h"
 #include "tests/model/SongTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 #include "tests/formats/documents/legacy/LegacyInstrumentWriter.h"
 #include "tests/support/AllocationTrap.h"

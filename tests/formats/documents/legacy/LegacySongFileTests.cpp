@@ -10,7 +10,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/SequencerTrack.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 #include "tests/formats/documents/legacy/LegacySongWriter.h"

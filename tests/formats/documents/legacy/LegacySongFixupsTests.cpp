@@ -3,7 +3,7 @@
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrackAutomation.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/model/PatternTrackSupport.h"
 

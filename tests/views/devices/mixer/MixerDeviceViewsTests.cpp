@@ -9,7 +9,7 @@
 #include "model/devices/SampleMixerDevice.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/views/MixerMetersTestSupport.h"
 #include "views/devices/FilterDeviceSliders.h"

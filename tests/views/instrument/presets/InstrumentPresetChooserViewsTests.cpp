@@ -15,7 +15,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
-#include "model/phrase/SampleModulationSet.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"

@@ -2,7 +2,7 @@
 // scope means, the clipboard commands, the line operations with their undo names and fixed
 // arguments, and the choice of the selected phrase.
 
-#include "model/phrase/InstrumentPhraseEditor.h"
+#include "model/song/InstrumentPhraseEditor.h"
 
 #include "base/desktop/StatusMessages.h"
 #include "base/text/ReadableException.h"

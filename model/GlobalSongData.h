@@ -22,6 +22,9 @@
 // The edit-mode flag is no member: never saved, never undone. Switching it off while the
 // editor follows a stopped player moves the player to the pattern pool's current line.
 //
+// The header sits below the song's folder, for the song's parts that read its settings; the
+// node is built with the song, whose pattern pool and engine its edit mode reaches.
+//
 // Everything here runs on the GUI thread.
 
 #include "document/DocumentNode.h"
@@ -43,6 +46,13 @@ public:
   // Draws the default tempo from the calling thread's C-library generator.
   TGlobalSongData();
   ~TGlobalSongData() override;
+
+  // The data of the song this instance plays (none while it has no song), and of the song a
+  // node belongs to (none for a node outside a song). The parts of a song below it in the model
+  // reach its settings through these; they are built with the song (song/GlobalSongData.cpp).
+  static TGlobalSongData* OfCurrentSong();
+  static TGlobalSongData* OfSongOf(const TDocumentNode& node);
+  static TGlobalSongData* OfRoot(TDocumentRoot* root);
 
   // The engine's block-loop coefficient becomes mLoopCoeff, so that the saved value is the
   // one in effect.
