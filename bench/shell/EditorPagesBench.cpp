@@ -9,7 +9,7 @@
 #include "bench/views/RedrawBenchSupport.h"
 #include "gui/core/MainFrameView.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"

@@ -19,7 +19,7 @@
 #include "model/devices/LineInDevice.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/MultiSendDevice.h"
 #include "model/tracks/SequencerTrack.h"
