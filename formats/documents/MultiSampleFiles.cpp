@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -276,8 +277,15 @@ TInstrumentSampleGenerator* SelectedSampleGenerator() {
 void ReadRegionFiles(const TMultiSampleFile::TSampleFiles& regions,
                      std::vector<std::optional<TSample::TDecodedFile>>& decoded, std::vector<TString>& resolvedPaths,
                      TMultiSampleReadProgress& progress) {
+  // Regions often share their files: each path is resolved once.
+  std::unordered_map<std::string, TString> resolvedOnce;
   for (std::size_t i = 0; i < regions.size() && !progress.mCancel.load(); ++i) {
-    resolvedPaths[i] = ResolvedRegularFile(regions[i]->mPath);
+    const std::string key = NativePath(regions[i]->mPath);
+    auto resolved = resolvedOnce.find(key);
+    if (resolved == resolvedOnce.end()) {
+      resolved = resolvedOnce.emplace(key, ResolvedRegularFile(regions[i]->mPath)).first;
+    }
+    resolvedPaths[i] = resolved->second;
     if (!resolvedPaths[i].IsEmpty()) {
       try {
         decoded[i] = TSample::DecodeFile(resolvedPaths[i]);
@@ -294,11 +302,17 @@ void ReadRegionFiles(const TMultiSampleFile::TSampleFiles& regions,
 
 int64_t EstimatedMultiSampleSize(const TMultiSampleFile::TSampleFiles& sampleFiles) {
   int64_t total = 0;
+  // Each region counts, but a file that many regions share is asked for its size once.
+  std::unordered_map<std::string, int64_t> weights;
   for (const TPtr<TSampleFile>& region : sampleFiles) {
-    struct stat info {};
-    if (!ResolvedRegularFile(region->mPath, &info).IsEmpty()) {
-      total += EstimatedFileWeight(region->mPath, static_cast<int64_t>(info.st_size));
+    const auto [weight, fresh] = weights.emplace(NativePath(region->mPath), 0);
+    if (fresh) {
+      struct stat info {};
+      if (!ResolvedRegularFile(region->mPath, &info).IsEmpty()) {
+        weight->second = EstimatedFileWeight(region->mPath, static_cast<int64_t>(info.st_size));
+      }
     }
+    total += weight->second;
   }
   return 4 * (total / (int64_t{1} << 21));
 }
