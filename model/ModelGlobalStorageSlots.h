@@ -1,8 +1,8 @@
 #pragma once
 
-// The model layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The model layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EModelGlobalStorageSlot : int {
   // the song model

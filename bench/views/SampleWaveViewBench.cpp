@@ -5,6 +5,7 @@
 
 #include "gui/core/MainFrameView.h"
 #include "model/instrument/Sample.h"
+#include "bench/views/TenMinuteSampleBench.h"
 #include "bench/views/ViewBenchToolkit.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/sample_editor/SampleWaveView.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned kTenMinutes = 10 * 60 * 44100;
+constexpr unsigned kTenMinutes = kTenMinuteBenchFrames;
 constexpr int kViewWidth = 1012;  // 1000 columns
 constexpr int kViewHeight = 400;
 
@@ -27,15 +28,7 @@ constexpr int kViewHeight = 400;
 class TWaveBench {
 public:
   TWaveBench() {
-    mSample = new TSample();
-    mSample->CreateSampleBuffer(kTenMinutes, 2, 16, 44100);
-    for (int channel = 0; channel < 2; ++channel) {
-      float* data = mSample->ChannelData(channel);
-      for (unsigned i = 0; i < kTenMinutes; ++i) {
-        data[i] = float(30000.0 * std::sin(i * (0.01 + 0.003 * channel)) * std::sin(i * 1e-6));
-      }
-    }
-    mSample->RebuildOverview();
+    mSample = MakeTenMinuteBenchSample();
     mSample->SetDisplayRange(0, int(kTenMinutes));
     mFrame = new TMainFrameView();
     mFrame->SetSize(kViewWidth, kViewHeight);
@@ -66,22 +59,7 @@ void BM_WavePeaksOfTenMinutesStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_WavePeaksOfTenMinutesStereo)->Unit(benchmark::kMicrosecond);
 
-void BM_WavePeaksMinMaxPassOverTheFloats(benchmark::State& state) {
-  std::vector<float> channels[2];
-  for (int channel = 0; channel < 2; ++channel) {
-    channels[channel].resize(kTenMinutes);
-    for (unsigned i = 0; i < kTenMinutes; ++i) {
-      channels[channel][i] = float(30000.0 * std::sin(i * (0.01 + 0.003 * channel)) * std::sin(i * 1e-6));
-    }
-  }
-  for (auto _ : state) {
-    for (const std::vector<float>& data : channels) {
-      const auto [low, high] = std::minmax_element(data.begin(), data.end());
-      benchmark::DoNotOptimize(*low);
-      benchmark::DoNotOptimize(*high);
-    }
-  }
-}
+void BM_WavePeaksMinMaxPassOverTheFloats(benchmark::State& state) { MinMaxPassOverTenMinuteFloats(state); }
 BENCHMARK(BM_WavePeaksMinMaxPassOverTheFloats)->Unit(benchmark::kMicrosecond);
 
 void BM_WaveViewFullRedraw(benchmark::State& state) {

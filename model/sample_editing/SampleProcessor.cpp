@@ -1,9 +1,9 @@
 #include "model/sample_editing/SampleProcessor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
@@ -34,14 +34,13 @@ using TProcessor = TSampleProcessor;
 
 constexpr float kManeuverMergeMilliseconds = 2000.0f;
 
-// Kinds whose operation comes with the copies into new samples and the device chain render
-// fill their entries as those operations are built.
+// The device chain render's kind fills its entry as that operation is built.
 const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::DeleteSelection},
     {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Cut},
     {nullptr, TProcessor::kNoSnapshot, false, false, &TProcessor::Copy},
-    {u"Copy into New Sample", TProcessor::kNoSnapshot, false, false, nullptr},
-    {u"Copy into New Instrument", TProcessor::kNoSnapshot, false, false, nullptr},
+    {u"Copy into New Sample", TProcessor::kNoSnapshot, false, false, &TProcessor::CopyIntoNewSample},
+    {u"Copy into New Instrument", TProcessor::kNoSnapshot, false, false, &TProcessor::CopyIntoNewInstrument},
     {u"Paste in Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Paste},
     {u"Trim Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Trim},
     {u"Reverse Sample", TProcessor::kRangeSnapshot, false, false, &TProcessor::Reverse},

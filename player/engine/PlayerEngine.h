@@ -31,7 +31,7 @@
 //   TPlayerEngine::DestroyInstance();
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioPlayer.h"

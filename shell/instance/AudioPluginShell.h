@@ -19,7 +19,7 @@
 // IsSuspended, OutputPairCount and LatencyInSamples are called on the host's audio thread,
 // everything else on its GUI thread or during set-up.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"

@@ -1,8 +1,8 @@
 #include "shell/vst2/VstPluginShell.h"
 
 #include "app/application/Application.h"
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"

@@ -5,8 +5,8 @@
 
 #include "model/sample_editing/SampleProcessor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "document/FileBasedChain.h"
 #include "document/UndoChain.h"
 #include "model/instrument/InstrumentSampleGenerator.h"

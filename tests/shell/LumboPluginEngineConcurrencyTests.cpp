@@ -1,4 +1,4 @@
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/shell/PluginEngineTestSupport.h"
 
 #include <gtest/gtest.h>

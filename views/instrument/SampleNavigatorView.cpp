@@ -171,7 +171,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
   previewRow->SetMargins(4, 4, 4, 4);
   previewRow->SetBackgroundStyle(2);
   mpPreview = new TSamplePreviewView();
-  mpPreview->mDrawsSelectionRange = true;
+  mpPreview->mShowEditorRanges = true;
   mpPreview->mClickCallback = [self] {
     if (TSelf* view = self.Get()) {
       view->ShowSampleEditor();

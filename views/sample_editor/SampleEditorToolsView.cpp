@@ -3,7 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"

@@ -2,10 +2,10 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"
@@ -32,6 +32,7 @@
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
+#include "views/sample_editor/SliceRenderToPhrase.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -128,6 +129,8 @@ std::vector<TSampleEditorCommand> BuildCommands() {
       {u"Delete All Slice Markers", &PageCommand<&TPage::DeleteAllSliceMarkers>},
       {u"Detect Beats", &PageCommand<&TPage::DetectBeats>},
       {u"Toggle Slice Tool", &PageCommand<&TPage::ToggleSliceTool>},
+      {u"Render Slices to Phrase", &PageCommand<&TPage::RenderSlicesToPhrase>},
+      {u"Destructively Render Slices", &PageCommand<&TPage::DestructivelyRenderSlices>},
       {u"Play Sample", &PageCommand<&TPage::PlaySample>},
       {u"Play Selection", &PageCommand<&TPage::PlaySelection>},
       {u"Stop Playing Selection", &PageCommand<&TPage::StopPlayingSelection>},
@@ -250,6 +253,19 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
       view->CreateOrAdjustSampleType();
     }
   };
+  // The slice markers' menu runs the page's renderings.
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->RenderSlicesToPhrase();
+    }
+  };
+  markers.mDestructivelyRenderSlices = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->DestructivelyRenderSlices();
+    }
+  };
+  markers.mRenderOptionEntries = &AddSliceRenderOptionEntries;
   mWaveView->mDrawSegment = [self](int channel, int first, int last, float firstValue, float lastValue) {
     if (TSampleEditorView* view = self.Get()) {
       view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);
@@ -364,6 +380,10 @@ TSampleEditorView::~TSampleEditorView() {
   mWaveView->mContextMenuRequest = nullptr;
   mWaveView->mSliceToolEnabled = nullptr;
   mWaveView->mDrawSegment = nullptr;
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = nullptr;
+  markers.mDestructivelyRenderSlices = nullptr;
+  markers.mRenderOptionEntries = nullptr;
 }
 
 // ---- layout and following the selection -----------------------------------------------------------
@@ -849,15 +869,36 @@ void TSampleEditorView::ToggleSliceTool() {
   }
 }
 
+void TSampleEditorView::RenderSlicesToPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TKorvaneSong* song = mSong.Get()) {
+    ::RenderSlicesToPhrase(*song, SliceRenderOptionsFromPrefs());
+  }
+}
+
+void TSampleEditorView::DestructivelyRenderSlices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TKorvaneSong* song = mSong.Get();
+  TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  if (instrument && instrument->SampleGenerator().IsSliced()) {
+    const TPtr<TKorvaneInstrument> keep(instrument);
+    const TManeuverScope step(song);
+    instrument->SampleGenerator().RenderSlicesToSamples();
+  }
+}
+
 // ---- files -------------------------------------------------------------------------------------------
 
 void TSampleEditorView::LoadSample() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TString path = ShowOpenFileDialog(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
-                                          TString(), TString(u"Load a Sample"));
-  if (!path.IsEmpty()) {
-    LoadPath(path);
-  }
+  const TWeakPtr<TSampleEditorView> self(this);
+  ShowOpenFileDialogAsync(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
+                          TString(u"Load a Sample"), [self](const TString& path) {
+                            TSampleEditorView* editor = self.Get();
+                            if (editor && !path.IsEmpty()) {
+                              editor->LoadPath(path);
+                            }
+                          });
 }
 
 void TSampleEditorView::LoadPath(const TString& path) {
@@ -883,11 +924,15 @@ void TSampleEditorView::SaveSampleAs() {
     return;
   }
   const TString name = sample->mName.Value().IsEmpty() ? TString(u"Untitled") : sample->mName.Value();
-  const TString path = ShowSaveFileDialog(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."));
-  // Nothing is saved beside the plug-in, where an update would overwrite it.
-  if (!path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
-    SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
-  }
+  const TWeakPtr<TKorvaneSong> weakSong(song);
+  ShowSaveFileDialogAsync(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."),
+                          [weakSong](const TString& path) {
+                            TKorvaneSong* chosenSong = weakSong.Get();
+                            // Nothing is saved beside the plug-in, where an update would overwrite it.
+                            if (chosenSong && !path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
+                              SaveSelectedSampleToFile(*chosenSong, ExtractDirectory(path), ExtractFileName(path));
+                            }
+                          });
 }
 
 bool TSampleEditorView::IsLoadableDrop(const std::vector<TString>& paths) {

@@ -19,8 +19,8 @@
 
 #include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
@@ -157,6 +157,11 @@ public:
   void DetectBeats();
   // Inverted unless there is no selected sample or it is an alias; no data condition.
   void ToggleSliceTool();
+  // The selected instrument's slices as a phrase, with the preferences' options; nothing
+  // unless it is sliced.
+  void RenderSlicesToPhrase();
+  // The selected instrument's slices as samples of their own; nothing unless it is sliced.
+  void DestructivelyRenderSlices();
 
   // ---- files
   // The open dialog for one sample file, loaded by the file handler; no data condition.

@@ -14,10 +14,11 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 #include "model/sample_editing/SampleDisplay.h"
+#include "views/sample_editor/SamplePeakColumns.h"
 
 class TBusyCursor;
 class TKorvaneSong;
@@ -214,11 +215,7 @@ public:
   // peaks, one minimum and maximum per pixel column and channel, never from sample frames.
   // A playing voice of the shown sample: its frame and channel (0 left only, 1 right only,
   // anything else both).
-  struct TPlayPosition {
-    int32_t mFrame = 0;
-    float mChannel = 0.5f;
-    bool operator==(const TPlayPosition&) const = default;
-  };
+  using TPlayPosition = TSampleVoicePosition;
   // Where the update pass asks for the voices playing the sample; by default the playing song
   // of the instance's engine.
   using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TPlayPosition>& positions)>;
@@ -232,9 +229,9 @@ public:
   void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
   // Recomputes the peak columns whose frames touch [from, to]; from −1 recomputes all.
   void RebuildPeaks(int from, int to);
-  int PeakColumnCount() const { return static_cast<int>(mPeakMin[0].size()); }
-  int16_t PeakMinimum(int channel, int column) const { return mPeakMin[channel & 1][column]; }
-  int16_t PeakMaximum(int channel, int column) const { return mPeakMax[channel & 1][column]; }
+  int PeakColumnCount() const { return mPeaks.Count(); }
+  int16_t PeakMinimum(int channel, int column) const { return mPeaks.Minimum(channel, column); }
+  int16_t PeakMaximum(int channel, int column) const { return mPeaks.Maximum(channel, column); }
   // A sample is shown whose loop is on but will not loop when played (one-shot triggering, or
   // a keyzone in the note-off layer).
   bool IsLoopOn() const;
@@ -276,8 +273,6 @@ private:
   void DrawPlayPositions(TSurface& surface);
   void DrawNotice(TSurface& surface);
   bool IsFocusActive() const;
-  // The peaks of drawn column j of `width`: the cache's columns that cover it, combined.
-  void ColumnPeaks(int channel, int column, int width, int& minimum, int& maximum) const;
 
   TWeakPtr<TKorvaneSong> mSong;
   TPtr<TSample> mSample;
@@ -312,8 +307,7 @@ private:
   int mSavedSelectionStart = -1;
   int mSavedSelectionEnd = -1;
   int mSavedSelectedChannel = 2;
-  std::array<std::vector<int16_t>, 2> mPeakMin;
-  std::array<std::vector<int16_t>, 2> mPeakMax;
+  TSamplePeakColumns mPeaks;
   std::vector<TPlayPosition> mPlayPositions;
   TPlayPositionSource mPlayPositionSource;
   TPtr<TSampleSliceMarkerViewList> mSliceMarkerViews;

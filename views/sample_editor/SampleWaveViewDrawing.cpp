@@ -41,20 +41,6 @@ int TruncatedInt(double value) {
   return std::isnan(value) ? 0 : static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
 }
 
-// The voices of the sample in the instance's playing song.
-void PlayingSongPositions(const TSample& sample, std::vector<TSampleWaveView::TPlayPosition>& positions) {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
-  const TKorvaneInstrument* instrument = sample.GetInstrument();
-  if (!engine || !instrument) {
-    return;
-  }
-  std::vector<TPlayerEngineHook::TSamplePlayPosition> playing;
-  engine->SamplePlayPositions(instrument->InstrumentIndex(), sample.SampleIndex(), playing);
-  for (const TPlayerEngineHook::TSamplePlayPosition& position : playing) {
-    positions.push_back({position.mFrame, position.mChannel});
-  }
-}
-
 // The band of a channel selection: the upper half for the left channel, the lower for the
 // right, all of it for both.
 void ChannelBand(int selectedChannel, int top, int height, int& bandTop, int& bandHeight) {
@@ -90,31 +76,14 @@ bool TSampleWaveView::IsFocusActive() const { return IsInFocusChain(); }
 // ---- peak cache ----------------------------------------------------------------------------------
 
 void TSampleWaveView::ResizePeakColumns() {
-  const int width = std::max(0, Width() - 2 * kMargin);
-  int columns = width;
   // One column per device pixel of the wave area.
-  if (TGraphPort* port = TGraphPort::Instance()) {
-    const TRatio scale = port->GetUIScaleFactor();
-    if (scale.mDenominator > 0 && scale.mNumerator > 0) {
-      columns = static_cast<int>(int64_t(kMargin + width) * scale.mNumerator / scale.mDenominator -
-                                 int64_t(kMargin) * scale.mNumerator / scale.mDenominator);
-    }
-  }
-  for (int channel = 0; channel < 2; ++channel) {
-    mPeakMin[channel].assign(size_t(columns), 0);
-    mPeakMax[channel].assign(size_t(columns), 0);
-    mPeakMin[channel].shrink_to_fit();
-    mPeakMax[channel].shrink_to_fit();
-  }
+  mPeaks.Resize(DevicePixelColumns(kMargin, Width() - 2 * kMargin));
 }
 
 void TSampleWaveView::RebuildPeaks(int from, int to) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasSampleData() || Width() <= 0 || Height() <= 0 || !IsVisibleInTree()) {
-    for (int channel = 0; channel < 2; ++channel) {
-      std::fill(mPeakMin[channel].begin(), mPeakMin[channel].end(), int16_t(0));
-      std::fill(mPeakMax[channel].begin(), mPeakMax[channel].end(), int16_t(0));
-    }
+    mPeaks.Clear();
     return;
   }
   const int columns = PeakColumnCount();
@@ -122,32 +91,13 @@ void TSampleWaveView::RebuildPeaks(int from, int to) {
     return;
   }
   const TSample& sample = *mSample;
-  const int64_t frames = FrameCount();
-  const int64_t displayStart = sample.mDisplayStart.Value();
   const double framesPerColumn = std::max(kMinimumFramesPerPixel, double(sample.mDisplayLength.Value()) / columns);
   // A mono sample leaves nothing of an earlier stereo one in the second channel.
   for (int channel = std::max(0, sample.ChannelCount()); channel < 2; ++channel) {
-    std::fill(mPeakMin[channel].begin(), mPeakMin[channel].end(), int16_t(0));
-    std::fill(mPeakMax[channel].begin(), mPeakMax[channel].end(), int16_t(0));
+    mPeaks.ClearChannel(channel);
   }
   for (int channel = 0; channel < std::min(2, sample.ChannelCount()); ++channel) {
-    for (int column = 0; column < columns; ++column) {
-      const int64_t start = displayStart + int64_t(column * framesPerColumn);
-      const int64_t end = displayStart + int64_t((column + 1) * framesPerColumn);
-      int64_t length = end - start;
-      if (end >= frames) {
-        length = frames - start - 1;
-      }
-      if (from != -1 && !(start + length >= from && start - length <= to)) {
-        continue;
-      }
-      // Short columns are measured on the frames, long ones on the 256-frame overview blocks.
-      short minimum = 0;
-      short maximum = 0;
-      sample.GetMinMax(minimum, maximum, channel, static_cast<int>(start), static_cast<int>(length));
-      mPeakMin[channel][column] = minimum;
-      mPeakMax[channel][column] = maximum;
-    }
+    mPeaks.Rebuild(sample, channel, sample.mDisplayStart.Value(), framesPerColumn, from, to);
   }
 }
 
@@ -196,27 +146,6 @@ void TSampleWaveView::OnVisibilityChanged() {
     RefreshAll();
   }
   TellNoteInputAboutFocus(IsVisibleInTree() && HasFocus());
-}
-
-void TSampleWaveView::ColumnPeaks(int channel, int column, int width, int& minimum, int& maximum) const {
-  const int columns = PeakColumnCount();
-  if (columns == width) {
-    minimum = mPeakMin[channel][column];
-    maximum = mPeakMax[channel][column];
-    return;
-  }
-  // At another UI scale a drawn column shows the cache columns under it together.
-  const int first = static_cast<int>(int64_t(column) * columns / width);
-  const int last = std::max(first + 1, static_cast<int>(int64_t(column + 1) * columns / width));
-  minimum = INT32_MAX;
-  maximum = INT32_MIN;
-  for (int index = first; index < std::min(last, columns); ++index) {
-    minimum = std::min<int>(minimum, mPeakMin[channel][index]);
-    maximum = std::max<int>(maximum, mPeakMax[channel][index]);
-  }
-  if (minimum > maximum) {
-    minimum = maximum = 0;
-  }
 }
 
 // ---- drawing -------------------------------------------------------------------------------------
@@ -315,7 +244,7 @@ void TSampleWaveView::DrawWaveform(TSurface& surface) {
     for (int column = 0; column < columns; ++column) {
       int minimum = 0;
       int maximum = 0;
-      ColumnPeaks(channel, column, width, minimum, maximum);
+      mPeaks.DrawnColumn(channel, column, width, minimum, maximum);
       int lo = static_cast<int>(float(minimum) / divisor);
       int hi = static_cast<int>(float(maximum) / divisor);
       // Columns wholly outside the row (zoomed in vertically) are not drawn.
@@ -436,7 +365,7 @@ void TSampleWaveView::OnUpdate() {
   if (mPlayPositionSource) {
     mPlayPositionSource(*mSample, playing);
   } else {
-    PlayingSongPositions(*mSample, playing);
+    PlayingSongVoicePositions(*mSample, playing);
   }
   const double displayStart = mSample->mDisplayStart.Value();
   const double framesPerPixel = FramesPerPixel();

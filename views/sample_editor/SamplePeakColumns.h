@@ -1,0 +1,49 @@
+#pragma once
+
+// TSamplePeakColumns: the cache the sample waveform views draw from, one int16 minimum and
+// maximum per pixel column and channel (channels 0 and 1), so that a paint never reads sample
+// frames. Short columns are measured on the frames, long ones on the sample's 256-frame
+// overview (TSample::GetMinMax). Also what the waveform views share besides: the number of
+// device pixels under a stretch of the window, and the playing voices of a sample. GUI thread.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class TSample;
+
+// A playing voice of a sample: its frame and channel (0 left only, 1 right only, anything
+// else both).
+struct TSampleVoicePosition {
+  int32_t mFrame = 0;
+  float mChannel = 0.5f;
+  bool operator==(const TSampleVoicePosition&) const = default;
+};
+
+class TSamplePeakColumns {
+public:
+  // Zeroed columns, the storage shrunk to fit.
+  void Resize(int columns);
+  void Clear();
+  void ClearChannel(int channel);
+  int Count() const { return static_cast<int>(mMinimum[0].size()); }
+  int16_t Minimum(int channel, int column) const { return mMinimum[channel & 1][size_t(column)]; }
+  int16_t Maximum(int channel, int column) const { return mMaximum[channel & 1][size_t(column)]; }
+
+  // Recomputes the channel's columns whose frames touch [from, to] (from −1: all of them);
+  // column j starts at firstFrame + int(j × framesPerColumn). A column that reaches the end of
+  // the data stops at its last frame.
+  void Rebuild(const TSample& sample, int channel, int64_t firstFrame, double framesPerColumn, int from, int to);
+  // The peaks of drawn column `column` of `width`: the cache's columns under it, combined (the
+  // cache holds one column per device pixel, which differ from drawn ones at other UI scales).
+  void DrawnColumn(int channel, int column, int width, int& minimum, int& maximum) const;
+
+private:
+  std::array<std::vector<int16_t>, 2> mMinimum;
+  std::array<std::vector<int16_t>, 2> mMaximum;
+};
+
+// The device pixels of the window's columns [left, left + width) at the UI scale.
+int DevicePixelColumns(int left, int width);
+// The voices of the sample in the instance's playing song, appended.
+void PlayingSongVoicePositions(const TSample& sample, std::vector<TSampleVoicePosition>& positions);
