@@ -38,4 +38,7 @@ enum EModelGlobalStorageSlot : int {
   // hooks the editor fills
   kGlobalStorageSlotSampleEditingPrefsHook = GlobalStorageSlot(kGlobalStorageLayerModel, 17),
   kGlobalStorageSlotAudioClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 18),
+  // the render of a device chain into a sample, which drives the player and the audio driver
+  // and is reached through a hook the sample editor fills
+  kGlobalStorageSlotSampleChainRenderHook = GlobalStorageSlot(kGlobalStorageLayerModel, 19),
 };

@@ -10,6 +10,7 @@
 #include "document/Maneuver.h"
 #include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/hooks/SampleChainRenderHook.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -34,7 +35,6 @@ using TProcessor = TSampleProcessor;
 
 constexpr float kManeuverMergeMilliseconds = 2000.0f;
 
-// The device chain render's kind fills its entry as that operation is built.
 const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::DeleteSelection},
     {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Cut},
@@ -54,7 +54,7 @@ const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Fade In Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeIn},
     {u"Fade In Sample Logarithmic", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeInLogarithmic},
     {u"Smooth Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::Smooth},
-    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, nullptr},
+    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::ProcessDeviceChain},
     {u"Mute Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Mute},
     {u"Invert Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Invert},
     {u"Swap Stereo Channels", TProcessor::kRangeSnapshot, true, false, &TProcessor::SwapStereoChannels},
@@ -97,6 +97,25 @@ bool TSampleProcessor::UndoInSampleEditor() {
 }
 
 TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
+
+bool TSampleProcessor::IsOperationAvailable(int kind) {
+  if (!Operation(kind).mRun) {
+    return false;
+  }
+  if (kind != kProcessDeviceChain) {
+    return true;
+  }
+  const TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  return render && render->CanRender();
+}
+
+void TSampleProcessor::ProcessDeviceChain() {
+  TSample* sample = mSong->GetSelectedSample();
+  TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  if (sample && render && render->CanRender()) {
+    render->RenderDeviceChain(*mSong, *sample, mSong->mSelectedInstrumentIndex.Value());
+  }
+}
 
 bool TSampleProcessor::SampleClipboardHasContent() {
   const TAudioClipboardHook* clipboard = SampleClipboard();

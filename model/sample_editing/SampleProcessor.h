@@ -87,6 +87,8 @@ public:
   static const TOperationInfo& Operation(int kind);
   static bool IsRangeKind(int kind);
   static bool IsWholeSampleKind(int kind);
+  // The kind has an operation, and what it needs from the layers above is registered.
+  static bool IsOperationAvailable(int kind);
 
   // The display may be null: the processor then edits the sample alone.
   TSampleProcessor(TSampleDisplay* display, TKorvaneSong* song);
@@ -125,6 +127,9 @@ public:
   void Invert();
   void SwapStereoChannels();
   void CrossFadeLoop();
+  // The selection through an effect device chain, by the registered render (a hook the sample
+  // editor fills); the data is left at 32 bits.
+  void ProcessDeviceChain();
 
   // ---- the sample clipboard (SampleClipboard.cpp): a WAV file on the audio clipboard.
   // Paste, Cut and the length-changing edits run inside ProcessSample, which reports what they

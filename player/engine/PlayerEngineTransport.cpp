@@ -458,6 +458,14 @@ void TPlayerEngine::SyncPhrasePlaybackAtNextBar() {
 // ---------------------------------------------------------------------------------------------
 // Offline processing (the sample editor)
 
+void TPlayerEngine::BeginOfflineProcessing() {
+  mOfflineProcessing = true;
+  mpTickTimeCounter->RestartLine();
+  RecomputeSamplePosition();
+  RecomputeBeatPositions();
+  PublishTimeInfo();
+}
+
 void TPlayerEngine::AdvanceOffline(int samples) {
   if (samples <= 0) {
     return;

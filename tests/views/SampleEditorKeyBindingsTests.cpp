@@ -373,7 +373,9 @@ TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
     for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
       const TKeyBinding& binding = *category->mpKeyBindings->At(i);
       const std::string name = SongUtf8(binding.mBinding.Value());
-      if (binding.mAction.IsEmpty()) {
+      // The chain render is not offered without a player to render through (none here).
+      if (binding.mAction.IsEmpty() ||
+          (name == "Process DSP FX" && !TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain))) {
         disabled.push_back(name);
         continue;
       }

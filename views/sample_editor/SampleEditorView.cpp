@@ -27,6 +27,7 @@
 #include "views/browser/FileListView.h"
 #include "views/files/SavePaths.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleChainRender.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorToolsView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
@@ -351,6 +352,7 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
   SetSize(content.mX, content.mY);
 
   mSampleProcessor = new TSampleProcessor(mWaveView.Get(), song);
+  mChainRender = std::make_unique<TSampleChainRender>();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorView::OnSelectedSampleChanged,
                                                         TObservable::kDeliverDirect);
@@ -728,7 +730,7 @@ void TSampleEditorView::Delete() {
 
 void TSampleEditorView::Process(int kind) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!HasData() || !TSampleProcessor::Operation(kind).mRun) {
+  if (!HasData() || !TSampleProcessor::IsOperationAvailable(kind)) {
     return;
   }
   if (kind == TSampleProcessor::kTrim && !mWaveView->HasProperSelection()) {
@@ -1054,7 +1056,9 @@ TMenuEntry::TEntries TSampleEditorView::ContextMenuEntries() {
   entry(process, u"Adjust DC Offset", u"DC Adjust", editable);
   entry(process, u"Invert Phase", u"Invert Phase", editable);
   entry(process, u"Swap Stereo Channels", u"Swap Stereo Channels", stereoEditable);
-  entry(process, u"Process DSP FX", u"Process DSP FX", editable, true);
+  entry(process, u"Process DSP FX", u"Process DSP FX", [](const TSampleEditorView& v) {
+    return editable(v) && TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain);
+  }, true);
   entry(process, u"Smooth / Interpolate", u"Smooth", editable);
   entry(process, u"Cross Fade Loop", u"Cross Fade Loop", editable, true);
   entry(process, u"Set Loop Start", u"Set Loop Start/Range", data);
