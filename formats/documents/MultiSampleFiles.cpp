@@ -30,9 +30,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -269,20 +272,52 @@ TInstrumentSampleGenerator* SelectedSampleGenerator() {
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
 
+// Reads every region's file (a region whose path is no regular file or whose file is no audio
+// file stays empty): the reading of an import, on any thread, touching no model.
+void ReadRegionFiles(const TMultiSampleFile::TSampleFiles& regions,
+                     std::vector<std::optional<TSample::TDecodedFile>>& decoded, std::vector<TString>& resolvedPaths,
+                     TMultiSampleReadProgress& progress) {
+  // Regions often share their files: each path is resolved once.
+  std::unordered_map<std::string, TString> resolvedOnce;
+  for (std::size_t i = 0; i < regions.size() && !progress.mCancel.load(); ++i) {
+    const std::string key = NativePath(regions[i]->mPath);
+    auto resolved = resolvedOnce.find(key);
+    if (resolved == resolvedOnce.end()) {
+      resolved = resolvedOnce.emplace(key, ResolvedRegularFile(regions[i]->mPath)).first;
+    }
+    resolvedPaths[i] = resolved->second;
+    if (!resolvedPaths[i].IsEmpty()) {
+      try {
+        decoded[i] = TSample::DecodeFile(resolvedPaths[i]);
+      } catch (const TOutOfMemoryException&) {
+        throw;
+      } catch (const TReadableException&) {
+      }
+    }
+    progress.mProgress.store(static_cast<float>(i + 1) / static_cast<float>(regions.size()));
+  }
+}
+
 }  // namespace
 
 int64_t EstimatedMultiSampleSize(const TMultiSampleFile::TSampleFiles& sampleFiles) {
   int64_t total = 0;
+  // Each region counts, but a file that many regions share is asked for its size once.
+  std::unordered_map<std::string, int64_t> weights;
   for (const TPtr<TSampleFile>& region : sampleFiles) {
-    struct stat info {};
-    if (!ResolvedRegularFile(region->mPath, &info).IsEmpty()) {
-      total += EstimatedFileWeight(region->mPath, static_cast<int64_t>(info.st_size));
+    const auto [weight, fresh] = weights.emplace(NativePath(region->mPath), 0);
+    if (fresh) {
+      struct stat info {};
+      if (!ResolvedRegularFile(region->mPath, &info).IsEmpty()) {
+        weight->second = EstimatedFileWeight(region->mPath, static_cast<int64_t>(info.st_size));
+      }
     }
+    total += weight->second;
   }
   return 4 * (total / (int64_t{1} << 21));
 }
 
-bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName) {
+bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName, const TMultiSampleReadRunner& runReading) {
   TInstrumentSampleGenerator* generator = SelectedSampleGenerator();
   if (!generator) {
     return false;
@@ -322,37 +357,53 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName) {
     // Every region's file is read before the instrument changes: a file that is no audio file
     // is left out and listed as a missing one is, and a failure of the import as a whole (no
     // memory for the data) leaves the instrument as it was.
-    TStringDeque missingFiles;
+    TMultiSampleReadProgress progress;
     std::vector<std::optional<TSample::TDecodedFile>> decoded(regions.size());
     std::vector<TString> resolvedPaths(regions.size());
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-      resolvedPaths[i] = ResolvedRegularFile(regions[i]->mPath);
-      if (!resolvedPaths[i].IsEmpty()) {
-        try {
-          decoded[i] = TSample::DecodeFile(resolvedPaths[i]);
-        } catch (const TOutOfMemoryException&) {
-          throw;
-        } catch (const TReadableException&) {
-        }
+    std::exception_ptr readFailure;
+    const std::function<void()> read = [&] {
+      try {
+        ReadRegionFiles(regions, decoded, resolvedPaths, progress);
+      } catch (...) {
+        readFailure = std::current_exception();
       }
+    };
+    if (runReading) {
+      runReading(static_cast<int>(regions.size()), progress, read);
+    } else {
+      read();
+    }
+    if (readFailure) {
+      std::rethrow_exception(readFailure);
+    }
+    if (progress.mCancel.load()) {
+      ShowStatusMessage(FormatWithString(TString(u"Loading Multi-Sample file '%s' was cancelled."), fileName), 1);
+      return false;
+    }
+    TStringDeque missingFiles;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
       if (!decoded[i]) {
         missingFiles.push_back(regions[i]->mPath);
       }
     }
 
-    generator->mKeyzoneOverlappingMode.SetValue(
-        static_cast<TInstrumentTypes::TSampleKeyZoneOverlappingMode>(file->OverlappingMode()));
-    generator->RemoveAllSamples();
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-      const TSampleFile& region = *regions[i];
-      TSample* sample = generator->InsertSample(static_cast<int>(i));
-      if (decoded[i]) {
-        sample->TakeDecodedFile(std::move(*decoded[i]), region.mLoopMode == TMultiSampleFile::kLoopUnset);
-        decoded[i].reset();
-        sample->SetFileReference(resolvedPaths[i], false);
-        ApplyLoopMode(*sample, region);
+    {
+      // One batch: the keyzones and the rows that show them are rebuilt once, at its end.
+      const TSampleSplitMap::TBatch batch(generator->SplitMap());
+      generator->mKeyzoneOverlappingMode.SetValue(
+          static_cast<TInstrumentTypes::TSampleKeyZoneOverlappingMode>(file->OverlappingMode()));
+      generator->RemoveAllSamples();
+      for (std::size_t i = 0; i < regions.size(); ++i) {
+        const TSampleFile& region = *regions[i];
+        TSample* sample = generator->InsertSample(static_cast<int>(i));
+        if (decoded[i]) {
+          sample->TakeDecodedFile(std::move(*decoded[i]), region.mLoopMode == TMultiSampleFile::kLoopUnset);
+          decoded[i].reset();
+          sample->SetFileReference(resolvedPaths[i], false);
+          ApplyLoopMode(*sample, region);
+        }
+        ApplyRegionProperties(*sample, region);
       }
-      ApplyRegionProperties(*sample, region);
     }
 
     TKorvaneInstrument* instrument = generator->GetInstrument();

@@ -7,8 +7,11 @@
 //   ExportSfzMultiSample(TDirectory(u"/home/me/Kits/"), TString(u"Drums"));   // Drums.sfz
 //
 // Both work on the current song's selected instrument, on the GUI thread of the caller; they
-// report through status messages and answer false on failure. An import replaces all of the
-// instrument's samples step by step through the instrument's undoable operations.
+// report through status messages and answer false on failure. An import first reads every
+// region's file (through the reading runner, which may run the reading on another thread behind
+// a progress dialog with "Cancel"), then replaces all of the instrument's samples through the
+// instrument's undoable operations in one batch: the keyzones and the views' rows are rebuilt
+// once, not per region. A cancelled reading leaves the instrument as it was.
 //
 // A multi-sample file comes from outside and its regions may name any path: the import reads
 // a region's sample only when its path resolves to a regular file (never a device, FIFO or
@@ -19,9 +22,23 @@
 #include "base/text/String.h"
 #include "formats/sfz/MultiSampleFile.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
-bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName);
+// The reading of an import's region files: progress 0 … 1 as files are read; a cancel request
+// ends the reading before the next file. Both may be read and written on any thread.
+struct TMultiSampleReadProgress {
+  std::atomic<float> mProgress{0.0f};
+  std::atomic<bool> mCancel{false};
+};
+// Runs `read` once, on any thread, and returns when it is done. `read` touches no model and no
+// view; `regionCount` tells how long it may take. Without a runner it runs on the caller's thread.
+using TMultiSampleReadRunner =
+    std::function<void(int regionCount, TMultiSampleReadProgress& progress, const std::function<void()>& read)>;
+
+bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName,
+                           const TMultiSampleReadRunner& runReading = {});
 bool ExportSfzMultiSample(const TDirectory& folder, const TString& fileName);
 
 // The import's estimate of the memory that the regions' existing sample files take, as the

@@ -8,6 +8,7 @@
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -24,11 +25,14 @@ bool IsSampleGeneratorChangeCode(int code) {
 }
 
 // The node the list event is about, when it is an addition or a removal; null for a swap.
-TDocumentNode* SampleGeneratorEventNode(TObservable* sender, bool& added) {
+TDocumentNode* SampleGeneratorEventNode(TObservable* sender, bool& added, int* index = nullptr) {
   const auto* combined = dynamic_cast<TDocumentListAddedRemovedOrSwappedObservable*>(sender);
   TObservable* cause = combined ? combined->Cause() : sender;
   const auto* event = dynamic_cast<TDocumentListElementEvent*>(cause);
   added = dynamic_cast<TDocumentWasAddedObservable*>(cause) != nullptr;
+  if (index) {
+    *index = event && event->Node() ? event->Index() : -1;
+  }
   return event ? event->Node() : nullptr;
 }
 
@@ -112,13 +116,16 @@ void TInstrumentSampleGenerator::OnSampleListChanged(TObservable* sender, int co
     return;
   }
   bool added = false;
-  if (auto* sample = dynamic_cast<TSample*>(SampleGeneratorEventNode(sender, added))) {
+  int changedIndex = -1;
+  if (auto* sample = dynamic_cast<TSample*>(SampleGeneratorEventNode(sender, added, &changedIndex))) {
     WatchSample(*sample, added);
     if (!added) {
       sample->SetSampleIndex(-1);
     }
   }
-  for (int i = 0; i < mpSamples->Count(); ++i) {
+  // Only the samples from an added or removed one on moved (an import appends thousands, one
+  // at a time); a swap or a change without details renumbers them all.
+  for (int i = std::max(changedIndex, 0); i < mpSamples->Count(); ++i) {
     mpSamples->At(i)->SetSampleIndex(i);
   }
   mSelectedSampleIndex = ClampedSelection(mSelectedSampleIndex.Value(), mpSamples->Count());

@@ -117,7 +117,7 @@ void TInstrumentSampleGenerator::DeleteSample(int index, bool notifyRemoval, boo
   }
   TSample* sample = mpSamples->At(index);
   if (!sample->IsAlias()) {
-    sample->EnsureBackedByFile(true);
+    sample->BackByStandInFile();
   }
   mpSamples->RemoveAt(index);
   if (relayout) {
@@ -151,7 +151,7 @@ void TInstrumentSampleGenerator::ReplaceSample(TSample* sample, int index) {
   mpSamples->InsertNode(replacement.Get(), index);
   TSample* old = mpSamples->At(index + 1);
   if (!old->IsAlias()) {
-    old->EnsureBackedByFile(true);
+    old->BackByStandInFile();
   }
   mpSamples->RemoveAt(index + 1);
   if (!replacement->IsAlias()) {
@@ -336,4 +336,16 @@ void TInstrumentSampleGenerator::ConvertLegacySplitMappings() {
   }
   legacy[0]->Clear();
   legacy[1]->Clear();
+}
+
+void TInstrumentSampleGenerator::RememberStandInReference(const TStandInReference& reference) {
+  mStandInReferences.push_back(reference);
+}
+
+const TStandInReference* TInstrumentSampleGenerator::FindStandInReference(const TString& temporaryReference) const {
+  const auto found = std::find_if(mStandInReferences.begin(), mStandInReferences.end(),
+                                  [&](const TStandInReference& entry) {
+                                    return entry.mTemporaryReference == temporaryReference;
+                                  });
+  return found != mStandInReferences.end() ? &*found : nullptr;
 }

@@ -185,6 +185,7 @@ void TSample::OnModified() { TPresetDocumentNode::OnModified(); }
 
 void TSample::OnAfterLoading(bool succeeded) {
   TPresetDocumentNode::OnAfterLoading(succeeded);
+  PutOwnReferenceBack();
   if (HasSampleData()) {
     ClampLoopRange();
     ClampDisplayAndSelection();

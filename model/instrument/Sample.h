@@ -48,6 +48,16 @@ class TSampleSliceMarker;
 class TSampleSliceMarkerList;
 class TSampleSplitMapping;
 
+// What a sample's data file (the sample's own one, or none) was when the data went to a
+// temporary file so that undo could read it back: the reference that the temporary file stands
+// in for. Kept by the sample's generator, which outlives the sample objects that undo makes anew.
+struct TStandInReference {
+  TString mTemporaryReference;
+  TString mFileName;
+  TDate mDate = TDate::Unset();
+  TDayTime mDayTime;
+};
+
 class TSample : public TPresetDocumentNode {
 public:
   class TBuffer;
@@ -229,6 +239,10 @@ public:
   // still holds it unchanged. withoutUndo keeps the new reference out of the undo step. A
   // failed write clears the reference and is shown as an error.
   void EnsureBackedByFile(bool withoutUndo);
+  // EnsureBackedByFile(true) for data that leaves the instrument with the sample (its removal or
+  // replacement): the temporary file then stands in for the sample's own reference, which undo
+  // puts back once it read the data from it.
+  void BackByStandInFile();
 
   // ---- slicing (SampleSlicing.cpp)
   // Before the first marker: the sample moves to the generator's front, the other samples go
@@ -371,4 +385,8 @@ private:
   int mReferenceUpdateDepth = 0;
   // The reference before the change being notified.
   TString mFileNameBeforeChange;
+  // The reference that the temporary file a reload read from stands in for, until the sample
+  // is whole again (undo restores the other members after this one).
+  const TStandInReference* mPendingStandIn = nullptr;
+  void PutOwnReferenceBack();
 };

@@ -18,6 +18,7 @@
 #include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
@@ -248,11 +249,43 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
     mLoopEnd = loopEnd;
     mLoopMode.SetValue(loopMode);
     ClampLoopRange();
+    if (IsInUndoRedo()) {
+      const TInstrumentSampleGenerator* generator = GetSampleGenerator();
+      if (const TStandInReference* standIn = generator ? generator->FindStandInReference(mFileName.Value()) : nullptr) {
+        // Undo restores the other members after this one when it reads the sample whole.
+        mPendingStandIn = standIn;
+        if (!IsLoading()) {
+          PutOwnReferenceBack();
+        }
+      }
+    }
   } catch (const TReadableException& exception) {
     // The data that the reference no longer names goes; the loss is logged with the path.
     WriteLogEntry(TString(u"Sample"), exception.Message() + TString(u" ") + path);
     const TReferenceUpdateScope own(mReferenceUpdateDepth);
     ClearSampleData();
+  }
+}
+
+void TSample::PutOwnReferenceBack() {
+  const TStandInReference* standIn = std::exchange(mPendingStandIn, nullptr);
+  if (!standIn) {
+    return;
+  }
+  // The data read from the temporary file is the data of the sample's own reference as it was.
+  const TStandInReference own = *standIn;
+  const TReferenceUpdateScope unreloaded(mReferenceUpdateDepth);
+  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  const auto put = [&] {
+    mFileName = own.mFileName;
+    mFileModificationDate = own.mDate;
+    mFileModificationDayTime = own.mDayTime;
+  };
+  if (song) {
+    const TInternalChangeScope unrecorded(song);
+    put();
+  } else {
+    put();
   }
 }
 
@@ -485,5 +518,15 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
     write();
   } else {
     write();
+  }
+}
+
+void TSample::BackByStandInFile() {
+  TStandInReference own{TString(), mFileName.Value(), mFileModificationDate.Value(), mFileModificationDayTime.Value()};
+  EnsureBackedByFile(true);
+  TInstrumentSampleGenerator* generator = GetSampleGenerator();
+  if (generator && mFileName.Value() != own.mFileName) {
+    own.mTemporaryReference = mFileName.Value();
+    generator->RememberStandInReference(own);
   }
 }

@@ -103,7 +103,7 @@ void TSampleSplitMap::OnSampleListChanged(TObservable* sender, int code) {
     return;
   }
   const bool isSwap = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender) != nullptr;
-  if (!isSwap) {
+  if (!isSwap && !IsInBatch()) {
     mMappingsChanged.Notify(code);
   }
   if (code != TObservable::kDidChange) {
@@ -114,6 +114,10 @@ void TSampleSplitMap::OnSampleListChanged(TObservable* sender, int code) {
       WatchKeyzone(sample->Mapping(), dynamic_cast<const TDocumentWasAddedObservable*>(sender) != nullptr);
     }
   }
+  if (IsInBatch()) {
+    mBatchChanged = true;
+    return;
+  }
   RebuildKeyzones();
 }
 
@@ -121,10 +125,27 @@ void TSampleSplitMap::OnKeyzoneChanged(TObservable* sender, int code) {
   if (!IsSplitMapChangeCode(code)) {
     return;
   }
+  if (IsInBatch()) {
+    mBatchChanged = true;
+    return;
+  }
   mMappingsChanged.Notify(code);
   if (code == TObservable::kDidChange) {
     RebuildKeyzones();
   }
+}
+
+TSampleSplitMap::TBatch::TBatch(TSampleSplitMap& map) : mMap(&map) { ++mMap->mBatchDepth; }
+
+TSampleSplitMap::TBatch::~TBatch() {
+  if (--mMap->mBatchDepth > 0 || !mMap->mBatchChanged) {
+    return;
+  }
+  mMap->mBatchChanged = false;
+  mMap->mMappingsChanged.Notify(TObservable::kWillChange);
+  mMap->RebuildKeyzones();
+  mMap->mMappingsChanged.Notify(TObservable::kDidChange);
+  mMap->mBatchEnded.Notify(TObservable::kDidChange);
 }
 
 void TSampleSplitMap::RebuildKeyzones() {

@@ -94,6 +94,24 @@ public:
   // Rebuilds the two lists from the samples.
   void RebuildKeyzones();
 
+  // Many changes in one go (an import of thousands of regions): while a batch lives, the lists
+  // are not rebuilt and no mapping change is announced; the outermost batch's end rebuilds them
+  // once, announces one mapping change and then BatchEnded(). Views that rebuild from the
+  // sample list itself hold their rebuilds while IsInBatch() and catch up at BatchEnded().
+  class TBatch {
+  public:
+    explicit TBatch(TSampleSplitMap& map);
+    ~TBatch();
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+  private:
+    TPtr<TSampleSplitMap> mMap;
+  };
+  bool IsInBatch() const { return mBatchDepth > 0; }
+  // Code 3 after the outermost batch that changed anything ended.
+  TObservableBang& BatchEnded() { return mBatchEnded; }
+
 private:
   void OnSampleListChanged(TObservable* sender, int code);
   void OnKeyzoneChanged(TObservable* sender, int code);
@@ -110,4 +128,7 @@ private:
   TObservableBang mNoteOnKeyzonesChanged;
   TObservableBang mNoteOffKeyzonesChanged;
   TObservableBang mMappingsChanged;
+  TObservableBang mBatchEnded;
+  int mBatchDepth = 0;
+  bool mBatchChanged = false;
 };

@@ -11,9 +11,12 @@
 #include "audio_io/midi/MidiIO.h"
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiRunMode.h"
+#include "base/desktop/ShellDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
 #include "base/log/Log.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
@@ -62,6 +65,7 @@
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/browser/OpenFileDialog.h"
+#include "views/browser/ProgressDialog.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/chain/FilterDeviceListPopup.h"
@@ -83,9 +87,46 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace {
+
+// From how many regions on a multi-sample import reads its files behind the progress dialog,
+// with "Cancel"; shorter ones read at once.
+constexpr int kMultiSampleProgressRegions = 256;
+
+void RunMultiSampleReading(int regionCount, TMultiSampleReadProgress& progress, const std::function<void()>& read) {
+  if (regionCount < kMultiSampleProgressRegions || !HasGraphicalDisplay()) {
+    read();
+    return;
+  }
+  std::atomic<bool> ran{false};
+  const TPtr<TProgressDialog> dialog = new TProgressDialog(
+      ExpandProductPlaceholders(TString(u"Loading Multi-Sample file")),
+      [&](int code) {
+        if (code == TProgressDialog::kRun) {
+          read();
+          ran = true;
+        } else if (code == TProgressDialog::kCancelRequested && !ran.load()) {
+          progress.mCancel = true;
+        }
+      },
+      [&progress] { return progress.mProgress.load(); },
+      [regionCount] {
+        return FormatWithString(TString(u"Reading the samples of %s regions..."),
+                                IntToString(regionCount, TString(u"%d")));
+      });
+  dialog->RunModal();
+  // A window that went another way (its editor closed) stops the reading that uses our locals.
+  if (dialog->IsRunning() && !ran.load()) {
+    dialog->CancelAndClose();
+  }
+  // A worker that could not start read nothing: the reading happens here then.
+  if (!ran.load() && !progress.mCancel.load()) {
+    read();
+  }
+}
 
 // One step of a table: its name and what it does (null: a part of the program that does not
 // exist yet).
@@ -278,7 +319,7 @@ const TApiStep kApiStartSteps[] = {
        ApiCreate<TFileHandler>();
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
-                                       return ImportMultiSampleFile(folder, fileName);
+                                       return ImportMultiSampleFile(folder, fileName, &RunMultiSampleReading);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderOldSong,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {

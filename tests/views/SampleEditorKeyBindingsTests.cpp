@@ -502,6 +502,58 @@ TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasReplacesTheSlicedSampleA
   EXPECT_TRUE(state() == before);
 }
 
+// The sliced sample's data edited first, so that what undo keeps of it is a temporary file of
+// its own, not the user's file: "Clear Sample" on the alias and its undo give back exactly that
+// state, also when the sliced sample is edited again afterwards and cleared once more.
+TEST_F(SampleEditorKeyBindingsTest, ClearSampleOnAnAliasOfAnEditedSampleIsUndoneExactlyAlsoAfterLaterEdits) {
+  mSong->ClearUndoHistory();
+  Sample().SetSelectionRange(1000, 1100);
+  ASSERT_TRUE(Key(kSampleKeysLetterI, kSampleKeysControl));
+  ASSERT_EQ(Sample().FrameCount(), 10100);
+  mSong->BeginManeuver(mSong.Get());
+  Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(2000), true);
+  mSong->EndManeuver();
+  const auto state = [this] {
+    TClearedSample sample{{}, Data(*Generator().GetSample(0)), Generator().GetSampleCount()};
+    Generator().GetSample(0)->SaveToXmlMemory(sample.mXml, TDocumentNode::kSaveAllMembers);
+    return sample;
+  };
+  const auto clearThroughTheAlias = [this] {
+    mSong->SelectSample(1);
+    ASSERT_TRUE(Sample().IsAlias());
+    ASSERT_TRUE(Key(kSampleKeysDelete, kSampleKeysControl));
+    ASSERT_FALSE(Generator().GetSample(0)->HasSampleData());
+  };
+  const TClearedSample edited = state();
+
+  clearThroughTheAlias();
+  mSong->Undo();
+  EXPECT_TRUE(state() == edited) << "the edited data and its own reference come back";
+
+  // A later edit of the sliced sample, undone and redone around a second clear.
+  mSong->SelectSample(0);
+  Sample().SetSelectionRange(500, 600);
+  const TClearedSample restored = state();
+  ASSERT_EQ(restored.mData, edited.mData);
+  ASSERT_TRUE(Key(kSampleKeysLetterI, kSampleKeysControl));
+  ASSERT_EQ(Sample().FrameCount(), 10200);
+  const TClearedSample further = state();
+  mSong->Undo();
+  EXPECT_TRUE(state() == restored);
+  mSong->Redo();
+  EXPECT_TRUE(state() == further);
+  clearThroughTheAlias();
+  mSong->Undo();
+  EXPECT_TRUE(state() == further) << "the second clear's undo gives the later edit back";
+  mSong->Undo();
+  EXPECT_TRUE(state() == restored) << "and the edit's undo the first state";
+  mSong->Redo();
+  mSong->Redo();
+  EXPECT_FALSE(Generator().GetSample(0)->HasSampleData());
+  mSong->Undo();
+  EXPECT_TRUE(state() == further);
+}
+
 TEST_F(SampleEditorKeyBindingsTest, InsertSilenceFillsASelectionAndOpensTheDialogAtACursor) {
   const std::vector<float> original = Data(Sample());
   Sample().SetSelectionRange(1000, 1100);

@@ -40,6 +40,8 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
 
+#include <optional>
+
 namespace {
 
 // The note column of the player's prehear voice.
@@ -784,6 +786,11 @@ void TLumboDiskBrowserView::OnFilesActivated(const std::vector<TString>& paths, 
   const bool batch = paths.size() > 1;
   mPendingPageKind = -1;
   bool drumKit = false;
+  // Many samples dropped at once lay the keyzones out and list the rows once, after the last.
+  std::optional<TSampleSplitMap::TBatch> keyzones;
+  if (batch && instrument) {
+    keyzones.emplace(instrument->SampleGenerator().SplitMap());
+  }
   for (size_t index = 0; index < paths.size(); ++index) {
     const TString& path = paths[index];
     if (TDirectory(path).Exists()) {

@@ -280,18 +280,38 @@ TSample* TSampleNavigatorListView::RowSample(int row) const {
 
 int TSampleNavigatorListView::RowSampleIndex(int row) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSample* sample = RowSample(row);
+  return SampleIndexOf(RowSample(row));
+}
+
+int TSampleNavigatorListView::SampleIndexOf(const TSample* sample) const {
   const TInstrumentSampleGenerator* generator = Generator();
-  return sample && generator ? generator->Samples().IndexOf(sample) : -1;
+  if (!sample || !generator) {
+    return -1;
+  }
+  // The index as of the last rebuild, checked against the list: a change of the list that
+  // has not rebuilt the rows yet asks the list itself.
+  if (const auto found = mSourceOfSample.find(sample); found != mSourceOfSample.end()) {
+    const int index = mRowSampleIndices[size_t(found->second)];
+    if (index >= 0 && index < generator->GetSampleCount() && generator->GetSample(index) == sample) {
+      return index;
+    }
+  }
+  return generator->Samples().IndexOf(sample);
 }
 
 int TSampleNavigatorListView::RowOfSample(const TSample* sample) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!sample) {
+  const auto found = sample ? mSourceOfSample.find(sample) : mSourceOfSample.end();
+  if (found == mSourceOfSample.end() || mRowSamples[size_t(found->second)].Get() != sample) {
     return -1;
   }
+  const int source = found->second;
+  // Without a filter that hides rows, the rows are the sources.
+  if (ItemCount() == int(AllItems().size())) {
+    return source;
+  }
   for (int row = 0; row < ItemCount(); ++row) {
-    if (RowSample(row) == sample) {
+    if (SourceIndexOfRow(row) == source) {
       return row;
     }
   }
@@ -307,9 +327,7 @@ TSample* TSampleNavigatorListView::CurrentSample() const {
 
 int TSampleNavigatorListView::CurrentSampleIndex() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSample* current = CurrentSample();
-  const TInstrumentSampleGenerator* generator = Generator();
-  return current && generator ? generator->Samples().IndexOf(current) : -1;
+  return SampleIndexOf(CurrentSample());
 }
 
 std::vector<TSample*> TSampleNavigatorListView::SelectedSamples() const {
@@ -332,9 +350,8 @@ std::vector<TSample*> TSampleNavigatorListView::SelectedSamples() const {
 std::vector<int> TSampleNavigatorListView::SelectedSampleIndices() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<int> indices;
-  const TInstrumentSampleGenerator* generator = Generator();
   for (const TSample* sample : SelectedSamples()) {
-    indices.push_back(generator ? generator->Samples().IndexOf(sample) : -1);
+    indices.push_back(SampleIndexOf(sample));
   }
   return indices;
 }
@@ -342,6 +359,10 @@ std::vector<int> TSampleNavigatorListView::SelectedSampleIndices() const {
 void TSampleNavigatorListView::RebuildRows() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentSampleGenerator* generator = Generator();
+  // A batch of changes rebuilds once, at its end.
+  if (generator && generator->SplitMap().IsInBatch()) {
+    return;
+  }
   const int page = GeneratorPage();
   const bool phraseEditor = IsPhraseEditorVisible();
   const bool hasSamples = generator && generator->GetSampleCount() > 0;
@@ -396,10 +417,18 @@ void TSampleNavigatorListView::RebuildRows() {
   for (size_t index = 0; same && index < samples.size(); ++index) {
     same = samples[index].Get() == mRowSamples[index].Get();
   }
-  // Kept per row for the update passes, which look rows up without asking the samples.
+  // Kept per row for the update passes, which look rows up without asking the samples: one
+  // pass over the list, not a search per row.
+  std::unordered_map<const TSample*, int> listIndices;
+  for (int index = 0; generator && index < generator->GetSampleCount(); ++index) {
+    listIndices.emplace(generator->GetSample(index), index);
+  }
   mRowSampleIndices.clear();
+  mSourceOfSample.clear();
   for (const TWeakPtr<TSample>& sample : samples) {
-    mRowSampleIndices.push_back(generator ? generator->Samples().IndexOf(sample.Get()) : -1);
+    const auto found = listIndices.find(sample.Get());
+    mSourceOfSample.emplace(sample.Get(), int(mRowSampleIndices.size()));
+    mRowSampleIndices.push_back(found != listIndices.end() ? found->second : -1);
   }
   if (same) {
     Invalidate();
@@ -532,7 +561,7 @@ void TSampleNavigatorListView::DrawRowText(TSurface& port, int rowTop, int row, 
     const int indexWidth = mShowIndexColumn ? mIndexColumnWidth : 0;
     if (mShowIndexColumn) {
       DrawTextInRect(port, {left + 2, rowTop, mIndexColumnWidth, RowHeight()},
-                     NavigatorListFormat("%.2X", generator->Samples().IndexOf(sample)), kTextAlignLeft,
+                     NavigatorListFormat("%.2X", SampleIndexOf(sample)), kTextAlignLeft,
                      columnColour, kNavigatorListSmallFont);
     }
     const bool sounding = size_t(row) < mPlayingMarks.size() && mPlayingMarks[size_t(row)];
@@ -765,6 +794,7 @@ void TSampleNavigatorListView::WatchInstrument(TKorvaneInstrument* instrument, b
       {&generator.SplitMap().MappingsChanged(), &TSelf::OnRowsAndSwitchChanged},
       {&generator.SplitMap().NoteOnKeyzonesChanged(), &TSelf::OnRowsAndSwitchChanged},
       {&generator.SplitMap().NoteOffKeyzonesChanged(), &TSelf::OnRowsAndSwitchChanged},
+      {&generator.SplitMap().BatchEnded(), &TSelf::OnRowsAndSwitchChanged},
       {&generator.Samples().GetAddedRemovedOrSwappedObservable(), &TSelf::OnRowsAndSwitchChanged},
       {&generator.SampleNameChangedObservable(), &TSelf::OnRowsChanged},
       {&generator.SampleBufferChangedObservable(), &TSelf::OnRowsChanged},

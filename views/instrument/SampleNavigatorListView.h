@@ -24,6 +24,7 @@
 #include "base/text/String.h"
 #include "gui/widgets/lists/ListView.h"
 
+#include <unordered_map>
 #include <vector>
 
 class TInstrumentSampleGenerator;
@@ -95,6 +96,8 @@ public:
   int RowSampleIndex(int row) const;
   // The first row showing the sample, -1 for none.
   int RowOfSample(const TSample* sample) const;
+  // The sample's index in the instrument's list; -1 for none.
+  int SampleIndexOf(const TSample* sample) const;
   // The current row's sample (the most recently selected row); null without a selection.
   TSample* CurrentSample() const;
   int CurrentSampleIndex() const;
@@ -213,6 +216,8 @@ private:
   std::vector<TWeakPtr<TSample>> mRowSamples;
   // The rows' sample indices as of the last rebuild (every change of the sample list rebuilds).
   std::vector<int> mRowSampleIndices;
+  // Each row sample's place in mRowSamples, for lookups without a search.
+  std::unordered_map<const TSample*, int> mSourceOfSample;
   std::vector<bool> mPlayingMarks;
   // Scratch of the update pass, kept to spare the allocations.
   std::vector<bool> mSoundingScratch;

@@ -13,16 +13,14 @@
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/ReadableException.h"
-#include "bench/model/ModelBenchFramework.h"
+#include "bench/formats/documents/DocumentBenchFramework.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "model/song/SongModelClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,18 +33,6 @@ namespace {
 
 constexpr int kStateBenchSampleCount = 16;
 constexpr int kStateBenchFrames = 44100;
-
-void StartInstrumentFileBenchFramework() {
-  static const bool started = [] {
-    StartModelBenchFramework();
-    TPlayerPrefs::CreateInstance()->OnCreated();
-    // Every class a saved instrument and the song it is restored into may hold, as the
-    // plug-in's start-up registers them.
-    RegisterSongModelClasses();
-    return true;
-  }();
-  (void)started;
-}
 
 // A signal of the depth: a sine per channel with a little deterministic noise, so FLAC has
 // work.
@@ -97,7 +83,7 @@ bool WriteStateBenchInstrument(TKorvaneSong& song, const TDirectory& folder, con
 }
 
 void BM_InstrumentStateRoad(benchmark::State& state) {
-  StartInstrumentFileBenchFramework();
+  StartDocumentBenchFramework();
   const TPtr<TKorvaneSong> song = StateBenchSong();
   const TPtr<TKorvaneSong> fresh(new TKorvaneSong(4));
   fresh->Instruments().AppendNode(new TKorvaneInstrument());
@@ -116,7 +102,7 @@ BENCHMARK(BM_InstrumentStateRoad)->Unit(benchmark::kMillisecond);
 
 // The same members through the formats alone.
 void BM_InstrumentStateRoadBareFormats(benchmark::State& state) {
-  StartInstrumentFileBenchFramework();
+  StartDocumentBenchFramework();
   const TPtr<TKorvaneSong> song = StateBenchSong();
   TDocumentList<TSample>& samples = song->SelectedInstrument()->SampleGenerator().Samples();
   const TDirectory temporary = TemporaryDirectory();
@@ -178,7 +164,7 @@ struct TRestoreBenchFiles {
 
 const TRestoreBenchFiles& RestoreBenchFiles() {
   static const TRestoreBenchFiles files = [] {
-    StartInstrumentFileBenchFramework();
+    StartDocumentBenchFramework();
     TRestoreBenchFiles made{CreateUniqueTempDirectory(TemporaryDirectory()), TString(u"Restore.xkvi"), {}};
     const TPtr<TKorvaneSong> song = StateBenchSong(kRestoreBenchFrames, 16);
     TZipArchive archive(made.mFolder.Path() + made.mName);

@@ -2,6 +2,8 @@
 #include "base/files/Path.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "model/instrument/SampleSplitMapping.h"
+#include "model/instrument/SampleSplitMap.h"
+#include "tests/document/ObservationTestSupport.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -128,6 +133,70 @@ TEST_F(MultiSampleFilesTest, ASampleThatIsNoAudioFileIsSkippedAndListedWhileTheO
   EXPECT_EQ(warnings[0].mText,
             "The following sample files failed to load or could not be found:\n" + UserPath("notes.wav"));
   EXPECT_TRUE(StatusesOfSeverity(2).empty());
+}
+
+TEST_F(MultiSampleFilesTest, RegionsAreReadByTheRunnerAndTheSampleListIsBuiltInOneBatch) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "<region> sample=t.wav lokey=" + std::to_string(i) + " hikey=" + std::to_string(i) + "\n";
+  }
+  WriteText("Kit.sfz", text);
+  TRecordingObserver keyzones(kThreadRoleGui);
+  TRecordingObserver mappings(kThreadRoleGui);
+  TSampleSplitMap& map = Generator().SplitMap();
+  map.NoteOnKeyzonesChanged().AddNotifier(&keyzones, &TRecordingObserver::OnNotify, TObservable::kDeliverDirect);
+  map.MappingsChanged().AddNotifier(&mappings, &TRecordingObserver::OnNotify, TObservable::kDeliverDirect);
+  // The reading runs on a thread of its own, as the progress dialog's worker runs it.
+  float progressSeen = -1.0f;
+  const TMultiSampleReadRunner onAnotherThread = [&](int regionCount, TMultiSampleReadProgress& progress,
+                                                     const std::function<void()>& read) {
+    EXPECT_EQ(regionCount, 40);
+    std::thread reader(read);
+    reader.join();
+    progressSeen = progress.mProgress.load();
+  };
+  ASSERT_TRUE(ImportMultiSampleFile(UserFolder(), TString(u"Kit.sfz"), onAnotherThread));
+  map.NoteOnKeyzonesChanged().RemoveNotifier(&keyzones, &TRecordingObserver::OnNotify);
+  map.MappingsChanged().RemoveNotifier(&mappings, &TRecordingObserver::OnNotify);
+
+  EXPECT_FLOAT_EQ(progressSeen, 1.0f);
+  ASSERT_EQ(Generator().Samples().Count(), 40);
+  // One change each, between the notices of the observers' coming and going.
+  const auto changes = [](const TRecordingObserver& observer) {
+    std::vector<int> codes = observer.Codes();
+    std::erase_if(codes, [](int code) { return code != TObservable::kWillChange && code != TObservable::kDidChange; });
+    return codes;
+  };
+  EXPECT_EQ(changes(keyzones), (std::vector<int>{TObservable::kWillChange, TObservable::kDidChange}));
+  EXPECT_EQ(changes(mappings), (std::vector<int>{TObservable::kWillChange, TObservable::kDidChange}));
+  ASSERT_EQ(map.NoteOnKeyzones().size(), 40u);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(map.NoteOnKeyzones()[static_cast<std::size_t>(i)]->mNoteStart.Value(), i);
+    EXPECT_EQ(SampleAt(i).FrameCount(), 4410);
+  }
+  // Outside the batch every change rebuilds at once again.
+  SampleAt(0).Mapping().mLayer.SetValue(TInstrumentTypes::kSampleSplitNoteOffLayer);
+  EXPECT_EQ(map.NoteOnKeyzones().size(), 39u);
+}
+
+TEST_F(MultiSampleFilesTest, ACancelledReadingLeavesTheInstrumentAsItWas) {
+  WriteText("Kit.sfz", "<region> sample=t.wav\n<region> sample=t.wav\n<region> sample=t.wav\n");
+  // "Cancel" pressed before the worker got to the files: none is read.
+  float progressSeen = -1.0f;
+  const TMultiSampleReadRunner cancelling = [&](int, TMultiSampleReadProgress& progress,
+                                                const std::function<void()>& read) {
+    progress.mCancel = true;
+    read();
+    progressSeen = progress.mProgress.load();
+  };
+  TakeStatusMessages();
+  EXPECT_FALSE(ImportMultiSampleFile(UserFolder(), TString(u"Kit.sfz"), cancelling));
+  EXPECT_EQ(progressSeen, 0.0f);
+  ASSERT_EQ(Generator().Samples().Count(), 1);
+  EXPECT_EQ(SampleAt(0).FrameCount(), 100);
+  const std::vector<TRecordedStatus> warnings = StatusesOfSeverity(1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].mText, "Loading Multi-Sample file 'Kit.sfz' was cancelled.");
 }
 
 TEST_F(MultiSampleFilesTest, UnreadableFilesChangeNothing) {
