@@ -468,27 +468,28 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssi
 }
 
 TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBindingFileWasTaken) {
+  const TOwnFileDialogWindows windows;
   const std::string desktop = Utf8(DesktopDirectory().Path());
   const std::filesystem::path keys = std::filesystem::path(SettingsFolder()) / "My Keys";
-  std::filesystem::create_directories(desktop);
   std::filesystem::create_directories(keys);
-  ForgetOwnFileDialogState();
-  SetSystemDialogs(&OwnFileDialogs());
   std::vector<std::string> starts;
-  // The user goes to their own folder and takes the file there.
-  OwnFileDialogs().mOnShown = [&](TOpenFileDialog& dialog) {
-    starts.push_back(Utf8(dialog.Folder().Path()));
-    dialog.TakeBrowserDirectory(TDirectory(TString((keys.string() + "/").c_str())));
-    dialog.FileName().SetValue(TString(u"Mine.xml"));
-    dialog.Accept();
+  // The user goes to their own folder and takes the file there, each time.
+  const auto choose = [&] {
+    TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+    ASSERT_TRUE(dialog);
+    starts.push_back(Utf8(dialog->Folder().Path()));
+    dialog->TakeBrowserDirectory(TDirectory(TString((keys.string() + "/").c_str())));
+    dialog->FileName().SetValue(TString(u"Mine.xml"));
+    dialog->Accept();
+    FinishOwnFileDialog();
   };
   ClickButton("Save");
+  choose();
   ASSERT_TRUE(std::filesystem::exists(keys / "Mine.xml"));
   ClickButton("Load");
+  choose();
   ClickButton("Save");
-  OwnFileDialogs().mOnShown = nullptr;
-  SetSystemDialogs(nullptr);
-  ForgetOwnFileDialogState();
+  choose();
   EXPECT_EQ(starts, (std::vector<std::string>{desktop, keys.string() + "/", keys.string() + "/"}));
   EXPECT_EQ(mMessages,
             (std::vector<std::string>{

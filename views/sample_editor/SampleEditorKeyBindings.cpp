@@ -242,8 +242,6 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
       {u"Edit", u"Cut", nullptr, Letter('X'), kControl, false},
       {u"Edit", u"Trim", nullptr, Letter('T'), kControl, false},
       {u"Edit", u"Copy", nullptr, Letter('C'), kControl, false},
-      // The page offers no command for a processing kind whose operation is not there yet: the
-      // row then has no action, as the context menu's entry of the same command is disabled.
       {u"Edit", u"Copy Into New Sample", nullptr, Letter('C'), kShiftControl, false},
       {u"Edit", u"Copy Into New Instrument", nullptr, Letter('C'), kShiftAltControl, false},
       {u"Edit", u"Paste", nullptr, Letter('V'), kControl, false},
