@@ -53,7 +53,19 @@ set(LUMBO_X11_LAYERS app_x11 shell)
 # names the include that closes it. The layers below have not got their own folder order yet and
 # are left out of that check until they have. A unit below is a group of folders the check takes
 # as one, for pieces that are one thing split into folders.
-set(LUMBO_FOLDER_ORDER_PENDING base model)
+set(LUMBO_FOLDER_ORDER_PENDING model)
+# The system base's folders, bottom-up: core (counted and weak pointers, the critical section,
+# the framework allocator's interface, the log's entry point); math and vector; text (strings,
+# encodings, number formatting, readable exceptions); globals (the global storages and
+# per-instance singletons); platform, values, system (the clock, the operating system, random
+# seeds, 8-bit system text); threads; files (paths, folders, the file stream, the announcement
+# of changed folders); instance (the per-instance system globals and their callback lists);
+# folders, log, crash, process, desktop; memory (the allocator, its emergency reserve and pools);
+# startup on top. Three functions are declared below and defined above, where what they need
+# lives: the allocator (core/Memory.h, built in memory/ with the reserve's low-memory warning),
+# the log's entry point (core/LogEntry.h, built beside TLog in log/) and the announcement of
+# changed folders (files/FolderChanges.h, built in folders/ with the lists the instance holds);
+# the fatal termination of threads/ThreadEvent.h is built beside the emergency exit in crash/.
 set(LUMBO_FOLDER_UNITS
     # A view holds its size policy and a laid-out view is a view: the view tree and its layout
     # are one piece, its folder only keeps the layout's files together.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The devices layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The devices layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EDevicesGlobalStorageSlot : int {
   kGlobalStorageSlotKorvaneTrackDspsPrefs = GlobalStorageSlot(kGlobalStorageLayerDevices, 0),

@@ -1,7 +1,7 @@
 #include "document/DocumentList.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/NamingRules.h"
 #include "document/XmlDocument.h"

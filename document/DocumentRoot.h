@@ -37,8 +37,8 @@
 // Everything here runs on the GUI thread.
 
 #include "base/core/Ptr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "document/containers/FrameworkContainers.h"

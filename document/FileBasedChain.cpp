@@ -1,11 +1,11 @@
 #include "document/FileBasedChain.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/Maneuver.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "document/XmlDocument.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/files/FolderChanges.h"
 #include "base/files/Path.h"
-#include "base/folders/FolderChanges.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "document/ClassNames.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"

@@ -10,9 +10,9 @@
 
 #include "document/XmlNode.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Base64.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentSlot.h"

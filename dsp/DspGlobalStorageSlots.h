@@ -1,8 +1,8 @@
 #pragma once
 
-// The dsp layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The dsp layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EDspGlobalStorageSlot : int {
   // The comb filters' delay-line pool.

@@ -4,8 +4,8 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/platform/x11/GraphPortImpl.h"
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "fuzz/support/FuzzSupport.h"
 

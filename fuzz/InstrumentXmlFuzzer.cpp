@@ -3,7 +3,7 @@
 // document's XML reading (root check, upgrades, members, fix-ups). The seeds are the
 // documents the instance wrote into its chunks.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/zip/ZipArchive.h"
 #include "fuzz/support/ShellFuzzing.h"
 

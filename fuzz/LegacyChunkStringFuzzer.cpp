@@ -2,7 +2,7 @@
 // orders: every read stays inside the buffer or ends with "Unexpected end of file!", and no
 // count makes it allocate beyond what the input could hold.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "model/devices/LegacyChunkFields.h"

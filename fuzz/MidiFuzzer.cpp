@@ -1,6 +1,6 @@
 // The MIDI file reader on any bytes, and the track parser on the bytes alone.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/midi/MidiFile.h"
 #include "fuzz/support/FuzzSupport.h"

@@ -7,11 +7,11 @@
 // Files that would make more than a few song tracks or patterns are left out: the song's own
 // operations then cost time in the square of the count, which the unit tests cover at size.
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
 #include "base/core/WeakPtr.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/system/SystemGlobals.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"

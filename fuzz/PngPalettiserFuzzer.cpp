@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the PNG palettiser: a PNG converts into another, anything else is
 // refused with a readable text, never a fault.
 #include "app/graphics/software/PngPalettiser.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include <FreeImage.h>

@@ -1,6 +1,6 @@
 // The Scala scale reader on any bytes: a scale it reads has as many ratios as the file counts.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/tuning/ScalaScale.h"
 #include "fuzz/support/FuzzSupport.h"

@@ -1,6 +1,6 @@
 // The SFZ reader on any bytes; its seeds come from the SFZ writer.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/sfz/SfzMultiSampleFile.h"
 #include "fuzz/support/FuzzSupport.h"

@@ -2,7 +2,7 @@
 // or is refused with a readable text, nothing larger than the input is allocated, and a file
 // written from what was read reads back the same.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "hosting/vst2/VstPresetFiles.h"
 

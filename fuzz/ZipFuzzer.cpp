@@ -2,7 +2,7 @@
 // bound that follows the input's size) and small entries extracted, which must stay inside
 // their folder.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/zip/ZipArchive.h"
 #include "fuzz/support/FuzzSupport.h"
 

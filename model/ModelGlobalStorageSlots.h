@@ -1,8 +1,8 @@
 #pragma once
 
-// The model layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The model layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EModelGlobalStorageSlot : int {
   // the song model
@@ -38,4 +38,7 @@ enum EModelGlobalStorageSlot : int {
   // hooks the editor fills
   kGlobalStorageSlotSampleEditingPrefsHook = GlobalStorageSlot(kGlobalStorageLayerModel, 17),
   kGlobalStorageSlotAudioClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 18),
+  // the render of a device chain into a sample, which drives the player and the audio driver
+  // and is reached through a hook the sample editor fills
+  kGlobalStorageSlotSampleChainRenderHook = GlobalStorageSlot(kGlobalStorageLayerModel, 19),
 };

@@ -1,7 +1,7 @@
 #include "player/MotivixLibrary.h"
 
+#include "base/core/LogEntry.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"

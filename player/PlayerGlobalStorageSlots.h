@@ -1,8 +1,8 @@
 #pragma once
 
-// The player layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The player layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EPlayerGlobalStorageSlot : int {
   kGlobalStorageSlotPlayerEngine = GlobalStorageSlot(kGlobalStorageLayerPlayer, 0),

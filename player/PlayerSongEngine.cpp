@@ -1,6 +1,6 @@
 #include "player/PlayerSongEngine.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "player/PlayerGlobalStorageSlots.h"
 
 TPlayerSongEngine* TPlayerSongEngine::Instance() {

@@ -1,6 +1,6 @@
 #include "scripting/ScriptingEngineFactory.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/formula/FormulaLuaEvaluator.h"

@@ -31,8 +31,8 @@
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "base/threads/ThreadEvent.h"
 #include "document/Observable.h"
 

@@ -1,7 +1,7 @@
 #include "app/application/ApplicationCommands.h"
 
 #include "app/application/Application.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 
 namespace {

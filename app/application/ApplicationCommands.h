@@ -5,7 +5,7 @@
 // instance that posted it, and does nothing unless the application exists and runs; dropped
 // files wait (re-posted with every batch of GUI commands) until it runs.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/threads/Command.h"
 

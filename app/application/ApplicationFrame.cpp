@@ -10,9 +10,9 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/MessagePump.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/system/OperatingSystem.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/TimerResolutionRequest.h"
 

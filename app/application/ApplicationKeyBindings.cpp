@@ -8,7 +8,6 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/files/File.h"
@@ -16,6 +15,7 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/XmlDocument.h"
 

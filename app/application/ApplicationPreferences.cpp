@@ -1,7 +1,7 @@
 #include "app/application/ApplicationPreferences.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/files/File.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/UserSettings.h"

@@ -20,9 +20,9 @@
 // GUI thread only.
 
 #include "app/events/AppGlobalStorageSlots.h"
-#include "base/core/GlobalStorageSlots.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/DocumentRoot.h"
 

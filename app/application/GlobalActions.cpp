@@ -7,9 +7,9 @@
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentRoot.h"
 
 #include <initializer_list>

@@ -20,8 +20,8 @@
 
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/events/ApplicationEventListener.h"
-#include "base/core/Singleton.h"
-#include "base/threads/Clock.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,13 +3,13 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/platform/SystemClipboard.h"
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/log/LogEntry.h"
 #include "base/text/CharacterClasses.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/XmlFileInfo.h"
 
 #include <algorithm>

@@ -17,9 +17,9 @@
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/events/ApplicationEventListener.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 
 #include <array>
 #include <cstdint>

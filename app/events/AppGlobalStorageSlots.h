@@ -1,8 +1,8 @@
 #pragma once
 
-// The app layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The app layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotGraphPortPrefs = GlobalStorageSlot(kGlobalStorageLayerApp, 0),

@@ -10,7 +10,7 @@
 // deletes them. A new event has no reference yet: SendEvent may be given one straight from new.
 
 #include "base/core/ReferenceCountable.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "app/events/ApplicationEventListener.h"
 
 #include "app/events/ApplicationEventQueue.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 TApplicationEventListener::TApplicationEventListener() {
   if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {

@@ -10,7 +10,7 @@
 // destroyed on the GUI thread.
 
 #include "app/events/GuiObject.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 #include <cstdint>
 

@@ -13,8 +13,8 @@
 // GUI thread only; the queue has no lock.
 
 #include "app/events/AppGlobalStorageSlots.h"
-#include "base/core/GlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 
 class TApplicationEvent;
 class TApplicationEventListener;

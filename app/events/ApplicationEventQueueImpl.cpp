@@ -2,8 +2,8 @@
 
 #include "app/events/ApplicationEvent.h"
 #include "app/events/ApplicationEventListener.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 
 #include <iterator>

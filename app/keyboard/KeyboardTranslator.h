@@ -13,7 +13,7 @@
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/events/ApplicationEventListener.h"
 #include "app/keyboard/KeyNameTable.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 class TKeyboardTranslator : public TApplicationEventListener, public TSingleton<TKeyboardTranslator> {
 public:

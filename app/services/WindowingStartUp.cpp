@@ -20,8 +20,8 @@
 #include "app/platform/WindowingBackend.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WinKeyboardHandler.h"
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 
 #include <FreeImage.h>
 

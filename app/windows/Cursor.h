@@ -15,7 +15,7 @@
 // GUI thread only.
 
 #include "app/events/AppGlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 
 class TCursor : public TSingleton<TCursor> {

@@ -10,7 +10,7 @@
 //
 // GUI thread only.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 
 #include <array>
 #include <cstdint>

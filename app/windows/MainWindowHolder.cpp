@@ -1,7 +1,7 @@
 #include "app/windows/MainWindowHolder.h"
 
 #include "app/events/AppGlobalStorageSlots.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 TMainWindowHolder* TMainWindowHolder::Current() {
   return static_cast<TMainWindowHolder*>(GetGlobalStorageSlot(kGlobalStorageSlotMainWindowHolder));

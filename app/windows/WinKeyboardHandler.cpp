@@ -9,7 +9,7 @@
 #include "app/windows/InputEvents.h"
 #include "app/windows/KeyboardState.h"
 #include "app/windows/Window.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 
 #include <cstdio>
 

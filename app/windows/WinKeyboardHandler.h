@@ -21,9 +21,9 @@
 
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/events/ApplicationEventListener.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 
 #include <array>
 #include <cstdint>

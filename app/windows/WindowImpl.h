@@ -18,8 +18,8 @@
 // Sizes are in the owner's UI units, positions in screen pixels. GUI thread only.
 
 #include "app/events/GuiObject.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
 #include "document/Observable.h"

@@ -7,8 +7,8 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 
 namespace {
 

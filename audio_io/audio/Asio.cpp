@@ -1,8 +1,8 @@
 #include "audio_io/audio/Asio.h"
 
 #include "audio_io/common/DeviceLogText.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
 #include "document/Observable.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/audio/platform/AsioPlatform.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 #include <memory>
 

@@ -31,10 +31,10 @@
 
 #include "audio_io/audio/AudioIODeviceLayer.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
-#include "base/core/GlobalStorageSlots.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/File.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "document/ObservableList.h"

@@ -1,11 +1,11 @@
 #include "audio_io/audio/AudioIOArchitecture.h"
 
 #include "audio_io/audio/AudioIO.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
-#include "base/threads/Clock.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "dsp/audio/AudioPlayer.h"

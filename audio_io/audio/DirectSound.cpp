@@ -2,11 +2,11 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/common/DeviceLogText.h"
+#include "base/core/LogEntry.h"
 #include "base/core/RelaxedAccess.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
-#include "base/threads/Clock.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

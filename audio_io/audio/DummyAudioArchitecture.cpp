@@ -1,6 +1,6 @@
 #include "audio_io/audio/DummyAudioArchitecture.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"

@@ -24,7 +24,7 @@
 // abandoned thread.
 
 #include "audio_io/audio/AudioIOArchitecture.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/ThreadEvent.h"
 
 #include <atomic>

@@ -4,6 +4,10 @@
 #include "base/text/NumberFormatting.h"
 #include "dsp/audio/AudioPlayer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // "Input (L/R)" for one pair, else "In 01 (L/R)" for pair 0.
@@ -80,3 +84,29 @@ void TPluginHostSlaveDriver::SetBlockSize(int frames) { ChangeSetting(mBlockSize
 void TPluginHostSlaveDriver::SetNumInputChannelPairs(int count) { ChangeSetting(mNumInputPairs, count); }
 
 void TPluginHostSlaveDriver::SetNumOutputChannelPairs(int count) { ChangeSetting(mNumOutputPairs, count); }
+
+bool TPluginHostSlaveDriver::EnterHostCall() {
+  mHostCallsInside.fetch_add(1);
+  if (mHostCallsHeld.load()) {
+    mHostCallsInside.fetch_sub(1);
+    return false;
+  }
+  return true;
+}
+
+void TPluginHostSlaveDriver::LeaveHostCall() { mHostCallsInside.fetch_sub(1); }
+
+bool TPluginHostSlaveDriver::HoldHostCalls(float milliseconds) {
+  mHostCallsHeld.store(true);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<float, std::milli>(std::max(milliseconds, 0.0f));
+  while (mHostCallsInside.load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void TPluginHostSlaveDriver::ReleaseHostCalls() { mHostCallsHeld.store(false); }

@@ -11,8 +11,21 @@
 // stored between the manager's device-state notifications (2, 3); the player hears of it at
 // the next Open. Open sets the open flag first and the running flag last, Close clears them
 // the other way round.
+//
+// Held host calls: while the editor renders through the engine on its own thread (which then
+// serves the Audio role), the host keeps calling on its audio thread. A hold stands for the
+// stop of a hardware driver: every host call that starts while it stands is answered with
+// silence and enters neither the engine nor the Audio role's queue, and HoldHostCalls returns
+// once the calls that were already inside have left, so that never two threads are in the
+// engine at once.
+//
+//   if (!driver->EnterHostCall()) { /* silence */ return; }   // host thread
+//   ... the block ...
+//   driver->LeaveHostCall();
 
 #include "audio_io/audio/AudioIOArchitecture.h"
+
+#include <atomic>
 
 class TPluginHostSlaveDriver : public TAudioIOArchitecture {
 public:
@@ -50,9 +63,24 @@ public:
   void SetNumInputChannelPairs(int count);
   void SetNumOutputChannelPairs(int count);
 
+  // ---- held host calls (see above)
+  // Host thread: false, with nothing entered, while a hold stands; true calls must be left.
+  bool EnterHostCall();
+  void LeaveHostCall();
+  // GUI role: holds the host calls from now on and waits, polling, until those inside have
+  // left; false when one was still inside after the milliseconds (the hold stands all the
+  // same: release it).
+  bool HoldHostCalls(float milliseconds);
+  void ReleaseHostCalls();
+  bool AreHostCallsHeld() const { return mHostCallsHeld.load(std::memory_order_acquire); }
+
 private:
   void ChangeSetting(int& setting, int value);
 
   int mNumInputPairs = 1;
   int mNumOutputPairs = 1;
+  // Sequentially consistent both: a call that counted itself in before the hold was raised
+  // is waited for, and one that counts itself in after it sees the hold.
+  std::atomic<bool> mHostCallsHeld{false};
+  std::atomic<int> mHostCallsInside{0};
 };

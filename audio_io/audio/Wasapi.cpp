@@ -2,10 +2,10 @@
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/common/DeviceLogText.h"
+#include "base/core/LogEntry.h"
 #include "base/core/RelaxedAccess.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -20,7 +20,7 @@
 #include "audio_io/audio/WasapiDevice.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "audio_io/common/HotPlugWatch.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "audio_io/audio/WasapiDevice.h"
 
 #include "audio_io/common/DeviceLogText.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadEvent.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The audio_io layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The audio_io layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EAudioIoGlobalStorageSlot : int {
   kGlobalStorageSlotAudioIO = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 0),

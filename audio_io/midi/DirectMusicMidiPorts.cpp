@@ -2,8 +2,8 @@
 
 #include "audio_io/common/DeviceLogText.h"
 #include "audio_io/midi/MidiIO.h"
-#include "base/log/LogEntry.h"
-#include "base/threads/Clock.h"
+#include "base/core/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadEvent.h"
 

@@ -1,7 +1,7 @@
 #include "audio_io/midi/MidiIO.h"
 
 #include "audio_io/midi/MidiInDevice.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/NamingRules.h"
 #include "document/XmlDocument.h"
 

@@ -27,7 +27,7 @@
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiOutDevice.h"
 #include "audio_io/midi/MidiSysexMessage.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "document/ObservableList.h"

@@ -22,7 +22,7 @@
 #include "audio_io/midi/MidiIO.h"
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/SpinLock.h"
 #include "document/ForwardingObserver.h"
 #include "document/containers/FrameworkContainers.h"

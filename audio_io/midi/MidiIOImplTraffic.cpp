@@ -6,7 +6,7 @@
 #include "audio_io/midi/MidiInDevice.h"
 #include "audio_io/midi/MidiInputRouter.h"
 #include "audio_io/midi/MidiServer.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 

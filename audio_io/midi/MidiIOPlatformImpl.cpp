@@ -6,10 +6,10 @@
 #include "audio_io/midi/DirectMusicMidiPorts.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "audio_io/midi/MmeMidiPorts.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/EarlyConfigRead.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 

@@ -5,7 +5,7 @@
 // instance's MIDI device manager.
 
 #include "audio_io/midi/MidiDevice.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 class TMidiInDevice : public TMidiDevice, public TGlobalStorageAware {
 public:

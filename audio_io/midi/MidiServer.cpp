@@ -1,9 +1,9 @@
 #include "audio_io/midi/MidiServer.h"
 
 #include "audio_io/midi/MidiOutDevice.h"
+#include "base/core/LogEntry.h"
 #include "base/core/Ptr.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/log/LogEntry.h"
 #include "base/threads/Command.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"

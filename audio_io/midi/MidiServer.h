@@ -20,7 +20,7 @@
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiSysexMessage.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadEvent.h"
 

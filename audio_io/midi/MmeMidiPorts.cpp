@@ -2,7 +2,7 @@
 
 #include "audio_io/common/DeviceLogText.h"
 #include "audio_io/midi/MidiIO.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
 #include <atomic>
 #include <cstddef>

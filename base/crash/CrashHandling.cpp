@@ -1,10 +1,11 @@
 #include "base/crash/CrashHandling.h"
 
 #include "base/crash/StackTrace.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/log/Log.h"
 #include "base/platform/NativePath.h"
-#include "base/system/SystemGlobals.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadEvent.h"
 #include "base/threads/ThreadManager.h"
 
 #include <execinfo.h>
@@ -408,3 +409,5 @@ void EmergencyExit() {
   std::fflush(nullptr);
   _exit(EXIT_FAILURE);
 }
+
+void TerminateAfterFatalError() { EmergencyExit(); }

@@ -15,6 +15,7 @@ namespace {
 std::atomic<const TDesktopWindowQueries*> gWindowQueries{nullptr};
 std::atomic<TSystemDialogs*> gSystemDialogs{nullptr};
 std::atomic<TSystemDialogs*> gFallbackDialogs{nullptr};
+std::atomic<EFallbackDialogUse> gFallbackUse{EFallbackDialogUse::kModalAndAsync};
 
 void AppendFilterEntry(std::u16string& filter, const TString& patterns) {
   for (int copy = 0; copy < 2; ++copy) {
@@ -62,11 +63,9 @@ TFileDialogRequest FileRequest(EFileDialogKind kind, std::u16string filter, cons
   return request;
 }
 
-// The confirmed paths of a file dialog, or none.
-TStringDeque RunFileDialog(const TFileDialogRequest& request, int& filterIndex) {
-  TStringDeque paths;
-  filterIndex = 0;
-  if (!SystemDialogs().Run(request, paths, filterIndex)) {
+// The non-empty paths of a confirmed file dialog, or none.
+TStringDeque ConfirmedPaths(bool confirmed, const TStringDeque& paths) {
+  if (!confirmed) {
     return TStringDeque();
   }
   // The windows behind the dialog repaint before the result is worked out.
@@ -80,7 +79,69 @@ TStringDeque RunFileDialog(const TFileDialogRequest& request, int& filterIndex) 
   return chosen;
 }
 
+TStringDeque RunFileDialog(const TFileDialogRequest& request, int& filterIndex) {
+  TStringDeque paths;
+  filterIndex = 0;
+  const bool confirmed = SystemDialogs().Run(request, paths, filterIndex);
+  return ConfirmedPaths(confirmed, paths);
+}
+
+void RunFileDialogAsync(const TFileDialogRequest& request, std::function<void(const TStringDeque&, int)> done) {
+  AsyncSystemDialogs().RunAsync(request, [done = std::move(done)](bool confirmed, const TStringDeque& paths,
+                                                                 int filterIndex) {
+    done(ConfirmedPaths(confirmed, paths), confirmed ? filterIndex : 0);
+  });
+}
+
 TString FirstPath(const TStringDeque& paths) { return paths.empty() ? TString() : paths.front(); }
+
+const char16_t kOverwriteQuestion[] = u"The file already exists.\nWould you like to overwrite it?";
+const char16_t kOverwriteCaption[] = u"Overwrite Existing File?";
+
+TFileDialogRequest FolderRequest(const TDirectory& initialFolder, const TString& title) {
+  TFileDialogRequest request;
+  request.mKind = EFileDialogKind::kFolder;
+  request.mOwner = DialogOwnerWindow();
+  request.mTitle = title;
+  if (!initialFolder.IsEmpty()) {
+    request.mInitialFolder = TDirectory(LongPathForm(initialFolder.Path()));
+  }
+  return request;
+}
+
+// The chosen folder of a confirmed folder dialog; empty when cancelled or when it names
+// nothing (`valid` is then false when the path names no existing folder).
+TDirectory FolderOfAnswer(bool confirmed, const TStringDeque& paths, bool& valid) {
+  valid = true;
+  if (!confirmed || paths.empty() || paths.front().IsEmpty()) {
+    return TDirectory();
+  }
+  const TDirectory chosen(paths.front());
+  valid = chosen.Exists();
+  return chosen;
+}
+
+void WarnInvalidFolder(TSystemDialogs& dialogs) {
+  // A typed path that names no folder: the user is told, and chooses again.
+  dialogs.ShowWarning(TString(u"The entered path is not valid."), TString(u"Invalid path"), DialogOwnerWindow());
+}
+
+void RunFolderDialogAsync(const TFileDialogRequest& request, TFolderDialogDone done) {
+  AsyncSystemDialogs().RunAsync(request, [request, done = std::move(done)](bool confirmed, const TStringDeque& paths,
+                                                                          int) {
+    bool valid = true;
+    const TDirectory chosen = FolderOfAnswer(confirmed, paths, valid);
+    if (!valid) {
+      WarnInvalidFolder(AsyncSystemDialogs());
+      RunFolderDialogAsync(request, done);
+      return;
+    }
+    if (!chosen.IsEmpty()) {
+      PumpPendingMessages();
+    }
+    done(chosen);
+  });
+}
 
 }  // namespace
 
@@ -117,9 +178,9 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
   }
   const TString path = ApplySaveDialogExtension(chosen, patterns, filterIndex);
   if (FileExists(path)) {
-    const int answer = SystemDialogs().AskYesNoCancel(
-        ExpandProductPlaceholders(TString(u"The file already exists.\nWould you like to overwrite it?")),
-        ExpandProductPlaceholders(TString(u"Overwrite Existing File?")), MainWindowHandle());
+    const int answer = SystemDialogs().AskYesNoCancel(ExpandProductPlaceholders(TString(kOverwriteQuestion)),
+                                                      ExpandProductPlaceholders(TString(kOverwriteCaption)),
+                                                      MainWindowHandle());
     PumpPendingMessages();
     if (answer != 1) {
       return TString();
@@ -130,28 +191,83 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
 
 TDirectory ShowFolderDialog(const TDirectory& initialFolder, const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TFileDialogRequest request;
-  request.mKind = EFileDialogKind::kFolder;
-  request.mOwner = DialogOwnerWindow();
-  request.mTitle = title;
-  if (!initialFolder.IsEmpty()) {
-    request.mInitialFolder = TDirectory(LongPathForm(initialFolder.Path()));
-  }
+  const TFileDialogRequest request = FolderRequest(initialFolder, title);
   for (;;) {
     TStringDeque paths;
     int filterIndex = 0;
-    if (!SystemDialogs().Run(request, paths, filterIndex) || paths.empty() || paths.front().IsEmpty()) {
-      return TDirectory();
-    }
-    const TDirectory chosen(paths.front());
-    if (chosen.Exists()) {
-      PumpPendingMessages();
+    const bool confirmed = SystemDialogs().Run(request, paths, filterIndex);
+    bool valid = true;
+    const TDirectory chosen = FolderOfAnswer(confirmed, paths, valid);
+    if (valid) {
+      if (!chosen.IsEmpty()) {
+        PumpPendingMessages();
+      }
       return chosen;
     }
-    // A typed path that names no folder: the user is told, and chooses again.
-    SystemDialogs().ShowWarning(TString(u"The entered path is not valid."), TString(u"Invalid path"),
-                                DialogOwnerWindow());
+    WarnInvalidFolder(SystemDialogs());
   }
+}
+
+// ---- the dialogs without a modal loop
+
+void ShowOpenFileDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                             const TString& proposedName, const TString& title, TFileDialogPathDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RunFileDialogAsync(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns), patterns, initialFolder,
+                                 proposedName, title, kFileNameBufferSize),
+                     [done = std::move(done)](const TStringDeque& paths, int) { done(FirstPath(paths)); });
+}
+
+void ShowOpenFilesDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                              const TString& proposedName, const TString& title, TFileDialogPathsDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RunFileDialogAsync(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns), patterns,
+                                 initialFolder, proposedName, title, kMultipleFileNameBufferSize),
+                     [done = std::move(done)](const TStringDeque& paths, int) { done(paths); });
+}
+
+void ShowSaveFileDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                             const TString& proposedName, const TString& title, TFileDialogPathDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RunFileDialogAsync(
+      FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns), patterns, initialFolder, proposedName,
+                  title, kFileNameBufferSize),
+      [patterns, done = std::move(done)](const TStringDeque& paths, int filterIndex) {
+        const TString chosen = FirstPath(paths);
+        if (chosen.IsEmpty()) {
+          done(TString());
+          return;
+        }
+        const TString path = ApplySaveDialogExtension(chosen, patterns, filterIndex);
+        if (!FileExists(path)) {
+          done(path);
+          return;
+        }
+        AsyncSystemDialogs().AskYesNoCancelAsync(
+            ExpandProductPlaceholders(TString(kOverwriteQuestion)),
+            ExpandProductPlaceholders(TString(kOverwriteCaption)), MainWindowHandle(), [path, done](int answer) {
+              PumpPendingMessages();
+              // Only an explicit "Yes" overwrites.
+              done(answer == 1 ? path : TString());
+            });
+      });
+}
+
+void ShowFolderDialogAsync(const TDirectory& initialFolder, const TString& title, TFolderDialogDone done) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  RunFolderDialogAsync(FolderRequest(initialFolder, title), std::move(done));
+}
+
+void TSystemDialogs::RunAsync(const TFileDialogRequest& request, TRunDone done) {
+  TStringDeque paths;
+  int filterIndex = 0;
+  const bool confirmed = Run(request, paths, filterIndex);
+  done(confirmed, paths, filterIndex);
+}
+
+void TSystemDialogs::AskYesNoCancelAsync(const TString& text, const TString& caption, TNativeWindowHandle owner,
+                                         TAnswerDone done) {
+  done(AskYesNoCancel(text, caption, owner));
 }
 
 // ---- the owner window
@@ -239,15 +355,27 @@ TString ApplySaveDialogExtension(const TString& path, const TStringDeque& patter
 
 void SetSystemDialogs(TSystemDialogs* dialogs) { gSystemDialogs = dialogs; }
 
-void SetFallbackSystemDialogs(TSystemDialogs* dialogs) { gFallbackDialogs = dialogs; }
+void SetFallbackSystemDialogs(TSystemDialogs* dialogs, EFallbackDialogUse use) {
+  gFallbackUse = use;
+  gFallbackDialogs = dialogs;
+}
 
-TSystemDialogs& SystemDialogs() {
+namespace {
+
+TSystemDialogs& DialogsInPlace(bool modal) {
   if (TSystemDialogs* dialogs = gSystemDialogs.load()) {
     return *dialogs;
   }
   TSystemDialogs* fallback = gFallbackDialogs.load();
-  if (fallback && HasGraphicalDisplay() && FindDialogProgram().mKind == EDialogProgram::kNone) {
+  const bool serves = !modal || gFallbackUse.load() == EFallbackDialogUse::kModalAndAsync;
+  if (fallback && serves && HasGraphicalDisplay() && FindDialogProgram().mKind == EDialogProgram::kNone) {
     return *fallback;
   }
   return DesktopDialogPrograms();
 }
+
+}  // namespace
+
+TSystemDialogs& SystemDialogs() { return DialogsInPlace(true); }
+
+TSystemDialogs& AsyncSystemDialogs() { return DialogsInPlace(false); }

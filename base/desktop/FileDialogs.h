@@ -6,15 +6,19 @@
 // proposed name and a title (empty: the dialog's own), and get a path, paths or a folder
 // back, empty when the user cancelled.
 //
-// The dialogs are modal and run on the GUI thread. They are shown by the system dialogs in
-// place (SetSystemDialogs): by default the desktop's dialog programs (ShellDialogs.h), which
-// answer "cancelled" when there is no display or no such program; the toolkit installs its
-// own. Nothing here keeps state between calls or throws.
+// The dialogs run on the GUI thread, modally (Show...Dialog, the answer returned) or, for a
+// caller that must return to its host at once, as Show...DialogAsync: the call returns and the
+// completion runs on the GUI thread once the user chose or cancelled (at once where the dialogs
+// in place can only run modally). They are shown by the system dialogs in place
+// (SetSystemDialogs): by default the desktop's dialog programs (ShellDialogs.h), which answer
+// "cancelled" when there is no display or no such program; the toolkit installs its own.
+// Nothing here keeps state between calls or throws.
 
 #include "base/files/Directory.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/text/String.h"
 
+#include <functional>
 #include <string>
 
 // Sizes of the name buffers of the dialogs, in UTF-16 units with the terminating zero: a
@@ -33,6 +37,20 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
 // A chosen folder that does not exist is refused with the warning "The entered path is not
 // valid." ("Invalid path") and the dialog is shown again.
 TDirectory ShowFolderDialog(const TDirectory& initialFolder, const TString& title);
+
+// The same dialogs without a modal loop where the dialogs in place allow it: `done` gets what
+// the modal form would return, exactly once, on the GUI thread (the save form asks its
+// overwrite question the same way before it answers).
+using TFileDialogPathDone = std::function<void(const TString& path)>;
+using TFileDialogPathsDone = std::function<void(const TStringDeque& paths)>;
+using TFolderDialogDone = std::function<void(const TDirectory& folder)>;
+void ShowOpenFileDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                             const TString& proposedName, const TString& title, TFileDialogPathDone done);
+void ShowOpenFilesDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                              const TString& proposedName, const TString& title, TFileDialogPathsDone done);
+void ShowSaveFileDialogAsync(const TStringDeque& patterns, const TDirectory& initialFolder,
+                             const TString& proposedName, const TString& title, TFileDialogPathDone done);
+void ShowFolderDialogAsync(const TDirectory& initialFolder, const TString& title, TFolderDialogDone done);
 
 // ---- the owner window
 
@@ -100,13 +118,29 @@ public:
   // The confirmation of the save dialog, buttons Yes, No and Cancel: 1, 0 or -1.
   virtual int AskYesNoCancel(const TString& text, const TString& caption, TNativeWindowHandle owner) = 0;
   virtual void ShowWarning(const TString& text, const TString& caption, TNativeWindowHandle owner) = 0;
+
+  // What the dialog or question answered, for the forms that return before the user answers.
+  using TRunDone = std::function<void(bool confirmed, const TStringDeque& paths, int filterIndex)>;
+  using TAnswerDone = std::function<void(int answer)>;
+  // Show the dialog or question and may return before the user answered; `done` runs exactly
+  // once on the GUI thread. By default they run the modal forms and answer at once.
+  virtual void RunAsync(const TFileDialogRequest& request, TRunDone done);
+  virtual void AskYesNoCancelAsync(const TString& text, const TString& caption, TNativeWindowHandle owner,
+                                   TAnswerDone done);
 };
 
 // Null restores the desktop's dialog programs. The dialogs must outlive their use.
 void SetSystemDialogs(TSystemDialogs* dialogs);
+// Which callers the fallback serves: every one, or only the forms without a modal loop (inside
+// a host, whose call must return while the user chooses; a modal caller there gets the
+// programs' "cancelled").
+enum class EFallbackDialogUse { kModalAndAsync, kAsyncOnly };
 // The dialogs that stand in for the desktop's dialog programs where there is a display but
 // neither program is on the search path (the toolkit's own), so that loading and saving still
 // work there; null for none. Without a display the programs' "cancelled" answer stays.
-void SetFallbackSystemDialogs(TSystemDialogs* dialogs);
-// The installed dialogs, else the fallback where it applies, else the desktop's programs.
+void SetFallbackSystemDialogs(TSystemDialogs* dialogs, EFallbackDialogUse use = EFallbackDialogUse::kModalAndAsync);
+// The installed dialogs, else the fallback where it applies to modal callers, else the
+// desktop's programs.
 TSystemDialogs& SystemDialogs();
+// The same for the forms without a modal loop: the fallback applies whatever its use.
+TSystemDialogs& AsyncSystemDialogs();

@@ -1,6 +1,6 @@
 #include "base/desktop/MessageBoxes.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/system/OperatingSystem.h"
 
 #include <cstdio>

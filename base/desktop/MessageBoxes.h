@@ -16,7 +16,7 @@
 // handler and no suppression. The icon is a skin-relative image path, empty for the dialog's
 // standard icon.
 
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 
 void ShowErrorMessage(const TString& text, const TString& caption, const TString& icon);
 void ShowWarningMessage(const TString& text, const TString& caption, const TString& icon);

@@ -1,9 +1,9 @@
 #include "base/desktop/Shell.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/DefaultBrowser.h"
 #include "base/files/File.h"
 #include "base/process/ChildProcess.h"
+#include "base/text/ReadableException.h"
 
 #include <atomic>
 

@@ -9,7 +9,7 @@
 // (LaunchDesktopProgram). Nothing here throws; failed starts only show in the results.
 
 #include "base/files/Directory.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/text/String.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "base/desktop/StatusMessages.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 

@@ -16,7 +16,7 @@
 // "Warning"), an error with ShowErrorMessage (caption "Error"), information goes to standard
 // output.
 
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 
 void ShowStatusMessage(const TString& text, int severity);
 

@@ -1,9 +1,9 @@
 // TDirectory's changes to the file system: creation, removal and the working folder.
 
+#include "base/core/LogEntry.h"
 #include "base/files/Directory.h"
 #include "base/files/FileSystemSupport.h"
-#include "base/folders/FolderChanges.h"
-#include "base/log/LogEntry.h"
+#include "base/files/FolderChanges.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
 #include "base/text/NumberFormatting.h"

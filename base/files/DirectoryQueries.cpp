@@ -1,13 +1,13 @@
 // TDirectory's questions to the file system: existence, change times and listings; and the
 // link, root and working-folder queries of FileOperations.h.
 
+#include "base/core/LogEntry.h"
 #include "base/files/Directory.h"
 #include "base/files/FileOperations.h"
 #include "base/files/FileProperties.h"
 #include "base/files/FileSystemSupport.h"
 #include "base/files/Path.h"
 #include "base/files/VisitedLinkTargets.h"
-#include "base/log/LogEntry.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
 #include "base/text/NumberFormatting.h"

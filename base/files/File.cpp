@@ -1,13 +1,13 @@
 #include "base/files/File.h"
 
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/files/Directory.h"
+#include "base/files/FolderChanges.h"
 #include "base/files/Path.h"
-#include "base/folders/FolderChanges.h"
-#include "base/log/LogEntry.h"
 #include "base/platform/NativePath.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/text/StringEncoding.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "base/files/File.h"
 #include "base/files/FileSystemSupport.h"
+#include "base/files/FolderChanges.h"
 #include "base/files/Path.h"
 #include "base/files/Trash.h"
-#include "base/folders/FolderChanges.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
 #include "base/text/CharacterClasses.h"

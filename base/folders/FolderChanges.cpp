@@ -1,7 +1,8 @@
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 
 #include "base/core/CriticalSection.h"
 #include "base/files/Directory.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "base/folders/KnownFolders.h"
 
+#include "base/core/LogEntry.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/FolderCache.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/platform/NativePath.h"
 #include "base/system/NarrowText.h"
 #include "base/text/Formatting.h"

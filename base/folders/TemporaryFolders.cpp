@@ -2,14 +2,14 @@
 
 #include "base/files/FileSystemSupport.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
+#include "base/files/FolderChanges.h"
 #include "base/files/Path.h"
-#include "base/folders/FolderChanges.h"
 #include "base/folders/KnownFolders.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/platform/NativePath.h"
-#include "base/system/SystemGlobals.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 

@@ -1,14 +1,14 @@
 #include "base/log/Log.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
 #include "base/core/ScopedFlag.h"
 #include "base/files/File.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "base/folders/UserSettings.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/platform/NativePath.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 

@@ -32,8 +32,8 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/files/Directory.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 
 #include <atomic>
 #include <cstddef>

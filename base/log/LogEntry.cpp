@@ -1,4 +1,4 @@
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 
 #include "base/log/Log.h"
 #include "base/text/String.h"

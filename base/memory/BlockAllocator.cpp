@@ -1,6 +1,6 @@
 #include "base/memory/BlockAllocator.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
 struct TBlockAllocator::TBlock {
   TBlock* mOlder;

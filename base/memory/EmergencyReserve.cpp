@@ -5,8 +5,8 @@
 // follows at header + 16 + |size|. Sizes are multiples of 16 and the region is 16-byte
 // aligned, so every payload is 16-byte aligned, like the heap's blocks.
 
+#include "base/core/Memory.h"
 #include "base/memory/LowMemoryWarningCommand.h"
-#include "base/memory/Memory.h"
 
 #include "base/core/CriticalSection.h"
 

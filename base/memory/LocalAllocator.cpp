@@ -1,6 +1,6 @@
 #include "base/memory/LocalAllocator.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "base/memory/PreallocatedMemoryPool.h"
 
-#include "base/log/LogEntry.h"
-#include "base/memory/Memory.h"
+#include "base/core/LogEntry.h"
+#include "base/core/Memory.h"
 #include "base/memory/Tlsf.h"
 #include "base/text/String.h"
 

@@ -1,7 +1,7 @@
 #include "base/process/ChildProcess.h"
 
+#include "base/core/LogEntry.h"
 #include "base/files/File.h"
-#include "base/log/LogEntry.h"
 #include "base/platform/ChildSpawn.h"
 #include "base/platform/NativePath.h"
 #include "base/system/NarrowText.h"

@@ -1,10 +1,10 @@
 #include "base/startup/LoadInitialisers.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/core/Memory.h"
 #include "base/crash/CrashHandling.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/log/Log.h"
 #include "base/math/FastSine.h"
-#include "base/memory/Memory.h"
 #include "base/process/ChildProcess.h"
 #include "base/startup/FloatingPointState.h"
 #include "base/system/OperatingSystem.h"

@@ -1,6 +1,6 @@
 #include "base/system/ExecutableCpuTypes.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "base/system/OperatingSystem.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
+#include "base/system/Clock.h"
 #include "base/system/NarrowText.h"
-#include "base/threads/Clock.h"
 
 #include <dlfcn.h>
 #include <locale.h>

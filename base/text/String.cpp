@@ -1,8 +1,8 @@
 #include "base/text/String.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/text/CharacterClasses.h"
+#include "base/text/ReadableException.h"
 
 #include <emmintrin.h>
 

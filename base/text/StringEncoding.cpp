@@ -5,9 +5,9 @@
 
 #include "base/text/StringEncoding.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 
 #include <iconv.h>

@@ -1,7 +1,7 @@
 #include "base/threads/CommandPoolAllocator.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/CachePrefetch.h"
 

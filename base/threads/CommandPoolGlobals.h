@@ -16,7 +16,7 @@
 // advance too, so the post needs no memory). Only the other threads grow pools directly.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/CommandPoolAllocator.h"
 
 #include <atomic>

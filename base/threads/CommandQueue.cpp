@@ -1,8 +1,8 @@
 #include "base/threads/CommandQueue.h"
 
 #include "base/platform/ProcessBarrier.h"
+#include "base/system/Clock.h"
 #include "base/threads/CachePrefetch.h"
-#include "base/threads/Clock.h"
 
 #include <chrono>
 #include <thread>

@@ -1,10 +1,10 @@
 #include "base/threads/Thread.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/system/Clock.h"
 #include "base/system/OperatingSystem.h"
 #include "base/system/RuntimeRandom.h"
-#include "base/threads/Clock.h"
 #include "base/threads/ThreadManager.h"
 
 #include <dlfcn.h>

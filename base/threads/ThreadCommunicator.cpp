@@ -1,11 +1,11 @@
 #include "base/threads/ThreadCommunicator.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/core/LogEntry.h"
 #include "base/platform/ProcessBarrier.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 
 #include <immintrin.h>
 #include <algorithm>

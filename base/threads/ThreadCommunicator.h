@@ -31,7 +31,7 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadManager.h"

@@ -1,9 +1,8 @@
 #include "base/threads/ThreadEvent.h"
 
-#include "base/crash/CrashHandling.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -22,8 +21,6 @@ void LogWithErrorCode(const char* category, const char* format, int code) {
 }
 
 }  // namespace
-
-void TerminateAfterFatalError() { EmergencyExit(); }
 
 TThreadEvent::TThreadEvent() {
   mHandle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

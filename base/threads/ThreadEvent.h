@@ -37,5 +37,6 @@ private:
 };
 
 // Ends the process at once through EmergencyExit (CrashHandling.h): the instance's exit
-// callbacks run first.
+// callbacks run first. Defined beside EmergencyExit in base/crash/CrashHandling.cpp, which sits
+// above the threads it serves.
 [[noreturn]] void TerminateAfterFatalError();

@@ -1,6 +1,6 @@
 #include "base/threads/ThreadManager.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 
 #include <cstdio>

@@ -24,7 +24,7 @@
 // role it needs and the role it runs in.
 
 #include "base/core/CriticalSection.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/ThreadRole.h"
 
 #include <pthread.h>

@@ -1,6 +1,6 @@
 #include "base/threads/TimerResolutionRequest.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 // float and double buffers that the vector layer processes without peeling. A failed
 // allocation throws TOutOfMemoryException, never std::bad_alloc.
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
 #include <cstddef>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "app/graphics/fonts/FreetypeFont.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include "tests/app/SurfaceTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "app/platform/x11/X11Display.h"
 #include "app/windows/PresentableWindow.h"
 #include "app/windows/Window.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include "tests/app/XvfbSupport.h"
 

@@ -5,7 +5,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/textures/Texture.h"
 #include "app/platform/x11/GraphPortImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/ObservableValue.h"
 
 #include "tests/app/SurfaceTestSupport.h"

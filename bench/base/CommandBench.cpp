@@ -12,7 +12,7 @@
 // the process's affinity mask (run pinned as `taskset -c A,B`); with one processor in the mask
 // both share it, and the label says so, because such a run times preemption, not the queues.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"

@@ -1,8 +1,8 @@
 // A singleton lookup (thread-local index, storage table, slot) against reading a plain global
 // pointer, from the default storage and from an instance's own storage.
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/globals/Singleton.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 //   BM_BuildAndWriteBare: the same tree built element by element with libxml2 and written,
 //     what the save does without a document
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "bench/support/BenchTemporaryFile.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/CommandPoolGlobals.h"

@@ -7,7 +7,7 @@
 
 #include "app/graphics/fonts/FreetypeFont.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "app/platform/headless/HeadlessSurface.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/multiline/MultilineTextField.h"

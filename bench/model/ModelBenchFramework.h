@@ -4,7 +4,7 @@
 // brings them up, once for the model benchmarks; the benchmark thread is the GUI thread.
 
 #include "base/core/WeakPtr.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

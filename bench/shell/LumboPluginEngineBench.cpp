@@ -9,7 +9,7 @@
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "base/core/WeakPtr.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

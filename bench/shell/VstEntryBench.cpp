@@ -5,7 +5,7 @@
 // both arms (each arm fails when "Out 01" falls silent or a note is no longer held).
 // Beside them, an idle instance's block through the entry against clearing its 24 outputs.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/instance/LumboPluginDocument.h"

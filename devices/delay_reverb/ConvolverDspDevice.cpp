@@ -1,6 +1,6 @@
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandList.h"
 #include "base/threads/Thread.h"

@@ -19,7 +19,7 @@
 // shaping values, sample rate) and the engine pointers under the lock.
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "dsp/audio/FadingDelayLine.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/StereoBuffer.h"

@@ -1,6 +1,6 @@
 #include "devices/meta/FormulaMetaDspDevice.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDeviceLink.h"

@@ -1,8 +1,8 @@
 #include "devices/native/KorvaneTrackDspsFactory.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/core/LogEntry.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDevicePrefs.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"

@@ -19,7 +19,7 @@
 // instance's storage. GUI thread throughout. An exhausted memory passes out of every operation
 // as TOutOfMemoryException; a run that fails leaves the device factory as it was.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "devices/DevicesGlobalStorageSlots.h"
 #include "document/Observer.h"
 #include "model/devices/DeviceDescription.h"

@@ -10,7 +10,7 @@
 // empty ones added up to six. GUI thread.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "devices/DevicesGlobalStorageSlots.h"
 #include "document/DocumentList.h"

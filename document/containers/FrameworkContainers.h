@@ -1,11 +1,11 @@
 #pragma once
 
 // Containers of the document framework's process-wide registries and caches. Their memory
-// comes from the framework allocator (base/memory/Memory.h) like every other framework object,
+// comes from the framework allocator (base/core/Memory.h) like every other framework object,
 // so that a heap that fails falls back on the emergency reserve and then throws
 // TOutOfMemoryException instead of std::bad_alloc.
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/text/String.h"
 
 #include <cstddef>

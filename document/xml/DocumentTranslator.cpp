@@ -1,6 +1,6 @@
 #include "document/xml/DocumentTranslator.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/containers/FrameworkContainers.h"
 #include "document/xml/XmlLibrary.h"
 

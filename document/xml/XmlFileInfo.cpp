@@ -1,9 +1,9 @@
 #include "document/xml/XmlFileInfo.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/XmlLibrary.h"
 
 #include <libxml/parser.h>

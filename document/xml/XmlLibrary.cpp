@@ -1,12 +1,12 @@
 #include "document/xml/XmlLibrary.h"
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/memory/LocalAllocator.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>

@@ -1,7 +1,7 @@
 #include "document/xml/XmlProcessor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/XmlLibrary.h"
 
 #include <libxml/tree.h>

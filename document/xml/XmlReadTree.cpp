@@ -1,6 +1,6 @@
 #include "document/xml/XmlReadTree.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "document/xml/XmlLibrary.h"
 
 #include <libxml/parser.h>

@@ -1,6 +1,6 @@
 #include "dsp/audio/AudioObject.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "dsp/audio/AudioValueBase.h"

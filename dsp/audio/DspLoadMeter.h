@@ -10,7 +10,7 @@
 // relaxed atomic floats, so a read sees each entry old or new, never torn, without a data
 // race. The ring is allocated once at construction; nothing else allocates or locks.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/vector/AlignedVector.h"
 
 #include <atomic>

@@ -10,7 +10,7 @@
 // instances with different preferences never share a scale. The choice lives in the instance's
 // global storage and is read without a lock from any thread of that instance.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "dsp/DspGlobalStorageSlots.h"
 
 #include <atomic>

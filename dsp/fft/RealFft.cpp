@@ -1,7 +1,7 @@
 #include "dsp/fft/RealFft.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
+#include "base/text/ReadableException.h"
 #include "base/vector/AlignedVector.h"
 #include "dsp/fft/FftSetUp.h"
 

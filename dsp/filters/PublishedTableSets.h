@@ -10,7 +10,7 @@
 // TTables is a plain aggregate with a field mSampleRate; the unbuilt set (all zero, rate 0) is
 // what readers see before the first publication.
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "dsp/startup/AudioEngineStartUp.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 #include "base/vector/VectorDispatch.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"

@@ -1,7 +1,7 @@
 #include "formats/audio/AifFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/AudioFileStream.h"
 
 #include <algorithm>

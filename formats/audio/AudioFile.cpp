@@ -1,10 +1,10 @@
 #include "formats/audio/AudioFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "formats/audio/AifFile.h"
 #include "formats/audio/AudioStream.h"

@@ -1,9 +1,9 @@
 #include "formats/audio/AudioStream.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/SampleConversion.h"

@@ -10,9 +10,9 @@
 // Detach. TStream: the stream made on a decoder.
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "formats/audio/FfmpegAudioFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/FfmpegAudioFileDecoder.h"
 #include "formats/audio/FfmpegAudioFileStream.h"
 

@@ -1,10 +1,10 @@
 #include "formats/audio/FfmpegAudioFileDecoder.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
-#include "base/memory/Memory.h"
+#include "base/core/LogEntry.h"
+#include "base/core/Memory.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/AudioFile.h"
 
 extern "C" {

@@ -1,8 +1,8 @@
 #include "formats/audio/FlacDecoderFile.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/SampleConversion.h"
 
 #include <algorithm>

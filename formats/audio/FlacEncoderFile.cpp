@@ -1,7 +1,7 @@
 #include "formats/audio/FlacEncoderFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "formats/audio/FlacFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/FlacDecoderFile.h"
 #include "formats/audio/FlacEncoderFile.h"
 #include "formats/audio/FlacFileStream.h"

@@ -1,7 +1,7 @@
 #include "formats/audio/OggVorbisFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/OggVorbisFileDecoder.h"
 #include "formats/audio/OggVorbisFileStream.h"
 

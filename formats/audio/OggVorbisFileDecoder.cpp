@@ -1,7 +1,7 @@
 #include "formats/audio/OggVorbisFileDecoder.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>

@@ -1,7 +1,7 @@
 #include "formats/audio/RiffFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "formats/chunks/ChunkHeader.h"
 
 TString TRiffChunkHeaderInfo::IdText() const {

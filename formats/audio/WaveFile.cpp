@@ -2,8 +2,8 @@
 
 #include "formats/audio/SamplerLoop.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/audio/AudioFileStream.h"
 #include "formats/chunks/ChunkHeader.h"
 

@@ -1,6 +1,5 @@
 #include "formats/documents/DocumentArchiveReader.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -9,6 +8,7 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ProcessorCounts.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/documents/DocumentValidation.h"

@@ -1,12 +1,12 @@
 #include "formats/documents/DocumentFixups.h"
 
 #include "base/text/NumberFormatting.h"
+#include "model/InstrumentTypes.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/LegacyLinkIndices.h"
 #include "model/instrument/SampleSplitMap.h"
 #include "model/modulation/SampleAutoAmpModulationDevice.h"

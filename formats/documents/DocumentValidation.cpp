@@ -1,12 +1,12 @@
 #include "formats/documents/DocumentValidation.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/XmlFileInfo.h"
 #include "formats/zip/ZipArchive.h"
 

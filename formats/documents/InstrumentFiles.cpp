@@ -1,12 +1,12 @@
 #include "formats/documents/InstrumentFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/XmlDocument.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentArchiveWriter.h"

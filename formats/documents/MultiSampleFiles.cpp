@@ -1,12 +1,12 @@
 #include "formats/documents/MultiSampleFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "formats/documents/DocumentArchiveWriter.h"
 #include "formats/documents/DocumentFileNames.h"

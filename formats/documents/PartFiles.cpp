@@ -1,11 +1,11 @@
 #include "formats/documents/PartFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentRoot.h"
 #include "document/XmlDocument.h"
 #include "formats/documents/DocumentArchiveReader.h"

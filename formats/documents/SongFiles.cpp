@@ -1,6 +1,5 @@
 #include "formats/documents/SongFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -10,6 +9,7 @@
 #include "base/folders/UserSettings.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/XmlDocument.h"

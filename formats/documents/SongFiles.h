@@ -18,8 +18,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/files/Directory.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 
 class TKorvaneSong;
 

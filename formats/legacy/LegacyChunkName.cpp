@@ -1,7 +1,7 @@
 #include "formats/legacy/LegacyChunkName.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "formats/legacy/LegacyReading.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/StringEncoding.h"
 
 #include <algorithm>

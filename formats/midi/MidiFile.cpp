@@ -1,8 +1,8 @@
 #include "formats/midi/MidiFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/chunks/ChunkHeader.h"
 

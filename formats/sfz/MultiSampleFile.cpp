@@ -1,11 +1,11 @@
 #include "formats/sfz/MultiSampleFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/sfz/SfzMultiSampleFile.h"
 
 #include <algorithm>

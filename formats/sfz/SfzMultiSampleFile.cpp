@@ -1,11 +1,11 @@
 #include "formats/sfz/SfzMultiSampleFile.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "formats/sfz/SfzFileFormat.h"
 

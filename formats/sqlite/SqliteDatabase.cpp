@@ -1,10 +1,10 @@
 #include "formats/sqlite/SqliteDatabase.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 
 #include <sqlite3.h>
 

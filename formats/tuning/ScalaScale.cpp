@@ -1,8 +1,8 @@
 #include "formats/tuning/ScalaScale.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 
 #include <cmath>

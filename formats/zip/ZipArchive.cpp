@@ -1,11 +1,11 @@
 #include "formats/zip/ZipArchive.h"
 
-#include "base/core/ReadableException.h"
+#include "base/core/Memory.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
-#include "base/memory/Memory.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "base/values/Date.h"
 #include "formats/zip/ZipCrc32.h"

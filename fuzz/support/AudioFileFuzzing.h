@@ -8,7 +8,7 @@
 // make their fixtures with (sox, ffmpeg), when they are installed.
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"

@@ -7,7 +7,7 @@
 // bytes than it was given, every value costing at least one bit, or refuses with one of its
 // texts; AddressSanitizer watches that it writes only its output and reads only its data.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "formats/documents/import/ImpulseSampleDecompression.h"
 #include "fuzz/support/FuzzSupport.h"

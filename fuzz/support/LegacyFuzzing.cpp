@@ -1,7 +1,7 @@
 #include "fuzz/support/LegacyFuzzing.h"
 
 #include "base/core/WeakPtr.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

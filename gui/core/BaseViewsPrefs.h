@@ -14,7 +14,7 @@
 // (-1, -1) (kept as stored while the screen is unknown). Readers take the values directly;
 // writers go through SetValue so that observers hear of it. GUI thread.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"
 #include "document/DocumentNode.h"

@@ -17,7 +17,7 @@
 
 #include "app/events/GuiObject.h"
 #include "app/windows/MouseCode.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Point.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "gui/core/GuiInputState.h"
 
 #include "app/windows/Cursor.h"
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/skin/GuiGlobalStorageSlots.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The GUI toolkit's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The GUI toolkit's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotBaseViewsPrefs = GlobalStorageSlot(kGlobalStorageLayerGui, 0),

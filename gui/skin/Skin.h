@@ -30,7 +30,7 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"

@@ -1,11 +1,11 @@
 #include "gui/skin/SkinColors.h"
 
-#include "base/core/ReadableException.h"
 #include "base/core/ScopedFlag.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "gui/skin/Skin.h"

@@ -22,7 +22,7 @@
 //
 // GUI thread only.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Color.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableValue.h"

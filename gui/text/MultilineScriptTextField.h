@@ -34,7 +34,7 @@
 // The palette is the dark one on a skin whose "Main_Back" sums below 384, and follows skin
 // changes. GUI thread only.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "gui/text/SyntaxColouring.h"
 #include "gui/text/lsp/LspProtocol.h"
 #include "gui/text/lsp/LspService.h"

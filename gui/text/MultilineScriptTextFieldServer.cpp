@@ -11,7 +11,7 @@
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "gui/core/BaseViewsPrefs.h"

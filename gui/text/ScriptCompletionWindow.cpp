@@ -7,7 +7,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"

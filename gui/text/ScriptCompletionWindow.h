@@ -15,8 +15,8 @@
 // the one before. It is a pop-up window (kind 6) that never takes the focus and hands every key
 // to its parent window. GUI thread only.
 
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"

@@ -5,7 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"

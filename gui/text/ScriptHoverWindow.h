@@ -10,8 +10,8 @@
 // before. It is a pop-up window (kind 6) that never takes the focus and hands every key to its
 // parent window. At most half the work area (and 480 × 600 UI units) large. GUI thread only.
 
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "gui/core/MainFrameView.h"

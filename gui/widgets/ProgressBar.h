@@ -13,8 +13,8 @@
 //
 // GUI thread only.
 
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"
 

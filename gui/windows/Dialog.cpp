@@ -9,11 +9,13 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/windows/chrome/WindowChrome.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cwctype>
 
 namespace {
@@ -382,14 +384,18 @@ void TDialog::OnClosed() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TViewWindow::OnClosed();
   TWindowImpl* native = NativeWindow();
-  if (!native) {
-    return;
+  if (native) {
+    if (TObservableBaseType<bool>* maximized = mMaximizedValue.Get()) {
+      maximized->SetValue(native->IsMaximized());
+    }
+    if (!native->IsIconic() && !native->IsMaximized()) {
+      StoreNormalPlacement();
+    }
   }
-  if (TObservableBaseType<bool>* maximized = mMaximizedValue.Get()) {
-    maximized->SetValue(native->IsMaximized());
-  }
-  if (!native->IsIconic() && !native->IsMaximized()) {
-    StoreNormalPlacement();
+  if (mClosedAction) {
+    const TAction closed = std::move(mClosedAction);
+    mClosedAction = nullptr;
+    closed();
   }
 }
 
@@ -455,4 +461,62 @@ void TDialog::BindWindowMetrics(const TPointT<int>& defaultSize, TObservableBase
     native->SetPositionAndSize(storedPosition, storedSize);
   }
   Show(showMaximized, true);
+}
+
+// ---- without a modal loop
+
+namespace {
+
+// Per process: the GUI threads of several instances may each have such dialogs open.
+std::mutex gOpenWithoutLoopLock;
+std::vector<TPtr<TDialog>> gOpenWithoutLoop;
+
+void ReleaseDialogWithoutLoop(TDialog* dialog) {
+  // Released after the lock, so that no destructor runs under it.
+  TPtr<TDialog> released;
+  {
+    const std::lock_guard<std::mutex> lock(gOpenWithoutLoopLock);
+    const auto found = std::find_if(gOpenWithoutLoop.begin(), gOpenWithoutLoop.end(),
+                                    [dialog](const TPtr<TDialog>& open) { return open.Get() == dialog; });
+    if (found != gOpenWithoutLoop.end()) {
+      released = *found;
+      gOpenWithoutLoop.erase(found);
+    }
+  }
+}
+
+}  // namespace
+
+void ShowDialogWithoutModalLoop(const TPtr<TDialog>& dialog, TDialogAnswer answer) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!dialog->NativeWindow()) {
+    if (const TDialog::TAction next = answer(*dialog)) {
+      next();
+    }
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(gOpenWithoutLoopLock);
+    gOpenWithoutLoop.push_back(dialog);
+  }
+  TDialog* raw = dialog.Get();
+  dialog->mClosedAction = [raw, answer = std::move(answer)] {
+    const TDialog::TAction next = answer(*raw);
+    // After the closing event: whoever closed the dialog is done with it by then.
+    auto finish = [raw, next] {
+      ReleaseDialogWithoutLoop(raw);
+      if (next) {
+        next();
+      }
+    };
+    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+    if (!communicator || !communicator->PostFunction(kThreadRoleGui, finish)) {
+      finish();
+    }
+  };
+}
+
+std::vector<TPtr<TDialog>> DialogsWithoutModalLoop() {
+  const std::lock_guard<std::mutex> lock(gOpenWithoutLoopLock);
+  return gOpenWithoutLoop;
 }

@@ -133,6 +133,8 @@ public:
 
   TAction mEscapeAction;
   TAction mDefaultAction;
+  // Runs once as the native window goes (a dialog shown without a modal loop answers from it).
+  TAction mClosedAction;
   char16_t mEscapeMnemonic = 0;
   char16_t mDefaultMnemonic = 0;
   TKeyHandler mKeyHandler;
@@ -150,3 +152,13 @@ private:
   TWeakPtr<TObservableBaseType<TPointT<int>>> mSizeValue;
   TWeakPtr<TObservableBaseType<bool>> mMaximizedValue;
 };
+
+// Shows a built dialog without a modal loop, for a caller that must return at once (inside a
+// host's call): the dialog is kept until its native window goes. Then `answer` reads the
+// dialog's result and gives back what continues the caller; that runs on the GUI thread after
+// the event that closed the dialog, once the dialog is released. A dialog without a native
+// window is answered at once.
+using TDialogAnswer = std::function<TDialog::TAction(TDialog& dialog)>;
+void ShowDialogWithoutModalLoop(const TPtr<TDialog>& dialog, TDialogAnswer answer);
+// The dialogs shown so that are still open, oldest first (tests find them here).
+std::vector<TPtr<TDialog>> DialogsWithoutModalLoop();

@@ -5,9 +5,9 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/log/LogEntry.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/BackgroundStyles.h"
@@ -323,3 +323,23 @@ void ToolkitMessageBox(TString& result, int kind, const TString& text, const TSt
 }  // namespace
 
 void InstallToolkitMessageBoxHandler() { SetMessageBoxHandler(&ToolkitMessageBox); }
+
+bool ShowMessageDialogAsync(int kind, const TString& text, const TString& title,
+                            const std::vector<TString>& buttonTitles, std::function<void(const TString&)> done) {
+  const TSystemGlobals* globals = TSystemGlobals::Instance();
+  if (!globals || AreMessageBoxesSuppressed() || !CanShowToolkitMessageDialog()) {
+    return false;
+  }
+  using TToolkitBox = void (*)(TString&, int, const TString&, const TString&, const std::vector<TString>&,
+                               const TString&);
+  const TToolkitBox* handler = globals->mMessageBoxHandler.target<TToolkitBox>();
+  if (!handler || *handler != &ToolkitMessageBox) {
+    return false;
+  }
+  const TPtr<TMessageDialog> dialog = new TMessageDialog(kind, text, title, buttonTitles, TString());
+  ShowDialogWithoutModalLoop(dialog, [done = std::move(done)](TDialog& closed) -> TDialog::TAction {
+    const TString result = static_cast<TMessageDialog&>(closed).Result();
+    return [done, result] { done(result); };
+  });
+  return true;
+}

@@ -26,6 +26,7 @@
 #include "document/ObservableValue.h"
 #include "gui/windows/Dialog.h"
 
+#include <functional>
 #include <vector>
 
 class TMultilineTextView;
@@ -81,6 +82,12 @@ private:
 // Builds, runs and releases a message dialog; the title of the button chosen, or "Cancel".
 TString ShowMessageDialog(int kind, const TString& text, const TString& title,
                           const std::vector<TString>& buttonTitles, const TString& iconPath);
+// The same without a modal loop where the toolkit's dialog is the message box in place and
+// may show (not suppressed, a display): shows the dialog and returns true; `done` gets the
+// title of the button chosen, or "Cancel", on the GUI thread once it closed. Otherwise false,
+// and nothing is shown: the caller asks through the message boxes.
+bool ShowMessageDialogAsync(int kind, const TString& text, const TString& title,
+                            const std::vector<TString>& buttonTitles, std::function<void(const TString&)> done);
 // Builds, runs and releases a text-input dialog; the accepted text, or "".
 TString GetStringFromUser(TWindow* parent, const TString& prompt, const TString& title,
                           const TString& defaultText, bool numericOnly);

@@ -16,10 +16,10 @@
 // 400 ms when visual effects are on. The countdown is a GUI timer of 100 ms: the window closes
 // within one interval after its duration. GUI thread only.
 
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "base/values/Point.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"

@@ -7,7 +7,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/skin/Skin.h"

@@ -15,8 +15,8 @@
 //
 // GUI thread only.
 
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "gui/core/MainFrameView.h"

@@ -1,12 +1,12 @@
 #include "hosting/cache/AudioPluginCache.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "formats/sqlite/SqliteDatabase.h"
 #include "hosting/cache/AudioPluginCacheDatabase.h"

@@ -1,10 +1,10 @@
 #include "hosting/cache/AudioPluginCacheDatabase.h"
 
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <algorithm>
 #include <string>

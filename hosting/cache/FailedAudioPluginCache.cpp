@@ -1,6 +1,6 @@
 #include "hosting/cache/FailedAudioPluginCache.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "formats/sqlite/SqliteDatabase.h"
 #include "hosting/cache/AudioPluginCacheDatabase.h"

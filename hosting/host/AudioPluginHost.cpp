@@ -1,6 +1,6 @@
 #include "hosting/host/AudioPluginHost.h"
 
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -8,9 +8,9 @@
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "hosting/cache/AudioPluginCache.h"
 #include "hosting/cache/FailedAudioPluginCache.h"
 #include "hosting/host/AudioPluginHostImpl.h"

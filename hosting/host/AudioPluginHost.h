@@ -16,13 +16,13 @@
 // the engine's panic resets them all).
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
-#include "hosting/host/HostingGlobalStorageSlots.h"
 #include "hosting/cache/AudioPluginInfo.h"
-#include "model/hooks/AudioPluginHostHook.h"
+#include "hosting/host/HostingGlobalStorageSlots.h"
+#include "model/devices/AudioPluginHostHook.h"
 #include "model/hooks/HookSlots.h"
 
 #include <array>

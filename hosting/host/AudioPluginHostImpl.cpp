@@ -1,10 +1,10 @@
 #include "hosting/host/AudioPluginHostImpl.h"
 
+#include "base/core/LogEntry.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/files/VisitedLinkTargets.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"

@@ -9,8 +9,8 @@
 // The program is 64-bit: the back ends read the 64-bit folders and flags through the
 // references below; the 32-bit members are kept for the files they are stored in.
 
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"

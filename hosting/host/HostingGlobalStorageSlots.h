@@ -1,8 +1,8 @@
 #pragma once
 
-// The plug-in hosting layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The plug-in hosting layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EHostingGlobalStorageSlot : int {
   // the plug-in host's preferences

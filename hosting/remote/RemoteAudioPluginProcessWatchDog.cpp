@@ -1,6 +1,6 @@
 #include "hosting/remote/RemoteAudioPluginProcessWatchDog.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/platform/ChildSpawn.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"

@@ -10,8 +10,8 @@
 // of each, so a kill never reaches another process that took over a reused id, and it reaps
 // the processes it forgets.
 
-#include "base/core/Singleton.h"
-#include "base/threads/Clock.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 #include "hosting/host/HostingGlobalStorageSlots.h"
 
 #include <cstdint>

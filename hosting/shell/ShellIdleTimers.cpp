@@ -1,6 +1,6 @@
 #include "hosting/shell/ShellIdleTimers.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "base/threads/TimerPool.h"

@@ -1,11 +1,11 @@
 #include "hosting/vst2/VstHost.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/log/LogEntry.h"
-#include "base/system/SystemCallbacks.h"
+#include "base/instance/SystemCallbacks.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"

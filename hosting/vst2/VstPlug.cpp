@@ -7,7 +7,7 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/startup/FloatingPointState.h"
 #include "base/threads/ProcessorCounts.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/desktop/MessageBoxes.h"

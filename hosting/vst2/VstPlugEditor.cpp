@@ -1,6 +1,6 @@
 #include "hosting/vst2/VstPlugEditor.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "hosting/vst2/VstPlug.h"

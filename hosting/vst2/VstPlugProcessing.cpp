@@ -7,7 +7,7 @@
 
 #include "hosting/vst2/VstPlug.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginEditorCreators.h"

@@ -1,8 +1,8 @@
 #include "hosting/vst2/VstPresetFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "hosting/vst2/VstPlug.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "hosting/vst3/Vst3Host.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 #include "hosting/cache/AudioPluginCache.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst3/Vst3Messages.h"

@@ -6,7 +6,7 @@
 // holds and which files of a scan are VST3 plug-ins. Beside it: the class-id text, the
 // plug-in cache's file identifiers and modification times.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/system/ExecutableCpuTypes.h"
 #include "base/text/String.h"
 #include "hosting/host/HostingGlobalStorageSlots.h"

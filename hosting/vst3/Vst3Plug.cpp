@@ -2,7 +2,7 @@
 
 #include "base/crash/CrashHandling.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/startup/FloatingPointState.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"

@@ -4,7 +4,7 @@
 #include "hosting/vst3/Vst3Plug.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/Command.h"

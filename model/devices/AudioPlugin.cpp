@@ -1,12 +1,12 @@
 #include "model/devices/AudioPlugin.h"
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
 #include "base/system/RandomSeed.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "model/song/KorvaneSong.h"

@@ -4,7 +4,7 @@
 // without a marker (the current values only). Every count read here is checked against the
 // bytes left before anything is sized or looped over by it; a negative count reads nothing.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "formats/legacy/LegacyReading.h"

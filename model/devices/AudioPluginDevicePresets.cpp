@@ -4,12 +4,12 @@
 // plug-in's programs are the factory presets (no user presets) and the plug-in's own preset
 // and bank files are imported and exported.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "model/devices/AudioPluginBypassBracket.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/PresetLibraries.h"

@@ -1,7 +1,7 @@
 // TAudioPluginDevice: the plug-in's saved state, moved into the document when it is written
 // and back into the plug-in when it is read.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "document/DocumentRoot.h"
 #include "model/devices/AudioPluginBypassBracket.h"

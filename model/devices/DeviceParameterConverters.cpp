@@ -1,6 +1,6 @@
 #include "model/devices/DeviceParameterConverters.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "model/devices/FilterDeviceQuantizedValueConverter.h"
 #include "model/devices/SwitchValueConverter.h"
 

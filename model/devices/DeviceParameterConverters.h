@@ -9,7 +9,7 @@
 // Parameters are made and destroyed on the GUI thread and on the threads that load documents;
 // the table's count and slot are guarded.
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 #include "model/ModelGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "dsp/converters/ValueConverter.h"

@@ -1,8 +1,8 @@
 #include "model/devices/Envelope.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/NamingRules.h"
 #include "model/devices/EnvelopeChangeBatch.h"
 #include "model/devices/EnvelopeEvaluation.h"

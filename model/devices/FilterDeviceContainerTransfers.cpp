@@ -3,12 +3,12 @@
 
 #include "model/devices/FilterDeviceContainer.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/NamingRules.h"

@@ -22,7 +22,7 @@
 // operation.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "model/ModelGlobalStorageSlots.h"
 #include "base/text/String.h"
 #include "model/devices/DeviceDescription.h"

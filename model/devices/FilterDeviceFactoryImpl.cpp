@@ -1,7 +1,7 @@
 #include "model/devices/FilterDeviceFactoryImpl.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "model/devices/FilterDevice.h"
 

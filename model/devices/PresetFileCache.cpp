@@ -1,8 +1,8 @@
 #include "model/devices/PresetFileCache.h"
 
+#include "base/files/FolderChanges.h"
 #include "base/files/VisitedLinkTargets.h"
-#include "base/folders/FolderChanges.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadManager.h"
 #include "model/devices/PresetNaming.h"

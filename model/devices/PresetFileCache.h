@@ -18,8 +18,8 @@
 // are atomic, and walks the entries through links that are published once and never change,
 // so it neither blocks nor races with the GUI thread adding entries.
 
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/containers/FrameworkContainers.h"
 #include "model/ModelGlobalStorageSlots.h"

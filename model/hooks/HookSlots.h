@@ -4,7 +4,7 @@
 // holds a pointer to an object that its owner keeps alive; emptying checks that the slot
 // still holds that object, so that a late unregistration never drops a newer registration.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 template <class THook, int kSlot>
 struct THookSlot {

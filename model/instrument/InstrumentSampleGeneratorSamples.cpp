@@ -4,13 +4,13 @@
 
 #include "model/instrument/InstrumentSampleGenerator.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleSliceMarkerList.h"

@@ -1,6 +1,5 @@
 #include "model/instrument/KorvaneInstrument.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -9,6 +8,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"

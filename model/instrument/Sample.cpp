@@ -4,11 +4,11 @@
 
 #include "model/instrument/Sample.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"

@@ -28,8 +28,8 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/devices/PresetDocumentNode.h"
-#include "model/instrument/InstrumentTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "model/instrument/SampleBuffers.h"
 
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
+#include "base/text/ReadableException.h"
 #include "model/instrument/SampleSliceMarker.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A sample's data: creating its buffer, announcing it, and the overview of block minima and
 // maxima that drawing and GetMinMax read.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/KorvaneInstrument.h"

@@ -1,13 +1,13 @@
 // A sample's audio files: reading a file into a new buffer and writing the buffer, and the
 // state of its file reference.
 
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"

@@ -8,11 +8,11 @@
 
 #include "model/instrument/SampleSplitMap.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/sfz/MultiSampleFile.h"
 
 #include <filesystem>

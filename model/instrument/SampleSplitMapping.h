@@ -13,7 +13,7 @@
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 
 class TSample;
 

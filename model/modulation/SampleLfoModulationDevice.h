@@ -8,7 +8,7 @@
 
 #include "base/core/Ptr.h"
 #include "document/ObservableEnum.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/modulation/SampleModulationMonitorTap.h"
 

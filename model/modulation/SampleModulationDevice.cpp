@@ -1,6 +1,6 @@
 #include "model/modulation/SampleModulationDevice.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"

@@ -18,8 +18,8 @@
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/InstrumentTypes.h"
 #include "model/devices/FilterDevice.h"
-#include "model/instrument/InstrumentTypes.h"
 
 class TSampleModulationDeviceParameter;
 class TSampleModulationSet;

@@ -3,8 +3,8 @@
 
 #include "model/pattern/PatternClipboard.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "document/NamingRules.h"
 #include "model/hooks/ApplicationClipboard.h"
 #include "model/hooks/ApplicationClipboardHook.h"

@@ -1,7 +1,7 @@
 #include "model/pattern/PatternTrackEnvelope.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "document/NamingRules.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "model/devices/FilterDevice.h"

@@ -22,11 +22,11 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/phrase/MotivixTypes.h"
-#include "model/tracks/SequencerTrackTypes.h"
 
 #include <vector>
 

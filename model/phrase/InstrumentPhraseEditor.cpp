@@ -4,8 +4,8 @@
 
 #include "model/phrase/InstrumentPhraseEditor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/hooks/ApplicationClipboardHook.h"

@@ -26,7 +26,7 @@
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 

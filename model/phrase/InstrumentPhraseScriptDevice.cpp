@@ -1,6 +1,6 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/NumberFormatting.h"

@@ -11,7 +11,7 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 
 class TInstrumentPhrase;
 

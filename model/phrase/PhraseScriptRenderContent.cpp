@@ -1,6 +1,6 @@
 #include "model/phrase/PhraseScriptRenderContent.h"
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"

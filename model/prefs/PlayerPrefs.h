@@ -13,17 +13,17 @@
 // and the render folder (cleared when it does not exist) are corrected. mMetronomeIsOn and
 // mAutoSoloSelectedTrack are never written or read.
 
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
 #include "model/ModelGlobalStorageSlots.h"
+#include "model/RecordQuantization.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/prefs/RenderToDiskOptions.h"
 #include "model/prefs/SocketProtocol.h"
-#include "model/song/RecordManager.h"
-#include "model/tracks/SequencerTrackTypes.h"
 
 class TPlayerPrefs : public TSingleton<TPlayerPrefs>, public TDocumentNode {
 public:
@@ -67,7 +67,8 @@ public:
   TObservableBaseType<bool> mComputerKeyboardVelocityEnabled{false};
   TObservableBaseType<int> mComputerKeyboardVelocity{127};
   // ---- Audio Recording
-  TObservableEnum<TRecordManager::TQuantizationMode> mRecordSyncMode{TRecordManager::kQuantizationModeNone};
+  TObservableEnum<TRecordQuantization::TQuantizationMode> mRecordSyncMode{
+      TRecordQuantization::kQuantizationModeNone};
   TObservableBaseType<bool> mRecordCreateNewInstrument{true};
   TObservableBaseType<bool> mRecordPrehear{false};
   TObservableBaseType<bool> mRecordDry{false};

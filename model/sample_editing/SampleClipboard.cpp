@@ -6,7 +6,6 @@
 // The clipboard's slot may name a file someone else put there (another instance, the system
 // clipboard, the user): the editor deletes only files its own copies wrote.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -15,6 +14,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
@@ -96,9 +96,7 @@ bool TSampleProcessor::CopySelection() {
       start = 0;
       length = sample.FrameCount();
     }
-    const int channelSelection = target.mFirstChannel == target.mLastChannel && sample.ChannelCount() == 2
-                                     ? target.mFirstChannel
-                                     : int(TAudioTypes::kChannelMixLeftAndRight);
+    const int channelSelection = ChannelSelection(target);
     TString path;
     try {
       path = UniqueTempFilePath(TemporaryDirectory(), TString(u".wav"));

@@ -3,8 +3,8 @@
 // stage succeeded, with the loop, the view state and the slice markers moved to the new time
 // base.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"

@@ -3,8 +3,8 @@
 // working arrays first and only then gives the sample its new buffer, so that a lack of memory
 // leaves the sample as it was; loop and slice markers follow the frames they stood at.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"

@@ -1,15 +1,16 @@
 #include "model/sample_editing/SampleProcessor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
 #include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/hooks/SampleChainRenderHook.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -34,14 +35,12 @@ using TProcessor = TSampleProcessor;
 
 constexpr float kManeuverMergeMilliseconds = 2000.0f;
 
-// Kinds whose operation comes with the copies into new samples and the device chain render
-// fill their entries as those operations are built.
 const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Delete Selection", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::DeleteSelection},
     {u"Cut Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Cut},
     {nullptr, TProcessor::kNoSnapshot, false, false, &TProcessor::Copy},
-    {u"Copy into New Sample", TProcessor::kNoSnapshot, false, false, nullptr},
-    {u"Copy into New Instrument", TProcessor::kNoSnapshot, false, false, nullptr},
+    {u"Copy into New Sample", TProcessor::kNoSnapshot, false, false, &TProcessor::CopyIntoNewSample},
+    {u"Copy into New Instrument", TProcessor::kNoSnapshot, false, false, &TProcessor::CopyIntoNewInstrument},
     {u"Paste in Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Paste},
     {u"Trim Sample", TProcessor::kWholeSampleSnapshot, false, false, &TProcessor::Trim},
     {u"Reverse Sample", TProcessor::kRangeSnapshot, false, false, &TProcessor::Reverse},
@@ -55,7 +54,7 @@ const TProcessor::TOperationInfo kOperations[TProcessor::kOperationCount] = {
     {u"Fade In Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeIn},
     {u"Fade In Sample Logarithmic", TProcessor::kRangeSnapshot, true, false, &TProcessor::FadeInLogarithmic},
     {u"Smooth Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::Smooth},
-    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, nullptr},
+    {u"Process DSP chain on Sample", TProcessor::kRangeSnapshot, false, true, &TProcessor::ProcessDeviceChain},
     {u"Mute Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Mute},
     {u"Invert Sample", TProcessor::kRangeSnapshot, true, false, &TProcessor::Invert},
     {u"Swap Stereo Channels", TProcessor::kRangeSnapshot, true, false, &TProcessor::SwapStereoChannels},
@@ -98,6 +97,25 @@ bool TSampleProcessor::UndoInSampleEditor() {
 }
 
 TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
+
+bool TSampleProcessor::IsOperationAvailable(int kind) {
+  if (!Operation(kind).mRun) {
+    return false;
+  }
+  if (kind != kProcessDeviceChain) {
+    return true;
+  }
+  const TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  return render && render->CanRender();
+}
+
+void TSampleProcessor::ProcessDeviceChain() {
+  TSample* sample = mSong->GetSelectedSample();
+  TSampleChainRenderHook* render = TSampleChainRenderHook::Instance();
+  if (sample && render && render->CanRender()) {
+    render->RenderDeviceChain(*mSong, *sample, mSong->mSelectedInstrumentIndex.Value());
+  }
+}
 
 bool TSampleProcessor::SampleClipboardHasContent() {
   const TAudioClipboardHook* clipboard = SampleClipboard();

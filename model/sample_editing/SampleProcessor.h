@@ -24,6 +24,8 @@
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
+#include "base/text/String.h"
+#include "document/ObservableValue.h"
 
 #include <cstdint>
 #include <string>
@@ -85,6 +87,8 @@ public:
   static const TOperationInfo& Operation(int kind);
   static bool IsRangeKind(int kind);
   static bool IsWholeSampleKind(int kind);
+  // The kind has an operation, and what it needs from the layers above is registered.
+  static bool IsOperationAvailable(int kind);
 
   // The display may be null: the processor then edits the sample alone.
   TSampleProcessor(TSampleDisplay* display, TKorvaneSong* song);
@@ -123,6 +127,9 @@ public:
   void Invert();
   void SwapStereoChannels();
   void CrossFadeLoop();
+  // The selection through an effect device chain, by the registered render (a hook the sample
+  // editor fills); the data is left at 32 bits.
+  void ProcessDeviceChain();
 
   // ---- the sample clipboard (SampleClipboard.cpp): a WAV file on the audio clipboard.
   // Paste, Cut and the length-changing edits run inside ProcessSample, which reports what they
@@ -136,6 +143,18 @@ public:
   void MixPaste(float volume, int mode);
   // Copy, then DeleteSelection; nothing is deleted when the copy failed.
   void Cut();
+
+  // ---- copies into a sample of its own (SampleCopies.cpp), through a temporary file of the
+  // song that the new sample refers to; no snapshots: undo drops the data with the reference.
+  // The selection into the first sample without data from the selected one on, or a sample
+  // appended to the instrument; the sample selection stays.
+  void CopyIntoNewSample();
+  // The selection into the selected sample of the first empty instrument from the selected one
+  // on, or of an instrument appended; a last instrument filled gets an empty one after it.
+  void CopyIntoNewInstrument();
+  // The source name without trailing white space and digits, "#" in front unless it has one or
+  // is empty, then " " and the counter plus one as "%.2d"; the counter goes up.
+  static TString CopyName(const TString& source, TObservableBaseType<int>& counter);
 
   // ---- format, volume and drawing (SampleFormatOperations.cpp, SampleVolumeOperations.cpp)
   // The selected sample in another channel layout, rate and depth as the step "Adjust Sample
@@ -225,6 +244,13 @@ private:
   TSampleDisplay* Display() const;
   // The whole sample at vertical zoom 1, through the display when there is one.
   void ShowWholeSample(TSample& sample) const;
+  // The channel argument of the sample's file writers for the target.
+  static int ChannelSelection(const TTarget& target);
+  // The copies' steps: the path of the written file (empty after a failure, which was shown),
+  // the load with the reference and the source's properties, the loop reset.
+  TString WriteSelectionToTempFile();
+  bool LoadCopy(TSample& target, TSample& source, const TString& path);
+  static void FinishCopy(TSample& copy);
   // Copy's work; false when the file could not be written or published.
   bool CopySelection();
   void PasteWholeSample(TSample& sample, const TString& clipboardPath, const TString& copyPath);

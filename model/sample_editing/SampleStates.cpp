@@ -1,7 +1,7 @@
 #include "model/sample_editing/SampleStates.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentByteBag.h"

@@ -24,15 +24,15 @@
 //   song->SetSelectedTrackIndex(0);
 
 #include "base/core/Ptr.h"
-#include "model/ModelGlobalStorageSlots.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "model/tracks/SequencerTrackTypes.h"
+#include "model/ModelGlobalStorageSlots.h"
+#include "model/SequencerTrackTypes.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "model/song/MidiMapper.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentListEvents.h"

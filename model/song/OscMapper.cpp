@@ -1,6 +1,6 @@
 #include "model/song/OscMapper.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"

@@ -1,6 +1,5 @@
 #include "model/song/RecordManager.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
@@ -11,6 +10,7 @@
 #include "base/platform/NativePath.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"

@@ -30,6 +30,7 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/RecordQuantization.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,14 +39,9 @@
 class TAudioFile;
 class TKorvaneSong;
 
-class TRecordManager : public TDocumentNode {
+// The quantisation modes (TQuantizationMode) come from TRecordQuantization.
+class TRecordManager : public TDocumentNode, public TRecordQuantization {
 public:
-  // When a recording starts and stops: at once, or synchronised with the pattern.
-  enum TQuantizationMode : int {
-    kQuantizationModeNone = 0,
-    kQuantizationModePattern = 1,
-  };
-
   // One block of recorded audio on its way from the audio thread to the document: one or two
   // channels of `frames` floats at the engine's full scale (+-32768), owned by the buffer, and
   // the block's sequence number. Made wherever the audio side likes (it may keep a pool of
@@ -162,12 +158,4 @@ private:
   std::atomic<float> mInputLevels[kInputLevelCount] = {};
   std::atomic<uint8_t> mInputClip{0};
   TPtr<TAudioFile> mpRecordFile;
-};
-
-template <>
-struct TEnumValueNames<TRecordManager::TQuantizationMode> {
-  static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"None", "Pattern"};
-    return kNames;
-  }
 };

@@ -50,6 +50,9 @@ public:
 
   // When on, what the output sends does not continue down the device's own chain.
   TObservableBaseType<bool> mMuteSource{true};
+  // A runtime switch, not saved: while off the output sends nothing and mutes nothing, as if
+  // it had no receiver (a render of the chain alone switches the outputs off meanwhile).
+  TObservableBaseType<bool> mEnabled{true};
 
 private:
   void OnReceiverChanged(TObservable* sender, int code);

@@ -22,8 +22,8 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/tracks/MeterBlock.h"
-#include "model/tracks/SequencerTrackTypes.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <vector>

@@ -15,7 +15,7 @@
 //   TPtr<TDspDevice> device = factory->CreateDevice(document, 0);
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "player/PlayerGlobalStorageSlots.h"
 

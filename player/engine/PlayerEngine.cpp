@@ -3,8 +3,8 @@
 
 #include "player/engine/PlayerEngine.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadCommunicator.h"

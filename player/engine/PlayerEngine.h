@@ -31,7 +31,7 @@
 //   TPlayerEngine::DestroyInstance();
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioPlayer.h"
@@ -181,8 +181,10 @@ public:
   // ends the notes of that phrase column, and its track's MIDI and plug-in device players end
   // what the column sent.
   void StopPhraseColumn(int instrument, int phrase, int phraseColumn, bool stop) override;
-  // The sample editor renders through the engine: between chunks the position moves on by the
-  // chunk; at the end the position returns to its line start and every sound stops.
+  // The sample editor renders through the engine: at the start the offline flag is raised and
+  // the position restarts its line; between chunks the position moves on by the chunk; at the
+  // end the position returns to its line start and every sound stops. Audio role.
+  void BeginOfflineProcessing();
   void AdvanceOffline(int samples);
   void EndOfflineProcessing();
   // Tempo, lines per beat and ticks per line: the song's values follow through their

@@ -1,12 +1,12 @@
 #include "player/engine/PlayerEngineAutoseek.h"
 
 #include "base/threads/ThreadManager.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/Sample.h"
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/pattern/PatternLineNoteColumn.h"
-#include "model/tracks/SequencerTrackTypes.h"
 #include "player/chains/DspDevice.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngine.h"

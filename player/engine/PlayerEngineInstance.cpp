@@ -5,7 +5,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/PlayerGlobalStorageSlots.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "player/PlayerGlobalStorageSlots.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

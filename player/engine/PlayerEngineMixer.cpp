@@ -1,7 +1,7 @@
 #include "player/engine/PlayerEngineMixer.h"
 
+#include "base/core/LogEntry.h"
 #include "base/crash/CrashHandling.h"
-#include "base/log/LogEntry.h"
 #include "base/memory/AllocaMemoryResource.h"
 #include "base/platform/Futex.h"
 #include "base/text/String.h"

@@ -33,7 +33,7 @@
 // replaces the engine, or on the Audio role when the thread-count preference changes.
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
 

@@ -6,7 +6,7 @@
 #include "player/engine/PlayerEngine.h"
 
 #include "base/threads/ThreadManager.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"

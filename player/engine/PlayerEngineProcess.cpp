@@ -4,7 +4,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"

@@ -3,7 +3,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEnginePdc.h"
 

@@ -11,8 +11,8 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "model/devices/AudioPluginHostHook.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "model/hooks/AudioPluginHostHook.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternSequence.h"
@@ -457,6 +457,14 @@ void TPlayerEngine::SyncPhrasePlaybackAtNextBar() {
 
 // ---------------------------------------------------------------------------------------------
 // Offline processing (the sample editor)
+
+void TPlayerEngine::BeginOfflineProcessing() {
+  mOfflineProcessing = true;
+  mpTickTimeCounter->RestartLine();
+  RecomputeSamplePosition();
+  RecomputeBeatPositions();
+  PublishTimeInfo();
+}
 
 void TPlayerEngine::AdvanceOffline(int samples) {
   if (samples <= 0) {

@@ -1,6 +1,6 @@
 #include "player/engine/PlayerModule.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "base/text/String.h"
 #include "model/prefs/PlayerPrefs.h"

@@ -4,7 +4,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/PlayerSongEngine.h"

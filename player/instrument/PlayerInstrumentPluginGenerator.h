@@ -17,7 +17,7 @@
 // any thread; they only read values.
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "document/Observable.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"

@@ -19,7 +19,7 @@
 // called from any thread (it reads two integers).
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"

@@ -9,7 +9,7 @@
 // the handler's processing does each thread's part.
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/Command.h"
 
 #include <cstdint>

@@ -22,7 +22,7 @@
 // thread; the note trigger notifiers and the focus flags only on the GUI thread. No lock.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "player/PlayerGlobalStorageSlots.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "base/system/RandomSeed.h"
 #include "model/AudioTypes.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 
 #include <algorithm>

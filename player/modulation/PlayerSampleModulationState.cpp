@@ -2,7 +2,7 @@
 
 #include "dsp/audio/BufferStatistics.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"

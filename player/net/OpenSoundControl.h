@@ -33,7 +33,7 @@
 // thread, where TSocketPacketListener::ProcessCheckedPacket walks them without a failure.
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <cstddef>
 #include <cstdint>

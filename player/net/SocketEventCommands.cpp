@@ -1,6 +1,6 @@
 #include "player/net/SocketEventCommands.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "player/net/SocketServer.h"
 #include "player/net/SocketServerRegistry.h"

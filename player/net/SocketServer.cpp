@@ -1,6 +1,6 @@
 #include "player/net/SocketServer.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/Thread.h"

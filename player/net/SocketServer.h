@@ -40,7 +40,7 @@
 // ended. The running flag is an atomic any thread reads.
 
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/ThreadEvent.h"
 #include "base/threads/ThreadRole.h"
 #include "player/net/SocketBase.h"

@@ -12,7 +12,7 @@
 // "Unknown Error: <number>". A socket made while the flag is down fails with
 // WSANOTINITIALISED, as it does where the start-up is real.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 class TSocketException : public TReadableException {
 public:

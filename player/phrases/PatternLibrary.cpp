@@ -1,8 +1,8 @@
 #include "player/phrases/PatternLibrary.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/SpinLock.h"
 #include "base/threads/ThreadManager.h"

@@ -40,6 +40,7 @@ TCrossoverDspDevice::TCrossoverDspDevice(TCrossoverDevice* document)
     output.Amount().AudioValue().AddNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
     output.Receiver().AudioValue().AddNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
     output.mMuteSource.AddNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
+    output.mEnabled.AddNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
   }
   document->mApplyPostVolume.AddNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
 }
@@ -54,6 +55,7 @@ TCrossoverDspDevice::~TCrossoverDspDevice() {
     output.Amount().AudioValue().RemoveNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
     output.Receiver().AudioValue().RemoveNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
     output.mMuteSource.RemoveNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
+    output.mEnabled.RemoveNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
   }
   document.mApplyPostVolume.RemoveNotifier(this, &TCrossoverDspDevice::OnDocumentChanged);
 }
@@ -101,6 +103,8 @@ void TCrossoverDspDevice::OnDocumentChanged(TObservable* sender, int code) {
       ApplyReceiverChange(index, output.Receiver().AudioValue().Value());
     } else if (sender == &output.mMuteSource) {
       ApplyMuteSourceChange(index, output.mMuteSource.Value());
+    } else if (sender == &output.mEnabled) {
+      Slot(index).mEnabled = output.mEnabled.Value();
     }
   }
 }

@@ -1,16 +1,16 @@
 #include "player/routing/MultiSendDspDevice.h"
 
 #include "dsp/audio/BufferArithmetic.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/tracks/MultiSendDevice.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
-#include "model/tracks/SequencerTrackTypes.h"
 #include "model/tracks/TrackMixerDevice.h"
+#include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
-#include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerPatternSequence.h"
@@ -76,6 +76,7 @@ TMultiSendDspDevice::~TMultiSendDspDevice() {
     output.Panning().AudioValue().RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
     output.Receiver().AudioValue().RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
     output.mMuteSource.RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
+    output.mEnabled.RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
   }
   document.mSmoothParameterChanges.RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
   document.mApplyPostVolume.RemoveNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
@@ -93,6 +94,7 @@ void TMultiSendDspDevice::AttachToDocument() {
     output.Panning().AudioValue().AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
     output.Receiver().AudioValue().AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
     output.mMuteSource.AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
+    output.mEnabled.AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
   }
   document.mSmoothParameterChanges.AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
   document.mApplyPostVolume.AddNotifier(this, &TMultiSendDspDevice::OnDocumentChanged);
@@ -129,6 +131,9 @@ void TMultiSendDspDevice::OnDocumentChanged(TObservable* sender, int code) {
       ApplyReceiverChange(index, output.Receiver().AudioValue().Value());
     } else if (sender == &output.mMuteSource) {
       ApplyMuteSourceChange(index, output.mMuteSource.Value());
+    } else if (sender == &output.mEnabled) {
+      slot.mEnabled = output.mEnabled.Value();
+      mSendTargetsChanged.Notify(TObservable::kDidChange);
     }
   }
 }
@@ -142,7 +147,7 @@ void TMultiSendDspDevice::ApplyReceiverChange(int index, float receiver) {
 
 TPlayerDspDeviceChain* TMultiSendDspDevice::ResolveReceiver(int index) const {
   const TPlayerDspDeviceChain* own = ParentChain();
-  if (!own || index < 0 || index >= SlotCount()) {
+  if (!own || index < 0 || index >= SlotCount() || !Slot(index).mEnabled) {
     return nullptr;
   }
   if (const TPlayerTrack* track = own->FindTrack()) {
@@ -190,7 +195,7 @@ bool TMultiSendDspDevice::MutesChainOutput() const {
     const auto* send = static_cast<const TMultiSendDspDevice*>(device);
     bool mutesAll = send->SlotCount() > 0;
     for (const std::unique_ptr<TSendSlot>& slot : send->mSlots) {
-      mutesAll &= slot->mMuteSource;
+      mutesAll &= slot->mMuteSource && slot->mEnabled;
     }
     if (send == this) {
       return mutesAll;

@@ -41,6 +41,8 @@ public:
     TPanRampable<float> mPostPan;
     int mReceiver = -1;
     bool mMuteSource = false;
+    // The document output's runtime switch: off, the slot resolves no receiver.
+    bool mEnabled = true;
     TStereoSampleDelayLine mSendPathDelay;
     TStereoSampleDelayLine mSourcePathDelay;
   };

@@ -20,7 +20,7 @@
 // Threads: takes and appends on the audio thread; the counts are atomic for the GUI half of a
 // refill and for the queries of other threads; gives back (GiveBackBlock) from any thread.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"

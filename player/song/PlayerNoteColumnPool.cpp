@@ -1,7 +1,7 @@
 #include "player/song/PlayerNoteColumnPool.h"
 
 #include "base/threads/Command.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

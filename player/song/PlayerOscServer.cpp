@@ -1,7 +1,7 @@
 #include "player/song/PlayerOscServer.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"

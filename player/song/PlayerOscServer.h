@@ -23,7 +23,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/Command.h"
 #include "base/threads/SpinLock.h"
 #include "player/PlayerGlobalStorageSlots.h"

@@ -1,6 +1,6 @@
 #include "player/song/PlayerRecordManager.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -1,7 +1,7 @@
 #include "player/song/PlayerSong.h"
 
 #include "base/threads/ThreadManager.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"

@@ -1,8 +1,8 @@
 #include "player/song/PlayerTimeStretcherPool.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -4,9 +4,9 @@
 
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 
-#include "model/instrument/InstrumentTypes.h"
-#include "player/song/PlayerPhraseScriptProcessorPool.h"
+#include "model/InstrumentTypes.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>

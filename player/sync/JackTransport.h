@@ -3,7 +3,7 @@
 // TJackTransport: the per-instance agent of the "Jack Transport" clock source, an observer in
 // the GUI role without state of its own. Created and destroyed by the player module.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "player/PlayerGlobalStorageSlots.h"
 #include "document/Observer.h"
 

@@ -12,7 +12,7 @@
 // first value at once, on the creating thread).
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "document/Observer.h"
 #include "dsp/audio/OnePoleSmoother.h"
 #include "player/PlayerGlobalStorageSlots.h"

@@ -17,8 +17,8 @@
 
 #include "app/application/Application.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/Command.h"
 #include "document/Observable.h"
 #include "scripting/tools/ScriptingTool.h"

@@ -3,7 +3,7 @@
 #include "base/files/Directory.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "scripting/lua/LuaBinding.h"
 
 extern "C" {

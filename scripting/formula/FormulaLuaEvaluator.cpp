@@ -1,6 +1,6 @@
 #include "scripting/formula/FormulaLuaEvaluator.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/formula/FormulaMemoryPool.h"
 #include "scripting/formula/FormulaSandbox.h"

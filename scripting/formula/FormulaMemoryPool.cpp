@@ -1,6 +1,6 @@
 #include "scripting/formula/FormulaMemoryPool.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"

@@ -1,6 +1,6 @@
 #include "scripting/lua/LuaBinding.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "document/Observable.h"
 #include "scripting/lua/LuaObject.h"
 #include "scripting/lua/LuaTypeNames.h"

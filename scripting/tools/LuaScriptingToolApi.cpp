@@ -4,8 +4,8 @@
 // observable properties raise "Trying to use unregistered class" when read, and only nil
 // converts to a preferences document.
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentNode.h"
 #include "model/song/MidiMapper.h"
 #include "scripting/lua/LuaBinding.h"

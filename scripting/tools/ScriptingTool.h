@@ -19,8 +19,8 @@
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 
 #include <cstdint>
 #include <utility>

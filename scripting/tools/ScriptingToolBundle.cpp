@@ -1,13 +1,13 @@
 #include "scripting/tools/ScriptingToolBundle.h"
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "formats/zip/ZipArchive.h"
 #include "scripting/engine/ScriptingEngine.h"
 

@@ -1,6 +1,6 @@
 #include "scripting/tools/ScriptingToolManifest.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/NamingRules.h"
 #include "document/XmlDocument.h"
 #include "document/xml/XmlFileInfo.h"

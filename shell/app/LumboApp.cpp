@@ -9,7 +9,7 @@
 #include "audio_io/midi/MidiIO.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"

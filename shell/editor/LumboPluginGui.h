@@ -20,7 +20,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "document/ObservableValue.h"
 #include "shell/instance/AudioPluginShell.h"
 

@@ -23,8 +23,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "base/threads/Command.h"
 #include "base/values/Rect.h"
 #include "gui/core/View.h"

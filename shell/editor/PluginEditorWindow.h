@@ -29,7 +29,7 @@
 
 #include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Point.h"
 #include "shell/instance/AudioPluginShell.h"
 

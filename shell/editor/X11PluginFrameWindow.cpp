@@ -5,7 +5,7 @@
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "base/text/Formatting.h"
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"

@@ -160,6 +160,12 @@ void TLumboPluginEngine::SetBlockSize(int frames) {
 
 void TLumboPluginEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
                                  TBufferList outputsRight, int frames, const THostTimeInfo* transport) {
+  const THostCall call(*this);
+  if (!call.Admitted()) {
+    // Not a word of the engine's own state is touched: the render on the GUI thread owns it.
+    EngineSilence(outputsLeft, outputsRight, frames);
+    return;
+  }
   mPlayerEngineRan = false;
   // Once a fatal error disabled the instance, nothing of what the crash may have left half
   // done runs again: every block is silent and the instance only answers the host.
@@ -217,7 +223,14 @@ TString TLumboPluginEngine::OutputChannelName(int channel) const { return Engine
 
 int TLumboPluginEngine::LatencyInSamples() const { return mpPlayerEngine->Latency(true); }
 
-bool TLumboPluginEngine::IsSuspended() const { return !HostDriver()->IsRunning(); }
+bool TLumboPluginEngine::IsSuspended() const {
+  const TPluginHostSlaveDriver* driver = HostDriver();
+  return !driver->IsRunning() || driver->AreHostCallsHeld();
+}
+
+bool TLumboPluginEngine::BeginHostCall() { return HostDriver()->EnterHostCall(); }
+
+void TLumboPluginEngine::EndHostCall() { HostDriver()->LeaveHostCall(); }
 
 void TLumboPluginEngine::OnSuspend() {
   if (CurrentThreadRole() == kThreadRoleGui) {
@@ -238,6 +251,10 @@ void TLumboPluginEngine::OnResume() {
 }
 
 void TLumboPluginEngine::ProcessMidiInput(std::span<const THostMidiEvent> events) {
+  const THostCall call(*this);
+  if (!call.Admitted()) {
+    return;
+  }
   TMidiIO* midi = TMidiIO::Instance();
   const TMidiIO::TMessageHandler monitor = midi ? midi->MessageReceivedHandler() : TMidiIO::TMessageHandler();
   const bool enabled = midi && midi->IsProcessingEnabled();

@@ -61,7 +61,8 @@ public:
   void SetNumOutputs(int count) override;
   void SetSampleRate(int rate) override;
   void SetBlockSize(int frames) override;
-  // Audio thread: the block goes to the audio device manager's current player (the player
+  // Audio thread: a block that starts while the host calls are held is silent and enters
+  // nothing. Else the block goes to the audio device manager's current player (the player
   // engine while it is installed) with flush-to-zero and denormals-are-zero set; then the
   // queued MIDI that falls into the block leaves in one call to the shell. The player runs as
   // a guarded path (CrashHandling.h, thread name "AUDIO"): a fault in it silences its block and
@@ -80,8 +81,12 @@ public:
   TString OutputChannelName(int channel) const override;
   // The player engine's delay compensation with the master output's share.
   int LatencyInSamples() const override;
-  // True unless the host-driven driver is open and running.
+  // True unless the host-driven driver is open and running and its host calls are not held.
   bool IsSuspended() const override;
+  // The host driver's held host calls: while the sample editor renders through the player
+  // engine on the GUI thread, every host call is silent and never enters the player.
+  bool BeginHostCall() override;
+  void EndHostCall() override;
   // Stops all sound: a panic request on the GUI thread, the immediate stop of every
   // instrument and effect in the Audio role on any other.
   void OnSuspend() override;
@@ -93,7 +98,8 @@ public:
   // What the player engine reports, when it was the player of the last block; every pair
   // after a block that a fatal error silenced.
   bool IsOutputPairSilent(int pair) const override;
-  // Audio thread: each event to the MIDI monitor (when installed) and the input router.
+  // Audio thread: each event to the MIDI monitor (when installed) and the input router;
+  // dropped while the host calls are held.
   void ProcessMidiInput(std::span<const THostMidiEvent> events) override;
 
   // ---- the MIDI output queue

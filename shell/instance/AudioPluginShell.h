@@ -19,7 +19,7 @@
 // IsSuspended, OutputPairCount and LatencyInSamples are called on the host's audio thread,
 // everything else on its GUI thread or during set-up.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
@@ -197,6 +197,28 @@ public:
   // The pairs the host uses (at most InputPairCount and OutputPairCount): each stored and set
   // only when it changes.
   void SetActivePairs(int inputPairs, int outputPairs);
+
+  // Host thread, around every host call that may reach the engine or the Audio role's queue:
+  // false while the engine is held for the editor's offline render (the call then answers
+  // with silence and enters nothing); an admitted call ends with EndHostCall.
+  virtual bool BeginHostCall() { return true; }
+  virtual void EndHostCall() {}
+  class THostCall {
+  public:
+    explicit THostCall(TEngine& engine) : mEngine(engine), mAdmitted(engine.BeginHostCall()) {}
+    ~THostCall() {
+      if (mAdmitted) {
+        mEngine.EndHostCall();
+      }
+    }
+    THostCall(const THostCall&) = delete;
+    THostCall& operator=(const THostCall&) = delete;
+    bool Admitted() const { return mAdmitted; }
+
+  private:
+    TEngine& mEngine;
+    bool mAdmitted;
+  };
 
   TAudioPluginShell* Shell() const { return mpShell; }
   TDocument* Document() const { return mpDocument.Get(); }

@@ -3,11 +3,11 @@
 #include "shell/instance/LumboPluginDocument.h"
 
 #include "app/application/Application.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/log/Log.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Maneuver.h"
 #include "document/ScopedBoolOverride.h"

@@ -10,7 +10,7 @@
 // the model registers its clipboard types) and by the registered creator for later instances.
 // GUI thread only.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "shell/startup/ShellGlobalStorageSlots.h"
 #include "views/common/ApplicationAudioClipboard.h"

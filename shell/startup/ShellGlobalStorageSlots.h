@@ -1,8 +1,8 @@
 #pragma once
 
-// The shell layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The shell layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EShellGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationClipboardsHook = GlobalStorageSlot(kGlobalStorageLayerShell, 0),

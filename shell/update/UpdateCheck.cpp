@@ -1,10 +1,10 @@
 #include "shell/update/UpdateCheck.h"
 
 #include "app/application/ApplicationPreferences.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "shell/prefs/LumboPrefs.h"

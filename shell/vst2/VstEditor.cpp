@@ -1,10 +1,10 @@
 #include "shell/vst2/VstEditor.h"
 
+#include "base/core/LogEntry.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
-#include "base/threads/Clock.h"
 #include "base/threads/ThreadCommunicator.h"
 
 #include <algorithm>

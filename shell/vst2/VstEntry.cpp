@@ -1,7 +1,7 @@
 #include "shell/vst2/VstEntry.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/startup/ProcessStartUp.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"

@@ -1,8 +1,8 @@
 #include "shell/vst2/VstPluginShell.h"
 
 #include "app/application/Application.h"
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -454,6 +454,15 @@ void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t 
 int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames) {
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const int outputChannels = 2 * mpEngine->OutputPairCount();
+  // While the editor renders through the engine the piece stays out of the Audio role's
+  // queue and the engine.
+  const TEngine::THostCall call(*mpEngine);
+  if (!call.Admitted()) {
+    for (int channel = 0; channel < outputChannels; ++channel) {
+      std::fill_n(outputs[channel], sampleFrames, 0.0f);
+    }
+    return sampleFrames;
+  }
   if (ClearWhileSuspended(outputs, sampleFrames)) {
     return sampleFrames;
   }
@@ -570,7 +579,8 @@ void TVstPluginShell::PrepareAccumulation() {
 int32_t TVstPluginShell::processEvents(VstEvents* events) {
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const bool receives = mpEngine->ReceivesMidi();
-  if (mpEngine->IsSuspended()) {
+  const TEngine::THostCall call(*mpEngine);
+  if (mpEngine->IsSuspended() || !call.Admitted()) {
     return receives ? 1 : 0;
   }
   const TScopedThreadRole audio(kThreadRoleAudio);

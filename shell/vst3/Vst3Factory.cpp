@@ -1,6 +1,6 @@
 #include "shell/vst3/Vst3Factory.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/startup/ProcessStartUp.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/instance/LumboPluginDocument.h"

@@ -2,9 +2,9 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/ScaleRatios.h"
+#include "base/core/LogEntry.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "shell/vst3/Vst3HostRunLoop.h"

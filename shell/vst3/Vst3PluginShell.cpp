@@ -1,8 +1,8 @@
 #include "shell/vst3/Vst3PluginShell.h"
 
 #include "app/application/Application.h"
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -816,6 +816,26 @@ void TVst3PluginShell::SendMidiEvents(std::span<const THostMidiEvent> events) {
 
 tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
   const TGlobalStorageScope storage(GlobalStorageIndex());
+  const int frames = std::max(0, static_cast<int>(data.numSamples));
+  const auto silence = [&data, frames] {
+    for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus) {
+      AudioBusBuffers& output = data.outputs[bus];
+      for (int32 channel = 0; output.channelBuffers32 && channel < output.numChannels; ++channel) {
+        if (float* samples = output.channelBuffers32[channel]) {
+          std::fill_n(samples, frames, 0.0f);
+        }
+      }
+    }
+  };
+  // While the editor renders through the engine, the block touches neither the Audio role's
+  // queue nor the engine.
+  const TEngine::THostCall call(*mpEngine);
+  if (!call.Admitted()) {
+    if (data.symbolicSampleSize == kSample32) {
+      silence();
+    }
+    return kResultOk;
+  }
   const TScopedThreadRole audio(kThreadRoleAudio);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
@@ -835,7 +855,6 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
       }
     }
   }
-  const int frames = std::max(0, static_cast<int>(data.numSamples));
   FillTimeInfo(data.processContext, mTimeInfo);
   mTimeInfo.mProcessMode = data.processMode == kOffline ? THostTimeInfo::kProcessModeOffline
                                                         : THostTimeInfo::kProcessModeRealtime;
@@ -843,14 +862,7 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
   ApplyParameterChanges(data.inputParameterChanges);
   tresult result = kResultOk;
   if (mpEngine->IsSuspended()) {
-    for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus) {
-      AudioBusBuffers& output = data.outputs[bus];
-      for (int32 channel = 0; output.channelBuffers32 && channel < output.numChannels; ++channel) {
-        if (float* samples = output.channelBuffers32[channel]) {
-          std::fill_n(samples, frames, 0.0f);
-        }
-      }
-    }
+    silence();
   } else {
     ReadInputEvents(data.inputEvents);
     if (IsBypassed()) {

@@ -3,7 +3,7 @@
 // What the VST3 shell's sources share: the scope of a host call (the instance's storage and
 // the GUI role) and the command that tells the host on the GUI role what happened elsewhere.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/vst3/Vst3PluginShell.h"

@@ -2,7 +2,7 @@
 
 #include "app/events/ApplicationEventListener.h"
 #include "app/events/ApplicationEvents.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

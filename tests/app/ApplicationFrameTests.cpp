@@ -4,7 +4,7 @@
 #include "app/application/TimerDispatcher.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
-#include "base/system/SystemCallbacks.h"
+#include "base/instance/SystemCallbacks.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "tests/app/ApplicationTestSupport.h"
 #include "tests/app/FakeGraphPort.h"

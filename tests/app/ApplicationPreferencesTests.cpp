@@ -1,7 +1,7 @@
 #include "app/application/ApplicationPreferences.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/document/XmllintSupport.h"
 

@@ -3,10 +3,10 @@
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/platform/SystemClipboard.h"
-#include "base/core/GlobalStorage.h"
+#include "base/core/LogEntry.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/log/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/windows/DroppedFiles.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "app/graphics/fonts/FontSettings.h"
 #include "app/graphics/fonts/FreetypeFont.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/ForwardingObserver.h"
 

@@ -2,8 +2,8 @@
 #include "app/graphics/fonts/FreetypeFont.h"
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeGraphPort.h"

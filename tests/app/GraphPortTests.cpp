@@ -5,7 +5,7 @@
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/SurfaceImpl.h"
 #include "app/platform/x11/X11Display.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "document/ForwardingObserver.h"
 
 #include "tests/app/AppTestSupport.h"

@@ -2,7 +2,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/SurfaceImpl.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/base/EnvironmentSupport.h"

@@ -4,7 +4,7 @@
 #include "app/windows/KeyMessages.h"
 #include "app/windows/KeyboardState.h"
 #include "app/windows/Window.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "tests/app/ApplicationTestSupport.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 

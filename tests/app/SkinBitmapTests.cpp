@@ -2,8 +2,8 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/platform/x11/SurfaceImpl.h"
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/app/SkinTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "app/platform/x11/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/Placeholders.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "document/ObservableValue.h"
 
 #include "tests/app/SkinTestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "SurfaceTestSupport.h"
 #include "tests/support/GoldenImage.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 
 #include <FreeImage.h>

@@ -1,7 +1,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "tests/app/WindowTestSupport.h"
 

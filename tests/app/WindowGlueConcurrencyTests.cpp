@@ -1,6 +1,6 @@
 #include "app/platform/x11/WindowGlue.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "tests/app/WindowGlueTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowGlueTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "app/keyboard/KeyboardTranslator.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WinKeyboardHandler.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "document/DocumentClassRegistry.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
+#include "base/core/LogEntry.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/log/LogEntry.h"
 #include "tests/app/X11OtherProgram.h"
 #include "tests/support/XvfbServer.h"
 

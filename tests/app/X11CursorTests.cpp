@@ -7,7 +7,7 @@
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/services/CursorFile.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/base/EnvironmentSupport.h"

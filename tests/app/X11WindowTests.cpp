@@ -8,7 +8,7 @@
 #include "app/windows/MouseWheel.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/XvfbServer.h"

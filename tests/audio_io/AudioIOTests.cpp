@@ -9,8 +9,8 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "audio_io/audio/VoidAudioPlayer.h"
 #include "base/folders/KnownFolders.h"
-#include "base/system/SystemCallbacks.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemCallbacks.h"
+#include "base/instance/SystemGlobals.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "tests/audio_io/AudioIOTestSupport.h"
 

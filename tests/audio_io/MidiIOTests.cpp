@@ -2,8 +2,8 @@
 
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiServer.h"
-#include "base/system/SystemCallbacks.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemCallbacks.h"
+#include "base/instance/SystemGlobals.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "tests/audio_io/MidiIOTestSupport.h"
 

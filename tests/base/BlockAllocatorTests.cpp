@@ -1,6 +1,6 @@
 #include "base/memory/BlockAllocator.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

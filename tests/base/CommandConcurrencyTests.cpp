@@ -4,7 +4,7 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/threads/Command.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadCommunicator.h"

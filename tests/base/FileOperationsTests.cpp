@@ -1,9 +1,9 @@
+#include "base/core/LogEntry.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/FileProperties.h"
 #include "base/files/VisitedLinkTargets.h"
-#include "base/log/LogEntry.h"
 #include "tests/support/StringPrinting.h"
 
 #include "tests/base/FileTestSupport.h"

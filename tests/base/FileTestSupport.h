@@ -13,9 +13,9 @@
 
 // ---- sandbox folders
 
-#include "base/core/GlobalStorage.h"
-#include "base/folders/FolderChanges.h"
-#include "base/system/SystemGlobals.h"
+#include "base/files/FolderChanges.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 
 #include <gtest/gtest.h>
 

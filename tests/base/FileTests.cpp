@@ -1,8 +1,8 @@
 #include "base/files/File.h"
 #include "tests/support/StringPrinting.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/base/FileTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/files/Directory.h"
+#include "base/globals/GlobalStorage.h"
 
 #include <gtest/gtest.h>
 

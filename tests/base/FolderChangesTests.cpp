@@ -1,8 +1,8 @@
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "tests/support/StringPrinting.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/files/Directory.h"
+#include "base/globals/GlobalStorage.h"
 
 #include "tests/base/FileTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "base/core/GlobalStorage.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/globals/Singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +198,18 @@ TEST_F(GlobalStorageTest, CountedSingletonLivesByTheSlotReference) {
 TEST_F(GlobalStorageTest, ThrowingConstructorLeavesTheSlotEmpty) {
   EXPECT_THROW(TThrowingSingleton::CreateInstance(), std::runtime_error);
   EXPECT_EQ(TThrowingSingleton::Instance(), nullptr);
+}
+
+TEST_F(GlobalStorageTest, SingletonBuiltDirectlyLeavesNoDeadObjectInItsSlot) {
+  {
+    const TSecondSingleton direct;
+    EXPECT_EQ(TSecondSingleton::Instance(), &direct);
+  }
+  EXPECT_EQ(TSecondSingleton::Instance(), nullptr);
+  Journal().clear();
+  TSecondSingleton::CreateInstance();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create second"})) << "nothing dead was destroyed first";
+  TSecondSingleton::DestroyInstance();
 }
 
 TEST_F(GlobalStorageTest, GloballyAccessibleOpenCloseOrders) {

@@ -1,6 +1,6 @@
+#include "base/core/LogEntry.h"
 #include "base/folders/KnownFolders.h"
 #include "base/log/Log.h"
-#include "base/log/LogEntry.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/LogTestSupport.h"

@@ -6,9 +6,9 @@
 // files hold on every machine.
 
 #include "base/log/Log.h"
+#include "base/system/Clock.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Placeholders.h"
-#include "base/threads/Clock.h"
 #include "base/values/Date.h"
 #include "tests/base/GoldenFiles.h"
 

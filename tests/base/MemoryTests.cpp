@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
+#include "base/text/ReadableException.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

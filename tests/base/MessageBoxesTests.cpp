@@ -1,6 +1,6 @@
 #include "base/desktop/MessageBoxes.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/system/OperatingSystem.h"
-#include "base/system/SystemGlobals.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/ThreadSystemFixture.h"
 

@@ -1,4 +1,4 @@
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/system/OperatingSystem.h"
 #include "tests/base/FileTestSupport.h"
 

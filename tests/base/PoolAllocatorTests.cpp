@@ -1,7 +1,7 @@
 #include "base/memory/PreallocatedMemoryPool.h"
 
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "base/system/RandomSeed.h"
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 
 #include <gtest/gtest.h>
 

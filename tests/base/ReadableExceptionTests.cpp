@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/text/ReadableException.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // have ended, and calls that began after it do not hold it up.
 
 #include "base/desktop/StatusMessages.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "tests/base/ThreadSystemFixture.h"
 
 #include <gtest/gtest.h>

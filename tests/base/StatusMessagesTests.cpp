@@ -1,8 +1,8 @@
+#include "base/core/Memory.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/memory/LowMemoryWarningCommand.h"
-#include "base/memory/Memory.h"
-#include "base/system/SystemGlobals.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/text/StringEncoding.h"
 

@@ -4,8 +4,8 @@
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"
 
-#include "base/core/ReadableException.h"
 #include "base/text/CharacterClasses.h"
+#include "base/text/ReadableException.h"
 
 #include <gtest/gtest.h>
 

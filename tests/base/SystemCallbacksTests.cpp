@@ -1,5 +1,5 @@
-#include "base/system/SystemCallbacks.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemCallbacks.h"
+#include "base/instance/SystemGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/ThreadEvent.h"
 
 #include <gtest/gtest.h>

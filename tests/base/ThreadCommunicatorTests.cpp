@@ -1,7 +1,7 @@
 #include "ThreadSystemFixture.h"
 
+#include "base/core/Memory.h"
 #include "base/core/Ptr.h"
-#include "base/memory/Memory.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadCommunicator.h"

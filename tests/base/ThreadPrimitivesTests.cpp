@@ -1,9 +1,9 @@
 #include "ThreadSystemFixture.h"
 
-#include "base/log/LogEntry.h"
-#include "base/system/SystemGlobals.h"
+#include "base/core/LogEntry.h"
+#include "base/instance/SystemGlobals.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "base/threads/ScopeGuards.h"
 #include "base/threads/SpinLock.h"
 #include "base/threads/ThreadEvent.h"

@@ -1,9 +1,9 @@
 #include "ThreadSchedulingSupport.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/startup/ProcessStartUp.h"
 #include "base/system/RuntimeRandom.h"
-#include "base/system/SystemGlobals.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadEvent.h"
 #include "base/threads/ThreadManager.h"

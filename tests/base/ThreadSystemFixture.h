@@ -5,12 +5,12 @@
 // communicator and the command pools) and takes it down the way the shut-down does: every
 // queue drained first, then the singletons in reverse order.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <gtest/gtest.h>

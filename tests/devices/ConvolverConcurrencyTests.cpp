@@ -2,7 +2,7 @@
 // ticks, resets and changes the shaping values as the engine would, engines are swapped in
 // under the lock meanwhile, and every posted job ends with the pending count back at 0.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 #include "document/DocumentByteBag.h"
 #include "model/devices/FilterDeviceParameter.h"

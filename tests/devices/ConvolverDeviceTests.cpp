@@ -4,7 +4,7 @@
 // independent convolution, mono mode, a held engine lock, and its run through chains.
 
 #include "base/desktop/StatusMessages.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 #include "document/DocumentByteBag.h"
 #include "document/Maneuver.h"

@@ -2,12 +2,12 @@
 
 #include "document/UndoChain.h"
 #include "dsp/audio/DelayLineGrowth.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/RewireInDevice.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
 #include "model/tracks/SequencerTrack.h"
-#include "model/tracks/SequencerTrackTypes.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/routing/LineInDspDevice.h"
 #include "tests/devices/NativeDeviceTestKit.h"

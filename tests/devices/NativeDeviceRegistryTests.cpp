@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
 #include "tests/devices/NativeDeviceTestSupport.h"
 

@@ -49,8 +49,8 @@
 //   6 of the signal are silent, so that the device sleeps and wakes. setup.mHostInput feeds
 //   the engine's one host input pair (input devices read it).
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceKinds.h"

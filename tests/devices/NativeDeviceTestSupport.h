@@ -6,7 +6,7 @@
 // preferences and registry, a view hook that records what it is handed, and a recorder of
 // log entries.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "devices/native/KorvaneTrackDevicePrefs.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"

@@ -1,6 +1,6 @@
 #include "document/DocumentClassRegistry.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentByteBag.h"
 #include "document/DocumentList.h"
 #include "document/DocumentTypeRegistry.h"

@@ -1,6 +1,6 @@
 #include "document/DocumentList.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/XmlDocument.h"
 #include "tests/document/DocumentTestNodes.h"

@@ -1,6 +1,6 @@
 #include "document/DocumentNode.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/DocumentList.h"
 #include "document/DocumentTypeRegistry.h"

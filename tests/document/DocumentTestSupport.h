@@ -5,10 +5,10 @@
 // whose status messages are recorded, and the thread system of ObservationTest, whose queues
 // the test thread pumps.
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/WeakPtr.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/system/SystemGlobals.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 #include "document/DocumentTypeRegistry.h"
 #include "tests/document/ObservationTestSupport.h"
 

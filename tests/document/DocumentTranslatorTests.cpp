@@ -1,7 +1,7 @@
 #include "document/xml/DocumentTranslator.h"
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/XmlLibrary.h"

@@ -1,7 +1,7 @@
 #include "document/Observable.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/document/ObservationTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "document/ScriptDocumentFiles.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/XmlDocument.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"

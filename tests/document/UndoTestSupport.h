@@ -4,8 +4,8 @@
 // whose restoring writes that text into a journal, a fixture with a private instance
 // temporary folder, and the raw bytes of a file.
 
-#include "base/core/ReadableException.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
+#include "base/text/ReadableException.h"
 #include "document/ClassNames.h"
 #include "document/DocumentRoot.h"
 #include "document/DocumentTypeRegistry.h"

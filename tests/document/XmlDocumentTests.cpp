@@ -3,8 +3,8 @@
 
 #include "document/XmlDocument.h"
 
-#include "base/core/ReadableException.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "tests/base/FileTestSupport.h"

@@ -1,8 +1,8 @@
 #include "document/xml/XmlLibrary.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/XmlNode.h"
 #include "document/xml/DocumentTranslator.h"

@@ -1,7 +1,7 @@
 #include "document/xml/XmlProcessor.h"
 
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/DocumentTranslator.h"
 #include "document/xml/XmlLibrary.h"
 #include "tests/base/GoldenFiles.h"

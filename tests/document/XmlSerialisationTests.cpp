@@ -1,7 +1,7 @@
 // The generic XML form: what the writer makes of each member kind, what it leaves out, and
 // how the reader stores a parsed file back into a document.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentByteBag.h"
 #include "document/XmlDocument.h"
 #include "tests/base/FileTestSupport.h"

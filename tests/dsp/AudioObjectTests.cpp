@@ -1,8 +1,8 @@
 #include "dsp/audio/AudioObject.h"
 
+#include "base/core/Memory.h"
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
-#include "base/memory/Memory.h"
+#include "base/text/ReadableException.h"
 #include "document/ObservableValue.h"
 #include "dsp/audio/AudioValue.h"
 #include "tests/document/ObservationTestSupport.h"

@@ -1,4 +1,4 @@
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "dsp/audio/DspLoadMeter.h"
 #include "dsp/audio/MeanOfFloats.h"
 

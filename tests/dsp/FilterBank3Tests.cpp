@@ -1,6 +1,6 @@
 #include "dsp/filters/FilterBank3.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/filters/va/VA2PoleFilter.h"

@@ -1,6 +1,6 @@
 #include "dsp/audio/MeterScales.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include <gtest/gtest.h>
 

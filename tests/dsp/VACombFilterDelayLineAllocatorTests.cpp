@@ -1,7 +1,7 @@
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"

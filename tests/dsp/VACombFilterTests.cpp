@@ -1,6 +1,6 @@
 #include "dsp/filters/va/VACombFilter.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/support/AllocationTrap.h"

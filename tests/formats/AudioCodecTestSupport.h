@@ -4,7 +4,7 @@
 // Vorbis and the compressed formats): reading whole streams as raw bytes, a log recorder,
 // and fixtures made with the Debian tools (sox, flac, oggenc, ffmpeg) in a temporary folder.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
 

@@ -4,7 +4,7 @@
 // exception texts, and the Debian tools (zip, unzip, sox, python3) that make fixtures and
 // check what the program writes. A test that needs a tool that is missing skips.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "tests/support/StringPrinting.h"
 

@@ -1,8 +1,8 @@
 #include "formats/sfz/MultiSampleFile.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/system/SystemGlobals.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 
 #include "tests/formats/FormatsTestSupport.h"
 

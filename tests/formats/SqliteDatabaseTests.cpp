@@ -1,8 +1,8 @@
 #include "formats/sqlite/SqliteDatabase.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/system/SystemGlobals.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/text/String.h"
 
 #include "tests/formats/FormatsTestSupport.h"

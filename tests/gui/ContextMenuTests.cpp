@@ -2,7 +2,7 @@
 #include "app/application/TimerDispatcher.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"

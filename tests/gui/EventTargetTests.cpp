@@ -1,6 +1,6 @@
 #include "app/graphics/port/GraphPort.h"
 #include "gui/core/CaptureView.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/GuiGlobalStorageSlots.h"

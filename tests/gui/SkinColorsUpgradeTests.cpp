@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/xml/DocumentTranslator.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "app/graphics/textures/Texture.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"

@@ -1,7 +1,7 @@
 #include "gui/windows/ToolkitStartup.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/text/ReadableException.h"
 #include "document/ClassNames.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/DocumentList.h"

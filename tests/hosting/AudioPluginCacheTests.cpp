@@ -2,9 +2,9 @@
 #include "hosting/cache/AudioPluginCacheDatabase.h"
 #include "hosting/cache/FailedAudioPluginCache.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/system/SystemGlobals.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemGlobals.h"
 #include "tests/base/GoldenFiles.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/formats/FormatsTestSupport.h"

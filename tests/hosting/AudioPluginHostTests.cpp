@@ -3,7 +3,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observer.h"

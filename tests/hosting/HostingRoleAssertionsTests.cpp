@@ -2,8 +2,8 @@
 // engine's mixing threads (its audio slaves), the editor's calls only on the GUI role. A call
 // from another role ends the process in a debug build.
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/remote/RemoteAudioPlugin.h"
 #include "hosting/vst2/VstPlug.h"

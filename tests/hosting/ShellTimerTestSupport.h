@@ -4,7 +4,7 @@
 // thread gives up (as a host thread between calls), clients that count what the timer does
 // for them, and waiting for timer ticks and for events without sleeping.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/shell/ShellIdleTimers.h"
 #include "tests/document/ObservationTestSupport.h"

@@ -1,7 +1,7 @@
 #include "hosting/vst3/Vst3Host.h"
 
+#include "base/core/LogEntry.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "hosting/cache/AudioPluginCache.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"

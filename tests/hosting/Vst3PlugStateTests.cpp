@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 #include "hosting/vst3/Vst3PresetFile.h"
 #include "tests/hosting/Vst3PlugTestSupport.h"
 

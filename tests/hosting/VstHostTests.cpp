@@ -1,7 +1,7 @@
 #include "hosting/vst2/VstHost.h"
 
 #include "base/desktop/FileDialogs.h"
-#include "base/system/SystemCallbacks.h"
+#include "base/instance/SystemCallbacks.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst2/VstPlug.h"

@@ -4,7 +4,7 @@
 // instances with the real VST2 back end of the host, so the plug-ins' calls back reach the
 // instance; the log lines of "VstPlugs" are kept.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"

@@ -1,8 +1,8 @@
 #include "hosting/vst2/VstPlug.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "hosting/cache/FailedAudioPluginCache.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"

@@ -4,7 +4,7 @@
 
 #include "tests/hosting/VstPlugTestSupport.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "hosting/vst2/VstPresetFiles.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // presets, renaming, its preset and bank files, and copying the settings of one device to
 // another of the same plug-in.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
 #include "document/UndoChain.h"

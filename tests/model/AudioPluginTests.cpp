@@ -1,6 +1,6 @@
 #include "model/devices/AudioPlugin.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observer.h"
 #include "model/devices/AudioPluginEditor.h"

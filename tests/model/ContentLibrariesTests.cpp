@@ -2,7 +2,7 @@
 // replacement, cancel and failures that keep the installed version), the scan and the preset
 // folders of the installed libraries.
 
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "base/log/Log.h"
 #include "base/threads/ThreadManager.h"
 #include "formats/zip/ZipArchive.h"

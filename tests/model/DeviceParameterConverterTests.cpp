@@ -1,4 +1,4 @@
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "model/devices/DeviceParameterConverters.h"
 #include "model/devices/FilterDeviceQuantizedValueConverter.h"
 #include "model/devices/SwitchValueConverter.h"

@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "document/UndoChain.h"
 #include "model/devices/EnvelopeData.h"
 #include "model/devices/EnvelopeEvaluation.h"

@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "model/devices/DeviceDescription.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/model/DeviceChainTestSupport.h"

@@ -2,7 +2,7 @@
 // events, the macro mappings with their curves, value texts, mapped flags and the upkeep of
 // their stored positions.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/Maneuver.h"
 #include "dsp/converters/EnumValueConverter.h"
 #include "dsp/converters/ScalingCurves.h"

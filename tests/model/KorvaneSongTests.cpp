@@ -1,9 +1,9 @@
 // The song document: what a new song holds, current and previous songs, temporary sample
 // files, selection and its bangs, the cursor column, saving and loading.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "model/ModelGlobalStorageSlots.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "base/folders/TemporaryFolders.h"
 #include "model/pattern/PatternPool.h"
 #include "model/song/GlobalSongData.h"

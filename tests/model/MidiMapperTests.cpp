@@ -2,9 +2,9 @@
 // script run through a LuaJIT engine of the test hook (its actions, limits and failure boxes),
 // the messages handed to the script, and the action bindings with their invokers.
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
 #include "model/instrument/InstrumentGlobalProperties.h"

@@ -1,7 +1,7 @@
 // The hooks through which the layers above fill in the song model's services, and the
 // process-wide switches of the action scripts.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "tests/model/ModelTestSupport.h"

@@ -2,9 +2,9 @@
 // messages, where it is found and its failure boxes), the arguments handed to
 // "process_message", the log and its bound, and the undo step of a handled message.
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/tracks/SequencerTrack.h"

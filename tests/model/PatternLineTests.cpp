@@ -1,7 +1,7 @@
 // Pattern lines: column setters and their notifications, copies, equality, the XML and compact
 // text forms, the node form, and the observable list of lines.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "document/ObservableList.h"
 #include "tests/model/PatternLineTestSupport.h"
 

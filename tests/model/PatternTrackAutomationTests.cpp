@@ -1,7 +1,7 @@
 // Pattern slot automation: binding copied and pasted envelopes to the devices of the slot's
 // chain, lengths that follow the pattern, the events and reading old envelope chunks.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/files/File.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/Pattern.h"

@@ -175,7 +175,7 @@ TEST_F(PlayerPrefsTest, TheEnumerationsNameTheirValuesInOrder) {
       {TObservableEnum<TRenderToInstrumentOptions::TBitDepthMode>().GetValueNames(), {"16 Bit", "24 Bit", "32 Bit"}},
       {TObservableEnum<TRenderToDiskOptions::TQualityMode>().GetValueNames(),
        {"Default (as played)", "Precise (HQ, but slow)"}},
-      {TObservableEnum<TRecordManager::TQuantizationMode>().GetValueNames(), {"None", "Pattern"}},
+      {TObservableEnum<TRecordQuantization::TQuantizationMode>().GetValueNames(), {"None", "Pattern"}},
       {TObservableEnum<TSequencerTrackTypes::TTrackState>().GetValueNames(), {"Active", "Off", "Mute"}},
       {TObservableEnum<TAudioTypes::TChannelMixMode>().GetValueNames(), {"L", "R", "L+R"}},
   };

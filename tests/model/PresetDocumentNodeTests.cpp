@@ -1,4 +1,4 @@
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "base/folders/KnownFolders.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"

@@ -1,4 +1,4 @@
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "model/devices/PresetFileCache.h"
 #include "tests/model/PresetTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "base/files/Directory.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "model/devices/PresetFileCache.h"
 #include "tests/model/PresetTestSupport.h"
 

@@ -5,9 +5,9 @@
 // test, and preset nodes that save and load themselves as XML with one setting and one child
 // node below them.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
 #include "model/devices/PresetDocumentNode.h"

@@ -2,9 +2,9 @@
 // reloading when the reference changes (undo included), loops, markers and channel
 // ranges in files, refused files, and clearing the data.
 
+#include "base/core/LogEntry.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
-#include "base/log/LogEntry.h"
 #include "document/Maneuver.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/WaveFile.h"

@@ -2,8 +2,8 @@
 // references that other chains and the macros hold to its devices, copying devices in from
 // another chain, and effect-chain presets with the instrument and chain selected.
 
-#include "base/core/ReadableException.h"
 #include "base/files/Path.h"
+#include "base/text/ReadableException.h"
 #include "document/Maneuver.h"
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDevice.h"

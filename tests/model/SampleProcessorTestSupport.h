@@ -5,9 +5,9 @@
 // preferences as the editor would register them, and the status texts shown (severity after a
 // slash when not 0).
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "document/UndoChain.h"
 #include "model/hooks/AudioClipboardHook.h"
 #include "model/hooks/FileHandlerHook.h"

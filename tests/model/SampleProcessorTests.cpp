@@ -5,8 +5,8 @@
 
 #include "model/sample_editing/SampleProcessor.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "document/FileBasedChain.h"
 #include "document/UndoChain.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -245,7 +245,8 @@ TEST_F(SampleProcessorTest, DcAdjustDrivesAConstantTowardsZero) {
 
 TEST_F(SampleProcessorTest, UndoAndRedoOfEveryKindRestoreDataAndViewState) {
   for (int kind = TSampleProcessor::kReverse; kind <= TSampleProcessor::kCrossFadeLoop; ++kind) {
-    if (!TSampleProcessor::Operation(kind).mRun) {
+    // The chain render needs the player; its own tests in tests/views drive it.
+    if (!TSampleProcessor::IsOperationAvailable(kind)) {
       continue;
     }
     SCOPED_TRACE(kind);

@@ -1,8 +1,8 @@
 // The "#Send" device document: its saved members, and reading it from the old binary formats,
 // whose chunks the tests write with Python's struct module in both byte orders.
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SendDevice.h"

@@ -3,8 +3,8 @@
 // plug-in devices following renamed descriptions; and the parameter-index rewriting of
 // document upgrades across chains, effect columns and envelopes.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
+#include "base/text/ReadableException.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/MetaDevice.h"

@@ -1,9 +1,9 @@
 // A singleton of the player layer takes its slot from the player's own range: base knows
 // nothing of it, and its slot is the same in every program and every instance.
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/GlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "player/MotivixLibrary.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"

@@ -4,7 +4,7 @@
 // other channel messages (gating, aftertouch, controllers, pitch bend, program changes) and the
 // phrase editor's column note-offs.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"

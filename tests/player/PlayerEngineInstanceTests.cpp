@@ -1,4 +1,4 @@
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 

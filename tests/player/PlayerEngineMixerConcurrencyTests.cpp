@@ -1,7 +1,7 @@
 // The engine mixer's slaves under change: the thread count changed every 10 blocks while the
 // engine plays, each stop in time, and a slave whose processing throws, which hangs nothing.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // balance, the track steps, the shared-instrument joins, and output that is the same for any
 // slave count and either plan.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/Thread.h"
 #include "player/instrument/PlayerInstrument.h"

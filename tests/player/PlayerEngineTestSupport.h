@@ -6,7 +6,7 @@
 // role on the test thread.
 
 #include "base/core/CriticalSection.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"

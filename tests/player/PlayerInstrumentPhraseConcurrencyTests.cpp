@@ -3,7 +3,7 @@
 // document through the GUI role, and the entry goes with the player instrument while a sender
 // keeps calling it.
 
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrument.h"

@@ -4,7 +4,7 @@
 // track-conflict check, and the plug-in's own MIDI turned into live input for a later
 // instrument with its held-note bookkeeping.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentPluginRouting.h"

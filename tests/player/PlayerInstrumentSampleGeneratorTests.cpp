@@ -2,7 +2,7 @@
 // the instrument stops first, samples are renumbered, insertions and removals rebuild the split
 // map and swaps keep the lookup order until the next rebuild.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSplitMapping.h"

@@ -2,7 +2,7 @@
 // `luajit` command runs its text), the watchdog for formulas built on any role, the shared
 // memory pool and its bound, and evaluation without system allocations.
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/ThreadManager.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/formula/FormulaLuaEvaluator.h"

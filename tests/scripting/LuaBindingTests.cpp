@@ -2,7 +2,7 @@
 // errors, native exceptions turned into Lua errors, weak holders of objects that die, readable
 // type names, held Lua values and the scripts' own `class`.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "scripting/lua/LuaBinding.h"
 #include "scripting/tools/LuaScriptingTool.h"
 #include "tests/scripting/ScriptingTestSupport.h"

@@ -2,9 +2,9 @@
 // with their working folder and module search paths, the tool API version, the states it made,
 // and its destruction.
 
-#include "base/core/ReadableException.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/UserSettings.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "scripting/engine/ScriptTexts.h"
 #include "tests/scripting/ScriptingTestSupport.h"

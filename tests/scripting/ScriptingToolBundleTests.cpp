@@ -1,7 +1,7 @@
 #include "scripting/tools/ScriptingToolBundle.h"
 
-#include "base/core/ReadableException.h"
 #include "base/folders/TemporaryFolders.h"
+#include "base/text/ReadableException.h"
 #include "formats/zip/ZipArchive.h"
 #include "tests/scripting/ScriptingTestSupport.h"
 

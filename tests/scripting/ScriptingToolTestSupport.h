@@ -11,7 +11,7 @@
 
 #include "app/events/ApplicationEventQueue.h"
 #include "app/windows/Window.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "document/ObservableValue.h"
 #include "scripting/app/ScriptingToolApplication.h"
 #include "scripting/lua/LuaBinding.h"

@@ -1,7 +1,7 @@
 #include "scripting/tools/ScriptingTool.h"
 
-#include "base/core/ReadableException.h"
 #include "base/folders/UserSettings.h"
+#include "base/text/ReadableException.h"
 #include "document/ScriptDocumentFiles.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/tools/LuaScriptingTool.h"

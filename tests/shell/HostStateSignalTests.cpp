@@ -6,7 +6,7 @@
 
 #include "tests/shell/Vst3ShellTestSupport.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/DocumentRoot.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"

@@ -802,6 +802,7 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Process | Reverse | Control + R | once",
       "Process | XReverse |  | once",
       "Process | Smooth |  | once",
+      "Process | Process DSP FX |  | once",
       "Loop | Set Loop Start/Range | Shift + Control + L | once",
       "Loop | Set Loop End/Range | Shift + Control + E | once",
       "Slices | Toggle Slice Tool | Control + G | once",
@@ -812,7 +813,7 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Slices | Delete All Slice Markers |  | once",
       "Slices | Destructively Render Slices |  | once",
   };
-  EXPECT_EQ(expected.size(), 81u);
+  EXPECT_EQ(expected.size(), 82u);
   EXPECT_EQ(RowsOf(*editor), expected);
   app.TApplication::ReleaseMainWindow();
 }

@@ -1,7 +1,7 @@
 #include "shell/app/LumboSkin.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/windows/ToolkitStartup.h"

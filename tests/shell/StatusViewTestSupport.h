@@ -7,8 +7,8 @@
 
 #include "app/application/Application.h"
 #include "base/desktop/MessageBoxes.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "gui/core/MainFrameView.h"
 #include "shell/editor/LumboStatusView.h"
 

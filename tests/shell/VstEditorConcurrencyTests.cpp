@@ -6,7 +6,7 @@
 #include "app/events/ApplicationEvent.h"
 #include "app/events/ApplicationEventListener.h"
 #include "app/events/ApplicationEvents.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "hosting/shell/ShellIdleTimers.h"
 #include "shell/vst2/VstEditor.h"
 #include "shell/vst2/VstEntry.h"

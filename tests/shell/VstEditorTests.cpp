@@ -11,7 +11,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/text/TextField.h"
 #include "shell/editor/LumboPluginGui.h"

@@ -5,7 +5,7 @@
 // instance factory with a host callback that answers VST 2.4 and records what the effect
 // asks (MIDI lists sent, I/O changes and the role they came on), and dispatching to a shell.
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/instance/PluginInstanceFactory.h"

@@ -1,6 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/vector/VectorDispatch.h"

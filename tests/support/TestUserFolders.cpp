@@ -1,6 +1,6 @@
 #include "tests/support/TestUserFolders.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <gtest/gtest.h>

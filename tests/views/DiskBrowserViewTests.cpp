@@ -11,7 +11,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileProperties.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "base/desktop/MessageBoxes.h"

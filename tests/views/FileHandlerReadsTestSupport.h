@@ -5,7 +5,7 @@
 // reads that block until they are let go or until an abort asks them to stop.
 
 #include "base/log/Log.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 #include "tests/views/FileHandlerTestSupport.h"

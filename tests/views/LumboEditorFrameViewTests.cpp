@@ -1,6 +1,6 @@
 #include "views/frame/LumboEditorFrameView.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/DocumentClassRegistry.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/ResizeSeparator.h"

@@ -3,7 +3,7 @@
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiOutDevice.h"
 #include "audio_io/midi/MidiRunMode.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"

@@ -3,7 +3,7 @@
 // drains, a SysEx buffer reused right after the handler still logs its bytes, and a feed that
 // goes with commands in flight leaves nothing behind.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 #include "views/instrument/midi/MidiMonitorFeed.h"

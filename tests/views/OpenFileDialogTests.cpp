@@ -398,11 +398,13 @@ TEST_F(OpenFileDialogTest, TheOwnDialogsStandInWhereTheDesktopHasNoDialogProgram
   fs::create_directories(bin);
   const TScopedVariable path("PATH", bin.c_str());
   const TScopedVariable display("DISPLAY", ":97");
+  // Inside a host (switch off) only the callers without a modal loop get the own dialog.
   const struct {
     bool mSwitch;
     bool mProgram;
-    bool mOwn;
-  } cases[] = {{false, false, true}, {false, true, false}, {true, true, true}};
+    bool mOwnModal;
+    bool mOwnAsync;
+  } cases[] = {{false, false, false, true}, {false, true, false, false}, {true, true, true, true}};
   for (const auto& test : cases) {
     fs::remove(bin / "zenity");
     if (test.mProgram) {
@@ -411,9 +413,11 @@ TEST_F(OpenFileDialogTest, TheOwnDialogsStandInWhereTheDesktopHasNoDialogProgram
     }
     SetUsesOwnFileDialogs(test.mSwitch);
     InstallOwnFileDialogs();
-    EXPECT_EQ(&SystemDialogs() == &OwnFileDialogs(), test.mOwn) << test.mSwitch << test.mProgram;
+    EXPECT_EQ(&SystemDialogs() == &OwnFileDialogs(), test.mOwnModal) << test.mSwitch << test.mProgram;
+    EXPECT_EQ(&AsyncSystemDialogs() == &OwnFileDialogs(), test.mOwnAsync) << test.mSwitch << test.mProgram;
     RemoveOwnFileDialogs();
     EXPECT_NE(&SystemDialogs(), &OwnFileDialogs());
+    EXPECT_NE(&AsyncSystemDialogs(), &OwnFileDialogs());
   }
   SetUsesOwnFileDialogs(true);
   SetSystemDialogs(&OwnFileDialogs());

@@ -4,8 +4,8 @@
 // finally drops the view while one is in flight. The render commands read no clock of the
 // test's: the stopwatches run on the system clock here.
 
-#include "base/core/GlobalStorage.h"
-#include "base/threads/Clock.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/system/Clock.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 
 #include <gtest/gtest.h>

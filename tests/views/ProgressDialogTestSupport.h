@@ -3,8 +3,8 @@
 // What the progress dialog tests share: a fake task whose run waits until it is released or
 // cancelled, recording the codes it saw, and a dialog fixture that records status texts.
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "gui/widgets/ProgressBar.h"
 #include "gui/widgets/buttons/Button.h"
 #include "tests/gui/support/DialogTestSupport.h"

@@ -11,6 +11,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/clipboard/Clipboards.h"
 #include "base/desktop/FileDialogs.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/folders/TemporaryFolders.h"
 #include "document/UndoChain.h"
 #include "gui/core/MainFrameView.h"
@@ -18,10 +19,12 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/gui/support/DialogTestSupport.h"
@@ -302,6 +305,8 @@ TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
       {"Paste", [&] { Run(u"Edit", u"Copy"); }},
       {"Mix Paste", [&] { Run(u"Edit", u"Copy"); }},
       {"Select Previous Sample", [&] { mSong->SelectSample(1); }},
+      // A sliced sample is copied from its slices, not as a whole.
+      {"Copy Into New Sample", [&] { Sample().SliceMarkers().Clear(); }},
       {"Stop Playing Selection", [&] {
          Run(u"Playback", u"Play Selection");
          PumpRole(kThreadRoleAudio);
@@ -353,7 +358,11 @@ TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
          << files.mShown << ' ' << engine.mCalls.load() << ' ' << Wave().IsPreviewPlaying() << ' '
          << (TMixPasteDialog::Instance() != nullptr) << (TAdjustVolumeDialog::Instance() != nullptr)
          << (TInsertSilenceDialog::Instance() != nullptr) << (TCreateOrAdjustSampleTypeDialog::Instance() != nullptr)
-         << (TSampleRecordDialog::Instance() != nullptr);
+         << (TSampleRecordDialog::Instance() != nullptr) << ' ' << mSong->Instruments().Count() << ' '
+         << mSong->SelectedInstrument()->PhraseGenerator().Phrases().Count();
+    for (int i = 0; i < Generator().GetSampleCount(); ++i) {
+      text << ' ' << SongUtf8(Generator().GetSample(i)->mName.Value());
+    }
     return std::pair{State(), text.str()};
   };
   int acting = 0;
@@ -364,7 +373,9 @@ TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
     for (int i = 0; i < category->mpKeyBindings->Count(); ++i) {
       const TKeyBinding& binding = *category->mpKeyBindings->At(i);
       const std::string name = SongUtf8(binding.mBinding.Value());
-      if (binding.mAction.IsEmpty()) {
+      // The chain render is not offered without a player to render through (none here).
+      if (binding.mAction.IsEmpty() ||
+          (name == "Process DSP FX" && !TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain))) {
         disabled.push_back(name);
         continue;
       }
@@ -390,8 +401,7 @@ TEST_F(SampleEditorKeyBindingsTest, EveryBindingChangesSomethingOrIsDisabled) {
     }
   }
   EXPECT_GT(acting, 70);
-  EXPECT_EQ(disabled, (std::vector<std::string>{"Copy Into New Sample", "Copy Into New Instrument", "Process DSP FX",
-                                                 "Render Slices to Phrase"}))
+  EXPECT_EQ(disabled, (std::vector<std::string>{"Process DSP FX"}))
       << "what they run is not there yet";
 }
 
@@ -573,3 +583,95 @@ TEST_F(SampleEditorKeyBindingsTest, ControlBarRecordSwitchClosesTheOpenRecorderA
 }
 
 }  // namespace
+
+TEST_F(SampleEditorKeyBindingsTest, CopyKeysNameTheCopiesAndUndoTakesThemBack) {
+  constexpr int kLetterC = 13;
+  Sample().mName = TString(u"Kick 01");
+  Sample().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  Sample().SetSelectionRange(1000, 3000);
+  mSong->SelectedInstrument()->mName = TString(u"#Snare 7");
+  Generator().InsertSample(1);
+  Generator().InsertSample(2);
+  mSong->ClearUndoHistory();
+  const std::vector<float> source = Data(Sample());
+
+  // Into the empty slot after the selected sample, through a FLAC file the song keeps.
+  ASSERT_TRUE(Key(kLetterC, kSampleKeysShift | kSampleKeysControl));
+  ASSERT_EQ(Generator().GetSampleCount(), 3);
+  TSample& first = *Generator().GetSample(1);
+  EXPECT_EQ(SongUtf8(first.mName.Value()), "#Kick 01");
+  EXPECT_EQ(Data(first), std::vector<float>(source.begin() + 1000, source.begin() + 3000));
+  EXPECT_EQ(first.mLoopMode.Value(), TAudioTypes::kLoopModeOff);
+  EXPECT_EQ(first.mLoopEnd.Value(), 2000u);
+  EXPECT_TRUE(SongUtf8(first.GetFileReferencePath()).ends_with(".flac"));
+  EXPECT_EQ(mSong->SelectedSampleIndex(), 0) << "the selection stays";
+  EXPECT_EQ(Data(Sample()), source);
+  ASSERT_TRUE(Key(kLetterC, kSampleKeysShift | kSampleKeysControl));
+  EXPECT_EQ(SongUtf8(Generator().GetSample(2)->mName.Value()), "#Kick 02");
+  EXPECT_EQ(SongUtf8(mSong->UndoChain().UndoName()), "Copy into New Sample");
+  mSong->Undo();
+  EXPECT_EQ(Generator().GetSample(2)->FrameCount(), 0) << "the data goes with its reference";
+  mSong->Redo();
+  EXPECT_EQ(Data(*Generator().GetSample(2)), Data(first));
+
+  // Into a new instrument, with another empty one appended after it.
+  const int instruments = mSong->Instruments().Count();
+  ASSERT_TRUE(Key(kLetterC, kSampleKeysShift | kSampleKeysAlt | kSampleKeysControl));
+  ASSERT_EQ(mSong->Instruments().Count(), instruments + 2);
+  TKorvaneInstrument& copy = *mSong->GetInstrument(instruments);
+  EXPECT_EQ(SongUtf8(copy.mName.Value()), "#Snare 01");
+  ASSERT_NE(copy.SampleGenerator().GetSelectedSample(), nullptr);
+  EXPECT_EQ(SongUtf8(copy.SampleGenerator().GetSelectedSample()->mName.Value()), "Kick 01");
+  EXPECT_EQ(Data(*copy.SampleGenerator().GetSelectedSample()), Data(first));
+  EXPECT_TRUE(mSong->GetInstrument(instruments + 1)->IsEmpty());
+  mSong->Undo();
+  EXPECT_EQ(mSong->Instruments().Count(), instruments);
+}
+
+TEST_F(SampleEditorKeyBindingsTest, CopyNamesStripTrailingDigitsAndCount) {
+  struct TCase {
+    const char16_t* mSource;
+    int mCounter;
+    const char* mExpected;
+  };
+  for (const TCase& c : {TCase{u"Kick 01", 0, "#Kick 01"}, TCase{u"Kick 01", 1, "#Kick 02"},
+                         TCase{u"#Snare 7", 0, "#Snare 01"}, TCase{u"123", 0, " 01"}, TCase{u"", 8, " 09"},
+                         TCase{u"Pad\t 3 ", 41, "#Pad 42"}}) {
+    TObservableBaseType<int> counter{c.mCounter};
+    EXPECT_EQ(SongUtf8(TSampleProcessor::CopyName(TString(c.mSource), counter)), c.mExpected);
+    EXPECT_EQ(counter.Value(), c.mCounter + 1);
+  }
+}
+
+namespace {
+// The errors a copy shows; the last one is kept.
+void RecordCopyError(void* context, const TString& text, int severity) {
+  if (severity == 2) {
+    *static_cast<TString*>(context) = text;
+  }
+}
+}  // namespace
+
+TEST_F(SampleEditorKeyBindingsTest, ACopyIntoAFullSongLeavesNoTemporaryFile) {
+  constexpr int kLetterC = 13;
+  // A first copy keeps its file: the song's temporary folder stays for the test to look into.
+  Generator().InsertSample(1);
+  ASSERT_TRUE(Key(kLetterC, kSampleKeysShift | kSampleKeysControl));
+  ASSERT_EQ(mSong->TempSampleRefPaths().size(), 1u);
+  const std::filesystem::path folder = std::filesystem::path(SongUtf8(mSong->TempSampleRefPaths().front())).parent_path();
+  mSong->SelectedInstrument()->mName = TString(u"Used");
+  while (mSong->Instruments().Count() < TKorvaneSong::kMaxInstrumentCount) {
+    mSong->InsertInstrument(mSong->Instruments().Count());
+    mSong->GetInstrument(mSong->Instruments().Count() - 1)->mName = TString(u"Used");
+  }
+  mSong->ClearUndoHistory();
+  TString shown;
+  SetStatusHandler(&RecordCopyError, &shown);
+  ASSERT_TRUE(Key(kLetterC, kSampleKeysShift | kSampleKeysAlt | kSampleKeysControl));
+  SetStatusHandler(nullptr, nullptr);
+  EXPECT_EQ(SongUtf8(shown), "No more free instrument slot available. Please delete an instrument!");
+  EXPECT_EQ(mSong->Instruments().Count(), TKorvaneSong::kMaxInstrumentCount);
+  EXPECT_EQ(mSong->TempSampleRefPaths().size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+      << "the selection's file is deleted";
+}

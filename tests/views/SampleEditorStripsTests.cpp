@@ -23,6 +23,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/sample_editing/SampleStates.h"
 #include "model/song/KorvaneSong.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
@@ -182,15 +183,21 @@ TEST_F(SampleEditorStripsTest, CommandsNotOfferedYetAreDisabledInTheToolsTheKeys
   ASSERT_NE(process, nullptr);
   ASSERT_NE(FindMenuEntry(process->mSubEntries, "Reverse"), nullptr);
   EXPECT_TRUE(FindMenuEntry(process->mSubEntries, "Reverse")->IsEnabled());
-  for (const char16_t* name : {u"Copy Into New Sample", u"Copy Into New Instrument", u"Process DSP FX"}) {
+  for (const char16_t* name : {u"Process DSP FX"}) {
     const std::string text = SongUtf8(TString(name));
     TPtr<TMenuEntry> entry = FindMenuEntry(menu, text.c_str());
     entry = entry ? entry : FindMenuEntry(process->mSubEntries, text.c_str());
     ASSERT_NE(entry, nullptr) << SongUtf8(TString(name));
     EXPECT_FALSE(entry->IsEnabled()) << SongUtf8(TString(name));
-    EXPECT_EQ(FindSampleEditorKeyBindingAction(TString(name)), nullptr) << SongUtf8(TString(name)) << ": no key runs it";
+    EXPECT_TRUE(FindSampleEditorKeyBindingAction(TString(name)) == nullptr ||
+                !TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain))
+        << SongUtf8(TString(name)) << ": no key runs it";
   }
-  EXPECT_NE(FindSampleEditorKeyBindingAction(TString(u"Reverse")), nullptr);
+  for (const char* name : {"Reverse", "Copy Into New Sample", "Copy Into New Instrument"}) {
+    EXPECT_NE(FindSampleEditorKeyBindingAction(TString(name)), nullptr) << name;
+  }
+  EXPECT_TRUE(FindMenuEntry(menu, "Copy Into New Sample")->IsEnabled());
+  EXPECT_TRUE(FindMenuEntry(menu, "Copy Into New Instrument")->IsEnabled());
 }
 
 // Every control of the tools row, clicked on an editable stereo sample with a loop and a

@@ -4,7 +4,7 @@
 // the page's icons, the song model's classes, the player and sample editor preferences (snapping off) and the
 // fake stopwatch clock, and a song whose first instrument has one selected, empty sample.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"

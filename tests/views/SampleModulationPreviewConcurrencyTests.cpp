@@ -3,7 +3,7 @@
 // queries compute their curves a portion at a time, while the GUI ticks the view (its queries and
 // the voices' play positions), applies the results, switches targets and finally drops the view.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "tests/views/modulation/ModulationPreviewTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/views/SampleWaveViewPreviewTestSupport.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 
 #include <gtest/gtest.h>

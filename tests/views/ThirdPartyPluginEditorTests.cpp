@@ -1,6 +1,6 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "tests/app/AppTestSupport.h"

@@ -1,6 +1,6 @@
 #include "views/browser/DiskBrowserPreferences.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 void InstallDiskBrowserPreferences(TDiskBrowserPreferences* preferences) {

@@ -2,7 +2,7 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"

@@ -18,8 +18,8 @@
 // changes announced from other threads are taken up in the next update pass).
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "gui/core/FocusRootView.h"

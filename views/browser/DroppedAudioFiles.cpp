@@ -1,8 +1,8 @@
 #include "views/browser/DroppedAudioFiles.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
+#include "base/text/ReadableException.h"
 #include "gui/core/DragContent.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "views/browser/FileListView.h"

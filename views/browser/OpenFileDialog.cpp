@@ -18,6 +18,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
+#include "gui/windows/MessageDialog.h"
 #include "gui/windows/chrome/WindowChrome.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserToolbars.h"
@@ -709,46 +710,91 @@ bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int r
 
 // ---- as the system dialogs
 
-bool TOwnFileDialogs::Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) {
+namespace {
+
+int OwnDialogMode(EFileDialogKind kind) {
+  switch (kind) {
+    case EFileDialogKind::kFolder:
+      return TOpenFileDialog::kChooseFolder;
+    case EFileDialogKind::kSaveFile:
+      return TOpenFileDialog::kSave;
+    default:
+      return TOpenFileDialog::kOpen;
+  }
+}
+
+bool IsConfirmedChoice(const TOpenFileDialog& dialog, const TStringDeque& paths) {
+  return !dialog.IsCancelled() && !paths.empty() && !paths.front().IsEmpty();
+}
+
+}  // namespace
+
+TPtr<TOpenFileDialog> TOwnFileDialogs::MakeDialog(const TFileDialogRequest& request) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  filterIndex = 0;
   // Without windows or a skin there is nobody to ask: cancelled, as the desktop's programs
   // answer without a display.
   if (!InstalledNativeWindowSystem() || !TSkin::Current()) {
-    return false;
+    return nullptr;
   }
-  int mode = TOpenFileDialog::kOpen;
-  switch (request.mKind) {
-    case EFileDialogKind::kFolder:
-      mode = TOpenFileDialog::kChooseFolder;
-      break;
-    case EFileDialogKind::kSaveFile:
-      mode = TOpenFileDialog::kSave;
-      break;
-    default:
-      break;
-  }
-  const TPtr<TOpenFileDialog> dialog =
+  const int mode = OwnDialogMode(request.mKind);
+  TPtr<TOpenFileDialog> dialog =
       new TOpenFileDialog(mode, mode == TOpenFileDialog::kChooseFolder ? TStringDeque() : request.mPatterns,
                           request.mInitialFolder, request.mProposedName, request.mTitle,
                           request.mKind == EFileDialogKind::kOpenFiles);
   if (mOnShown) {
     mOnShown(*dialog);
   }
+  return dialog;
+}
+
+bool TOwnFileDialogs::Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) {
+  // The dialog applied the extension rule itself: index 0 leaves its path as it is.
+  filterIndex = 0;
+  const TPtr<TOpenFileDialog> dialog = MakeDialog(request);
+  if (!dialog) {
+    return false;
+  }
   if (dialog->NativeWindow()) {
     dialog->RunModal();
   }
   paths = dialog->ChosenPaths();
-  // The dialog applied the extension rule itself: index 0 leaves its path as it is.
-  filterIndex = 0;
   if (dialog->NativeWindow()) {
     dialog->DestroyNativeWindow();
   }
-  return !dialog->IsCancelled() && !paths.empty() && !paths.front().IsEmpty();
+  return IsConfirmedChoice(*dialog, paths);
+}
+
+void TOwnFileDialogs::RunAsync(const TFileDialogRequest& request, TRunDone done) {
+  const TPtr<TOpenFileDialog> dialog = MakeDialog(request);
+  if (!dialog) {
+    done(false, TStringDeque(), 0);
+    return;
+  }
+  // Answered after the dialog is released, so that the editor's browser is current again when
+  // the caller goes on.
+  ShowDialogWithoutModalLoop(dialog.Get(), [done = std::move(done)](TDialog& closed) -> TDialog::TAction {
+    const auto& fileDialog = static_cast<const TOpenFileDialog&>(closed);
+    const TStringDeque paths = fileDialog.ChosenPaths();
+    const bool confirmed = IsConfirmedChoice(fileDialog, paths);
+    return [done, confirmed, paths] { done(confirmed, paths, 0); };
+  });
 }
 
 int TOwnFileDialogs::AskYesNoCancel(const TString& text, const TString& caption, TNativeWindowHandle owner) {
   return AskYesNo(text, caption);
+}
+
+void TOwnFileDialogs::AskYesNoCancelAsync(const TString& text, const TString& caption, TNativeWindowHandle owner,
+                                          TAnswerDone done) {
+  const TString yes(u"Yes");
+  const TString no(u"No");
+  const bool shown = ShowMessageDialogAsync(0, text, caption, {yes, no}, [done, yes, no](const TString& pressed) {
+    // A closed box is no consent.
+    done(pressed == yes ? 1 : pressed == no ? 0 : -1);
+  });
+  if (!shown) {
+    done(AskYesNoCancel(text, caption, owner));
+  }
 }
 
 void TOwnFileDialogs::ShowWarning(const TString& text, const TString& caption, TNativeWindowHandle owner) {
@@ -773,8 +819,12 @@ bool UsesOwnFileDialogs() { return gUsesOwnFileDialogs.load(); }
 void InstallOwnFileDialogs() {
   if (UsesOwnFileDialogs()) {
     SetSystemDialogs(&OwnFileDialogs());
+    SetFallbackSystemDialogs(&OwnFileDialogs(), EFallbackDialogUse::kModalAndAsync);
+    return;
   }
-  SetFallbackSystemDialogs(&OwnFileDialogs());
+  // Inside a host the own dialog never runs a modal loop within the host's call: only the
+  // callers that go on in a completion get it.
+  SetFallbackSystemDialogs(&OwnFileDialogs(), EFallbackDialogUse::kAsyncOnly);
 }
 
 void RemoveOwnFileDialogs() {

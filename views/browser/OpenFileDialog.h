@@ -163,16 +163,26 @@ private:
   bool mShowModificationDate = false;
 };
 
-// The own dialog as the system dialogs: each request kind runs the dialog in its mode, modally.
-// The overwrite question and warnings are the toolkit's message boxes.
+// The own dialog as the system dialogs: each request kind runs the dialog in its mode, modally
+// (Run) or without a modal loop (RunAsync: the call returns while the dialog is open, which a
+// host's call needs). The overwrite question and warnings are the toolkit's message boxes; the
+// question without a modal loop is the toolkit's message dialog shown likewise, where it is the
+// message box in place.
 class TOwnFileDialogs : public TSystemDialogs {
 public:
   bool Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) override;
   int AskYesNoCancel(const TString& text, const TString& caption, TNativeWindowHandle owner) override;
   void ShowWarning(const TString& text, const TString& caption, TNativeWindowHandle owner) override;
+  void RunAsync(const TFileDialogRequest& request, TRunDone done) override;
+  void AskYesNoCancelAsync(const TString& text, const TString& caption, TNativeWindowHandle owner,
+                           TAnswerDone done) override;
 
-  // Called with the open dialog before its modal run (tests script the user with it).
+  // Called with the open dialog as it is shown (tests script the user with it).
   std::function<void(TOpenFileDialog& dialog)> mOnShown;
+
+private:
+  // The dialog for the request, shown; null without windows or a skin.
+  TPtr<TOpenFileDialog> MakeDialog(const TFileDialogRequest& request);
 };
 
 // The process-wide instance.
@@ -180,9 +190,11 @@ TOwnFileDialogs& OwnFileDialogs();
 
 // The process-wide switch for the own dialogs in place of the desktop's (initially on; the
 // plug-in's start-up clears it, so the plug-in runs the desktop's dialog programs).
+// The own dialogs as the system dialogs when the switch is on; as the fallback where no
+// desktop dialog program is found, for every caller with the switch on and only for the
+// callers without a modal loop (Show...DialogAsync) with it off; RemoveOwnFileDialogs undoes
+// both.
 void SetUsesOwnFileDialogs(bool on);
 bool UsesOwnFileDialogs();
-// The own dialogs as the system dialogs when the switch is on, and in every case as the
-// fallback where no desktop dialog program is found; RemoveOwnFileDialogs undoes both.
 void InstallOwnFileDialogs();
 void RemoveOwnFileDialogs();

@@ -1,10 +1,10 @@
 #include "views/browser/OwnKindFileNodes.h"
 
-#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/FileProperties.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 #include "formats/audio/AudioFile.h"

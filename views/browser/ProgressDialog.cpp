@@ -1,11 +1,11 @@
 #include "views/browser/ProgressDialog.h"
 
 #include "app/application/TimerDispatcher.h"
-#include "base/core/GlobalStorageSlots.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/globals/GlobalStorageSlots.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/Command.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"

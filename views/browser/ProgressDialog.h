@@ -16,7 +16,7 @@
 // meanwhile. The worker never touches views; it reaches the GUI through posted commands.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "gui/windows/Dialog.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

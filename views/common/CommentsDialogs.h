@@ -15,8 +15,8 @@
 // open already. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"

@@ -20,7 +20,7 @@
 // Without a switcher (an editor shown on its own, as in a test) nothing happens: a caller that
 // has a page of its own to show falls back to it. GUI thread only.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TEditorPageSwitcher : public TGloballyAccessible<TEditorPageSwitcher> {

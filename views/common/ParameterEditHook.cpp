@@ -1,6 +1,6 @@
 #include "views/common/ParameterEditHook.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 void InstallParameterEditHook(const TParameterEditHook* hook) {

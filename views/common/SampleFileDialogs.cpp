@@ -1,5 +1,6 @@
 #include "views/common/SampleFileDialogs.h"
 
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
@@ -13,15 +14,18 @@ void LoadSampleWithDialog() {
   if (!handler) {
     return;
   }
-  const TString path =
-      ShowOpenFileDialog(handler->FileExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
-                         ExpandProductPlaceholders(TString(u"Load a Sample")));
-  if (path.IsEmpty()) {
-    return;
-  }
-  // Whether the load goes into a track's chain means nothing for samples.
-  handler->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindSample,
-                    TFileHandler::kDefaultOptions, true, true);
+  ShowOpenFileDialogAsync(handler->FileExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
+                          ExpandProductPlaceholders(TString(u"Load a Sample")), [](const TString& path) {
+                            // The handler of when the dialog was opened may be gone with its instance.
+                            TFileHandler* files = TFileHandler::Instance();
+                            if (path.IsEmpty() || !files) {
+                              return;
+                            }
+                            // Whether the load goes into a track's chain means nothing for samples.
+                            files->LoadFile(ExtractDirectory(path), ExtractFileName(path),
+                                            TFileHandlerHook::kFileKindSample, TFileHandler::kDefaultOptions, true,
+                                            true);
+                          });
 }
 
 void SaveSampleWithDialog() {
@@ -30,13 +34,15 @@ void SaveSampleWithDialog() {
   if (!sample) {
     return;
   }
-  const TString path =
-      ShowSaveFileDialog(SampleSaveDialogPatterns(*sample), TDirectory(), SampleSaveDialogName(*sample),
-                         ExpandProductPlaceholders(TString(u"Save Sample As...")));
-  if (path.IsEmpty()) {
-    return;
-  }
-  SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
+  const TWeakPtr<TKorvaneSong> weakSong(song);
+  ShowSaveFileDialogAsync(SampleSaveDialogPatterns(*sample), TDirectory(), SampleSaveDialogName(*sample),
+                          ExpandProductPlaceholders(TString(u"Save Sample As...")), [weakSong](const TString& path) {
+                            TKorvaneSong* chosenSong = weakSong.Get();
+                            if (path.IsEmpty() || !chosenSong) {
+                              return;
+                            }
+                            SaveSelectedSampleToFile(*chosenSong, ExtractDirectory(path), ExtractFileName(path));
+                          });
 }
 
 TString SampleSaveDialogName(const TSample& sample) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sample navigator's "Load Sample..." and "Save Sample As..." entries: each asks for a
-// file through the system's file dialogs and hands the answer on. A load goes through the
+// file through the system's file dialogs and hands the answer on once the user chose (the
+// entries return while the dialog is open, as a host's call must). A load goes through the
 // instance's file handler into the selected sample (asynchronously, as one undo step named
 // after the file); a save writes the current song's selected sample as FLAC or WAV, as the
 // chosen name says. A cancelled dialog does nothing, and failures are reported by the file

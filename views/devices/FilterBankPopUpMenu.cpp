@@ -3,7 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/core/Delegate.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"

@@ -16,8 +16,8 @@
 // TMidiMappingFrameStatics holds what all frames of an instance share. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "gui/core/View.h"

@@ -2,11 +2,11 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/GlobalStorage.h"
-#include "base/core/ReadableException.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiEventTarget.h"

@@ -2,10 +2,10 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "document/ObservableValue.h"

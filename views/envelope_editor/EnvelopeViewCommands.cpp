@@ -6,8 +6,8 @@
 
 #include "views/envelope_editor/EnvelopeView.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "model/devices/Envelope.h"

@@ -19,8 +19,8 @@
 
 #include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/EnvelopePoint.h"
 #include "document/ObservableValue.h"

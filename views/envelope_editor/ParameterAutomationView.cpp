@@ -1,6 +1,6 @@
 #include "views/envelope_editor/ParameterAutomationView.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/View.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 

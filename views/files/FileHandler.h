@@ -26,8 +26,8 @@
 // role.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "formats/documents/SongFiles.h"

@@ -4,16 +4,16 @@
 
 #include "views/files/FileHandler.h"
 
-#include "base/core/ReadableException.h"
 #include "base/core/WeakPtr.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
-#include "base/threads/Clock.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/xml/XmlFileInfo.h"

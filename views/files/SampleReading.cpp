@@ -1,6 +1,5 @@
 #include "views/files/SampleReading.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -8,6 +7,7 @@
 #include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -21,8 +21,8 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "views/common/EditorPageSwitcher.h"

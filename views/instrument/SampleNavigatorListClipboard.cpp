@@ -5,10 +5,10 @@
 
 #include "app/application/MenuEntry.h"
 #include "app/clipboard/Clipboards.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentRoot.h"

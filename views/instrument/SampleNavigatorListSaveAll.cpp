@@ -1,6 +1,7 @@
 // Saving every sample with data into a folder, one WAV file per sample named after it. Names
 // that come twice get a number, so that no sample of the pass overwrites another's file.
 
+#include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
@@ -66,9 +67,20 @@ void TSampleNavigatorListView::SaveAllSamplesIntoFolder() {
   if (!generator || !mpSong) {
     return;
   }
-  const TDirectory folder =
-      ShowFolderDialog(TDirectory(), ExpandProductPlaceholders(TString(u"Save all samples into folder:")));
-  if (folder.IsEmpty()) {
+  const TWeakPtr<TSampleNavigatorListView> self(this);
+  ShowFolderDialogAsync(TDirectory(), ExpandProductPlaceholders(TString(u"Save all samples into folder:")),
+                        [self](const TDirectory& folder) {
+                          if (TSampleNavigatorListView* view = self.Get(); view && !folder.IsEmpty()) {
+                            view->SaveAllSamplesInto(folder);
+                          }
+                        });
+}
+
+void TSampleNavigatorListView::SaveAllSamplesInto(const TDirectory& folder) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // The instrument may have changed while the dialog was open: what is saved is what it holds now.
+  TInstrumentSampleGenerator* generator = Generator();
+  if (!generator || !mpSong) {
     return;
   }
   if (!folder.Create(true)) {

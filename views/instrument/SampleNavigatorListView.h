@@ -147,6 +147,8 @@ public:
   TTextField* RenameField() const { return mpRenameField.Get(); }
   // Every sample with data into a chosen folder, one WAV file each (SampleNavigatorListSaveAll.cpp).
   void SaveAllSamplesIntoFolder();
+  // The rest of it once the folder was chosen.
+  void SaveAllSamplesInto(const TDirectory& folder);
   // The file names (without extension) that saving all into the folder gives the samples: empty
   // for a sample without data, "Untitled" for a nameless one; a name taken earlier in the pass
   // gets "-" and a number, counted up from the sample's index until neither an earlier name nor

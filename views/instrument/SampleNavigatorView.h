@@ -10,8 +10,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "gui/core/View.h"
 
 class TButton;

@@ -11,7 +11,7 @@
 // upgrade is the set's one undo step "Upgrade modulation devices". GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "model/modulation/ModulationExternalEditorHooks.h"
 #include "views/modulation/SampleModulationDeviceView.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

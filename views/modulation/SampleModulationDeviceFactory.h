@@ -13,7 +13,7 @@
 
 #include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "model/devices/DeviceDescription.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

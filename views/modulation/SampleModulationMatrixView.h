@@ -15,8 +15,8 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"

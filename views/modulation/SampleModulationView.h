@@ -21,7 +21,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "views/devices/chain/FilterDeviceChainView.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 #include "views/pattern/PatternFontSettings.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 

@@ -3,8 +3,8 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "views/prefs/PatternEditorPrefs.h"
 

@@ -4,7 +4,7 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"

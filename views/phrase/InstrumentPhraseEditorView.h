@@ -18,8 +18,8 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "gui/core/FocusRootView.h"
 #include "model/pattern/PatternSelection.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

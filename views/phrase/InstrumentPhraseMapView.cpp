@@ -7,7 +7,7 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/Skin.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"

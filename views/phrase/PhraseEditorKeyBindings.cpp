@@ -2,8 +2,8 @@
 
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "gui/core/ViewKeyBindings.h"
 #include "model/pattern/PatternClipboard.h"

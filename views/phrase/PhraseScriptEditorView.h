@@ -23,10 +23,10 @@
 // a newer one takes over and hands back on destruction. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "gui/core/View.h"
 #include "gui/text/lsp/LspService.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

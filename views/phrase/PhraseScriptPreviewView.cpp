@@ -1,9 +1,9 @@
 #include "views/phrase/PhraseScriptPreviewView.h"
 
 #include "app/keyboard/KeyboardKey.h"
-#include "base/core/GlobalStorage.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -31,8 +31,8 @@
 // without a line; the first message of a line wins. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "document/Observable.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"

@@ -15,7 +15,7 @@
 
 #include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "model/devices/DeviceDescription.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

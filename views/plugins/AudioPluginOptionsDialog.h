@@ -15,7 +15,7 @@
 // options, which only a Windows host needs, is not shown. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"

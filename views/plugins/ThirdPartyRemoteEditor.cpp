@@ -3,7 +3,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/MainWindowHolder.h"
 #include "app/windows/Window.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/host/PluginEditorPorts.h"

@@ -1,7 +1,7 @@
 #include "views/plugins/ThirdPartyVst3Editor.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/Vst3EditorPort.h"

@@ -1,7 +1,7 @@
 #include "views/plugins/ThirdPartyVstEditor.h"
 
 #include "app/events/ApplicationEvents.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "hosting/host/PluginEditorPorts.h"
 #include "model/devices/AudioPlugin.h"

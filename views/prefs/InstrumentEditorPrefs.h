@@ -11,7 +11,7 @@
 // that size (from the end), whatever the file held.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"

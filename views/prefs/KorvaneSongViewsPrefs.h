@@ -13,8 +13,8 @@
 // templates of 4 values, template i holding i * 10 where values are missing).
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"

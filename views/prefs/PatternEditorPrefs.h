@@ -7,7 +7,7 @@
 // and loaded for the panes that edit it. One per plug-in instance, kept in the product's
 // preferences; every member is saved, none is undoable. GUI thread.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"

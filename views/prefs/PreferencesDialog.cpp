@@ -2,10 +2,10 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"

@@ -14,8 +14,8 @@
 // context reaches one dialog at a time through Instance. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"

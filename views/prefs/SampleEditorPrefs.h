@@ -12,7 +12,7 @@
 // While they live they are the sample operations' preferences (model/sample_editing/
 // SampleEditingPrefs.h) of their instance.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"

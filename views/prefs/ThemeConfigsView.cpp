@@ -2,7 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The views layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+// The views layer's per-instance objects (see base/globals/GlobalStorageSlots.h).
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotFileHandler = GlobalStorageSlot(kGlobalStorageLayerViews, 0),

@@ -15,9 +15,9 @@
 // keeping the selected folder and the expansion. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/widgets/NodeListViewNode.h"

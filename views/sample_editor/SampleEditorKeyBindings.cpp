@@ -133,18 +133,6 @@ void ToggleSingleSliceTriggerAction(uint32_t kind, bool) {
   }
 }
 
-void DestructivelyRenderSlicesAction(uint32_t kind, bool) {
-  const TPage* page = kind == kPressed ? TPage::Instance() : nullptr;
-  TKorvaneSong* song = page ? page->GetSong() : nullptr;
-  TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
-  if (instrument && instrument->SampleGenerator().IsSliced()) {
-    const TPtr<TKorvaneInstrument> keep(instrument);
-    const TManeuverScope step(song);
-    instrument->SampleGenerator().RenderSlicesToSamples();
-  }
-}
-
-// The same route as the slice markers' menu entry: whatever the page installed there.
 // ---- the recorder
 
 // Under the host-driven driver the recorder has no device to record from.
@@ -289,9 +277,7 @@ TSampleEditorKeyTables BuildSampleEditorKeyTables() {
       {u"Slices", u"Add Slice Marker", nullptr, Letter('K'), kControl, false},
       {u"Slices", u"Delete Slice Marker", nullptr, kNoKey, 0, false},
       {u"Slices", u"Delete All Slice Markers", nullptr, kNoKey, 0, false},
-      {u"Slices", u"Destructively Render Slices", &DestructivelyRenderSlicesAction, kNoKey, 0, false},
-      // No action while the page renders no phrase of the slices (the markers' menu entry stays
-      // disabled for the same reason).
+      {u"Slices", u"Destructively Render Slices", nullptr, kNoKey, 0, false},
       {u"Slices", u"Render Slices to Phrase", nullptr, kNoKey, 0, false},
   };
   return tables;

@@ -3,7 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"
@@ -18,6 +18,7 @@
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/song/LumboSong.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
@@ -203,7 +204,10 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
                         tracks ? u"Apply track or sample DSP FX to the sample waveform. See option on the right. When "
                                  u"applying sample FX, the sample gets unlinked from the DSP chain after rendering too."
                                : u"Apply sample's DSP FX to the sample waveform, then unlink it from the DSP chain.",
-                        u"Process DSP FX", editable);
+                        u"Process DSP FX", [](const TTools& t, const TSampleEditorView&) {
+                          return t.IsEditable() &&
+                                 TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain);
+                        });
   if (tracks) {
     mRenderOptions = button(kHeight, u"Icons/Options.bmp", u"Setup sample FX rendering options.", nullptr, data);
     mRenderOptions->mLeftClickAction = [self] {

@@ -2,10 +2,10 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"
@@ -27,11 +27,13 @@
 #include "views/browser/FileListView.h"
 #include "views/files/SavePaths.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleChainRender.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorToolsView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
+#include "views/sample_editor/SliceRenderToPhrase.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -128,6 +130,8 @@ std::vector<TSampleEditorCommand> BuildCommands() {
       {u"Delete All Slice Markers", &PageCommand<&TPage::DeleteAllSliceMarkers>},
       {u"Detect Beats", &PageCommand<&TPage::DetectBeats>},
       {u"Toggle Slice Tool", &PageCommand<&TPage::ToggleSliceTool>},
+      {u"Render Slices to Phrase", &PageCommand<&TPage::RenderSlicesToPhrase>},
+      {u"Destructively Render Slices", &PageCommand<&TPage::DestructivelyRenderSlices>},
       {u"Play Sample", &PageCommand<&TPage::PlaySample>},
       {u"Play Selection", &PageCommand<&TPage::PlaySelection>},
       {u"Stop Playing Selection", &PageCommand<&TPage::StopPlayingSelection>},
@@ -250,6 +254,19 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
       view->CreateOrAdjustSampleType();
     }
   };
+  // The slice markers' menu runs the page's renderings.
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->RenderSlicesToPhrase();
+    }
+  };
+  markers.mDestructivelyRenderSlices = [self] {
+    if (TSampleEditorView* view = self.Get()) {
+      view->DestructivelyRenderSlices();
+    }
+  };
+  markers.mRenderOptionEntries = &AddSliceRenderOptionEntries;
   mWaveView->mDrawSegment = [self](int channel, int first, int last, float firstValue, float lastValue) {
     if (TSampleEditorView* view = self.Get()) {
       view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);
@@ -335,6 +352,7 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
   SetSize(content.mX, content.mY);
 
   mSampleProcessor = new TSampleProcessor(mWaveView.Get(), song);
+  mChainRender = std::make_unique<TSampleChainRender>();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorView::OnSelectedSampleChanged,
                                                         TObservable::kDeliverDirect);
@@ -364,6 +382,10 @@ TSampleEditorView::~TSampleEditorView() {
   mWaveView->mContextMenuRequest = nullptr;
   mWaveView->mSliceToolEnabled = nullptr;
   mWaveView->mDrawSegment = nullptr;
+  TSampleSliceMarkerViewList& markers = mWaveView->SliceMarkerViews();
+  markers.mRenderSlicesToPhrase = nullptr;
+  markers.mDestructivelyRenderSlices = nullptr;
+  markers.mRenderOptionEntries = nullptr;
 }
 
 // ---- layout and following the selection -----------------------------------------------------------
@@ -708,7 +730,7 @@ void TSampleEditorView::Delete() {
 
 void TSampleEditorView::Process(int kind) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!HasData() || !TSampleProcessor::Operation(kind).mRun) {
+  if (!HasData() || !TSampleProcessor::IsOperationAvailable(kind)) {
     return;
   }
   if (kind == TSampleProcessor::kTrim && !mWaveView->HasProperSelection()) {
@@ -849,15 +871,36 @@ void TSampleEditorView::ToggleSliceTool() {
   }
 }
 
+void TSampleEditorView::RenderSlicesToPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TKorvaneSong* song = mSong.Get()) {
+    ::RenderSlicesToPhrase(*song, SliceRenderOptionsFromPrefs());
+  }
+}
+
+void TSampleEditorView::DestructivelyRenderSlices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TKorvaneSong* song = mSong.Get();
+  TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  if (instrument && instrument->SampleGenerator().IsSliced()) {
+    const TPtr<TKorvaneInstrument> keep(instrument);
+    const TManeuverScope step(song);
+    instrument->SampleGenerator().RenderSlicesToSamples();
+  }
+}
+
 // ---- files -------------------------------------------------------------------------------------------
 
 void TSampleEditorView::LoadSample() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TString path = ShowOpenFileDialog(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(),
-                                          TString(), TString(u"Load a Sample"));
-  if (!path.IsEmpty()) {
-    LoadPath(path);
-  }
+  const TWeakPtr<TSampleEditorView> self(this);
+  ShowOpenFileDialogAsync(FileHandlerExtensions(TFileHandlerHook::kFileKindSample), TDirectory(), TString(),
+                          TString(u"Load a Sample"), [self](const TString& path) {
+                            TSampleEditorView* editor = self.Get();
+                            if (editor && !path.IsEmpty()) {
+                              editor->LoadPath(path);
+                            }
+                          });
 }
 
 void TSampleEditorView::LoadPath(const TString& path) {
@@ -883,11 +926,15 @@ void TSampleEditorView::SaveSampleAs() {
     return;
   }
   const TString name = sample->mName.Value().IsEmpty() ? TString(u"Untitled") : sample->mName.Value();
-  const TString path = ShowSaveFileDialog(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."));
-  // Nothing is saved beside the plug-in, where an update would overwrite it.
-  if (!path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
-    SaveSelectedSampleToFile(*song, ExtractDirectory(path), ExtractFileName(path));
-  }
+  const TWeakPtr<TKorvaneSong> weakSong(song);
+  ShowSaveFileDialogAsync(SavePatterns(*sample), TDirectory(), name, TString(u"Save Sample As..."),
+                          [weakSong](const TString& path) {
+                            TKorvaneSong* chosenSong = weakSong.Get();
+                            // Nothing is saved beside the plug-in, where an update would overwrite it.
+                            if (chosenSong && !path.IsEmpty() && CheckSaveDirectory(ExtractDirectory(path))) {
+                              SaveSelectedSampleToFile(*chosenSong, ExtractDirectory(path), ExtractFileName(path));
+                            }
+                          });
 }
 
 bool TSampleEditorView::IsLoadableDrop(const std::vector<TString>& paths) {
@@ -1009,7 +1056,9 @@ TMenuEntry::TEntries TSampleEditorView::ContextMenuEntries() {
   entry(process, u"Adjust DC Offset", u"DC Adjust", editable);
   entry(process, u"Invert Phase", u"Invert Phase", editable);
   entry(process, u"Swap Stereo Channels", u"Swap Stereo Channels", stereoEditable);
-  entry(process, u"Process DSP FX", u"Process DSP FX", editable, true);
+  entry(process, u"Process DSP FX", u"Process DSP FX", [](const TSampleEditorView& v) {
+    return editable(v) && TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain);
+  }, true);
   entry(process, u"Smooth / Interpolate", u"Smooth", editable);
   entry(process, u"Cross Fade Loop", u"Cross Fade Loop", editable, true);
   entry(process, u"Set Loop Start", u"Set Loop Start/Range", data);

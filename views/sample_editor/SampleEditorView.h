@@ -2,7 +2,8 @@
 
 // TSampleEditorView: the sample editor page of an instrument's waveform tab. It builds the page
 // (control bar slot, both time rulers around the wave view, the scroll bar with the whole-view
-// and vertical zoom buttons, tools row slot), owns the page's sample processor and offers every
+// and vertical zoom buttons, tools row slot), owns the page's sample processor and the render of
+// device chains into samples (which the processor reaches through its hook), and offers every
 // command the "Sample Editor" key bindings, the tool strips and its context menu run. It keeps
 // no sample state of its own: shown range, selection, channel and vertical zoom are members of
 // the song's selected sample, and every data change goes through the processor.
@@ -19,13 +20,14 @@
 
 #include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
+#include <memory>
 #include <vector>
 
 class TButton;
@@ -34,6 +36,7 @@ class TDynamicRowLayoutView;
 class TKorvaneSong;
 class TObservable;
 class TSample;
+class TSampleChainRender;
 class TSampleEditorControlBarView;
 class TSampleEditorTimeView;
 class TSampleEditorToolsView;
@@ -157,6 +160,11 @@ public:
   void DetectBeats();
   // Inverted unless there is no selected sample or it is an alias; no data condition.
   void ToggleSliceTool();
+  // The selected instrument's slices as a phrase, with the preferences' options; nothing
+  // unless it is sliced.
+  void RenderSlicesToPhrase();
+  // The selected instrument's slices as samples of their own; nothing unless it is sliced.
+  void DestructivelyRenderSlices();
 
   // ---- files
   // The open dialog for one sample file, loaded by the file handler; no data condition.
@@ -190,6 +198,9 @@ private:
   int ZoomCentre() const;
 
   TPtr<TSampleProcessor> mSampleProcessor;
+  // The render of a device chain into the sample, registered for the processor while the page
+  // lives.
+  std::unique_ptr<TSampleChainRender> mChainRender;
   TPtr<TDynamicColumnLayoutView> mWaveColumn;
   TPtr<TSampleWaveView> mWaveView;
   TPtr<TSampleEditorTimeView> mUpperRuler;

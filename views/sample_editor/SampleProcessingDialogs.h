@@ -16,10 +16,10 @@
 // previous processing dialog when it is of that kind. The editor opens a dialog only when none
 // of its kind is open. GUI thread only.
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/globals/Singleton.h"
 #include "document/ObservableValue.h"
 #include "gui/windows/Dialog.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

@@ -16,10 +16,10 @@
 // stored position off every screen opens it centred. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"

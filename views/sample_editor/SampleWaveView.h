@@ -14,7 +14,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 #include "model/sample_editing/SampleDisplay.h"

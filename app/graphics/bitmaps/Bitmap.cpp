@@ -3,12 +3,12 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/system/RuntimeRandom.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 
 #include <array>
 #include <string>

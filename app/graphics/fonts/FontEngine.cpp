@@ -6,13 +6,13 @@
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "document/ForwardingObserver.h"
 
 #include <cmath>

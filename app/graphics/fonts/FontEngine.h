@@ -24,7 +24,7 @@
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/fonts/Font.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Point.h"
 #include "document/DocumentRoot.h"
 #include "document/ObservableValue.h"

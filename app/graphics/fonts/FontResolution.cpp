@@ -1,6 +1,6 @@
 #include "app/graphics/fonts/FontResolution.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 
 #include <fontconfig/fontconfig.h>

@@ -2,11 +2,11 @@
 
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPort.h"
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -24,9 +24,9 @@
 
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/port/UiScale.h"
-#include "base/core/GlobalStorageSlots.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Decibels.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"

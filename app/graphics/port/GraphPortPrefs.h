@@ -25,8 +25,8 @@
 
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/port/GraphPort.h"
-#include "base/core/GlobalStorageSlots.h"
-#include "base/core/Singleton.h"
+#include "base/globals/GlobalStorageSlots.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "document/DocumentNode.h"

@@ -1,7 +1,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 
 #include "app/platform/Screen.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <algorithm>

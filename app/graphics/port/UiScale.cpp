@@ -4,7 +4,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/Screen.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
 
 #include <optional>

@@ -4,9 +4,9 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <FreeImage.h>
 

@@ -1,6 +1,6 @@
 #include "app/graphics/software/PngPalettiser.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <png.h>
 

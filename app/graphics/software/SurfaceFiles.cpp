@@ -6,14 +6,14 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/platform/SystemClipboard.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/files/Path.h"
-#include "base/folders/FolderChanges.h"
+#include "base/files/FolderChanges.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 

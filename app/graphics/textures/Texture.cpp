@@ -3,10 +3,10 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/core/ReadableException.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 

@@ -26,8 +26,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"

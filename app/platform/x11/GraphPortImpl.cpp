@@ -13,9 +13,9 @@
 #include "app/windows/PresentableWindow.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -23,8 +23,8 @@
 #include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/surface/PixelFormat.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 
 #include <cstdint>
 #include <deque>

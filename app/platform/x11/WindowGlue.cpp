@@ -8,11 +8,11 @@
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
-#include "base/core/GlobalStorage.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/system/Clock.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Formatting.h"
-#include "base/threads/Clock.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

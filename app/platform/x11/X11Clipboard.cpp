@@ -2,7 +2,7 @@
 
 #include "app/application/Clipboard.h"
 #include "app/platform/x11/X11Display.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <X11/Xatom.h>

@@ -1,7 +1,7 @@
 #include "app/platform/x11/X11Display.h"
 #include "app/platform/x11/X11Clipboard.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <X11/Xlib.h>

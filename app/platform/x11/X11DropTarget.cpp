@@ -8,7 +8,7 @@
 #include "app/windows/DroppedFiles.h"
 #include "app/windows/Window.h"
 #include "base/files/File.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 
 #include <X11/Xatom.h>
 

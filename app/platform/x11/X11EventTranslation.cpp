@@ -18,7 +18,7 @@
 #include "app/windows/KeyMessages.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 

@@ -12,10 +12,10 @@
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
-#include "base/threads/Clock.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 
 #include <X11/XKBlib.h>

@@ -4,7 +4,7 @@
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Window.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadEvent.h"
 #include "base/threads/ThreadManager.h"
 

@@ -8,11 +8,11 @@
 // and on 4 threads, against decoding the same 16 FLAC members once, one after another (they
 // are extracted beforehand).
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
+#include "base/text/ReadableException.h"
 #include "bench/model/ModelBenchFramework.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"

@@ -1,6 +1,6 @@
 #include "dsp/filters/va/VACombFilter.h"
 
-#include "base/memory/Memory.h"
+#include "base/core/Memory.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 

@@ -1,9 +1,9 @@
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 
+#include "base/core/LogEntry.h"
+#include "base/core/Memory.h"
 #include "base/core/Ptr.h"
-#include "base/core/ReadableException.h"
-#include "base/log/LogEntry.h"
-#include "base/memory/Memory.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"

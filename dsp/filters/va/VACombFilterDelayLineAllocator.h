@@ -21,7 +21,7 @@
 // append normally allocates nothing. Exactly one refill is in flight per pool; the command
 // keeps the pool alive with a counted reference.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/threads/SpinLock.h"
 #include "document/containers/FrameworkContainers.h"
 #include "dsp/DspGlobalStorageSlots.h"

@@ -1,10 +1,10 @@
 #include "formats/documents/import/ExtendedInstrumentImport.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/DocumentFixups.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"

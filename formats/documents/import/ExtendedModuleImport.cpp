@@ -1,11 +1,11 @@
 #include "formats/documents/import/ExtendedModuleImport.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"

@@ -1,8 +1,8 @@
 #include "formats/documents/import/ImpulseModuleImport.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"

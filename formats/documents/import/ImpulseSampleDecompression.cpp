@@ -1,6 +1,6 @@
 #include "formats/documents/import/ImpulseSampleDecompression.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/legacy/LegacyReading.h"
 
 #include <algorithm>

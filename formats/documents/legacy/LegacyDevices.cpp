@@ -1,9 +1,9 @@
 #include "formats/documents/legacy/LegacyDevices.h"
 
-#include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/text/ReadableException.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/devices/AudioPluginDevice.h"

@@ -10,7 +10,7 @@
 #include "app/events/ApplicationEventListener.h"
 #include "app/windows/KeyboardState.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 
 class TKeyboardKey;
 class TMainFrameView;

@@ -10,7 +10,7 @@
 
 #include "app/events/ApplicationEventListener.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Point.h"
 
 class TDragContent;

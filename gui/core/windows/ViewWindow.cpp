@@ -3,7 +3,7 @@
 #include "app/application/Application.h"
 #include "app/windows/InputEvents.h"
 #include "app/windows/WindowImpl.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"

@@ -1,6 +1,6 @@
 #include "gui/text/lsp/LspMessageHandler.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include <utility>
 

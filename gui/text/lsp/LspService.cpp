@@ -1,9 +1,9 @@
 #include "gui/text/lsp/LspService.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
-#include "base/log/LogEntry.h"
 #include "base/process/ChildProcess.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"

@@ -1,7 +1,7 @@
 #include "gui/text/lsp/LspTransport.h"
 
+#include "base/core/LogEntry.h"
 #include "base/core/Ptr.h"
-#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/String.h"
 #include "gui/text/lsp/LspMessageHandler.h"

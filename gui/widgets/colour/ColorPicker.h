@@ -15,8 +15,8 @@
 // channel, so that it stays visible. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"
 #include "gui/core/windows/ViewWindow.h"

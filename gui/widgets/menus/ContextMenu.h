@@ -15,7 +15,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Rect.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"

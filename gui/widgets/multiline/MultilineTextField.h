@@ -40,7 +40,7 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "document/Observer.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Color.h"
 #include "document/Observable.h"
 #include "gui/core/FocusRootView.h"

@@ -14,7 +14,7 @@
 // arrival and the destructor remove it. With sliding switched off the slide operations jump.
 // GUI thread only.
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Point.h"
 #include "gui/core/View.h"
 

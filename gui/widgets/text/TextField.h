@@ -16,8 +16,8 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/system/Clock.h"
 #include "base/text/String.h"
-#include "base/threads/Clock.h"
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 

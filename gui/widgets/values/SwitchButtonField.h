@@ -14,7 +14,7 @@
 
 #include "base/core/Delegate.h"
 #include "base/core/WeakPtr.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/values/Point.h"
 #include "gui/widgets/buttons/ButtonField.h"
 

@@ -1,11 +1,11 @@
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 
-#include "base/core/ReadableException.h"
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
-#include "base/log/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentByteBag.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "formats/audio/AudioFile.h"

@@ -3,12 +3,12 @@
 // child process with a settings folder of their own and read what it printed and logged. It
 // prints its load address first, so that the tests can look its code addresses up in its file.
 
-#include "base/core/GlobalStorage.h"
 #include "base/crash/CrashHandling.h"
+#include "base/globals/GlobalStorage.h"
+#include "base/instance/SystemCallbacks.h"
 #include "base/process/ChildProcess.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/startup/ProcessStartUp.h"
-#include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 
 #include <dlfcn.h>

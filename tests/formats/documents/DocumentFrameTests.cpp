@@ -1,7 +1,7 @@
-#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentFileNames.h"

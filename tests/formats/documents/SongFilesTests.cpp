@@ -7,7 +7,7 @@
 #include "model/song/RecordManager.h"
 #include "base/files/File.h"
 #include "formats/audio/AudioFile.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "formats/documents/SongFiles.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/song/GlobalSongData.h"

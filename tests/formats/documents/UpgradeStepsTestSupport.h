@@ -5,8 +5,8 @@
 // fixtures of old documents under tests/data/documents/upgrades/, and the refusal of a
 // document newer than its translator.
 
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "document/xml/XmlFileInfo.h"

@@ -12,8 +12,8 @@
 //
 // Header-only and free of GoogleTest, so that the fuzz targets use it as the tests do.
 
-#include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "formats/legacy/LegacyReading.h"
 #include "tests/formats/legacy/LegacyLoaderCase.h"

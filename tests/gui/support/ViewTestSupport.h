@@ -15,7 +15,7 @@
 #include "app/application/TimerDispatcher.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/windows/Cursor.h"
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "tests/app/AppTestSupport.h"

@@ -5,7 +5,7 @@
 // installed as the resource folder's bundled server, and waiting on a condition with a
 // deadline while the GUI role's queue is pumped (replies reach the views through it).
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 #include "gui/text/ScriptCompletionWindow.h"
 #include "gui/text/ScriptHoverWindow.h"

@@ -4,8 +4,8 @@
 
 #include "gui/text/lsp/LspTransport.h"
 
-#include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/text/lsp/LspMessageHandler.h"
 #include "tests/gui/text/LspTestSupport.h"
 

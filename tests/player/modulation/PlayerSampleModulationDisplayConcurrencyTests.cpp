@@ -2,7 +2,7 @@
 // display values, the stepper's step and the process-wide random state while the editor reads
 // the displays. Everything they share is a relaxed atomic, so this is free of data races.
 
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/modulation/SampleKeyTrackingModulationDevice.h"
 #include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleStepperModulationDevice.h"

@@ -5,8 +5,8 @@
 
 #include "base/system/RandomSeed.h"
 #include "model/AudioTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/devices/EnvelopeData.h"
-#include "model/instrument/InstrumentTypes.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/PlayerSampleModulationState.h"

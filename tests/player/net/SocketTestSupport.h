@@ -4,8 +4,8 @@
 // its events, real peers written in python3 (run from a script file of the test's folder),
 // and looks at the process's descriptors and thread names.
 
+#include "base/core/LogEntry.h"
 #include "base/core/Ptr.h"
-#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"

@@ -6,7 +6,7 @@
 // tracks, instruments and device chains and renders through them without an engine. It sits in
 // the instance's engine slot while it lives, where the song side's devices look for it.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/threads/Command.h"
 #include "base/threads/SpinLock.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"

@@ -1,7 +1,7 @@
 #include "views/common/ComputerKeyboardView.h"
 
 #include "app/keyboard/KeyboardKey.h"
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "gui/core/windows/KeyboardEventHandler.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "model/prefs/PlayerPrefs.h"

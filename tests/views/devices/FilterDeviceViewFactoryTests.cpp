@@ -3,7 +3,7 @@
 
 #include "views/devices/FilterDeviceViewFactory.h"
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDeviceTable.h"

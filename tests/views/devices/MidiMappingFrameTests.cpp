@@ -4,7 +4,7 @@
 #include "views/devices/MidiMappingFrame.h"
 
 #include "app/keyboard/KeyboardKey.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/GuiInputState.h"
 #include "tests/views/DeviceViewTestSupport.h"

@@ -8,7 +8,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/windows/Window.h"
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"

@@ -8,7 +8,7 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/platform/headless/HeadlessSurface.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 #include "document/NamingRules.h"
 #include "tests/support/GoldenImage.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"

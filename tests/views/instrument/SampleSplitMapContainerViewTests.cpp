@@ -9,13 +9,18 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/folders/KnownFolders.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "gui/widgets/text/TextField.h"
+#include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
 #include "views/browser/FileListView.h"
+#include "views/browser/OpenFileDialog.h"
 #include "views/files/SampleLoadJob.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
@@ -346,6 +351,65 @@ TEST_F(SampleSplitMapContainerViewTest, DroppedFilesGetZonesByThePointersHeight)
   ASSERT_TRUE(DropAt({"f.wav", "g.wav", "h.wav"}, 90, 0));
   EXPECT_EQ(Generator().GetSampleCount(), count + 3);
   EXPECT_EQ(StatusTexts(0).back(), "Import was canceled.");
+}
+
+TEST_F(SampleSplitMapContainerViewTest, TheMenusLoadReturnsWhileTheOwnDialogIsOpenAndLoadsWhatTheUserChose) {
+  struct TOwnDialogWindows {
+    TOwnDialogWindows() {
+      InstallNativeWindowSystem(&mSystem);
+      SetSystemDialogs(&OwnFileDialogs());
+    }
+    ~TOwnDialogWindows() {
+      SetSystemDialogs(nullptr);
+      InstallNativeWindowSystem(nullptr);
+    }
+    TFakeDialogWindowSystem mSystem;
+  } windows;
+  // The dialog starts on the desktop, where a typed absolute path is read.
+  ASSERT_TRUE(DesktopDirectory().Create(true));
+  FileOf("a.wav");
+  FileOf("b.wav");
+  const int samples = Generator().GetSampleCount();
+  const int steps = UndoSteps();
+  // The asking call a host made returns with the dialog open and the instrument unchanged.
+  Editor().ContextMenuEntries()[1]->mSubEntries.at(0)->Invoke();
+  std::vector<TPtr<TDialog>> open = DialogsWithoutModalLoop();
+  ASSERT_EQ(open.size(), 1u);
+  auto* dialog = dynamic_cast<TOpenFileDialog*>(open[0].Get());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->HasNativeWindow());
+  EXPECT_EQ(Generator().GetSampleCount(), samples);
+  EXPECT_EQ(UndoSteps(), steps);
+
+  // Tab to the name field, the typed path, Return.
+  const TPointT<int> size = dialog->NativeWindow()->GetSize();
+  dialog->Frame()->SetSize(size.mX, size.mY);
+  EXPECT_TRUE(dialog->FileList()->OnKeyDown(TKeyboardKey(92, 0), 0, 0));
+  ASSERT_TRUE(dialog->FileNameField()->IsEditing());
+  for (const char ch : mFolder + "b.wav") {
+    dialog->Frame()->OnKeyDown(TKeyboardKey(0, 0, char16_t(ch)), 0, 0);
+  }
+  dialog->Frame()->OnKeyDown(TKeyboardKey(104, 0), 0, 0);
+  EXPECT_FALSE(dialog->HasNativeWindow());
+  open.clear();
+  PumpRole(kThreadRoleGui);
+  EXPECT_TRUE(DialogsWithoutModalLoop().empty());
+  ASSERT_EQ(Generator().GetSampleCount(), samples + 1);
+  EXPECT_EQ(Utf8(Generator().GetSample(samples)->mName.Value()), "b");
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  mSong->Undo();
+  EXPECT_EQ(Generator().GetSampleCount(), samples);
+
+  // Cancelled: nothing changes.
+  Editor().ContextMenuEntries()[1]->mSubEntries.at(0)->Invoke();
+  open = DialogsWithoutModalLoop();
+  ASSERT_EQ(open.size(), 1u);
+  auto* cancelled = static_cast<TOpenFileDialog*>(open[0].Get());
+  cancelled->Frame()->OnKeyDown(TKeyboardKey(91, 0), 0, 0);
+  open.clear();
+  PumpRole(kThreadRoleGui);
+  EXPECT_TRUE(DialogsWithoutModalLoop().empty());
+  EXPECT_EQ(Generator().GetSampleCount(), samples);
 }
 
 TEST_F(SampleSplitMapContainerViewTest, LoadedSamplesLandOnTheNoteOfTheMenusClick) {

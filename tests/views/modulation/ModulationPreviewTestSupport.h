@@ -7,8 +7,8 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "model/InstrumentTypes.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/modulation/SampleMixerModulationDevice.h"

@@ -10,7 +10,7 @@
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"

@@ -10,7 +10,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"

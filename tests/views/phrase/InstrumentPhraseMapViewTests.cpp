@@ -11,7 +11,7 @@
 #include "document/UndoChain.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"

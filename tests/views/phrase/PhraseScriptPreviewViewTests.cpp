@@ -1,5 +1,5 @@
-#include "base/core/GlobalStorage.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/GlobalStorage.h"
 #include "document/Observer.h"
 #include "document/UndoChain.h"
 #include "gui/text/MultilineScriptConsoleTextField.h"

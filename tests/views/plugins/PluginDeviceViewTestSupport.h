@@ -7,7 +7,7 @@
 
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginEditor.h"
-#include "model/hooks/AudioPluginHostHook.h"
+#include "model/devices/AudioPluginHostHook.h"
 
 #include <map>
 #include <string>

@@ -16,8 +16,8 @@
 // goes with its instance's storage. At most one pop-up per instance is open. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "base/values/Rect.h"
 #include "gui/windows/Dialog.h"

@@ -15,7 +15,7 @@
 // dialog. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"

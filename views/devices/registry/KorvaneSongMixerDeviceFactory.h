@@ -10,7 +10,7 @@
 // only.
 
 #include "app/events/GuiObject.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TDspDevice;

@@ -12,7 +12,7 @@
 // The placement is kept in TKorvaneSongViewsPrefs. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "views/devices/MacroMappingListParts.h"
 #include "views/devices/routing/SubChainDeviceMacroMappingListView.h"

@@ -5,13 +5,13 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
-#include "base/core/ReadableException.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteNames.h"
@@ -1150,10 +1150,14 @@ void TSampleSplitMapContainerView::LoadSamples() {
   const TFileHandler* files = TFileHandler::Instance();
   const TStringDeque patterns =
       files ? files->FileExtensions(TFileHandlerHook::kFileKindSample) : TStringDeque();
-  const TStringDeque chosen =
-      ShowOpenFilesDialog(patterns, TDirectory(), TString(),
-                          ExpandProductPlaceholders(TString(u"Select one or more sample files")));
-  LoadSampleFiles(std::vector<TString>(chosen.begin(), chosen.end()));
+  const TWeakPtr<TSampleSplitMapContainerView> self(this);
+  ShowOpenFilesDialogAsync(patterns, TDirectory(), TString(),
+                           ExpandProductPlaceholders(TString(u"Select one or more sample files")),
+                           [self](const TStringDeque& chosen) {
+                             if (TSampleSplitMapContainerView* view = self.Get()) {
+                               view->LoadSampleFiles(std::vector<TString>(chosen.begin(), chosen.end()));
+                             }
+                           });
 }
 
 void TSampleSplitMapContainerView::LoadSampleFiles(const std::vector<TString>& paths) {

@@ -25,13 +25,13 @@
 // status and changes nothing. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
-#include "model/instrument/InstrumentTypes.h"
+#include "model/InstrumentTypes.h"
 #include "views/envelope_editor/RulerView.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 

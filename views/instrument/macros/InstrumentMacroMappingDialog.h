@@ -13,8 +13,8 @@
 
 #include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
-#include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "views/devices/MacroMappingListParts.h"

@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/import/ImpulseSampleDecompression.h"
 #include "tests/formats/import/ModuleWriter.h"
 #include "tests/support/StringPrinting.h"

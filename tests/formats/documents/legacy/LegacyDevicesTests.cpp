@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/legacy/LegacyDevices.h"
 #include "formats/documents/legacy/LegacyDspChainFile.h"
 #include "model/devices/AudioPluginDevice.h"

@@ -1,7 +1,7 @@
 #include "formats/documents/legacy/LegacyEnvelopes.h"
+#include "model/InstrumentTypes.h"
 #include "model/devices/Envelope.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"

@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/legacy/LegacyInstrumentFile.h"

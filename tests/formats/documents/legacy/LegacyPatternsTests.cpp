@@ -1,4 +1,4 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/legacy/LegacyPatterns.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/pattern/PatternTrackAutomation.h"

@@ -1,5 +1,5 @@
-#include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/legacy/LegacySongFile.h"
 #include "model/instrument/InstrumentSampleGenerator.h"

@@ -2,7 +2,7 @@
 // handing it back on close, its height, its four tool-bar buttons, choosing a device in it,
 // a second "More" click, and the list cache of each plug-in instance.
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"

@@ -1,4 +1,4 @@
 #pragma once
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 // The events know no window system.
 #include "app/platform/Screen.h"

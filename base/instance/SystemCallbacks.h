@@ -7,7 +7,7 @@
 // one step of its frame loop. All are used from the GUI thread; without system globals nothing
 // is registered and nothing called.
 
-#include "base/system/SystemGlobals.h"
+#include "base/instance/SystemGlobals.h"
 
 // Power states.
 inline constexpr int kPowerStateSuspending = 0;

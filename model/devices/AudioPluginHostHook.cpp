@@ -1,4 +1,4 @@
-#include "model/hooks/AudioPluginHostHook.h"
+#include "model/devices/AudioPluginHostHook.h"
 
 TPtr<TAudioPlugin> OpenAudioPlugin(int pluginType, const TString& identifier, int sampleRate, int blockSize) {
   TAudioPluginHostHook* host = TAudioPluginHostHook::Instance();

@@ -4,8 +4,9 @@
 // message-box and frame-step handlers, suppression counts, and the callback lists that the
 // file, power and exit services keep.
 
-#include "base/core/Singleton.h"
+#include "base/globals/Singleton.h"
 #include "base/files/Directory.h"
+#include "base/files/FolderChanges.h"
 #include "base/text/String.h"
 
 #include <atomic>
@@ -25,7 +26,6 @@ using TMessageBoxHandler =
                        const std::vector<TString>& buttonTexts, const TString& icon)>;
 using TExitCallback = void (*)();
 using TPowerStateListener = void (*)(int state);
-using TFolderChangeFunction = void (*)(void* context, const TString& path);
 
 // One step of the application's frame loop, and the shortest time between two steps asked for
 // from outside the loop (hosted plug-ins that hold the GUI thread ask for them).

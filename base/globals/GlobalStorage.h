@@ -13,7 +13,7 @@
 // read singletons. Creating and destroying storages is serialised by a lock and happens on the
 // host thread that creates or destroys instances.
 
-#include "base/core/GlobalStorageSlots.h"
+#include "base/globals/GlobalStorageSlots.h"
 
 struct TGlobalStorage {
   int32_t mIndex = 0;

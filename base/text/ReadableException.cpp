@@ -1,6 +1,6 @@
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/Placeholders.h"
 
 namespace {

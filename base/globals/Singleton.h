@@ -18,7 +18,7 @@
 //   TPlayerPrefs::Instance()->...;
 //   TPlayerPrefs::DestroyInstance();
 
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
 #include <type_traits>
 
@@ -63,7 +63,13 @@ public:
 
   static int SlotIndex() { return static_cast<int>(T::kGlobalStorageSlot); }
 
-  virtual ~TSingleton() = default;
+  // A singleton that dies without DestroyInstance (one built directly, a test fixture's member)
+  // takes itself out of its slot, so that no later Instance or CreateInstance meets it dead.
+  virtual ~TSingleton() {
+    if (GetGlobalStorageSlot(SlotIndex()) == static_cast<void*>(this)) {
+      SetGlobalStorageSlot(SlotIndex(), nullptr);
+    }
+  }
 
   // Hooks around the singleton's life; OnCreated runs after CreateInstance (not for the
   // copies built for later storages), OnDestroying before DestroyInstance destroys it.

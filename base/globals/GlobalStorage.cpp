@@ -1,6 +1,6 @@
-#include "base/core/GlobalStorage.h"
+#include "base/globals/GlobalStorage.h"
 
-#include "base/core/ReadableException.h"
+#include "base/text/ReadableException.h"
 
 #include <atomic>
 #include <mutex>

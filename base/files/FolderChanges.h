@@ -13,12 +13,16 @@
 // RemoveFolderChangeListener has returned the listener is never called again; a listener may
 // add or remove listeners, but it should only take note of the change (post a command) and
 // must never wait for another thread.
-
-#include "base/system/SystemGlobals.h"
+//
+// Declared here, beside the file operations that announce, and defined with the lists in
+// base/folders/FolderChanges.cpp, above the instance's system globals that hold them.
 
 #include <cstdint>
 
 class TDirectory;
+class TString;
+
+using TFolderChangeFunction = void (*)(void* context, const TString& path);
 
 void AddFolderChangeListener(TFolderChangeFunction function, void* context, uintptr_t tag);
 // Removes the first listener with this context and tag; nothing when there is none.

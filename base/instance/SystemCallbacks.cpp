@@ -1,6 +1,6 @@
-#include "base/system/SystemCallbacks.h"
+#include "base/instance/SystemCallbacks.h"
 
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>

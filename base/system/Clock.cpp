@@ -1,7 +1,7 @@
-#include "base/threads/Clock.h"
+#include "base/system/Clock.h"
 
 #include "base/core/CriticalSection.h"
-#include "base/log/LogEntry.h"
+#include "base/core/LogEntry.h"
 #include "base/text/String.h"
 
 #include <atomic>
