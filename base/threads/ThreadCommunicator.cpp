@@ -7,8 +7,8 @@
 #include "base/text/String.h"
 #include "base/system/Clock.h"
 
-#include <immintrin.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -264,15 +264,21 @@ uint32_t TThreadCommunicator::QueuedSenders(EThreadRole role, uint32_t senders) 
   return queued;
 }
 
-void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, EThreadRole target,
-                                         const TCommandQueue& queue) const {
-  if (target != kThreadRoleAudio) {
-    return;
-  }
+void TThreadCommunicator::AwaitAudioBlocks(TThreadManager& manager, const TCommandQueue& queue) const {
+  // No spinning: a host that calls the audio callback drains the queue at the start of its next
+  // block, and the end of that block wakes this thread. A host that has stopped calling (no
+  // block began within a few of its intervals) is not waited for at all.
   TStopwatch stopwatch;
-  while (!manager.IsRoleServed(kThreadRoleAudio) && queue.IsPending() &&
-         stopwatch.ElapsedMilliseconds() < mAudioGraceMilliseconds) {
-    _mm_pause();
+  while (queue.IsPending() && stopwatch.ElapsedMilliseconds() < mFlushTimeoutMilliseconds) {
+    const uint32_t seen = manager.AudioBlockEnds();
+    const float left = manager.AudioUseMillisecondsLeft(mAudioGraceMilliseconds);
+    if (left <= 0.0f) {
+      return;
+    }
+    // A thread that serves the role for good (the application's audio device) ends no block:
+    // the look at the queue comes back at the idle wait's pace.
+    const float wait = std::min(left, static_cast<float>(TCommandQueue::kIdleWaitPollMilliseconds));
+    manager.WaitForAudioBlockEnd(seen, static_cast<int>(std::ceil(wait)));
   }
 }
 
@@ -334,13 +340,13 @@ void TThreadCommunicator::FlushQueue(EThreadRole current, EThreadRole target, EF
   if (!queue.IsPending() || queue.IsHeld()) {
     return;
   }
-  if (!manager->IsRoleServed(target)) {
-    if (mode == EFlushMode::kWait) {
-      AudioGraceSpin(*manager, target, queue);
-      if (!queue.IsPending()) {
-        return;
-      }
+  if (mode == EFlushMode::kWait && target == kThreadRoleAudio) {
+    AwaitAudioBlocks(*manager, queue);
+    if (!queue.IsPending()) {
+      return;
     }
+  }
+  if (!manager->IsRoleServed(target)) {
     if (RunInPlace(*manager, current, target, queue) == EInPlaceRun::kRan) {
       return;
     }
@@ -393,9 +399,14 @@ void TThreadCommunicator::FlushAndWait(EThreadRole senderRole) {
     if (!queue.IsPending()) {
       continue;
     }
+    if (current == senderRole && target == kThreadRoleAudio) {
+      AwaitAudioBlocks(*manager, queue);
+      if (!queue.IsPending()) {
+        continue;
+      }
+    }
     if (!manager->IsRoleServed(target) && current == senderRole) {
-      AudioGraceSpin(*manager, target, queue);
-      if (!queue.IsPending() || RunInPlace(*manager, senderRole, target, queue) == EInPlaceRun::kRan) {
+      if (RunInPlace(*manager, senderRole, target, queue) == EInPlaceRun::kRan) {
         continue;
       }
     } else if (current == target) {

@@ -25,9 +25,10 @@
 // the flushing thread runs the commands itself, in the target role, holding the target's role
 // lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
 // its own role stays served meanwhile, so that flushes to it wait for it. Otherwise the
-// flushing thread waits for the serving thread. The Audio role gets a grace time of busy
-// waiting first, so that a host that calls the audio callback regularly keeps Audio commands
-// on the audio thread.
+// flushing thread waits for the serving thread. A flush to the Audio role first looks whether a
+// host is calling the audio callback (a block began within a few block intervals, at most the
+// grace time: ThreadManager.h): then it parks until the audio thread's next block ends, so that
+// the Audio commands stay on the audio thread; when no host calls, it runs them at once.
 
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
@@ -47,7 +48,8 @@ class TThreadCommunicator : public TSingleton<TThreadCommunicator> {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotThreadCommunicator;
 
-  // How long a flush to the unserved Audio role spins before it runs the commands itself.
+  // The longest time since the last audio block in which a flush to the Audio role still parks
+  // for the host's next block instead of running the commands itself.
   static constexpr float kAudioGraceMilliseconds = 100.0f;
 
   TThreadCommunicator();
@@ -146,8 +148,9 @@ private:
   void DrainRoleUnderLock(EThreadRole role, TCommandQueue& queue, TCommandQueue::TStopTest stop = nullptr,
                           void* stopContext = nullptr);
   void FlushQueue(EThreadRole current, EThreadRole target, EFlushMode mode);
-  // Spins while the Audio role is not served and the queue is pending, for the grace time.
-  void AudioGraceSpin(TThreadManager& manager, EThreadRole target, const TCommandQueue& queue) const;
+  // Parks, block by block, while the queue is pending and a host's process calls serve the
+  // Audio role; returns at once when none did lately (at most the flush time-out in all).
+  void AwaitAudioBlocks(TThreadManager& manager, const TCommandQueue& queue) const;
   // Under the target's role lock: when the target is still not served and the queue still
   // pending, switches the caller into the target role, drains the queue and switches back.
   // kNotRun when the target is served after all; a run in the Audio role's place stops when

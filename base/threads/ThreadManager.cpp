@@ -1,9 +1,13 @@
 #include "base/threads/ThreadManager.h"
 
 #include "base/text/ReadableException.h"
+#include "base/platform/Futex.h"
 #include "base/text/String.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 
 namespace {
@@ -147,6 +151,55 @@ void TThreadManager::LeaveRole(EThreadRole role) {
   CurrentPair() = {};
 }
 
+namespace {
+
+int64_t MonotonicNanoseconds() {
+  // The vDSO answers this without entering the kernel: cheap enough for every block.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+void TThreadManager::NoteAudioBlockStart() {
+  const int64_t now = MonotonicNanoseconds();
+  const int64_t previous = mAudioBlockStartNanoseconds.exchange(now, std::memory_order_acq_rel);
+  mAudioBlockIntervalNanoseconds.store(previous != 0 ? now - previous : 0, std::memory_order_release);
+}
+
+void TThreadManager::NoteAudioBlockEnd() {
+  // Sequentially consistent on both sides: either the parked thread sees the new count before
+  // it sleeps, or this look sees it parked and wakes it.
+  mAudioBlockEnds.fetch_add(1, std::memory_order_seq_cst);
+  if (mParkedAudioWaiters.load(std::memory_order_seq_cst) > 0) {
+    FutexWake(mAudioBlockEnds, INT_MAX);
+  }
+}
+
+float TThreadManager::AudioUseMillisecondsLeft(float longestMilliseconds) const {
+  const int64_t start = mAudioBlockStartNanoseconds.load(std::memory_order_acquire);
+  if (start == 0 || longestMilliseconds <= 0.0f) {
+    return 0.0f;
+  }
+  const int64_t interval = mAudioBlockIntervalNanoseconds.load(std::memory_order_acquire);
+  double window = longestMilliseconds;
+  if (interval > 0) {
+    const double blocks = static_cast<double>(interval) * kAudioUseBlocks / 1.0e6;
+    window = std::min(window, std::max(blocks, static_cast<double>(kShortestAudioUseMilliseconds)));
+  }
+  const double elapsed = static_cast<double>(MonotonicNanoseconds() - start) / 1.0e6;
+  return static_cast<float>(window - elapsed);
+}
+
+void TThreadManager::WaitForAudioBlockEnd(uint32_t seen, int timeoutMilliseconds) {
+  mParkedAudioWaiters.fetch_add(1, std::memory_order_seq_cst);
+  if (mAudioBlockEnds.load(std::memory_order_seq_cst) == seen) {
+    FutexWait(mAudioBlockEnds, seen, std::max(timeoutMilliseconds, 1));
+  }
+  mParkedAudioWaiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
 EThreadRole TThreadManager::CurrentRole() {
   const TRolePair& pair = CurrentPair();
   return pair.mSlaveIndex == -1 ? static_cast<EThreadRole>(pair.mRole) : kThreadRoleNone;
@@ -225,6 +278,12 @@ TScopedThreadRole::TScopedThreadRole(EThreadRole role) : mManager(TThreadManager
   if (newRole != kThreadRoleNone) {
     mManager->SetServed(newRole, true);
   }
+  // A block of a host's process call: a thread without a role enters the Audio role. A thread
+  // that switches from its own role into the Audio role's place (to build audio objects) is not.
+  mHostBlock = newRole == kThreadRoleAudio && mOld == TThreadManager::TRolePair{};
+  if (mHostBlock) {
+    mManager->NoteAudioBlockStart();
+  }
   mManager->CurrentPair() = mNew;
   if (locked) {
     mManager->RoleLock(newRole).Leave();
@@ -249,6 +308,9 @@ TScopedThreadRole::~TScopedThreadRole() {
     mManager->SetServed(oldRole, true);
   }
   mManager->CurrentPair() = mOld;
+  if (mHostBlock) {
+    mManager->NoteAudioBlockEnd();
+  }
 }
 
 TScopedAudioSlave::TScopedAudioSlave() : mManager(TThreadManager::Instance()) {

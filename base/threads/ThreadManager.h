@@ -19,6 +19,13 @@
 // skipped for this block (its drain lock is only tried, too), so the commands left run at its
 // next block. Every other role's entry waits for its lock as before.
 //
+// A host's process call enters the Audio role for one block and leaves it at the block's end
+// (TScopedThreadRole, from a thread without a role). The manager notes when each such block began and counts the blocks
+// that ended, so that a thread that needs the audio thread's drain can tell whether a host is
+// calling (and park until the next block ends) or has stopped (and run the commands itself):
+// the audio side only reads the monotonic clock, stores, and wakes parked threads with one
+// system call when there are any.
+//
 // A function that must run in one role starts with LUMBO_ASSERT_THREAD_ROLE(role), checked in
 // debug and sanitizer builds: the process ends with a message naming the function's place, the
 // role it needs and the role it runs in.
@@ -140,6 +147,20 @@ public:
 
   static constexpr int kMaximumAudioSlaves = 256;
 
+  // How long, in milliseconds, the Audio role still counts as in use by a host's process calls:
+  // a few block intervals (at least kShortestAudioUseMilliseconds) after the last block began,
+  // never more than `longestMilliseconds`, and the whole of that while the interval is not
+  // known yet. 0 or less: no block began within that time (or none ever did).
+  float AudioUseMillisecondsLeft(float longestMilliseconds) const;
+  static constexpr int kAudioUseBlocks = 4;
+  static constexpr float kShortestAudioUseMilliseconds = 2.0f;
+  // Blocks of the Audio role ended so far (wraps).
+  uint32_t AudioBlockEnds() const { return mAudioBlockEnds.load(std::memory_order_seq_cst); }
+  // Parks the calling thread until a block ends after the `seen` count, at most the timeout.
+  void WaitForAudioBlockEnd(uint32_t seen, int timeoutMilliseconds);
+  // Threads parked in WaitForAudioBlockEnd right now (or about to park).
+  int ParkedAudioWaiters() const { return mParkedAudioWaiters.load(std::memory_order_seq_cst); }
+
 private:
   friend class TScopedThreadRole;
 
@@ -169,12 +190,22 @@ private:
   // Audio role meanwhile and still serves it.
   void EndRunInPlace(EThreadRole role);
   friend class TThreadCommunicator;
+  // On the audio thread, at the entry into the Audio role and at its end.
+  void NoteAudioBlockStart();
+  void NoteAudioBlockEnd();
 
   // First member: set once the constructor finished, cleared when the destructor starts.
   std::atomic<bool> mReady{false};
   TRoleState mRoles[kThreadRoleCount];
   std::atomic<int32_t> mContendedAudioEntrants{0};
   std::atomic<int64_t> mContendedAudioEntryCount{0};
+  // The monotonic time the last block began (0: none yet) and its distance from the block
+  // before (0: not known); written by the audio thread only.
+  std::atomic<int64_t> mAudioBlockStartNanoseconds{0};
+  std::atomic<int64_t> mAudioBlockIntervalNanoseconds{0};
+  // A futex word: the parked threads wait for it to change.
+  std::atomic<uint32_t> mAudioBlockEnds{0};
+  std::atomic<int32_t> mParkedAudioWaiters{0};
   // Slave indices in use (bit i of word i / 64: index i), claimed by compare-and-exchange.
   std::atomic<uint64_t> mSlaveIndicesInUse[kMaximumAudioSlaves / 64] = {};
   TThreadLocalValue mPairs;
@@ -196,6 +227,8 @@ private:
   TThreadManager::TRolePair mNew;
   // Entered the Audio role while a run in its place held the role's lock.
   bool mContended = false;
+  // A thread without a role entered the Audio role: a block of a host's process call.
+  bool mHostBlock = false;
 };
 
 // Makes the calling thread an audio slave for the scope's lifetime.

@@ -3,9 +3,13 @@
 // instance's engine Process called directly: what the VST2 shell adds to a block. The instance
 // plays a looped sine on every key; 16 notes, struck once through the entry, keep sounding in
 // both arms (each arm fails when "Out 01" falls silent or a note is no longer held).
-// Beside them, an idle instance's block through the entry against clearing its 24 outputs.
+// Beside them, an idle instance's block through the entry against clearing its 24 outputs, and
+// the host thread's processor time over an instance's open, state load and close, without and
+// with a host audio thread calling the entry in real time, against the wall time of the same
+// steps when nothing is ever waited for (the work alone).
 
 #include "base/globals/GlobalStorage.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
@@ -17,10 +21,15 @@
 
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef LUMBO_BENCH_RESOURCE_DIR
@@ -233,5 +242,135 @@ void BM_Vst2ClearOutputsBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
 }
 BENCHMARK(BM_Vst2ClearOutputsBaseline);
+
+// The state of the sounding instance, as a host saves it (effGetChunk), taken once.
+const std::vector<uint8_t>& VstBenchSoundingState() {
+  static const std::vector<uint8_t> state = [] {
+    AEffect* effect = VstBenchEffect();
+    void* chunk = nullptr;
+    const VstIntPtr size = effect ? effect->dispatcher(effect, effGetChunk, 0, 0, &chunk, 0.0f) : 0;
+    return size > 0 && chunk ? std::vector<uint8_t>(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size)
+                             : std::vector<uint8_t>();
+  }();
+  return state;
+}
+
+double VstBenchSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1.0e-9;
+}
+
+// A host's audio thread: while an effect is set, calls its processReplacing every 256 frames of
+// 48 kHz in real time (5.33 ms), as a sound card's callback comes.
+class TVstBenchAudioThread {
+public:
+  TVstBenchAudioThread() : mThread([this] { Run(); }) {}
+  ~TVstBenchAudioThread() {
+    Play(nullptr);
+    mStop = true;
+    mThread.join();
+  }
+  // Sets the effect to play (null: none); returns once the thread no longer calls the old one.
+  void Play(AEffect* effect) {
+    if (mEffect.exchange(effect) == effect) {
+      return;
+    }
+    // Asleep meanwhile: the host thread's processor time is what the benches count.
+    const uint64_t seen = mLaps.load();
+    for (uint64_t laps = seen; laps < seen + 2; laps = mLaps.load()) {
+      mLaps.wait(laps);
+    }
+  }
+
+private:
+  void Run() {
+    TVstBenchChannels channels;
+    const auto period = std::chrono::nanoseconds(1000000000LL * kVstBenchFrames / 48000);
+    auto next = std::chrono::steady_clock::now();
+    while (!mStop.load()) {
+      if (AEffect* effect = mEffect.load()) {
+        effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
+      }
+      mLaps.fetch_add(1);
+      mLaps.notify_all();
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  std::atomic<AEffect*> mEffect{nullptr};
+  std::atomic<uint64_t> mLaps{0};
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+enum class EVstBenchHost { kPlain, kCallingAudio, kNothingWaitedFor };
+
+// One instance's life as a host leads it: made and opened, the stream set up and resumed, the
+// sounding state loaded (a user's preset), suspended and closed. The host thread's processor
+// time goes to the "cpu_ms" counter, its wall time is the iteration's time.
+void VstBenchOpenLoadClose(benchmark::State& state, EVstBenchHost host) {
+  std::vector<uint8_t> saved = VstBenchSoundingState();
+  if (saved.empty()) {
+    state.SkipWithError("no state to load");
+    return;
+  }
+  TVstBenchAudioThread audio;
+  double processorSeconds = 0.0;
+  double wallSeconds = 0.0;
+  for (auto _ : state) {
+    const double wallStart = VstBenchSeconds(CLOCK_MONOTONIC);
+    const double processorStart = VstBenchSeconds(CLOCK_THREAD_CPUTIME_ID);
+    AEffect* effect = Vst2PluginMain(&VstBenchHost);
+    if (!effect) {
+      state.SkipWithError("no instance");
+      return;
+    }
+    if (host == EVstBenchHost::kNothingWaitedFor) {
+      auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
+      const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+      if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+        communicator->SetWaitTimes(0.0f, TCommandQueue::kIdleWaitTimeoutMilliseconds);
+      }
+    }
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, kVstBenchFrames, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    if (host == EVstBenchHost::kCallingAudio) {
+      audio.Play(effect);
+    }
+    effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(saved.size()), saved.data(), 0.0f);
+    audio.Play(nullptr);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    const double processor = VstBenchSeconds(CLOCK_THREAD_CPUTIME_ID) - processorStart;
+    const double wall = VstBenchSeconds(CLOCK_MONOTONIC) - wallStart;
+    processorSeconds += processor;
+    wallSeconds += wall;
+    state.SetIterationTime(wall);
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(processorSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["wall_ms"] = benchmark::Counter(wallSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = wallSeconds > 0.0 ? processorSeconds / wallSeconds : 0.0;
+}
+
+// The plain host calls no process meanwhile: every flush to the Audio role runs at once.
+void BM_Vst2HostThreadOpenLoadClose(benchmark::State& state) { VstBenchOpenLoadClose(state, EVstBenchHost::kPlain); }
+BENCHMARK(BM_Vst2HostThreadOpenLoadClose)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The host's audio thread calls the entry in real time from the resume to the suspend: the
+// state load's flushes wait for its blocks.
+void BM_Vst2HostThreadOpenLoadCloseWhileProcessing(benchmark::State& state) {
+  VstBenchOpenLoadClose(state, EVstBenchHost::kCallingAudio);
+}
+BENCHMARK(BM_Vst2HostThreadOpenLoadCloseWhileProcessing)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The same steps with every flush to the Audio role run in the host thread at once: the work.
+void BM_Vst2HostThreadWorkBaseline(benchmark::State& state) {
+  VstBenchOpenLoadClose(state, EVstBenchHost::kNothingWaitedFor);
+}
+BENCHMARK(BM_Vst2HostThreadWorkBaseline)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -178,6 +178,12 @@ T TValueConverter<T>::PositionDeltaToValue(int delta, int positionCount, const T
 }
 
 template <class T>
+T TValueConverter<T>::PositionDeltaToValue(int delta, T /*value*/, int positionCount,
+                                           const TRange<T>& range) const {
+  return PositionDeltaToValue(delta, positionCount, range);
+}
+
+template <class T>
 T TValueConverter<T>::ToDisplayValue(T value, const TRange<T>& range) const {
   if (range == mDisplayRange) {
     return value;

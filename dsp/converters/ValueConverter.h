@@ -58,6 +58,9 @@ public:
   virtual float ValueToPosition(T value, const TRange<T>& range, int positionCount) const;
   // A movement on the scale as a value difference, not clamped.
   virtual T PositionDeltaToValue(int delta, int positionCount, const TRange<T>& range) const;
+  // The same movement starting at `value`: a converter whose positions are not linear in the
+  // value moves along its own curve from there. Linear converters need not know the value.
+  virtual T PositionDeltaToValue(int delta, T value, int positionCount, const TRange<T>& range) const;
 
   // The linear map between the value range and the display range (identity when both are equal).
   virtual T ToDisplayValue(T value, const TRange<T>& range) const;

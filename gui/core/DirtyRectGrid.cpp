@@ -8,6 +8,7 @@ void TDirtyRectGrid::Reset(const TRectT<int>& bounds, size_t expectedCount) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Clear();
   mBounds = bounds;
+  mLaidOutCount = std::max<size_t>(expectedCount, 1);
   const int side = std::clamp(int(std::ceil(std::sqrt(double(std::max<size_t>(expectedCount, 1))))), 1, kMaxCells);
   mColumns = std::clamp(std::max(bounds.mWidth, 1), 1, side);
   mRows = std::clamp(std::max(bounds.mHeight, 1), 1, side);

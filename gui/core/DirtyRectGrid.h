@@ -19,13 +19,16 @@
 
 class TDirtyRectGrid {
 public:
-  static constexpr int kMaxCells = 32;
+  static constexpr int kMaxCells = 64;
 
   // Empties the grid and lays it over the area in about √expectedCount cells per side.
   void Reset(const TRectT<int>& bounds, size_t expectedCount);
   // Forgets the registered rectangles, keeping the cells.
   void Clear();
   bool IsLaidOut() const { return mColumns > 0; }
+  // The count the cells were laid out for: far more rectangles fill every cell, and a
+  // containment test scans each of them.
+  size_t LaidOutCount() const { return mLaidOutCount; }
   const TRectT<int>& Bounds() const { return mBounds; }
 
   // Lists the index in every cell the rectangle covers; an empty rectangle holds no point and
@@ -55,6 +58,7 @@ private:
   int mRows = 0;
   int mCellWidth = 1;
   int mCellHeight = 1;
+  size_t mLaidOutCount = 0;
   std::vector<std::vector<uint32_t>> mCells;
   // The cells that hold something, so that clearing costs what was registered.
   std::vector<uint32_t> mUsedCells;

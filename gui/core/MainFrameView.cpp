@@ -16,11 +16,57 @@
 namespace {
 constexpr size_t kMainFrameReservedDirtyRects = 512;
 constexpr size_t kMainFrameGroupingThreshold = 128;
+// How far the queue may outgrow the count its grid's cells were laid out for.
+constexpr size_t kMainFrameGridGrowth = 4;
 
 long long MainFrameRectArea(const TRectT<int>& rect) { return static_cast<long long>(rect.mWidth) * rect.mHeight; }
 
 long long MainFrameCornerDistance(const TRectT<int>& rect) {
   return static_cast<long long>(rect.mX) * rect.mX + static_cast<long long>(rect.mY) * rect.mY;
+}
+
+// Orders the rectangles by the key, equal keys in their order, in time linear in the count: a
+// radix sort of (key, position) pairs a byte of the key's span per pass (each pass stable), in
+// the buffers that std::stable_sort would allocate afresh for each merge.
+template <typename TKey>
+void MainFrameStableSort(std::vector<TRectT<int>>& rects, TMainFrameView::TDirtyRectMergeBuffers& buffers,
+                         TKey&& key) {
+  std::vector<std::pair<uint64_t, uint32_t>>& order = buffers.mOrder;
+  std::vector<std::pair<uint64_t, uint32_t>>& spare = buffers.mSpareOrder;
+  order.clear();
+  long long low = 0;
+  long long high = 0;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const long long value = key(rects[i]);
+    low = i == 0 ? value : std::min(low, value);
+    high = i == 0 ? value : std::max(high, value);
+    order.emplace_back(uint64_t(value), uint32_t(i));
+  }
+  // Unsigned differences from the lowest key keep the order and wrap nowhere.
+  for (auto& entry : order) {
+    entry.first -= uint64_t(low);
+  }
+  const uint64_t span = uint64_t(high) - uint64_t(low);
+  spare.resize(order.size());
+  for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 8) {
+    size_t starts[257] = {};
+    for (const auto& entry : order) {
+      ++starts[((entry.first >> shift) & 0xFF) + 1];
+    }
+    for (int digit = 0; digit < 256; ++digit) {
+      starts[digit + 1] += starts[digit];
+    }
+    for (const auto& entry : order) {
+      spare[starts[(entry.first >> shift) & 0xFF]++] = entry;
+    }
+    order.swap(spare);
+  }
+  std::vector<TRectT<int>>& sorted = buffers.mRects;
+  sorted.clear();
+  for (const auto& entry : order) {
+    sorted.push_back(rects[entry.second]);
+  }
+  rects.swap(sorted);
 }
 
 // ⌊log10 n⌋ for n ≥ 1, counted in integers.
@@ -51,9 +97,12 @@ void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
     return;
   }
   const TRectT<int> bounds(0, 0, Size().mX, Size().mY);
-  if (!mDirtyRectGrid.IsLaidOut() || mDirtyRectGrid.Bounds() != bounds) {
-    // A frame that changed its size since the last rectangle lists the queued ones again.
-    mDirtyRectGrid.Reset(bounds, kMainFrameReservedDirtyRects);
+  const bool outgrown = mDirtyRects.size() > kMainFrameGridGrowth * mDirtyRectGrid.LaidOutCount();
+  if (!mDirtyRectGrid.IsLaidOut() || mDirtyRectGrid.Bounds() != bounds || outgrown) {
+    // A frame that changed its size since the last rectangle lists the queued ones again, and
+    // so does a busy one on finer cells: the count grows geometrically, so relisting stays
+    // linear overall.
+    mDirtyRectGrid.Reset(bounds, std::max(kMainFrameReservedDirtyRects, kMainFrameGridGrowth * mDirtyRects.size()));
     for (size_t i = 0; i < mDirtyRects.size(); ++i) {
       mDirtyRectGrid.Insert(uint32_t(i), mDirtyRects[i]);
     }
@@ -67,12 +116,15 @@ void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
 }
 
 void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
+  TDirtyRectMergeBuffers buffers;
+  MergeDirtyRects(rects, buffers);
+}
+
+void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRectMergeBuffers& buffers) {
   if (rects.size() < 2) {
     return;
   }
-  std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
-    return MainFrameRectArea(a) > MainFrameRectArea(b);
-  });
+  MainFrameStableSort(rects, buffers, [](const TRectT<int>& rect) { return -MainFrameRectArea(rect); });
   // Largest first, a rectangle is dropped when one kept before it contains it: a container is
   // never smaller, and of equal ones the first stays. The grid over the rectangles' bounds
   // offers only the kept ones that cover the cell of its top-left point.
@@ -80,7 +132,7 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
   for (const TRectT<int>& rect : rects) {
     bounds.Unite(rect);
   }
-  TDirtyRectGrid grid;
+  TDirtyRectGrid& grid = buffers.mGrid;
   grid.Reset(bounds, rects.size());
   size_t kept = 0;
   for (size_t i = 0; i < rects.size(); ++i) {
@@ -95,12 +147,11 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
   if (rects.size() < kMainFrameGroupingThreshold) {
     return;
   }
-  std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
-    return MainFrameCornerDistance(a) < MainFrameCornerDistance(b);
-  });
+  MainFrameStableSort(rects, buffers, MainFrameCornerDistance);
   const size_t count = rects.size();
   const size_t groupCount = size_t(std::max(12, 20 * MainFrameDecimalExponent(count)));
-  std::vector<TRectT<int>> groups(groupCount);
+  std::vector<TRectT<int>>& groups = buffers.mRects;
+  groups.assign(groupCount, TRectT<int>());
   for (size_t i = 0; i < count; ++i) {
     groups[std::min(groupCount * i / count, groupCount - 1)].Unite(rects[i]);
   }
@@ -118,7 +169,7 @@ std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
     return {};
   }
   const TPtr<TMainFrameView> keep = this;
-  MergeDirtyRects(mDirtyRects);
+  MergeDirtyRects(mDirtyRects, mMergeBuffers);
   TWindow* window = FrameWindow();
   const float dim = window ? window->DimFactor() : 1.0f;
   for (const TRectT<int>& rect : mDirtyRects) {

@@ -18,7 +18,9 @@
 #include "gui/core/FocusRootView.h"
 
 #include <deque>
+#include <cstdint>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 class TDocumentRoot;
@@ -108,8 +110,17 @@ public:
   // Paints every queued rectangle into the surface (merged first) and answers them; the list
   // is empty afterwards.
   std::vector<TRectT<int>> PaintDirtyRects(TSurface& surface);
+  // What a merge works in; kept by the frame so that a paint allocates nothing once the
+  // buffers have grown to the frame's busiest one.
+  struct TDirtyRectMergeBuffers {
+    TDirtyRectGrid mGrid;
+    std::vector<std::pair<uint64_t, uint32_t>> mOrder;
+    std::vector<std::pair<uint64_t, uint32_t>> mSpareOrder;
+    std::vector<TRectT<int>> mRects;
+  };
   // The merge before a paint, exposed for its tests.
   static void MergeDirtyRects(std::vector<TRectT<int>>& rects);
+  static void MergeDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRectMergeBuffers& buffers);
 
 private:
   friend class TFocusRootView;
@@ -121,6 +132,7 @@ private:
   std::vector<TRectT<int>> mDirtyRects;
   // The queued rectangles by place, for the containment test of a new one.
   TDirtyRectGrid mDirtyRectGrid;
+  TDirtyRectMergeBuffers mMergeBuffers;
   TWeakPtr<TWindow> mWindow;
   std::deque<TWeakPtr<TWindow>> mWindowsToClose;
   TWeakPtr<TFocusRootView> mFocusView;

@@ -179,31 +179,6 @@ TEST_F(ThreadCommunicatorConcurrencyTest, ARunInPlaceTakesTheRoleLockBeforeTheDr
   EXPECT_FALSE(Communicator().Queue(kThreadRoleGui, kThreadRoleFile).IsPending());
 }
 
-TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTimeRunsTheAudioCommands) {
-  // A grace time long enough that the test never depends on how fast the thread starts.
-  Communicator().SetWaitTimes(600000.0f, 600000.0f);
-  std::atomic<bool> flushing{false};
-  std::atomic<bool> ran{false};
-  std::thread::id ranOn;
-  std::thread audio([&] {
-    WaitForCommunicatorFlag(flushing);
-    TScopedThreadRole role(kThreadRoleAudio);
-    while (!ran.load()) {
-      Communicator().ProcessCommands();
-      std::this_thread::yield();
-    }
-  });
-  Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
-                               ranOn = std::this_thread::get_id();
-                               ran = true;
-                             }));
-  flushing = true;
-  Communicator().FlushCommands(kThreadRoleAudio);
-  const std::thread::id audioId = audio.get_id();
-  audio.join();
-  EXPECT_EQ(ranOn, audioId);
-}
-
 // Waits for a flag that another thread raises, without a time limit that a slow machine could
 // miss; false only when the flag never came within a very long time (the test then fails
 // instead of hanging).
@@ -217,6 +192,38 @@ bool AwaitFlagForLong(const std::atomic<bool>& flag) {
   }
   return true;
 }
+
+// A host calls the audio callback: a flush to the Audio role parks (it does not spin, nor run
+// the commands itself) until the audio thread's block has run them and ended. The audio thread
+// drains only once it sees the flusher parked, so the order never depends on timing.
+TEST_F(ThreadCommunicatorConcurrencyTest, AFlushWhileAHostCallsParksUntilTheAudioBlockRanTheCommands) {
+  // A grace time long enough that the test never depends on how fast the threads run.
+  Communicator().SetWaitTimes(600000.0f, 600000.0f);
+  std::atomic<bool> inBlock{false};
+  std::atomic<bool> sawParked{false};
+  std::thread::id ranOn;
+  Communicator().PostCommand(kThreadRoleAudio,
+                             new TCallCommand([&] { ranOn = std::this_thread::get_id(); }));
+  std::thread audio([&] {
+    TScopedThreadRole block(kThreadRoleAudio);
+    inBlock = true;
+    TStopwatch stopwatch;
+    while (Manager().ParkedAudioWaiters() == 0 && stopwatch.ElapsedMilliseconds() < 60000.0f) {
+      std::this_thread::yield();
+    }
+    sawParked = Manager().ParkedAudioWaiters() > 0;
+    Communicator().ProcessCommands();
+  });
+  EXPECT_TRUE(AwaitFlagForLong(inBlock));
+  Communicator().FlushCommands(kThreadRoleAudio);
+  const std::thread::id audioId = audio.get_id();
+  audio.join();
+  EXPECT_TRUE(sawParked.load());
+  EXPECT_EQ(ranOn, audioId);
+  EXPECT_FALSE(Communicator().Queue(kThreadRoleGui, kThreadRoleAudio).IsPending());
+  EXPECT_EQ(Manager().ParkedAudioWaiters(), 0);
+}
+
 
 // Another thread holds the Audio role's lock and its drain lock, as a run in the role's place
 // does. The audio thread enters its role and drains without waiting; its commands run at its

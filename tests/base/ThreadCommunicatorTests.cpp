@@ -2,6 +2,7 @@
 
 #include "base/core/Memory.h"
 #include "base/core/Ptr.h"
+#include "base/system/Clock.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -244,12 +245,32 @@ TEST_F(ThreadCommunicatorTest, AFlushToAnUnservedRoleRunsTheCommandsInTheCaller)
   Communicator().SetRoleHooks(kThreadRoleFile, nullptr, nullptr, nullptr);
 }
 
-TEST_F(ThreadCommunicatorTest, AFlushToTheUnservedAudioRoleRunsThemInTheCallerAfterTheGraceTime) {
-  Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 1"));
-  Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 2"));
-  Communicator().FlushCommands(kThreadRoleAudio);
-  EXPECT_EQ(gRuns, (std::vector<TRun>{{"audio 1", kThreadRoleAudio}, {"audio 2", kThreadRoleAudio}}));
-  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+// No host calls the audio callback: never, or not for a few of its block intervals. The flush
+// runs the commands in the caller at once, however long the grace time (a wait for the next
+// block would never end before the flush time-out, which is long here).
+TEST_F(ThreadCommunicatorTest, AFlushToTheAudioRoleOfAHostThatDoesNotCallRunsThemInTheCaller) {
+  for (const int blocksBefore : {0, 2}) {
+    SCOPED_TRACE(blocksBefore);
+    gRuns.clear();
+    Communicator().SetWaitTimes(600000.0f, 600000.0f);
+    // The blocks of a host's process calls come on a thread without a role.
+    std::thread([blocksBefore] {
+      for (int block = 0; block < blocksBefore; ++block) {
+        ProcessAs(kThreadRoleAudio);
+      }
+    }).join();
+    // Two blocks in a row: the role counts as in use for the shortest time only.
+    TStopwatch stopwatch;
+    while (Manager().AudioUseMillisecondsLeft(600000.0f) > 0.0f && stopwatch.ElapsedMilliseconds() < 60000.0f) {
+      std::this_thread::yield();
+    }
+    Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 1"));
+    Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 2"));
+    Communicator().FlushCommands(kThreadRoleAudio);
+    EXPECT_EQ(gRuns, (std::vector<TRun>{{"audio 1", kThreadRoleAudio}, {"audio 2", kThreadRoleAudio}}));
+    EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+    EXPECT_EQ(Manager().AudioBlockEnds(), static_cast<uint32_t>(blocksBefore));
+  }
 }
 
 TEST_F(ThreadCommunicatorTest, AFlushRunsOnlyWhatTheCallingRolePosted) {

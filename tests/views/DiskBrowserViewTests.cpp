@@ -5,8 +5,11 @@
 
 #include "views/browser/DiskBrowserView.h"
 
+#include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -14,12 +17,12 @@
 #include "base/files/FolderChanges.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
-#include "base/desktop/MessageBoxes.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "tests/base/EnvironmentSupport.h"
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
-#include "app/keyboard/KeyboardBindings.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FileListView.h"
@@ -573,6 +576,55 @@ TEST_F(DiskBrowserViewTest, TheDiskBrowserKeysRunWhileTheFocusIsInsideAndRoundTr
   EXPECT_EQ(loaded->KeyOf(TString(u"Disk Browser"), TString(u"Edit"), TString(u"Show Selected File or Dir in Explorer"))
                 .KeyCode(),
             16);
+}
+
+TEST_F(DiskBrowserViewTest, TheFileListsMenuShowsTheKeysOfTheDiskBrowserBindings) {
+  const TPtr<TApplication> application(new TApplication());
+  application->SetMainWindow(mWindow.Get());
+  TKeyboardBindings& bindings = *mWindow->KeyBindings();
+  RegisterDiskBrowserKeyBindings(bindings, typeid(TTestBrowser));
+  const TString category(u"Disk Browser");
+  // A key the user changed is the key the menu shows.
+  const TKeyboardKey changed(KeyCodeForCharacter(u'n'),
+                             TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier);
+  bindings.FindCategory(category)->FindBinding(TString(u"Edit"), TString(u"Create a New Directory"))->mKey =
+      changed;
+  Files().SetDirectory(Folder("Library/Drums"));
+  ASSERT_GT(Files().ItemCount(), 0);
+  const TRectT<int> row = Files().RowRect(Files().ItemCount() - 1 - Files().FirstRow());
+  const TPointT<int> at{row.mX + 40, row.mY + row.mHeight / 2};
+  mMouse->RightPress(at.mX, at.mY);
+  ASSERT_TRUE(mMouse->Send(at.mX, at.mY, kMouseRightUp, 0));
+  TContextMenu* menu = nullptr;
+  for (TWindow* window : TWindow::AllWindows()) {
+    menu = menu ? menu : dynamic_cast<TContextMenu*>(window);
+  }
+  ASSERT_NE(menu, nullptr);
+  const TMenuEntry::TEntries& entries = menu->Frame()->Content()->Entries();
+  const struct {
+    const char* mEntry;
+    const char16_t* mTopic;
+    const char16_t* mBinding;
+  } cases[] = {{"Load File(s)", u"Loading", u"Load Selected Files"},
+               {"Load File with Options", u"Loading", u"Load Selected Files with Options"},
+               {"Select All", u"Selection", u"Select All Files"},
+               {"Create New Directory...", u"Edit", u"Create a New Directory"},
+               {"Rename File...", u"Edit", u"Rename Selected File or Dir"},
+               {"Delete File(s)...", u"Edit", u"Delete the Selected File or Dir"},
+               {"Refresh", u"Edit", u"Rescan Contents"},
+               {"Reveal in Explorer...", u"Edit", u"Show Selected File or Dir in Explorer"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mEntry);
+    TPtr<TMenuEntry> entry = FindMenuEntry(entries, c.mEntry);
+    ASSERT_NE(entry, nullptr);
+    const TKeyboardKey bound = bindings.KeyOf(category, TString(c.mTopic), TString(c.mBinding));
+    EXPECT_NE(bound.KeyCode(), -1);
+    EXPECT_EQ(entry->Key(), bound);
+  }
+  EXPECT_EQ(FindMenuEntry(entries, "Create New Directory...")->Key(), changed);
+  EXPECT_EQ(FindMenuEntry(entries, "Show File Sizes")->Key().KeyCode(), -1) << "no binding does this";
+  CloseContextMenus();
+  application->ReleaseMainWindow();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/folders/KnownFolders.h"
 #include "base/threads/ThreadRole.h"
 #include "document/Observable.h"
 #include "document/Observer.h"
@@ -19,6 +20,7 @@
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/views/ScriptedFileDialogsTestSupport.h"
+#include "views/browser/OpenFileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -462,6 +464,35 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssi
   ClickButton("Save");
   EXPECT_EQ(AllKeys(), assigned) << "cancelled dialogs change nothing";
   EXPECT_TRUE(mMessages.empty());
+}
+
+TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBindingFileWasTaken) {
+  const std::string desktop = Utf8(DesktopDirectory().Path());
+  const std::filesystem::path keys = std::filesystem::path(SettingsFolder()) / "My Keys";
+  std::filesystem::create_directories(desktop);
+  std::filesystem::create_directories(keys);
+  ForgetOwnFileDialogState();
+  SetSystemDialogs(&OwnFileDialogs());
+  std::vector<std::string> starts;
+  // The user goes to their own folder and takes the file there.
+  OwnFileDialogs().mOnShown = [&](TOpenFileDialog& dialog) {
+    starts.push_back(Utf8(dialog.Folder().Path()));
+    dialog.TakeBrowserDirectory(TDirectory(TString((keys.string() + "/").c_str())));
+    dialog.FileName().SetValue(TString(u"Mine.xml"));
+    dialog.Accept();
+  };
+  ClickButton("Save");
+  ASSERT_TRUE(std::filesystem::exists(keys / "Mine.xml"));
+  ClickButton("Load");
+  ClickButton("Save");
+  OwnFileDialogs().mOnShown = nullptr;
+  SetSystemDialogs(nullptr);
+  ForgetOwnFileDialogState();
+  EXPECT_EQ(starts, (std::vector<std::string>{desktop, keys.string() + "/", keys.string() + "/"}));
+  EXPECT_EQ(mMessages,
+            (std::vector<std::string>{
+                "Overwrite Existing File?: The file already exists.\nWould you like to overwrite it?"}))
+      << "only the second save asks, before overwriting";
 }
 
 TEST_F(KeyboardConfigsViewTest, AnEditedFileImportsWithItsChangeAndUnknownEntriesVanish) {

@@ -7,6 +7,7 @@
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/LumboDiskBrowserView.h"
 
+#include <span>
 #include <string>
 
 namespace {
@@ -55,12 +56,10 @@ void StorePresetAction(uint32_t kind, bool) {
   }
 }
 
-}  // namespace
-
-void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType) {
+// Every binding but the favourites, whose names are numbered.
+std::span<const TViewKeyBinding> DiskBrowserKeyTable() {
   using namespace view_keys;
-  const TString category(u"Disk Browser");
-  const TViewKeyBinding table[] = {
+  static const TViewKeyBinding table[] = {
       {u"Selection", u"Select Previous File", &MoveSelectionAction<TDiskBrowserView::kMovePrevious>, kUp, 0,
        true},
       {u"Selection", u"Select Next File", &MoveSelectionAction<TDiskBrowserView::kMoveNext>, kDown, 0, true},
@@ -71,8 +70,8 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
       {u"Selection", u"Select Last Entry", &MoveSelectionAction<TDiskBrowserView::kMoveLast>, kEnd, 0, false},
       {u"Selection", u"Select on Previous Page", &MoveSelectionAction<TDiskBrowserView::kMovePreviousPage>,
        kPrior, 0, true},
-      {u"Selection", u"Select on Next Page", &MoveSelectionAction<TDiskBrowserView::kMoveNextPage>, kNext,
-       0, true},
+      {u"Selection", u"Select on Next Page", &MoveSelectionAction<TDiskBrowserView::kMoveNextPage>, kNext, 0,
+       true},
       {u"Selection", u"Select All Files", &BrowserAction<&TDiskBrowserView::SelectAllFiles>, Letter('A'),
        kControl, false},
       {u"Selection", u"Toggle Dir/File List", &BrowserAction<&TDiskBrowserView::ToggleListFocus>, kTab, 0,
@@ -86,8 +85,8 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
       {u"Navigation", u"Switch to Parent Root Directory",
        &BrowserAction<&TDiskBrowserView::SwitchToParentRoot>, kLeft, kControl, false},
       {u"Edit", u"Rescan Contents", &RescanAction, Letter('U'), kControl, false},
-      {u"Edit", u"Rename Selected File or Dir", &BrowserAction<&TDiskBrowserView::RenameSelected>, Letter('R'),
-       kControl, false},
+      {u"Edit", u"Rename Selected File or Dir", &BrowserAction<&TDiskBrowserView::RenameSelected>,
+       Letter('R'), kControl, false},
       {u"Edit", u"Create a New Directory", &BrowserAction<&TDiskBrowserView::CreateDirectory>, Letter('D'),
        kControl, false},
       {u"Edit", u"Delete the Selected File or Dir", &BrowserAction<&TDiskBrowserView::DeleteSelected>,
@@ -95,7 +94,15 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
       {u"Edit", u"Show Selected File or Dir in Explorer",
        &BrowserAction<&TDiskBrowserView::ShowSelectedInExplorer>, Letter('F'), kControl, false},
   };
-  RegisterViewKeyBindings(bindings, category, browserType, table);
+  return table;
+}
+
+}  // namespace
+
+void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType) {
+  using namespace view_keys;
+  const TString category(u"Disk Browser");
+  RegisterViewKeyBindings(bindings, category, browserType, DiskBrowserKeyTable());
   const TKeyBindingAction::TFunction restore[] = {&RestorePresetAction<0>, &RestorePresetAction<1>,
                                                   &RestorePresetAction<2>, &RestorePresetAction<3>};
   const TKeyBindingAction::TFunction store[] = {&StorePresetAction<0>, &StorePresetAction<1>,
@@ -116,4 +123,13 @@ void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index
 void RegisterLumboDiskBrowserKeyBindings(TKeyboardBindings& bindings) {
   using namespace view_keys;
   RegisterDiskBrowserKeyBindings(bindings, typeid(TLumboDiskBrowserView));
+}
+
+TKeyBindingFunction FindDiskBrowserKeyBindingAction(const TString& name) {
+  for (const TViewKeyBinding& row : DiskBrowserKeyTable()) {
+    if (name == TString(row.mName)) {
+      return row.mAction;
+    }
+  }
+  return nullptr;
 }

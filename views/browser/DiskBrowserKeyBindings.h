@@ -9,6 +9,9 @@
 //
 // GUI thread only.
 
+#include "app/application/MenuEntry.h"
+#include "base/text/String.h"
+
 #include <typeindex>
 
 class TKeyboardBindings;
@@ -16,3 +19,6 @@ class TKeyboardBindings;
 void RegisterDiskBrowserKeyBindings(TKeyboardBindings& bindings, std::type_index browserType);
 // The instrument browser's table (the application's registration list).
 void RegisterLumboDiskBrowserKeyBindings(TKeyboardBindings& bindings);
+// The action of the binding of that name, null for a name the category does not hold (nor the
+// numbered favourites): the file list's context menu attaches it to show the binding's key.
+TKeyBindingFunction FindDiskBrowserKeyBindingAction(const TString& name);

@@ -22,6 +22,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/FolderDialogs.h"
 
@@ -888,6 +889,14 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     made->mName = ExpandProductPlaceholders(TString(name));
     return made;
   };
+  // The entry shows the key of the "Disk Browser" binding that does the same; the bindings act on
+  // the current browser, so entries whose action is the list's own show it only while there is one.
+  const bool bindingsReachThisList = TDiskBrowserView::Current() != nullptr;
+  const auto showKeyOf = [bindingsReachThisList](TMenuEntry& made, const char16_t* binding, bool always) {
+    if (always || bindingsReachThisList) {
+      made.SetKeyBindingAction(FindDiskBrowserKeyBindingAction(TString(binding)));
+    }
+  };
   const int selected = int(SelectedRows().size());
   std::vector<TPtr<TMenuEntry>> entries;
   if (mShowsLoadingEntries) {
@@ -901,6 +910,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
       }
     });
     load->mIsEnabled = selected >= 1;
+    showKeyOf(*load, u"Load Selected Files", true);
     entries.push_back(load);
     TPtr<TMenuEntry> withOptions = entry(u"Load File with Options", [self, browser] {
       if (self && browser && self->SelectedRows().size() == 1) {
@@ -908,6 +918,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
       }
     });
     withOptions->mIsEnabled = selected == 1;
+    showKeyOf(*withOptions, u"Load Selected Files with Options", true);
     entries.push_back(withOptions);
   }
   TPtr<TMenuEntry> selectAll = entry(u"Select All", [self] {
@@ -916,6 +927,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     }
   });
   selectAll->mBeginsGroup = mShowsLoadingEntries;
+  showKeyOf(*selectAll, u"Select All Files", false);
   entries.push_back(selectAll);
 
   const auto sortEntry = [&](const char16_t* name, int order) {
@@ -963,6 +975,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     }
   });
   create->mBeginsGroup = true;
+  showKeyOf(*create, u"Create a New Directory", false);
   entries.push_back(create);
   TPtr<TMenuEntry> rename = entry(u"Rename File...", [self] {
     if (self) {
@@ -970,6 +983,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     }
   });
   rename->mIsEnabled = selected == 1;
+  showKeyOf(*rename, u"Rename Selected File or Dir", false);
   entries.push_back(rename);
   TPtr<TMenuEntry> remove = entry(u"Delete File(s)...", [self] {
     if (self) {
@@ -977,6 +991,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     }
   });
   remove->mIsEnabled = selected >= 1;
+  showKeyOf(*remove, u"Delete the Selected File or Dir", false);
   entries.push_back(remove);
 
   TPtr<TMenuEntry> refresh = entry(u"Refresh", [browser] {
@@ -985,6 +1000,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     }
   });
   refresh->mBeginsGroup = true;
+  showKeyOf(*refresh, u"Rescan Contents", true);
   entries.push_back(refresh);
   TPtr<TMenuEntry> reveal = entry(u"Reveal in %s...", [self] {
     if (self) {
@@ -993,6 +1009,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
   });
   reveal->mName = FormatWithString(reveal->mName, FileManagerName());
   reveal->mBeginsGroup = true;
+  showKeyOf(*reveal, u"Show Selected File or Dir in Explorer", false);
   entries.push_back(reveal);
   return entries;
 }

@@ -545,6 +545,16 @@ float TMixerVolumeSlider::TMixerValueConverter::ValueToPosition(float value, con
   return LevelToMeterPosition(LinearToDb(value), scale) * float(positionCount);
 }
 
+float TMixerVolumeSlider::TMixerValueConverter::PositionDeltaToValue(int delta, float value,
+                                                                     int positionCount,
+                                                                     const TRange<float>& range) const {
+  if (delta == 0) {
+    return 0.0f;
+  }
+  return PositionToValue(ValueToPosition(value, range, positionCount) + float(delta), positionCount, range) -
+         value;
+}
+
 // ---- TMixerVolumeSlider
 
 TMixerVolumeSlider::TMixerVolumeSlider(TFilterDeviceParameter* parameter)

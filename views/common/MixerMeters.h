@@ -187,6 +187,10 @@ public:
 
     float PositionToValue(float position, int positionCount, const TRange<float>& range) const override;
     float ValueToPosition(float value, const TRange<float>& range, int positionCount) const override;
+    // Along the dB scale from `value`, so that a pixel is as many dB near silence as near 0 dB.
+    using TVolumeValueConverter::PositionDeltaToValue;
+    float PositionDeltaToValue(int delta, float value, int positionCount,
+                               const TRange<float>& range) const override;
   };
 
   static constexpr int kKnobLength = 18;

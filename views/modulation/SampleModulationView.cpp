@@ -86,8 +86,9 @@ TSampleModulationChainView::TSampleModulationChainView(TSampleModulationSet* set
   // The Mixer's initial values are the set view's sliders.
   HideMixerDevice();
   Content()->SetTitle(TString(u"Modulation Set"));
+  // The set view's slider row beside it keeps the distance already.
+  Content()->SetMargin(0);
   Content()->SetSpacing(6);
-  Content()->Relayout(false);
 }
 
 TSampleModulationChainView::~TSampleModulationChainView() { DetachFromPage(); }

@@ -10,7 +10,6 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
-#include "base/folders/KnownFolders.h"
 #include "base/text/CharacterClasses.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -625,7 +624,9 @@ void TKeyboardConfigsView::Assign() {
 
 void TKeyboardConfigsView::Load() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TString path = ShowOpenFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(),
+  // No start folder of our own: the file dialogs start where a key-binding file was accepted
+  // before, and on the desktop the first time.
+  const TString path = ShowOpenFileDialog({TString(u"*.xml")}, TDirectory(), TString(),
                                           ExpandProductPlaceholders(u"Import key bindings"));
   if (!path.IsEmpty()) {
     ImportBindings(path);
@@ -681,7 +682,7 @@ void TKeyboardConfigsView::Save() {
   if (!application || !ApplicationBindings()) {
     return;
   }
-  const TString path = ShowSaveFileDialog({TString(u"*.xml")}, DesktopDirectory(), TString(u"KeyBindings"),
+  const TString path = ShowSaveFileDialog({TString(u"*.xml")}, TDirectory(), TString(u"KeyBindings"),
                                           ExpandProductPlaceholders(u"Save current key bindings"));
   if (!path.IsEmpty()) {
     application->SaveKeyBindings(path);

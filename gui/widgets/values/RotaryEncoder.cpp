@@ -82,7 +82,8 @@ bool TRotaryEncoder<T>::OnMouseDrag(int x, int y, int modifiers) {
     return true;
   }
   const int scale = (modifiers & kMouseControl) ? kRotaryEncoderFineScale : kRotaryEncoderScale;
-  T next = CurrentValue() + mConverter->PositionDeltaToValue(delta, scale, mRange);
+  const T current = CurrentValue();
+  T next = current + mConverter->PositionDeltaToValue(delta, current, scale, mRange);
   const double unit = std::abs(double(mConverter->PositionDeltaToValue(1, scale, mRange)));
   const T middle = mRange.Min() + (mRange.Max() - mRange.Min()) / T(2);
   if (mSnapToDefault && std::abs(double(next) - double(mDefaultValue)) < unit) {

@@ -187,7 +187,8 @@ void TSliderBase<T>::RelativeDrag(int x, int y, int modifiers) {
   if (threshold == kNoValueDragStep || std::abs(delta) < threshold || scale <= 0) {
     return;
   }
-  T next = CurrentValue() + mConverter->PositionDeltaToValue(delta / threshold, scale, mRange);
+  const T current = CurrentValue();
+  T next = current + mConverter->PositionDeltaToValue(delta / threshold, current, scale, mRange);
   if (mSnapToDefault || mMode == 1) {
     const double unit = std::abs(double(mConverter->PositionDeltaToValue(1, scale, mRange)));
     const T middle = mRange.Min() + (mRange.Max() - mRange.Min()) / T(2);

@@ -133,6 +133,36 @@ TEST_F(MixerMetersTest, TheVolumeSliderMapsDecibelsOnTheInstancesScaleAndADragIs
   EXPECT_FALSE(mSong->CanUndo()) << "one step";
 }
 
+TEST_F(MixerMetersTest, ARelativeDragStepsAlongTheDecibelScaleFromTheCurrentVolume) {
+  SetWarpPreference(true);
+  TFilterDeviceParameter& volume = Mixer().PostVolume();
+  TMixerVolumeSlider& slider = Show(new TMixerVolumeSlider(&volume), 20, 20, 40, 68);
+  const TRange<float> range = volume.ValueRange();
+  const TMixerVolumeSlider::TMixerValueConverter converter(range);
+  // A short track drags on a scale of 250 positions, one per threshold of 2 pixels.
+  const int scale = 250;
+  const struct {
+    float mStartDb;
+    int mUp;
+  } cases[] = {{-40.0f, 2}, {-40.0f, -2}, {-6.0f, 2}, {-20.0f, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mStartDb << " dB, " << c.mUp << " px");
+    const float start = DbToLinear(c.mStartDb);
+    volume.mValue.SetValue(start);
+    const TRectT<int> track = slider.KnobTrackRect();
+    const int knobY = track.mY + track.mHeight - int(converter.ValueToPosition(start, range, track.mHeight));
+    Press(track.mX + track.mWidth / 2, knobY);
+    DragBy(0, -c.mUp);
+    const float expected = converter.PositionToValue(
+        converter.ValueToPosition(start, range, scale) + float(c.mUp / 2), scale, range);
+    EXPECT_NEAR(volume.mValue.Value(), expected, 1e-6f);
+    // One threshold is a fraction of a dB at any height, not a jump of many near silence.
+    EXPECT_LT(std::abs(LinearToDb(volume.mValue.Value()) - c.mStartDb), 1.5f * float(std::abs(c.mUp) / 2));
+    EXPECT_NE(volume.mValue.Value(), start);
+    ReleaseHere();
+  }
+}
+
 TEST_F(MixerMetersTest, AMeterCountsItselfInOnlyWhileItAndItsParentsAreShown) {
   TMeterBlock& block = Block(0);
   TSequencerTrack* track = mSong->Tracks().At(0);

@@ -4,6 +4,7 @@
 // the preview following the song, and the auto-select indicator on the fake clock.
 
 #include "base/desktop/MessageBoxes.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/text/TextField.h"
@@ -18,6 +19,8 @@
 #include "views/instrument/SamplePropertiesView.h"
 #include "views/sample_editor/SamplePreviewView.h"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,39 @@ TEST_F(SampleNavigatorViewTest, BeatSyncAsPitchWritesTransposeAndFinetuneAndExpl
             "a-b-c-d");
   EXPECT_EQ(Utf8(FormatWithFourStrings(TString(u"%s"), TString(u"a"), TString(u"b"), TString(u"c"), TString(u"d"))),
             "a");
+}
+
+TEST_F(SampleNavigatorViewTest, ThePreviewDrawsADenseSineAsASolidBandInEveryColumn) {
+  FillSamples(2);
+  TSample& sine = Sample(1);
+  sine.CreateSampleBuffer(44100, 1, 16, 44100);
+  float* data = sine.ChannelData(0);
+  for (int frame = 0; frame < 44100; ++frame) {
+    data[frame] = float(30000.0 * std::sin(2.0 * std::numbers::pi * frame / 100.0));
+  }
+  sine.RebuildOverview();
+  List().RebuildRows();
+  ClickRow(1);
+  TSamplePreviewView& preview = *mNavigator->PreviewView();
+  ASSERT_EQ(preview.Sample(), &sine);
+  ASSERT_TRUE(preview.EmptyStateText().IsEmpty());
+  const TRectT<int> rect = preview.AbsoluteRect();
+  ASSERT_GT(rect.mWidth, 20);
+  ASSERT_GT(rect.mHeight, 20);
+  const TPtr<TSurface> canvas = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*canvas);
+  // Some 200 cycles per column at any width: each column spans the wave's whole height without
+  // a gap, from the peak above the centre line to the trough below it.
+  const TColor wave = TSkinColors::Instance()->mMain_Font.Value();
+  const int centre = rect.mY + rect.mHeight / 2 - 1;
+  const int reach = int(30000.0 / (65536.0 / double(rect.mHeight / 2 * 2)));
+  for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x) {
+    SCOPED_TRACE(x - rect.mX);
+    for (int y = centre - reach + 1; y <= centre + reach - 1; ++y) {
+      ASSERT_EQ(PixelAt(*canvas, x, y), wave) << "row " << y - centre;
+    }
+    EXPECT_NE(PixelAt(*canvas, x, centre - reach - 2), wave) << "nothing above the peak";
+  }
 }
 
 TEST_F(SampleNavigatorViewTest, HeaderAndNameRowFollowTheSelection) {

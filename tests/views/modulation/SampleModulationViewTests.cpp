@@ -422,6 +422,9 @@ TEST_F(SampleModulationViewTest, ADraggedKindJoinsTheCurrentTargetAndTheChainSho
   // Back at Volume the LFO shows again and the Volume slider is the one shown.
   UserClick(*page.TargetButton(TInstrumentTypes::kModulationTargetVolume));
   EXPECT_TRUE(content.FindDeviceView(&lfo)->IsVisible());
+  EXPECT_EQ(content.Margin(), 0);
+  EXPECT_EQ(content.FindDeviceView(&lfo)->Position().mX, 0)
+      << "the first shown device starts at the chain's edge";
   for (int target = 0; target < 6; ++target) {
     EXPECT_EQ(setView.Slider(target)->IsVisible(), target == 0) << target;
   }

@@ -722,6 +722,12 @@ void TFilterDeviceChainContentView::SetTop(int top) {
   Relayout(false);
 }
 
+void TFilterDeviceChainContentView::SetMargin(int margin) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mMargin = margin;
+  Relayout(false);
+}
+
 void TFilterDeviceChainContentView::SetDropHintEnabled(bool enabled) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDropHintEnabled = enabled;

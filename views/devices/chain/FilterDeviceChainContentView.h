@@ -124,6 +124,8 @@ public:
   void SetSpacing(int spacing);
   int Spacing() const { return mSpacing; }
   void SetTop(int top);
+  // The left offset of the first device, also kept after the last one.
+  void SetMargin(int margin);
   int Margin() const { return mMargin; }
   void SetDropHintEnabled(bool enabled);
   void SetFitToContent(bool fit);

@@ -12,6 +12,8 @@
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
@@ -75,6 +77,26 @@ void TFilterDeviceChainView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScroller->SetPosition(0, 0);
   mScroller->SetSize(Width(), Height());
+}
+
+void TFilterDeviceChainView::DrawOverlay(TSurface& port) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TFocusRootView::DrawOverlay(port);
+  // Only an empty inner chain gets the frame: there the insertion bar has no neighbours to
+  // stand between, so nothing else would show that the drop lands here.
+  if (!mContent || !mContent->IsDragOver() || !mChain || !IsInsideDeviceChain(mChain.Get()) ||
+      mChain->DeviceCount() != 0) {
+    return;
+  }
+  TSkin* skin = TSkin::Current();
+  const TSkinColors* colours = TSkinColors::Instance();
+  if (!skin || !colours) {
+    return;
+  }
+  const TRectT<int> rect = AbsoluteRect();
+  skin->DrawHighlightFrame(port, {rect.mX + 4, rect.mY + 4, rect.mWidth - 8, kDragHighlightHeight},
+                           colours->mSelected_Button_Back.Value(), colours->mSelected_Button_Font.Value(), 2.0f,
+                           0.25f);
 }
 
 void TFilterDeviceChainView::OnContentResized() {

@@ -33,6 +33,8 @@ class TScrollerView;
 class TFilterDeviceChainView : public TFocusRootView {
 public:
   static constexpr int kWheelStep = 64;
+  // The drag highlight frame over an empty inner chain: as tall as a device view.
+  static constexpr int kDragHighlightHeight = 116;
 
   explicit TFilterDeviceChainView(TFilterDeviceContainer* chain);
   ~TFilterDeviceChainView() override;
@@ -40,6 +42,8 @@ public:
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;
   void OnResized() override;
+  // The highlight frame while a drag is over an empty inner chain.
+  void DrawOverlay(TSurface& port) override;
 
   // ---- slots, in order
   virtual bool IsDeviceVisible(TFilterDevice* device, int index) { return true; }

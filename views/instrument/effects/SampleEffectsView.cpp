@@ -169,7 +169,8 @@ TSampleEffectsView::TSampleEffectsView(TKorvaneSong* song)
   mListPanel->SetBackgroundStyle(2);
   mDeviceList = new TFilterDeviceListView(TString(u"Audio/Effects"),
                                           hostPrefs ? &hostPrefs->mShowShortPluginFxNames : nullptr,
-                                          hostPrefs ? &hostPrefs->mShowHiddenPluginFx : nullptr);
+                                          hostPrefs ? &hostPrefs->mShowHiddenPluginFx : nullptr,
+                                          /* withMoreButton */ true);
   mDeviceList->mMenuName = TString(u"DSP Chain List");
   mDeviceList->SetDescriptionFilter(
       [](const TDeviceDescription& description) { return IsSampleFxChainDevice(description); });

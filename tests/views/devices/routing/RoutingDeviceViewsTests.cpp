@@ -8,6 +8,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/DragContent.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -24,6 +25,7 @@
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceChainView.h"
 #include "views/devices/routing/SubChainDeviceMacroMappingKnobView.h"
 
 #include <string>
@@ -182,6 +184,54 @@ TEST_F(RoutingDeviceViewsTest, TheRodudiWidthFollowsEditModeAndTheInnerChain) {
   EXPECT_GT(view.MacroArea()->Width(), area);
   EXPECT_EQ(view.Header()->Width(), view.MacroArea()->Width() - 90);
   EXPECT_EQ(chain.Position().mX, view.MacroArea()->Width());
+}
+
+// A device dragged from the list over an empty inner chain frames the chain until the drag
+// leaves it; the frame is drawn over the chain view, so the whole window is drawn each time.
+TEST_F(RoutingDeviceViewsTest, ADeviceDraggedOverAnEmptyInnerChainFramesItWhileItIsOver) {
+  for (const bool splitter : {false, true}) {
+    SCOPED_TRACE(splitter ? "Splitter" : "Rodudi");
+    TFilterDeviceChainView* chain = nullptr;
+    if (splitter) {
+      chain = ShowView<TSplitterDeviceView>(NewEffect<TSplitterDevice>()).ChainViewAt(0);
+    } else {
+      chain = ShowView<TRodudiDeviceView>(NewEffect<TRodudiDevice>()).InnerChainView();
+    }
+    ASSERT_TRUE(chain->Content()->IsShowingDropHint());
+    const TRectT<int> rect = chain->AbsoluteRect();
+    // The frame's bottom edge, away from the insertion bar at the chain's start.
+    const int bottom = rect.mY + 4 + TFilterDeviceChainView::kDragHighlightHeight;
+    const auto framedColumns = [&](const TSurface& before) {
+      const TPtr<TSurface> now = Canvas(mFrame->Width(), mFrame->Height());
+      mFrame->DrawTree(*now);
+      int framed = 0;
+      for (int x = rect.mX + 12; x < rect.mX + rect.mWidth - 12; ++x) {
+        bool changed = false;
+        for (int y = bottom - 3; y < bottom + 1; ++y) {
+          changed = changed || PixelAt(*now, x, y) != PixelAt(before, x, y);
+        }
+        framed += changed ? 1 : 0;
+      }
+      return framed;
+    };
+    const TPtr<TSurface> before = Canvas(mFrame->Width(), mFrame->Height());
+    mFrame->DrawTree(*before);
+    const int columns = rect.mWidth - 24;
+
+    // What the window's drag loop does while a device from the list passes over the chain.
+    const TPtr<TPanelTestDevice> fresh(new TPanelTestDevice());
+    const TPtr<TNewFilterDeviceDragContent> drag(
+        new TNewFilterDeviceDragContent(nullptr, fresh.Get(), TDevicePresetRef(), {}));
+    TFilterDeviceChainContentView& content = *chain->Content();
+    const TPointT<int> centre = CentreOf(*chain);
+    ASSERT_EQ(FindDropTarget(mFrame.Get(), centre.mX, centre.mY, drag.Get(), kDragMove), &content);
+    content.OnDragEnter(centre.mX, centre.mY, drag.Get());
+    content.OnDragMove(centre.mX + 2, centre.mY, drag.Get());
+    EXPECT_EQ(framedColumns(*before), columns) << "the whole bottom edge of the frame";
+
+    content.OnDragLeave(centre.mX, rect.mY + rect.mHeight + 2, drag.Get());
+    EXPECT_EQ(framedColumns(*before), 0) << "the frame goes with the drag";
+  }
 }
 
 TEST_F(RoutingDeviceViewsTest, MappingAMacroByClicksMapsTheTargetAndDeleteRemovesIt) {

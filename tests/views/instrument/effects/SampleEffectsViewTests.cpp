@@ -9,10 +9,14 @@
 #include "gui/widgets/ResizeSeparator.h"
 #include "gui/widgets/statics/SwitchableView.h"
 #include "model/devices/FilterDeviceFactory.h"
+#include "tests/gui/support/DialogTestSupport.h"
+#include "tests/views/devices/chain/FilterDeviceListTestSupport.h"
 #include "tests/views/instrument/effects/SampleEffectsMixerRowTestSupport.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceListPopup.h"
+#include "views/devices/chain/FilterDeviceListView.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,44 @@ TEST_F(SampleEffectsViewTest, TheListOffersNoInstrumentControlsAndAppendsWhatIsA
   mSong->Undo();
   EXPECT_EQ(SampleChain().DeviceCount(), 5);
   EXPECT_FALSE(mSong->CanUndo());
+}
+
+// The narrow list beside the chain opens its larger copy; a device chosen there lands in the
+// chain shown beside the list, as one undo step, and the pop-up closes.
+TEST_F(SampleEffectsViewTest, TheListsMoreButtonOpensThePopupWhoseChoiceInsertsIntoTheChain) {
+  TFakeDialogWindowSystem windows;
+  InstallNativeWindowSystem(&windows);
+  RegisterFilterDeviceListPopupCache();
+  TDeviceDescription panel = DeviceListKind("Audio/Effects/Native", "PanelTestDevice", "Panel");
+  panel.mTypeName = TString(u"TPanelTestDevice");
+  panel.mCreator = [] { return TPtr<TFilterDevice>(new TPanelTestDevice()); };
+  TFilterDeviceFactory::Instance()->RegisterDevices({panel}, panel.mDevicePath);
+  TSampleEffectsView& page = ShowPage();
+  page.RefreshLinkedValues();
+  TButton* more = page.DeviceList().MoreButton();
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(more->IsVisibleInTree());
+  UserClick(*more);
+  const TPtr<TFilterDeviceListPopup> popup(TFilterDeviceListPopup::Instance());
+  ASSERT_TRUE(popup && popup->HasNativeWindow());
+  TFilterDeviceListView& list = *popup->List();
+  const int row = DeviceListRowOf(list, "    Panel");
+  ASSERT_GE(row, 0);
+  list.SetSelectedRows({row});
+  const int before = SampleChain().DeviceCount();
+  {
+    const TManeuverScope step(mSong.Get());
+    list.OnRowActivated(row, 0);
+  }
+  EXPECT_FALSE(popup->HasNativeWindow());
+  ASSERT_EQ(SampleChain().DeviceCount(), before + 1);
+  EXPECT_NE(dynamic_cast<TPanelTestDevice*>(SampleChain().GetDevice(before)), nullptr);
+  ASSERT_TRUE(mSong->CanUndo());
+  mSong->Undo();
+  EXPECT_EQ(SampleChain().DeviceCount(), before);
+  EXPECT_FALSE(mSong->CanUndo());
+  ReleaseFilterDeviceListPopupCache();
+  InstallNativeWindowSystem(nullptr);
 }
 
 TEST_F(SampleEffectsViewTest, ASlotClickInTheMixerShowsTheChainAndCentresTheDevice) {

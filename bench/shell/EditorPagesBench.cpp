@@ -1,0 +1,167 @@
+// A full redraw of each page of the full editor at 1080 x 600, as a user's instance draws it:
+// the instance made through the VST 2.4 entry (the product's start-up and shipped skin), its
+// song with two phrases and a sample loaded, the page shown, every view of the editor
+// invalidated and painted into a 32-bit surface; beside them a memset of the same pixel buffer.
+// The disk browser is measured alone (its views invalidated, the rest of the editor left
+// clean), against a memset of its own pixels.
+
+#include "base/globals/GlobalStorage.h"
+#include "bench/views/RedrawBenchSupport.h"
+#include "gui/core/MainFrameView.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/LumboSong.h"
+#include "shell/editor/LumboEditorContent.h"
+#include "shell/editor/LumboPluginGui.h"
+#include "shell/instance/LumboPluginDocument.h"
+#include "shell/vst2/VstEntry.h"
+#include "shell/vst2/VstPluginShell.h"
+#include "tests/app/SurfaceTestSupport.h"
+#include "tests/shell/ShellSineInstrument.h"
+#include "views/browser/LumboDiskBrowserView.h"
+#include "views/frame/LumboEditorFrameView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#ifndef LUMBO_BENCH_RESOURCE_DIR
+#define LUMBO_BENCH_RESOURCE_DIR ""
+#endif
+
+namespace {
+
+constexpr int kPagesBenchWidth = 1080;
+constexpr int kPagesBenchHeight = 600;
+
+VstIntPtr PagesBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// One instance with its own settings folders, its instrument holding the sine sample and two
+// phrases, its editor in the full form at the bench size; made once.
+TVstPluginShell* PagesBenchShell() {
+  static TVstPluginShell* made = []() -> TVstPluginShell* {
+    char folder[] = "/tmp/lumbo-pages-bench-XXXXXX";
+    const std::string home = ::mkdtemp(folder) ? folder : "/tmp";
+    std::filesystem::create_directories(home + "/config");
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("LUMBO_RESOURCE_DIR", LUMBO_BENCH_RESOURCE_DIR, 1);
+    AEffect* effect = Vst2PluginMain(&PagesBenchHost);
+    if (!effect) {
+      return nullptr;
+    }
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
+    const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+    const TScopedThreadRole gui(kThreadRoleGui);
+    auto* document = static_cast<TLumboPluginDocument*>(shell->Document());
+    TKorvaneInstrument* instrument = document->Instrument();
+    auto* editor = static_cast<TLumboPluginGui*>(shell->Gui());
+    if (!instrument || !editor || !FillWithSineSample(*instrument)) {
+      return nullptr;
+    }
+    TInstrumentPhraseGenerator& phrases = instrument->PhraseGenerator();
+    phrases.InsertPhrase(0);
+    phrases.InsertPhrase(1);
+    phrases.SelectPhrase(0);
+    document->Song().GlobalSongData().mBeatsPerMin = 120.0f;
+    editor->SetEditorVisible(true);
+    editor->SetSize(kPagesBenchWidth, kPagesBenchHeight);
+    editor->RefreshLinkedValues();
+    return shell;
+  }();
+  return made;
+}
+
+// Shows the page, then times the redraw of the whole editor, or of the browser's views alone.
+template <typename TShowPage>
+void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly = false) {
+  TVstPluginShell* shell = PagesBenchShell();
+  if (!shell) {
+    state.SkipWithError("no instance");
+    return;
+  }
+  const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+  const TScopedThreadRole role(kThreadRoleGui);
+  auto& editor = static_cast<TLumboPluginGui&>(*shell->Gui());
+  TLumboEditorFrameView& frame = static_cast<TLumboEditorFrameContent&>(*editor.EditorFrame()).Frame();
+  showPage(frame);
+  editor.RefreshLinkedValues();
+  auto surface = TMemoryTestSurface::Make(kPagesBenchWidth, kPagesBenchHeight);
+  // The first paint lays out and caches what later ones reuse, as a shown editor has.
+  InvalidateViewTree(editor);
+  editor.PaintDirtyRects(*surface);
+  TView* part = browserOnly ? static_cast<TView*>(editor.DiskBrowser()) : &editor;
+  if (!part || !part->IsVisibleInTree()) {
+    state.SkipWithError("the part is not shown");
+    return;
+  }
+  for (auto _ : state) {
+    InvalidateViewTree(*part);
+    benchmark::DoNotOptimize(editor.PaintDirtyRects(*surface));
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = double(part->Width()) * part->Height();
+}
+
+void BM_EditorPagePhrasesRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowPhraseEditor(); });
+}
+BENCHMARK(BM_EditorPagePhrasesRedraw);
+
+void BM_EditorPageKeyzonesRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowKeyzoneEditor(); });
+}
+BENCHMARK(BM_EditorPageKeyzonesRedraw);
+
+void BM_EditorPageWaveformRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); });
+}
+BENCHMARK(BM_EditorPageWaveformRedraw);
+
+void BM_EditorPageModulationRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowModulationEditor(); });
+}
+BENCHMARK(BM_EditorPageModulationRedraw);
+
+void BM_EditorPageEffectsRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowEffectsEditor(); });
+}
+BENCHMARK(BM_EditorPageEffectsRedraw);
+
+void BM_EditorPageBrowserRedraw(benchmark::State& state) {
+  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); }, true);
+}
+BENCHMARK(BM_EditorPageBrowserRedraw);
+
+void BM_EditorPageMemsetBuffer(benchmark::State& state) {
+  RunMemsetBaseline(state, kPagesBenchWidth, kPagesBenchHeight);
+}
+BENCHMARK(BM_EditorPageMemsetBuffer);
+
+// The browser's own pixels.
+void BM_EditorPageBrowserMemset(benchmark::State& state) {
+  TVstPluginShell* shell = PagesBenchShell();
+  if (!shell) {
+    state.SkipWithError("no instance");
+    return;
+  }
+  TPointT<int> size{0, 0};
+  {
+    const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+    const TScopedThreadRole role(kThreadRoleGui);
+    if (const TView* browser = static_cast<TLumboPluginGui&>(*shell->Gui()).DiskBrowser()) {
+      size = {browser->Width(), browser->Height()};
+    }
+  }
+  RunMemsetBaseline(state, size.mX, size.mY);
+  state.counters["pixels"] = double(size.mX) * size.mY;
+}
+BENCHMARK(BM_EditorPageBrowserMemset);
+
+}  // namespace
