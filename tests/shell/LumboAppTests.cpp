@@ -706,8 +706,9 @@ TEST_F(LumboAppTest, ThePhraseScriptEditorTableKeepsEveryDefaultKeyAndSharesTheP
 }
 
 // The sample editor's table as the application builds it with every other table and resolves
-// conflicts: its two rows close "Global", its own rows keep every default key; the four rows
-// whose command the page does not offer yet have no action, and the resolution drops them.
+// conflicts: its two rows close "Global", its own rows keep every default key (the copies into a
+// new sample or instrument and the slices' phrase render among them); a row whose command the
+// page does not offer has no action, and the resolution drops it.
 TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
   AddSkin();
   TLumboAppUnderTest& app = NewApp();
@@ -780,6 +781,8 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Edit | Cut | Control + X | once",
       "Edit | Trim | Control + T | once",
       "Edit | Copy | Control + C | once",
+      "Edit | Copy Into New Sample | Shift + Control + C | once",
+      "Edit | Copy Into New Instrument | Shift + Alt + Control + C | once",
       "Edit | Paste | Control + V | once",
       "Edit | Mix Paste | Shift + Control + V | once",
       "Edit | Insert Silence | Control + I | once",
@@ -812,8 +815,9 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Slices | Delete Slice Marker |  | once",
       "Slices | Delete All Slice Markers |  | once",
       "Slices | Destructively Render Slices |  | once",
+      "Slices | Render Slices to Phrase |  | once",
   };
-  EXPECT_EQ(expected.size(), 82u);
+  EXPECT_EQ(expected.size(), 85u);
   EXPECT_EQ(RowsOf(*editor), expected);
   app.TApplication::ReleaseMainWindow();
 }
