@@ -706,7 +706,9 @@ TEST_F(LumboAppTest, ThePhraseScriptEditorTableKeepsEveryDefaultKeyAndSharesTheP
 }
 
 // The sample editor's table as the application builds it with every other table and resolves
-// conflicts: its two rows close "Global", and its own rows keep every default key.
+// conflicts: its two rows close "Global", its own rows keep every default key (the copies into a
+// new sample or instrument and the slices' phrase render among them); a row whose command the
+// page does not offer has no action, and the resolution drops it.
 TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
   AddSkin();
   TLumboAppUnderTest& app = NewApp();

@@ -499,7 +499,10 @@ TEST_F(VstEditorTest, TwoFilesDraggedFromTheDesktopOntoTheKeyzoneGridBecomeTwoMa
 // every idle call of the host comes back at once.
 TEST_F(VstEditorTest, TheDesktopButtonWithoutADesktopFolderTellsTheStatusBarAndTheIdleCallsReturn) {
   const std::string desktop = mSandbox + "No Desktop";
-  WriteFile(mSandbox + "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+  // The documents folder stays the sandbox's: without it the user library would be made in
+  // the program's shared home, where the later tests find it.
+  WriteFile(mSandbox + "config/user-dirs.dirs",
+            "XDG_DOCUMENTS_DIR=\"" + mSandbox + "Documents\"\nXDG_DESKTOP_DIR=\"" + desktop + "\"\n");
   ForgetKnownFolderCaches();
   ASSERT_FALSE(DesktopDirectory().Exists());
   if (!StartDisplay()) {
