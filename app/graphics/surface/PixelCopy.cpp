@@ -64,6 +64,21 @@ public:
 
   void BlendRect(const TRectT<int>& rect, uint32_t native, float alpha) override {
     const uint32_t a = AlphaByte(alpha);
+    // A large area looks each channel's result up in a table of all 256 inputs, built by the
+    // same mix: translucent panel bodies cover much of a page, and the mix per byte costs
+    // several times the look-up.
+    [[maybe_unused]] bool blended = false;
+    if constexpr (!std::is_same_v<TPixel, uint16_t>) {
+      if (int64_t(rect.mWidth) * rect.mHeight >= kBlendTableArea) {
+        const uint32_t channels[3] = {native & 0xFF, (native >> 8) & 0xFF, (native >> 16) & 0xFF};
+        for (int channel = 0; channel < 3; ++channel) {
+          for (uint32_t value = 0; value < 256; ++value) {
+            mBlendTable[channel][value] = BlendByte(uint8_t(value), channels[channel], a);
+          }
+        }
+        blended = true;
+      }
+    }
     for (int y = 0; y < rect.mHeight; ++y) {
       TPixel* row = Row(rect.mY + y) + rect.mX;
       if constexpr (std::is_same_v<TPixel, uint16_t>) {
@@ -84,6 +99,18 @@ public:
         const uint32_t red = (native >> 16) & 0xFF;
         auto* bytes = reinterpret_cast<uint8_t*>(row);
         constexpr int kStride = int(sizeof(TPixel));
+        if (blended) {
+          for (int x = 0; x < rect.mWidth; ++x) {
+            uint8_t* pixel = bytes + x * kStride;
+            pixel[0] = mBlendTable[0][pixel[0]];
+            pixel[1] = mBlendTable[1][pixel[1]];
+            pixel[2] = mBlendTable[2][pixel[2]];
+            if constexpr (kStride == 4) {
+              pixel[3] = 255;
+            }
+          }
+          continue;
+        }
         for (int x = 0; x < rect.mWidth; ++x) {
           uint8_t* pixel = bytes + x * kStride;
           pixel[0] = BlendByte(pixel[0], blue, a);
@@ -150,6 +177,9 @@ public:
   }
 
 private:
+  // Below this many pixels the table would cost more than the mix it saves.
+  static constexpr int64_t kBlendTableArea = 1024;
+
   static constexpr uint32_t KeyMask() {
     if constexpr (std::is_same_v<TPixel, uint16_t>) {
       return 0xFFFFu;
@@ -201,6 +231,8 @@ private:
       row[x] = value;
     }
   }
+
+  uint8_t mBlendTable[3][256] = {};
 };
 
 }  // namespace

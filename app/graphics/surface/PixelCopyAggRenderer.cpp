@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -45,6 +46,69 @@ struct TBlenderRgb555WithTopBit : agg::blender_rgb555 {
   }
 };
 using TPixfmtRgb555 = agg::pixfmt_alpha_blend_rgb_packed<TBlenderRgb555WithTopBit, agg::rendering_buffer>;
+
+// AGG's solid scanline renderer, except that an opaque colour's fully covered runs are stored
+// as whole 32-bit pixels: AGG's own loop for them stores one byte at a time (its pixel is a
+// byte array), which leaves the interiors of large filled shapes the slowest part of a page.
+// Every pixel receives the value AGG's loop would store; the other spans go through AGG.
+template <class TPixfmt>
+class TSolidSpanRenderer {
+public:
+  using color_type = typename TPixfmt::color_type;
+
+  TSolidSpanRenderer(agg::renderer_base<TPixfmt>& base, TPixfmt& pixels) : mBase(base), mPixels(pixels) {}
+
+  void color(const color_type& colour) { mColour = colour; }
+  void prepare() {}
+
+  template <class TScanline>
+  void render(const TScanline& scanline) {
+    const int y = scanline.y();
+    unsigned spans = scanline.num_spans();
+    typename TScanline::const_iterator span = scanline.begin();
+    for (;;) {
+      const int x = span->x;
+      if (span->len > 0) {
+        mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
+      } else if (*span->covers == agg::cover_full && mColour.is_opaque()) {
+        StoreRun(x, y, x - span->len - 1);
+      } else {
+        mBase.blend_hline(x, y, x - span->len - 1, mColour, *span->covers);
+      }
+      if (--spans == 0) {
+        break;
+      }
+      ++span;
+    }
+  }
+
+private:
+  // The run from x1 to x2 (inclusive) within the clip box, as renderer_base clips it.
+  void StoreRun(int x1, int y, int x2) {
+    if constexpr (requires { typename TPixfmt::pixel_type; } && sizeof(typename TPixfmt::pixel_type) == 4) {
+      if (y > mBase.ymax() || y < mBase.ymin() || x1 > mBase.xmax() || x2 < mBase.xmin()) {
+        return;
+      }
+      x1 = std::max(x1, mBase.xmin());
+      x2 = std::min(x2, mBase.xmax());
+      const unsigned length = unsigned(x2 - x1 + 1);
+      typename TPixfmt::pixel_type value;
+      value.set(mColour);
+      std::uint32_t word = 0;
+      std::memcpy(&word, &value, sizeof(word));
+      auto* run = reinterpret_cast<agg::int8u*>(mPixels.pix_value_ptr(x1, y, length));
+      for (unsigned i = 0; i < length; ++i) {
+        std::memcpy(run + std::size_t(i) * 4, &word, 4);
+      }
+    } else {
+      mBase.blend_hline(x1, y, x2, mColour, agg::cover_full);
+    }
+  }
+
+  agg::renderer_base<TPixfmt>& mBase;
+  TPixfmt& mPixels;
+  color_type mColour;
+};
 
 // The colour byte of an alpha: clamped to 0..1 first (NaN gives 0).
 agg::int8u AlphaColourByte(float alpha) {
@@ -450,7 +514,7 @@ class TPixelCopyAggRendererT final : public TPixelCopyAggRenderer {
 public:
   explicit TPixelCopyAggRendererT(TSurface& surface)
       : mRows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY), surface.Pitch()),
-        mPixels(mRows), mBase(mPixels), mSolid(mBase), mSurface(surface) {
+        mPixels(mRows), mBase(mPixels), mSolid(mBase, mPixels), mSurface(surface) {
     mBase.clip_box(0, 0, surface.Size().mX - 1, surface.Size().mY - 1);
   }
 
@@ -754,7 +818,7 @@ private:
   agg::rendering_buffer mRows;
   TPixfmt mPixels;
   agg::renderer_base<TPixfmt> mBase;
-  agg::renderer_scanline_aa_solid<agg::renderer_base<TPixfmt>> mSolid;
+  TSolidSpanRenderer<TPixfmt> mSolid;
   agg::rasterizer_scanline_aa<> mRasterizer;
   agg::scanline_p8 mPackedScanline;
   agg::scanline_u8 mUnpackedScanline;
