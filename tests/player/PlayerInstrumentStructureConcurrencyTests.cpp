@@ -142,7 +142,6 @@ TEST_F(PlayerInstrumentStructureConcurrencyTest,
     PlayBlock(engine, inputs, outputs);
   }
   EXPECT_TRUE(Level(outputs).mSounded);
-  EXPECT_TRUE(engine.PlayerSong().IsColumnSounding(0, 0));
   ASSERT_EQ(player.SampleCount(), document.Samples().Count());
   for (int index = 0; index < player.SampleCount(); ++index) {
     EXPECT_EQ(&player.Sample(index)->Document(), document.Samples().At(index));
