@@ -9,6 +9,7 @@ namespace {
 
 thread_local bool tRealtime = false;
 thread_local int64_t tThreadAllocations = 0;
+thread_local int64_t tThreadFrees = 0;
 thread_local std::size_t tLargestThreadAllocation = 0;
 std::atomic<int64_t> gRealtimeAllocations{0};
 
@@ -29,6 +30,18 @@ void CountAllocation(std::size_t size) {
       std::raise(SIGTRAP);
     }
   }
+}
+
+// A free is as much a trip into the heap's locks as an allocation; a null pointer is none.
+void CountFree(void* p) {
+  if (p) {
+    ++tThreadFrees;
+  }
+}
+
+void CountAndFree(void* p) {
+  CountFree(p);
+  std::free(p);
 }
 
 void* AllocateOrThrow(std::size_t size) {
@@ -59,11 +72,13 @@ TScopedRealtimeThread::~TScopedRealtimeThread() { tRealtime = mWasRealtime; }
 bool IsRealtimeThread() { return tRealtime; }
 int64_t RealtimeAllocationCount() { return gRealtimeAllocations.load(); }
 int64_t ThreadAllocationCount() { return tThreadAllocations; }
+int64_t ThreadFreeCount() { return tThreadFrees; }
 std::size_t LargestThreadAllocation() { return tLargestThreadAllocation; }
 void ResetLargestThreadAllocation() { tLargestThreadAllocation = 0; }
 
 // Called by the counting framework heap that the test environment installs.
 void CountFrameworkAllocation(std::size_t size) { CountAllocation(size); }
+void CountFrameworkFree(void* p) { CountFree(p); }
 
 }  // namespace AllocationTrap
 
@@ -77,11 +92,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new(std::size_t size, std::align_val_t a) { return AllocateAlignedOrThrow(size, a); }
 void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAlignedOrThrow(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { CountAndFree(p); }
+void operator delete[](void* p) noexcept { CountAndFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountAndFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountAndFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CountAndFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { CountAndFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountAndFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountAndFree(p); }

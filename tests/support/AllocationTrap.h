@@ -28,6 +28,9 @@ int64_t RealtimeAllocationCount();
 
 // Number of allocations (operator new and framework heap) made on the calling thread.
 int64_t ThreadAllocationCount();
+// Number of frees (operator delete and framework heap, null pointers aside) made on the
+// calling thread.
+int64_t ThreadFreeCount();
 // The size of the largest allocation (operator new and framework heap) made on the calling
 // thread since the last reset, for tests that a damaged count sizes no buffer.
 std::size_t LargestThreadAllocation();

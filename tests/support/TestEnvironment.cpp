@@ -11,6 +11,7 @@
 
 namespace AllocationTrap {
 void CountFrameworkAllocation(std::size_t size);
+void CountFrameworkFree(void* pointer);
 }
 
 namespace {
@@ -27,7 +28,10 @@ void* CountingReallocate(void* pointer, std::size_t size) {
   AllocationTrap::CountFrameworkAllocation(size);
   return ShouldFail(size) ? nullptr : std::realloc(pointer, size);
 }
-void CountingFree(void* pointer) { std::free(pointer); }
+void CountingFree(void* pointer) {
+  AllocationTrap::CountFrameworkFree(pointer);
+  std::free(pointer);
+}
 void* CountingAllocateAligned(std::size_t size, std::size_t alignment) {
   AllocationTrap::CountFrameworkAllocation(size);
   if (ShouldFail(size)) {
