@@ -17,11 +17,15 @@ const void* const kHighDevice = &gConcurrentDevices[1];
 
 TEST(EnvelopePlayPositionBoardConcurrency, AReaderNeverPairsOneDeviceWithAnothersPosition) {
   TEnvelopePlayPositionBoard board;
+  // The voice writes until the reader has read enough (and at least a bounded number of times).
   std::atomic<bool> done{false};
-  constexpr int kWrites = 200000;
+  std::atomic<bool> readEnough{false};
+  constexpr int kMinimumWrites = 200000;
+  constexpr int kMaximumWrites = 50000000;
+  constexpr int kReads = 20000;
   std::thread voice([&] {
     TEnvelopePlayPositionClaim claim;
-    for (int write = 0; write < kWrites; ++write) {
+    for (int write = 0; write < kMaximumWrites && (write < kMinimumWrites || !readEnough.load()); ++write) {
       // The low device only ever shows positions below 1000, the high one from 5000 on.
       if (write % 2 == 0) {
         claim.Publish(&board, kLowDevice, float(write % 1000));
@@ -36,20 +40,25 @@ TEST(EnvelopePlayPositionBoardConcurrency, AReaderNeverPairsOneDeviceWithAnother
   });
   std::vector<float> positions;
   int reads = 0;
-  while (!done.load() || reads < 1000) {
+  // Counted, not asserted, so that the voice's thread is always joined.
+  int mispaired = 0;
+  while (!done.load() || reads < kReads) {
     positions.clear();
     board.Collect(kLowDevice, positions);
     for (const float position : positions) {
-      ASSERT_LT(position, 1000.0f);
+      mispaired += position < 1000.0f ? 0 : 1;
     }
     positions.clear();
     board.Collect(kHighDevice, positions);
     for (const float position : positions) {
-      ASSERT_GE(position, 5000.0f);
+      mispaired += position >= 5000.0f ? 0 : 1;
     }
-    ++reads;
+    if (++reads == kReads) {
+      readEnough.store(true);
+    }
   }
   voice.join();
+  EXPECT_EQ(mispaired, 0);
   EXPECT_EQ(board.ClaimedCount(), 0) << "the claim went with its thread's loop";
 }
 
