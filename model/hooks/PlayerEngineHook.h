@@ -22,6 +22,7 @@
 #include <vector>
 
 class TDspLoadMeter;
+class TSampleModulationDevice;
 class TInstrumentPhrasePreviewStartCounter;
 
 // A question the Audio role answers later, on the GUI role, through the completion it was made
@@ -190,6 +191,12 @@ public:
   virtual TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument,
                                                                  const std::vector<int>& samples) const {
     return {};
+  }
+  // The positions of the envelope device in every voice that runs it, on any track, in the
+  // envelope's time units. Read without a lock: the voices show their positions on a board that
+  // they rewrite every modulation tick.
+  virtual void EnvelopePlayPositions(const TSampleModulationDevice* device, std::vector<float>& positions) const {
+    positions.clear();
   }
   // The timing the editors draw and snap with: lines per beat and tempo of the engine, and
   // while a song plays its samples per line and the player's sample rate.

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class TCommand;
+class TEnvelopePlayPositionBoard;
 class TPlayerInstrumentSampleGenerator;
 class TPlayerTrackNoteColumnPlayer;
 class TPlayerVoiceInstrument;
@@ -86,6 +87,9 @@ public:
   virtual void StopSampleVoices(int instrument, int sample) = 0;
   // Every voice playing the sample of the instrument takes it again (see TPlayerSong).
   virtual void UpdateSampleVoices(int instrument, int sample, bool pitchChanged) = 0;
+  // Where the voices' envelope devices show the editor their positions; null when nobody looks
+  // (a context without an editor).
+  virtual TEnvelopePlayPositionBoard* EnvelopePlayPositions() { return nullptr; }
 
 protected:
   TPlayerVoiceContext() = default;

@@ -281,6 +281,7 @@ public:
                                      std::vector<std::pair<int, int32_t>>& positions) const override;
   void SamplePlayPositions(int instrument, int sample,
                            std::vector<TSamplePlayPosition>& positions) const override;
+  void EnvelopePlayPositions(const TSampleModulationDevice* device, std::vector<float>& positions) const override;
   TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument,
                                                          const std::vector<int>& samples) const override;
   TEditorTiming EditorTiming() const override;

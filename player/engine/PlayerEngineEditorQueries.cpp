@@ -1,6 +1,7 @@
 // What the editors' views read of the playing song and ask of the engine, through the song
 // model's engine hook: they never hold the player's objects. The reads take the playing song's
-// own locks (PlayerSongQueries.cpp); the requests are posted to the Audio role.
+// own locks (PlayerSongQueries.cpp), except the envelope positions, which come from the song's
+// lock-free board; the requests are posted to the Audio role.
 
 #include "player/engine/PlayerEngine.h"
 
@@ -87,6 +88,13 @@ TPlayerEngineHook::TModulationGraphPositions TPlayerEngine::ModulationGraphPlayP
   TPlayerSong::TModulationGraphPositions positions =
       PlayerSong().ModulationGraphPlayPositions(track, instrument, &samples);
   return {std::move(positions.mHeld), std::move(positions.mReleased)};
+}
+
+void TPlayerEngine::EnvelopePlayPositions(const TSampleModulationDevice* device, std::vector<float>& positions) const {
+  positions.clear();
+  if (HasPlayerSong()) {
+    PlayerSong().EnvelopePlayPositionBoard().Collect(device, positions);
+  }
 }
 
 TPlayerEngineHook::TEditorTiming TPlayerEngine::EditorTiming() const {

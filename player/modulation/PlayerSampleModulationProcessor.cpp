@@ -3,6 +3,7 @@
 #include "base/system/RandomSeed.h"
 #include "model/AudioTypes.h"
 #include "model/InstrumentTypes.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 
 #include <algorithm>
@@ -671,6 +672,8 @@ TProcessors::TEnvelopeStepper::TShape TProcessors::TEnvelopeProcessor::Shape() c
 void TProcessors::TEnvelopeProcessor::Process(int voiceState, int, int, double step, float& value) {
   const TPlayerSampleEnvelopeModulationDevice& envelope = Envelope();
   if (!envelope.mEnvelope.HasPoints()) {
+    // Nothing plays along an empty envelope: no cursor stays behind at the old place.
+    mPlayPosition.Release();
     return;
   }
   if (envelope.mTarget == TInstrumentTypes::kModulationTargetVolume && envelope.mDecay != 0.0f &&
@@ -686,6 +689,11 @@ void TProcessors::TEnvelopeProcessor::Process(int voiceState, int, int, double s
   }
   const float output = Bipolar(envelope.EnvelopeValueAt(position));
   value = ApplyOperator(value, output);
+  if (!mNoDisplay) {
+    TPlayerVoiceContext* context = mpOwner ? mpOwner->Context() : nullptr;
+    mPlayPosition.Publish(context ? context->EnvelopePlayPositions() : nullptr, mpDevice->MirroredDocument(),
+                          float(position));
+  }
 }
 
 void TProcessors::TEnvelopeProcessor::Skip(int voiceState, double step) {

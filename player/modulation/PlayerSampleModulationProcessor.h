@@ -20,6 +20,7 @@
 // locks (relaxed atomics).
 
 #include "base/core/Ptr.h"
+#include "player/common/EnvelopePlayPositionBoard.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 
@@ -237,12 +238,16 @@ public:
   class TEnvelopeProcessor final : public TProcessor {
   public:
     TEnvelopeProcessor() : TProcessor(kEnvelope) {}
+    // Takes the voice's play cursor off the editor's board.
+    void Reset() override { mPlayPosition.Release(); }
     void Process(int voiceState, int note, int velocity, double step, float& value) override;
     void Skip(int voiceState, double step) override;
     void SeekFraction(double fraction) override;
 
     int mReleaseCounter = 0;
     TEnvelopeStepper mStepper;
+    // The voice's play cursor on its context's board while it runs the device.
+    TEnvelopePlayPositionClaim mPlayPosition;
 
   private:
     const TPlayerSampleEnvelopeModulationDevice& Envelope() const;

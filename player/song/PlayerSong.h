@@ -25,6 +25,7 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/common/EnvelopePlayPositionBoard.h"
 #include "player/voices/PlayerNoteColumnContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 
@@ -396,6 +397,10 @@ public:
   };
   TModulationGraphPositions ModulationGraphPlayPositions(int track, int instrument = -1,
                                                          const std::vector<int>* samples = nullptr) const;
+  // The positions the voices' envelope devices show, written by the voices and read by the
+  // editor without a lock (any thread).
+  TEnvelopePlayPositionBoard* EnvelopePlayPositions() override { return &mEnvelopePlayPositions; }
+  const TEnvelopePlayPositionBoard& EnvelopePlayPositionBoard() const { return mEnvelopePlayPositions; }
 
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
@@ -486,6 +491,7 @@ private:
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus2;
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus1;
   mutable TCriticalSection mTracksLock;
+  TEnvelopePlayPositionBoard mEnvelopePlayPositions;
   std::vector<TPtr<TPlayerTrack>> mTracks;
   TPtr<TPlayerTrack> mpMasterTrack;
   TAudioValue<int> mSelectedTrackIndex;

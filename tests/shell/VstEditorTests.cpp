@@ -33,6 +33,7 @@
 #include "views/browser/DroppedAudioFiles.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/frame/LumboEditorFrameView.h"
+#include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
 
 #include <gtest/gtest.h>
@@ -401,98 +402,166 @@ TClass* FindViewOf(TView* view) {
   return nullptr;
 }
 
-// Two WAV files dragged from the desktop (XDND, as a file manager drags) onto the keyzone grid
-// of the open editor: the grid's own drop places them, after the selected sample, at the note
-// under the pointer; the selected sample keeps its data; one undo takes both away.
-TEST_F(VstEditorTest, TwoFilesDraggedFromTheDesktopOntoTheKeyzoneGridBecomeTwoMappedSamples) {
+// The open editor of a song whose selected instrument holds one loaded sample, selected, and two
+// more WAV files in a folder, ready to be dragged from the desktop (XDND, as a file manager
+// drags) onto a view of the editor.
+class VstEditorFileDropTest : public VstEditorTest {
+protected:
+  // On a started display; false when the scene could not be laid.
+  bool OpenScene() {
+    mShell = &NewEditorShell();
+    mGui = OpenEditor(*mShell);
+    if (!mGui) {
+      return false;
+    }
+    mGui->SetEditorVisible(true);
+    Idle(3);
+    auto* content = dynamic_cast<TLumboEditorFrameContent*>(mGui->EditorFrame());
+    if (!content) {
+      return false;
+    }
+    mFrame = &content->Frame();
+    mSong = mFrame->Song();
+    mGenerator = &mSong->SelectedInstrument()->SampleGenerator();
+    mFolder = mSandbox + "Drops/";
+    std::filesystem::create_directories(mFolder);
+    if (!WriteSineWaveFile(mFolder + "Kept.wav", 2000) || !WriteSineWaveFile(mFolder + "Low Hit.wav", 3000) ||
+        !WriteSineWaveFile(mFolder + "High Hit.wav", 4000)) {
+      return false;
+    }
+    // The sample that is selected when the files come.
+    {
+      const TManeuverScope step(mSong);
+      mGenerator->InsertSample(0, true, false, 0);
+      mGenerator->SelectSample(0);
+      if (!LoadDroppedAudioFileIntoSelectedSample(TString((mFolder + "Kept.wav").c_str()))) {
+        return false;
+      }
+    }
+    if (!IdleUntil([&] { return Loaded(0); })) {
+      return false;
+    }
+    mKeptFrames = mGenerator->GetSample(0)->FrameCount();
+    mKeptName = mGenerator->GetSample(0)->mName.Value();
+    return true;
+  }
+  void TearDown() override {
+    if (mShell) {
+      Dispatch(*mShell, effEditClose);
+    }
+    VstEditorTest::TearDown();
+  }
+
+  void Idle(int calls) { IdleEditor(*mShell, calls); }
+  bool IdleUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      Idle(1);
+    }
+    return condition();
+  }
+  bool Loaded(int index) const {
+    const TSample* sample = index < mGenerator->GetSampleCount() ? mGenerator->GetSample(index) : nullptr;
+    return sample && sample->HasSampleData();
+  }
+  // Both files dragged onto the point of the editor's window and dropped there; the editor is
+  // served meanwhile.
+  TXdndSource::TResult DropBothFilesAt(TPointT<int> inWindow) {
+    const Window editor = static_cast<Window>(mGui->FrameWindow()->NativeWindow()->Handle());
+    int screenX = 0, screenY = 0;
+    Window child = 0;
+    XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), inWindow.mX, inWindow.mY, &screenX,
+                          &screenY, &child);
+    TXdndSource source(mHost.mServer->DisplayName());
+    const std::string list =
+        "file://" + std::regex_replace(mFolder + "Low Hit.wav", std::regex(" "), "%20") + "\r\n" + "file://" +
+        std::regex_replace(mFolder + "High Hit.wav", std::regex(" "), "%20") + "\r\n";
+    auto drag =
+        std::async(std::launch::async, [&] { return source.Drag(screenX, screenY, {"text/uri-list"}, list, true); });
+    while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      Idle(1);
+    }
+    return drag.get();
+  }
+  // The drop was taken, both files became new samples behind the kept one, which keeps its
+  // data, and one undo takes both away.
+  void ExpectTwoSamplesInsertedAsOneUndoStep(const TXdndSource::TResult& result) {
+    ASSERT_TRUE(result.mFoundTarget);
+    EXPECT_TRUE(result.mStatusAccepts);
+    EXPECT_TRUE(result.mFinished && result.mFinishedAccepts);
+    ASSERT_TRUE(IdleUntil([&] { return Loaded(1) && Loaded(2); })) << "both files load into new samples";
+    ASSERT_EQ(mGenerator->GetSampleCount(), 3);
+    EXPECT_EQ(mGenerator->GetSample(0)->mName.Value(), mKeptName) << "the selected sample keeps its data";
+    EXPECT_EQ(mGenerator->GetSample(0)->FrameCount(), mKeptFrames);
+    EXPECT_EQ(mGenerator->GetSample(1)->FrameCount(), 3000);
+    EXPECT_EQ(mGenerator->GetSample(2)->FrameCount(), 4000);
+  }
+  void ExpectOneUndoTakesBothAway() {
+    ASSERT_TRUE(mSong->CanUndo());
+    mSong->Undo();
+    Idle(2);
+    EXPECT_EQ(mGenerator->GetSampleCount(), 1) << "one undo step takes both samples away";
+    EXPECT_EQ(mGenerator->GetSample(0)->FrameCount(), mKeptFrames);
+  }
+
+  TVstPluginShell* mShell = nullptr;
+  TLumboPluginGui* mGui = nullptr;
+  TLumboEditorFrameView* mFrame = nullptr;
+  TKorvaneSong* mSong = nullptr;
+  TInstrumentSampleGenerator* mGenerator = nullptr;
+  std::string mFolder;
+  int64_t mKeptFrames = 0;
+  TString mKeptName;
+};
+
+// Onto the keyzone grid: the grid's own drop places the files, after the selected sample, at
+// the note under the pointer.
+TEST_F(VstEditorFileDropTest, TwoFilesDraggedFromTheDesktopOntoTheKeyzoneGridBecomeTwoMappedSamples) {
   if (!StartDisplay()) {
     GTEST_SKIP() << mHost.Failure();
   }
-  TVstPluginShell& shell = NewEditorShell();
-  TLumboPluginGui* gui = OpenEditor(shell);
-  ASSERT_NE(gui, nullptr);
-  const auto idle = [&](int calls) { IdleEditor(shell, calls); };
-  gui->SetEditorVisible(true);
-  idle(3);
-  auto* content = dynamic_cast<TLumboEditorFrameContent*>(gui->EditorFrame());
-  ASSERT_NE(content, nullptr);
-  TLumboEditorFrameView& frame = content->Frame();
-  TKorvaneSong& song = *frame.Song();
-  TInstrumentSampleGenerator& generator = song.SelectedInstrument()->SampleGenerator();
-  const std::string folder = mSandbox + "Drops/";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(WriteSineWaveFile(folder + "Kept.wav", 2000));
-  ASSERT_TRUE(WriteSineWaveFile(folder + "Low Hit.wav", 3000));
-  ASSERT_TRUE(WriteSineWaveFile(folder + "High Hit.wav", 4000));
-  const auto loaded = [&](int index) {
-    const TSample* sample = index < generator.GetSampleCount() ? generator.GetSample(index) : nullptr;
-    return sample && sample->HasSampleData();
-  };
-  const auto idleUntil = [&](const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      idle(1);
-    }
-    return condition();
-  };
-  // The sample that is selected when the files come.
-  {
-    const TManeuverScope step(&song);
-    generator.InsertSample(0, true, false, 0);
-    generator.SelectSample(0);
-    ASSERT_TRUE(LoadDroppedAudioFileIntoSelectedSample(TString((folder + "Kept.wav").c_str())));
-  }
-  ASSERT_TRUE(idleUntil([&] { return loaded(0); }));
-  const int64_t keptFrames = generator.GetSample(0)->FrameCount();
-  const TString keptName = generator.GetSample(0)->mName.Value();
-  frame.ShowKeyzoneEditor();
-  idle(5);
-  auto* grid = FindViewOf<TSampleSplitMapContainerView>(&frame);
+  ASSERT_TRUE(OpenScene());
+  mFrame->ShowKeyzoneEditor();
+  Idle(5);
+  auto* grid = FindViewOf<TSampleSplitMapContainerView>(mFrame);
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(grid->IsVisibleInTree());
   const TRectT<int> rect = grid->AbsoluteRect();
-  // A point a third into the grid and near its top (narrow zones); the editor's window sits on
-  // the screen where X says.
+  // A point a third into the grid and near its top (narrow zones).
   const TPointT<int> inWindow{rect.mX + rect.mWidth / 3, rect.mY + 2};
-  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
-  int screenX = 0, screenY = 0;
-  Window child = 0;
-  XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), inWindow.mX, inWindow.mY, &screenX,
-                        &screenY, &child);
   const int note = grid->NoteAt(inWindow.mX);
   ASSERT_GT(note, 0);
 
-  TXdndSource source(mHost.mServer->DisplayName());
-  const std::string list = "file://" + std::regex_replace(folder + "Low Hit.wav", std::regex(" "), "%20") + "\r\n" +
-                           "file://" + std::regex_replace(folder + "High Hit.wav", std::regex(" "), "%20") + "\r\n";
-  auto drag = std::async(std::launch::async, [&] { return source.Drag(screenX, screenY, {"text/uri-list"}, list, true); });
-  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    idle(1);
-  }
-  const TXdndSource::TResult result = drag.get();
-  ASSERT_TRUE(result.mFoundTarget);
-  EXPECT_TRUE(result.mStatusAccepts);
-  EXPECT_TRUE(result.mFinished && result.mFinishedAccepts);
-  ASSERT_TRUE(idleUntil([&] { return loaded(1) && loaded(2); })) << "both files load into new samples";
-  ASSERT_EQ(generator.GetSampleCount(), 3);
-  EXPECT_EQ(generator.GetSample(0)->mName.Value(), keptName) << "the selected sample keeps its data";
-  EXPECT_EQ(generator.GetSample(0)->FrameCount(), keptFrames);
-  EXPECT_EQ(generator.GetSample(1)->FrameCount(), 3000);
-  EXPECT_EQ(generator.GetSample(2)->FrameCount(), 4000);
-  const TSampleSplitMapping& first = generator.GetSample(1)->Mapping();
-  const TSampleSplitMapping& second = generator.GetSample(2)->Mapping();
+  ExpectTwoSamplesInsertedAsOneUndoStep(DropBothFilesAt(inWindow));
+  const TSampleSplitMapping& first = mGenerator->GetSample(1)->Mapping();
+  const TSampleSplitMapping& second = mGenerator->GetSample(2)->Mapping();
   EXPECT_EQ(first.mNoteStart.Value(), note) << "mapped at the note under the pointer";
   EXPECT_EQ(second.mNoteStart.Value(), first.mNoteEnd.Value() + 1) << "the second file's zone follows";
-  EXPECT_EQ(frame.CurrentTab(), TEditorPageSwitcher::kKeyzonesTab) << "the keyzone page stays shown";
-
-  ASSERT_TRUE(song.CanUndo());
-  song.Undo();
-  idle(2);
-  EXPECT_EQ(generator.GetSampleCount(), 1) << "one undo step takes both samples away";
-  EXPECT_EQ(generator.GetSample(0)->FrameCount(), keptFrames);
-  Dispatch(shell, effEditClose);
+  EXPECT_EQ(mFrame->CurrentTab(), TEditorPageSwitcher::kKeyzonesTab) << "the keyzone page stays shown";
+  ExpectOneUndoTakesBothAway();
 }
 
+// Onto the sample list, below its one row: the list inserts the files as new samples behind
+// the selected one instead of loading them into it.
+TEST_F(VstEditorFileDropTest, TwoFilesDraggedFromTheDesktopOntoTheSampleListAreInsertedAsTwoSamples) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  ASSERT_TRUE(OpenScene());
+  mFrame->ShowKeyzoneEditor();
+  Idle(5);
+  auto* list = FindViewOf<TSampleNavigatorListView>(mFrame);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->IsVisibleInTree());
+  const TRectT<int> rect = list->AbsoluteRect();
+  const int tab = mFrame->CurrentTab();
+
+  ExpectTwoSamplesInsertedAsOneUndoStep(DropBothFilesAt({rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight - 4}));
+  // Each file is loaded into its new sample as the selected one, so the last file's stays so.
+  EXPECT_EQ(mGenerator->GetSelectedSampleIndex(), 2);
+  EXPECT_EQ(mFrame->CurrentTab(), tab) << "the page stays shown";
+  ExpectOneUndoTakesBothAway();
+}
 
 // The browser's Desktop button of a user without a desktop folder, clicked on the server: the
 // missing folder is told in the status bar, and no box runs its loop inside the host's call, so

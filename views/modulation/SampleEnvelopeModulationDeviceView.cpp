@@ -9,9 +9,13 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/GlobalSongData.h"
+#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeView.h"
@@ -92,6 +96,8 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   mEnvelopeView->SetAdjustPointHandler([this](TEnvelope& envelope, TEnvelopePoint& point, int& step) {
     QuantizePoint(envelope, point, step);
   });
+  mEnvelopeView->SetPlayMarkerProvider(
+      [this](std::vector<TEnvelopePlayMarker>& markers) { markers = PlayPositionMarkers(); });
   editorRow->InsertChild(mEnvelopeView.Get(), 0);
 
   mMsConverter = new TSampleEnvelopeModulationDeviceMsConverter(TRange<float>(float(kMinLength), float(kMaxLength)));
@@ -271,6 +277,29 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
     const int snapped = EnvelopeRoundHalfAway(double(point.mTime) / double(step)) * step;
     point.mTime = std::clamp(snapped, 0, std::max(0, length - 1));
   }
+}
+
+std::vector<TEnvelopePlayMarker> TSampleEnvelopeModulationDeviceView::PlayPositionMarkers() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  std::vector<TEnvelopePlayMarker> markers;
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TSampleModulationSet* set = mDevice->OwningModulationSet();
+  const TKorvaneInstrument* instrument = set ? set->OwningInstrument() : nullptr;
+  const auto* song = dynamic_cast<const TKorvaneSong*>(mDevice->GetDocumentRoot());
+  // Voices of another instrument or set may run a copy of the device: only the set in front
+  // of the user shows cursors.
+  if (!engine || !IsDeviceActive() || !song || song->SelectedInstrument() != instrument ||
+      instrument->SampleGenerator().GetSelectedModulationSet() != set) {
+    return markers;
+  }
+  std::vector<float> positions;
+  engine->EnvelopePlayPositions(mDevice.Get(), positions);
+  const float last = float(std::max(0, mDevice->Envelope().mLength.Value() - 1));
+  markers.reserve(positions.size());
+  for (const float position : positions) {
+    markers.push_back({0, std::clamp(position, 0.0f, last)});
+  }
+  return markers;
 }
 
 bool TSampleEnvelopeModulationDeviceView::IsDeviceActive() const {

@@ -8,11 +8,12 @@
 // the embedded editor, and to the instrument editor's snap settings in the external one.
 //
 // While the device is bypassed its loop, sustain and release controls and the markers are
-// disabled; the external editor stays available. Every control edits the device's document,
+// disabled and no play cursors show; the external editor stays available. Every control edits the device's document,
 // so each edit is an undo step of the song. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "model/devices/Envelope.h"
+#include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeToolbarView.h"
 #include "views/modulation/SampleModulationDeviceView.h"
 
@@ -74,6 +75,9 @@ public:
   void QuantizePoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) const;
   void UpdateConverters();
   void UpdateGrid();
+  // The play cursors: where the voices that run the device are in its envelope, while the
+  // device is active and its set is the selected instrument's selected one.
+  std::vector<TEnvelopePlayMarker> PlayPositionMarkers() const;
 
 private:
   bool IsDeviceActive() const;
