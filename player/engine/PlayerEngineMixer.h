@@ -19,8 +19,9 @@
 // buffer); a group adds its members' route buffers, and the audio thread, after every context
 // ran, adds the master's and the output pairs' sources in track order.
 //
-// Threads: the audio thread owns the plans and runs Process. Slaves spin briefly, then park on
-// a futex word holding the go generation; for every sub-block the audio thread rewinds the
+// Threads: the audio thread owns the plans and runs Process. Slaves spin briefly (a bounded
+// time, and not at all when the mixing threads outnumber the processors the process may use),
+// then park on a futex word holding the go generation; for every sub-block the audio thread rewinds the
 // slave contexts' claim counters, bumps the generation (waking the parked slaves only), and
 // claims components itself alongside the slaves, so a slow or pre-empted slave never stalls
 // the block: at worst it finishes the one component it is in. Only then does the audio thread
@@ -99,6 +100,10 @@ public:
   void WakeSlavesForBlock();
   // The slaves' components run on the audio thread (too little work measured to hand over).
   bool AreSlavesIdle() const { return mSlavesIdle; }
+  // How long a waiting mixing thread spins before it parks (0: it parks at once).
+  int64_t SpinNanoseconds() const { return mSpinNanoseconds.load(std::memory_order_relaxed); }
+  // Slaves parked in the kernel (or on their way there).
+  int SleepingSlaveCount() const { return mSleepingSlaves.load(std::memory_order_acquire); }
 
   // ---- what the plans say (audio thread; tests)
   int ActivePlan() const { return mActivePlan; }
@@ -221,6 +226,9 @@ private:
   // still full of the quiet blocks before, does not idle them again at once.
   int mSlaveHoldSubBlocks = 0;
   TStopwatch mSlaveWorkStopwatch;
+  // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
+  // outnumber the processors; set at the slaves' start.
+  std::atomic<int64_t> mSpinNanoseconds{0};
 
   // ---- the handoff
   // The go generation the slaves park on; bumped once per sub-block and at the stop.

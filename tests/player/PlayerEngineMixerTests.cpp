@@ -449,6 +449,51 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
+// Waiting slaves spin only for a bounded time and then park, and not at all when the mixing
+// threads (three slaves and the audio thread) outnumber the processors the process may use:
+// there a spinning slave would hold the processor the audio thread needs. The mix is the same.
+TEST_F(PlayerEngineMixerPlanTest, WaitingSlavesParkAndSpinOnlyWithAProcessorToSpare) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 40;
+  const TProcessorCounts saved = ProcessorCounts();
+  const auto render = [&](int threads, int processors, int64_t& spin) {
+    SetProcessorCounts({processors, processors, 1});
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    const std::vector<float> rendered = RenderThreePairs(engine, kBlocks, kFrames);
+    spin = engine.Mixer().SpinNanoseconds();
+    // Between blocks every slave ends up parked in the kernel.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.Mixer().SleepingSlaveCount() < engine.Mixer().SlaveCount() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(engine.Mixer().SleepingSlaveCount(), engine.Mixer().SlaveCount());
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    SetProcessorCounts(saved);
+    return rendered;
+  };
+  int64_t spin = 0;
+  const std::vector<float> reference = render(0, 8, spin);
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  struct TCase {
+    int mProcessors;
+    bool mSpins;
+  };
+  for (const TCase c : {TCase{8, true}, TCase{4, true}, TCase{3, false}, TCase{1, false}}) {
+    SCOPED_TRACE(std::to_string(c.mProcessors) + " processors");
+    const std::vector<float> rendered = render(3, c.mProcessors, spin);
+    EXPECT_EQ(spin > 0, c.mSpins);
+    EXPECT_LE(spin, int64_t{100000});
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  }
+}
+
 TEST_F(PlayerEngineMixerPlanTest, ProcessAndReplansAllocateNothingOnTheAudioThreadOrTheSlaves) {
   BuildSixteenTrackSong();
   TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
