@@ -773,9 +773,14 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
       mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
     }
   }
-  // The work grew (notes started, a song began to play): the slaves take it from the next
-  // sub-block on, not only from the next rebalance.
-  if (1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() >= gMixerLeastSlaveWork.load(std::memory_order_relaxed)) {
+  // The work grew (notes started, a song began to play): the slaves take it soon, not only
+  // from the next rebalance. Only work that stays above the least counts: on a loaded machine
+  // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
+  // sub-blocks that cost more handed over than mixed here.
+  if (1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() < gMixerLeastSlaveWork.load(std::memory_order_relaxed)) {
+    mSubBlocksAboveLeastWork = 0;
+  } else if (++mSubBlocksAboveLeastWork >= kSustainedSlaveWorkSubBlocks) {
+    mSubBlocksAboveLeastWork = 0;
     mSlavesIdle = false;
     mSlaveHoldSubBlocks = TDspLoadMeter::kHistorySize;
   }

@@ -68,6 +68,8 @@ public:
   // Below this much measured work per block in the slaves' components, handing them over
   // costs more than it saves: the audio thread runs them itself and the slaves stay parked.
   static constexpr float kDefaultLeastSlaveWorkMicroseconds = 50.0f;
+  // Idle slaves take the work again once this many sub-blocks in a row reached the least.
+  static constexpr int kSustainedSlaveWorkSubBlocks = 4;
   // Tests replace it (0: slaves whatever the work); a negative value restores the default.
   static void SetLeastSlaveWorkMicroseconds(float microseconds);
 
@@ -225,6 +227,8 @@ private:
   // work on the audio thread reached the least worth handing over, so that the load history,
   // still full of the quiet blocks before, does not idle them again at once.
   int mSlaveHoldSubBlocks = 0;
+  // Sub-blocks in a row whose work on the audio thread reached the least worth handing over.
+  int mSubBlocksAboveLeastWork = 0;
   TStopwatch mSlaveWorkStopwatch;
   // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
   // outnumber the processors; set at the slaves' start.

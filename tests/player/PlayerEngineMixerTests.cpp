@@ -408,8 +408,8 @@ TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndP
 }
 
 // Too little work to hand over: after the first rebalance the audio thread runs the slaves'
-// components itself, to the same bits; once a sub-block's work reaches the least worth handing
-// over, the slaves take it again from the next sub-block, and no rebalance idles them soon after.
+// components itself, to the same bits; once the work of a few sub-blocks in a row reaches the
+// least worth handing over, the slaves take it again, and no rebalance idles them soon after.
 TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTheSame) {
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
@@ -423,10 +423,13 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
     const std::vector<float> rendered = RenderThreePairs(engine, blocks, kFrames);
     idle = engine.Mixer().AreSlavesIdle();
     if (idle) {
-      // Any work now reaches the least: the slaves are back for the next sub-block and stay
-      // through a rebalance.
+      // Any work now reaches the least: the slaves are back once it lasted a few sub-blocks
+      // (one slow sub-block is not enough) and stay through a rebalance.
       TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+      RenderThreePairs(engine, TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks - 1, kFrames);
+      EXPECT_TRUE(engine.Mixer().AreSlavesIdle());
       RenderThreePairs(engine, 1, kFrames);
+      EXPECT_FALSE(engine.Mixer().AreSlavesIdle());
       TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e9f);
       engine.Mixer().Replan(true);
       EXPECT_FALSE(engine.Mixer().AreSlavesIdle());
