@@ -44,6 +44,7 @@ namespace {
 std::atomic<TPlayerEngineMixer::TSlaveRunner> gMixerSlaveRunner{nullptr};
 std::atomic<TPlayerEngineMixer::TCrashBackupHook> gMixerCrashBackupHook{nullptr};
 std::atomic<float> gMixerLeastSlaveWork{TPlayerEngineMixer::kDefaultLeastSlaveWorkMicroseconds};
+std::atomic<float> gMixerLeastSlaveGain{TPlayerEngineMixer::kDefaultLeastSlaveGain};
 
 void LogMixer(const char* category, const char* text) { WriteLogEntry(TString(category), TString(text)); }
 
@@ -93,6 +94,10 @@ void TPlayerEngineMixer::SetSlaveRunner(TSlaveRunner runner) { gMixerSlaveRunner
 TPlayerEngineMixer::TSlaveRunner TPlayerEngineMixer::SlaveRunner() { return gMixerSlaveRunner.load(); }
 
 void TPlayerEngineMixer::SetCrashBackupHook(TCrashBackupHook hook) { gMixerCrashBackupHook.store(hook); }
+
+void TPlayerEngineMixer::SetLeastSlaveGain(float gain) {
+  gMixerLeastSlaveGain.store(gain < 0.0f ? kDefaultLeastSlaveGain : gain);
+}
 
 void TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(float microseconds) {
   gMixerLeastSlaveWork.store(microseconds < 0.0f ? kDefaultLeastSlaveWorkMicroseconds : microseconds);
@@ -363,8 +368,22 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   UpdateCosts();
   BalancePlans();
   ChoosePlan();
-  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 &&
-                SlaveWorkMicroseconds(mActivePlan) < gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float work = SlaveWorkMicroseconds(mActivePlan);
+  // What the handed-over sub-blocks took on the audio thread (go to the last component done),
+  // per block: on a loaded machine or with more slaves than free processors it can come near
+  // the work itself, and then the audio thread is faster alone.
+  const float handedOver = mHandOverFrames > 0 ? mHandOverMicroseconds * static_cast<float>(std::max(mBlockSize, 1)) /
+                                                     static_cast<float>(mHandOverFrames)
+                                               : -1.0f;
+  const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f &&
+                              gMixerLeastSlaveGain.load(std::memory_order_relaxed) * handedOver > work;
+  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 && (work < least || gainsTooLittle);
+  // Idle for lack of gain: the slaves come back only once the work alone outgrows what the
+  // handover took (and the least).
+  mIdleHandOverMicroseconds = mSlavesIdle && gainsTooLittle ? handedOver : 0.0f;
+  mHandOverMicroseconds = 0.0f;
+  mHandOverFrames = 0;
 }
 
 float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
@@ -741,6 +760,7 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
     RunSlaveComponentsHere(frames);
     return;
   }
+  mSlaveWorkStopwatch.Restart();
   mComponentsLeft.store(components, std::memory_order_release);
   const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
@@ -753,6 +773,8 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   // The audio thread takes what the slaves have not claimed yet, the last slave's first.
   ClaimAndRun(*mpAudioThreadContext, mSlaveContexts.size() - 1, generation);
   WaitForComponents();
+  mHandOverMicroseconds += 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds());
+  mHandOverFrames += frames;
   if (!mSlaveFailed.load(std::memory_order_acquire)) {
     return;
   }
@@ -777,7 +799,9 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
   // from the next rebalance. Only work that stays above the least counts: on a loaded machine
   // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
   // sub-blocks that cost more handed over than mixed here.
-  if (1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() < gMixerLeastSlaveWork.load(std::memory_order_relaxed)) {
+  const float perBlock = 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds()) *
+                        static_cast<float>(std::max(mBlockSize, 1)) / static_cast<float>(std::max(frames, 1));
+  if (perBlock < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
     mSubBlocksAboveLeastWork = 0;
   } else if (++mSubBlocksAboveLeastWork >= kSustainedSlaveWorkSubBlocks) {
     mSubBlocksAboveLeastWork = 0;

@@ -68,6 +68,11 @@ public:
   // Below this much measured work per block in the slaves' components, handing them over
   // costs more than it saves: the audio thread runs them itself and the slaves stay parked.
   static constexpr float kDefaultLeastSlaveWorkMicroseconds = 50.0f;
+  // Handed over, the slaves' components must finish at least this much sooner than their
+  // measured work alone, else the audio thread runs them itself from the next rebalance on.
+  static constexpr float kDefaultLeastSlaveGain = 1.1f;
+  // Tests replace it (0: no idling for lack of gain); a negative value restores the default.
+  static void SetLeastSlaveGain(float gain);
   // Idle slaves take the work again once this many sub-blocks in a row reached the least.
   static constexpr int kSustainedSlaveWorkSubBlocks = 4;
   // Tests replace it (0: slaves whatever the work); a negative value restores the default.
@@ -229,6 +234,12 @@ private:
   int mSlaveHoldSubBlocks = 0;
   // Sub-blocks in a row whose work on the audio thread reached the least worth handing over.
   int mSubBlocksAboveLeastWork = 0;
+  // After an idling for lack of gain, what the handover took per block: the work alone must
+  // outgrow it (and the least) before the slaves take it again; 0 otherwise.
+  float mIdleHandOverMicroseconds = 0.0f;
+  // The handed-over sub-blocks since the last replan: their time on the audio thread, frames.
+  float mHandOverMicroseconds = 0.0f;
+  int mHandOverFrames = 0;
   TStopwatch mSlaveWorkStopwatch;
   // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
   // outnumber the processors; set at the slaves' start.

@@ -452,6 +452,40 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
+// Slaves whose handover gains too little over the work alone (a loaded machine, slaves beside
+// busy processors) are left idle from the next rebalance on, to the same bits.
+TEST_F(PlayerEngineMixerPlanTest, SlavesThatGainTooLittleAreLeftIdle) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  // Past the first rebalance (one second of samples after the first block's replan), by fewer
+  // sub-blocks than would bring idle slaves back.
+  const int blocks = (44100 + kFrames - 1) / kFrames + 2;
+  static_assert(TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks > 2);
+  const auto render = [&](int threads, float leastGain, bool& idle) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e-3f);
+    TPlayerEngineMixer::SetLeastSlaveGain(leastGain);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    const std::vector<float> rendered = RenderThreePairs(engine, blocks, kFrames);
+    idle = engine.Mixer().AreSlavesIdle();
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    return rendered;
+  };
+  bool idle = false;
+  const std::vector<float> reference = render(0, 0.0f, idle);
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  for (const float gain : {1.0e9f, 0.0f}) {
+    SCOPED_TRACE(gain);
+    const std::vector<float> rendered = render(3, gain, idle);
+    EXPECT_EQ(idle, gain > 1.0f);
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  }
+}
+
 // Waiting slaves spin only for a bounded time and then park, and not at all when the mixing
 // threads (three slaves and the audio thread) outnumber the processors the process may use:
 // there a spinning slave would hold the processor the audio thread needs. The mix is the same.
