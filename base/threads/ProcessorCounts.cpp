@@ -1,6 +1,7 @@
 #include "base/threads/ProcessorCounts.h"
 
 #include <cpuid.h>
+#include <cerrno>
 #include <dirent.h>
 #include <sched.h>
 #include <unistd.h>
@@ -37,21 +38,37 @@ void SystemCpuid(uint32_t leaf, uint32_t registers[4]) {
 cpu_set_t gSavedAffinity;
 bool gAffinitySaved = false;
 
-uint64_t SystemAffinityMask() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) {
-    return 1;
-  }
-  gSavedAffinity = set;
-  gAffinitySaved = true;
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) {
-    if (CPU_ISSET(i, &set)) {
-      mask |= uint64_t{1} << i;
+std::vector<int> SetProcessors(const cpu_set_t* set, std::size_t size) {
+  std::vector<int> processors;
+  for (int i = 0; i < static_cast<int>(8 * size); ++i) {
+    if (CPU_ISSET_S(static_cast<std::size_t>(i), size, set)) {
+      processors.push_back(i);
     }
   }
-  return mask;
+  return processors;
+}
+
+// The process's mask (its main thread's, which a launcher like taskset set for the whole
+// process), grown until it holds every processor the kernel knows.
+std::vector<int> SystemAllowedProcessors() {
+  if (sched_getaffinity(0, sizeof(gSavedAffinity), &gSavedAffinity) == 0) {
+    gAffinitySaved = true;
+  }
+  for (int processors = 1024; processors <= 1 << 16; processors *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(processors));
+    if (!set) {
+      break;
+    }
+    const std::size_t size = CPU_ALLOC_SIZE(static_cast<std::size_t>(processors));
+    CPU_ZERO_S(size, set);
+    const int result = sched_getaffinity(getpid(), size, set);
+    std::vector<int> allowed = result == 0 ? SetProcessors(set, size) : std::vector<int>();
+    CPU_FREE(set);
+    if (result == 0 || errno != EINVAL) {
+      return allowed;
+    }
+  }
+  return {};
 }
 
 bool SystemPinToProcessor(int processor) {
@@ -165,13 +182,15 @@ TProcessorCounts ProcessorCounts() {
 void SetProcessorCounts(const TProcessorCounts& counts) { Store(counts); }
 
 const TProcessorQueries& SystemProcessorQueries() {
-  static const TProcessorQueries queries{"/sys/devices/system/cpu/", &SystemCpuid,       &SystemPinToProcessor,
-                                         &SystemRestoreAffinity,     &SystemAffinityMask, &SystemYield,
+  static const TProcessorQueries queries{"/sys/devices/system/cpu/", &SystemCpuid,
+                                         &SystemPinToProcessor,      &SystemRestoreAffinity,
+                                         &SystemAllowedProcessors,   &SystemYield,
                                          &SystemProcessorCount};
   return queries;
 }
 
-bool CountProcessorsFromTopology(const std::string& cpuFolder, TProcessorCounts& counts) {
+bool CountProcessorsFromTopology(const std::string& cpuFolder, const std::vector<int>& allowed,
+                                 TProcessorCounts& counts) {
   if (cpuFolder.empty()) {
     return false;
   }
@@ -179,6 +198,9 @@ bool CountProcessorsFromTopology(const std::string& cpuFolder, TProcessorCounts&
   std::set<long> packages;
   int32_t logical = 0;
   for (const int processor : OnlineProcessors(cpuFolder)) {
+    if (!allowed.empty() && !std::binary_search(allowed.begin(), allowed.end(), processor)) {
+      continue;
+    }
     const std::string topology = cpuFolder + "cpu" + std::to_string(processor) + "/topology/";
     long package = 0;
     long core = 0;
@@ -207,6 +229,10 @@ bool IsIntelProcessor(const TProcessorQueries& queries) {
 }
 
 TProcessorCounts CountProcessorsByApicIds(const TProcessorQueries& queries) {
+  return CountProcessorsByApicIds(queries, queries.mAllowedProcessors());
+}
+
+TProcessorCounts CountProcessorsByApicIds(const TProcessorQueries& queries, const std::vector<int>& allowed) {
   uint32_t leaf0[4] = {};
   queries.mCpuid(0, leaf0);
   const uint32_t maximumLeaf = leaf0[0];
@@ -226,14 +252,12 @@ TProcessorCounts CountProcessorsByApicIds(const TProcessorQueries& queries) {
   const uint8_t coreMask = static_cast<uint8_t>(((1u << (w1 + w2)) - 1u) & ~((1u << w1) - 1u));
   const uint8_t packageMask = static_cast<uint8_t>(0xFFu & ~((1u << w3) - 1u));
 
-  const uint64_t systemMask = queries.mSystemAffinityMask();
   std::set<std::pair<uint8_t, uint8_t>> cores;
   std::set<uint8_t> packages;
   int32_t logical = 0;
-  for (int processor = 0; processor < 32; ++processor) {
-    if ((uint64_t{1} << processor) > systemMask) {
-      break;
-    }
+  // Only the processors the process may use: pinning elsewhere fails or, worse, counts
+  // processors the mixing threads never get.
+  for (const int processor : allowed) {
     if (!queries.mPinToProcessor(processor)) {
       continue;
     }
@@ -255,20 +279,21 @@ TProcessorCounts CountProcessorsByApicIds(const TProcessorQueries& queries) {
 }
 
 void DetectProcessorCounts(const TProcessorQueries& queries) {
+  const std::vector<int> allowed = queries.mAllowedProcessors();
   TProcessorCounts counts;
-  if (CountProcessorsFromTopology(queries.mCpuFolder, counts)) {
+  if (CountProcessorsFromTopology(queries.mCpuFolder, allowed, counts)) {
     Store(counts);
     return;
   }
-  if (IsIntelProcessor(queries)) {
-    counts = CountProcessorsByApicIds(queries);
+  if (IsIntelProcessor(queries) && !allowed.empty()) {
+    counts = CountProcessorsByApicIds(queries, allowed);
     // A machine that let the thread onto none of its processors taught nothing.
     if (counts.mLogicalProcessors > 0) {
       Store(counts);
       return;
     }
   }
-  const int32_t count = std::max(1, queries.mProcessorCount());
+  const int32_t count = std::max(1, allowed.empty() ? queries.mProcessorCount() : static_cast<int>(allowed.size()));
   Store({count, count, count});
 }
 

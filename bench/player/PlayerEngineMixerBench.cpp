@@ -1,12 +1,16 @@
 // The engine's block (256 frames) over songs of 16 and 64 sequencer tracks, each with an
 // instrument of its own whose looped sample sounds 8, 32 or 128 voices, mixed with slave
-// settings 0, 2 and 3. Setting 0 is the baseline of the same run: the audio thread alone.
+// settings 0, 2 and 3, and at 64 x 128 also with the preference's default (-1: as many slaves
+// as the processors the process may use, so that taskset limits it). Setting 0 is the
+// baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks of one voice
+// each, with 0 and 3 slaves, cost less than the handover saves: the audio thread mixes alone.
 //
 // The benchmarks share the player benches' one engine (other benches keep pointers into it):
 // each run adds its tracks to that engine's song, plays its notes, and removes the tracks and
 // the slaves again at its end, so that any order of runs (--benchmark_enable_random_interleaving)
 // leaves every other benchmark's engine as it found it.
 
+#include "base/threads/ProcessorCounts.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -112,7 +116,8 @@ public:
     MixerBenchPump();
   }
   void SetSlaves(int slaves) {
-    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves;
+    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads =
+        slaves >= 0 ? slaves : ProcessorCounts().mLogicalProcessors;
     mEngine.Mixer().StopSlaveThreads();
     mEngine.Mixer().StartSlaveThreads();
   }
@@ -120,7 +125,8 @@ public:
   int mTracks;
 };
 
-// Arguments: tracks, voices per track, the slave setting (0 and 1 mean no slaves).
+// Arguments: tracks, voices per track, the slave setting (0 and 1 mean no slaves, -1 the
+// default for the allowed processors).
 void BM_MixerEngineBlock(benchmark::State& state) {
   const int tracks = static_cast<int>(state.range(0));
   const int voices = static_cast<int>(state.range(1));
@@ -149,11 +155,15 @@ void BM_MixerEngineBlock(benchmark::State& state) {
     }
   }
   state.counters["slaves"] = static_cast<double>(engine.Mixer().SlaveCount());
+  state.counters["idle"] = engine.Mixer().AreSlavesIdle() ? 1.0 : 0.0;
   state.SetItemsProcessed(state.iterations() * kMixerBenchFrames);
 }
 BENCHMARK(BM_MixerEngineBlock)
     ->ArgNames({"tracks", "voices", "slaves"})
     ->ArgsProduct({{16, 64}, {8, 32, 128}, {0, 2, 3}})
+    ->Args({64, 128, -1})
+    // Songs whose mixing costs less per block than handing it to slaves is worth.
+    ->ArgsProduct({{4, 16}, {1}, {0, 3}})
     ->UseRealTime();
 
 }  // namespace

@@ -44,6 +44,7 @@ namespace {
 std::atomic<TPlayerEngineMixer::TSlaveRunner> gMixerSlaveRunner{nullptr};
 std::atomic<TPlayerEngineMixer::TCrashBackupHook> gMixerCrashBackupHook{nullptr};
 std::atomic<float> gMixerLeastSlaveWork{TPlayerEngineMixer::kDefaultLeastSlaveWorkMicroseconds};
+std::atomic<float> gMixerLeastSlaveGain{TPlayerEngineMixer::kDefaultLeastSlaveGain};
 
 void LogMixer(const char* category, const char* text) { WriteLogEntry(TString(category), TString(text)); }
 
@@ -52,14 +53,38 @@ constexpr std::size_t kMixerPlanScratchBytes = 96 * 1024;
 
 int MixerSongTrackCount(const TPlayerSong* song) { return song ? song->TrackCount() : 0; }
 
-// How long a waiting mixing thread spins before it parks: a few tens of microseconds, well
-// inside the gap between two sub-blocks, and short enough not to starve a shared machine.
-constexpr int kMixerSpinRounds = 4000;
+// How long a waiting mixing thread spins before it parks, as time: a pause instruction lasts
+// from a few cycles to over a hundred depending on the processor, so a count of rounds is no
+// bound. 20 us lies well inside the gap between two sub-blocks and is short enough not to
+// starve a shared machine.
+constexpr int64_t kMixerSpinNanoseconds = 20000;
+// Pauses between two looks at the clock (well under a microsecond on any processor).
+constexpr int kMixerPausesPerClockRead = 16;
 
 inline void MixerSpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #endif
+}
+
+// Spins until `done()` or `nanoseconds` have passed; the last answer of `done()`.
+template <class TDone>
+bool MixerSpinUntil(int64_t nanoseconds, TDone done) {
+  if (nanoseconds <= 0) {
+    return done();
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds);
+  for (;;) {
+    for (int pause = 0; pause < kMixerPausesPerClockRead; ++pause) {
+      if (done()) {
+        return true;
+      }
+      MixerSpinPause();
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      return done();
+    }
+  }
 }
 
 }  // namespace
@@ -69,6 +94,10 @@ void TPlayerEngineMixer::SetSlaveRunner(TSlaveRunner runner) { gMixerSlaveRunner
 TPlayerEngineMixer::TSlaveRunner TPlayerEngineMixer::SlaveRunner() { return gMixerSlaveRunner.load(); }
 
 void TPlayerEngineMixer::SetCrashBackupHook(TCrashBackupHook hook) { gMixerCrashBackupHook.store(hook); }
+
+void TPlayerEngineMixer::SetLeastSlaveGain(float gain) {
+  gMixerLeastSlaveGain.store(gain < 0.0f ? kDefaultLeastSlaveGain : gain);
+}
 
 void TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(float microseconds) {
   gMixerLeastSlaveWork.store(microseconds < 0.0f ? kDefaultLeastSlaveWorkMicroseconds : microseconds);
@@ -140,6 +169,11 @@ void TPlayerEngineMixer::StartSlaveThreads() {
     LogMixer("Player", text);
     mSlaveFailed = false;
     mParkedSlaves.store(0, std::memory_order_release);
+    // More mixing threads (the slaves and the audio thread) than processors the process may
+    // use: a spinning thread would hold the processor that the thread it waits for needs, so
+    // every wait parks at once.
+    mSpinNanoseconds.store(requested + 1 > ProcessorCounts().mLogicalProcessors ? 0 : kMixerSpinNanoseconds,
+                           std::memory_order_relaxed);
     // Both lists have room for every slave, so that retiring them after a failure (on the
     // audio thread) only swaps the two.
     mSlaveContexts.reserve(static_cast<std::size_t>(requested));
@@ -222,17 +256,17 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
   for (;;) {
     // Spins first, also after a wake without a go (the block's early wake): the go follows
     // within the block's preparation.
-    for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
-      const uint32_t now = mGoWord.load(std::memory_order_acquire);
-      if (now != seen || !self.mRunning.load(std::memory_order_relaxed)) {
-        return now;
-      }
-      MixerSpinPause();
+    uint32_t now = seen;
+    if (MixerSpinUntil(mSpinNanoseconds.load(std::memory_order_relaxed), [&] {
+          now = mGoWord.load(std::memory_order_acquire);
+          return now != seen || !self.mRunning.load(std::memory_order_relaxed);
+        })) {
+      return now;
     }
     // Counted before the last look at the word: a go bumped after that look sees the sleeper
     // and wakes it, one bumped before it changes the word the kernel compares.
     mSleepingSlaves.fetch_add(1, std::memory_order_seq_cst);
-    const uint32_t now = mGoWord.load(std::memory_order_seq_cst);
+    now = mGoWord.load(std::memory_order_seq_cst);
     if (now != seen || !self.mRunning.load(std::memory_order_seq_cst)) {
       mSleepingSlaves.fetch_sub(1, std::memory_order_relaxed);
       return now;
@@ -244,7 +278,9 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
 
 void TPlayerEngineMixer::WakeSlavesForBlock() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed)) {
+  // Slaves that may not spin would only park again before the go and need a second wake.
+  if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed) ||
+      mSpinNanoseconds.load(std::memory_order_relaxed) == 0) {
     return;
   }
   // The word stays: woken slaves find no go and spin. The go then wakes nobody (the slaves
@@ -257,11 +293,9 @@ void TPlayerEngineMixer::WakeSlavesForBlock() {
 
 void TPlayerEngineMixer::WaitForComponents() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
-    if (mComponentsLeft.load(std::memory_order_acquire) == 0) {
-      return;
-    }
-    MixerSpinPause();
+  if (MixerSpinUntil(mSpinNanoseconds.load(std::memory_order_relaxed),
+                     [&] { return mComponentsLeft.load(std::memory_order_acquire) == 0; })) {
+    return;
   }
   // A slave is inside a component (the rest were claimed): park until the last one is done.
   mAudioThreadWaiting.store(true, std::memory_order_seq_cst);
@@ -334,8 +368,22 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   UpdateCosts();
   BalancePlans();
   ChoosePlan();
-  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 &&
-                SlaveWorkMicroseconds(mActivePlan) < gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float work = SlaveWorkMicroseconds(mActivePlan);
+  // What the handed-over sub-blocks took on the audio thread (go to the last component done),
+  // per block: on a loaded machine or with more slaves than free processors it can come near
+  // the work itself, and then the audio thread is faster alone.
+  const float handedOver = mHandOverFrames > 0 ? mHandOverMicroseconds * static_cast<float>(std::max(mBlockSize, 1)) /
+                                                     static_cast<float>(mHandOverFrames)
+                                               : -1.0f;
+  const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f &&
+                              gMixerLeastSlaveGain.load(std::memory_order_relaxed) * handedOver > work;
+  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 && (work < least || gainsTooLittle);
+  // Idle for lack of gain: the slaves come back only once the work alone outgrows what the
+  // handover took (and the least).
+  mIdleHandOverMicroseconds = mSlavesIdle && gainsTooLittle ? handedOver : 0.0f;
+  mHandOverMicroseconds = 0.0f;
+  mHandOverFrames = 0;
 }
 
 float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
@@ -712,6 +760,7 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
     RunSlaveComponentsHere(frames);
     return;
   }
+  mSlaveWorkStopwatch.Restart();
   mComponentsLeft.store(components, std::memory_order_release);
   const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
@@ -724,6 +773,8 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   // The audio thread takes what the slaves have not claimed yet, the last slave's first.
   ClaimAndRun(*mpAudioThreadContext, mSlaveContexts.size() - 1, generation);
   WaitForComponents();
+  mHandOverMicroseconds += 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds());
+  mHandOverFrames += frames;
   if (!mSlaveFailed.load(std::memory_order_acquire)) {
     return;
   }
@@ -744,9 +795,16 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
       mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
     }
   }
-  // The work grew (notes started, a song began to play): the slaves take it from the next
-  // sub-block on, not only from the next rebalance.
-  if (1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() >= gMixerLeastSlaveWork.load(std::memory_order_relaxed)) {
+  // The work grew (notes started, a song began to play): the slaves take it soon, not only
+  // from the next rebalance. Only work that stays above the least counts: on a loaded machine
+  // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
+  // sub-blocks that cost more handed over than mixed here.
+  const float perBlock = 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds()) *
+                        static_cast<float>(std::max(mBlockSize, 1)) / static_cast<float>(std::max(frames, 1));
+  if (perBlock < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
+    mSubBlocksAboveLeastWork = 0;
+  } else if (++mSubBlocksAboveLeastWork >= kSustainedSlaveWorkSubBlocks) {
+    mSubBlocksAboveLeastWork = 0;
     mSlavesIdle = false;
     mSlaveHoldSubBlocks = TDspLoadMeter::kHistorySize;
   }

@@ -19,8 +19,9 @@
 // buffer); a group adds its members' route buffers, and the audio thread, after every context
 // ran, adds the master's and the output pairs' sources in track order.
 //
-// Threads: the audio thread owns the plans and runs Process. Slaves spin briefly, then park on
-// a futex word holding the go generation; for every sub-block the audio thread rewinds the
+// Threads: the audio thread owns the plans and runs Process. Slaves spin briefly (a bounded
+// time, and not at all when the mixing threads outnumber the processors the process may use),
+// then park on a futex word holding the go generation; for every sub-block the audio thread rewinds the
 // slave contexts' claim counters, bumps the generation (waking the parked slaves only), and
 // claims components itself alongside the slaves, so a slow or pre-empted slave never stalls
 // the block: at worst it finishes the one component it is in. Only then does the audio thread
@@ -67,6 +68,13 @@ public:
   // Below this much measured work per block in the slaves' components, handing them over
   // costs more than it saves: the audio thread runs them itself and the slaves stay parked.
   static constexpr float kDefaultLeastSlaveWorkMicroseconds = 50.0f;
+  // Handed over, the slaves' components must finish at least this much sooner than their
+  // measured work alone, else the audio thread runs them itself from the next rebalance on.
+  static constexpr float kDefaultLeastSlaveGain = 1.1f;
+  // Tests replace it (0: no idling for lack of gain); a negative value restores the default.
+  static void SetLeastSlaveGain(float gain);
+  // Idle slaves take the work again once this many sub-blocks in a row reached the least.
+  static constexpr int kSustainedSlaveWorkSubBlocks = 4;
   // Tests replace it (0: slaves whatever the work); a negative value restores the default.
   static void SetLeastSlaveWorkMicroseconds(float microseconds);
 
@@ -99,6 +107,10 @@ public:
   void WakeSlavesForBlock();
   // The slaves' components run on the audio thread (too little work measured to hand over).
   bool AreSlavesIdle() const { return mSlavesIdle; }
+  // How long a waiting mixing thread spins before it parks (0: it parks at once).
+  int64_t SpinNanoseconds() const { return mSpinNanoseconds.load(std::memory_order_relaxed); }
+  // Slaves parked in the kernel (or on their way there).
+  int SleepingSlaveCount() const { return mSleepingSlaves.load(std::memory_order_acquire); }
 
   // ---- what the plans say (audio thread; tests)
   int ActivePlan() const { return mActivePlan; }
@@ -220,7 +232,18 @@ private:
   // work on the audio thread reached the least worth handing over, so that the load history,
   // still full of the quiet blocks before, does not idle them again at once.
   int mSlaveHoldSubBlocks = 0;
+  // Sub-blocks in a row whose work on the audio thread reached the least worth handing over.
+  int mSubBlocksAboveLeastWork = 0;
+  // After an idling for lack of gain, what the handover took per block: the work alone must
+  // outgrow it (and the least) before the slaves take it again; 0 otherwise.
+  float mIdleHandOverMicroseconds = 0.0f;
+  // The handed-over sub-blocks since the last replan: their time on the audio thread, frames.
+  float mHandOverMicroseconds = 0.0f;
+  int mHandOverFrames = 0;
   TStopwatch mSlaveWorkStopwatch;
+  // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
+  // outnumber the processors; set at the slaves' start.
+  std::atomic<int64_t> mSpinNanoseconds{0};
 
   // ---- the handoff
   // The go generation the slaves park on; bumped once per sub-block and at the stop.

@@ -408,8 +408,8 @@ TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndP
 }
 
 // Too little work to hand over: after the first rebalance the audio thread runs the slaves'
-// components itself, to the same bits; once a sub-block's work reaches the least worth handing
-// over, the slaves take it again from the next sub-block, and no rebalance idles them soon after.
+// components itself, to the same bits; once the work of a few sub-blocks in a row reaches the
+// least worth handing over, the slaves take it again, and no rebalance idles them soon after.
 TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTheSame) {
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
@@ -423,10 +423,13 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
     const std::vector<float> rendered = RenderThreePairs(engine, blocks, kFrames);
     idle = engine.Mixer().AreSlavesIdle();
     if (idle) {
-      // Any work now reaches the least: the slaves are back for the next sub-block and stay
-      // through a rebalance.
+      // Any work now reaches the least: the slaves are back once it lasted a few sub-blocks
+      // (one slow sub-block is not enough) and stay through a rebalance.
       TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+      RenderThreePairs(engine, TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks - 1, kFrames);
+      EXPECT_TRUE(engine.Mixer().AreSlavesIdle());
       RenderThreePairs(engine, 1, kFrames);
+      EXPECT_FALSE(engine.Mixer().AreSlavesIdle());
       TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e9f);
       engine.Mixer().Replan(true);
       EXPECT_FALSE(engine.Mixer().AreSlavesIdle());
@@ -447,6 +450,85 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_FALSE(idle);
   ASSERT_EQ(handedOver.size(), reference.size());
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
+}
+
+// Slaves whose handover gains too little over the work alone (a loaded machine, slaves beside
+// busy processors) are left idle from the next rebalance on, to the same bits.
+TEST_F(PlayerEngineMixerPlanTest, SlavesThatGainTooLittleAreLeftIdle) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  // Past the first rebalance (one second of samples after the first block's replan), by fewer
+  // sub-blocks than would bring idle slaves back.
+  const int blocks = (44100 + kFrames - 1) / kFrames + 2;
+  static_assert(TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks > 2);
+  const auto render = [&](int threads, float leastGain, bool& idle) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e-3f);
+    TPlayerEngineMixer::SetLeastSlaveGain(leastGain);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    const std::vector<float> rendered = RenderThreePairs(engine, blocks, kFrames);
+    idle = engine.Mixer().AreSlavesIdle();
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    return rendered;
+  };
+  bool idle = false;
+  const std::vector<float> reference = render(0, 0.0f, idle);
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  for (const float gain : {1.0e9f, 0.0f}) {
+    SCOPED_TRACE(gain);
+    const std::vector<float> rendered = render(3, gain, idle);
+    EXPECT_EQ(idle, gain > 1.0f);
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  }
+}
+
+// Waiting slaves spin only for a bounded time and then park, and not at all when the mixing
+// threads (three slaves and the audio thread) outnumber the processors the process may use:
+// there a spinning slave would hold the processor the audio thread needs. The mix is the same.
+TEST_F(PlayerEngineMixerPlanTest, WaitingSlavesParkAndSpinOnlyWithAProcessorToSpare) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 40;
+  const TProcessorCounts saved = ProcessorCounts();
+  const auto render = [&](int threads, int processors, int64_t& spin) {
+    SetProcessorCounts({processors, processors, 1});
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    const std::vector<float> rendered = RenderThreePairs(engine, kBlocks, kFrames);
+    spin = engine.Mixer().SpinNanoseconds();
+    // Between blocks every slave ends up parked in the kernel.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.Mixer().SleepingSlaveCount() < engine.Mixer().SlaveCount() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(engine.Mixer().SleepingSlaveCount(), engine.Mixer().SlaveCount());
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    SetProcessorCounts(saved);
+    return rendered;
+  };
+  int64_t spin = 0;
+  const std::vector<float> reference = render(0, 8, spin);
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  struct TCase {
+    int mProcessors;
+    bool mSpins;
+  };
+  for (const TCase c : {TCase{8, true}, TCase{4, true}, TCase{3, false}, TCase{1, false}}) {
+    SCOPED_TRACE(std::to_string(c.mProcessors) + " processors");
+    const std::vector<float> rendered = render(3, c.mProcessors, spin);
+    EXPECT_EQ(spin > 0, c.mSpins);
+    EXPECT_LE(spin, int64_t{100000});
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  }
 }
 
 TEST_F(PlayerEngineMixerPlanTest, ProcessAndReplansAllocateNothingOnTheAudioThreadOrTheSlaves) {
