@@ -13,6 +13,7 @@
 #include "player/song/PlayerTrack.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/shell/PluginEngineTestSupport.h"
 #include "views/sample_editor/SampleChainRender.h"
 
@@ -192,14 +193,7 @@ TEST_F(LumboPluginEngineConcurrencyTest, HostBlocksDuringAChainRenderAreSilentAn
   TPtr<TPlayerDspDeviceChain> chain;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerTrack& track = *engine.PlayerSong().Track(0);
-    if (!track.DeviceChain()) {
-      chain = new TPlayerDspDeviceChain(&engine.PlayerSong(), &track, nullptr, nullptr, &track.Document().FilterDevices());
-      chain->Build();
-      track.SetDeviceChain(chain.Get());
-    }
-    track.DeviceChain()->InsertDevice(device.Get(), track.DeviceChain()->DeviceCount());
-    device->WakeUp();
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(0), device.Get(), chain);
   }
 
   const int32_t storage = CurrentGlobalStorageIndex();

@@ -188,17 +188,8 @@ protected:
       mDevice->WakeUp();
       return;
     }
-    TPlayerTrack& track = *engine.PlayerSong().Track(0);
-    TPlayerDspDeviceChain* chain = track.DeviceChain();
-    if (!chain) {
-      mChain = new TPlayerDspDeviceChain(&engine.PlayerSong(), &track, nullptr, nullptr, &track.Document().FilterDevices());
-      mChain->Build();
-      track.SetDeviceChain(mChain.Get());
-      chain = mChain.Get();
-    }
     mDevice = new TDelayingGainDevice(mDocument.Get(), latency, leftGain, rightGain);
-    chain->InsertDevice(mDevice.Get(), chain->DeviceCount());
-    mDevice->WakeUp();
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(0), mDevice.Get(), mChain);
   }
   // The sample's own chain 0, which the sample is assigned to.
   void AssignSampleChain() const {

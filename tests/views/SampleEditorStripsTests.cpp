@@ -299,14 +299,8 @@ TEST_F(SampleEditorStripsTest, TheDspFxToolRendersTheSelectionThroughTheTracksCh
   TPtr<TPlayerDspDeviceChain> chain;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerTrack& track = *engine.PlayerSong().Track(mSong->mSelectedTrackIndex.Value());
-    if (!track.DeviceChain()) {
-      chain = new TPlayerDspDeviceChain(&engine.PlayerSong(), &track, nullptr, nullptr, &track.Document().FilterDevices());
-      chain->Build();
-      track.SetDeviceChain(chain.Get());
-    }
-    track.DeviceChain()->InsertDevice(doubler.Get(), track.DeviceChain()->DeviceCount());
-    doubler->WakeUp();
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(mSong->mSelectedTrackIndex.Value()),
+                       doubler.Get(), chain);
   }
   const std::vector<std::vector<float>> before = {{Sample().ChannelData(0), Sample().ChannelData(0) + 10000},
                                                   {Sample().ChannelData(1), Sample().ChannelData(1) + 10000}};
