@@ -812,8 +812,9 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Slices | Delete Slice Marker |  | once",
       "Slices | Delete All Slice Markers |  | once",
       "Slices | Destructively Render Slices |  | once",
+      "Slices | Render Slices to Phrase |  | once",
   };
-  EXPECT_EQ(expected.size(), 82u);
+  EXPECT_EQ(expected.size(), 83u);
   EXPECT_EQ(RowsOf(*editor), expected);
   app.TApplication::ReleaseMainWindow();
 }
