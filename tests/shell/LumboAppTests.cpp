@@ -780,6 +780,8 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Edit | Cut | Control + X | once",
       "Edit | Trim | Control + T | once",
       "Edit | Copy | Control + C | once",
+      "Edit | Copy Into New Sample | Shift + Control + C | once",
+      "Edit | Copy Into New Instrument | Shift + Alt + Control + C | once",
       "Edit | Paste | Control + V | once",
       "Edit | Mix Paste | Shift + Control + V | once",
       "Edit | Insert Silence | Control + I | once",
@@ -814,7 +816,7 @@ TEST_F(LumboAppTest, TheSampleEditorTableKeepsEveryDefaultKeyAfterValidation) {
       "Slices | Destructively Render Slices |  | once",
       "Slices | Render Slices to Phrase |  | once",
   };
-  EXPECT_EQ(expected.size(), 83u);
+  EXPECT_EQ(expected.size(), 85u);
   EXPECT_EQ(RowsOf(*editor), expected);
   app.TApplication::ReleaseMainWindow();
 }
