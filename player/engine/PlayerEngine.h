@@ -141,12 +141,14 @@ public:
   void StopPlaying(bool flag = false);
   void StopAllNotes();
   // Drops every pending command, stops, resets the tracks and schedules the stop of every
-  // instrument and effect once the compensated audio has left the engine.
-  void ApplyPanic(bool flag);
+  // instrument and effect once the compensated audio has left the engine; run in the Audio
+  // role's place (no thread serves it, so no audio leaves the engine), the stop runs at once.
+  void ApplyPanic(bool flag, bool inPlace = false);
   // GUI thread: posts a panic request to the Audio role; with wait it returns once the stop of
-  // every instrument and effect ran, or after 2000 ms when the audio thread does not run. Then
-  // hosted plug-ins are reset and the MIDI generators send their programs again. The flag is
-  // handed down to StopPlaying.
+  // every instrument and effect ran, or after 2000 ms when the audio thread does not get to it.
+  // When no thread serves the Audio role, the caller runs the panic in the role's place, stop
+  // included, and the wait ends with it. Then hosted plug-ins are reset and the MIDI
+  // generators send their programs again. The flag is handed down to StopPlaying.
   void Panic(bool flag, bool wait);
   // GUI thread, run by the auto-panic's command: the panic with wait, then the warning shown
   // once however many auto-panics queued up.

@@ -24,7 +24,7 @@ void TStopAllNotesRequest::Execute() {
 
 void TPanicRequest::Execute() {
   if (TPlayerEngine* engine = TPlayerEngine::Instance()) {
-    engine->ApplyPanic(mFlag);
+    engine->ApplyPanic(mFlag, mWaiter == std::this_thread::get_id());
   }
 }
 

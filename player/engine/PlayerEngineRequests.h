@@ -9,6 +9,7 @@
 #include "base/threads/Command.h"
 
 #include <cstdint>
+#include <thread>
 
 class TPlaySongRequest : public TCommand {
 public:
@@ -35,13 +36,17 @@ public:
   void Execute() override;
 };
 
+// The waiter is the thread whose panic waits for the stop of all sound (none without wait):
+// when the request runs on that thread, it runs in the Audio role's place because no thread
+// serves the role, and the stop need not wait for audio that nothing renders.
 class TPanicRequest : public TCommand {
 public:
-  explicit TPanicRequest(bool flag) : mFlag(flag) {}
+  explicit TPanicRequest(bool flag, std::thread::id waiter = {}) : mFlag(flag), mWaiter(waiter) {}
   void Execute() override;
 
 private:
   bool mFlag;
+  std::thread::id mWaiter;
 };
 
 // With the repost flag (on the GUI thread) it posts itself again without it to the Audio role,

@@ -314,7 +314,7 @@ void TPlayerEngine::StopAllNotes() {
   }
 }
 
-void TPlayerEngine::ApplyPanic(bool flag) {
+void TPlayerEngine::ApplyPanic(bool flag, bool inPlace) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   mWasPlayingAtPanic = mPlaying;
   mAutoPanicOverload = 0.0f;
@@ -332,13 +332,18 @@ void TPlayerEngine::ApplyPanic(bool flag) {
   // left the engine. The command is made from the Audio role's pool.
   gPendingStopAllCommands.fetch_add(1, std::memory_order_acq_rel);
   ScheduleAutomationCommand(new TPlayerEngineCommands::TStopAllInstrumentsAndEffects(this),
-                            std::max(mBlockSize, mpPdc->LargestInstrumentLatency()));
+                            inPlace ? 0 : std::max(mBlockSize, mpPdc->LargestInstrumentLatency()));
 }
 
 void TPlayerEngine::Panic(bool flag, bool wait) {
   mStartPending = false;
-  mpThreadCommunicator->PostCommand(kThreadRoleAudio, new TPanicRequest(flag));
-  if (wait && CurrentThreadRole() != kThreadRoleAudio) {
+  const bool waits = wait && CurrentThreadRole() != kThreadRoleAudio;
+  mpThreadCommunicator->PostCommand(kThreadRoleAudio,
+                                    new TPanicRequest(flag, waits ? std::this_thread::get_id() : std::thread::id()));
+  if (waits) {
+    // Without an audio thread nothing would run the stop: the panic runs here at once, not
+    // after the grace time that keeps a host's Audio commands on its own thread.
+    mpThreadCommunicator->FlushCommandsIfNotServed(kThreadRoleAudio);
     mpThreadCommunicator->FlushCommands(kThreadRoleAudio);
     const TStopwatch waited;
     while (gPendingStopAllCommands.load(std::memory_order_acquire) != 0 &&

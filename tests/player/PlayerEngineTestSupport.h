@@ -13,10 +13,15 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/GlobalSongData.h"
+#include "model/tracks/SequencerTrack.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
 #include "tests/model/PatternLineTestSupport.h"
@@ -225,6 +230,19 @@ private:
   int mFrames;
   std::vector<std::vector<float>> mStorage;
 };
+
+// Audio role: appends the device, awake, to the end of the player track's chain. A track
+// without a chain gets one made from its document, which `made` keeps while the test needs it.
+inline void AppendToTrackChain(TPlayerSong& song, TPlayerTrack& track, TDspDevice* device,
+                               TPtr<TPlayerDspDeviceChain>& made) {
+  if (!track.DeviceChain()) {
+    made = new TPlayerDspDeviceChain(&song, &track, nullptr, nullptr, &track.Document().FilterDevices());
+    made->Build();
+    track.SetDeviceChain(made.Get());
+  }
+  track.DeviceChain()->InsertDevice(device, track.DeviceChain()->DeviceCount());
+  device->WakeUp();
+}
 
 // The player module's singletons that an engine needs (device factory, live input, sync), made
 // before it and released after it, in reverse order.

@@ -1,4 +1,5 @@
 #include "base/desktop/StatusMessages.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -370,21 +372,53 @@ TEST_F(PlayerEngineTransportTest, TempoAndLineTimingChangesResyncEveryNoteColumn
   EXPECT_EQ(master.ColumnPlayer(0)->PhraseLinesPerBeat(), 3);
 }
 
-TEST_F(PlayerEngineTransportTest, APanicWithWaitGivesUpAfterTwoSecondsWithoutAudioThread) {
-  TPlayerEngine& engine = MakeTransportEngine();
-  const int before = gPendingStopAllCommands.load();
-  const auto start = std::chrono::steady_clock::now();
-  {
-    const TScopedThreadRole gui(kThreadRoleGui);
-    engine.Panic(false, true);
+TEST_F(PlayerEngineTransportTest, APanicWithWaitReturnsOnceTheStopOfAllSoundRan) {
+  // Without an audio thread the caller runs the panic in the Audio role's place and the stop
+  // at once (nothing renders the compensated audio it would wait for); with one, that thread
+  // runs both, the stop after the blocks it waits for.
+  for (const bool audioThread : {false, true}) {
+    SCOPED_TRACE(audioThread ? "audio thread" : "no audio thread");
+    TPlayerEngine& engine = MakeTransportEngine();
+    TTransportSpyDevice& spy = AddMasterSpy(engine);
+    PumpUntilIdle();
+    const int before = gPendingStopAllCommands.load();
+    const int resets = spy.mResets;
+    std::atomic<bool> serving{false};
+    std::atomic<bool> done{false};
+    std::thread::id stoppedOn;
+    std::thread audio;
+    if (audioThread) {
+      audio = std::thread([&] {
+        const TScopedThreadRole role(kThreadRoleAudio);
+        serving = true;
+        while (!done) {
+          TThreadCommunicator::Instance()->ProcessCommands();
+          Block(engine, nullptr);
+          if (spy.mResets > resets && stoppedOn == std::thread::id()) {
+            stoppedOn = std::this_thread::get_id();
+          }
+        }
+      });
+      while (!serving) {
+        std::this_thread::yield();
+      }
+    }
+    {
+      const TScopedThreadRole gui(kThreadRoleGui);
+      engine.Panic(false, true);
+    }
+    EXPECT_EQ(gPendingStopAllCommands.load(), before);
+    if (audio.joinable()) {
+      const std::thread::id audioId = audio.get_id();
+      done = true;
+      audio.join();
+      EXPECT_EQ(stoppedOn, audioId);
+    }
+    EXPECT_GT(spy.mResets, resets);
+    mChain = nullptr;
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
   }
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 1990);
-  // The request ran in the caller; its stop waits for blocks that never came.
-  EXPECT_EQ(gPendingStopAllCommands.load(), before + 1);
-  Block(engine, nullptr);
-  Block(engine, nullptr);
-  EXPECT_EQ(gPendingStopAllCommands.load(), before);
 }
 
 TEST_F(PlayerEngineTransportTest, AnOverloadPastTheThresholdsPanicsOnceAndWarnsOnce) {

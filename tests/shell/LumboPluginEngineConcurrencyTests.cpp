@@ -1,13 +1,29 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "shell/instance/LumboPluginDocument.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/shell/PluginEngineTestSupport.h"
+#include "views/sample_editor/SampleChainRender.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -32,6 +48,37 @@ public:
   void PostCommand(TCommand*, int) override {}
   int mBlocks = 0;
 };
+
+// A chain device that doubles (the spy's Process); its first block on the probing thread runs
+// the probe first (other threads never touch the probe).
+class TProbingChainDevice : public TSpyDspDevice {
+public:
+  TProbingChainDevice(TFilterDevice* document, std::function<void()> probe)
+      : TSpyDspDevice(document, kNeverSleep), mProbingThread(std::this_thread::get_id()), mProbe(std::move(probe)) {}
+  void Process(float* left, float* right, int frames) override {
+    if (std::this_thread::get_id() == mProbingThread && mProbe) {
+      std::exchange(mProbe, nullptr)();
+    }
+    TSpyDspDevice::Process(left, right, frames);
+  }
+
+private:
+  const std::thread::id mProbingThread;
+  std::function<void()> mProbe;
+};
+
+bool WaitAbove(const std::atomic<int>& counter, int above) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (counter.load() <= above && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return counter.load() > above;
+}
+
+void RecordChainRenderStatus(void* context, const TString& text, int severity) {
+  static_cast<std::vector<std::string>*>(context)->push_back(text.ToStdString(TString::kEncodingUtf8) +
+                                                           (severity ? "/" + std::to_string(severity) : ""));
+}
 
 }  // namespace
 
@@ -111,4 +158,84 @@ TEST_F(LumboPluginEngineConcurrencyTest, HostBlocksWhileTheCallsAreHeldAreSilent
   EXPECT_EQ(loudHeldBlocks.load(), 0);
   EXPECT_EQ(player->mBlocks, admittedBlocks.load() + 20 * 16);
   TAudioIO::Instance()->SetPlayer(Engine().PlayerEngine());
+}
+
+// The editor renders a chain into a sample through the engine on the GUI thread while the host
+// keeps calling process: the host's calls meanwhile answer with silence and never enter the
+// player (the spy device's plain counters race otherwise), and are admitted again after.
+TEST_F(LumboPluginEngineConcurrencyTest, HostBlocksDuringAChainRenderAreSilentAndNeverEnterThePlayer) {
+  TPluginHostSlaveDriver& driver = *TAudioIO::Instance()->HostDriver();
+  ASSERT_EQ(TAudioIO::Instance()->CurrentArchitecture(), &driver);
+  TKorvaneSong& song = mpDocument->Song();
+  TKorvaneInstrument& instrument = *song.Instruments().At(0);
+  if (instrument.SampleGenerator().GetSampleCount() == 0) {
+    instrument.SampleGenerator().InsertSample(0);
+  }
+  song.SetSelectedInstrumentIndex(0);
+  song.SelectSample(0);
+  song.SetSelectedTrackIndex(0);
+  song.GlobalSongData().mGlobalTrackHeadroom = 1.0f;
+  TSample& sample = *song.GetSelectedSample();
+  constexpr int kFrames = 20000;
+  ASSERT_TRUE(sample.CreateSampleBuffer(kFrames, 1, 16, 44100));
+  for (int frame = 0; frame < kFrames; ++frame) {
+    sample.ChannelData(0)[frame] = float(frame % 1000);
+  }
+  PumpUntilIdle();
+  ProcessBlock(64);
+  TPlayerEngine& engine = *Engine().PlayerEngine();
+  const TPtr<TSpyDspDocument> document(new TSpyDspDocument());
+  std::atomic<int> heldBlocks{0};
+  // The render's first block (on this thread) waits until the host got a held call.
+  bool heldDuringTheRender = false;
+  const TPtr<TProbingChainDevice> device(
+      new TProbingChainDevice(document.Get(), [&] { heldDuringTheRender = WaitAbove(heldBlocks, 0); }));
+  TPtr<TPlayerDspDeviceChain> chain;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(0), device.Get(), chain);
+  }
+
+  const int32_t storage = CurrentGlobalStorageIndex();
+  std::atomic<bool> stop{false};
+  std::atomic<int> loudHeldBlocks{0};
+  std::atomic<int> admittedBlocks{0};
+  std::thread host([&] {
+    const TGlobalStorageScope scope(storage);
+    while (!stop.load()) {
+      mOutputs.Fill(1.0f);
+      const TAudioPluginShell::TEngine::THostCall call(Engine());
+      if (call.Admitted()) {
+        ProcessBlock(64);
+        admittedBlocks.fetch_add(1);
+        continue;
+      }
+      Engine().Process(mInputs.Left(), mInputs.Right(), mOutputs.Left(), mOutputs.Right(), 64, nullptr);
+      const float* left = mOutputs.LeftChannel(0);
+      if (std::any_of(left, left + 64, [](float value) { return value != 0.0f; })) {
+        loudHeldBlocks.fetch_add(1);
+      }
+      heldBlocks.fetch_add(1);
+    }
+  });
+  ASSERT_TRUE(WaitAbove(admittedBlocks, 0));
+  std::vector<std::string> status;
+  SetStatusHandler(&RecordChainRenderStatus, &status);
+  {
+    const TSampleChainRender render;
+    TSampleChainRenderHook::Instance()->RenderDeviceChain(song, sample, 0);
+  }
+  SetStatusHandler(nullptr, nullptr);
+  const int admittedAfter = admittedBlocks.load();
+  const bool admittedAgain = WaitAbove(admittedBlocks, admittedAfter);
+  stop.store(true);
+  host.join();
+
+  EXPECT_TRUE(heldDuringTheRender);
+  EXPECT_TRUE(admittedAgain);
+  EXPECT_EQ(loudHeldBlocks.load(), 0);
+  EXPECT_FALSE(driver.AreHostCallsHeld());
+  EXPECT_EQ(status, (std::vector<std::string>{"Processing DSP FX on Sample...", "Done."}));
+  EXPECT_EQ(sample.ChannelData(0)[999], 2.0f * 999.0f);
+  PumpUntilIdle();
 }

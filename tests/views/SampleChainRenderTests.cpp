@@ -1,11 +1,25 @@
+#include "audio_io/AudioAndMidiDevices.h"
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioIOArchitecture.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
+#include "base/text/ReadableException.h"
+#include "model/devices/CrossoverDevice.h"
+#include "model/devices/LineInDevice.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/song/GlobalSongData.h"
+#include "model/tracks/SequencerTrack.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "tests/formats/FormatsTestSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "base/folders/TemporaryFolders.h"
@@ -16,6 +30,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +49,12 @@ public:
         mLines{std::deque<float>(latency, 0.0f), std::deque<float>(latency, 0.0f)} {}
   int LatencyInSamples() const override { return mLatency; }
   void Process(float* left, float* right, int frames) override {
+    if (std::exchange(mOnFirstProcess, false) && mThrows) {
+      throw TReadableException(TString(u"the chain broke"));
+    }
+    if (auto probe = std::exchange(mProbe, nullptr)) {
+      probe();
+    }
     float* sides[2] = {left, right};
     for (int side = 0; side < 2; ++side) {
       for (int i = 0; i < frames; ++i) {
@@ -45,14 +66,59 @@ public:
     mProcessed += frames;
   }
   int64_t mProcessed = 0;
+  // Runs at the first block, in the render.
+  std::function<void()> mProbe;
+  // The first block throws instead.
+  bool mThrows = false;
 
 private:
+  bool mOnFirstProcess = true;
   int mLatency;
   float mGains[2];
   std::deque<float> mLines[2];
 };
 
 using TRenderChannels = std::vector<std::vector<float>>;
+
+// A hardware driver over one output device, running or not, counting its opens and closes.
+class TChainRenderTestDriver : public TAudioIOArchitecture {
+public:
+  TChainRenderTestDriver() { mOutputDeviceNames.push_back(TString(u"Out")); }
+  EAudioDriverType DriverType() const override { return kAudioDriverDirectSound; }
+  TString Name() const override { return TString(u"Chain Render Test"); }
+  int NumInputChannelPairs() const override { return 0; }
+  int NumOutputChannelPairs() const override { return 1; }
+  void EnumerateDevices() override {}
+  int Open(int rate) override {
+    mOpenedRates.push_back(rate);
+    mSampleRate = rate;
+    ExchangeInitialised(true);
+    ExchangeRunning(true);
+    return 0;
+  }
+  bool Close() override {
+    ++mCloses;
+    ExchangeRunning(false);
+    return ExchangeInitialised(false);
+  }
+  std::vector<int> mOpenedRates;
+  int mCloses = 0;
+};
+
+// The render that keeps a copy of each file it wrote.
+class TKeepingChainRender : public TSampleChainRender {
+public:
+  explicit TKeepingChainRender(std::string copy) : mCopy(std::move(copy)) {}
+
+protected:
+  void OnRenderedFile(const TString& path) override {
+    std::filesystem::copy_file(path.ToStdString(TString::kEncodingUtf8), mCopy,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+private:
+  std::string mCopy;
+};
 
 }  // namespace
 
@@ -107,25 +173,31 @@ protected:
     }
     return data;
   }
-  // The engine with the track's chain holding the delaying device.
-  void BuildEngine(int latency, float leftGain, float rightGain) {
+  // The engine with the track's chain (or the sample's chain 0) holding the delaying device.
+  void BuildEngine(int latency, float leftGain, float rightGain, bool sampleChain = false) {
     TPlayerEngine& engine = MakeEngine();
     SetPairs(engine, 1, 1);
     SetBlockSize(engine, kRenderBlock);
     PumpUntilIdle();
     const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerTrack& track = *engine.PlayerSong().Track(0);
-    TPlayerDspDeviceChain* chain = track.DeviceChain();
-    if (!chain) {
-      mChain = new TPlayerDspDeviceChain(&engine.PlayerSong(), &track, nullptr, nullptr, &track.Document().FilterDevices());
-      mChain->Build();
-      track.SetDeviceChain(mChain.Get());
-      chain = mChain.Get();
+    if (sampleChain) {
+      TPlayerSampleDspDeviceChain* chain = engine.PlayerSong().Instrument(0)->SampleGenerator().DeviceChain(0);
+      ASSERT_NE(chain, nullptr);
+      mDevice = new TDelayingGainDevice(mDocument.Get(), latency, leftGain, rightGain);
+      chain->InsertDevice(mDevice.Get(), chain->DeviceCount());
+      mDevice->WakeUp();
+      return;
     }
     mDevice = new TDelayingGainDevice(mDocument.Get(), latency, leftGain, rightGain);
-    chain->InsertDevice(mDevice.Get(), chain->DeviceCount());
-    mDevice->WakeUp();
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(0), mDevice.Get(), mChain);
   }
+  // The sample's own chain 0, which the sample is assigned to.
+  void AssignSampleChain() const {
+    Song().Instruments().At(0)->SampleGenerator().InsertDeviceChain(0);
+    Sample().mDeviceChainIndex = 0;
+  }
+  static void UseTrackChain(bool track) { TSampleEditorPrefs::Instance()->mRenderSampleFxUseTrackDsps = track; }
+  TFilterDeviceContainer& TrackDevices() const { return Song().Tracks().At(0)->FilterDevices(); }
   void Render() {
     if (!mRender) {
       mRender = std::make_unique<TSampleChainRender>();
@@ -234,4 +306,118 @@ TEST_F(SampleChainRenderTest, TheRenderIsOneUndoStepThatGivesTheDataBackExactly)
 
   Song().Undo();
   EXPECT_EQ(Data(), before);
+}
+
+TEST_F(SampleChainRenderTest, LineInputsAndEnabledSendOutputsAreOffDuringTheRenderAndRestoredAfter) {
+  MakeSample(300, 1);
+  const TPtr<TLineInDevice> lineIn(new TLineInDevice());
+  lineIn->mInputChannel = 1;
+  const TPtr<TCrossoverDevice> sends(new TCrossoverDevice());
+  ASSERT_EQ(sends->OutputCount(), 3);
+  sends->Output(1).mEnabled = false;
+  TrackDevices().InsertDevice(lineIn.Get(), TrackDevices().DeviceCount(), false);
+  TrackDevices().InsertDevice(sends.Get(), TrackDevices().DeviceCount(), false);
+  Song().GlobalSongData().GetEditMode() = true;
+  ASSERT_NO_FATAL_FAILURE(BuildEngine(0, 1.0f, 1.0f));
+  int channelDuring = 0;
+  std::vector<bool> sendsDuring;
+  bool editModeDuring = true;
+  mDevice->mProbe = [&] {
+    channelDuring = lineIn->mInputChannel.Value();
+    for (int output = 0; output < sends->OutputCount(); ++output) {
+      sendsDuring.push_back(sends->Output(output).mEnabled.Value());
+    }
+    editModeDuring = Song().GlobalSongData().GetEditMode().Value();
+  };
+  Render();
+
+  EXPECT_EQ(channelDuring, -1);
+  EXPECT_EQ(sendsDuring, (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(editModeDuring);
+  EXPECT_EQ(lineIn->mInputChannel.Value(), 1);
+  // The output that was off stays off.
+  EXPECT_TRUE(sends->Output(0).mEnabled.Value());
+  EXPECT_FALSE(sends->Output(1).mEnabled.Value());
+  EXPECT_TRUE(sends->Output(2).mEnabled.Value());
+  EXPECT_TRUE(Song().GlobalSongData().GetEditMode().Value());
+}
+
+TEST_F(SampleChainRenderTest, RenderingTheSamplesOwnChainUnassignsItAndATrackRenderLeavesIt) {
+  for (const bool track : {false, true}) {
+    SCOPED_TRACE(track ? "track chain" : "sample chain");
+    MakeSample(200, 1);
+    AssignSampleChain();
+    UseTrackChain(track);
+    ASSERT_NO_FATAL_FAILURE(BuildEngine(16, 3.0f, 3.0f, !track));
+    Render();
+    EXPECT_EQ(mDevice->mProcessed, 216);
+    EXPECT_EQ(Data()[0][100], Input(0, 100) * 3.0f);
+    EXPECT_EQ(Sample().mDeviceChainIndex.Value(), track ? 0 : -1);
+    mDevice = nullptr;
+    mChain = nullptr;
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+}
+
+TEST_F(SampleChainRenderTest, AFailedRenderRestoresEverythingAndRestartsOnlyADriverThatWasRunning) {
+  CreateAudioDeviceManager()->OnCreated();
+  TAudioIO& audio = *TAudioIO::Instance();
+  TAudioIOArchitecture* previous = audio.CurrentArchitecture();
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "driver running" : "driver stopped");
+    const TPtr<TChainRenderTestDriver> driver(new TChainRenderTestDriver());
+    if (running) {
+      driver->Open(48000);
+    }
+    audio.SetCurrentArchitecture(driver.Get());
+    MakeSample(300, 1);
+    AssignSampleChain();
+    UseTrackChain(false);
+    const TPtr<TLineInDevice> lineIn(new TLineInDevice());
+    lineIn->mInputChannel = 2;
+    Sample().GetDeviceChain()->InsertDevice(lineIn.Get(), Sample().GetDeviceChain()->DeviceCount(), false);
+    ASSERT_NO_FATAL_FAILURE(BuildEngine(0, 2.0f, 2.0f, true));
+    mDevice->mThrows = true;
+    const TRenderChannels before = Data();
+    Render();
+
+    EXPECT_EQ((std::vector<std::string>{"Processing DSP FX on Sample...",
+                                         "Sample FX processing failed: the chain broke/2", "Done."}),
+              mStatus);
+    EXPECT_EQ(Data(), before);
+    EXPECT_EQ(Sample().BitsPerSample(), 16);
+    EXPECT_EQ(Sample().mDeviceChainIndex.Value(), 0);
+    EXPECT_EQ(lineIn->mInputChannel.Value(), 2);
+    EXPECT_EQ(driver->IsRunning(), running);
+    EXPECT_EQ(driver->mOpenedRates, running ? (std::vector<int>{48000, 48000}) : std::vector<int>{});
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TemporaryDirectory().Path().ToStdString(TString::kEncodingUtf8))) {
+      EXPECT_NE(entry.path().extension(), ".flac") << entry.path();
+    }
+    audio.SetCurrentArchitecture(previous);
+    mDevice = nullptr;
+    mChain = nullptr;
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+  TAudioIO::DestroyInstance();
+  PumpUntilIdle();
+}
+
+TEST_F(SampleChainRenderTest, TheRenderedFlacHoldsExactlyTheRendersLength) {
+  SKIP_WITHOUT_TOOL("metaflac");
+  MakeSample(1000, 2);
+  Sample().mSelectionRangeStart = 100;
+  Sample().mSelectionRangeEnd = 877;
+  ASSERT_NO_FATAL_FAILURE(BuildEngine(256, 1.0f, 1.0f));
+  const std::string copy = TemporaryDirectory().Path().ToStdString(TString::kEncodingUtf8) + "/kept.flac";
+  mRender = std::make_unique<TKeepingChainRender>(copy);
+  Render();
+
+  std::string output;
+  ASSERT_EQ(RunCommand("metaflac --show-total-samples --show-channels --show-bps '" + copy + "'", &output), 0)
+      << output;
+  EXPECT_EQ(output, "777\n2\n32\n");
+  EXPECT_EQ(mDevice->mProcessed, 777 + 256);
 }

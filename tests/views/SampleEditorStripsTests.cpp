@@ -22,12 +22,20 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/sample_editing/SampleStates.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/common/ApplicationAudioClipboard.h"
@@ -39,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <sstream>
@@ -272,6 +281,51 @@ TEST_F(SampleEditorStripsTest, EveryToolChangesSomethingOrIsDisabled) {
   EXPECT_GT(acting, 15);
   ASSERT_EQ(disabled.size(), 1u);
   EXPECT_EQ(disabled[0].substr(0, 28), "Apply track or sample DSP FX") << "its processing is not there yet";
+}
+
+// With a player engine the DSP FX tool runs the selection through the selected track's live
+// chain (a device that doubles), clipped to the sample's range, as one undo step.
+TEST_F(SampleEditorStripsTest, TheDspFxToolRendersTheSelectionThroughTheTracksChainAsOneUndoStep) {
+  const TFakeDeviceLayer devices;
+  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = 1;
+  CreatePlayerModuleSingletons();
+  MakeSample(10000, 2);
+  Sample().SetSelectionRange(1000, 1300);
+  mSong->GlobalSongData().mGlobalTrackHeadroom = 1.0f;
+  TPlayerEngine& engine = *TPlayerEngine::CreateInstance(mSong.Get());
+  PumpUntilIdle();
+  const TPtr<TSpyDspDocument> document(new TSpyDspDocument());
+  const TPtr<TSpyDspDevice> doubler(new TSpyDspDevice(document.Get(), TDspDevice::kNeverSleep));
+  TPtr<TPlayerDspDeviceChain> chain;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(mSong->mSelectedTrackIndex.Value()),
+                       doubler.Get(), chain);
+  }
+  const std::vector<std::vector<float>> before = {{Sample().ChannelData(0), Sample().ChannelData(0) + 10000},
+                                                  {Sample().ChannelData(1), Sample().ChannelData(1) + 10000}};
+  ASSERT_TRUE(Enabled(u"Apply track or sample DSP FX"));
+  Click(Tool(u"Apply track or sample DSP FX"));
+
+  EXPECT_GT(doubler->mProcessCalls, 0);
+  EXPECT_EQ(Steps(), 1);
+  for (int channel = 0; channel < 2; ++channel) {
+    for (int frame : {999, 1000, 1150, 1299, 1300}) {
+      const float old = before[size_t(channel)][size_t(frame)];
+      const bool inside = frame >= 1000 && frame < 1300;
+      EXPECT_EQ(Sample().ChannelData(channel)[frame], inside ? std::clamp(old * 2.0f, -32768.0f, 32767.0f) : old)
+          << channel << " " << frame;
+    }
+  }
+  mSong->Undo();
+  for (int channel = 0; channel < 2; ++channel) {
+    EXPECT_EQ(std::vector<float>(Sample().ChannelData(channel), Sample().ChannelData(channel) + 10000),
+              before[size_t(channel)]);
+  }
+  chain = nullptr;
+  TPlayerEngine::DestroyInstance();
+  PumpUntilIdle();
+  DestroyPlayerModuleSingletons();
 }
 
 TEST_F(SampleEditorStripsTest, ReverseButtonIsOneUndoStepAndHeldSmoothRepeats) {

@@ -307,6 +307,7 @@ void TSampleChainRender::RenderDeviceChain(TKorvaneSong& song, TSample& sample, 
     driver.Restart();
     state->Restore();
     file.Close();
+    OnRenderedFile(path);
     if (target.mLength > 0) {
       sample.LoadFileIntoRange(target.mStart, target.mChannelSelection, path);
     }

@@ -23,6 +23,7 @@
 // inputs and enabled send outputs of the chain are off during the render and restored after,
 // as are the edit mode and the driver, also when the render fails.
 
+#include "base/text/String.h"
 #include "model/hooks/SampleChainRenderHook.h"
 
 class TSampleChainRender : public TSampleChainRenderHook {
@@ -35,4 +36,9 @@ public:
   // The instance's player engine with its playing song.
   bool CanRender() const override;
   void RenderDeviceChain(TKorvaneSong& song, TSample& sample, int instrument) override;
+
+protected:
+  // The rendered file, complete and closed, just before it is read back and deleted (a test
+  // checks what the writer made of it).
+  virtual void OnRenderedFile(const TString& path) {}
 };
