@@ -16,7 +16,7 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -59,27 +59,23 @@ bool PhraseNameHasSuffixOf(const TString& name, const TString& prefix, bool whit
 // phrase first).
 class TPhraseSelectionScope {
 public:
-  TPhraseSelectionScope(TKorvaneSong& song, TKorvaneInstrument& instrument, int phraseIndex)
-      : mSong(song),
+  TPhraseSelectionScope(TSongContext& song, TKorvaneInstrument& instrument, int phraseIndex)
+      : mInstrumentSelection(song, instrument.InstrumentIndex()),
         mGenerator(instrument.PhraseGenerator()),
-        mPreviousInstrument(song.mSelectedInstrumentIndex.Value()),
         mPreviousPhrase(mGenerator.mSelectedPhraseIndex.Value()) {
-    song.SetSelectedInstrumentIndex(instrument.InstrumentIndex());
     mGenerator.mSelectedPhraseIndex = phraseIndex;
     mGenerator.UpdateSelectedPhraseReference();
   }
   ~TPhraseSelectionScope() {
     mGenerator.mSelectedPhraseIndex = mPreviousPhrase;
     mGenerator.UpdateSelectedPhraseReference();
-    mSong.SetSelectedInstrumentIndex(mPreviousInstrument);
   }
   TPhraseSelectionScope(const TPhraseSelectionScope&) = delete;
   TPhraseSelectionScope& operator=(const TPhraseSelectionScope&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  const TSongInstrumentSelectionScope mInstrumentSelection;
   TInstrumentPhraseGenerator& mGenerator;
-  int mPreviousInstrument;
   int mPreviousPhrase;
 };
 
@@ -535,7 +531,7 @@ void TInstrumentPhrase::SwapEffectColumns(int first, int second) {
 // ---- reset and copy
 
 void TInstrumentPhrase::ResetPhrase() {
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  const TSongContext* song = OwningSongContext(*this);
   mLinesPerBeat = song ? song->GlobalSongData().mLinesPerBeat.Value() : 4;
   const int index = GetIndex();
   if (index >= 0) {
@@ -631,7 +627,7 @@ TStringDeque TInstrumentPhrase::PresetFileExtensions() const {
 }
 
 bool TInstrumentPhrase::LoadPreset(const TString& path) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   TKorvaneInstrument* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;
@@ -650,7 +646,7 @@ bool TInstrumentPhrase::LoadPreset(const TString& path) {
 }
 
 bool TInstrumentPhrase::SavePreset(const TString& path) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   TKorvaneInstrument* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;

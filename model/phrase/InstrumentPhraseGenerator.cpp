@@ -12,7 +12,7 @@
 #include "model/pattern/InstrumentCommandOperationFilter.h"
 #include "model/pattern/PatternPool.h"
 #include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 
@@ -64,8 +64,11 @@ TInstrumentPhraseGenerator::~TInstrumentPhraseGenerator() {
 
 TKorvaneInstrument* TInstrumentPhraseGenerator::OwningInstrument() const { return FindOwningInstrument(this); }
 
-TKorvaneSong* TInstrumentPhraseGenerator::OwningSong() const {
-  return dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+TSongContext* TInstrumentPhraseGenerator::OwningSong() const { return OwningSongContext(*this); }
+
+TPatternPool* TInstrumentPhraseGenerator::OwningPatternPool() const {
+  const TSongContext* song = OwningSong();
+  return song ? song->FindPatternPool() : nullptr;
 }
 
 void TInstrumentPhraseGenerator::OnAfterLoading(bool succeeded) {
@@ -221,9 +224,9 @@ void TInstrumentPhraseGenerator::ShiftPhraseReferences(int first, int last, int 
     return;
   }
   instrument->GlobalProperties().ShiftPhraseMappings(TRange<int>(first, last), delta);
-  if (TKorvaneSong* song = OwningSong()) {
+  if (TPatternPool* pool = OwningPatternPool()) {
     // The pool counts values modulo 256: 255 moves them down by one.
-    song->PatternPool().ShiftPhraseReferences(instrument->InstrumentIndex(), first, last, delta < 0 ? 256 + delta : delta);
+    pool->ShiftPhraseReferences(instrument->InstrumentIndex(), first, last, delta < 0 ? 256 + delta : delta);
   }
 }
 
@@ -245,7 +248,7 @@ TInstrumentPhrase* TInstrumentPhraseGenerator::InsertPhrase(int index) {
   const TPtr<TInstrumentPhrase> phrase(new TInstrumentPhrase());
   phrase->mName = TString(u"Phrase ") + PhraseGeneratorNumber(index + 1);
   phrase->ApplyPreset(0);
-  if (const TKorvaneSong* song = OwningSong()) {
+  if (const TSongContext* song = OwningSong()) {
     phrase->mLinesPerBeat = song->GlobalSongData().mLinesPerBeat.Value();
   }
   mpPhrases->InsertNode(phrase.Get(), index);
@@ -313,10 +316,9 @@ void TInstrumentPhraseGenerator::DeletePhrase(int index) {
   TKorvaneInstrument* instrument = OwningInstrument();
   if (instrument) {
     instrument->GlobalProperties().RemovePhraseMappings(index);
-    if (TKorvaneSong* song = OwningSong()) {
-      NamePhraseGeneratorStep(song->PatternPool(), u"Remove Phrase Reference in Pattern");
-      song->PatternPool().ClearCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument),
-                                                 index + 1);
+    if (TPatternPool* pool = OwningPatternPool()) {
+      NamePhraseGeneratorStep(*pool, u"Remove Phrase Reference in Pattern");
+      pool->ClearCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument), index + 1);
     }
   }
   mpPhrases->RemoveAt(index);
@@ -342,10 +344,10 @@ void TInstrumentPhraseGenerator::SwapPhrases(int first, int second) {
   if (TKorvaneInstrument* instrument = OwningInstrument()) {
     instrument->GlobalProperties().SwapChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, first,
                                                      second);
-    if (TKorvaneSong* song = OwningSong()) {
-      NamePhraseGeneratorStep(song->PatternPool(), u"Swap Phrase References in Pattern");
-      song->PatternPool().SwapCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument),
-                                                first + 1, second + 1);
+    if (TPatternPool* pool = OwningPatternPool()) {
+      NamePhraseGeneratorStep(*pool, u"Swap Phrase References in Pattern");
+      pool->SwapCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument), first + 1,
+                                  second + 1);
     }
   }
   if (mSelectedPhraseIndex.Value() == first) {

@@ -35,7 +35,8 @@
 #include <vector>
 
 class TKorvaneInstrument;
-class TKorvaneSong;
+class TPatternPool;
+class TSongContext;
 
 struct TPatternLineNoteColumn;
 class TPatternLine;
@@ -167,7 +168,8 @@ private:
   // The phrase references at first..last moved by delta: map, macro mappings, patterns.
   void ShiftPhraseReferences(int first, int last, int delta);
   TKorvaneInstrument* OwningInstrument() const;
-  TKorvaneSong* OwningSong() const;
+  TSongContext* OwningSong() const;
+  TPatternPool* OwningPatternPool() const;
 
   TPtr<TDocumentList<TInstrumentPhrase>> mpPhrases;
   TPtr<TInstrumentPhraseMap> mpPhraseMap;

@@ -11,6 +11,7 @@
 #include "document/NamingRules.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
+#include "model/SongContext.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
@@ -23,8 +24,6 @@
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/MidiMapper.h"
 
 #include <algorithm>
 #include <vector>
@@ -87,25 +86,19 @@ int LegacyFilterTypeToBank3Type(int type) {
 // Selects the set and its instrument in the song for the duration, and restores both.
 class TModulationSetSelectionScope {
 public:
-  TModulationSetSelectionScope(TKorvaneSong& song, TKorvaneInstrument& instrument, int setIndex)
-      : mSong(song),
+  TModulationSetSelectionScope(TSongContext& song, TKorvaneInstrument& instrument, int setIndex)
+      : mInstrumentSelection(song, instrument.InstrumentIndex()),
         mGenerator(instrument.SampleGenerator()),
-        mPreviousInstrument(song.mSelectedInstrumentIndex.Value()),
         mPreviousSet(mGenerator.mSelectedModulationSetIndex.Value()) {
-    song.SetSelectedInstrumentIndex(instrument.InstrumentIndex());
     mGenerator.mSelectedModulationSetIndex = setIndex;
   }
-  ~TModulationSetSelectionScope() {
-    mGenerator.mSelectedModulationSetIndex = mPreviousSet;
-    mSong.SetSelectedInstrumentIndex(mPreviousInstrument);
-  }
+  ~TModulationSetSelectionScope() { mGenerator.mSelectedModulationSetIndex = mPreviousSet; }
   TModulationSetSelectionScope(const TModulationSetSelectionScope&) = delete;
   TModulationSetSelectionScope& operator=(const TModulationSetSelectionScope&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  const TSongInstrumentSelectionScope mInstrumentSelection;
   TInstrumentSampleGenerator& mGenerator;
-  int mPreviousInstrument;
   int mPreviousSet;
 };
 
@@ -184,7 +177,7 @@ void TSampleModulationSet::ResetToDefaults() {
 }
 
 bool TSampleModulationSet::LoadPreset(const TString& path) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   TKorvaneInstrument* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;
@@ -195,7 +188,7 @@ bool TSampleModulationSet::LoadPreset(const TString& path) {
 }
 
 bool TSampleModulationSet::SavePreset(const TString& path) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   TKorvaneInstrument* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;
@@ -314,8 +307,8 @@ bool TSampleModulationSet::AcceptsDevice(const TFilterDevice* device) const {
 }
 
 void TSampleModulationSet::DropMidiMappingsKnownToSong(TFilterDevice* device) const {
-  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
-    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
+  if (const TSongContext* song = OwningSongContext(*this)) {
+    song->ForgetMidiMappingsOf(*device);
   }
 }
 

@@ -334,6 +334,10 @@ void TKorvaneSong::SetSelectedTrackIndex(int index) {
   }
 }
 
+void TKorvaneSong::ForgetMidiMappingsOf(TFilterDevice& device) const {
+  mpMidiMapper->RemoveMappingsOfMappedMessages(device);
+}
+
 void TKorvaneSong::SetSelectedInstrumentIndex(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index == mSelectedInstrumentIndex.Value()) {

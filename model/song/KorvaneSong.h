@@ -33,6 +33,7 @@
 #include "document/ObservableValue.h"
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/SequencerTrackTypes.h"
+#include "model/SongContext.h"
 
 #include <vector>
 
@@ -55,7 +56,7 @@ class TSequencerMasterTrack;
 class TSequencerTrack;
 class TSongTime;
 
-class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot {
+class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot, public TSongContext {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
@@ -99,13 +100,13 @@ public:
   // changes alone meanwhile.
   bool IsLoadingFromFile() const { return mLoadingFromFile; }
   void SetLoadingFromFile(bool loading) { mLoadingFromFile = loading; }
-  TGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
+  TGlobalSongData& GlobalSongData() const override { return *mpGlobalSongData; }
   TRecordManager& RecordManager() const { return *mpRecordManager; }
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
   TOscMapper& OscMapper() const { return *mpOscMapper; }
   TPatternPool& PatternPool() const { return *mpPatternPool; }
   // Null while the song builds its members and after it released them.
-  TPatternPool* FindPatternPool() const { return mpPatternPool.Get(); }
+  TPatternPool* FindPatternPool() const override { return mpPatternPool.Get(); }
   TPatternSequence& PatternSequence() const { return *mpPatternSequence; }
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }
@@ -145,10 +146,13 @@ public:
   // ---- selection
   // The same index changes nothing; another one resets the cursor column and notifies the
   // selected-track bang with 2, then with 3 once the track is tracked.
-  void SetSelectedTrackIndex(int index);
+  void SetSelectedTrackIndex(int index) override;
   // Carries the phrase editor's visibility to the new instrument and keeps its generator page
   // only when the page shows something.
-  void SetSelectedInstrumentIndex(int index);
+  void SetSelectedInstrumentIndex(int index) override;
+  int SelectedInstrumentIndex() const override { return mSelectedInstrumentIndex.Value(); }
+  int SelectedTrackIndex() const override { return mSelectedTrackIndex.Value(); }
+  void ForgetMidiMappingsOf(TFilterDevice& device) const override;
   TObservableBaseType<int> mSelectedInstrumentIndex{0};
   TObservableBaseType<int> mSelectedTrackIndex{0};
   // Below 0 a spectrum display shows no track.
