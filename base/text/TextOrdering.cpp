@@ -7,12 +7,48 @@ namespace {
 
 // ---- Natural order ---------------------------------------------------------------------
 
+// The order walks two texts through readers of one of two kinds: the units of a TString,
+// classified as they are met, or TNaturalSortKeys' units, classified once when the text was
+// added. Both give the same answers, so both orders are one walk:
+//   End(p)    the text ends at p;
+//   Space(p)  white space, skipped;
+//   Digit(p)  a unit of a digit run;
+//   Order(p)  punctuation before everything else, then the upper-case unit; the end orders as
+//             a unit 0 that is not punctuation.
+struct TTextUnits {
+  using TPosition = const char16_t*;
+  static bool End(TPosition p) { return *p == 0; }
+  static bool Space(TPosition p) { return IsWhiteSpaceChar(*p); }
+  static bool Digit(TPosition p) { return IsDigitChar(*p); }
+  static uint32_t Order(TPosition p) {
+    // The order needs one case of the two, and upper case keeps the ASCII punctuation between
+    // 'Z' and 'a' out of the letters.
+    const char16_t upper = ToUpperCase(*p);
+    return (IsPunctuationChar(upper) ? 0u : 0x10000u) | upper;
+  }
+};
+
+constexpr uint32_t kKeyOrderBits = 0x1FFFF;
+constexpr uint32_t kZeroOrder = 0x10000u | u'0';
+constexpr uint32_t kKeyEnd = 1u << 20;
+constexpr uint32_t kKeySpace = 1u << 21;
+constexpr uint32_t kKeyDigit = 1u << 22;
+
+struct TKeyUnits {
+  using TPosition = const uint32_t*;
+  static bool End(TPosition p) { return (*p & kKeyEnd) != 0; }
+  static bool Space(TPosition p) { return (*p & kKeySpace) != 0; }
+  static bool Digit(TPosition p) { return (*p & kKeyDigit) != 0; }
+  static uint32_t Order(TPosition p) { return *p & kKeyOrderBits; }
+};
+
 // Digit runs that start with '0' compare as fractions: unit by unit, the run that ends first
 // is smaller.
-int CompareFractionRuns(const char16_t* a, const char16_t* b) {
+template <class TUnits>
+int CompareFractionRuns(typename TUnits::TPosition a, typename TUnits::TPosition b) {
   for (;; ++a, ++b) {
-    const bool aDigit = IsDigitChar(*a);
-    const bool bDigit = IsDigitChar(*b);
+    const bool aDigit = TUnits::Digit(a);
+    const bool bDigit = TUnits::Digit(b);
     if (!aDigit && !bDigit) {
       return 0;
     }
@@ -22,19 +58,20 @@ int CompareFractionRuns(const char16_t* a, const char16_t* b) {
     if (!bDigit) {
       return 1;
     }
-    if (*a != *b) {
-      return *a < *b ? -1 : 1;
+    if (TUnits::Order(a) != TUnits::Order(b)) {
+      return TUnits::Order(a) < TUnits::Order(b) ? -1 : 1;
     }
   }
 }
 
 // Other digit runs compare as integers: the longer run is larger, and for runs of equal length
 // the first differing unit decides.
-int CompareIntegerRuns(const char16_t* a, const char16_t* b) {
+template <class TUnits>
+int CompareIntegerRuns(typename TUnits::TPosition a, typename TUnits::TPosition b) {
   int firstDifference = 0;
   for (;; ++a, ++b) {
-    const bool aDigit = IsDigitChar(*a);
-    const bool bDigit = IsDigitChar(*b);
+    const bool aDigit = TUnits::Digit(a);
+    const bool bDigit = TUnits::Digit(b);
     if (!aDigit && !bDigit) {
       return firstDifference;
     }
@@ -44,17 +81,53 @@ int CompareIntegerRuns(const char16_t* a, const char16_t* b) {
     if (!bDigit) {
       return 1;
     }
-    if (firstDifference == 0 && *a != *b) {
-      firstDifference = *a < *b ? -1 : 1;
+    if (firstDifference == 0 && TUnits::Order(a) != TUnits::Order(b)) {
+      firstDifference = TUnits::Order(a) < TUnits::Order(b) ? -1 : 1;
     }
   }
 }
 
-const char16_t* SkipDigits(const char16_t* units) {
-  while (IsDigitChar(*units)) {
-    ++units;
+template <class TUnits>
+int CompareNaturalUnits(typename TUnits::TPosition x, typename TUnits::TPosition y) {
+  for (;;) {
+    if (TUnits::End(x) && !TUnits::End(y)) {
+      return -1;
+    }
+    if (TUnits::End(y) && !TUnits::End(x)) {
+      return 1;
+    }
+    while (TUnits::Space(x)) {
+      ++x;
+    }
+    while (TUnits::Space(y)) {
+      ++y;
+    }
+    if (TUnits::Digit(x) && TUnits::Digit(y)) {
+      const bool fraction = TUnits::Order(x) == kZeroOrder || TUnits::Order(y) == kZeroOrder;
+      const int result = fraction ? CompareFractionRuns<TUnits>(x, y) : CompareIntegerRuns<TUnits>(x, y);
+      if (result != 0) {
+        return result;
+      }
+      // Equal runs are the same units: go on behind them.
+      while (TUnits::Digit(x)) {
+        ++x;
+      }
+      while (TUnits::Digit(y)) {
+        ++y;
+      }
+      continue;
+    }
+    if (TUnits::End(x) && TUnits::End(y)) {
+      return 0;
+    }
+    const uint32_t ox = TUnits::Order(x);
+    const uint32_t oy = TUnits::Order(y);
+    if (ox != oy) {
+      return ox < oy ? -1 : 1;
+    }
+    ++x;
+    ++y;
   }
-  return units;
 }
 
 // ---- Wildcards -------------------------------------------------------------------------
@@ -210,50 +283,54 @@ int CompareStringsNoCase(const TString& a, const TString& b) {
   }
 }
 
-int CompareNatural(const TString& a, const TString& b) {
-  const char16_t* x = a.Chars();
-  const char16_t* y = b.Chars();
-  for (;;) {
-    if (*x == 0 && *y != 0) {
-      return -1;
+int CompareNatural(const TString& a, const TString& b) { return CompareNaturalUnits<TTextUnits>(a.Chars(), b.Chars()); }
+
+namespace {
+
+uint32_t NaturalKeyOf(const char16_t* unit) {
+  uint32_t key = TTextUnits::Order(unit);
+  if (TTextUnits::Space(unit)) {
+    key |= kKeySpace;
+  }
+  if (TTextUnits::Digit(unit)) {
+    key |= kKeyDigit;
+  }
+  return key;
+}
+
+// The keys of the ASCII units, which most names consist of, looked up instead of classified.
+struct TAsciiNaturalKeys {
+  TAsciiNaturalKeys() {
+    for (char16_t unit = 1; unit < 0x80; ++unit) {
+      const char16_t text[] = {unit, 0};
+      mKeys[unit] = NaturalKeyOf(text);
     }
-    if (*y == 0 && *x != 0) {
-      return 1;
-    }
-    while (IsWhiteSpaceChar(*x)) {
-      ++x;
-    }
-    while (IsWhiteSpaceChar(*y)) {
-      ++y;
-    }
-    if (IsDigitChar(*x) && IsDigitChar(*y)) {
-      const int result = (*x == u'0' || *y == u'0') ? CompareFractionRuns(x, y) : CompareIntegerRuns(x, y);
-      if (result != 0) {
-        return result;
-      }
-      // Equal runs are the same units: go on behind them.
-      x = SkipDigits(x);
-      y = SkipDigits(y);
-      continue;
-    }
-    if (*x == 0 && *y == 0) {
-      return 0;
-    }
-    // The order needs one case of the two, and upper case keeps the ASCII punctuation between
-    // 'Z' and 'a' out of the letters.
-    const char16_t ux = ToUpperCase(*x);
-    const char16_t uy = ToUpperCase(*y);
-    const bool xPunctuation = IsPunctuationChar(ux);
-    const bool yPunctuation = IsPunctuationChar(uy);
-    if (xPunctuation != yPunctuation) {
-      return xPunctuation ? -1 : 1;
-    }
-    if (ux != uy) {
-      return ux < uy ? -1 : 1;
-    }
+  }
+  uint32_t mKeys[0x80] = {};
+};
+
+}  // namespace
+
+int TNaturalSortKeys::Add(const TString& text) {
+  static const TAsciiNaturalKeys ascii;
+  mStarts.push_back(static_cast<uint32_t>(mUnits.size()));
+  for (const char16_t* unit = text.Chars(); *unit != 0; ++unit) {
+    mUnits.push_back(*unit < 0x80 ? ascii.mKeys[*unit] : NaturalKeyOf(unit));
+  }
+  mUnits.push_back(TTextUnits::Order(u"") | kKeyEnd);
+  return static_cast<int>(mStarts.size()) - 1;
+}
+
+int TNaturalSortKeys::Compare(int a, int b) const {
+  // Names of one folder mostly share a beginning; its letters and punctuation need no walk:
+  // each equal pair of them only moves the walk on by one.
+  const uint32_t* x = mUnits.data() + mStarts[static_cast<std::size_t>(a)];
+  const uint32_t* y = mUnits.data() + mStarts[static_cast<std::size_t>(b)];
+  while (*x == *y && (*x & (kKeyEnd | kKeySpace | kKeyDigit)) == 0) {
     ++x;
     ++y;
   }
+  return CompareNaturalUnits<TKeyUnits>(x, y);
 }
 
 uint64_t HashNoCase(const TString& text) {

@@ -7,9 +7,11 @@
 //
 // All of them work on UTF-16 code units with the project's locale-free character classes
 // (base/text/CharacterClasses.h), so that results do not depend on the host's locale. None of
-// them allocates; all are safe on any thread for strings that thread may read.
+// them allocates (but TNaturalSortKeys::Add); all are safe on any thread for strings that
+// thread may read.
 
 #include <cstdint>
+#include <vector>
 
 class TString;
 
@@ -24,6 +26,21 @@ int CompareStringsNoCase(const TString& a, const TString& b);
 // that start with '0' compare as fractions ("x01" < "x1"), white space is skipped, letters
 // compare upper-cased, and punctuation sorts before everything else.
 int CompareNatural(const TString& a, const TString& b);
+
+// The places in natural order of many texts, worked out once for a sort: each text's units
+// classified and upper-cased into one array, so that a sort compares arrays instead of
+// classifying every unit at every comparison. Compare(a, b) gives what CompareNatural gives
+// for the texts added as a and b. Adding allocates; comparing does not.
+class TNaturalSortKeys {
+public:
+  // The text's number: 0 for the first one added, then counting up.
+  int Add(const TString& text);
+  int Compare(int a, int b) const;
+
+private:
+  std::vector<uint32_t> mUnits;   // each unit's class bits and order, an end behind each text
+  std::vector<uint32_t> mStarts;  // where each text's units begin
+};
 
 // 64-bit FNV-1a over the little-endian bytes of the case-folded units: equal for texts that
 // differ only in case. Meant for hash maps keyed by names that ignore case.

@@ -70,11 +70,21 @@ TEST(TextOrderingTest, CompareNaturalOrdersNumbersByValue) {
       {u"", u"", 0},
       {u"", u"a", -1},
       {u"\u00e4b", u"\u00c4B", 0},
+      {u"a ", u"a!", 1},  // an end met behind white space is a letter of its own, not the end
+      {u"a\u00a0b", u"ab", 0},   // the no-break space is white space
+      {u"x 007", u"x7", -1},
+      {u"x12y", u"x12 y", 0},
   };
   for (const TOrderCase& c : cases) {
     SCOPED_TRACE(OrderingUtf8(c.mA) + " vs " + OrderingUtf8(c.mB));
     EXPECT_EQ(CompareNatural(c.mA, c.mB), c.mExpected);
     EXPECT_EQ(CompareNatural(c.mB, c.mA), -c.mExpected);
+    // The keys of a sort give the same answers.
+    TNaturalSortKeys keys;
+    const int a = keys.Add(c.mA);
+    const int b = keys.Add(c.mB);
+    EXPECT_EQ(keys.Compare(a, b), c.mExpected);
+    EXPECT_EQ(keys.Compare(b, a), -c.mExpected);
   }
 }
 

@@ -251,6 +251,17 @@ TEST_F(FileListViewTest, FoldersComeFirstAndFilesSortByNameSizeOrDate) {
   }
 }
 
+// Extensions group the rows whatever their case: the patterns' first, then the others
+// alphabetically, each group in natural order of the names.
+TEST_F(FileListViewTest, ExtensionsGroupTheRowsWhateverTheirCase) {
+  for (const char* name : {"b.WAV", "z.aif", "a10.Wav", "c.txt", "a2.wav", "d.AIF", "x 1.wav"}) {
+    WriteFile(name, 10, 1);
+  }
+  mList->SetDirectory(Folder());
+  mList->SetFilePatterns({TString(u"*.wav")}, {}, true, TDiskBrowserView::kSortAlphabetic, true);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "a2.wav", "a10.Wav", "b.WAV", "x 1.wav", "d.AIF", "z.aif", "c.txt"}));
+}
+
 TEST_F(FileListViewTest, TheRootFolderHasNoParentRowAndAOneFileFolderListsItsFile) {
   mList->SetFilePatterns({TString(u"*.nothing-has-this")}, {}, false, 0, false);
   mList->SetDirectory(TDirectory(TString(u"/")));

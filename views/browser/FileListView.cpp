@@ -27,6 +27,8 @@
 #include "views/browser/FolderDialogs.h"
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -290,31 +292,52 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
     pattern.ToLower();
     priorities.push_back(pattern);
   }
-  struct TKeyed {
-    TRow mRow;
-    TString mName;
-    TString mExtension;
-    int mPriority;
+  // Each row's keys are worked out once (a 10,000-file folder costs some 140,000
+  // comparisons), and the sort moves the rows' numbers, not the rows with their names.
+  // Rows of one extension stay together: the extensions of the patterns first, in the
+  // patterns' order, then the others alphabetically ignoring case; each extension's place in
+  // that order is its group, a number.
+  struct TExtensionOrder {
+    bool operator()(const std::pair<int, TString>& a, const std::pair<int, TString>& b) const {
+      return a.first != b.first ? a.first < b.first : CompareStrings(a.second, b.second) < 0;
+    }
   };
-  std::vector<TKeyed> keyed;
-  keyed.reserve(rows.size());
+  using TGroups = std::map<std::pair<int, TString>, int, TExtensionOrder>;
+  TGroups groups;
+  std::vector<TGroups::iterator> extensions;
+  extensions.reserve(rows.size());
+  TNaturalSortKeys names;
   for (const TRow& row : rows) {
     const TString name = row->Name();
-    const TString extension = SortExtension(name);
-    keyed.push_back({row, name, extension, ExtensionPriority(extension, priorities)});
+    TString extension = SortExtension(name);
+    const int priority = ExtensionPriority(extension, priorities);
+    extension.ToLower();  // compared unit by unit, as a case-free comparison would
+    extensions.push_back(groups.try_emplace({priority >= 0 ? priority : INT_MAX, extension}, 0).first);
+    names.Add(name);
   }
-  std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-    if (CompareStringsNoCase(a.mExtension, b.mExtension) == 0) {
-      return CompareNatural(a.mName, b.mName) < 0;
-    }
-    if (a.mPriority >= 0 || b.mPriority >= 0) {
-      return a.mPriority >= 0 && (b.mPriority < 0 || a.mPriority < b.mPriority);
-    }
-    return CompareStringsNoCase(a.mExtension, b.mExtension) < 0;
-  });
+  int next = 0;
+  for (auto& group : groups) {
+    group.second = next++;
+  }
+  std::vector<int> rowGroups;
+  std::vector<int> order;
+  rowGroups.reserve(rows.size());
+  order.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = keyed[i].mRow;
+    rowGroups.push_back(extensions[i]->second);
+    order.push_back(static_cast<int>(i));
   }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const int groupA = rowGroups[static_cast<size_t>(a)];
+    const int groupB = rowGroups[static_cast<size_t>(b)];
+    return groupA != groupB ? groupA < groupB : names.Compare(a, b) < 0;
+  });
+  std::vector<TRow> sorted;
+  sorted.reserve(rows.size());
+  for (const int i : order) {
+    sorted.push_back(rows[static_cast<size_t>(i)]);
+  }
+  rows = std::move(sorted);
 }
 
 // ---- the list
