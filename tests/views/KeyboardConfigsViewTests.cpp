@@ -130,6 +130,8 @@ protected:
     mFrame->InsertChild(mPane.Get(), 0);
   }
   void TearDown() override {
+    // A test that stopped early leaves no hook that points into its stack.
+    OwnFileDialogs().mOnShown = nullptr;
     mMouse.reset();
     mPane = nullptr;
     mWindow->SetFrame(nullptr);
@@ -468,6 +470,7 @@ TEST_F(KeyboardConfigsViewTest, SavedBindingsLoadBackIntoAFreshPaneWithEveryAssi
 }
 
 TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBindingFileWasTaken) {
+  const TOwnFileDialogWindows windows;
   const std::string desktop = Utf8(DesktopDirectory().Path());
   const std::filesystem::path keys = std::filesystem::path(SettingsFolder()) / "My Keys";
   std::filesystem::create_directories(desktop);
@@ -475,17 +478,18 @@ TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBind
   ForgetOwnFileDialogState();
   SetSystemDialogs(&OwnFileDialogs());
   std::vector<std::string> starts;
-  // The user goes to their own folder and takes the file there.
-  OwnFileDialogs().mOnShown = [&](TOpenFileDialog& dialog) {
-    starts.push_back(Utf8(dialog.Folder().Path()));
-    dialog.TakeBrowserDirectory(TDirectory(TString((keys.string() + "/").c_str())));
-    dialog.FileName().SetValue(TString(u"Mine.xml"));
-    dialog.Accept();
+  OwnFileDialogs().mOnShown = [&](TOpenFileDialog& dialog) { starts.push_back(Utf8(dialog.Folder().Path())); };
+  // The user types the path of their own folder's file each time.
+  const auto choose = [&](const char* button) {
+    ClickButton(button);
+    const TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+    ASSERT_TRUE(dialog);
+    AnswerOwnFileDialog(*dialog, (keys / "Mine.xml").string());
   };
-  ClickButton("Save");
+  choose("Save");
   ASSERT_TRUE(std::filesystem::exists(keys / "Mine.xml"));
-  ClickButton("Load");
-  ClickButton("Save");
+  choose("Load");
+  choose("Save");
   OwnFileDialogs().mOnShown = nullptr;
   SetSystemDialogs(nullptr);
   ForgetOwnFileDialogState();
