@@ -10,6 +10,7 @@
 #include "base/instance/SystemGlobals.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/ToolkitMode.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
@@ -315,6 +316,14 @@ void ToolkitMessageBox(TString& result, int kind, const TString& text, const TSt
                        const std::vector<TString>& buttons, const TString& icon) {
   if (!CanShowToolkitMessageDialog()) {
     MessageDialogAnswerWithoutDialog(result, kind, text, caption, buttons);
+    return;
+  }
+  // Inside a host the box would run its loop within the host's call, which then waits on the
+  // user: a box that asks nothing (its one button is the answer) is shown without a loop.
+  if (RunsAsPlugin() && buttons.size() == 1) {
+    ShowDialogWithoutModalLoop(new TMessageDialog(kind, text, caption, buttons, icon),
+                               [](TDialog&) -> TDialog::TAction { return {}; });
+    result = buttons.front();
     return;
   }
   result = ShowMessageDialog(kind, text, caption, buttons, icon);

@@ -3,6 +3,8 @@
 #include "app/clipboard/Clipboards.h"
 #include "base/desktop/MessageBoxes.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/ToolkitMode.h"
+#include "gui/windows/Dialog.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/text/TextField.h"
@@ -238,6 +240,7 @@ protected:
   }
   void TearDown() override {
     SetMessageBoxHandler(TMessageBoxHandler());
+    SetRunsAsPlugin(false);
     TBaseViewsPrefs::DestroyInstance();
     DialogTest::TearDown();
   }
@@ -269,6 +272,23 @@ TEST_F(ToolkitMessageBoxTest, OnTheGuiThreadTheBoxIsAMessageDialog) {
   // The fake modal loop returns at once: the dialog was closed without a button.
   EXPECT_EQ(AskOkCancel(TString(u"Overwrite the file?"), TString(u"Save")), -1);
   EXPECT_EQ(mSystem.mCreated, 1);
+}
+
+
+TEST_F(ToolkitMessageBoxTest, InsideAHostABoxThatAsksNothingReturnsAtOnceAndStaysOpenUntilDismissed) {
+  SetRunsAsPlugin(true);
+  ShowErrorMessage(TString(u"The directory is not accessible."), TString(u"Lumbo"));
+  const std::vector<TPtr<TDialog>> open = DialogsWithoutModalLoop();
+  ASSERT_EQ(open.size(), 1u) << "the host's call returned with the box shown";
+  auto* box = dynamic_cast<TMessageDialog*>(open[0].Get());
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->HasNativeWindow());
+  EXPECT_TRUE(Key(*box, kReturn));
+  PumpRole(kThreadRoleGui);
+  EXPECT_TRUE(DialogsWithoutModalLoop().empty());
+  // A question still waits for its answer (the fake loop returns at once, unanswered).
+  EXPECT_EQ(AskOkCancel(TString(u"Overwrite the file?"), TString(u"Save")), -1);
+  EXPECT_TRUE(DialogsWithoutModalLoop().empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst2/VstEditor.h"
 #include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -35,6 +36,12 @@
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
+#include "views/instrument/SampleNavigatorListView.h"
+#include "views/browser/OpenFileDialog.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "gui/windows/Dialog.h"
+#include "app/application/MenuEntry.h"
+#include "app/windows/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +51,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <sys/mman.h>
 
@@ -625,6 +633,160 @@ TEST_F(VstEditorTest, TheDesktopButtonWithoutADesktopFolderTellsTheStatusBarAndT
             "Failed to access directory '" + desktop + "/'");
   EXPECT_LT(longest, std::chrono::seconds(5)) << "no idle call of the host waited on a box";
   EXPECT_EQ(files->Directory(), listed) << "the list keeps its folder";
+  Dispatch(shell, effEditClose);
+}
+
+
+// Types the text on the server as a user types it, with Shift where the key's first level
+// lacks the character.
+void TypeOnServer(Display* display, const std::string& text, const std::function<void()>& between) {
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  for (const char ch : text) {
+    const KeySym symbol = static_cast<unsigned char>(ch);
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    ASSERT_NE(code, 0) << "no key for '" << ch << "'";
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+    if (shifted) {
+      XTestFakeKeyEvent(display, shift, True, 0);
+    }
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (shifted) {
+      XTestFakeKeyEvent(display, shift, False, 0);
+    }
+    between();
+  }
+}
+
+void PressOnServer(Display* display, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+}
+
+// A click of the button at the point of the window, on the server.
+void ClickOnServer(Display* display, Window window, const TPointT<int>& point, unsigned button,
+                   const std::function<void()>& between) {
+  int screenX = 0, screenY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), point.mX, point.mY, &screenX, &screenY, &child);
+  XTestFakeMotionEvent(display, -1, screenX, screenY, 0);
+  between();
+  XTestFakeButtonEvent(display, button, True, 0);
+  between();
+  XTestFakeButtonEvent(display, button, False, 0);
+  between();
+}
+
+TContextMenu* OpenContextMenu() {
+  for (TWindow* window : TWindow::AllWindows()) {
+    if (auto* menu = dynamic_cast<TContextMenu*>(window); menu && menu->IsAlive() && menu->HasNativeWindow()) {
+      return menu;
+    }
+  }
+  return nullptr;
+}
+
+// A host on a desktop without a dialog program: the sample navigator's "Load Sample..." chosen
+// with the mouse opens the own dialog inside the host's call, which returns at once, and the
+// host's idle calls keep returning while the dialog is open; the path typed on the server and
+// Return load the file into the instrument as one undo step.
+TEST_F(VstEditorTest, LoadSampleWithoutADesktopDialogProgramOpensTheOwnDialogAndTheHostsCallsReturn) {
+  const std::string wav = mSandbox + "Samples/Dialog Hit.wav";
+  std::filesystem::create_directories(mSandbox + "Samples");
+  ASSERT_TRUE(WriteSineWaveFile(wav, 3000));
+  // The dialog starts on the desktop, where a typed absolute path is read.
+  ASSERT_TRUE(DesktopDirectory().Create(true));
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  // The server found, the search path leads to a folder without zenity or kdialog.
+  const std::string bin = mSandbox + "bin";
+  std::filesystem::create_directories(bin);
+  const TScopedVariable path("PATH", bin);
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  std::chrono::steady_clock::duration longest{};
+  int calls = 0;
+  const auto idle = [&] {
+    XSync(mHostDisplay, False);
+    const auto start = std::chrono::steady_clock::now();
+    Dispatch(shell, effEditIdle);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    ++calls;
+  };
+  const auto idleUntil = [&](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      idle();
+    }
+    return condition();
+  };
+  gui->SetEditorVisible(true);
+  for (int call = 0; call < 5; ++call) {
+    idle();
+  }
+  auto* content = dynamic_cast<TLumboEditorFrameContent*>(gui->EditorFrame());
+  ASSERT_NE(content, nullptr);
+  TKorvaneSong& song = *content->Frame().Song();
+  TInstrumentSampleGenerator& generator = song.SelectedInstrument()->SampleGenerator();
+  const int samplesBefore = generator.GetSampleCount();
+  const int stepsBefore = song.UndoChain().CurrentIndex();
+  auto* navigator = FindViewOf<TSampleNavigatorListView>(gui);
+  ASSERT_NE(navigator, nullptr);
+  ASSERT_TRUE(navigator->IsVisibleInTree());
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  const TRectT<int> list = navigator->AbsoluteRect();
+  ClickOnServer(mHostDisplay, editor, {list.mX + list.mWidth / 2, list.mY + 4}, 3, idle);
+  ASSERT_TRUE(idleUntil([] { return OpenContextMenu() != nullptr; })) << "the right click opens the menu";
+  TContextMenu* menu = OpenContextMenu();
+  TContextMenuScrollableContentView* entries = menu->Frame()->Content();
+  int load = -1;
+  for (int index = 0; index < static_cast<int>(entries->Entries().size()); ++index) {
+    load = Utf8(entries->Entries()[static_cast<size_t>(index)]->mName) == "Load Sample..." ? index : load;
+  }
+  ASSERT_GE(load, 0);
+  const TRectT<int> entry = entries->EntryRect(load);
+  const Window menuWindow = static_cast<Window>(menu->NativeWindow()->Handle());
+
+  longest = {};
+  ClickOnServer(mHostDisplay, menuWindow, {entry.mX + entry.mWidth / 2, entry.mY + entry.mHeight / 2}, 1, idle);
+  ASSERT_TRUE(idleUntil([] { return DialogsWithoutModalLoop().size() == 1; })) << "the own dialog opens";
+  TPtr<TOpenFileDialog> dialog(dynamic_cast<TOpenFileDialog*>(DialogsWithoutModalLoop()[0].Get()));
+  ASSERT_TRUE(dialog && dialog->HasNativeWindow());
+  EXPECT_EQ(generator.GetSampleCount(), samplesBefore) << "nothing loads before the user chose";
+  // The host keeps calling while the dialog is open; no call waits on it.
+  const int openedAt = calls;
+  for (int call = 0; call < 10; ++call) {
+    idle();
+  }
+  EXPECT_EQ(calls, openedAt + 10);
+  ASSERT_TRUE(dialog->HasNativeWindow()) << "the dialog stays open across the host's calls";
+
+  // The window manager's part: the new window gets the keyboard.
+  const Window dialogWindow = static_cast<Window>(dialog->NativeWindow()->Handle());
+  XSetInputFocus(mHostDisplay, dialogWindow, RevertToParent, CurrentTime);
+  PressOnServer(mHostDisplay, XK_Tab);
+  ASSERT_TRUE(idleUntil([&] { return dialog->FileNameField()->IsEditing(); })) << "Tab reaches the name field";
+  TypeOnServer(mHostDisplay, wav, idle);
+  PressOnServer(mHostDisplay, XK_Return);
+  ASSERT_TRUE(idleUntil([&] { return DialogsWithoutModalLoop().empty(); })) << "Return accepts and closes";
+  EXPECT_FALSE(dialog->HasNativeWindow());
+  dialog = nullptr;
+  const auto loaded = [&] {
+    const TSample* sample = song.GetSelectedSample();
+    return sample && sample->HasSampleData() && sample->FrameCount() == 3000;
+  };
+  ASSERT_TRUE(idleUntil(loaded)) << "the chosen file loads";
+  EXPECT_EQ(Utf8(song.GetSelectedSample()->mName.Value()), "Dialog Hit");
+  EXPECT_LT(longest, std::chrono::seconds(5)) << "no call of the host ran the dialog's loop";
+
+  ASSERT_EQ(song.UndoChain().CurrentIndex(), stepsBefore + 1) << "the load is one undo step";
+  song.Undo();
+  idle();
+  ASSERT_NE(song.SelectedInstrument(), nullptr);
+  EXPECT_EQ(generator.GetSampleCount(), samplesBefore) << "one undo takes the loaded sample away";
   Dispatch(shell, effEditClose);
 }
 

@@ -8,6 +8,10 @@
 //   if (!server.Start()) GTEST_SKIP() << server.Failure();
 //   Display* display = XOpenDisplay(server.DisplayName().c_str());
 //
+// A test program that dies without its destructors (an X error's exit, a sanitizer's abort)
+// takes its servers along: each is ended at exit, and dies with the thread that started it
+// when that is the program's main thread, so no Xvfb outlives the test and holds its output.
+//
 // or started at once with a screen of that size and depth, some extensions switched off, and
 // $DISPLAY pointing at it while the object lives:
 //
@@ -16,14 +20,18 @@
 
 #include "tests/base/EnvironmentSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +64,10 @@ public:
       mFailure = "no pipe";
       return false;
     }
+    const pid_t parent = ::getpid();
+    // The death signal follows the starting thread, not the process: only the main thread's
+    // end is the program's.
+    const bool fromMainThread = ::syscall(SYS_gettid) == parent;
     const pid_t pid = ::fork();
     if (pid < 0) {
       mFailure = "fork failed";
@@ -64,13 +76,21 @@ public:
       return false;
     }
     if (pid == 0) {
+      if (fromMainThread && (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)) {
+        ::_exit(126);
+      }
       ::close(pipeFds[0]);
       const int devNull = ::open("/dev/null", O_RDWR);
       if (devNull >= 0) {
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
       }
-      const std::string fd = std::to_string(pipeFds[1]);
+      // Nothing else of the test's (another pipe a runner reads) stays open in the server.
+      if (pipeFds[1] != 3) {
+        ::dup2(pipeFds[1], 3);
+      }
+      ::close_range(4, ~0U, 0);
+      const std::string fd = "3";
       std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
       arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
       std::vector<char*> argv;
@@ -83,6 +103,7 @@ public:
     }
     ::close(pipeFds[1]);
     mPid = pid;
+    Running(pid, true);
     std::string number;
     pollfd waiting{pipeFds[0], POLLIN, 0};
     while (::poll(&waiting, 1, 10000) > 0) {
@@ -111,9 +132,12 @@ public:
 
   void Stop() {
     if (mPid > 0) {
-      ::kill(mPid, SIGTERM);
-      int status = 0;
-      ::waitpid(mPid, &status, 0);
+      // Not when the exit already ended it: the number may be another process's by now.
+      if (Running(mPid, false)) {
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+      }
       mPid = -1;
     }
   }
@@ -129,6 +153,33 @@ public:
   const std::string& Failure() const { return mFailure; }
 
 private:
+  // The servers of the process that are still running, ended by an exit that skips their
+  // owners. Whether the server was still listed.
+  static bool Running(pid_t pid, bool running) {
+    static std::mutex lock;
+    static std::vector<pid_t> pids;
+    static std::once_flag registered;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto listed = std::find(pids.begin(), pids.end(), pid);
+    const bool wasListed = listed != pids.end();
+    if (running) {
+      pids.push_back(pid);
+    } else if (wasListed) {
+      pids.erase(listed);
+    }
+    std::call_once(registered, [] {
+      std::atexit([] {
+        const std::lock_guard<std::mutex> held(lock);
+        for (const pid_t left : pids) {
+          ::kill(left, SIGTERM);
+          ::waitpid(left, nullptr, 0);
+        }
+        pids.clear();
+      });
+    });
+    return wasListed;
+  }
+
   pid_t mPid = -1;
   std::string mDisplayName;
   std::string mFailure;

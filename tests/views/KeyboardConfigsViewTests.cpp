@@ -130,6 +130,8 @@ protected:
     mFrame->InsertChild(mPane.Get(), 0);
   }
   void TearDown() override {
+    // A test that stopped early leaves no hook that points into its stack.
+    OwnFileDialogs().mOnShown = nullptr;
     mMouse.reset();
     mPane = nullptr;
     mWindow->SetFrame(nullptr);
@@ -471,25 +473,26 @@ TEST_F(KeyboardConfigsViewTest, TheFileDialogsStartOnTheDesktopThenWhereAKeyBind
   const TOwnFileDialogWindows windows;
   const std::string desktop = Utf8(DesktopDirectory().Path());
   const std::filesystem::path keys = std::filesystem::path(SettingsFolder()) / "My Keys";
+  std::filesystem::create_directories(desktop);
   std::filesystem::create_directories(keys);
+  ForgetOwnFileDialogState();
+  SetSystemDialogs(&OwnFileDialogs());
   std::vector<std::string> starts;
-  // The user goes to their own folder and takes the file there, each time.
-  const auto choose = [&] {
-    TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
+  OwnFileDialogs().mOnShown = [&](TOpenFileDialog& dialog) { starts.push_back(Utf8(dialog.Folder().Path())); };
+  // The user types the path of their own folder's file each time.
+  const auto choose = [&](const char* button) {
+    ClickButton(button);
+    const TPtr<TOpenFileDialog> dialog = OpenOwnFileDialog();
     ASSERT_TRUE(dialog);
-    starts.push_back(Utf8(dialog->Folder().Path()));
-    dialog->TakeBrowserDirectory(TDirectory(TString((keys.string() + "/").c_str())));
-    dialog->FileName().SetValue(TString(u"Mine.xml"));
-    dialog->Accept();
-    FinishOwnFileDialog();
+    AnswerOwnFileDialog(*dialog, (keys / "Mine.xml").string());
   };
-  ClickButton("Save");
-  choose();
+  choose("Save");
   ASSERT_TRUE(std::filesystem::exists(keys / "Mine.xml"));
-  ClickButton("Load");
-  choose();
-  ClickButton("Save");
-  choose();
+  choose("Load");
+  choose("Save");
+  OwnFileDialogs().mOnShown = nullptr;
+  SetSystemDialogs(nullptr);
+  ForgetOwnFileDialogState();
   EXPECT_EQ(starts, (std::vector<std::string>{desktop, keys.string() + "/", keys.string() + "/"}));
   EXPECT_EQ(mMessages,
             (std::vector<std::string>{

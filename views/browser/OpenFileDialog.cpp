@@ -51,7 +51,8 @@ constexpr int kOpenDialogSpread = 3;
 // What every dialog of the process shares; instances may run their GUIs on threads of their own.
 struct TOwnFileDialogMemory {
   std::mutex mLock;
-  std::unordered_map<std::u16string, TString> mFolders;
+  // Plain strings: the map outlives the program's allocator, which is gone when it is destroyed.
+  std::unordered_map<std::u16string, std::u16string> mFolders;
   int mSortOption = 0;
   bool mShowSize = false;
   bool mShowModificationDate = false;
@@ -97,7 +98,7 @@ TDirectory LastDirectoryForPatterns(const TString& key) {
   TOwnFileDialogMemory& memory = DialogMemory();
   const std::lock_guard<std::mutex> lock(memory.mLock);
   const auto found = memory.mFolders.find(MemoryKey(key));
-  return found == memory.mFolders.end() ? TDirectory() : TDirectory(found->second);
+  return found == memory.mFolders.end() ? TDirectory() : TDirectory(TString(found->second.c_str(), int(found->second.size())));
 }
 
 void ForgetOwnFileDialogState() {
@@ -588,7 +589,7 @@ void TOpenFileDialog::Accept() {
   {
     TOwnFileDialogMemory& memory = DialogMemory();
     const std::lock_guard<std::mutex> lock(memory.mLock);
-    memory.mFolders.try_emplace(MemoryKey(FilePatternKey(mPatterns)), Folder().Path());
+    memory.mFolders.try_emplace(MemoryKey(FilePatternKey(mPatterns)), MemoryKey(Folder().Path()));
   }
   mCancelled = false;
   RequestClose();

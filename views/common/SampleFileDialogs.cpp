@@ -4,6 +4,7 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
+#include "document/DocumentRoot.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
@@ -21,6 +22,9 @@ void LoadSampleWithDialog() {
                             if (path.IsEmpty() || !files) {
                               return;
                             }
+                            // The menu's step ended when the dialog opened: the load is a step
+                            // of its own.
+                            const TManeuverScope step(TKorvaneSong::Instance(), true);
                             // Whether the load goes into a track's chain means nothing for samples.
                             files->LoadFile(ExtractDirectory(path), ExtractFileName(path),
                                             TFileHandlerHook::kFileKindSample, TFileHandler::kDefaultOptions, true,

@@ -488,7 +488,8 @@ bool TLumboPhraseGeneratorView::IsComputerKeyboardShown() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TInstrumentPhraseGenerator* generator = Generator();
   const TInstrumentPhrase* phrase = generator ? generator->GetSelectedPhrase() : nullptr;
-  return EditorIsVisible() && Instrument()->mPhraseEditorVisible.Value() && phrase &&
+  const TKorvaneInstrument* instrument = Instrument();
+  return EditorIsVisible() && instrument && instrument->mPhraseEditorVisible.Value() && phrase &&
          phrase->mPlaybackMode.Value() == TInstrumentPhrase::kPlaybackModePattern;
 }
 

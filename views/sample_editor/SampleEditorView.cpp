@@ -904,6 +904,8 @@ void TSampleEditorView::LoadSample() {
 }
 
 void TSampleEditorView::LoadPath(const TString& path) {
+  // Chosen in a dialog that outlived the step of the key or menu that opened it.
+  const TManeuverScope step(mSong.Get(), true);
   LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), -1, 0, true, true);
 }
 
