@@ -606,6 +606,25 @@ int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, con
   return i;
 }
 
+// The read points of a tail group of N lanes from the position on, and the position after its
+// first n frames, when every point is a direct read; false (and nothing moved) otherwise.
+template <int N>
+bool DirectTailPoints(const TResamplerState& s, uint64_t position, int n, TReadPoint* at, uint64_t& after) {
+  uint64_t next = position;
+  after = position;
+  for (int j = 0; j < N; ++j) {
+    at[j] = ReadPointOf(next);
+    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
+      return false;
+    }
+    next = s.mBackwards ? next - s.mStep : next + s.mStep;
+    if (j + 1 == n) {
+      after = next;
+    }
+  }
+  return true;
+}
+
 // The last one to seven frames of a free run in one group of eight lanes, as long as all
 // eight points, the ones after the run too, are direct reads: the lanes past the run are read
 // but not written, and the position steps only for the frames written. Each written value is
@@ -618,20 +637,10 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
   if (n <= 0 || n >= kSincLaneFrames) {
     return i;
   }
-  const uint64_t step = s.mStep;
-  const bool backwards = s.mBackwards;
   TReadPoint at[kSincLaneFrames];
-  uint64_t next = position;
   uint64_t after = position;
-  for (int j = 0; j < kSincLaneFrames; ++j) {
-    at[j] = ReadPointOf(next);
-    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
-      return i;
-    }
-    next = backwards ? next - step : next + step;
-    if (j + 1 == n) {
-      after = next;
-    }
+  if (!DirectTailPoints<kSincLaneFrames>(s, position, n, at, after)) {
+    return i;
   }
   position = after;
   float leftValues[kSincLaneFrames];
@@ -693,20 +702,10 @@ int WriteSincTailReadingAhead(TResamplerReadAhead& ahead, const TResampler& resa
   if (n <= 0 || n >= kGroup) {
     return i;
   }
-  const uint64_t step = s.mStep;
-  const bool backwards = s.mBackwards;
   TReadPoint at[kGroup];
-  uint64_t next = position;
   uint64_t after = position;
-  for (int j = 0; j < kGroup; ++j) {
-    at[j] = ReadPointOf(next);
-    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
-      return i;
-    }
-    next = backwards ? next - step : next + step;
-    if (j + 1 == n) {
-      after = next;
-    }
+  if (!DirectTailPoints<kGroup>(s, position, n, at, after)) {
+    return i;
   }
   float leftValues[kGroup];
   float rightValues[kGroup];
@@ -728,8 +727,8 @@ int WriteSincTailReadingAhead(TResamplerReadAhead& ahead, const TResampler& resa
   }
   position = after;
   ahead.mPosition = after;
-  ahead.mStep = step;
-  ahead.mBackwards = backwards;
+  ahead.mStep = s.mStep;
+  ahead.mBackwards = s.mBackwards;
   ahead.mStereo = Stereo;
   ahead.mpLeft = s.mpLeft;
   ahead.mpRight = Stereo ? s.mpRight : nullptr;
