@@ -7,7 +7,7 @@
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/LineInDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/song/GlobalSongData.h"
+#include "model/GlobalSongData.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
