@@ -83,6 +83,14 @@ void TProcessors::TProcessor::Unbind() {
   mpOwner = nullptr;
 }
 
+void TProcessors::TProcessor::ShowPlayPosition(TEnvelopePlayPositionClaim& claim, double position) const {
+  if (mNoDisplay) {
+    return;
+  }
+  TPlayerVoiceContext* context = mpOwner ? mpOwner->Context() : nullptr;
+  claim.Publish(context ? context->EnvelopePlayPositions() : nullptr, mpDevice->MirroredDocument(), float(position));
+}
+
 float TProcessors::TProcessor::ApplyOperator(float value, float output) const {
   mLastOutput = output;
   float range = 1.0f;
@@ -411,6 +419,7 @@ void TProcessors::TStepperProcessor::NoteOn(int note, int) {
     stepper.AdvanceStep(note, mpOwner->TriggerStamp());
   }
   if (stepper.mStepAmount != 0) {
+    mStep = std::max(stepper.Step(), 0);
     mStepValue = stepper.StepValue();
   }
 }
@@ -419,14 +428,17 @@ void TProcessors::TStepperProcessor::Process(int, int, int, double, float& value
   TPlayerSampleStepperModulationDevice& stepper = Stepper();
   if (stepper.mStepAmount == 0) {
     // Follows the shared step that resets and other voices move.
+    mStep = std::max(stepper.Step(), 0);
     mStepValue = stepper.StepValue();
   }
   value = ApplyOperator(value, Bipolar(mStepValue));
+  ShowPlayPosition(mPlayPosition, double(mStep));
 }
 
 void TProcessors::TStepperProcessor::SeekFraction(double fraction) {
   TPlayerSampleStepperModulationDevice& stepper = Stepper();
   stepper.SetStep(static_cast<int>(stepper.StepCount() * fraction));
+  mStep = std::max(stepper.Step(), 0);
   mStepValue = stepper.StepValue();
 }
 
@@ -689,11 +701,7 @@ void TProcessors::TEnvelopeProcessor::Process(int voiceState, int, int, double s
   }
   const float output = Bipolar(envelope.EnvelopeValueAt(position));
   value = ApplyOperator(value, output);
-  if (!mNoDisplay) {
-    TPlayerVoiceContext* context = mpOwner ? mpOwner->Context() : nullptr;
-    mPlayPosition.Publish(context ? context->EnvelopePlayPositions() : nullptr, mpDevice->MirroredDocument(),
-                          float(position));
-  }
+  ShowPlayPosition(mPlayPosition, position);
 }
 
 void TProcessors::TEnvelopeProcessor::Skip(int voiceState, double step) {
@@ -724,6 +732,7 @@ void TProcessors::TCompatibilityProcessor::Reset() {
   WriteDisplay(device.mLfoDisplays[0], 0.0f);
   WriteDisplay(device.mLfoDisplays[1], 0.0f);
   WriteDisplay(device.mAutoAmpDisplay, 0.0f);
+  mPlayPosition.Release();
 }
 
 float TProcessors::TCompatibilityProcessor::LfoValue(int lfo, double step) {
@@ -797,6 +806,10 @@ void TProcessors::TCompatibilityProcessor::Process(int voiceState, int, int, dou
         value = ModulationClamp(e * value, 0.0f, 1.0f);
         break;
     }
+    ShowPlayPosition(mPlayPosition, position);
+  } else {
+    // An envelope switched off or emptied plays nowhere: no cursor stays behind.
+    mPlayPosition.Release();
   }
   for (int lfo = 0; lfo < 2; ++lfo) {
     if (device.mLfos[lfo].mMode == -1) {

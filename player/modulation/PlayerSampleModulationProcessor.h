@@ -109,6 +109,9 @@ public:
         display.Store(value);
       }
     }
+    // Shows the voice's position in the device's envelope on the board of the voice's context,
+    // where the device's editor draws it as a play cursor (unless displays are suppressed).
+    void ShowPlayPosition(TEnvelopePlayPositionClaim& claim, double position) const;
 
     TKind mKind;
     TPtr<TPlayerSampleModulationDevice> mpDevice;
@@ -189,12 +192,18 @@ public:
   class TStepperProcessor final : public TProcessor {
   public:
     TStepperProcessor() : TProcessor(kStepper) {}
+    // Takes the voice's play cursor off the editor's board.
+    void Reset() override { mPlayPosition.Release(); }
     void NoteOn(int note, int velocity) override;
     void Process(int voiceState, int note, int velocity, double step, float& value) override;
     void Skip(int voiceState, double step) override {}
     void SeekFraction(double fraction) override;
 
     float mStepValue = -1.0f;
+    // The step the voice plays: taken at its note, or the shared one while the amount is 0.
+    int mStep = 0;
+    // The voice's play cursor on its context's board while it runs the device.
+    TEnvelopePlayPositionClaim mPlayPosition;
 
   private:
     TPlayerSampleStepperModulationDevice& Stepper() const;
@@ -267,6 +276,8 @@ public:
     TEnvelopeStepper mStepper;
     double mLfoPhases[2] = {0.0, 0.0};
     float mLfoHeldRandoms[2] = {0.0f, 0.0f};
+    // The voice's play cursor on its context's board while its envelope takes part.
+    TEnvelopePlayPositionClaim mPlayPosition;
 
   private:
     TPlayerSampleCompatibilityModulationDevice& Compatibility() const;

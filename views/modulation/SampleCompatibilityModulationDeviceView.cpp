@@ -23,6 +23,7 @@
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
+#include "views/modulation/ModulationPlayCursors.h"
 #include "views/modulation/SampleModulationMeterView.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ constexpr int kLegacyRowHeight = 18;
 constexpr int kLegacyControlWidth = 64;
 constexpr int kLegacyPointBoxWidth = 88;
 constexpr int kLegacyChooserWidth = 60;
+// The aligner mode that spreads its children over its width.
+constexpr int kLegacyAlignerSpread = 3;
 constexpr int kLegacyLabelWidth = 45;
 constexpr int kLegacyLfoLabelWidth = 60;
 constexpr int kLegacySliderWidth = 108;
@@ -188,6 +191,13 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   mEnvelopeView->SetAdjustPointHandler([this](TEnvelope& envelope, TEnvelopePoint& point, int& step) {
     QuantizePoint(envelope, point, step);
   });
+  mEnvelopeView->SetPlayMarkerProvider([this](std::vector<TEnvelopePlayMarker>& markers) {
+    markers.clear();
+    // A target that shows no envelope shows no cursors along it either.
+    if (ShowsEnvelope()) {
+      markers = ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+    }
+  });
 
   const TPtr<TRowRack> firstRow = new TRowRack();
   firstRow->SetMargins(0, 0, 0, 0);
@@ -203,7 +213,6 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   mPointValueBox->mTextStyle = 0;
   firstRow->InsertChild(mPointValueBox.Get(), 1);
   firstRow->LayoutChildren();
-  envelopeColumn->InsertChild(firstRow.Get(), 0);
 
   const TPtr<TRowRack> secondRow = new TRowRack();
   secondRow->SetMargins(0, 0, 0, 0);
@@ -217,8 +226,14 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
   mLengthBox->SetTooltip(ExpandProductPlaceholders(u"Define the envelope length."));
   secondRow->InsertChild(mLengthBox.Get(), 1);
   secondRow->LayoutChildren();
-  envelopeColumn->InsertChild(secondRow.Get(), 1);
-  envelopeColumn->InsertChild(mEnvelopeView.Get(), 2);
+  // The two rows share one line above the editor, spread over its width: stacked, they would
+  // push the editor's lower part out of the device's fixed-height frame.
+  const TPtr<THorizontalAligner> controls = new THorizontalAligner(kLegacyAlignerSpread);
+  controls->InsertChild(firstRow.Get(), 0);
+  controls->InsertChild(secondRow.Get(), 1);
+  controls->SetSize(kLegacyEditorWidth, kLegacyRowHeight);
+  envelopeColumn->InsertChild(controls.Get(), 0);
+  envelopeColumn->InsertChild(mEnvelopeView.Get(), 1);
   envelopeColumn->LayoutChildren();
   left->InsertChild(envelopeColumn.Get(), 0);
 
@@ -338,11 +353,16 @@ void TSampleCompatibilityModulationDeviceView::OnFrameBuilt() {
   AddToContent(mUpgradeButton.Get());
 }
 
-void TSampleCompatibilityModulationDeviceView::SetValueDisplay() {
+bool TSampleCompatibilityModulationDeviceView::ShowsEnvelope() const {
   const int target = mDevice->mTarget.Value();
-  if (target < TInstrumentTypes::kModulationTargetVolume || target > TInstrumentTypes::kModulationTargetResonance) {
+  return target >= TInstrumentTypes::kModulationTargetVolume && target <= TInstrumentTypes::kModulationTargetResonance;
+}
+
+void TSampleCompatibilityModulationDeviceView::SetValueDisplay() {
+  if (!ShowsEnvelope()) {
     return;
   }
+  const int target = mDevice->mTarget.Value();
   mEnvelopeView->SetEnvelope(&mDevice->Envelope(), TString());
   if (target == TInstrumentTypes::kModulationTargetVolume) {
     mValueConverter =

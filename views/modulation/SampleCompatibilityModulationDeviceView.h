@@ -5,7 +5,8 @@
 // loop, sustain and (for Volume) release; two LFOs, or one LFO and the follower at the filter
 // targets, with meters of what the audio side publishes; and an "Upgrade" button that turns
 // the set's legacy devices into current kinds after the user agreed once in this plug-in
-// instance. It has no operator column and no polarity or sync switches.
+// instance. It has no operator column and no polarity or sync switches. Play cursors show where
+// the voices that run the device are in its envelope (ModulationPlayCursors.h).
 //
 // Every control edits the device's document, so each edit is an undo step of the song; the
 // upgrade is the set's one undo step "Upgrade modulation devices". GUI thread only.
@@ -112,6 +113,8 @@ public:
 private:
   bool IsActive() const;
   bool IsEnvelopeOn() const;
+  // Targets Volume to Resonance: the others show no envelope.
+  bool ShowsEnvelope() const;
   void UpdateEnabledStates();
   void UpdateGrid();
   void SetValueDisplay();

@@ -9,18 +9,15 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
-#include "model/hooks/PlayerEngineHook.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/GlobalSongData.h"
-#include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
+#include "views/modulation/ModulationPlayCursors.h"
 #include "views/modulation/SampleEnvelopeModulationDeviceConverters.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 
@@ -280,26 +277,7 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
 }
 
 std::vector<TEnvelopePlayMarker> TSampleEnvelopeModulationDeviceView::PlayPositionMarkers() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TEnvelopePlayMarker> markers;
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
-  const TSampleModulationSet* set = mDevice->OwningModulationSet();
-  const TKorvaneInstrument* instrument = set ? set->OwningInstrument() : nullptr;
-  const auto* song = dynamic_cast<const TKorvaneSong*>(mDevice->GetDocumentRoot());
-  // Voices of another instrument or set may run a copy of the device: only the set in front
-  // of the user shows cursors.
-  if (!engine || !IsDeviceActive() || !song || song->SelectedInstrument() != instrument ||
-      instrument->SampleGenerator().GetSelectedModulationSet() != set) {
-    return markers;
-  }
-  std::vector<float> positions;
-  engine->EnvelopePlayPositions(mDevice.Get(), positions);
-  const float last = float(std::max(0, mDevice->Envelope().mLength.Value() - 1));
-  markers.reserve(positions.size());
-  for (const float position : positions) {
-    markers.push_back({0, std::clamp(position, 0.0f, last)});
-  }
-  return markers;
+  return ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
 }
 
 bool TSampleEnvelopeModulationDeviceView::IsDeviceActive() const {

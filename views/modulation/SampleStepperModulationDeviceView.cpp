@@ -17,6 +17,7 @@
 #include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 #include "views/modulation/ModulationExternalEditorLink.h"
+#include "views/modulation/ModulationPlayCursors.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   mEnvelopeView->mLengthRange = {1, kMaxSteps};
   // Each point is one whole step across the full length.
   mEnvelopeView->mLengthAsCount = true;
+  // A cursor on the step each voice that runs the device plays.
+  mEnvelopeView->SetPlayMarkerProvider([this](std::vector<TEnvelopePlayMarker>& markers) {
+    markers = ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+  });
   editorColumn->InsertChild(mEnvelopeView.Get(), 0);
 
   const TPtr<TRowRack> belowEditor = new TRowRack();

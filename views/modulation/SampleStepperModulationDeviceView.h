@@ -4,7 +4,8 @@
 // as an envelope in step mode (one point per step, up to 256), the interpolation chooser and
 // the length box below, and in a side column the "Ext. Editor" switch, the step amount box
 // ("Rand" for a random step) and the "Reset" button with its mapping frame and automation
-// state. Points are written as the user draws them: the stepper snaps nothing itself.
+// state. Points are written as the user draws them: the stepper snaps nothing itself. A play
+// cursor stands on the step each voice that runs the device plays (ModulationPlayCursors.h).
 //
 // Every control edits the device's document (its envelope, step amount and Reset parameter),
 // so each edit is an undo step of the song. GUI thread only.

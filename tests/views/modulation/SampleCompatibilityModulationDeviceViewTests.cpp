@@ -1,6 +1,7 @@
-// The legacy modulation view: which LFOs, follower and meters each target shows, the release
-// at Volume only, LFOs switched off, pitch points on semitone steps, the envelope switch, and
-// the upgrade that asks once per instance and is one undo step.
+// The legacy modulation view: which LFOs, follower and meters each target shows, the envelope
+// controls on one line above an editor that fits the frame, the release at Volume only, LFOs
+// switched off, pitch points on semitone steps, the envelope switch, and the upgrade that asks
+// once per instance and is one undo step.
 
 #include "views/modulation/SampleCompatibilityModulationDeviceView.h"
 
@@ -15,6 +16,7 @@
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "tests/views/modulation/ModulationDeviceViewTestSupport.h"
+#include "views/envelope_editor/EnvelopeView.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
 #include "views/modulation/SampleModulationMeterView.h"
@@ -161,6 +163,20 @@ TEST_F(LegacyViewTest, TheEnvelopeSwitchedOffDisablesItsControlsAndMarkers) {
   for (int kind = 0; kind < 3; ++kind) {
     EXPECT_FALSE(view.Marker(kind)->IsActive()) << kind;
   }
+}
+
+TEST_F(LegacyViewTest, TheEnvelopeControlsShareOneLineAndTheEditorFitsTheFrame) {
+  auto& device = NewModulation<TSampleCompatibilityModulationDevice>(TInstrumentTypes::kModulationTargetVolume);
+  auto& view = ShowView<TSampleCompatibilityModulationDeviceView>(device);
+  const TRectT<int> frame = view.AbsoluteRect();
+  const TRectT<int> editor = view.EnvelopeEditor()->AbsoluteRect();
+  EXPECT_LE(editor.mY + editor.mHeight, frame.mY + frame.mHeight) << "no part of the editor is cut off";
+  const TRectT<int> envelopeSwitch = view.EnvelopeSwitch()->AbsoluteRect();
+  const TRectT<int> length = view.LengthBox()->AbsoluteRect();
+  EXPECT_EQ(envelopeSwitch.mY, length.mY);
+  EXPECT_LT(envelopeSwitch.mX, length.mX);
+  EXPECT_EQ(length.mX + length.mWidth, editor.mX + editor.mWidth) << "the length box closes the line at the right";
+  EXPECT_LE(length.mY + length.mHeight, editor.mY);
 }
 
 TEST_F(LegacyViewTest, UpgradeAsksOnceAndIsOneUndoStep) {

@@ -1,0 +1,22 @@
+#pragma once
+
+// The play cursors of the envelope-based modulation device views (envelope, stepper and the
+// legacy all-in-one kind): where the voices that run the device now are in its envelope, in
+// the envelope's time units, each kept inside the envelope's length.
+//
+//   mEnvelopeView->SetPlayMarkerProvider([this](std::vector<TEnvelopePlayMarker>& markers) {
+//     markers = ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+//   });
+//
+// Voices of another instrument or set may run a copy of the device, so only the set in front of
+// the user shows cursors: none while the device is bypassed, while its instrument is not the
+// song's selected one or its set not that instrument's selected set. The positions come from
+// the engine's lock-free board, so the question never waits on the audio side. GUI thread only.
+
+#include "views/envelope_editor/EnvelopeView.h"
+
+#include <vector>
+
+class TSampleModulationDevice;
+
+std::vector<TEnvelopePlayMarker> ModulationDevicePlayCursors(const TSampleModulationDevice& device, int envelopeLength);
