@@ -129,9 +129,32 @@ int AskYesNoCancel(const TString& text, const TString& caption) {
   return AskYesNoCancel(text, caption, TString());
 }
 
+void AskYesNoAsync(const TString& text, const TString& caption, std::function<void(int answer)> done) {
+  TSystemGlobals* globals = TSystemGlobals::Instance();
+  if (globals && globals->mBoxSuppressionCount.load() <= 0 && globals->mMessageBoxAsyncHandler) {
+    // A copy, as for the modal handler.
+    const TMessageBoxAsyncHandler handler = globals->mMessageBoxAsyncHandler;
+    const bool shown = handler(kBoxInformation, text, caption, ButtonTexts({u"Yes", u"No"}),
+                               [done](const TString& pressed) {
+                                 done(pressed == u"Yes" ? 1 : pressed == u"No" ? 0 : -1);
+                               });
+    if (shown) {
+      return;
+    }
+  }
+  done(AskYesNo(text, caption));
+}
+
 void SetMessageBoxHandler(TMessageBoxHandler handler) {
   if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
     globals->mMessageBoxHandler = std::move(handler);
+    globals->mMessageBoxAsyncHandler = nullptr;
+  }
+}
+
+void SetMessageBoxAsyncHandler(TMessageBoxAsyncHandler handler) {
+  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
+    globals->mMessageBoxAsyncHandler = std::move(handler);
   }
 }
 

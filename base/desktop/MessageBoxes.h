@@ -18,6 +18,8 @@
 
 #include "base/instance/SystemGlobals.h"
 
+#include <functional>
+
 void ShowErrorMessage(const TString& text, const TString& caption, const TString& icon);
 void ShowWarningMessage(const TString& text, const TString& caption, const TString& icon);
 void ShowInfoMessage(const TString& text, const TString& caption, const TString& icon);
@@ -35,8 +37,17 @@ int AskOkCancel(const TString& text, const TString& caption);
 int AskYesNo(const TString& text, const TString& caption);
 int AskYesNoCancel(const TString& text, const TString& caption);
 
+// The yes/no question for a caller that must return at once (inside a host, whose call a modal
+// loop would hold while the user reads): where the asynchronous handler shows the box without
+// a loop, the call returns and `done` gets 1 Yes or 0 No (-1 for a box closed without an
+// answer) on the GUI thread later; otherwise the question is asked as AskYesNo asks it and
+// `done` runs before the call returns (-1 while boxes are suppressed). Exactly once.
+void AskYesNoAsync(const TString& text, const TString& caption, std::function<void(int answer)> done);
+
 // An empty function clears the handler (boxes then fall back to the log and standard error).
+// Setting it clears the asynchronous handler too, which belongs to the modal one it was set after.
 void SetMessageBoxHandler(TMessageBoxHandler handler);
+void SetMessageBoxAsyncHandler(TMessageBoxAsyncHandler handler);
 
 // Suppression counts of the current instance: while the box count is above 0 no box is shown;
 // while the information count is above 0, status messages of severity 0 are dropped

@@ -24,6 +24,12 @@ using TStatusHandler = void (*)(void* context, const TString& text, int severity
 using TMessageBoxHandler =
     std::function<void(TString& resultText, int kind, const TString& text, const TString& caption,
                        const std::vector<TString>& buttonTexts, const TString& icon)>;
+// Shows a message box without a modal loop and answers true, `done` then getting the pressed
+// button's text (empty for a box closed without one) later on the GUI thread; false when it
+// cannot show the box so, and nothing is shown.
+using TMessageBoxAsyncHandler =
+    std::function<bool(int kind, const TString& text, const TString& caption, const std::vector<TString>& buttonTexts,
+                       std::function<void(const TString& resultText)> done)>;
 using TExitCallback = void (*)();
 using TPowerStateListener = void (*)(int state);
 
@@ -58,6 +64,7 @@ public:
   TStatusHandler mStatusHandler = &DefaultStatusHandler;
   void* mStatusHandlerContext = nullptr;
   TMessageBoxHandler mMessageBoxHandler;
+  TMessageBoxAsyncHandler mMessageBoxAsyncHandler;
 
   // Raised and lowered on the GUI thread by the suppression scopes (MessageBoxes.h), read by
   // status messages on any thread.

@@ -331,7 +331,13 @@ void ToolkitMessageBox(TString& result, int kind, const TString& text, const TSt
 
 }  // namespace
 
-void InstallToolkitMessageBoxHandler() { SetMessageBoxHandler(&ToolkitMessageBox); }
+void InstallToolkitMessageBoxHandler() {
+  SetMessageBoxHandler(&ToolkitMessageBox);
+  SetMessageBoxAsyncHandler([](int kind, const TString& text, const TString& caption,
+                               const std::vector<TString>& buttons, std::function<void(const TString&)> done) {
+    return ShowMessageDialogAsync(kind, text, caption, buttons, std::move(done));
+  });
+}
 
 bool ShowMessageDialogAsync(int kind, const TString& text, const TString& title,
                             const std::vector<TString>& buttonTitles, std::function<void(const TString&)> done) {

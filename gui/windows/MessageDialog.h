@@ -16,10 +16,11 @@
 // Return or Space the first; otherwise Escape closes ("Cancel"). Control+C copies the selected
 // text, Control+A selects it all.
 //
-// InstallToolkitMessageBoxHandler makes the message dialog the current instance's message box.
+// InstallToolkitMessageBoxHandler makes the message dialog the current instance's message box,
+// and the dialog shown without a modal loop the box of AskYesNoAsync (MessageBoxes.h).
 // It shows a dialog only on the GUI thread of an instance whose toolkit started and that has a
-// display; anywhere else it logs the text and answers the first button, so that no modal loop
-// blocks a host without a display. GUI thread only, but for that handler.
+// display; anywhere else it logs the text and answers the last button (the safe one), so that
+// no modal loop blocks a host without a display. GUI thread only, but for that handler.
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"

@@ -301,27 +301,31 @@ void TRecordManager::WriteRecordBuffer(const TRecordAudioBuffer& buffer) {
 }
 
 void TRecordManager::OfferBackup(const TString& source, const char16_t* text, bool move) {
-  if (AskYesNo(RecordText(text), RecordText(u"Backup recorded sample")) != 1) {
-    if (move) {
-      TFile(source).Delete();
+  // Asked without a modal loop: inside a host the loop would hold the host's call while the
+  // user reads. The file waits for the answer where it is.
+  AskYesNoAsync(RecordText(text), RecordText(u"Backup recorded sample"), [source, move](int answer) {
+    if (answer != 1) {
+      if (move) {
+        TFile(source).Delete();
+      }
+      return;
     }
-    return;
-  }
-  ShowSaveFileDialogAsync(TStringDeque{TString(u"*.wav")}, DesktopDirectory(), TString(u"Recorded_Sample Backup"),
-                          RecordText(u"Make a copy of the recorded sample"), [source, move](const TString& target) {
-                            // A folder would take the file under its own name, replacing what
-                            // may be there unasked. The dialog asked before it gave an
-                            // existing file: replacing it is the user's answer.
-                            const bool chosen = !target.IsEmpty() && !TDirectory(target).Exists();
-                            if (chosen && move) {
-                              MoveFileOrFolder(source, target);
-                            } else if (chosen) {
-                              CopyFileOrFolder(source, target);
-                            }
-                            if (move && FileExists(source)) {
-                              TFile(source).Delete();
-                            }
-                          });
+    ShowSaveFileDialogAsync(TStringDeque{TString(u"*.wav")}, DesktopDirectory(), TString(u"Recorded_Sample Backup"),
+                            RecordText(u"Make a copy of the recorded sample"), [source, move](const TString& target) {
+                              // A folder would take the file under its own name, replacing what
+                              // may be there unasked. The dialog asked before it gave an
+                              // existing file: replacing it is the user's answer.
+                              const bool chosen = !target.IsEmpty() && !TDirectory(target).Exists();
+                              if (chosen && move) {
+                                MoveFileOrFolder(source, target);
+                              } else if (chosen) {
+                                CopyFileOrFolder(source, target);
+                              }
+                              if (move && FileExists(source)) {
+                                TFile(source).Delete();
+                              }
+                            });
+  });
 }
 
 void TRecordManager::SetRecording(bool recording) {

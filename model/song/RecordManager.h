@@ -147,9 +147,9 @@ private:
   void CloseRecordFile();
   void DeleteRecordFile();
   void FinishTake();
-  // Asks whether to keep a copy of the file elsewhere; on yes moves or copies it to the path
-  // that the save dialog gives, once the user chose there. A file to be moved belongs to the
-  // offer: it is deleted when it was not moved.
+  // Asks whether to keep a copy of the file elsewhere, without a modal loop where the box can
+  // show so; on yes moves or copies it to the path that the save dialog gives, once the user
+  // chose there. A file to be moved belongs to the offer: it is deleted when it was not moved.
   static void OfferBackup(const TString& source, const char16_t* text, bool move);
   void OnAudioDeviceChanged(TObservable* sender, int code);
 

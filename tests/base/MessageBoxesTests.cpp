@@ -131,6 +131,63 @@ TEST_F(MessageBoxesTest, SuppressedBoxesShowNothingAndQuestionsAnswerMinusOne) {
   EXPECT_EQ(AskYesNo(Text(), Caption()), 1) << "shown again once the scopes ended";
 }
 
+TEST_F(MessageBoxesTest, TheAsynchronousQuestionAnswersLaterWhereItsHandlerShowsTheBoxElseAtOnce) {
+  PressButton(u"Yes");
+  std::vector<int> answers;
+  const auto record = [&answers](int answer) { answers.push_back(answer); };
+  // Without an asynchronous handler: the modal box, answered before the call returns.
+  AskYesNoAsync(Text(), Caption(), record);
+  EXPECT_EQ(answers, std::vector<int>{1});
+  ASSERT_EQ(mShown.size(), 1u);
+  EXPECT_EQ(mShown[0].mButtons, (std::vector<std::u16string>{u"Yes", u"No"}));
+
+  // With one that shows the box: the answer waits for the button.
+  std::function<void(const TString&)> pending;
+  bool shows = true;
+  SetMessageBoxAsyncHandler([&](int, const TString&, const TString&, const std::vector<TString>&,
+                                std::function<void(const TString&)> done) {
+    if (shows) {
+      pending = std::move(done);
+    }
+    return shows;
+  });
+  for (const auto& [pressed, answer] : std::vector<std::pair<const char16_t*, int>>{{u"Yes", 1}, {u"No", 0}, {u"", -1}}) {
+    answers.clear();
+    AskYesNoAsync(Text(), Caption(), record);
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(pending);
+    pending(TString(pressed));
+    pending = nullptr;
+    EXPECT_EQ(answers, std::vector<int>{answer});
+  }
+  EXPECT_EQ(mShown.size(), 1u) << "no modal box meanwhile";
+
+  // A handler that cannot show the box leaves the question to the modal one.
+  shows = false;
+  answers.clear();
+  AskYesNoAsync(Text(), Caption(), record);
+  EXPECT_EQ(answers, std::vector<int>{1});
+  EXPECT_EQ(mShown.size(), 2u);
+
+  // Suppressed: nobody is asked.
+  shows = true;
+  answers.clear();
+  {
+    const TScopedMessageBoxSuppression suppressed;
+    AskYesNoAsync(Text(), Caption(), record);
+  }
+  EXPECT_EQ(answers, std::vector<int>{-1});
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(mShown.size(), 2u);
+
+  // A new modal handler drops the asynchronous one.
+  PressButton(u"No");
+  answers.clear();
+  AskYesNoAsync(Text(), Caption(), record);
+  EXPECT_EQ(answers, std::vector<int>{0});
+  EXPECT_FALSE(pending);
+}
+
 TEST_F(MessageBoxesTest, ASuppressionScopeEndsOnEveryExitPath) {
   try {
     TScopedMessageBoxSuppression boxes;

@@ -1,5 +1,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiOutDevice.h"
 #include "audio_io/midi/MidiRunMode.h"
@@ -10,6 +12,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/menus/PopUpMenu.h"
+#include "gui/widgets/menus/PopupListView.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
@@ -18,6 +21,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
+#include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
@@ -71,6 +75,28 @@ public:
   std::vector<int> mDevices;
 };
 
+// The audio device: open and running or not, with the latency its buffer length gives.
+class TLatencyTestDriver : public TAudioIOArchitecture {
+public:
+  TLatencyTestDriver() { mOutputDeviceNames.push_back(TString(u"Out")); }
+  EAudioDriverType DriverType() const override { return kAudioDriverDirectSound; }
+  TString Name() const override { return TString(u"Latency Test"); }
+  int NumInputChannelPairs() const override { return 0; }
+  int NumOutputChannelPairs() const override { return 1; }
+  void EnumerateDevices() override {}
+  int Open(int rate) override {
+    mSampleRate = rate;
+    ExchangeInitialised(true);
+    ExchangeRunning(true);
+    return 0;
+  }
+  bool Close() override {
+    ExchangeRunning(false);
+    return ExchangeInitialised(false);
+  }
+  void SetBufferLength(float milliseconds) override { mBufferLength = milliseconds; }
+};
+
 class MidiGeneratorViewTest : public ValueWidgetTest {
 protected:
   void SetUp() override {
@@ -92,6 +118,9 @@ protected:
     mSong->Instruments().AppendNode(instrument.Get());
     mSong->SetSelectedInstrumentIndex(0);
     mWindow->mDocumentRoot = mSong.Get();
+    TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+    mDriver = new TLatencyTestDriver();
+    TAudioIO::Instance()->SetCurrentArchitecture(mDriver.Get());
     SetOutputs({u"Plugin: Host Out", u"Synth"});
     mFrame->SetSize(900, 420);
     mView = new TMidiGeneratorView(mSong.Get());
@@ -110,6 +139,9 @@ protected:
     mView = nullptr;
     mWindow->mDocumentRoot = nullptr;
     mSong = nullptr;
+    PumpRole(kThreadRoleGui);
+    TAudioIO::DestroyInstance();
+    mDriver = nullptr;
     PumpRole(kThreadRoleGui);
     ReleaseSongModelClasses();
     mDevices.reset();
@@ -166,6 +198,11 @@ protected:
     Update();
   }
   TInstrumentMidiGenerator& Generator() const { return mSong->SelectedInstrument()->MidiGenerator(); }
+  // The latency box's range and the range its converter shows.
+  std::pair<TRange<int>, TRange<int>> LatencyRanges() const {
+    return {mPane->LatencyBox()->Range(), mPane->LatencyBox()->ValueConverter()->DisplayRange()};
+  }
+  static std::pair<TRange<int>, TRange<int>> Both(int low, int high) { return {{low, high}, {low, high}}; }
 
   std::string mTemporaryFolder;
   std::unique_ptr<TScopedThreadRole> mRole;
@@ -173,6 +210,7 @@ protected:
   TPtr<TKorvaneSong> mSong;
   TPtr<TMidiGeneratorView> mView;
   TPtr<TMidiGeneratorSidepaneView> mPane;
+  TPtr<TLatencyTestDriver> mDriver;
 };
 
 TEST_F(MidiGeneratorViewTest, WithoutADeviceOnlyTheChooserIsEnabled) {
@@ -228,6 +266,99 @@ TEST_F(MidiGeneratorViewTest, AHostPortSetsTheInternalModeAndEachEditUndoesExact
   EXPECT_EQ(Generator().mChannel.Value(), 0);
   Update();
   EXPECT_EQ(Shown(*mPane->ChannelBox()), "1");
+}
+
+TEST_F(MidiGeneratorViewTest, TheOpenedChooserDrawsASeparatorUnderNoneAndAClickedRowIsOneUndoStep) {
+  TFakeDialogWindowSystem system;
+  InstallNativeWindowSystem(&system);
+  TPopUpMenu& menu = *mPane->OutputChooser()->Menu();
+  Click(menu);
+  ASSERT_TRUE(menu.IsListOpen());
+  auto* frame = dynamic_cast<TPopupMainFrameView*>(menu.ListWindow()->HeldMainFrameView());
+  ASSERT_NE(frame, nullptr);
+  constexpr int kRow = TPopUpMenu::kRowHeight;
+  frame->SetSize(120, 3 * kRow);
+  const TPtr<TSurface> surface = Canvas(120, 3 * kRow);
+  frame->DrawTree(*surface);
+  // Each row's last pixel line: the line under "None", none under the devices.
+  const TColor underNone = PixelAt(*surface, 60, kRow - 1);
+  const TColor underHostOut = PixelAt(*surface, 60, 2 * kRow - 1);
+  const TColor underSynth = PixelAt(*surface, 60, 3 * kRow - 1);
+  EXPECT_NE(underNone, underHostOut);
+  EXPECT_EQ(underHostOut, underSynth);
+
+  mSong->ClearUndoHistory();
+  const int stepsBefore = mSong->UndoChain().Count();
+  {
+    TFakeStopwatchClock::sMilliseconds += 10000;
+    const TManeuverScope gesture(mSong.Get());
+    TMouseDriver mouse(*frame);
+    mouse.Move(60, 2 * kRow + kRow / 2);
+    mouse.Press(60, 2 * kRow + kRow / 2);
+    mouse.Release(60, 2 * kRow + kRow / 2);
+  }
+  Update();
+  EXPECT_EQ(Generator().mDeviceName.Value(), TString(u"Synth"));
+  EXPECT_EQ(menu.CurrentValue(), 2);
+  EXPECT_EQ(mSong->UndoChain().Count(), stepsBefore + 1);
+  mSong->Undo();
+  Update();
+  EXPECT_EQ(Generator().mDeviceName.Value(), TString());
+  EXPECT_EQ(menu.CurrentValue(), -1);
+  menu.CloseList();
+  PumpRole(kThreadRoleGui);
+  InstallNativeWindowSystem(nullptr);
+}
+
+TEST_F(MidiGeneratorViewTest, AnExternalDeviceMaySendAheadByTheRunningAudioDevicesLatency) {
+  // A hardware MIDI port, outside a host.
+  mDevices->mRunMode = kMidiRunModePlatformPorts | kMidiRunModeInternalPorts;
+  mDriver->SetBufferLength(23.7f);
+  mDriver->OpenDevices(48000);
+  EXPECT_EQ(LatencyRanges(), Both(0, 100)) << "no device yet";
+  Choose(2);
+  ASSERT_EQ(Generator().mInstrumentType.EnumValue(), TInstrumentTypes::kMidiInstrumentExternal);
+  EXPECT_TRUE(mPane->ModeRow()->IsVisible());
+  EXPECT_EQ(LatencyRanges(), Both(-23, 100)) << "the latency truncated toward zero";
+
+  mSong->ClearUndoHistory();
+  Type(*mPane->LatencyBox(), u"-50");
+  EXPECT_EQ(Generator().mDelay.Value(), -23) << "no further ahead than the audio device's latency";
+  Click(*mPane->LatencyBox()->ArrowPair()->DecrementArrow());
+  EXPECT_EQ(Generator().mDelay.Value(), -23);
+  Click(*mPane->LatencyBox()->ArrowPair()->IncrementArrow());
+  EXPECT_EQ(Generator().mDelay.Value(), -22);
+  EXPECT_EQ(Shown(*mPane->LatencyBox()), "-22 ms");
+
+  // A changed latency and a changed device state reach the range.
+  mDriver->ChangeBufferLength(40.2f);
+  EXPECT_EQ(LatencyRanges(), Both(-40, 100));
+  mDriver->CloseDevices();
+  EXPECT_EQ(LatencyRanges(), Both(0, 100)) << "a stopped device gives no latency to make up";
+  mDriver->OpenDevices(48000);
+  EXPECT_EQ(LatencyRanges(), Both(-40, 100));
+
+  // "LineIn Ret" comes back through the audio input: nothing to send ahead.
+  {
+    TFakeStopwatchClock::sMilliseconds += 10000;
+    const TManeuverScope gesture(mSong.Get());
+    mPane->ModeMenu()->Choose(1, 0);
+  }
+  Update();
+  EXPECT_EQ(Generator().mInstrumentType.EnumValue(), TInstrumentTypes::kMidiInstrumentLineInReturn);
+  EXPECT_EQ(LatencyRanges(), Both(0, 100));
+  EXPECT_EQ(Shown(*mPane->LatencyBox()), "0 ms") << "a negative latency reads 0 there";
+
+  mSong->Undo();
+  Update();
+  EXPECT_EQ(Generator().mInstrumentType.EnumValue(), TInstrumentTypes::kMidiInstrumentExternal);
+  EXPECT_EQ(LatencyRanges(), Both(-40, 100));
+  mSong->Undo();
+  mSong->Undo();
+  mSong->Undo();
+  Update();
+  EXPECT_EQ(Generator().mDelay.Value(), 0);
+  mDriver->CloseDevices();
 }
 
 TEST_F(MidiGeneratorViewTest, BankAndProgramGoOutInBankOrderWithValidStatusBytes) {

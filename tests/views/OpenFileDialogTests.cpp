@@ -13,6 +13,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserToolbars.h"
@@ -20,12 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +53,55 @@ void RecordOpenDialogStatus(void* context, const TString& text, int severity) {
     static_cast<std::vector<std::string>*>(context)->push_back(Utf8(text));
   }
 }
+
+// A temporary home at a fixed path, which the dialog's address bar can show in a golden image.
+// Test programs of other checkouts may draw the same image at the same time: the home is
+// held under an exclusive lock on its folder (the system drops it when a program dies), and
+// its content is emptied when taken and when given back.
+class TFixedPathHome {
+public:
+  static constexpr const char* kPath = "/tmp/lumbo-own-dialog-home";
+
+  TFixedPathHome() {
+    std::error_code ignored;
+    fs::create_directories(kPath, ignored);
+    mFolder = ::open(kPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (mFolder >= 0 && ::flock(mFolder, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::close(mFolder);
+        mFolder = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (mFolder >= 0) {
+      Empty();
+    }
+  }
+  ~TFixedPathHome() {
+    if (mFolder >= 0) {
+      Empty();
+      ::flock(mFolder, LOCK_UN);
+      ::close(mFolder);
+    }
+  }
+  TFixedPathHome(const TFixedPathHome&) = delete;
+  TFixedPathHome& operator=(const TFixedPathHome&) = delete;
+
+  bool IsHeld() const { return mFolder >= 0; }
+  static fs::path Path() { return fs::path(kPath); }
+
+private:
+  static void Empty() {
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kPath, ignored)) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+
+  int mFolder = -1;
+};
 
 class OpenFileDialogTest : public DialogTest {
 protected:
@@ -390,6 +445,37 @@ TEST_F(OpenFileDialogTest, TheDialogsBrowserIsCurrentWhileItLivesThenTheEditorsA
   EXPECT_NE(during, nullptr);
   PumpRole(kThreadRoleGui);
   EXPECT_EQ(TDiskBrowserView::Current(), editor.Get());
+}
+
+TEST_F(OpenFileDialogTest, TheOpenDialogLooksAsShipped) {
+  const TFixedPathHome home;
+  ASSERT_TRUE(home.IsHeld()) << "another test program kept " << TFixedPathHome::kPath;
+  const TScopedVariable homeVariable("HOME", TFixedPathHome::Path().c_str());
+  const TScopedVariable desktopVariable("XDG_DESKTOP_DIR", (TFixedPathHome::Path() / "Desktop").c_str());
+  const TScopedVariable locale("LC_ALL", "C");
+  ForgetKnownFolderCaches();
+  const fs::path samples = TFixedPathHome::Path() / "Samples";
+  fs::create_directories(samples / "Loops");
+  fs::create_directories(TFixedPathHome::Path() / "Desktop");
+  for (const char* name : {"Kick.wav", "Snare.wav", "Pad.flac", "Readme.txt"}) {
+    WriteFile(samples / name);
+  }
+  SetDriveRootsSource([] { return std::vector<TString>{TString(u"/")}; });
+
+  TOpenFileDialog& dialog = Open(TOpenFileDialog::kOpen, {TString(u"*.wav"), TString(u"*.flac")},
+                                 TDirectory(TString((samples.string() + "/").c_str())), u"");
+  ClickRow(dialog, RowOf(dialog, "Snare.wav"));
+  Tick(300);
+  ASSERT_EQ(Utf8(dialog.FileName().Value()), "Snare.wav");
+  dialog.Frame()->RefreshLinkedValues();
+  const TPtr<TSurface> surface = Canvas(dialog.Frame()->Width(), dialog.Frame()->Height());
+  dialog.Frame()->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/OwnOpenFileDialog",
+                                  "open mode on a fixture folder at a fixed path: \"..\", a folder, three samples "
+                                  "(Snare.wav selected and in the name field), the readme hidden by the types "
+                                  "(DejaVu)");
+  dialog.Cancel();
+  PumpRole(kThreadRoleGui);
 }
 
 TEST_F(OpenFileDialogTest, TheOwnDialogsStandInWhereTheDesktopHasNoDialogProgram) {

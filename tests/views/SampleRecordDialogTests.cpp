@@ -8,6 +8,8 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/UndoChain.h"
 #include "formats/audio/AudioFile.h"
+#include "base/folders/KnownFolders.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/ProgressBar.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -15,6 +17,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
+#include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -29,6 +32,8 @@
 #include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/views/OwnFileDialogTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/common/TrackPopUpMenu.h"
 #include "views/devices/AudioMeterView.h"
@@ -280,6 +285,55 @@ TEST_F(SampleRecordDialogTest, ATakeIsRecordedIntoTheSelectedSampleAsOneUndoStep
   EXPECT_EQ(mSong->UndoChain().Count(), 1);
   mSong->Undo();
   EXPECT_EQ(Sample().FrameCount(), 0);
+}
+
+TEST_F(SampleRecordDialogTest, TheBackupQuestionOfAFailedWriteReturnsAtOnceAndItsAnswerGoesOnLater) {
+  TBaseViewsPrefs::CreateInstance();
+  const TOwnFileDialogWindows ownDialogs;
+  InstallToolkitMessageBoxHandler();
+  const std::string moved = Utf8(DesktopDirectory().Path()) + "Moved.wav";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    Open();
+    ASSERT_TRUE(Character(*mDialog, u'r'));
+    const std::string path = TakePath();
+    ASSERT_FALSE(path.empty());
+    PostStartOrEnd(true);
+    PostBlock(100000, 0.0f, 0);
+    {
+      const TFileSizeLimit full(4096);
+      PumpRole(kThreadRoleGui);
+    }
+    // The queue's pass ended with the question shown: no loop held it.
+    ASSERT_EQ(Manager().RecordFile(), nullptr) << "the take ended";
+    const std::vector<TPtr<TDialog>> open = DialogsWithoutModalLoop();
+    ASSERT_EQ(open.size(), 1u);
+    auto* box = dynamic_cast<TMessageDialog*>(open[0].Get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ButtonTitles(), (std::vector<TString>{TString(u"Yes"), TString(u"No")}));
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the file waits for the answer";
+
+    EXPECT_TRUE(Key(*box, yes ? kReturn : kEscape));
+    PumpRole(kThreadRoleGui);
+    if (yes) {
+      const TPtr<TOpenFileDialog> save = OpenOwnFileDialog();
+      ASSERT_NE(save, nullptr);
+      EXPECT_EQ(Utf8(save->FileName().Value()), "Recorded_Sample Backup");
+      AnswerOwnFileDialog(*save, moved);
+      EXPECT_EQ(CommandOutput("sox --i -c '" + moved + "' 2>/dev/null"), "2") << "the take moved there";
+    } else {
+      EXPECT_TRUE(DialogsWithoutModalLoop().empty()) << "no save dialog after No";
+      EXPECT_FALSE(std::filesystem::exists(moved));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the offer's file is gone either way";
+    EXPECT_TRUE(mSong->TempSampleRefPaths().empty());
+    PostStartOrEnd(false);
+    PumpRole(kThreadRoleGui);
+    EXPECT_EQ(Sample().FrameCount(), 0);
+    EXPECT_EQ(mSong->UndoChain().Count(), 0);
+  }
+  SetMessageBoxHandler(nullptr);
+  TBaseViewsPrefs::DestroyInstance();
 }
 
 TEST_F(SampleRecordDialogTest, TheFxChainRowAndTheOptionsFollowTheSongsFeatures) {

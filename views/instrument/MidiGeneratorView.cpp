@@ -1,5 +1,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioIOArchitecture.h"
 #include "base/text/Placeholders.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
@@ -34,6 +36,9 @@ constexpr int kSidePaneBoxFont = 0;
 // Banks are 14-bit: the bank select pair carries no more. Shown one higher ("Off" = 0).
 constexpr int kShownBankMaximum = 16384;
 constexpr int kShownProgramMaximum = 128;
+constexpr int kLatencyMaximum = 100;
+// Far beyond any device's latency; keeps a driver's nonsense out of the int conversion.
+constexpr float kLatencyLowerBoundLimit = 100000.0f;
 
 TPtr<TDynamicLayoutView> FlexibleRow(TView* content) {
   TPtr<TDynamicLayoutView> row = new TDynamicRowLayoutView();
@@ -48,6 +53,13 @@ TPtr<TView> Spacer(int width, int height) {
   spacer->SetSize(width, height);
   spacer->SetLengthPolicies(new TFixedLength(width), new TFixedLength(height));
   return spacer;
+}
+
+TValueConverter<int>* PlainConverter(const TRange<int>& shown, const char16_t* unit, int step, int largeStep) {
+  auto* converter = new TValueConverter<int>(shown, TString(unit), TString(), TString(u"%d"), TString(u"%d"));
+  converter->mSmallStep = step;
+  converter->mLargeStep = largeStep;
+  return converter;
 }
 
 TMidiMonitorPrefs* MonitorFilters(bool incoming) {
@@ -148,12 +160,6 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
     valueBox->SetEnableCondition([this] { return HasOutputDevice(); });
     return valueBox;
   };
-  const auto plain = [](const TRange<int>& shown, const char16_t* unit, int step, int largeStep) {
-    auto* converter = new TValueConverter<int>(shown, TString(unit), TString(), TString(u"%d"), TString(u"%d"));
-    converter->mSmallStep = step;
-    converter->mLargeStep = largeStep;
-    return converter;
-  };
   const auto special = [](const TRange<int>& shown, const char16_t* unit, int value, const char16_t* text, int step,
                           int largeStep) {
     auto* converter = new TSpecialValueValueConverter<int>(shown, TString(unit), TString(), value, TString(text),
@@ -175,10 +181,11 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
 
   // 2. pitch and timing
   TPtr<TDynamicLayoutView> timing = group();
-  mpTranspose = box(&TSelf::Transpose, &TSelf::SetTranspose, {-120, 120}, plain({-120, 120}, u"st", 1, 12),
+  mpTranspose = box(&TSelf::Transpose, &TSelf::SetTranspose, {-120, 120}, PlainConverter({-120, 120}, u"st", 1, 12),
                     u"Transpose pitch in semitone steps.");
   row(*timing, u"Transpose", mpTranspose.Get());
-  mpLatency = box(&TSelf::Latency, &TSelf::SetLatency, {0, 100}, plain({0, 100}, u"ms", 1, 10),
+  mpLatency = box(&TSelf::Latency, &TSelf::SetLatency, {0, kLatencyMaximum},
+                  PlainConverter({0, kLatencyMaximum}, u"ms", 1, 10),
                   u"A custom latency that all events will be sent with. The maximum negative offset available "
                   u"depends on the current audio latency.");
   row(*timing, u"Latency", mpLatency.Get());
@@ -219,6 +226,11 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
   mpMode->SetEnableCondition([this] { return HasOutputDevice(); });
   mpModeRow = row(*mode, u"Mode", mpMode.Get());
   mpModeRow->SetVisible(IsHardwareDevice());
+  UpdateLatencyRange();
+  if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
+    audio->BufferLengthNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
+  }
 
   mpInnerColumn->SetLengthPolicies(new TDynamicLength(mpInnerColumn->ContentSize().mX, -1),
                                    new TDynamicLength(0, -1));
@@ -230,6 +242,10 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
 }
 
 TMidiGeneratorSidepaneView::~TMidiGeneratorSidepaneView() {
+  if (TAudioIO* audio = TAudioIO::Instance()) {
+    audio->DeviceStateNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
+    audio->BufferLengthNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
+  }
   if (TMidiGeneratorView* view = mpGeneratorView.Get()) {
     view->OutputMonitorHeight.RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnOutputMonitorHeightChanged);
   }
@@ -241,6 +257,39 @@ void TMidiGeneratorSidepaneView::OnUpdate() {
   const bool hardware = IsHardwareDevice();
   if (mpModeRow->IsVisible() != hardware) {
     mpModeRow->SetVisible(hardware);
+  }
+  // The mode reads anew on every refresh (a device chosen, an undo, another instrument).
+  UpdateLatencyRange();
+}
+
+int TMidiGeneratorSidepaneView::LatencyLowerBound() {
+  if (Mode() != TInstrumentTypes::kMidiInstrumentExternal) {
+    return 0;
+  }
+  const TAudioIO* audio = TAudioIO::Instance();
+  const TAudioIOArchitecture* driver = audio ? audio->CurrentArchitecture() : nullptr;
+  if (!driver || !driver->IsRunning()) {
+    return 0;
+  }
+  const float latency = driver->OutputLatency();
+  if (!(latency > 0.0f)) {
+    return 0;
+  }
+  return -static_cast<int>(std::min(latency, kLatencyLowerBoundLimit));
+}
+
+void TMidiGeneratorSidepaneView::UpdateLatencyRange() {
+  const TRange<int> range(LatencyLowerBound(), kLatencyMaximum);
+  if (mpLatency->Range() == range) {
+    return;
+  }
+  mpLatency->SetRange(range);
+  mpLatency->SetValueConverter(PlainConverter(range, u"ms", 1, 10));
+}
+
+void TMidiGeneratorSidepaneView::OnAudioDeviceChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateLatencyRange();
   }
 }
 
@@ -356,5 +405,6 @@ void TMidiGeneratorSidepaneView::SetMode(int value) {
   if (generator && generator->IsHardwareDevice() &&
       (value == TInstrumentTypes::kMidiInstrumentExternal || value == TInstrumentTypes::kMidiInstrumentLineInReturn)) {
     generator->mInstrumentType.SetEnumValue(static_cast<TInstrumentTypes::TMidiInstrumentType>(value));
+    UpdateLatencyRange();
   }
 }

@@ -7,7 +7,10 @@
 // selected instrument's MIDI generator (output device, transpose, latency, note length,
 // channel, bank, bank order, program, mode). Every control reads and writes the generator of
 // the song's selected instrument anew on each access; each edit is one undo step of the song.
-// Without a selected instrument or output device the controls are disabled. GUI thread only.
+// Without a selected instrument or output device the controls are disabled. An external
+// hardware device may be sent to ahead of time: the latency box then reaches down to the
+// negated latency of the running audio device, and follows the device's changes.
+// GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -91,6 +94,10 @@ private:
   int Mode();
   void SetMode(int value);
   void OnOutputMonitorHeightChanged(TObservable* sender, int code);
+  // 0 unless the mode reads "ext. MIDI" and the audio device is open and running.
+  int LatencyLowerBound();
+  void UpdateLatencyRange();
+  void OnAudioDeviceChanged(TObservable* sender, int code);
 
   TPtr<TDynamicLayoutView> mpOuterColumn;
   TPtr<TDynamicLayoutView> mpInnerColumn;

@@ -88,6 +88,13 @@ void TValueBox<T>::SetValueConverter(TValueConverter<T>* converter) {
 }
 
 template <class T>
+void TValueBox<T>::SetRange(const TRange<T>& range) {
+  mRange = range;
+  mDragger->SetRange(range);
+  Invalidate();
+}
+
+template <class T>
 T TValueBox<T>::CurrentValue() const {
   return mDragger->CurrentValue();
 }

@@ -62,6 +62,9 @@ public:
   // The dragger's drag value while it drags, else the model value.
   T CurrentValue() const;
   const TRange<T>& Range() const { return mRange; }
+  // Replaces the range of the box and its dragger (steps, drags and typed values), then
+  // redraws; the model value is left alone.
+  void SetRange(const TRange<T>& range);
   int Decimal() const { return mDecimal; }
   TValueDragger<T>* Dragger() const { return mDragger.Get(); }
   TIncDecButtonPair* ArrowPair() const { return mArrows.Get(); }

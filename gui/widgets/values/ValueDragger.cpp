@@ -65,6 +65,12 @@ void TValueDragger<T>::SetValueConverter(TValueConverter<T>* converter) {
 }
 
 template <class T>
+void TValueDragger<T>::SetRange(const TRange<T>& range) {
+  mRange = range;
+  Invalidate();
+}
+
+template <class T>
 bool TValueDragger<T>::IsDragging() const {
   return mMode == kDragAndType && HasMouseCapture();
 }

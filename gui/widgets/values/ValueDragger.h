@@ -70,6 +70,8 @@ public:
 
   TValue<T>* Value() const { return mValue.Get(); }
   const TRange<T>& Range() const { return mRange; }
+  // Later drags, steps and typed values keep to the new range; the model value is left alone.
+  void SetRange(const TRange<T>& range);
   TValueConverter<T>* ValueConverter() const { return mConverter.Get(); }
   void SetValueConverter(TValueConverter<T>* converter);
   int Mode() const { return mMode; }

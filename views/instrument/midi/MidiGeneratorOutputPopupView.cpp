@@ -23,6 +23,8 @@ TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song)
                                                     {this, &TMidiGeneratorOutputPopupView::ChooseEntry}));
   mpMenu->SetLengthPolicies(new TDynamicLength(kOutputMenuMinimumWidth, -1), new TFixedLength(kOutputMenuHeight));
   mpMenu->SetSize(kOutputMenuMinimumWidth, kOutputMenuHeight);
+  // "None" stands apart from the devices.
+  mpMenu->mSeparatorAfterFirst = true;
   mpRow->InsertChild(mpMenu.Get(), 0);
   mpMenu->SetItems(EntryTexts());
   UpdatePlaceholder();
