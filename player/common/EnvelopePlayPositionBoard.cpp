@@ -23,10 +23,10 @@ int TEnvelopePlayPositionBoard::Claim() {
 void TEnvelopePlayPositionBoard::Write(TSlot& slot, const void* device, float position) {
   const uint32_t sequence = slot.mSequence.load(std::memory_order_relaxed);
   slot.mSequence.store(sequence + 1, std::memory_order_relaxed);
-  // The odd sequence is seen before any of the new fields.
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.mDevice.store(device, std::memory_order_relaxed);
-  slot.mPosition.store(position, std::memory_order_relaxed);
+  // Each field is released after the odd sequence: a reader that takes a new field from it
+  // sees the sequence odd or moved on when it checks again.
+  slot.mDevice.store(device, std::memory_order_release);
+  slot.mPosition.store(position, std::memory_order_release);
   slot.mSequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -55,10 +55,10 @@ void TEnvelopePlayPositionBoard::Collect(const void* device, std::vector<float>&
       if (before % 2 != 0) {
         continue;
       }
-      const void* shown = slot.mDevice.load(std::memory_order_relaxed);
-      const float position = slot.mPosition.load(std::memory_order_relaxed);
-      // The fields are read before the sequence is checked again.
-      std::atomic_thread_fence(std::memory_order_acquire);
+      // Acquired, so that the check below comes after them and sees every sequence written
+      // before the values they read.
+      const void* shown = slot.mDevice.load(std::memory_order_acquire);
+      const float position = slot.mPosition.load(std::memory_order_acquire);
       if (slot.mSequence.load(std::memory_order_relaxed) != before) {
         continue;
       }

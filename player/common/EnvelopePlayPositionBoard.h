@@ -13,8 +13,11 @@
 //
 // Each slot is a sequence lock: its one writer makes the sequence odd, writes the fields and
 // makes it even again; a reader takes the fields only between two equal even sequences, so it
-// never pairs one voice's device with another's position. The fields are relaxed atomics, so a
-// read racing a write is defined. A full table leaves further voices without a cursor.
+// never pairs one voice's device with another's position. The fields are atomics, stored with
+// release after the odd sequence and loaded with acquire before the second check, so a read
+// racing a write is defined and ordered without a stand-alone fence (which ThreadSanitizer
+// does not follow); on x86 each is a plain move. A full table leaves further voices without a
+// cursor.
 //
 // Threads: Claim, Publish and Release on the voice's rendering thread (they allocate nothing
 // and never wait); Collect on any thread.

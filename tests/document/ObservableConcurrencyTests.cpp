@@ -8,11 +8,22 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
+// Long enough for the ThreadSanitizer build on a loaded machine, well short of ctest's time-out:
+// a run that has not settled by then is stuck, and fails saying so.
+constexpr auto kSettleTime = std::chrono::seconds(240);
+// How long a serving thread waits on its condition before it looks at its queues again: a post
+// wakes nobody.
+constexpr auto kQueueLookInterval = std::chrono::microseconds(200);
 
 // The roles the notifying threads play; the test thread is the GUI thread.
 constexpr std::array<EThreadRole, 4> kSenderRoles = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleGuiIdle,
@@ -51,35 +62,85 @@ private:
 
 class ObservableConcurrencyTest : public ObservationTest {
 protected:
-  // Runs `body(index)` on one thread per sender role, each acting in its role and draining its
-  // queues after every step; once all bodies are done, every queue is run empty (the GUI
-  // role's by this thread) before the threads end.
+  // Runs `body(index)` on one thread per sender role, each acting in its role and serving its
+  // queues once its body is done; once all bodies are done and no queue holds a command (the
+  // GUI role's served by this thread meanwhile), the threads drain once more and end. Fails
+  // when that has not come within the settling time.
   void RunSenders(const std::function<void(int senderIndex)>& body) {
-    std::atomic<int> finished{0};
-    std::atomic<bool> stop{false};
+    int finished = 0;
+    bool stop = false;
+    mDeadline = TClock::now() + kSettleTime;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < kSenderRoles.size(); ++i) {
       threads.emplace_back([&, i] {
         const TScopedThreadRole role(kSenderRoles[i]);
         body(static_cast<int>(i));
-        ++finished;
-        while (!stop.load()) {
-          Communicator().ProcessCommands();
-          std::this_thread::yield();
+        {
+          const std::lock_guard<std::mutex> guard(mLock);
+          ++finished;
         }
+        mChanged.notify_all();
+        // Stopped by the test thread at the latest once its deadline passed.
+        ServeUntil(TClock::time_point::max(), [&] { return stop; });
         Communicator().ProcessCommands();
       });
     }
-    while (finished.load() < static_cast<int>(threads.size()) || AnyCommandPending()) {
-      Communicator().ProcessCommands();
-      std::this_thread::yield();
+    const bool settled = ServeUntil(mDeadline, [&] {
+      return finished == static_cast<int>(threads.size()) && !AnyCommandPending();
+    });
+    {
+      const std::lock_guard<std::mutex> guard(mLock);
+      stop = true;
     }
-    stop = true;
+    mChanged.notify_all();
     for (std::thread& thread : threads) {
       thread.join();
     }
+    ASSERT_TRUE(settled) << "the senders or their queues were still busy after " << kSettleTime.count() << " s";
     PumpUntilIdle();
   }
+
+  // For a sender's body: serves the sender's role until the condition holds. False when the
+  // run's deadline came first.
+  bool ServeWhileAwaiting(const std::function<bool()>& condition) {
+    return ServeUntil(mDeadline, condition);
+  }
+
+  // Serves the calling thread's role until `done` holds (looked at under mLock, which whoever
+  // changes what it reads holds, notifying mChanged): runs the role's commands whenever one is
+  // queued and otherwise waits on mChanged for a look interval. False when the deadline came
+  // first.
+  bool ServeUntil(TClock::time_point deadline, const std::function<bool()>& done) {
+    const EThreadRole role = CurrentThreadRole();
+    std::unique_lock<std::mutex> guard(mLock);
+    while (!done()) {
+      if (TClock::now() >= deadline) {
+        return false;
+      }
+      if (RolePending(role)) {
+        guard.unlock();
+        Communicator().ProcessCommands();
+        guard.lock();
+      } else {
+        mChanged.wait_for(guard, kQueueLookInterval);
+      }
+    }
+    return true;
+  }
+
+  static bool RolePending(EThreadRole role) {
+    for (int sender = kThreadRoleNone; sender < kThreadRoleCount; ++sender) {
+      if (Communicator().Queue(ThreadRoleFromNumber(sender), role).IsPending()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  TClock::time_point mDeadline;
 };
 
 TEST_F(ObservableConcurrencyTest, NotificationsFromFourRolesAtOnceReachEachObserverOnItsOwnThread) {
@@ -140,19 +201,27 @@ TEST_F(ObservableConcurrencyTest, ObserversReleasedWhileNotificationsAreInFlight
   TObserverCensus::sDeletedOutsideGui = 0;
   TObservableBang observable;
   std::mutex handoverLock;
+  // Notified when the handover has room again and when the senders are done.
+  std::condition_variable handoverChanged;
   std::vector<TPtr<TTallyObserver>> handover;
-  std::atomic<bool> sendersDone{false};
+  bool sendersDone = false;
   std::atomic<int> sendersRunning{static_cast<int>(kSenderRoles.size())};
 
   // A thread without a role makes observers and hands them to the senders, keeping at most
-  // eight alive in the handover so that the load stays bounded.
+  // eight alive in the handover so that the load stays bounded: it waits for room.
   std::atomic<int> made{0};
+  std::atomic<bool> makerTimedOut{false};
   std::thread maker([&] {
-    while (made.load() < 400 && !sendersDone.load()) {
+    const TClock::time_point deadline = TClock::now() + kSettleTime;
+    while (made.load() < 400) {
       {
-        std::lock_guard<std::mutex> lock(handoverLock);
-        if (handover.size() >= 8) {
-          continue;
+        std::unique_lock<std::mutex> lock(handoverLock);
+        if (!handoverChanged.wait_until(lock, deadline, [&] { return handover.size() < 8 || sendersDone; })) {
+          makerTimedOut = true;
+          return;
+        }
+        if (sendersDone) {
+          return;
         }
       }
       const int index = made++;
@@ -178,16 +247,22 @@ TEST_F(ObservableConcurrencyTest, ObserversReleasedWhileNotificationsAreInFlight
             handover.pop_back();
           }
         }
+        handoverChanged.notify_one();
       }
       if (i % 32 == 0) {
         Communicator().ProcessCommands();
       }
     }
     if (--sendersRunning == 0) {
-      sendersDone = true;
+      {
+        const std::lock_guard<std::mutex> lock(handoverLock);
+        sendersDone = true;
+      }
+      handoverChanged.notify_all();
     }
   });
   maker.join();
+  EXPECT_FALSE(makerTimedOut.load()) << "the handover stayed full for " << kSettleTime.count() << " s";
   handover.clear();
   PumpUntilIdle();
   EXPECT_EQ(TObserverCensus::sAlive.load(), 0);
@@ -202,8 +277,19 @@ TEST_F(ObservableConcurrencyTest, CopyingNotifiersWhileObserversDetachNeitherDea
   TObserverCensus::sAlive = 0;
   TObservableBang persistent;
   std::atomic<int> delivered{0};
+  std::atomic<int> stalled{0};
+  // The observers released on the senders die on the GUI thread, each detaching from the
+  // persistent observable and every copy booked with it: the senders make a new one only while
+  // few wait for their death, so that a GUI thread the machine holds back meets a bounded
+  // backlog instead of one whose detaching grows with its square.
+  constexpr int kMostAwaitingDeath = 48;
   RunSenders([&](int sender) {
     for (int i = 0; i < 1500; ++i) {
+      if (sender != 0 &&
+          !ServeWhileAwaiting([] { return TObserverCensus::sAlive.load() < kMostAwaitingDeath; })) {
+        ++stalled;
+        break;
+      }
       if (sender == 0) {
         TPtr<TObservableOneShotBang> event(new TObservableOneShotBang());
         event->CopyNotifiersFrom(persistent);
@@ -218,6 +304,7 @@ TEST_F(ObservableConcurrencyTest, CopyingNotifiersWhileObserversDetachNeitherDea
       }
     }
   });
+  EXPECT_EQ(stalled.load(), 0) << "the GUI thread let no observer die for " << kSettleTime.count() << " s";
   EXPECT_EQ(delivered.load(), 1500);
   EXPECT_EQ(TObserverCensus::sAlive.load(), 0);
   EXPECT_FALSE(persistent.HasNotifiers());
