@@ -60,7 +60,9 @@ TFfmpegLibraries::~TFfmpegLibraries() { CloseAll(); }
 
 void* TFfmpegLibraries::OpenLibrary(const std::string& soname) {
   // Local: the plug-in's copy of FFmpeg never serves a host's lookups, nor the other way round.
-  void* library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Never unmapped once opened: FFmpeg fills tables and allocates once per process, held only
+  // by its own statics, and is not made to start over in a later load of the plug-in.
+  void* library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!library) {
     const char* error = ::dlerror();
     mFailure = TString(error ? error : soname.c_str(), TString::kEncodingUtf8);

@@ -50,7 +50,7 @@ public:
   static TNames InstalledNames();
 
   // The process's libraries, opened by the first call (from any thread; later calls wait for
-  // the first). They stay open until the plug-in library is unloaded.
+  // the first). Once opened, a library stays mapped for the rest of the process.
   static const TFfmpegLibraries& Process();
 
   // Opens the named libraries and looks up every entry point; on any failure, none is open.
