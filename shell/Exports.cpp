@@ -22,7 +22,6 @@ namespace {
     reinterpret_cast<const void*>(&RunLoadInitialisers),
     reinterpret_cast<const void*>(&RunUnloadInitialisers),
     reinterpret_cast<const void*>(&AddPlayerLoadHooks),
-    reinterpret_cast<const void*>(&BuildDspLookupTables),
     reinterpret_cast<const void*>(&ReleaseDspLookupTables),
 };
 

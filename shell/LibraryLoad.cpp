@@ -24,7 +24,6 @@ void UnloadLibrary(void*) { RunUnloadInitialisers(); }
 __attribute__((constructor)) void LoadLibrary() {
   TLoadHooks hooks;
   AddPlayerLoadHooks(hooks);
-  hooks.mBuildDspLookupTables = &BuildDspLookupTables;
   hooks.mReleaseDspLookupTables = &ReleaseDspLookupTables;
   RunLoadInitialisers(hooks);
   abi::__cxa_atexit(&UnloadLibrary, nullptr, &__dso_handle);

@@ -44,7 +44,6 @@ void RunLoadInitialisers(const TLoadHooks& hooks) {
   RunLoadHook(hooks.mRegisterMotivixEntries);
   // Its own equal-temperament table and one attempt to load the client library.
   RunLoadHook(hooks.mSetUpMtsEspClient);
-  RunLoadHook(hooks.mBuildDspLookupTables);
   // Last: a fault on a guarded path may use everything above.
   InstallCrashHandlers();
 }

@@ -25,9 +25,8 @@ struct TLoadHooks {
   void (*mClearMotivixEntries)() = nullptr;
   void (*mSetUpMtsEspClient)() = nullptr;
   void (*mReleaseMtsEspClient)() = nullptr;
-  // Builds the DSP primitives' lookup tables for 44100 Hz (the dsp layer).
-  void (*mBuildDspLookupTables)() = nullptr;
-  // Frees them again at unload.
+  // Frees the DSP primitives' lookup tables at unload (the dsp layer). They are built by the
+  // first player engine, for its rate, not at load: a host's scan never reads them.
   void (*mReleaseDspLookupTables)() = nullptr;
 };
 

@@ -4,7 +4,8 @@
 // second-parameter steps (the parameter values themselves), ready-made biquad entries of the four
 // coefficient sets stored plane by plane, and the fixed small tables its other kernels read.
 // The grid depends on the sample rate and is published per rate like bank 2's
-// (FilterBank2Tables.h, TPublishedTableSets); the fixed tables are filled once at load.
+// (FilterBank2Tables.h, TPublishedTableSets); the fixed tables are filled once, with
+// the first build.
 
 #include "dsp/filters/LegacyFilterDesign.h"
 
@@ -35,7 +36,7 @@ public:
   // (1 − (0.0090625 i) × 0.15 × (0.0090625 i)) × 0.03124, the Moog kernel's feedback scale.
   static const float* MoogFeedbackCurve();
 
-  // Fills the three fixed tables; run once at load.
+  // Fills the three fixed tables; run once, by the first build.
   static void FillFixedTables();
   // As TFilterBank2Tables::Update, the rates compared as integers.
   static void Update(int sampleRate);

@@ -3,7 +3,7 @@
 // The process-wide coefficient tables of the second filter generation: for a grid of 256
 // cutoff steps by 256 second-parameter steps, ready-made biquad entries (LegacyFilterDesign.h)
 // of the four coefficient sets, and the cutoff law over 1024 steps. They depend on the sample
-// rate: the load hook builds them for 44100 Hz and the player engine rebuilds them through
+// rate: the player engine builds them for its rate (at its making and at each rate change) through
 // BuildDspLookupTablesForSampleRate when its rate changes (bank 1 first, then this bank).
 //
 // Each rate's tables are their own set, published whole (TPublishedTableSets): kernels on the

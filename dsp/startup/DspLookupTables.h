@@ -2,8 +2,10 @@
 
 // The process-wide lookup tables of the DSP primitives. The sine table (dsp/DspSineTable.h) and
 // the other fixed tables are filled once; the tables that depend on the sample rate (the coefficient grids of
-// the first two filter generations, dsp/filters/) are built anew when the rate changes. The
-// load initialisers build everything for 44100 Hz; the player engine rebuilds for its own rate.
+// the first two filter generations, dsp/filters/) are built anew when the rate changes. Nothing
+// builds them at load (a host's scan would pay for tables it never reads): every player engine
+// builds them for its rate when it is made, before any block is processed, and again when its
+// rate changes; only the engines' processing reads them.
 // Builds run off the audio thread, one at a time; the rate tables are published whole, so
 // readers on the audio thread read them without a lock while another rate is being built.
 

@@ -6,14 +6,10 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/FfmpegLibraries.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/intreadwrite.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -27,6 +23,10 @@ extern "C" {
 namespace {
 
 constexpr const char16_t* kLogCategory = u"Media Foundation";
+
+// Opened at the first decode (see FfmpegLibraries.h). Every call below runs after Open found
+// them loaded: a decoder whose libraries are missing never gets a stream to read or free.
+const TFfmpegLibraries& Ffmpeg() { return TFfmpegLibraries::Process(); }
 
 // The demuxers of the compressed audio files: nothing that reads playlists, scripts or other
 // files on behalf of the file.
@@ -58,9 +58,9 @@ public:
     const std::size_t proportional =
         bytes <= kDefaultAllocationLimit / kOpenAllocationPerFileByte ? bytes * kOpenAllocationPerFileByte
                                                                        : kDefaultAllocationLimit;
-    av_max_alloc(std::clamp(proportional, kOpenAllocationFloor, kDefaultAllocationLimit));
+    Ffmpeg().av_max_alloc(std::clamp(proportional, kOpenAllocationFloor, kDefaultAllocationLimit));
   }
-  ~TOpenAllocationLimit() { av_max_alloc(kDefaultAllocationLimit); }
+  ~TOpenAllocationLimit() { Ffmpeg().av_max_alloc(kDefaultAllocationLimit); }
   TOpenAllocationLimit(const TOpenAllocationLimit&) = delete;
   TOpenAllocationLimit& operator=(const TOpenAllocationLimit&) = delete;
 
@@ -82,7 +82,7 @@ void LogError(const char16_t* textTemplate, int code) {
 // The interleaved form of the decoder's sample format and what it is as a wave format, or
 // false for formats that have none here.
 bool OutputFormat(AVSampleFormat decoded, AVSampleFormat& output, uint16_t& tag, uint16_t& bits) {
-  switch (av_get_packed_sample_fmt(decoded)) {
+  switch (Ffmpeg().av_get_packed_sample_fmt(decoded)) {
     case AV_SAMPLE_FMT_U8:
       output = AV_SAMPLE_FMT_U8, tag = 1, bits = 8;
       return true;
@@ -135,8 +135,8 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
 
 void FreeIo(AVIOContext*& io) {
   if (io) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ffmpeg().av_freep(&io->buffer);
+    Ffmpeg().avio_context_free(&io);
   }
 }
 
@@ -213,12 +213,12 @@ int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AV
     return AVERROR(errno != 0 ? errno : EIO);
   }
   source.Attach(file);
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-  io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source, &ReadPacket, nullptr, &SeekPacket) : nullptr;
-  format = io ? avformat_alloc_context() : nullptr;
+  auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIoBufferSize));
+  io = buffer ? Ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 0, &source, &ReadPacket, nullptr, &SeekPacket) : nullptr;
+  format = io ? Ffmpeg().avformat_alloc_context() : nullptr;
   if (!format) {
     if (!io) {
-      av_free(buffer);
+      Ffmpeg().av_free(buffer);
     }
     FreeIo(io);
     return AVERROR(ENOMEM);
@@ -226,21 +226,21 @@ int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AV
   format->pb = io;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
-  av_dict_set_int(&options, "probesize", kProbeBytes, 0);
-  av_dict_set_int(&options, "analyzeduration", kAnalyseMicroseconds, 0);
+  Ffmpeg().av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
+  Ffmpeg().av_dict_set_int(&options, "probesize", kProbeBytes, 0);
+  Ffmpeg().av_dict_set_int(&options, "analyzeduration", kAnalyseMicroseconds, 0);
   int code = 0;
   {
     const TOpenAllocationLimit limit(source.Size());
     // The name only helps the format probe; the bytes come through the file source.
-    code = avformat_open_input(&format, mPath.ToStdString(TString::kEncodingUtf8).c_str(), nullptr, &options);
+    code = Ffmpeg().avformat_open_input(&format, mPath.ToStdString(TString::kEncodingUtf8).c_str(), nullptr, &options);
     if (code >= 0) {
-      code = avformat_find_stream_info(format, nullptr);
+      code = Ffmpeg().avformat_find_stream_info(format, nullptr);
     }
   }
-  av_dict_free(&options);
+  Ffmpeg().av_dict_free(&options);
   if (code < 0) {
-    avformat_close_input(&format);
+    Ffmpeg().avformat_close_input(&format);
     FreeIo(io);
   }
   return code;
@@ -248,6 +248,10 @@ int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AV
 
 void TFfmpegAudioFileDecoder::Open() {
   mError = false;
+  if (!Ffmpeg().IsLoaded()) {
+    Log(u"Failed to load the decoder libraries: " + Ffmpeg().Failure());
+    Fail(u"Error opening input file [%s]", AVERROR(ELIBACC));
+  }
   const int opened = OpenInput(mFile, mSource, mFormat, mIo);
   if (opened < 0) {
     Fail(u"Error opening input file [%s]", opened);
@@ -277,19 +281,19 @@ int TFfmpegAudioFileDecoder::ConfigureStream() {
     mFormat->streams[i]->discard = static_cast<int>(i) == mStreamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   }
   const AVStream& stream = *mFormat->streams[mStreamIndex];
-  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+  const AVCodec* codec = Ffmpeg().avcodec_find_decoder(stream.codecpar->codec_id);
   if (!codec) {
     LogError(u"Failed to select media type (Error: %x)", AVERROR_DECODER_NOT_FOUND);
     return AVERROR_DECODER_NOT_FOUND;
   }
-  mCodec = avcodec_alloc_context3(codec);
-  mPacket = av_packet_alloc();
-  mFrame = av_frame_alloc();
+  mCodec = Ffmpeg().avcodec_alloc_context3(codec);
+  mPacket = Ffmpeg().av_packet_alloc();
+  mFrame = Ffmpeg().av_frame_alloc();
   if (!mCodec || !mPacket || !mFrame) {
     LogError(u"Failed to create media type (Error: %x)", AVERROR(ENOMEM));
     return AVERROR(ENOMEM);
   }
-  int code = avcodec_parameters_to_context(mCodec, stream.codecpar);
+  int code = Ffmpeg().avcodec_parameters_to_context(mCodec, stream.codecpar);
   if (code < 0) {
     LogError(u"Failed to fetch the uncompressed format (Error: %x)", code);
     return code;
@@ -298,7 +302,7 @@ int TFfmpegAudioFileDecoder::ConfigureStream() {
   // out; one decoding thread, like every other codec here.
   mCodec->pkt_timebase = stream.time_base;
   mCodec->thread_count = 1;
-  code = avcodec_open2(mCodec, codec, nullptr);
+  code = Ffmpeg().avcodec_open2(mCodec, codec, nullptr);
   if (code < 0) {
     LogError(u"Failed to select media type (Error: %x)", code);
     return code;
@@ -315,16 +319,16 @@ int TFfmpegAudioFileDecoder::ConfigureStream() {
   }
   AVChannelLayout layout;
   if (mCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&layout, channels);
-  } else if (av_channel_layout_copy(&layout, &mCodec->ch_layout) < 0) {
+    Ffmpeg().av_channel_layout_default(&layout, channels);
+  } else if (Ffmpeg().av_channel_layout_copy(&layout, &mCodec->ch_layout) < 0) {
     LogError(u"Failed to convert audio format (Error: %x)", AVERROR(ENOMEM));
     return AVERROR(ENOMEM);
   }
-  code = swr_alloc_set_opts2(&mResampler, &layout, output, mCodec->sample_rate, &layout, mCodec->sample_fmt,
+  code = Ffmpeg().swr_alloc_set_opts2(&mResampler, &layout, output, mCodec->sample_rate, &layout, mCodec->sample_fmt,
                              mCodec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&layout);
+  Ffmpeg().av_channel_layout_uninit(&layout);
   if (code >= 0) {
-    code = swr_init(mResampler);
+    code = Ffmpeg().swr_init(mResampler);
   }
   if (code < 0) {
     LogError(u"Failed to convert audio format (Error: %x)", code);
@@ -348,9 +352,9 @@ void TFfmpegAudioFileDecoder::CountFrames() {
   const AVRational frameBase{1, static_cast<int>(mWaveFormat.mSamplesPerSecond)};
   int64_t stated = 0;
   if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
-    stated = av_rescale_q(stream.duration, stream.time_base, frameBase);
+    stated = Ffmpeg().av_rescale_q(stream.duration, stream.time_base, frameBase);
   } else if (mFormat->duration != AV_NOPTS_VALUE && mFormat->duration > 0) {
-    stated = av_rescale_q(mFormat->duration, AV_TIME_BASE_Q, frameBase);
+    stated = Ffmpeg().av_rescale_q(mFormat->duration, AV_TIME_BASE_Q, frameBase);
   }
   mFrameCount = stated;
 
@@ -366,11 +370,11 @@ void TFfmpegAudioFileDecoder::CountFrames() {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
       format->streams[i]->discard = static_cast<int>(i) == mStreamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = Ffmpeg().av_packet_alloc();
     int64_t duration = 0;
     int64_t dropped = 0;
     bool complete = packet != nullptr;
-    while (complete && av_read_frame(format, packet) >= 0) {
+    while (complete && Ffmpeg().av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == mStreamIndex) {
         if (packet->duration <= 0 || packet->duration > std::numeric_limits<int64_t>::max() - duration) {
           complete = false;
@@ -378,18 +382,18 @@ void TFfmpegAudioFileDecoder::CountFrames() {
           duration += packet->duration;
         }
         std::size_t size = 0;
-        if (const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8) {
+        if (const uint8_t* skip = Ffmpeg().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8) {
           dropped += int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4));
         }
       }
-      av_packet_unref(packet);
+      Ffmpeg().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    Ffmpeg().av_packet_free(&packet);
     if (complete && duration > 0) {
-      mFrameCount = std::max<int64_t>(av_rescale_q(duration, format->streams[mStreamIndex]->time_base, frameBase) - dropped, 0);
+      mFrameCount = std::max<int64_t>(Ffmpeg().av_rescale_q(duration, format->streams[mStreamIndex]->time_base, frameBase) - dropped, 0);
     }
   }
-  avformat_close_input(&format);
+  Ffmpeg().avformat_close_input(&format);
   FreeIo(io);
 }
 
@@ -402,12 +406,14 @@ void TFfmpegAudioFileDecoder::Shutdown() {
   mFrameCount = 0;
   mHasWaveFormat = false;
   mWaveFormat = TWaveFormat();
-  swr_free(&mResampler);
-  avcodec_free_context(&mCodec);
-  av_packet_free(&mPacket);
-  av_frame_free(&mFrame);
-  avformat_close_input(&mFormat);
-  FreeIo(mIo);
+  if (Ffmpeg().IsLoaded()) {
+    Ffmpeg().swr_free(&mResampler);
+    Ffmpeg().avcodec_free_context(&mCodec);
+    Ffmpeg().av_packet_free(&mPacket);
+    Ffmpeg().av_frame_free(&mFrame);
+    Ffmpeg().avformat_close_input(&mFormat);
+    FreeIo(mIo);
+  }
   mSource.Detach();
   mFile.Close();
   mStreamIndex = -1;
@@ -434,7 +440,7 @@ bool TFfmpegAudioFileDecoder::AppendFrame() {
   if (mFrame->format != mDecoderSampleFormat || mFrame->sample_rate != static_cast<int>(mWaveFormat.mSamplesPerSecond) ||
       channels != mWaveFormat.mChannels) {
     Log(TString(u"Type change in stream - not supported"));
-    av_frame_unref(mFrame);
+    Ffmpeg().av_frame_unref(mFrame);
     return false;
   }
   const int samples = mFrame->nb_samples;
@@ -443,22 +449,22 @@ bool TFfmpegAudioFileDecoder::AppendFrame() {
   bool known = mNextFrameKnown;
   int64_t start = mNextFrame;
   if (mFrame->pts != AV_NOPTS_VALUE) {
-    start = av_rescale_q(mFrame->pts - mStartTime, mFormat->streams[mStreamIndex]->time_base,
+    start = Ffmpeg().av_rescale_q(mFrame->pts - mStartTime, mFormat->streams[mStreamIndex]->time_base,
                          AVRational{1, static_cast<int>(mWaveFormat.mSamplesPerSecond)});
     known = true;
   }
   const std::size_t frameBytes = BytesPerFrame();
-  const int room = swr_get_out_samples(mResampler, samples);
+  const int room = Ffmpeg().swr_get_out_samples(mResampler, samples);
   if (room < 0) {
     LogError(u"ConvertToContiguousBuffer failed - Error: %x", room);
-    av_frame_unref(mFrame);
+    Ffmpeg().av_frame_unref(mFrame);
     return false;
   }
   GrowBuffer(static_cast<std::size_t>(room) * frameBytes);
   uint8_t* out = mBuffer + mFill;
   const int converted =
-      swr_convert(mResampler, &out, room, const_cast<const uint8_t**>(mFrame->extended_data), samples);
-  av_frame_unref(mFrame);
+      Ffmpeg().swr_convert(mResampler, &out, room, const_cast<const uint8_t**>(mFrame->extended_data), samples);
+  Ffmpeg().av_frame_unref(mFrame);
   if (converted < 0) {
     LogError(u"ConvertToContiguousBuffer failed - Error: %x", converted);
     return false;
@@ -497,7 +503,7 @@ void TFfmpegAudioFileDecoder::Read(void* buffer, int frames) {
   }
   const std::size_t needed = static_cast<std::size_t>(frames) * BytesPerFrame();
   while (!mError && mFill < needed) {
-    const int received = avcodec_receive_frame(mCodec, mFrame);
+    const int received = Ffmpeg().avcodec_receive_frame(mCodec, mFrame);
     if (received == 0) {
       if (!AppendFrame()) {
         break;
@@ -515,10 +521,10 @@ void TFfmpegAudioFileDecoder::Read(void* buffer, int frames) {
     if (mDraining) {
       break;
     }
-    const int read = av_read_frame(mFormat, mPacket);
+    const int read = Ffmpeg().av_read_frame(mFormat, mPacket);
     if (read == AVERROR_EOF) {
       // The decoder still holds frames: drain them.
-      avcodec_send_packet(mCodec, nullptr);
+      Ffmpeg().avcodec_send_packet(mCodec, nullptr);
       mDraining = true;
       continue;
     }
@@ -527,11 +533,11 @@ void TFfmpegAudioFileDecoder::Read(void* buffer, int frames) {
       break;
     }
     if (mPacket->stream_index != mStreamIndex) {
-      av_packet_unref(mPacket);
+      Ffmpeg().av_packet_unref(mPacket);
       continue;
     }
-    const int sent = avcodec_send_packet(mCodec, mPacket);
-    av_packet_unref(mPacket);
+    const int sent = Ffmpeg().avcodec_send_packet(mCodec, mPacket);
+    Ffmpeg().av_packet_unref(mPacket);
     if (sent == AVERROR_INVALIDDATA) {
       // A damaged packet: it gives no samples, the next one may.
       Log(TString(u"No sample present at current position"));
@@ -559,8 +565,8 @@ bool TFfmpegAudioFileDecoder::Seek(int64_t frame) {
   if (!mFormat || !mHasWaveFormat || mError || frame < 0) {
     return false;
   }
-  avcodec_flush_buffers(mCodec);
-  swr_init(mResampler);
+  Ffmpeg().avcodec_flush_buffers(mCodec);
+  Ffmpeg().swr_init(mResampler);
   mFill = 0;
   mDraining = false;
   const int rate = static_cast<int>(mWaveFormat.mSamplesPerSecond);
@@ -573,13 +579,13 @@ bool TFfmpegAudioFileDecoder::Seek(int64_t frame) {
     // Near the start: the very first packet, which may lie before the stream's time 0 (the
     // encoder's delay that primes the decoder). Demuxers that refuse a time before their
     // first packet are asked for the start itself.
-    code = av_seek_frame(mFormat, mStreamIndex, mStartTime - av_rescale_q(preroll, AVRational{1, rate}, stream.time_base) - 1,
+    code = Ffmpeg().av_seek_frame(mFormat, mStreamIndex, mStartTime - Ffmpeg().av_rescale_q(preroll, AVRational{1, rate}, stream.time_base) - 1,
                          AVSEEK_FLAG_BACKWARD);
     if (code < 0) {
-      code = av_seek_frame(mFormat, mStreamIndex, mStartTime, AVSEEK_FLAG_BACKWARD);
+      code = Ffmpeg().av_seek_frame(mFormat, mStreamIndex, mStartTime, AVSEEK_FLAG_BACKWARD);
     }
   } else {
-    code = av_seek_frame(mFormat, mStreamIndex, mStartTime + av_rescale_q(SeekTime(landing, rate), hundredNanoseconds, stream.time_base),
+    code = Ffmpeg().av_seek_frame(mFormat, mStreamIndex, mStartTime + Ffmpeg().av_rescale_q(SeekTime(landing, rate), hundredNanoseconds, stream.time_base),
                          AVSEEK_FLAG_BACKWARD);
   }
   if (code < 0) {

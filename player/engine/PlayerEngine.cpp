@@ -111,6 +111,9 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
     ResizeInputLists(mNumInputs);
     ResizeOutputLists(mNumOutputs);
 
+    // The process's DSP tables for this rate (nothing builds them at load), before the song's
+    // devices exist: only processing reads them, and the first block comes after this.
+    BuildDspLookupTablesForSampleRate(mSampleRate);
     // Before the song: its instruments' chains report their latencies while they are built.
     mpPdc = new TPlayerEnginePdc(this);
     mpPlayerSong = new TPlayerSong(this, song);
@@ -120,7 +123,6 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
     mpMixer = new TPlayerEngineMixer(this, mpPlayerSong.Get());
     mpAutoseek = new TPlayerEngineAutoseek(this);
 
-    BuildDspLookupTablesForSampleRate(mSampleRate);
     ConfigureTickCounter();
 
     TPatternSequenceSelection& loop = song->PatternSequence().LoopSelection();

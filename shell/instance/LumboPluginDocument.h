@@ -81,7 +81,10 @@ public:
 
   uint64_t StateStamp() const override;
   std::vector<uint8_t> SaveState() override;
+  // Copies the bytes before anything else and keeps that copy as the last state, so the
+  // host's buffer is read in place: it need not outlive the call.
   void LoadState(std::span<const uint8_t> bytes) override;
+  void LoadStateFrom(std::span<const uint8_t> bytes) override { LoadState(bytes); }
 
   TLumboSong& Song() const { return *mpSong; }
   // Null while the song has no instrument.

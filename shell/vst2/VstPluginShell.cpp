@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -657,12 +658,14 @@ VstIntPtr TVstPluginShell::getChunk(void** data, bool isPreset) {
 
 VstIntPtr TVstPluginShell::setChunk(void* data, int32_t byteSize, bool isPreset) {
   if (data && byteSize > 0) {
-    mChunk.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + byteSize);
+    // Read in place: the host's buffer lives through the call (it may be the one the last
+    // getChunk gave, which the document copies before anything else runs).
+    const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<std::size_t>(byteSize));
     mLoadingChunk = true;
     if (isPreset) {
-      mpDocument->LoadState(mChunk);
+      mpDocument->LoadState(bytes);
     } else {
-      mpDocument->LoadStateFrom(mChunk);
+      mpDocument->LoadStateFrom(bytes);
     }
     mLoadingChunk = false;
     // The host knows the state it set: what the load changed is not announced back to it.

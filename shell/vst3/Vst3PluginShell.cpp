@@ -374,7 +374,8 @@ tresult TVst3PluginShell::ReadComponentState(IBStream* state) {
   }
   mLoadingState = true;
   try {
-    mpDocument->LoadStateFrom(bytes);
+    // The bytes live through the call: the document reads them in place.
+    mpDocument->LoadState(bytes);
   } catch (...) {
     // Nothing may leave into the host.
     mLoadingState = false;

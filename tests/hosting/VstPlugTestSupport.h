@@ -13,6 +13,7 @@
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/hosting/KeptFloatingPointModes.h"
 #include "tests/hosting/plugins/TestVst2Recorder.h"
+#include "tests/support/LoadedLibraryPins.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,8 @@ protected:
     if (!plug->Open(TString(path.c_str(), TString::kEncodingUtf8), TString(), nullptr, 1, sampleRate, blockSize)) {
       return nullptr;
     }
+    // What an installed plug-in loaded of the system's libraries stays loaded.
+    TestEnvironment::PinSystemLibraries();
     mPlugs.push_back(plug);
     return plug.Get();
   }

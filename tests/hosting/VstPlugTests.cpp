@@ -14,6 +14,7 @@
 #include "tests/hosting/KeptFloatingPointModes.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/AllocationTrap.h"
+#include "tests/support/LoadedLibraryPins.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,8 @@ TEST_F(VstPlugTest, LargerInstalledPluginsAreAnsweredWhileScannedAndOpened) {
   PlugUnknownRequests().clear();
   TAudioPluginHost& host = MakeHost();
   ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  // The copies' real library and its toolkit, which the scan loaded, stay loaded too.
+  TestEnvironment::PinSystemLibraries();
   EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)), std::vector<std::string>{"compressor-stereo"});
   EXPECT_EQ(Names(host.CachedGenerators(TAudioPlugin::kVST)), std::vector<std::string>{"ZynAddSubFX"});
   for (const std::string& request : PlugUnknownRequests()) {

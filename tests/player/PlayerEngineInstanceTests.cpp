@@ -1,4 +1,7 @@
 #include "base/system/Clock.h"
+#include "dsp/filters/FilterBank1Tables.h"
+#include "dsp/filters/FilterBank2Tables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
@@ -91,6 +94,27 @@ TEST_F(PlayerEngineInstanceTest, AFailingFirstEngineLeavesNoEngine) {
   EXPECT_EQ(TPlayerEngineHook::Instance(), nullptr);
   EXPECT_EQ(Devices().AudioPlayer(), nullptr);
   EXPECT_EQ(TMidiSyncAgent::Instance()->Engine(), nullptr);
+}
+
+// Nothing builds the DSP tables at load: the first engine builds them for the rate it is made
+// at, before it can process a block.
+TEST_F(PlayerEngineInstanceTest, ANewEngineBuildsTheDspTablesForItsRate) {
+  for (const int rate : {48000, 44100}) {
+    SCOPED_TRACE(rate);
+    ReleaseDspLookupTables();
+    ASSERT_EQ(DspLookupTablesSampleRate(), 0.0);
+    Devices().mSampleRate = rate;
+    Devices().mRunning = true;
+    const TPlayerEngine& engine = MakeEngine();
+    Devices().mRunning = false;
+    EXPECT_EQ(engine.PlayerSampleRate(), rate);
+    EXPECT_EQ(DspLookupTablesSampleRate(), double(rate));
+    EXPECT_EQ(TFilterBank1Tables::Current()->mSampleRate, rate);
+    EXPECT_EQ(TFilterBank2Tables::Current()->mSampleRate, float(rate));
+    EXPECT_NE(TFilterBank2Tables::Sine()[90], 0.0f);
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
 }
 
 TEST_F(PlayerEngineInstanceTest, DestroyingUninstallsOnlyWhatStillNamesTheEngine) {

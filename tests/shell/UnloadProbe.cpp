@@ -12,9 +12,9 @@
 //   UnloadProbe <library> scanner  as a plug-in scanner does, pinning nothing: load and unload
 //                                  on the main thread, then again on a second thread, and exit
 #include "tests/shell/TestHostSupport.h"
+#include "tests/support/LoadedLibraryPins.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +26,6 @@ namespace {
 
 using TExportFunction = bool (*)();
 
-// Pins every object loaded so far but the library under test.
-int PinLoadedObject(dl_phdr_info* info, std::size_t, void* library) {
-  const char* name = info->dlpi_name;
-  if (!name || !*name || std::strstr(name, static_cast<const char*>(library))) {
-    return 0;
-  }
-  dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  return 0;
-}
-
 int LoadAndUnload(const char* path, bool callExports, bool unload = true, bool pin = true) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
@@ -43,7 +33,7 @@ int LoadAndUnload(const char* path, bool callExports, bool unload = true, bool p
     return 2;
   }
   if (pin) {
-    dl_iterate_phdr(&PinLoadedObject, const_cast<char*>("Lumbo.so"));
+    TestEnvironment::PinSystemLibraries();
   }
   if (callExports) {
     for (const char* name : {"InitDll", "ExitDll"}) {

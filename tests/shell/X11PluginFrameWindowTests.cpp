@@ -26,6 +26,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/LoadedLibraryPins.h"
 #include "tests/support/XvfbServer.h"
 #include "views/plugins/PluginFrameStripView.h"
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"
@@ -661,6 +662,9 @@ TEST_F(X11PluginFrameWindowTest, AnInstalledPluginsEditorOpensInTheFrameAndDraws
     Pump();
     TPtr<TVstPlug> plug(new TVstPlug());
     ASSERT_TRUE(plug->Open(TString(path.c_str(), TString::kEncodingUtf8), TString(), nullptr, 1, 48000, 256));
+    // The plug-in's module loads its real library and drawing toolkit itself: all of them stay
+    // loaded, so that the leak check still knows their leftovers by their statics and modules.
+    TestEnvironment::PinSystemLibraries();
     auto* editor = dynamic_cast<TThirdPartyVstEditor*>(plug->Editor());
     ASSERT_NE(editor, nullptr);
     editor->Open(TPointT<int>(-1, -1), opener.Handle());

@@ -1,0 +1,148 @@
+// What one idle instance keeps resident, in a fresh process as a host has it: the plug-in
+// library loaded, one instance made through the VST 2.4 entry, opened, at 48 kHz and 256 frames,
+// its mains on, no editor. The child's mappings are summed by kind from /proc/self/smaps and
+// reported as counters (kB), beside the same child with the trivial library loaded instead:
+// the plug-in's code (its own mappings), the other libraries it brought, other mapped files
+// (fonts, the skin's files), the heap, and anonymous mappings (large ones separately: the
+// pools, the script engine's arena and thread stacks sit there).
+
+#include "hosting/vst2/Vst2Interface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// The paths come from the target's definitions (bench/shell/CMakeLists.txt).
+
+namespace {
+
+enum EResidentKind { kResidentPlugin, kResidentLibraries, kResidentFiles, kResidentHeap, kResidentAnonymous,
+                     kResidentLargeAnonymous, kResidentTotal, kResidentKindCount };
+constexpr const char* kResidentKindNames[kResidentKindCount] = {
+    "plugin_code_kB", "other_libraries_kB", "mapped_files_kB", "heap_kB", "anonymous_kB",
+    "large_anonymous_kB", "total_kB"};
+constexpr long kLargeMappingBytes = 1L << 20;
+using TResident = std::array<long, kResidentKindCount>;
+
+VstIntPtr MemoryBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+TResident ReadResident(const std::string& pluginPath) {
+  TResident resident{};
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  int kind = kResidentAnonymous;
+  while (std::getline(smaps, line)) {
+    unsigned long begin = 0;
+    unsigned long end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 && line.find(' ') != std::string::npos &&
+        line.find(':') > line.find(' ')) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode, path;
+      fields >> range >> perms >> offset >> device >> inode;
+      std::getline(fields >> std::ws, path);
+      if (path.empty()) {
+        kind = long(end - begin) >= kLargeMappingBytes ? kResidentLargeAnonymous : kResidentAnonymous;
+      } else if (path == pluginPath) {
+        kind = kResidentPlugin;
+      } else if (path == "[heap]") {
+        kind = kResidentHeap;
+      } else if (path[0] == '[') {
+        kind = kResidentAnonymous;
+      } else if (path.find(".so") != std::string::npos) {
+        kind = kResidentLibraries;
+      } else {
+        kind = kResidentFiles;
+      }
+    } else if (line.rfind("Rss:", 0) == 0) {
+      const long kilobytes = std::strtol(line.c_str() + 4, nullptr, 10);
+      resident[kind] += kilobytes;
+      resident[kResidentTotal] += kilobytes;
+    }
+  }
+  return resident;
+}
+
+// In the child: the library loaded and, with an entry, one idle instance; the mappings' sums.
+bool MeasureInChild(const char* path, bool instance, TResident& resident) {
+  void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    return false;
+  }
+  AEffect* effect = nullptr;
+  if (instance) {
+    auto* entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
+    effect = entry ? entry(&MemoryBenchHost) : nullptr;
+    if (!effect) {
+      return false;
+    }
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  }
+  char real[4096];
+  resident = ReadResident(::realpath(path, real) ? real : path);
+  if (effect) {
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  ::dlclose(library);
+  return true;
+}
+
+void RunMemoryBench(benchmark::State& state, const char* path, bool instance) {
+  char folder[] = "/tmp/lumbo-memory-bench-XXXXXX";
+  const std::string home = ::mkdtemp(folder) ? folder : "/tmp";
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("LUMBO_RESOURCE_DIR", LUMBO_LOAD_BENCH_RESOURCE_DIR, 1);
+  TResident resident{};
+  for (auto _ : state) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      TResident measured{};
+      const bool done = MeasureInChild(path, instance, measured);
+      const bool written = done && ::write(channel[1], measured.data(), sizeof(measured)) == ssize_t(sizeof(measured));
+      std::_Exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const bool read = child > 0 && ::read(channel[0], resident.data(), sizeof(resident)) == ssize_t(sizeof(resident));
+    ::close(channel[0]);
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child || !read) {
+      state.SkipWithError("the child did not measure");
+      break;
+    }
+  }
+  for (int kind = 0; kind < kResidentKindCount; ++kind) {
+    state.counters[kResidentKindNames[kind]] = double(resident[kind]);
+  }
+}
+
+void BM_IdleInstanceResident_TrivialLibrary(benchmark::State& state) {
+  RunMemoryBench(state, LUMBO_LOAD_BENCH_TRIVIAL, false);
+}
+void BM_IdleInstanceResident_Plugin(benchmark::State& state) { RunMemoryBench(state, LUMBO_LOAD_BENCH_PLUGIN, true); }
+
+}  // namespace
+
+BENCHMARK(BM_IdleInstanceResident_TrivialLibrary)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleInstanceResident_Plugin)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

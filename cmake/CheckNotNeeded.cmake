@@ -1,0 +1,15 @@
+cmake_minimum_required(VERSION 3.25)
+# Run as a script: cmake -DLIBRARY=<path> -DUNWANTED=<regex> -P CheckNotNeeded.cmake
+# Fails when the library names a matching library among those the loader maps with it.
+execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${output}")
+foreach(entry IN LISTS needed)
+  if(entry MATCHES "\\[(${UNWANTED})\\]")
+    message(FATAL_ERROR "${LIBRARY} needs ${CMAKE_MATCH_1}, which it must open only when used")
+  endif()
+endforeach()
+list(LENGTH needed count)
+message(STATUS "Needed libraries: ${count}, none matching ${UNWANTED}")
