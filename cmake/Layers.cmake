@@ -114,7 +114,9 @@ set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
 set(LUMBO_LAYER_DEPS_gui_core gui_skin)
 set(LUMBO_LAYER_DEPS_gui_widgets gui_core)
 set(LUMBO_LAYER_DEPS_gui gui_widgets)
-set(LUMBO_LAYER_DEPS_shell views app_x11)
+# The shell wires the player to the editor: it makes the engine and fills the hooks through
+# which the views reach it.
+set(LUMBO_LAYER_DEPS_shell views player app_x11)
 
 # The editor's sub-layers, bottom-up. Each area of views/ is a layer of its own and uses only
 # the areas below it; an area that must steer one above it does so through a small interface
@@ -147,7 +149,12 @@ set(LUMBO_LAYER_DIR_views_modulation views/modulation)
 set(LUMBO_LAYER_DIR_views_application views/application)
 set(LUMBO_LAYER_DIR_views_sample_editor views/sample_editor)
 set(LUMBO_LAYER_DIR_views_instrument views/instrument)
-set(LUMBO_LAYER_DEPS_views_prefs gui player devices hosting audio_io scripting)
+# The editor reaches the player's services only through interfaces of the layers below it (the
+# hooks of model/hooks that the player implements and the shell fills at start-up: the engine,
+# the live note input, the sample chain render); the player is sealed (LUMBO_SEALED_LAYERS), so
+# that no views layer reaches it through the native devices, the plug-in host or the audio and
+# MIDI layer, which are built on it.
+set(LUMBO_LAYER_DEPS_views_prefs gui documents devices hosting audio_io scripting)
 set(LUMBO_LAYER_DEPS_views_envelope_editor views_prefs)
 set(LUMBO_LAYER_DEPS_views_presets views_envelope_editor)
 set(LUMBO_LAYER_DEPS_views_files views_presets)
@@ -166,12 +173,20 @@ set(LUMBO_LAYER_DEPS_views views_instrument)
 # instrument editor's pages and panes; the frame and the hosted plug-ins' views.
 list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 
+# The layers that a layer reaches only by naming them among its own uses, never through a layer
+# it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.
+set(LUMBO_SEALED_LAYERS player)
+
 # Every layer a layer may reach, itself included.
 function(lumbo_layer_closure layer out_var)
   set(result ${layer})
-  set(queue ${LUMBO_LAYER_DEPS_${layer}})
+  set(direct ${LUMBO_LAYER_DEPS_${layer}})
+  set(queue ${direct})
   while(queue)
     list(POP_FRONT queue next)
+    if(next IN_LIST LUMBO_SEALED_LAYERS AND NOT next IN_LIST direct)
+      continue()
+    endif()
     if(NOT next IN_LIST result)
       list(APPEND result ${next})
       list(APPEND queue ${LUMBO_LAYER_DEPS_${next}})

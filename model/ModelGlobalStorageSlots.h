@@ -41,4 +41,7 @@ enum EModelGlobalStorageSlot : int {
   // the render of a device chain into a sample, which drives the player and the audio driver
   // and is reached through a hook the sample editor fills
   kGlobalStorageSlotSampleChainRenderHook = GlobalStorageSlot(kGlobalStorageLayerModel, 19),
+  // the player's live note input, which the editors' keyboards and note displays reach through
+  // a hook the player fills
+  kGlobalStorageSlotLiveNoteInputHook = GlobalStorageSlot(kGlobalStorageLayerModel, 20),
 };

@@ -212,6 +212,13 @@ public:
   virtual void RequestTempo(float nominalBpm, float effectiveBpm) {}
   // The engine's processing load history, which the audio side writes as relaxed atomics.
   virtual const TDspLoadMeter* LoadMeter() const { return nullptr; }
+  // The keys from first to last that the connected microtuning master maps, all of them when it
+  // leaves none out; false, and no keys, while no master is connected (the player loads the
+  // client library).
+  virtual bool TuningMasterMappedKeys(int first, int last, std::vector<int>& keys) const {
+    keys.clear();
+    return false;
+  }
 
   // ---- what the modulation page's curve preview asks (GUI thread): the selected set's curve,
   // computed by the Audio role in portions and completed on the GUI role. Null without a

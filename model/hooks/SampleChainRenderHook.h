@@ -1,8 +1,8 @@
 #pragma once
 
 // TSampleChainRenderHook: the render of an effect device chain into the selected sample, which
-// needs the player engine and the audio driver, both out of the model's reach. The sample
-// editor page (TSampleChainRender of views/sample_editor/SampleChainRender.h) registers it in
+// needs the player engine and the audio driver, both out of the model's and the editor's reach.
+// The shell's render (TSampleChainRender of shell/startup/SampleChainRender.h) registers it in
 // its instance's slot while it lives; until then, and while it cannot render, the processor's
 // "Process DSP chain on Sample" is not offered.
 //

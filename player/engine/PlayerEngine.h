@@ -288,6 +288,7 @@ public:
                                                          const std::vector<int>& samples) const override;
   TEditorTiming EditorTiming() const override;
   const TDspLoadMeter* LoadMeter() const override { return &mDspLoadMeter; }
+  bool TuningMasterMappedKeys(int first, int last, std::vector<int>& keys) const override;
   TPtr<TPlayerQuery> PostModulationCurveQuery(int instrument, int set, int target, int points,
                                               TModulationCurveCompletion completion) override;
   void PlayStopPhrasePreview(int instrument, int phrase, int note, int startLine, int quantisation) override;

@@ -7,7 +7,9 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "player/MtsEspClient.h"
 #include "player/engine/InstrumentPhraseEditorPreviewCommands.h"
+#include "player/instrument/TuningClient.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/QueryPlayerSampleModulationValuesCommand.h"
 
@@ -95,6 +97,20 @@ void TPlayerEngine::EnvelopePlayPositions(const TSampleModulationDevice* device,
   if (HasPlayerSong()) {
     PlayerSong().EnvelopePlayPositionBoard().Collect(device, positions);
   }
+}
+
+bool TPlayerEngine::TuningMasterMappedKeys(int first, int last, std::vector<int>& keys) const {
+  keys.clear();
+  const TMTSTuningClient client(MtsEspLibrary());
+  if (!client.HasMaster()) {
+    return false;
+  }
+  for (int key = first; key <= last; ++key) {
+    if (!client.IsNoteUnmapped(key)) {
+      keys.push_back(key);
+    }
+  }
+  return true;
 }
 
 TPlayerEngineHook::TEditorTiming TPlayerEngine::EditorTiming() const {

@@ -5,6 +5,7 @@
 #include "base/text/String.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/MotivixLibrary.h"
+#include "player/chains/MixerDspDeviceCreators.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/plugins/AudioPluginDspDeviceCreator.h"
@@ -19,10 +20,23 @@ TPlayerPrefs* CreatePlayerPrefs() {
   return prefs;
 }
 
-TPlayerDspDeviceFactory* CreatePlayerDspDeviceFactory() {
-  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::CreateInstance();
-  factory->OnCreated();
+namespace {
+
+// Every instance's factory knows the mixers and the plug-in devices (also for a document
+// without an open plug-in, through the fallback), so later instances are made the same way.
+TPlayerDspDeviceFactory* MakePlayerDspDeviceFactory() {
+  auto* factory = new TPlayerDspDeviceFactory();
+  RegisterMixerDspDeviceCreators(*factory);
   RegisterAudioPluginDspDeviceCreator(*factory);
+  factory->RegisterFallbackCreator(&CreateAudioPluginDspDevice);
+  return factory;
+}
+
+}  // namespace
+
+TPlayerDspDeviceFactory* CreatePlayerDspDeviceFactory() {
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::CreateInstanceFrom(&MakePlayerDspDeviceFactory);
+  factory->OnCreated();
   return factory;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The player module's per-instance singletons besides the engine: the player preferences, the
-// audio device factory, the live input handler and the two transport sync agents. The API
+// audio device factory (with the creators of the mixers and plug-in devices), the live input handler and the two transport sync agents. The API
 // start-up creates them in this order (each Create* registers the slot's creator and
 // destroyer, so that every later instance gets its own, builds the object for the current
 // instance and returns it); the API finalisation releases them in reverse order and finalises

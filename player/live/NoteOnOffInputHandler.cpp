@@ -89,9 +89,10 @@ TNoteOnOffInputHandler::TNoteOnOffInputHandler() {
   }
   mPedalStates.reserve(kReservedPedalStates);
   mRawTriggerStops.reserve(kReservedRawTriggerStops);
+  TLiveNoteInputHook::Register(this);
 }
 
-TNoteOnOffInputHandler::~TNoteOnOffInputHandler() = default;
+TNoteOnOffInputHandler::~TNoteOnOffInputHandler() { TLiveNoteInputHook::Unregister(this); }
 
 // ---- posting
 

@@ -20,9 +20,13 @@
 //
 // Threads: posting from any thread; the record lists and pedal states only on the audio
 // thread; the note trigger notifiers and the focus flags only on the GUI thread. No lock.
+//
+// The editors reach it only through the model's live note input hook, which it fills while it
+// lives (model/hooks/LiveNoteInputHook.h).
 
 #include "base/core/Ptr.h"
 #include "base/globals/Singleton.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "player/PlayerGlobalStorageSlots.h"
 
 #include <array>
@@ -37,9 +41,11 @@ class TStopRawSampleTriggerCommand;
 template <class T>
 class TObservableBaseType;
 
-class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler> {
+class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler>, public TLiveNoteInputHook {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotNoteOnOffInputHandler;
+  // The instance's own handler (the hook has an Instance of its own).
+  using TSingleton<TNoteOnOffInputHandler>::Instance;
 
   // The flag word's bits.
   static constexpr uint32_t kFlagPlay = 0x001;
@@ -104,9 +110,6 @@ public:
     bool mGlideActive = false;
     int32_t mGlideColumn = -1;
   };
-  // An editor's callback for notes that start (on) or end sounding; GUI thread.
-  using TNoteTriggerCallback = void (*)(void* context, int instrument, int note, int velocity, bool on);
-
   TNoteOnOffInputHandler();
   ~TNoteOnOffInputHandler() override;
 
@@ -116,8 +119,8 @@ public:
                           int sampleOffset);
   virtual void PostNoteOff(int instrument, int track, int note, uint32_t flags, int source, int sampleOffset);
   // The on-screen keyboard: the selected instrument and track, no velocity, editor source.
-  void PostViewNoteOn(int note);
-  void PostViewNoteOff(int note);
+  void PostViewNoteOn(int note) override;
+  void PostViewNoteOff(int note) override;
   // The other channel messages. Events of source 0 are dropped here when their MIDI setting is
   // off (aftertouch, channel pressure, program changes; controllers and pitch bend share one),
   // controllers in the ignored list for every source. A program change goes twice: to the
@@ -133,8 +136,8 @@ public:
   virtual void PostPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags,
                              int source, int sampleOffset);
   // The phrase editor's note-offs: one column, or every visible column, of the selected track.
-  void PostColumnNoteOff(int column);
-  void PostColumnNoteOffRow();
+  void PostColumnNoteOff(int column) override;
+  void PostColumnNoteOffRow() override;
   // The road of every live command: wrapped from the MIDI thread, into the engine's intake at
   // the offset on the audio thread (at once while no engine runs), else the Audio role's queue.
   // Takes the command (null: nothing).
@@ -181,8 +184,8 @@ public:
   int StartColumn(int track) const;
   int StartColumnOfSelectedTrack() const;
   // GUI thread.
-  void AddNoteTriggerNotifier(TNoteTriggerCallback callback, void* context);
-  void RemoveNoteTriggerNotifier(TNoteTriggerCallback callback, void* context);
+  void AddNoteTriggerNotifier(TNoteTriggerCallback callback, void* context) override;
+  void RemoveNoteTriggerNotifier(TNoteTriggerCallback callback, void* context) override;
   // Calls every notifier in registration order (GUI thread).
   void NotifyNoteTrigger(int instrument, int note, int velocity, bool on) const;
   void SetGlideState(int instrumentArgument, int trackArgument, int source, bool active, int column);
@@ -203,12 +206,6 @@ public:
   // The output samples that `frames` of sample data last at a 32.32 step; -1 for a step that
   // does not advance. Clamped to the int range.
   static int RawTriggerLength(int64_t frames, int64_t step);
-
-  // The editors' registry (GUI thread; the live input does not read it): the editor flag is 1
-  // once an editor view of the instance exists.
-  int mEditorFlag = 0;
-  bool mPhraseEditorFocused = false;
-  bool mSampleWaveViewFocused = false;
 
 private:
   // The engine that live input plays on: present and not setting up, with MIDI input running.

@@ -4,7 +4,7 @@
 // the instrument flag 1 (from an instrument's plug-in generator) a
 // TAudioPluginInstrumentDspDevice, otherwise a TAudioPluginDspDevice; a document without an
 // open plug-in gets a TAudioPluginPlaceholderDspDevice. The player module registers it where
-// it makes the factory; the device chain views' plug-in factory calls that registration too.
+// it makes the factory, by name and as the factory's fallback.
 
 #include "player/devices/PlayerDspDeviceFactory.h"
 

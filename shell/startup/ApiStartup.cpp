@@ -64,6 +64,7 @@
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
+#include "shell/startup/SampleChainRender.h"
 #include "views/browser/OpenFileDialog.h"
 #include "views/browser/ProgressDialog.h"
 #include "views/common/ApplicationBusyCursor.h"
@@ -309,6 +310,8 @@ const TApiStep kApiStartSteps[] = {
     {"pattern editor preferences", &ApiCreate<TPatternEditorPrefs>},
     {"automation-state view creator", &InstallAutomationStateViewCreator},
     {"sample editor preferences", &ApiCreate<TSampleEditorPrefs>},
+    // The sample editor's chain render reads its preferences.
+    {"sample chain render", &ApiCreate<TSampleChainRender>},
     {"sample editor restorable states", nullptr},
     {"instrument editor preferences", &ApiCreate<TInstrumentEditorPrefs>},
     {"render-to-instrument options", &ApiCreateRenderToInstrumentOptions},
@@ -369,6 +372,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"plug-in device factory", &ApiRelease<TAudioPluginDeviceFactory>},
     {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
+    {"sample chain render", &ApiRelease<TSampleChainRender>},
     {"sample editor preferences", &ApiRelease<TSampleEditorPrefs>},
     {"pattern editor preferences", &ApiRelease<TPatternEditorPrefs>},
     {"import option dialogs", &RemoveImportOptionDialogs},

@@ -6,4 +6,5 @@
 
 enum EShellGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationClipboardsHook = GlobalStorageSlot(kGlobalStorageLayerShell, 0),
+  kGlobalStorageSlotSampleChainRender = GlobalStorageSlot(kGlobalStorageLayerShell, 1),
 };

@@ -1,4 +1,5 @@
 #include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/LineInDevice.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
@@ -162,7 +163,8 @@ TEST_F(PlayerDspDeviceChainTest, TheFixedMixerIsMadeByTheDocumentsClass) {
 TEST_F(PlayerDspDeviceChainTest, TheFactoryMatchesTheStoredClassNameThenAsksTheFallbacks) {
   TPlayerDspDeviceFactory& factory = *TPlayerDspDeviceFactory::Instance();
   TPtr<TSpyDspDocument> spy(new TSpyDspDocument());
-  TPtr<TTrackMixerDevice> unknown(new TTrackMixerDevice());
+  // The player module's factory knows the mixers and plug-ins, not the native devices.
+  TPtr<TLineInDevice> unknown(new TLineInDevice());
   const TScopedThreadRole audio(kThreadRoleAudio);
   EXPECT_NE(factory.CreateDevice(spy.Get(), 0), nullptr);
   EXPECT_EQ(factory.CreateDevice(unknown.Get(), 0), nullptr);

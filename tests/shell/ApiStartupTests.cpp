@@ -15,6 +15,7 @@
 #include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
+#include "model/hooks/SampleChainRenderHook.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "model/prefs/RenderToDiskOptions.h"
 #include "shell/app/LumboSkin.h"
@@ -82,6 +83,7 @@ std::vector<bool> ApiStartupSlots() {
           TPatternEditorPrefs::Instance() != nullptr,
           InstalledParameterAutomationViewCreator() != nullptr,
           TSampleEditorPrefs::Instance() != nullptr,
+          TSampleChainRenderHook::Instance() != nullptr,
           TInstrumentEditorPrefs::Instance() != nullptr,
           TKorvaneSongViewsPrefs::Instance() != nullptr,
           TFileHandler::Instance() != nullptr,
@@ -147,6 +149,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "pattern editor preferences",
                                       "automation-state view creator",
                                       "sample editor preferences",
+                                      "sample chain render",
                                       "instrument editor preferences",
                                       "render-to-instrument options",
                                       "sample modulation device factory",
@@ -176,6 +179,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "plug-in device factory",
                                       "render-to-instrument options",
                                       "instrument editor preferences",
+                                      "sample chain render",
                                       "sample editor preferences",
                                       "pattern editor preferences",
                                       "import option dialogs",

@@ -15,7 +15,7 @@
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/shell/PluginEngineTestSupport.h"
-#include "views/sample_editor/SampleChainRender.h"
+#include "shell/startup/SampleChainRender.h"
 
 #include <gtest/gtest.h>
 

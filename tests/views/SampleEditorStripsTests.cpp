@@ -17,6 +17,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "model/hooks/SampleChainRenderHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
@@ -25,16 +26,11 @@
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
-#include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
-#include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
@@ -283,31 +279,40 @@ TEST_F(SampleEditorStripsTest, EveryToolChangesSomethingOrIsDisabled) {
   EXPECT_EQ(disabled[0].substr(0, 28), "Apply track or sample DSP FX") << "its processing is not there yet";
 }
 
-// With a player engine the DSP FX tool runs the selection through the selected track's live
-// chain (a device that doubles), clipped to the sample's range, as one undo step.
-TEST_F(SampleEditorStripsTest, TheDspFxToolRendersTheSelectionThroughTheTracksChainAsOneUndoStep) {
-  const TFakeDeviceLayer devices;
-  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = 1;
-  CreatePlayerModuleSingletons();
+// The render of a chain into the sample, as the shell fills the model's hook with it
+// (tests/shell/SampleChainRenderTests.cpp renders through the player): here it doubles the
+// selection, so that the tool's path from the click to one undo step shows.
+class TDoublingChainRender final : public TSampleChainRenderHook {
+public:
+  TDoublingChainRender() { Register(this); }
+  ~TDoublingChainRender() { Unregister(this); }
+  bool CanRender() const override { return true; }
+  void RenderDeviceChain(TKorvaneSong&, TSample& sample, int instrument) override {
+    mInstruments.push_back(instrument);
+    const int first = sample.mSelectionRangeStart.Value();
+    const int last = sample.mSelectionRangeEnd.Value();
+    for (int channel = 0; channel < sample.ChannelCount(); ++channel) {
+      float* data = sample.ChannelData(channel);
+      for (int frame = first; frame < last; ++frame) {
+        data[frame] = std::clamp(data[frame] * 2.0f, -32768.0f, 32767.0f);
+      }
+    }
+  }
+  std::vector<int> mInstruments;
+};
+
+// With a chain render the DSP FX tool runs the selection through it as one undo step.
+TEST_F(SampleEditorStripsTest, TheDspFxToolRendersTheSelectionThroughTheChainRenderAsOneUndoStep) {
   MakeSample(10000, 2);
   Sample().SetSelectionRange(1000, 1300);
-  mSong->GlobalSongData().mGlobalTrackHeadroom = 1.0f;
-  TPlayerEngine& engine = *TPlayerEngine::CreateInstance(mSong.Get());
-  PumpUntilIdle();
-  const TPtr<TSpyDspDocument> document(new TSpyDspDocument());
-  const TPtr<TSpyDspDevice> doubler(new TSpyDspDevice(document.Get(), TDspDevice::kNeverSleep));
-  TPtr<TPlayerDspDeviceChain> chain;
-  {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    AppendToTrackChain(engine.PlayerSong(), *engine.PlayerSong().Track(mSong->mSelectedTrackIndex.Value()),
-                       doubler.Get(), chain);
-  }
   const std::vector<std::vector<float>> before = {{Sample().ChannelData(0), Sample().ChannelData(0) + 10000},
                                                   {Sample().ChannelData(1), Sample().ChannelData(1) + 10000}};
+  ASSERT_FALSE(Enabled(u"Apply track or sample DSP FX")) << "no render, no tool";
+  TDoublingChainRender render;
   ASSERT_TRUE(Enabled(u"Apply track or sample DSP FX"));
   Click(Tool(u"Apply track or sample DSP FX"));
 
-  EXPECT_GT(doubler->mProcessCalls, 0);
+  EXPECT_EQ(render.mInstruments, std::vector<int>{mSong->mSelectedInstrumentIndex.Value()});
   EXPECT_EQ(Steps(), 1);
   for (int channel = 0; channel < 2; ++channel) {
     for (int frame : {999, 1000, 1150, 1299, 1300}) {
@@ -322,10 +327,6 @@ TEST_F(SampleEditorStripsTest, TheDspFxToolRendersTheSelectionThroughTheTracksCh
     EXPECT_EQ(std::vector<float>(Sample().ChannelData(channel), Sample().ChannelData(channel) + 10000),
               before[size_t(channel)]);
   }
-  chain = nullptr;
-  TPlayerEngine::DestroyInstance();
-  PumpUntilIdle();
-  DestroyPlayerModuleSingletons();
 }
 
 TEST_F(SampleEditorStripsTest, ReverseButtonIsOneUndoStepAndHeldSmoothRepeats) {

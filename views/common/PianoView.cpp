@@ -12,9 +12,9 @@
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,7 @@ TPianoView::TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<
     mOctaveViews.push_back(view);
     InsertChild(view.Get(), ChildCount());
   }
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->AddNoteTriggerNotifier(&TPianoView::OnNoteTrigger, this);
     mListening = true;
   }
@@ -87,7 +87,7 @@ TPianoView::TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<
 
 TPianoView::~TPianoView() {
   if (mListening) {
-    if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
       input->RemoveNoteTriggerNotifier(&TPianoView::OnNoteTrigger, this);
     }
   }
@@ -489,7 +489,7 @@ void TPianoView::TNoteView::SendNote(bool on) const {
     PostRouterMessage(midi->InputRouter(), TString(kMidiSourceName), message, midi->IsProcessingEnabled());
     return;
   }
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     if (on) {
       input->PostViewNoteOn(mNote);
     } else {

@@ -19,6 +19,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -29,7 +30,6 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/common/SampleFileDialogs.h"
 #include "views/files/FileHandler.h"
@@ -136,7 +136,7 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorView* generat
   phrase->AddNotifier(this, &TSelf::OnRowsAndSwitchChanged, TObservable::kDeliverDirect);
   auto* page = new TConstLinkedViewValue<int>(this, {this, &TSelf::GeneratorPage});
   page->AddNotifier(this, &TSelf::OnRowsChanged, TObservable::kDeliverDirect);
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->AddNoteTriggerNotifier(&TSelf::NoteTriggered, this);
   }
 
@@ -152,7 +152,7 @@ TSampleNavigatorListView::~TSampleNavigatorListView() {
   }
   mpRenameField = nullptr;
   mpRetiredRenameField = nullptr;
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->RemoveNoteTriggerNotifier(&TSampleNavigatorListView::NoteTriggered, this);
   }
   WatchInstrument(mpInstrument.Get(), false);

@@ -746,67 +746,71 @@ void TSamplePropertiesView::RebuildEffectChainChooser() {
   mpEffectChainChooser->SetItems(entries);
 }
 
-void TSamplePropertiesView::ChooseModulationSet(int entry) {
+// What the modulation set chooser and the effect chain chooser differ in: the generator's list
+// they choose from and the sample's index into it.
+struct TSamplePropertiesView::TSamplePartList {
+  int (TInstrumentSampleGenerator::*mCount)() const;
+  void (*mInsert)(TInstrumentSampleGenerator& generator, int index);
+  void (TInstrumentSampleGenerator::*mSelect)(int index);
+  TObservableBaseType<int> TSample::*mIndex;
+  TPtr<TPopUpMenu> TSamplePropertiesView::*mChooser;
+  bool TSamplePropertiesView::*mChoiceFromList;
+  void (TSamplePropertiesView::*mOpenEditor)();
+};
+
+void TSamplePropertiesView::ChooseSamplePart(int entry, const TSamplePartList& list) {
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator) {
     return;
   }
-  if (entry == mpModulationSetChooser->EntryCount() - 1) {
+  if (entry == (this->*list.mChooser)->EntryCount() - 1) {
     // Only a choice from the open list creates; the step buttons never do.
-    if (!mModulationSetChoiceFromList) {
+    if (!(this->*list.mChoiceFromList)) {
       return;
     }
-    mModulationSetChoiceFromList = false;
-    const int count = generator->GetModulationSetCount();
-    generator->InsertModulationSet(count);
-    if (generator->GetModulationSetCount() == 1) {
+    this->*list.mChoiceFromList = false;
+    list.mInsert(*generator, (generator->*list.mCount)());
+    if ((generator->*list.mCount)() == 1) {
       for (int index = 0; index < generator->GetSampleCount(); ++index) {
-        generator->GetSample(index)->mModulationSetIndex.SetValue(0);
+        (generator->GetSample(index)->*list.mIndex).SetValue(0);
       }
     } else {
-      WriteToSelection(&TSample::mModulationSetIndex, generator->GetModulationSetCount() - 1);
+      WriteToSelection(list.mIndex, (generator->*list.mCount)() - 1);
     }
-    OpenModulationEditor();
+    (this->*list.mOpenEditor)();
     return;
   }
   const TSample* selected = generator->GetSelectedSample();
   for (TSample* sample : SelectedSamples()) {
-    sample->mModulationSetIndex.SetValue(entry - 1);
+    (sample->*list.mIndex).SetValue(entry - 1);
     if (sample == selected) {
-      generator->SelectModulationSet(entry - 1);
+      (generator->*list.mSelect)(entry - 1);
     }
   }
 }
 
+void TSamplePropertiesView::ChooseModulationSet(int entry) {
+  static constexpr TSamplePartList kModulationSets{
+      &TInstrumentSampleGenerator::GetModulationSetCount,
+      [](TInstrumentSampleGenerator& generator, int index) { generator.InsertModulationSet(index); },
+      &TInstrumentSampleGenerator::SelectModulationSet,
+      &TSample::mModulationSetIndex,
+      &TSamplePropertiesView::mpModulationSetChooser,
+      &TSamplePropertiesView::mModulationSetChoiceFromList,
+      &TSamplePropertiesView::OpenModulationEditor};
+  ChooseSamplePart(entry, kModulationSets);
+}
+
 void TSamplePropertiesView::ChooseEffectChain(int entry) {
-  TInstrumentSampleGenerator* generator = Generator();
-  if (!generator) {
-    return;
-  }
-  if (entry == mpEffectChainChooser->EntryCount() - 1) {
-    if (!mEffectChainChoiceFromList) {
-      return;
-    }
-    mEffectChainChoiceFromList = false;
-    const int count = generator->GetDeviceChainCount();
-    generator->InsertDeviceChain(count);
-    if (generator->GetDeviceChainCount() == 1) {
-      for (int index = 0; index < generator->GetSampleCount(); ++index) {
-        generator->GetSample(index)->mDeviceChainIndex.SetValue(0);
-      }
-    } else {
-      WriteToSelection(&TSample::mDeviceChainIndex, generator->GetDeviceChainCount() - 1);
-    }
-    OpenSampleEffectsEditor();
-    return;
-  }
-  const TSample* selected = generator->GetSelectedSample();
-  for (TSample* sample : SelectedSamples()) {
-    sample->mDeviceChainIndex.SetValue(entry - 1);
-    if (sample == selected) {
-      generator->SelectDeviceChain(entry - 1);
-    }
-  }
+  static constexpr TSamplePartList kEffectChains{
+      &TInstrumentSampleGenerator::GetDeviceChainCount,
+      [](TInstrumentSampleGenerator& generator, int index) { generator.InsertDeviceChain(index); },
+      &TInstrumentSampleGenerator::SelectDeviceChain,
+      &TSample::mDeviceChainIndex,
+      &TSamplePropertiesView::mpEffectChainChooser,
+      &TSamplePropertiesView::mEffectChainChoiceFromList,
+      &TSamplePropertiesView::OpenSampleEffectsEditor};
+  ChooseSamplePart(entry, kEffectChains);
 }
 
 void TSamplePropertiesView::OpenModulationEditor() {

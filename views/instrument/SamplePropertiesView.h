@@ -106,6 +106,8 @@ private:
   template <class TMember, class TValueType>
   void WriteToSelection(TMember member, TValueType value);
   // A set (or chain) chosen: entry 0 none, the last one creates and assigns a new one.
+  struct TSamplePartList;
+  void ChooseSamplePart(int entry, const TSamplePartList& list);
   void ChooseModulationSet(int entry);
   void ChooseEffectChain(int entry);
   void SetAutoseek(bool on);

@@ -13,17 +13,17 @@
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/song/InstrumentPhraseEditor.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/GlobalSongData.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "views/common/KeyBindingHints.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseEditorContentScrollerView.h"
@@ -408,7 +408,7 @@ bool TInstrumentPhraseEditorView::ContainsFocusPoint(int x, int y, int modifiers
 void TInstrumentPhraseEditorView::OnVisibilityChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
   }
 }
@@ -416,7 +416,7 @@ void TInstrumentPhraseEditorView::OnVisibilityChanged() {
 void TInstrumentPhraseEditorView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
   }
 }

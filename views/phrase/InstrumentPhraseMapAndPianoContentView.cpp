@@ -8,6 +8,7 @@
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
@@ -18,8 +19,6 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/KorvaneSong.h"
-#include "player/MtsEspClient.h"
-#include "player/instrument/TuningClient.h"
 #include "views/common/PianoView.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 
@@ -192,14 +191,10 @@ std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {
   const int scale = int(properties.mScale.Value());
   const bool mts = properties.mMtsEspTuning.Value();
   if (mts || properties.mTuning.Count() > 0 || scale == 0) {
-    const TMTSTuningClient client(MtsEspLibrary());
-    if (!mts || !client.HasMaster()) {
+    const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+    if (!mts || !engine || !engine->TuningMasterMappedKeys(first, last, keys)) {
+      keys.clear();
       return keys;
-    }
-    for (int k = first; k <= last; ++k) {
-      if (!client.IsNoteUnmapped(k)) {
-        keys.push_back(k);
-      }
     }
     if (int(keys.size()) == last - first + 1) {
       keys.clear();

@@ -14,6 +14,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -22,7 +23,6 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "views/phrase/InstrumentPhraseMapInsertMarker.h"
 #include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/phrase/InstrumentPhraseMappingView.h"
@@ -87,7 +87,7 @@ TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(TKorvaneSon
   if (mpSong) {
     mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TStrip::OnSelectedInstrumentChanged);
   }
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->AddNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
   }
   AttachToGenerator();
@@ -95,7 +95,7 @@ TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(TKorvaneSon
 }
 
 TInstrumentPhraseMapContainerView::~TInstrumentPhraseMapContainerView() {
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->RemoveNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
   }
   if (mpSong) {

@@ -9,14 +9,14 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorHeaderView.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -307,7 +307,7 @@ void TInstrumentPhraseEditorView::RemoveRedundantNoteOffs(int column) {
 
 void TInstrumentPhraseEditorView::WriteNoteOffs(bool wholeRow) {
   TInstrumentPhrase* phrase = GetPhrase();
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     if (wholeRow) {
       input->PostColumnNoteOffRow();
     } else {

@@ -6,8 +6,6 @@
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/plugins/AudioPluginDeviceView.h"
 
@@ -34,12 +32,8 @@ TPtr<TFilterDevice> AudioPluginDeviceFactoryUnloaded(int kind, const TString& id
 
 TAudioPluginDeviceFactory::TAudioPluginDeviceFactory() {
   TFilterDeviceViewFactory* views = TFilterDeviceViewFactory::Instance();
-  TPlayerDspDeviceFactory* audio = TPlayerDspDeviceFactory::Instance();
   if (views) {
     views->RegisterViewCreators({{TString(kDocumentClassName), &CreatePluginDeviceView}});
-  }
-  if (audio) {
-    RegisterAudioPluginDspDeviceCreator(*audio);
   }
   if (TFilterDeviceFactory* documents = TFilterDeviceFactory::Instance()) {
     for (int kind = 0; kind < kPluginKindCount; ++kind) {
@@ -49,9 +43,6 @@ TAudioPluginDeviceFactory::TAudioPluginDeviceFactory() {
   }
   if (views) {
     views->RegisterFallbackViewCreator(&CreatePluginDeviceView);
-  }
-  if (audio) {
-    audio->RegisterFallbackCreator(&CreateAudioPluginDspDevice);
   }
   if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
     for (int kind = 0; kind < kPluginKindCount; ++kind) {

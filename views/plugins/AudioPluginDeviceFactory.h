@@ -4,7 +4,7 @@
 // keeps the device factory's kinds under the ten plug-in paths ("Audio/Effects/VST",
 // "Audio/Generators/VST3", ...) in step with the plug-in host's cached lists, gives the device
 // factory a creator for plug-ins a song names but the host does not know, and makes the plug-in
-// devices' audio devices and views.
+// devices' views (their audio devices come from the player's device factory).
 //
 //   TAudioPluginDeviceFactory::CreateInstance()->OnCreated();   // the API start-up
 //

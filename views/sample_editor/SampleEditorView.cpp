@@ -27,7 +27,6 @@
 #include "views/browser/FileListView.h"
 #include "views/files/SavePaths.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleChainRender.h"
 #include "views/sample_editor/SampleEditorControlBar.h"
 #include "views/sample_editor/SampleEditorToolsView.h"
 #include "views/sample_editor/SampleMarkerViews.h"
@@ -352,7 +351,6 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
   SetSize(content.mX, content.mY);
 
   mSampleProcessor = new TSampleProcessor(mWaveView.Get(), song);
-  mChainRender = std::make_unique<TSampleChainRender>();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorView::OnSelectedSampleChanged,
                                                         TObservable::kDeliverDirect);

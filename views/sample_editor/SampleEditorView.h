@@ -27,7 +27,6 @@
 #include "gui/core/View.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
-#include <memory>
 #include <vector>
 
 class TButton;
@@ -36,7 +35,6 @@ class TDynamicRowLayoutView;
 class TKorvaneSong;
 class TObservable;
 class TSample;
-class TSampleChainRender;
 class TSampleEditorControlBarView;
 class TSampleEditorTimeView;
 class TSampleEditorToolsView;
@@ -200,7 +198,6 @@ private:
   TPtr<TSampleProcessor> mSampleProcessor;
   // The render of a device chain into the sample, registered for the processor while the page
   // lives.
-  std::unique_ptr<TSampleChainRender> mChainRender;
   TPtr<TDynamicColumnLayoutView> mWaveColumn;
   TPtr<TSampleWaveView> mWaveView;
   TPtr<TSampleEditorTimeView> mUpperRuler;

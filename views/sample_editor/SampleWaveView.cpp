@@ -5,6 +5,8 @@
 #include "app/windows/KeyboardState.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/LiveNoteInputHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
@@ -12,9 +14,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 
@@ -661,7 +661,7 @@ void TSampleWaveView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* n
 
 // Computer-keyboard and MIDI notes preview the shown sample while the view has the focus.
 void TSampleWaveView::TellNoteInputAboutFocus(bool focused) const {
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
     input->mSampleWaveViewFocused = focused;
   }
 }

@@ -1,8 +1,8 @@
-// The plug-in and song mixer device factories: what they register with the view, audio device
-// and document factories, a kind's descriptions republished from the host's cache when the
+// The plug-in and song mixer device factories: what they register with the view and document
+// factories (the audio devices come from the player's factory, made as the start-up makes it), a kind's descriptions republished from the host's cache when the
 // host reports a change, devices of plug-ins that are not installed (named by kind and
 // identifier, passing the signal through unchanged, shown as not found), paths that differ
-// from a plug-in path only in case, and the mixer devices' creators and post views.
+// from a plug-in path only in case, and the mixer devices' pre and post views.
 
 #include "tests/views/devices/EffectDeviceViewTestSupport.h"
 
@@ -16,6 +16,7 @@
 #include "model/devices/SampleMixerDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/engine/PlayerModule.h"
 #include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
@@ -63,7 +64,7 @@ protected:
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", (mFolder + "config").c_str());
     ForgetKnownFolderCaches();
     TFilterDeviceViewFactory::CreateInstance()->OnCreated();
-    TPlayerDspDeviceFactory::CreateInstance()->OnCreated();
+    CreatePlayerDspDeviceFactory();
     TAudioPluginHostPrefs::CreateInstance()->OnCreated();
     SetPluginHostingEnabled(true);
     RegisterAudioPluginHostBackend(TAudioPlugin::kVST, [] { return TPtr<TAudioPluginHostImpl>(new TFactoryTestBackend()); });
@@ -136,8 +137,6 @@ TEST_F(AudioPluginDeviceFactoryTest, TheConstructorRegistersTheCreatorsAndPublis
   ASSERT_FALSE(Views().NamedCreators().empty());
   EXPECT_EQ(Text(Views().NamedCreators().back().mClassName), "TAudioPluginDevice");
   EXPECT_EQ(Views().FallbackCreatorCount(), 1u);
-  const std::vector<std::string> audio = AudioCreatorNames();
-  EXPECT_NE(std::find(audio.begin(), audio.end(), "TAudioPluginDevice"), audio.end());
   Documents().RemoveObserver(list, description, TString(u"Audio"));
 
   // The view factory's fallback answers none for other devices, a plug-in view for plug-ins.
@@ -250,14 +249,11 @@ TEST_F(AudioPluginDeviceFactoryTest, APathThatDiffersOnlyInCaseGivesADeviceOfNoK
   EXPECT_EQ(Documents().CreateDevice(TString(u"Audio/Effects/VST"), TString(u"Acme Comp"), false).Get(), nullptr);
 }
 
-TEST_F(AudioPluginDeviceFactoryTest, TheMixerFactoryRegistersTheFiveMixersAndThePostViews) {
+TEST_F(AudioPluginDeviceFactoryTest, TheMixerFactoryRegistersThePreAndPostViewsAndNoAudioDevice) {
+  const std::vector<std::string> audio = AudioCreatorNames();
   TKorvaneSongMixerDeviceFactory::CreateInstance()->OnCreated();
-  EXPECT_EQ(AudioCreatorNames(), (std::vector<std::string>{"TTrackMixerDevice", "TGroupTrackMixerDevice",
-                                                           "TMasterTrackMixerDevice", "TSendTrackMixerDevice",
-                                                           "TSampleMixerDevice"}));
+  EXPECT_EQ(AudioCreatorNames(), audio);
   TFilterDevice* trackMixer = Chain().GetDevice(0);
-  EXPECT_EQ(TKorvaneSongMixerDeviceFactory::CreateSampleMixerDspDevice(trackMixer, 0), nullptr);
-  EXPECT_EQ(TKorvaneSongMixerDeviceFactory::CreateMasterTrackMixerDspDevice(trackMixer, 0), nullptr);
 
   ASSERT_TRUE(Views().PostDeviceViewCreator());
   const TPtr<TView> post = Views().PostDeviceViewCreator()(trackMixer);

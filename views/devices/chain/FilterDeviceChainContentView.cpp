@@ -19,8 +19,6 @@
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/devices/FilterDeviceView.h"
 #include "views/devices/FilterDeviceViewFactory.h"
-#include "views/devices/chain/FilterDeviceChainKeyBindings.h"
-#include "views/devices/chain/FilterDeviceChainView.h"
 
 #include <algorithm>
 
@@ -31,11 +29,11 @@ TFilterDeviceChainContentView::TFilterDeviceChainContentView() : mTitle(u"Device
   InsertChild(mDropIndicator.Get(), ChildCount());
 }
 
-TFilterDeviceChainContentView::TFilterDeviceChainContentView(TFilterDeviceChainView* chainView,
+TFilterDeviceChainContentView::TFilterDeviceChainContentView(TFilterDeviceChainContentOwner* owner,
                                                              TFilterDeviceContainer* chain)
     : TFilterDeviceChainContentView() {
-  mChainView = chainView;
-  mChainViewPointer = chainView;
+  mOwner = owner;
+  mOwnerObject = owner ? owner->ContentOwnerObject() : nullptr;
   mChain = chain;
   TDocumentList<TFilterDevice>& devices = chain->Devices();
   devices.AddedObservable().AddNotifier(this, &TFilterDeviceChainContentView::OnDeviceAdded);
@@ -128,10 +126,10 @@ TView* TFilterDeviceChainContentView::DeviceViewAt(const TPointT<int>& point) co
 void TFilterDeviceChainContentView::CollectFavoriteEntries() {
   mFavoriteEntries.clear();
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
-  if (!factory || !mChainViewPointer || !mChainViewPointer->DeviceList()) {
+  if (!factory || !mOwner || !mOwner->DeviceList()) {
     return;
   }
-  for (const TDeviceDescription& description : factory->GetDevices(mChainViewPointer->DeviceListPath())) {
+  for (const TDeviceDescription& description : factory->GetDevices(mOwner->DeviceListPath())) {
     if (description.mIsFavorite) {
       mFavoriteEntries.push_back({description.mFavoriteDisplayName, description, {}});
     }
@@ -140,6 +138,18 @@ void TFilterDeviceChainContentView::CollectFavoriteEntries() {
                                   {preset.mFirst, preset.mSecond}});
     }
   }
+}
+
+TPtr<TMenuEntry> TFilterDeviceChainContentView::ChainCommand(const char16_t* caption, const char16_t* bindingName,
+                                                             bool beginsGroup, bool enabled) const {
+  if (mOwner) {
+    return mOwner->ChainCommandEntry(caption, bindingName, beginsGroup, enabled);
+  }
+  const TPtr<TMenuEntry> entry(new TMenuEntry(TKeyBindingFunction(nullptr)));
+  entry->mName = ExpandProductPlaceholders(TString(caption));
+  entry->mBeginsGroup = beginsGroup;
+  entry->mIsEnabled = enabled;
+  return entry;
 }
 
 TContextMenuEntries TFilterDeviceChainContentView::ChainMenuEntries() {
@@ -171,18 +181,18 @@ TContextMenuEntries TFilterDeviceChainContentView::ChainMenuEntries() {
   const TApplicationClipboard* chainClipboard = mChain->ChainClipboard();
   const bool canPaste = chainClipboard && chainClipboard->HasContent();
   TContextMenuEntries chainEntries{
-      DeviceChainMenuEntry(u"Cut", u"Cut Device Chain", false, hasDevices),
-      DeviceChainMenuEntry(u"Copy", u"Copy Device Chain", false, hasDevices),
-      DeviceChainMenuEntry(u"Paste", u"Paste Device Chain", false, canPaste),
-      DeviceChainMenuEntry(u"Append", u"Append Device Chain", false, canPaste),
-      DeviceChainMenuEntry(u"Delete", u"Delete Device Chain", false, hasDevices),
+      ChainCommand(u"Cut", u"Cut Device Chain", false, hasDevices),
+      ChainCommand(u"Copy", u"Copy Device Chain", false, hasDevices),
+      ChainCommand(u"Paste", u"Paste Device Chain", false, canPaste),
+      ChainCommand(u"Append", u"Append Device Chain", false, canPaste),
+      ChainCommand(u"Delete", u"Delete Device Chain", false, hasDevices),
   };
   if (mChain->CanCombineIntoRodudi()) {
-    chainEntries.push_back(DeviceChainMenuEntry(u"Combine into Rodudi", u"Combine Devices into Rodudi", true,
+    chainEntries.push_back(ChainCommand(u"Combine into Rodudi", u"Combine Devices into Rodudi", true,
                                                 hasDevices));
   }
-  chainEntries.push_back(DeviceChainMenuEntry(u"Load...", u"Load DSP Chain", true, true));
-  chainEntries.push_back(DeviceChainMenuEntry(u"Save As...", u"Save DSP Chain", false, hasDevices));
+  chainEntries.push_back(ChainCommand(u"Load...", u"Load DSP Chain", true, true));
+  chainEntries.push_back(ChainCommand(u"Save As...", u"Save DSP Chain", false, hasDevices));
   TPtr<TMenuEntry> chainMenu(new TMenuEntry(chainEntries));
   chainMenu->mName = ExpandProductPlaceholders(mTitle);
   chainMenu->mBeginsGroup = true;
@@ -213,12 +223,12 @@ void TFilterDeviceChainContentView::ShowContextMenu(const TPointT<int>& point) {
     }
   }
   const TApplicationClipboard* deviceClipboard = mChain->DeviceClipboard();
-  entries.insert(entries.begin(), DeviceChainMenuEntry(u"Paste", u"Paste Device", false,
+  entries.insert(entries.begin(), ChainCommand(u"Paste", u"Paste Device", false,
                                                        deviceClipboard && deviceClipboard->HasContent()));
-  entries.push_back(DeviceChainMenuEntry(u"Minimize All", u"Minimize All", true, true));
-  entries.push_back(DeviceChainMenuEntry(u"Maximize All", u"Maximize All", false, true));
-  if (mChainViewPointer) {
-    mChainViewPointer->OpenContextMenu(this, ExpandProductPlaceholders(mTitle), point, entries);
+  entries.push_back(ChainCommand(u"Minimize All", u"Minimize All", true, true));
+  entries.push_back(ChainCommand(u"Maximize All", u"Maximize All", false, true));
+  if (mOwner) {
+    mOwner->OpenContextMenu(this, ExpandProductPlaceholders(mTitle), point, entries);
   }
 }
 
@@ -385,7 +395,7 @@ void TFilterDeviceChainContentView::OnDrop(int x, int y, TDragContent* content, 
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFilterDeviceChainContentView> keep(this);
   const int index = DropPositionAt(x, y).first;
-  TFilterDeviceChainView* chainView = mChainView.Get();
+  TFilterDeviceChainContentOwner* chainView = mOwnerObject ? mOwner : nullptr;
   if (chainView && content && index >= 0) {
     if (auto* created = dynamic_cast<TNewFilterDeviceDragContent*>(content)) {
       if (created->Device()) {
@@ -577,8 +587,8 @@ void TFilterDeviceChainContentView::Relayout(bool slide) {
     TFilterDeviceView& view = *mDeviceViews[static_cast<size_t>(i)];
     if (hasMixer && i == 0) {
       view.SetVisible(mMixerVisible);
-    } else if (mChainViewPointer) {
-      view.SetVisible(mChainViewPointer->IsDeviceVisible(view.Device(), i));
+    } else if (mOwner) {
+      view.SetVisible(mOwner->IsDeviceVisible(view.Device(), i));
     }
     if (view.IsVisible()) {
       PlaceView(view, x, y, slide, i);
@@ -602,8 +612,8 @@ void TFilterDeviceChainContentView::Relayout(bool slide) {
   const int height = (Width() < 1 || Height() < 1) ? kDefaultHeight : Height();
   const int least = mFitToContent ? 2 * mSpacing : GetViewportRect().mWidth;
   SetSize(std::max(x, least), height);
-  if (mChainViewPointer) {
-    mChainViewPointer->OnContentResized();
+  if (mOwner) {
+    mOwner->OnContentResized();
   }
   if (hintBefore != IsShowingDropHint()) {
     Invalidate();

@@ -1,7 +1,8 @@
 #pragma once
 
 // TFilterDeviceChainContentView: the scrolled row inside a device chain view
-// (FilterDeviceChainView.h) that holds one device view per device of the chain, in chain order,
+// (FilterDeviceChainView.h, which it reaches as its owner: FilterDeviceChainContentOwner.h)
+// that holds one device view per device of the chain, in chain order,
 // made by the view factory. It mirrors the chain's device list through the list's insert,
 // remove and swap events, never by rebuilding, and places the views from the margin with the
 // spacing between them (sliding them there while visual effects are on). A right click on one
@@ -24,13 +25,13 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/devices/DeviceDescription.h"
 #include "views/devices/FilterDeviceViewHost.h"
+#include "views/devices/chain/FilterDeviceChainContentOwner.h"
 
 #include <deque>
 #include <utility>
 #include <vector>
 
 class TFilterDevice;
-class TFilterDeviceChainView;
 class TFilterDeviceContainer;
 class TFilterDeviceView;
 class TObservable;
@@ -56,7 +57,7 @@ public:
   };
 
   TFilterDeviceChainContentView();
-  TFilterDeviceChainContentView(TFilterDeviceChainView* chainView, TFilterDeviceContainer* chain);
+  TFilterDeviceChainContentView(TFilterDeviceChainContentOwner* owner, TFilterDeviceContainer* chain);
   ~TFilterDeviceChainContentView() override;
 
   // Outside a scroller (a row an owner places directly) the whole view is hit.
@@ -116,7 +117,7 @@ public:
   TView* PostView() const { return mPostView.Get(); }
   TView* DropIndicator() const { return mDropIndicator.Get(); }
   TFilterDeviceContainer* Chain() const { return mChain.Get(); }
-  TFilterDeviceChainView* ChainView() const { return mChainViewPointer; }
+  TFilterDeviceChainContentOwner* Owner() const { return mOwner; }
 
   // ---- settings the owners change; each lays out again without sliding
   void SetTitle(const TString& title) { mTitle = title; }
@@ -151,6 +152,10 @@ private:
   void ClearDropPosition();
   TStringDeque DevicePresetPatterns() const;
   void CollectFavoriteEntries();
+  // A menu entry that runs the "DSP Chain" key binding of that name, as the owner makes it
+  // (without owner one that runs nothing).
+  TPtr<TMenuEntry> ChainCommand(const char16_t* caption, const char16_t* bindingName, bool beginsGroup,
+                                bool enabled) const;
 
   std::deque<TPtr<TFilterDeviceView>> mDeviceViews;
   TPtr<TView> mPostView;
@@ -158,8 +163,8 @@ private:
   int mDropIndex = -1;
   bool mDropInNestedChain = false;
   int mSlideLimit = -1;
-  TWeakPtr<TFilterDeviceChainView> mChainView;
-  TFilterDeviceChainView* mChainViewPointer = nullptr;
+  TFilterDeviceChainContentOwner* mOwner = nullptr;
+  TWeakPtr<TWeakReferenceable> mOwnerObject;
   TPtr<TFilterDeviceContainer> mChain;
   TString mTitle;
   int mSpacing = 8;

@@ -4,7 +4,9 @@
 // applies while the keyboard focus lies on a TFilterDeviceChainView. Every command runs on the
 // chain view TFilterDeviceChainView::FindTargetChainView names (the chain under the mouse while
 // a menu entry runs), on key press only. The chain's context menus run the same functions, so
-// that a menu entry and the key shown beside it do the same.
+// that a menu entry and the key shown beside it do the same. The table is built beside the
+// commands it runs, in FilterDeviceChainView.cpp; the chain's row gets its command entries from
+// its owner (TFilterDeviceChainView::ChainCommandEntry) and includes neither.
 //
 //   RegisterDeviceChainKeyBindings(bindings);
 //   TMenuEntry entry(DeviceChainBindingFunction(u"Copy Device"));

@@ -12,8 +12,12 @@
 // has the focus or its own scroll bar. Variants (inner chains of splitting devices, the sample
 // chains) override the slots.
 //
+// The chain view is its row's owner (FilterDeviceChainContentOwner.h): the row asks it for its
+// drops, its menu and the entries of the chain's commands, and never includes it.
+//
 // The commands below are the actions of the "DSP Chain" key bindings
-// (FilterDeviceChainKeyBindings.h), of the chain's context menu and of drops into the row; each
+// (FilterDeviceChainKeyBindings.h, built here beside them), of the chain's context menu and of
+// drops into the row; each
 // is one undoable operation of the chain or device document, and each does nothing without
 // the device it needs. GUI thread only.
 
@@ -23,6 +27,7 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/devices/DeviceDescription.h"
+#include "views/devices/chain/FilterDeviceChainContentOwner.h"
 
 class TFilterDevice;
 class TFilterDeviceChainContentView;
@@ -30,7 +35,7 @@ class TFilterDeviceContainer;
 class TMultilineTextField;
 class TScrollerView;
 
-class TFilterDeviceChainView : public TFocusRootView {
+class TFilterDeviceChainView : public TFocusRootView, public TFilterDeviceChainContentOwner {
 public:
   static constexpr int kWheelStep = 64;
   // The drag highlight frame over an empty inner chain: as tall as a device view.
@@ -46,18 +51,22 @@ public:
   void DrawOverlay(TSurface& port) override;
 
   // ---- slots, in order
-  virtual bool IsDeviceVisible(TFilterDevice* device, int index) { return true; }
+  TWeakReferenceable* ContentOwnerObject() override { return this; }
+  bool IsDeviceVisible(TFilterDevice* device, int index) override { return true; }
   // Called by the content after every layout.
-  virtual void OnContentResized();
+  void OnContentResized() override;
 
   // The drops of the row (FilterDeviceChainContentView.h): a new device from the device list,
   // applied its preset first, inserted and selected; an existing device moved within the chain
   // or from another one (one undo step for both chains), or copied with operation 1.
-  virtual void InsertNewDevice(TFilterDevice* device, const TDevicePresetRef& preset, int index);
-  virtual void MoveOrCopyDevice(TFilterDevice* device, int index, int operation);
+  void InsertNewDevice(TFilterDevice* device, const TDevicePresetRef& preset, int index) override;
+  void MoveOrCopyDevice(TFilterDevice* device, int index, int operation) override;
+  // The entry of DeviceChainMenuEntry (FilterDeviceChainKeyBindings.h).
+  TPtr<TMenuEntry> ChainCommandEntry(const char16_t* caption, const char16_t* bindingName, bool beginsGroup,
+                                     bool enabled) override;
   // Opens the chain's own menu (no device selected); tests capture it instead.
-  virtual void OpenContextMenu(TView* owner, const TString& title, const TPointT<int>& point,
-                               const TContextMenuEntries& entries);
+  void OpenContextMenu(TView* owner, const TString& title, const TPointT<int>& point,
+                       const TContextMenuEntries& entries) override;
 
   // The mixer's view (and the view after the devices) go for good.
   void HideMixerDevice();
@@ -65,8 +74,8 @@ public:
   // ---- the device list the chain inserts favourites from and Tab focuses; its device path
   // names the kinds it lists.
   void SetDeviceList(TFocusRootView* list, const TString& devicePath);
-  TFocusRootView* DeviceList() const { return mDeviceList.Get(); }
-  const TString& DeviceListPath() const { return mDeviceListPath; }
+  TFocusRootView* DeviceList() const override { return mDeviceList.Get(); }
+  const TString& DeviceListPath() const override { return mDeviceListPath; }
 
   // ---- commands
   // The chain view commands act on: the focused chain view of the topmost dialog's (else the

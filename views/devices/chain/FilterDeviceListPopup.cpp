@@ -20,6 +20,12 @@
 namespace {
 
 constexpr int kListPopupRowHeight = 14;
+// Where the pop-up's content lies in its window (its own chrome: a 1-pixel outline and the
+// 22-pixel caption), so that the content covers the list.
+constexpr int kListPopupContentLeft = 1;
+constexpr int kListPopupContentTop = 23;
+constexpr int kListPopupFrameWidth = 2;
+constexpr int kListPopupFrameHeight = 24;
 
 struct TListPopupButtonSpec {
   const char16_t* mBitmap;
@@ -98,6 +104,26 @@ void ReleaseFilterDeviceListPopupCache() {
   }
 }
 
+void OpenFilterDeviceListPopup(TFilterDeviceListView& source) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TWindow* window = source.Window();
+  if (!window) {
+    return;
+  }
+  // A second click starts over from this list's current state.
+  if (TFilterDeviceListPopup* open = TFilterDeviceListPopup::Instance(); open && open->HasNativeWindow()) {
+    const TPtr<TWindow> keep(open);
+    open->DestroyNativeWindow();
+  }
+  const TRectT<int> area = source.AbsoluteRect();
+  const TPointT<int> origin = window->WindowToScreen({area.mX - 4, area.mY - 4});
+  const TRectT<int> rect{origin.mX - kListPopupContentLeft, origin.mY - kListPopupContentTop,
+                         std::max(180, area.mWidth) + 8 + kListPopupFrameWidth,
+                         area.mHeight + 8 + kListPopupFrameHeight};
+  // The window lives as its parent's child until it closes.
+  new TFilterDeviceListPopup(rect, window, &source);
+}
+
 // ---- the pop-up
 
 TFilterDeviceListPopup::TFilterDeviceListPopup(const TRectT<int>& rect, TWindow* parent,
@@ -157,6 +183,14 @@ void TFilterDeviceListPopup::BringToSourceState() {
   TFilterDeviceListView* source = mSource.Get();
   // The filter first: setting it repopulates the tree, which the state below then goes onto.
   list->mActivationHandler = source->mActivationHandler;
+  // A device chosen in the pop-up closes it; the small list then shows the choice.
+  const TWeakPtr<TFilterDeviceListView> weakList(list);
+  list->mChosenAction = [weakList] {
+    if (TFilterDeviceListPopup* popup = Instance(); popup && popup->List() == weakList.Get()) {
+      const TPtr<TWindow> keepPopup(popup);
+      popup->RequestClose();
+    }
+  };
   list->SetDescriptionFilter(source->DescriptionFilter());
   list->SearchText().SetValue(source->SearchText().Value());
   if (list->Root() && source->Root()) {
@@ -233,6 +267,9 @@ void TFilterDeviceListPopup::OnClosed() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog::OnClosed();
   SyncBack();
+  if (TFilterDeviceListView* list = mList.Get()) {
+    list->mChosenAction = nullptr;
+  }
 }
 
 void TFilterDeviceListPopup::SyncBack() {

@@ -7,7 +7,9 @@
 // selection, first row) and hands that state back when the pop-up closes; choosing a device
 // in it runs the small list's activation handler and closes the pop-up.
 //
-//   list->OpenPopup();                        // what the "More" button does
+//   new TFilterDeviceListView(path, shortNames, showHidden, &OpenFilterDeviceListPopup);
+//                                             // a list whose "More" button opens it
+//   OpenFilterDeviceListPopup(list);          // what that button does
 //   TFilterDeviceListPopup::Instance();       // the open pop-up of this instance, or null
 //
 // The pop-up's lists are kept per plug-in instance in TFilterDeviceListPopupCache, one per
@@ -55,6 +57,9 @@ private:
 void RegisterFilterDeviceListPopupCache();
 void ReleaseFilterDeviceListPopupCache();
 
+// Closes the open pop-up of the instance, then opens one over the list (a list's "More" action).
+void OpenFilterDeviceListPopup(TFilterDeviceListView& source);
+
 class TFilterDeviceListPopup : public TDialog {
 public:
   static constexpr int kMinimumRows = 8;
@@ -65,7 +70,7 @@ public:
 
   enum TButtonIndex { kRenameButton = 0, kGroupButton, kUngroupButton, kFavoriteButton, kButtonCount };
 
-  // rect: the window's client area on the screen, as the source's OpenPopup computes it; the
+  // rect: the window's client area on the screen, as OpenFilterDeviceListPopup computes it; the
   // pop-up keeps its bottom edge and never grows beyond it.
   TFilterDeviceListPopup(const TRectT<int>& rect, TWindow* parent, TFilterDeviceListView* source);
   ~TFilterDeviceListPopup() override;

@@ -18,7 +18,6 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "views/devices/FilterDeviceDragContents.h"
-#include "views/devices/chain/FilterDeviceListPopup.h"
 
 #include <algorithm>
 #include <map>
@@ -34,12 +33,6 @@ constexpr char16_t kSplitters[] = u"Splitters";
 constexpr char16_t kBridgedSuffix[] = u" (\u279C)";
 constexpr int kTabKey = 92;
 constexpr int kRowHeight = 14;
-// Where the pop-up's content lies in its window (its own chrome: a 1-pixel outline and the
-// 22-pixel caption), so that the content covers the list.
-constexpr int kPopupContentLeft = 1;
-constexpr int kPopupContentTop = 23;
-constexpr int kPopupFrameWidth = 2;
-constexpr int kPopupFrameHeight = 24;
 
 struct TCodeUnitLess {
   bool operator()(const TString& a, const TString& b) const { return CompareStrings(a, b) < 0; }
@@ -405,7 +398,7 @@ void TFilterDeviceListView::TRootNode::Populate() {
 // ---- the view
 
 TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
-                                             TObservableBaseType<bool>* showHidden, bool withMoreButton)
+                                             TObservableBaseType<bool>* showHidden, TMoreAction moreAction)
     : mMenuName(ExpandProductPlaceholders(u"Device Chain List")),
       mPath(path),
       mShortNames(shortNames),
@@ -426,16 +419,16 @@ TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBas
   if (mShowHidden) {
     mShowHidden->AddNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
   }
-  if (withMoreButton) {
+  if (moreAction) {
     mMoreButtonBackground = new TBackgroundView(kBackgroundStyleBottomLine);
     mMoreButtonBackground->SetSize(38, 17);
     mMoreButton = new TButton();
     mMoreButton->SetText(ExpandProductPlaceholders(u"More"));
     mMoreButton->SetSize(38, 16);
     const TWeakPtr<TFilterDeviceListView> weakThis(this);
-    mMoreButton->mLeftClickAction = [weakThis] {
+    mMoreButton->mLeftClickAction = [weakThis, moreAction] {
       if (TFilterDeviceListView* list = weakThis.Get()) {
-        list->OpenPopup();
+        moreAction(*list);
       }
     };
     mMoreButtonBackground->InsertChild(mMoreButton.Get(), 0);
@@ -650,11 +643,9 @@ void TFilterDeviceListView::OnRowActivated(int row, int modifiers) {
   const TActivationHandler handler = mActivationHandler;
   const TPtr<TFilterDeviceListView> keep(this);
   handler({info->mFavoriteRow, info->mDescription, info->mPreset});
-  // A device chosen in the pop-up closes it; the small list then shows the choice.
-  if (TFilterDeviceListPopup* popup = TFilterDeviceListPopup::Instance(); popup && popup->List() == this) {
+  if (const TChosenAction chosen = mChosenAction) {
     DetachFromInput();
-    const TPtr<TWindow> keepPopup(popup);
-    popup->RequestClose();
+    chosen();
   }
 }
 
@@ -1331,27 +1322,4 @@ void TFilterDeviceListView::OpenContextMenu(const TPointT<int>& point, const TCo
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // The menu window lives until it closes.
   new TContextMenu(this, mMenuName, entries, point, true);
-}
-
-// ---- the pop-up
-
-void TFilterDeviceListView::OpenPopup() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  using namespace device_list;
-  TWindow* window = Window();
-  if (!window) {
-    return;
-  }
-  // A second click starts over from this list's current state.
-  if (TFilterDeviceListPopup* open = TFilterDeviceListPopup::Instance(); open && open->HasNativeWindow()) {
-    const TPtr<TWindow> keep(open);
-    open->DestroyNativeWindow();
-  }
-  const TRectT<int> area = AbsoluteRect();
-  const TPointT<int> origin = window->WindowToScreen({area.mX - 4, area.mY - 4});
-  const TRectT<int> rect{origin.mX - kPopupContentLeft, origin.mY - kPopupContentTop,
-                         std::max(180, area.mWidth) + 8 + kPopupFrameWidth,
-                         area.mHeight + 8 + kPopupFrameHeight};
-  // The window lives as its parent's child until it closes.
-  new TFilterDeviceListPopup(rect, window, this);
 }

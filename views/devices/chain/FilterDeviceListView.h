@@ -118,11 +118,16 @@ public:
     bool mShowHidden = false;
   };
 
+  // What the "More" button does: the list's maker hands it the opener of the larger pop-up
+  // copy (OpenFilterDeviceListPopup, FilterDeviceListPopup.h), which knows the list; the list
+  // never knows the pop-up.
+  using TMoreAction = void (*)(TFilterDeviceListView& list);
+
   // Either value may be null: then the list shows full names and hides hidden devices, and
-  // its menu offers no switch for them. With the "More" button beside the filter field, the
-  // list opens its larger pop-up copy (FilterDeviceListPopup.h).
+  // its menu offers no switch for them. With a "More" action, a "More" button beside the
+  // filter field runs it.
   TFilterDeviceListView(const TString& path, TObservableBaseType<bool>* shortNames,
-                        TObservableBaseType<bool>* showHidden, bool withMoreButton = false);
+                        TObservableBaseType<bool>* showHidden, TMoreAction moreAction = nullptr);
   ~TFilterDeviceListView() override;
 
   // ---- toolkit
@@ -175,10 +180,11 @@ public:
   // empty parts dropped, joined by ": " (" A :  B", "A::B" and "A: B " all give "A: B").
   static TString NormalizedGroupName(const TString& name);
 
-  // Closes the open pop-up of the instance, then opens one over this list.
-  void OpenPopup();
-
   TActivationHandler mActivationHandler;
+  // Runs after the activation handler, the list's input ended first: the pop-up that shows the
+  // list closes through it.
+  using TChosenAction = std::function<void()>;
+  TChosenAction mChosenAction;
   TString mMenuName;
 
 private:

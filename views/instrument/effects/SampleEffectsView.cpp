@@ -22,6 +22,7 @@
 #include "model/song/KorvaneSong.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/chain/FilterDeviceChainContentView.h"
+#include "views/devices/chain/FilterDeviceListPopup.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ TSampleEffectsView::TSampleEffectsView(TKorvaneSong* song)
   mDeviceList = new TFilterDeviceListView(TString(u"Audio/Effects"),
                                           hostPrefs ? &hostPrefs->mShowShortPluginFxNames : nullptr,
                                           hostPrefs ? &hostPrefs->mShowHiddenPluginFx : nullptr,
-                                          /* withMoreButton */ true);
+                                          &OpenFilterDeviceListPopup);
   mDeviceList->mMenuName = TString(u"DSP Chain List");
   mDeviceList->SetDescriptionFilter(
       [](const TDeviceDescription& description) { return IsSampleFxChainDevice(description); });

@@ -64,7 +64,7 @@ protected:
   }
 
   TFilterDeviceListView& ShowList(const char* path = "Audio/Effects", int height = 600, int width = 200) {
-    mList = new TFilterDeviceListView(TString(path), &mShortNames, &mShowHidden, true);
+    mList = new TFilterDeviceListView(TString(path), &mShortNames, &mShowHidden, &OpenFilterDeviceListPopup);
     mList->SetPosition(10, 20);
     mList->SetSize(width, height);
     mFrame->InsertChild(mList.Get(), mFrame->ChildCount());

@@ -24,7 +24,7 @@
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "base/folders/TemporaryFolders.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleChainRender.h"
+#include "shell/startup/SampleChainRender.h"
 
 #include <gtest/gtest.h>
 

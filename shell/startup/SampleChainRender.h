@@ -1,8 +1,13 @@
 #pragma once
 
 // TSampleChainRender: the sample editor's render of an effect device chain into the selected
-// sample ("Process DSP chain on Sample"), behind the model's TSampleChainRenderHook. The page
-// owns one and registers it while it lives.
+// sample ("Process DSP chain on Sample"), behind the model's TSampleChainRenderHook: the editor
+// reaches the player and the audio driver only through that hook. One per plug-in instance,
+// made by the start-up after the sample editor preferences (and by the registered creator for
+// later instances); it is the hook while it lives:
+//
+//   TSampleChainRender::CreateInstance()->OnCreated();   // the start-up
+//   TSampleChainRenderHook::Instance()->RenderDeviceChain(song, sample, instrument);
 //
 // The render builds no chain of its own: it drives the player's live chain offline on the GUI
 // thread, which serves the Audio role meanwhile, with the audio driver stopped (a hardware
@@ -23,11 +28,17 @@
 // inputs and enabled send outputs of the chain are off during the render and restored after,
 // as are the edit mode and the driver, also when the render fails.
 
+#include "base/globals/Singleton.h"
 #include "base/text/String.h"
 #include "model/hooks/SampleChainRenderHook.h"
+#include "shell/startup/ShellGlobalStorageSlots.h"
 
-class TSampleChainRender : public TSampleChainRenderHook {
+class TSampleChainRender : public TSingleton<TSampleChainRender>, public TSampleChainRenderHook {
 public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleChainRender;
+  // The instance's own render (the hook has an Instance of its own).
+  using TSingleton<TSampleChainRender>::Instance;
+
   TSampleChainRender();
   ~TSampleChainRender() override;
   TSampleChainRender(const TSampleChainRender&) = delete;

@@ -1,4 +1,4 @@
-#include "views/sample_editor/SampleChainRender.h"
+#include "shell/startup/SampleChainRender.h"
 
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "devices/native/NativeDeviceTable.h"
+#include "model/hooks/PlayerEngineHook.h"

@@ -1,0 +1,1 @@
+#include "player/engine/PlayerEngine.h"
