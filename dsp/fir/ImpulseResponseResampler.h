@@ -15,8 +15,7 @@ public:
   TImpulseResponseResampler(const TImpulseResponseResampler&) = delete;
   TImpulseResponseResampler& operator=(const TImpulseResponseResampler&) = delete;
 
-  // Converts the whole input in one call into ceil(count x ratio) samples (cleared first, so a
-  // tail the converter leaves unwritten stays silent).
+  // Converts the whole input into ceil(count x ratio) samples, as ResampleToLength does.
   void Resample(const float* samples, int count);
   // Converts the whole input into exactly `length` samples. The converter may give fewer than
   // asked in one call and holds back what its filter has not yet seen the end of, so the calls

@@ -425,6 +425,60 @@ TEST_F(ConvolverDeviceTest, RatiosAndCutsFollowTheShapingValues) {
   EXPECT_FALSE(dsp->HasEngines());
 }
 
+// Two seconds of noise over a constant level, so that the impulse and its resampled forms
+// stay well above the tail trim's threshold up to their last frame.
+std::vector<float> LevelledNoiseImpulse(int frames) {
+  std::vector<float> samples = DecayingImpulse(frames, 21);
+  for (float& sample : samples) {
+    sample = 0.25f + 0.25f * sample;
+  }
+  return samples;
+}
+
+TEST_F(ConvolverDeviceTest, ALongImpulseIsResampledWholeAtEveryRatePair) {
+  constexpr int kDeviceRates[] = {44100, 48000, 88200, 96000, 192000};
+  constexpr int kImpulseRates[] = {44100, 48000, 96000};
+  constexpr float kResamples[] = {0.0f, 0.5f, 1.0f};
+  constexpr int kLastFrames = 16;
+  for (const int impulseRate : kImpulseRates) {
+    const std::vector<float> impulse = LevelledNoiseImpulse(2 * impulseRate);
+    const int count = static_cast<int>(impulse.size());
+    for (const int deviceRate : kDeviceRates) {
+      for (const float resample : kResamples) {
+        SCOPED_TRACE(std::to_string(deviceRate) + " Hz from " + std::to_string(impulseRate) + " Hz, resample " +
+                     std::to_string(resample));
+        const float ratio = TConvolverDspDevice::ResampleRatio(deviceRate, impulseRate, 1.0f - resample);
+        TImpulseResponseResampler resampler(ratio);
+        resampler.Resample(impulse.data(), count);
+        const std::vector<float>& out = resampler.Output();
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(std::ceil(static_cast<double>(count) * ratio)));
+        // The level holds until the converter's edge, where it falls, but no frame is silent.
+        EXPECT_GT(out[out.size() - kLastFrames], 0.1f);
+        for (std::size_t k = out.size() - kLastFrames; k < out.size(); ++k) {
+          ASSERT_NE(out[k], 0.0f) << k << " of " << out.size();
+        }
+      }
+    }
+  }
+
+  // The device prepares the whole resampled impulse, in both channels.
+  struct TPreparedCase {
+    int mDeviceRate, mImpulseRate;
+    float mResample;
+  };
+  for (const TPreparedCase& c : {TPreparedCase{192000, 44100, 0.0f}, {48000, 44100, 0.5f}, {44100, 96000, 1.0f}}) {
+    SCOPED_TRACE(std::to_string(c.mDeviceRate) + " Hz from " + std::to_string(c.mImpulseRate) + " Hz");
+    const std::vector<float> impulse = LevelledNoiseImpulse(2 * c.mImpulseRate);
+    const TPtr<TConvolverDevice> convolver = NewConvolver();
+    SetImpulse(*convolver, impulse, impulse, c.mImpulseRate);
+    const TPtr<TConvolverDspDevice> dsp = NewConvolverDsp(*convolver);
+    const float inverted = 1.0f - c.mResample;
+    dsp->PrepareImpulse(*convolver->CurrentImpulseBuffer(), 0.0f, 1.0f, 0.5f, inverted, c.mDeviceRate);
+    const float ratio = TConvolverDspDevice::ResampleRatio(c.mDeviceRate, c.mImpulseRate, inverted);
+    EXPECT_EQ(dsp->PreparedLength(), static_cast<int>(std::ceil(static_cast<double>(impulse.size()) * ratio)));
+  }
+}
+
 TEST_F(ConvolverDeviceTest, ABurstOfChangesGivesOnePreparation) {
   const TPtr<TConvolverDevice> convolver = NewConvolver();
   SetImpulse(*convolver, DecayingImpulse(2000, 4), DecayingImpulse(2000, 5), 44100);
