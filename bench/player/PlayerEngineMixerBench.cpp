@@ -4,6 +4,9 @@
 // as the processors the process may use, so that taskset limits it). Setting 0 is the
 // baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks of one voice
 // each, with 0 and 3 slaves, cost less than the handover saves: the audio thread mixes alone.
+// BM_MixerEngineBlock times the settled mixer (past its first rebalances); BM_MixerFirstSecond
+// times the first second of audio of a song just loaded, from its first block on, while the
+// mixer has measured nothing of it yet.
 //
 // The benchmarks share the player benches' one engine (other benches keep pointers into it):
 // each run adds its tracks to that engine's song, plays its notes, and removes the tracks and
@@ -27,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -79,6 +83,10 @@ class TMixerBenchSong {
 public:
   TMixerBenchSong(int tracks, int voices, int slaves) : mEngine(EngineBenchEngine()), mTracks(tracks) {
     const std::vector<int>& instruments = MixerBenchInstruments();
+    // The bench plays faster than real time: on a loaded machine the engine's load could pass
+    // the auto-panic's threshold, whose panic would silence the song for the runs after.
+    mAutoPanic = TPlayerPrefs::Instance()->mAutoPanicIsOn.Value();
+    TPlayerPrefs::Instance()->mAutoPanicIsOn = false;
     TKorvaneSong& song = mEngine.PlayerSong().SongDocument();
     for (int index = 0; index < tracks; ++index) {
       const TPtr<TSequencerTrack> track(new TSequencerTrack());
@@ -113,6 +121,7 @@ public:
     for (int index = 0; index < mTracks; ++index) {
       song.Tracks().RemoveAt(0);
     }
+    TPlayerPrefs::Instance()->mAutoPanicIsOn = mAutoPanic;
     MixerBenchPump();
   }
   void SetSlaves(int slaves) {
@@ -123,6 +132,29 @@ public:
   }
   TPlayerEngine& mEngine;
   int mTracks;
+  bool mAutoPanic = true;
+};
+
+int MixerBenchBlocksPerSecond(const TPlayerEngine& engine) {
+  const int rate = engine.mSampleRate > 0 ? engine.mSampleRate : 44100;
+  return (rate + kMixerBenchFrames - 1) / kMixerBenchFrames;
+}
+
+// The engine's output pairs as the host's channels.
+struct TMixerBenchOutputs {
+  explicit TMixerBenchOutputs(const TPlayerEngine& engine) : mPairs(engine.OutputPairCount()) {
+    mStorage.assign(static_cast<std::size_t>(2 * mPairs), std::vector<float>(kMixerBenchFrames));
+    for (int pair = 0; pair < mPairs; ++pair) {
+      mLeft.push_back(mStorage[static_cast<std::size_t>(2 * pair)].data());
+      mRight.push_back(mStorage[static_cast<std::size_t>(2 * pair + 1)].data());
+    }
+  }
+  TBufferList Left() { return {mLeft.data(), mPairs}; }
+  TBufferList Right() { return {mRight.data(), mPairs}; }
+  int mPairs;
+  std::vector<std::vector<float>> mStorage;
+  std::vector<float*> mLeft;
+  std::vector<float*> mRight;
 };
 
 // Arguments: tracks, voices per track, the slave setting (0 and 1 mean no slaves, -1 the
@@ -133,29 +165,23 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   const int slaves = static_cast<int>(state.range(2));
   TMixerBenchSong song(tracks, voices, slaves);
   TPlayerEngine& engine = song.mEngine;
-  const int pairs = engine.OutputPairCount();
-  std::vector<std::vector<float>> storage(static_cast<std::size_t>(2 * pairs), std::vector<float>(kMixerBenchFrames));
-  std::vector<float*> left;
-  std::vector<float*> right;
-  for (int pair = 0; pair < pairs; ++pair) {
-    left.push_back(storage[static_cast<std::size_t>(2 * pair)].data());
-    right.push_back(storage[static_cast<std::size_t>(2 * pair + 1)].data());
-  }
-  const TBufferList outputsLeft{left.data(), pairs};
-  const TBufferList outputsRight{right.data(), pairs};
+  TMixerBenchOutputs outputs(engine);
+  const TBufferList outputsLeft = outputs.Left();
+  const TBufferList outputsRight = outputs.Right();
   int64_t subBlocks = 0;
   int64_t handedOver = 0;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    // Warm-up: the first blocks replan and settle the balance.
-    for (int block = 0; block < 8; ++block) {
+    // Warm-up: two seconds of audio, past the first two rebalances, whose judgements of the
+    // handover's worth settle the slaves.
+    for (int block = 0; block < 2 * MixerBenchBlocksPerSecond(engine); ++block) {
       engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
     }
     subBlocks = engine.Mixer().SubBlockCount();
     handedOver = engine.Mixer().HandedOverSubBlockCount();
     for (auto _ : state) {
       engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
-      benchmark::DoNotOptimize(left[0][kMixerBenchFrames - 1]);
+      benchmark::DoNotOptimize(outputs.mLeft[0][kMixerBenchFrames - 1]);
     }
   }
   state.counters["slaves"] = static_cast<double>(engine.Mixer().SlaveCount());
@@ -175,5 +201,40 @@ BENCHMARK(BM_MixerEngineBlock)
     // Songs whose mixing costs less per block than handing it to slaves is worth.
     ->ArgsProduct({{4, 16}, {1}, {0, 3}})
     ->UseRealTime();
+
+// The first second of audio of a song just loaded (its tracks new, their notes started),
+// timed from its first block on; the song is made and removed outside the timing. Arguments
+// as above.
+void BM_MixerFirstSecond(benchmark::State& state) {
+  const int tracks = static_cast<int>(state.range(0));
+  const int voices = static_cast<int>(state.range(1));
+  const int slaves = static_cast<int>(state.range(2));
+  TPlayerEngine& engine = EngineBenchEngine();
+  const int blocks = MixerBenchBlocksPerSecond(engine);
+  int64_t subBlocks = 0;
+  int64_t handedOver = 0;
+  for (auto _ : state) {
+    TMixerBenchSong song(tracks, voices, slaves);
+    TMixerBenchOutputs outputs(engine);
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const int64_t subBlocksBefore = engine.Mixer().SubBlockCount();
+    const int64_t handedOverBefore = engine.Mixer().HandedOverSubBlockCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (int block = 0; block < blocks; ++block) {
+      engine.ProcessWithoutDenormals({}, {}, outputs.Left(), outputs.Right(), kMixerBenchFrames, nullptr);
+      benchmark::DoNotOptimize(outputs.mLeft[0][kMixerBenchFrames - 1]);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    subBlocks += engine.Mixer().SubBlockCount() - subBlocksBefore;
+    handedOver += engine.Mixer().HandedOverSubBlockCount() - handedOverBefore;
+  }
+  state.counters["handed"] = subBlocks > 0 ? static_cast<double>(handedOver) / static_cast<double>(subBlocks) : 0.0;
+  state.SetItemsProcessed(state.iterations() * blocks * kMixerBenchFrames);
+}
+BENCHMARK(BM_MixerFirstSecond)
+    ->ArgNames({"tracks", "voices", "slaves"})
+    ->ArgsProduct({{4, 16, 64}, {1, 8, 128}, {0, 3}})
+    ->Args({64, 128, -1})
+    ->UseManualTime();
 
 }  // namespace
