@@ -133,6 +133,8 @@ void TDocumentNode::ReserveMembers(std::size_t observables, std::size_t nodes) {
   mObservableMembers.reserve(mObservableMembers.size() + observables);
   mNodeMembers.reserve(mNodeMembers.size() + nodes);
   mXmlBinding->ReserveChildren(observables + nodes);
+  // The undo notifiers of undoable members book them.
+  ReserveObserved(static_cast<int>(observables + nodes));
 }
 
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {

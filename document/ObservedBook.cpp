@@ -23,8 +23,10 @@ void TObservedBook::Add(TObservable* observable) {
     return;
   }
   // At most half of the slots in use keeps the probes short.
-  if (!mSlots || 2 * (mTableCount + 1) > mSlotMask + 1) {
-    Grow();
+  if (!mSlots) {
+    Rehash(kFirstTableSlots);
+  } else if (2 * (mTableCount + 1) > mSlotMask + 1) {
+    Rehash(2 * (mSlotMask + 1));
   }
   mSlots[ProbedSlot(observable)] = {observable, 1};
   ++mTableCount;
@@ -47,6 +49,20 @@ void TObservedBook::Erase(TObservable* observable) {
   }
 }
 
+void TObservedBook::Reserve(int count) {
+  const int tableCount = count - kInPlaceCount;
+  if (tableCount <= 0) {
+    return;
+  }
+  uint32_t slotCount = mSlots ? mSlotMask + 1 : kFirstTableSlots;
+  while (2 * static_cast<uint64_t>(tableCount) > slotCount) {
+    slotCount *= 2;
+  }
+  if (!mSlots || slotCount > mSlotMask + 1) {
+    Rehash(slotCount);
+  }
+}
+
 TObservable* TObservedBook::Any() {
   if (mInPlaceCount > 0) {
     return mInPlace[0].mObservable;
@@ -63,10 +79,10 @@ TObservable* TObservedBook::Any() {
 }
 
 uint32_t TObservedBook::HomeSlot(const TObservable* observable) const {
-  // Fibonacci hashing: the product's upper half mixes every bit of the address into the
-  // slot, the low ones that alignment leaves zero included.
+  // Fibonacci hashing: the product's top bits mix every bit of the address into the slot,
+  // the low ones that alignment leaves zero included.
   const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(observable)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(mixed >> 32) & mSlotMask;
+  return static_cast<uint32_t>(mixed >> mSlotShift);
 }
 
 uint32_t TObservedBook::ProbedSlot(const TObservable* observable) const {
@@ -77,12 +93,15 @@ uint32_t TObservedBook::ProbedSlot(const TObservable* observable) const {
   return slot;
 }
 
-void TObservedBook::Grow() {
+void TObservedBook::Rehash(uint32_t slotCount) {
   const uint32_t oldSlotCount = mSlots ? mSlotMask + 1 : 0;
-  const uint32_t slotCount = oldSlotCount == 0 ? kFirstTableSlots : 2 * oldSlotCount;
   std::unique_ptr<TEntry[]> oldSlots = std::move(mSlots);
   mSlots = std::make_unique<TEntry[]>(slotCount);
   mSlotMask = slotCount - 1;
+  mSlotShift = 64;
+  for (uint32_t count = slotCount; count > 1; count /= 2) {
+    --mSlotShift;
+  }
   mScanStart = 0;
   for (uint32_t i = 0; i < oldSlotCount; ++i) {
     if (oldSlots[i].mObservable) {

@@ -25,6 +25,9 @@ public:
   void Add(TObservable* observable);
   // Books the observable off, whatever its count; nothing when it is not booked.
   void Erase(TObservable* observable);
+  // Room for that many observables in all without growing again (an observer that knows how
+  // many it is about to book).
+  void Reserve(int count);
 
   bool IsEmpty() const { return mInPlaceCount == 0 && mTableCount == 0; }
   // How many observables are booked.
@@ -44,15 +47,18 @@ private:
   uint32_t HomeSlot(const TObservable* observable) const;
   // The slot that holds the observable, or the empty slot where its probe ends.
   uint32_t ProbedSlot(const TObservable* observable) const;
-  // Doubles the slots (the first time makes them) and puts every entry back.
-  void Grow();
+  // Makes that many slots (a power of two, more than twice the entries) and puts every entry
+  // back.
+  void Rehash(uint32_t slotCount);
   void EraseSlot(uint32_t slot);
 
   TEntry mInPlace[kInPlaceCount];
   int mInPlaceCount = 0;
-  // The table: empty slots hold no observable. mSlotMask + 1 slots when made.
+  // The table: empty slots hold no observable. mSlotMask + 1 slots when made; a slot's home is
+  // the top bits of the address's Fibonacci hash, mSlotShift the bits it drops.
   std::unique_ptr<TEntry[]> mSlots;
   uint32_t mSlotMask = 0;
+  uint32_t mSlotShift = 64;
   uint32_t mTableCount = 0;
   // Where Any starts looking round the table: where it last found an observable. Erasing what
   // it found moves others only into slots from there on, so that a whole emptying goes round

@@ -26,6 +26,11 @@ int TObserver::ObservedCount(TObservable* observable) const {
   return count ? *count : 0;
 }
 
+void TObserver::ReserveObserved(int count) {
+  std::lock_guard<std::mutex> book(mBookLock);
+  mBook.Reserve(mBook.Count() + count);
+}
+
 void TObserver::EraseObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
   mBook.Erase(observable);

@@ -45,6 +45,8 @@ public:
   void UnregisterObservable(TObservable* observable);
   // The number of this observer's notifiers on the observable, as booked.
   int ObservedCount(TObservable* observable) const;
+  // Room in the book for that many more observables (an observer about to watch many).
+  void ReserveObserved(int count);
 
   // Detaches from every observable without detach calls. Called by the last release, it makes
   // the observer dying and answers whether it may be deleted now: true only when no posted

@@ -84,6 +84,23 @@ TEST(ObservedBookTest, TakingAnyAndErasingItEmptiesTheBookOnceEach) {
   EXPECT_EQ(CountIn(book, FakeObservable(10)), 0);
 }
 
+TEST(ObservedBookTest, AReservedBookKeepsWhatItHeldAndTakesMore) {
+  TObservedBook book;
+  std::map<TObservable*, int> reference;
+  for (int i = 0; i < 30; ++i) {
+    book.Add(FakeObservable(i));
+    ++reference[FakeObservable(i)];
+  }
+  book.Reserve(2000);
+  ExpectBookMatches(book, reference, 2000);
+  for (int i = 0; i < 2000; i += 2) {
+    book.Add(FakeObservable(i));
+    ++reference[FakeObservable(i)];
+  }
+  book.Reserve(10);
+  ExpectBookMatches(book, reference, 2000);
+}
+
 TEST(ObservedBookTest, ErasingWhatIsNotBookedChangesNothing) {
   TObservedBook book;
   book.Erase(FakeObservable(1));
