@@ -129,6 +129,14 @@ void TDocumentNode::ReserveNodeMembers(std::size_t count) {
   mXmlBinding->ReserveChildren(count);
 }
 
+void TDocumentNode::ReserveMembers(std::size_t observables, std::size_t nodes) {
+  mObservableMembers.reserve(mObservableMembers.size() + observables);
+  mNodeMembers.reserve(mNodeMembers.size() + nodes);
+  mXmlBinding->ReserveChildren(observables + nodes);
+  // The undo notifiers of undoable members book them.
+  ReserveObserved(static_cast<int>(observables + nodes));
+}
+
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
   // A child already under this node (a quiet list insertion set it) stays in the same tree:
   // nothing for SetParent to do but walk up to the root twice.

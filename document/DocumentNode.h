@@ -240,6 +240,9 @@ protected:
   void SwapNodeMembers(int first, int second);
   // Room for that many more node members and binding children.
   void ReserveNodeMembers(std::size_t count);
+  // Room for that many more value and node members and their binding children at once: for a
+  // class with many members that is made very often (one per sample of an import).
+  void ReserveMembers(std::size_t observables, std::size_t nodes);
 
 private:
   // The undo notifiers of undoable members.

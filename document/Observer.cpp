@@ -7,63 +7,33 @@ TObserver::TObserver(EThreadRole role) : mRole(role) {}
 
 TObserver::~TObserver() { DetachFromAllObservables(); }
 
-int* TObserver::FindObservedLocked(TObservable* observable) {
-  for (int i = 0; i < mInPlaceCount; ++i) {
-    if (mInPlaceObserved[i].mObservable == observable) {
-      return &mInPlaceObserved[i].mCount;
-    }
-  }
-  if (!mMoreObserved || mMoreObserved->empty()) {
-    return nullptr;
-  }
-  const auto found = mMoreObserved->find(observable);
-  return found == mMoreObserved->end() ? nullptr : &found->second;
-}
-
-void TObserver::EraseObservedLocked(TObservable* observable) {
-  for (int i = 0; i < mInPlaceCount; ++i) {
-    if (mInPlaceObserved[i].mObservable == observable) {
-      mInPlaceObserved[i] = mInPlaceObserved[--mInPlaceCount];
-      mInPlaceObserved[mInPlaceCount] = {};
-      return;
-    }
-  }
-  if (mMoreObserved) {
-    mMoreObserved->erase(observable);
-  }
-}
-
 void TObserver::RegisterObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  if (int* count = FindObservedLocked(observable)) {
-    ++*count;
-  } else if (mInPlaceCount < kInPlaceObservedCount) {
-    mInPlaceObserved[mInPlaceCount++] = {observable, 1};
-  } else {
-    if (!mMoreObserved) {
-      mMoreObserved = std::make_unique<std::unordered_map<TObservable*, int>>();
-    }
-    mMoreObserved->emplace(observable, 1);
-  }
+  mBook.Add(observable);
 }
 
 void TObserver::UnregisterObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  int* count = FindObservedLocked(observable);
+  int* count = mBook.Find(observable);
   if (count && --*count <= 0) {
-    EraseObservedLocked(observable);
+    mBook.Erase(observable);
   }
 }
 
 int TObserver::ObservedCount(TObservable* observable) const {
   std::lock_guard<std::mutex> book(mBookLock);
-  const int* count = const_cast<TObserver*>(this)->FindObservedLocked(observable);
+  const int* count = const_cast<TObservedBook&>(mBook).Find(observable);
   return count ? *count : 0;
+}
+
+void TObserver::ReserveObserved(int count) {
+  std::lock_guard<std::mutex> book(mBookLock);
+  mBook.Reserve(mBook.Count() + count);
 }
 
 void TObserver::EraseObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  EraseObservedLocked(observable);
+  mBook.Erase(observable);
 }
 
 void TObserver::ForgetDyingObservable(TObservable* observable) {
@@ -77,10 +47,10 @@ void TObserver::DetachFromAllObservables() {
     TObservable* observable;
     {
       std::lock_guard<std::mutex> book(mBookLock);
-      if (IsBookEmptyLocked()) {
+      observable = mBook.Any();
+      if (!observable) {
         break;
       }
-      observable = mInPlaceCount > 0 ? mInPlaceObserved[0].mObservable : mMoreObserved->begin()->first;
     }
     // Still alive: a dying observable books itself off under the observer lock, which is held.
     observable->DetachObserver(this);

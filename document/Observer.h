@@ -21,12 +21,11 @@
 #include "base/core/CriticalSection.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/threads/ThreadRole.h"
+#include "document/ObservedBook.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
-#include <unordered_map>
 
 class TObservable;
 
@@ -46,6 +45,8 @@ public:
   void UnregisterObservable(TObservable* observable);
   // The number of this observer's notifiers on the observable, as booked.
   int ObservedCount(TObservable* observable) const;
+  // Room in the book for that many more observables (an observer about to watch many).
+  void ReserveObserved(int count);
 
   // Detaches from every observable without detach calls. Called by the last release, it makes
   // the observer dying and answers whether it may be deleted now: true only when no posted
@@ -77,24 +78,12 @@ private:
   // Erases the observable from the book (the observable's lock is held).
   void EraseObservable(TObservable* observable);
 
-  // The book of observed observables and how many notifiers each holds for this observer:
-  // the first few in place (most observers watch a few values), the rest in a map. An
-  // observable is in one of the two. Under mBookLock.
-  struct TObservedEntry {
-    TObservable* mObservable;
-    int mCount;
-  };
-  static constexpr int kInPlaceObservedCount = 4;
-  int* FindObservedLocked(TObservable* observable);
-  void EraseObservedLocked(TObservable* observable);
-  bool IsBookEmptyLocked() const { return mInPlaceCount == 0 && (!mMoreObserved || mMoreObserved->empty()); }
+  // The book of observed observables and how many notifiers each holds for this observer.
+  // Under mBookLock.
+  TObservedBook mBook;
 
   TCriticalSection mLock;
   mutable std::mutex mBookLock;
-  TObservedEntry mInPlaceObserved[kInPlaceObservedCount] = {};
-  int mInPlaceCount = 0;
-  // Made when the places are full.
-  std::unique_ptr<std::unordered_map<TObservable*, int>> mMoreObserved;
   // Posted notifications in flight, plus one while the observer is alive: whoever takes the
   // count to 0 (the last release or the last notification) deletes the observer, and only one
   // of them can.

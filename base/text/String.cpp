@@ -950,7 +950,12 @@ void TString::ReplaceLineBreaksWithSpaces() {
   ReplaceChar(u'\n', u' ');
 }
 
-void TString::ExpandTabs(int n) { ReplaceAll(TString(u"\t"), RepeatString(TString(u" "), n)); }
+void TString::ExpandTabs(int n) {
+  // Most texts hold no tab: nothing to make then.
+  if (FindChar(u'\t') >= 0) {
+    ReplaceAll(TString(u"\t"), RepeatString(TString(u" "), n));
+  }
+}
 
 void TString::ToLower() {
   if (IsSharedEmptyBuffer()) {

@@ -272,9 +272,11 @@ int CompareStrings(const TString& a, const TString& b) {
   return *x < *y ? -1 : 1;
 }
 
-int CompareStringsNoCase(const TString& a, const TString& b) {
+int CompareStringsNoCase(const TString& a, const TString& b) { return CompareStringsNoCase(a, b.Chars()); }
+
+int CompareStringsNoCase(const TString& a, const char16_t* b) {
   const char16_t* x = a.Chars();
-  const char16_t* y = b.Chars();
+  const char16_t* y = b;
   for (;; ++x, ++y) {
     const int difference = static_cast<int>(FoldCase(*x)) - static_cast<int>(FoldCase(*y));
     if (difference != 0 || *x == 0) {

@@ -21,6 +21,9 @@ int CompareStrings(const TString& a, const TString& b);
 
 // Negative, 0 or positive: the units compared after case folding (FoldCase), a prefix first.
 int CompareStringsNoCase(const TString& a, const TString& b);
+// The same against a fixed text, without making a string of it (parsers compare every token
+// with tables of names).
+int CompareStringsNoCase(const TString& a, const char16_t* b);
 
 // -1, 0 or 1 in natural order: runs of digits compare as numbers ("file2" < "file10"), runs
 // that start with '0' compare as fractions ("x01" < "x1"), white space is skipped, letters

@@ -272,23 +272,42 @@ TInstrumentSampleGenerator* SelectedSampleGenerator() {
   return instrument ? &instrument->SampleGenerator() : nullptr;
 }
 
+// What the reading found for a region: its file's resolved path (empty when it names no regular
+// file), that file's times for the sample's reference, and its decoded data when it is an
+// audio file.
+struct TReadRegion {
+  TString mResolvedPath;
+  TSample::TFileReferenceTimes mTimes;
+  std::optional<TSample::TDecodedFile> mDecoded;
+};
+
 // Reads every region's file (a region whose path is no regular file or whose file is no audio
-// file stays empty): the reading of an import, on any thread, touching no model.
-void ReadRegionFiles(const TMultiSampleFile::TSampleFiles& regions,
-                     std::vector<std::optional<TSample::TDecodedFile>>& decoded, std::vector<TString>& resolvedPaths,
+// file stays without data): the reading of an import, on any thread, touching no model.
+void ReadRegionFiles(const TMultiSampleFile::TSampleFiles& regions, std::vector<TReadRegion>& read,
                      TMultiSampleReadProgress& progress) {
-  // Regions often share their files: each path is resolved once.
-  std::unordered_map<std::string, TString> resolvedOnce;
+  // Regions often share their files: each path is resolved, and its file's times looked up,
+  // once.
+  struct TResolvedFile {
+    TString mPath;
+    TSample::TFileReferenceTimes mTimes;
+  };
+  std::unordered_map<std::string, TResolvedFile> resolvedOnce;
   for (std::size_t i = 0; i < regions.size() && !progress.mCancel.load(); ++i) {
     const std::string key = NativePath(regions[i]->mPath);
     auto resolved = resolvedOnce.find(key);
     if (resolved == resolvedOnce.end()) {
-      resolved = resolvedOnce.emplace(key, ResolvedRegularFile(regions[i]->mPath)).first;
+      TResolvedFile file{ResolvedRegularFile(regions[i]->mPath), {}};
+      if (!file.mPath.IsEmpty()) {
+        file.mTimes = TSample::FileReferenceTimes(file.mPath);
+      }
+      resolved = resolvedOnce.emplace(key, std::move(file)).first;
     }
-    resolvedPaths[i] = resolved->second;
-    if (!resolvedPaths[i].IsEmpty()) {
+    TReadRegion& region = read[i];
+    region.mResolvedPath = resolved->second.mPath;
+    region.mTimes = resolved->second.mTimes;
+    if (!region.mResolvedPath.IsEmpty()) {
       try {
-        decoded[i] = TSample::DecodeFile(resolvedPaths[i]);
+        region.mDecoded = TSample::DecodeFile(region.mResolvedPath);
       } catch (const TOutOfMemoryException&) {
         throw;
       } catch (const TReadableException&) {
@@ -358,12 +377,11 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName, co
     // is left out and listed as a missing one is, and a failure of the import as a whole (no
     // memory for the data) leaves the instrument as it was.
     TMultiSampleReadProgress progress;
-    std::vector<std::optional<TSample::TDecodedFile>> decoded(regions.size());
-    std::vector<TString> resolvedPaths(regions.size());
+    std::vector<TReadRegion> readRegions(regions.size());
     std::exception_ptr readFailure;
     const std::function<void()> read = [&] {
       try {
-        ReadRegionFiles(regions, decoded, resolvedPaths, progress);
+        ReadRegionFiles(regions, readRegions, progress);
       } catch (...) {
         readFailure = std::current_exception();
       }
@@ -382,7 +400,7 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName, co
     }
     TStringDeque missingFiles;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-      if (!decoded[i]) {
+      if (!readRegions[i].mDecoded) {
         missingFiles.push_back(regions[i]->mPath);
       }
     }
@@ -395,11 +413,12 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName, co
       generator->RemoveAllSamples();
       for (std::size_t i = 0; i < regions.size(); ++i) {
         const TSampleFile& region = *regions[i];
+        TReadRegion& readRegion = readRegions[i];
         TSample* sample = generator->InsertSample(static_cast<int>(i));
-        if (decoded[i]) {
-          sample->TakeDecodedFile(std::move(*decoded[i]), region.mLoopMode == TMultiSampleFile::kLoopUnset);
-          decoded[i].reset();
-          sample->SetFileReference(resolvedPaths[i], false);
+        if (readRegion.mDecoded) {
+          sample->TakeDecodedFile(std::move(*readRegion.mDecoded), region.mLoopMode == TMultiSampleFile::kLoopUnset);
+          readRegion.mDecoded.reset();
+          sample->SetFileReference(readRegion.mResolvedPath, false, readRegion.mTimes);
           ApplyLoopMode(*sample, region);
         }
         ApplyRegionProperties(*sample, region);

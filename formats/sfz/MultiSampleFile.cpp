@@ -32,14 +32,25 @@ void TMultiSampleFile::ResolvePaths() {
                                     [](const TPtr<TSampleFile>& sample) { return sample->mPath.IsEmpty(); }),
                      mSampleFiles.end());
   const TDirectory ownFolder = ExtractDirectory(mPath);
+  // Neighbouring regions mostly name the same file (layers and key ranges of one sample): its
+  // resolution is reused for them instead of asking the file system again.
+  TString lastPath;
+  TString lastResolved;
+  TString lastBaseName;
   for (const TPtr<TSampleFile>& sample : mSampleFiles) {
-    const TDirectory sampleFolder = ExtractDirectory(sample->mPath);
-    if (!FileExists(sample->mPath) && !IsAbsolutePath(sampleFolder.Path())) {
-      const TDirectory folder(ownFolder.Path() + sampleFolder.Path());
-      sample->mPath = folder.Path() + ExtractFileName(sample->mPath);
+    if (lastResolved.IsEmpty() || !(sample->mPath == lastPath)) {
+      lastPath = sample->mPath;
+      lastResolved = sample->mPath;
+      const TDirectory sampleFolder = ExtractDirectory(sample->mPath);
+      if (!FileExists(sample->mPath) && !IsAbsolutePath(sampleFolder.Path())) {
+        const TDirectory folder(ownFolder.Path() + sampleFolder.Path());
+        lastResolved = folder.Path() + ExtractFileName(sample->mPath);
+      }
+      lastBaseName = ExtractFileBaseName(lastResolved);
     }
+    sample->mPath = lastResolved;
     if (sample->mName.IsEmpty()) {
-      sample->mName = ExtractFileBaseName(sample->mPath);
+      sample->mName = lastBaseName;
     }
   }
 }

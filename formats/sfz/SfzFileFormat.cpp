@@ -10,7 +10,7 @@ namespace {
 
 using TSampleRegion = TSfzFileFormat::TSampleRegion;
 
-bool SameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, TString(b)) == 0; }
+bool SameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, b) == 0; }
 
 // The index of the value among the names (ignoring case), or -1.
 int EnumeratedValue(const TString& value, std::initializer_list<const char16_t*> names) {
@@ -46,7 +46,9 @@ bool SplitEntry(const TString& entry, TOpcodeEntry& parts) {
     return false;
   }
   parts.mName = entry.SubString(0, equals);
-  parts.mName.ReplaceAll(TString(u"\t"), TString(u"  "));
+  if (parts.mName.FindChar(u'\t') >= 0) {
+    parts.mName.ReplaceAll(TString(u"\t"), TString(u"  "));
+  }
   parts.mName.Trim();
   parts.mValue = entry.SubString(equals + 1);
   return true;

@@ -18,7 +18,7 @@ using TSampleRegion = TSfzFileFormat::TSampleRegion;
   throw TReadableException(ExpandProductPlaceholders(TString(text)));
 }
 
-bool IsHeader(const TString& text) { return text.StartsWith(TString(u"<")) && text.EndsWithChar(u'>'); }
+bool IsHeader(const TString& text) { return text.Chars()[0] == u'<' && text.EndsWithChar(u'>'); }
 
 // The first stage of reading: the file's text as a list of entries, each a header or an
 // opcode with its value (or stray text, which the sections ignore).
@@ -32,8 +32,9 @@ TStringDeque SplitIntoEntries(const TStringDeque& lines) {
       accumulator.Clear();
     }
   };
+  const TString commentStart(u"//");
   for (TString line : lines) {
-    const int comment = line.Find(TString(u"//"));
+    const int comment = line.Find(commentStart);
     if (comment >= 0) {
       line = line.SubString(0, comment);
     }
@@ -62,7 +63,7 @@ TStringDeque SplitIntoEntries(const TStringDeque& lines) {
 
 enum class TSection { kNone, kControl, kRegion };
 
-bool SameSfzNameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, TString(b)) == 0; }
+bool SameSfzNameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, b) == 0; }
 
 TString WithForwardSlashes(TString path) {
   path.ReplaceChar(u'\\', u'/');

@@ -69,6 +69,7 @@ TSample::TSample()
       mpBufferChangedObservable(new TSampleBufferChangedObservable()),
       mpOverviewChangedObservable(new TOverviewBufferChangedObservable()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  ReserveMembers(33, 2);
   AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kSavedAndUndone);
   AddObservableMember(mFileName, LUMBO_MEMBER_ELEMENT_NAME(mFileName), kSavedAndUndone);
   AddObservableMember(mFileModificationDate, LUMBO_MEMBER_ELEMENT_NAME(mFileModificationDate), kSavedAndUndone);

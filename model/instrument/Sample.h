@@ -212,6 +212,16 @@ public:
   void UpdateFileLink(bool leaving) {}
   void SetFileReference(const TString& path, bool isTemporary);
   void ClearFileReference() { SetFileReference(TString(), false); }
+  // The last-write date and time that SetFileReference stores for a path (both unset when
+  // neither the file nor an archive entry exists), looked up once for many samples that
+  // reference one file (an import of regions that share their files).
+  struct TFileReferenceTimes {
+    TDate mDate = TDate::Unset();
+    TDayTime mDayTime;
+  };
+  static TFileReferenceTimes FileReferenceTimes(const TString& path);
+  // SetFileReference with the times FileReferenceTimes gave for the (non-empty) path.
+  void SetFileReference(const TString& path, bool isTemporary, const TFileReferenceTimes& times);
   // A "//File:" reference without a trailing "*" whose file (or archive entry) exists with
   // the stored date and time; an empty stored date or time is not compared.
   bool IsFileReferenceUnchanged() const;

@@ -171,19 +171,32 @@ void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& 
 
 }  // namespace
 
+TSample::TFileReferenceTimes TSample::FileReferenceTimes(const TString& path) {
+  TFileReferenceTimes times;
+  ReferencedFileTimes(path, times.mDate, times.mDayTime);
+  return times;
+}
+
 void TSample::SetFileReference(const TString& path, bool isTemporary) {
+  if (path.IsEmpty()) {
+    SetFileReference(path, isTemporary, TFileReferenceTimes());
+  } else {
+    // The file's (or the archive entry's) last write; both stay unset when neither exists.
+    SetFileReference(path, isTemporary, FileReferenceTimes(path));
+  }
+}
+
+void TSample::SetFileReference(const TString& path, bool isTemporary, const TFileReferenceTimes& times) {
   const TReferenceUpdateScope own(mReferenceUpdateDepth);
-  TDate date = TDate::Unset();
-  TDayTime time;
   if (path.IsEmpty()) {
     mFileName = TString();
-  } else {
-    mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
-    // The file's (or the archive entry's) last write; both stay unset when neither exists.
-    ReferencedFileTimes(path, date, time);
+    mFileModificationDate = TDate::Unset();
+    mFileModificationDayTime = TDayTime();
+    return;
   }
-  mFileModificationDate = date;
-  mFileModificationDayTime = time;
+  mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
+  mFileModificationDate = times.mDate;
+  mFileModificationDayTime = times.mDayTime;
 }
 
 bool TSample::ReferencedFileMatches(const TString& path) const {

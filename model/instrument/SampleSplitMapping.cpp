@@ -28,6 +28,7 @@ bool IsBlackKey(int key) {
 
 TSampleSplitMapping::TSampleSplitMapping() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  ReserveMembers(10, 0);
   AddObservableMember(mLayer, LUMBO_MEMBER_ELEMENT_NAME(mLayer), kSavedAndUndone);
   AddObservableMember(mBaseNote, LUMBO_MEMBER_ELEMENT_NAME(mBaseNote), kSavedAndUndone);
   AddObservableMember(mNoteStart, LUMBO_MEMBER_ELEMENT_NAME(mNoteStart), kSavedAndUndone);
