@@ -8,6 +8,8 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
@@ -20,6 +22,9 @@
 #include "gui/widgets/values/DeviceSlider.h"
 #include "gui/widgets/values/Sliders.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/SongModelClasses.h"
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
@@ -72,6 +77,12 @@ protected:
   }
   void TearDown() override {
     mMouse.reset();
+    if (mSong) {
+      mWindow->mDocumentRoot = nullptr;
+      mSong = nullptr;
+      ReleaseSongModelClasses();
+      TPlayerPrefs::DestroyInstance();
+    }
     if (mPane) {
       mFrame->RemoveChild(mPane.Get());
       mPane = nullptr;
@@ -92,8 +103,22 @@ protected:
   }
   void Click(const TView& view) {
     const TRectT<int> rect = view.AbsoluteRect();
-    mMouse->Press(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2);
-    mMouse->Release(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2);
+    Send(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2, kMouseLeftDown, kMouseLeftHeld);
+    Send(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2, kMouseLeftUp);
+  }
+  // A song held by the pane's window, as an editor window holds its song: from then on each
+  // mouse event is one step of the song, as the window's routing makes it.
+  TKorvaneSong& HoldSong() {
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    RegisterSongModelClasses();
+    mSong = new TKorvaneSong(4);
+    mSong->ClearUndoHistory();
+    mWindow->mDocumentRoot = mSong.Get();
+    return *mSong;
+  }
+  bool Send(int x, int y, int code, int modifiers = 0) {
+    const TManeuverScope step(mSong.Get());
+    return mMouse->Send(x, y, code, modifiers);
   }
   static TSkinColors& Colors() { return *TSkinColors::Instance(); }
   std::string User() const { return SettingsFolder() + "Themes/"; }
@@ -125,6 +150,7 @@ protected:
   std::unique_ptr<TMouseDriver> mMouse;
   TPtr<TThemeSkinProbe> mProbe;
   TPtr<TThemeConfigsView> mPane;
+  TPtr<TKorvaneSong> mSong;
   std::vector<std::pair<std::string, int>> mStatus;
   std::vector<std::string> mMessages;
   bool mAnswerYes = true;
@@ -204,6 +230,41 @@ TEST_F(ThemeConfigsViewTest, ADragOnTheFilterHueChangesTheLiveColoursAndRedrawsE
   const THsvColor base = Colors().BaseHsvAt(4, 0);
   EXPECT_EQ(ColorFromHsv(base.mHue, base.mSaturation, base.mValue), baked)
       << "the filtered colours became the bases";
+}
+
+TEST_F(ThemeConfigsViewTest, TheFilterAndTheSwatchChangeTheColoursWithoutAnUndoStepInTheSong) {
+  TKorvaneSong& song = HoldSong();
+  TThemeConfigsView& pane = Show();
+  Colors().mDefault_Color_01.SetValue(TColor(200, 40, 40));
+  Colors().StoreBaseHsv();
+  const TColor before = Colors().mDefault_Color_01.Value();
+  const TRectT<int> rect = pane.FilterSlider(0).Slider()->AbsoluteRect();
+  const int y = rect.mY + rect.mHeight / 2;
+  Send(rect.mX + rect.mWidth - 10, y, kMouseLeftDown, kMouseLeftHeld);
+  Send(rect.mX + rect.mWidth - 40, y, kMouseMove, kMouseLeftHeld);
+  Send(rect.mX + rect.mWidth - 80, y, kMouseMove, kMouseLeftHeld);
+  Send(rect.mX + rect.mWidth - 80, y, kMouseLeftUp);
+  ASSERT_NE(Colors().mHueShift, 0.0f);
+  EXPECT_NE(Colors().mDefault_Color_01.Value(), before);
+  EXPECT_EQ(song.UndoChain().Count(), 0) << "the hue drag";
+  Click(pane.ApplyButton());
+  EXPECT_EQ(Colors().mHueShift, 0.0f);
+  EXPECT_EQ(song.UndoChain().Count(), 0) << "the filter applied";
+
+  // A colour picked for the swatch, in one step of the song as the picker's window makes it.
+  Click(*pane.ModeSwitch().OffButton());
+  Click(pane.Picker());
+  ASSERT_NE(pane.Picker().PickerWindow(), nullptr);
+  {
+    const TManeuverScope step(&song);
+    pane.Picker().ColorValue()->SetValue(TColor(10, 200, 30));
+  }
+  EXPECT_EQ(Colors().ColorAt(0, 0).Value(), TColor(10, 200, 30));
+  EXPECT_EQ(song.UndoChain().Count(), 0) << "the swatch colour";
+  EXPECT_FALSE(song.CanUndo());
+  if (TColorPickerWindow* window = pane.Picker().PickerWindow()) {
+    window->DestroyNativeWindow();
+  }
 }
 
 TEST_F(ThemeConfigsViewTest, TheModeSwitchShowsHsvAndAClickOnTheSwatchOpensThePicker) {

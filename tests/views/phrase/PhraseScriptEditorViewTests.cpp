@@ -3,7 +3,9 @@
 // Script Editor" tables registered, clicks on the toolbar; checked on the script device's
 // edited and committed text, its undo, and the phrase selection and playback mode.
 
+#include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/platform/headless/HeadlessSurface.h"
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/DocumentRoot.h"
@@ -23,6 +25,7 @@
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/text/LspTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/phrase/PhraseScriptPreviewTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
@@ -367,6 +370,36 @@ TEST_F(PhraseScriptEditorViewTest, FiveParametersTakeTwoRowsAt408PixelsAndOneAt5
     EXPECT_EQ(panel.Height(), c.mRows * tallest + (c.mRows - 1) * TPhraseScriptInputParameterViews::kRowGap + 2);
     EXPECT_EQ(Script().Splitter().Height() + Script().ParameterPanel().Height(), 300) << "the panel sits below";
   }
+}
+
+TEST_F(PhraseScriptEditorViewTest, TheEditorWithAScriptAndAParameterRowMatchesItsGoldenImage) {
+  // No language server: the text is drawn as typed, without the server's marks.
+  const std::string noPrograms = mResources + "no-programs";
+  std::filesystem::create_directories(noPrograms);
+  const TScopedVariable path("PATH", noPrograms.c_str());
+  Device().SetParagraphs({TString(u"-- Three rising notes, one per line."), TString(u"return pattern {"),
+                          TString(u"  unit = \"1/16\","), TString(u"  event = { \"c4\", \"e4\", \"g4\" }"),
+                          TString(u"}")});
+  Device().CommitScript();
+  // The script's kinds: 0 a switch, 1 stepped (a pop-up with names, else a number box), 2 ramped.
+  Device().UpdateScriptParameters({{"hold", "Hold", 0, 0.0, 1.0, 1.0},
+                                   {"mode", "Mode", 1, 0.0, 2.0, 1.0, {"Up", "Down", "Random"}},
+                                   {"steps", "Steps", 1, 1.0, 16.0, 4.0},
+                                   {"gate", "Gate", 2, 0.0, 1.0, 0.5}});
+  RecreateField();
+  ASSERT_NE(Script().ScriptField(), nullptr);
+  ASSERT_TRUE(Script().ParameterPanel().IsVisible());
+  TickAndDrain();
+  mFrame->RefreshLinkedValues();
+  const TPtr<TSurface> full = THeadlessSurface::Make(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*full);
+  const TRectT<int> rect = Script().AbsoluteRect();
+  const TPtr<TSurface> surface = THeadlessSurface::Make(rect.mWidth, rect.mHeight);
+  surface->DrawSurface({0, 0}, *full, rect, 1.0f, false);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/PhraseScriptEditor",
+                                  "a five-line script with its leading comment, auto-commit off, the preview column "
+                                  "beside it and a row of four parameters below (switch, pop-up, "
+                                  "number box, slider), in the shipped skin's icons and faces (DejaVu)");
 }
 
 TEST_F(PhraseScriptEditorViewTest, ThePreviewKeepsItsWidthWithin120PixelsAndThreeQuartersOfTheView) {
