@@ -164,7 +164,9 @@ TEST(AggRendererTest, WarmRoundRectsEllipsesAndIntegerPathsDrawWithoutAllocating
   glyph.curve3(60 * 64, 30 * 64, 40 * 64, 60 * 64);
   glyph.curve4(30 * 64, 50 * 64, 10 * 64, 62 * 64, 2 * 64, 40 * 64);
   glyph.line_to(2 * 64, 2 * 64);
-  // Each shape once as warm-up, then again at other sizes and colours (no larger than the first).
+  // Each shape as warm-up at both sizes and in both coverage curves (a light and a dark colour),
+  // then again in other colours of each: the ellipses and paths reuse their buffers, the
+  // rounded rectangles replay the coverage their first draw of a size kept.
   const auto draw = [&](const TColor& colour, int shrink, float alpha) {
     const float s = float(shrink);
     renderer.DrawRoundRect({2 + shrink, 2 + shrink, 60 - 2 * shrink, 50 - 2 * shrink}, colour, alpha, 3.0f, 12.0f,
@@ -177,10 +179,90 @@ TEST(AggRendererTest, WarmRoundRectsEllipsesAndIntegerPathsDrawWithoutAllocating
     surface->DrawCircle({32.0f, 32.0f}, 25.0f - s, colour, alpha, 1.5f);
     surface->DrawEllipse({32.0f, 30.0f}, 30.0f - s, 12.0f, colour, alpha, 4.0f);
   };
-  draw(kRendererWhite, 0, 1.0f);
+  for (const TColor& colour : {kRendererWhite, TColor(20, 20, 20)}) {
+    draw(colour, 0, 1.0f);
+    draw(colour, 3, 1.0f);
+  }
   const int64_t before = AllocationTrap::ThreadAllocationCount();
   draw(TColor(200, 10, 10), 0, 0.7f);
   draw(TColor(10, 200, 10), 3, 1.0f);
+  draw(TColor(250, 240, 200), 3, 0.5f);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_NE(surface->GetPixel({32, 2}), kRendererBlack) << "the shapes were drawn";
+}
+
+// A rounded rectangle drawn again at another position replays the coverage its first draw kept:
+// the pixels equal those of a fresh renderer's draw, also where the clip cuts the shape (or cut
+// the first draw).
+TEST(AggRendererTest, RoundRectsDrawnAgainElsewhereMatchAFreshDraw) {
+  enum TOperation { kStroke, kFill, kTexture };
+  struct TShapeCase {
+    const char* mName;
+    TOperation mOperation;
+    TColor mColour;
+    float mAlpha;
+    float mWidth;
+    float mRadii[4];
+  };
+  const TShapeCase shapes[] = {
+      {"thin light stroke", kStroke, kRendererWhite, 1.0f, 1.0f, {2.5f, 2.5f, 2.5f, 2.5f}},
+      {"thick dark stroke", kStroke, TColor(60, 30, 90), 0.8f, 2.0f, {4.0f, 4.0f, 0.0f, 6.0f}},
+      {"light fill", kFill, TColor(200, 180, 20), 1.0f, 0.0f, {4.0f, 4.0f, 4.0f, 4.0f}},
+      {"dark translucent fill", kFill, TColor(40, 10, 10), 0.6f, 0.0f, {7.0f, 2.0f, 2.0f, 0.0f}},
+      {"texture", kTexture, kRendererWhite, 1.0f, 0.0f, {4.0f, 4.0f, 4.0f, 4.0f}},
+      {"translucent texture", kTexture, kRendererWhite, 0.5f, 0.0f, {3.0f, 0.0f, 5.0f, 3.0f}},
+  };
+  const TRectT<int> clips[] = {{0, 0, 64, 48}, {36, 0, 12, 48}, {0, 25, 64, 6}, {2, 6, 40, 30}};
+  for (const TRendererFormat& format : kRendererFormats) {
+    SCOPED_TRACE(format.mName);
+    auto pattern = TMemoryTestSurface::Make(7, 5, format.mBitDepth, format.mCode);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        pattern->SetPixel({x, y}, TColor(x * 36, y * 60, 255 - x * 20), 1.0f);
+      }
+    }
+    for (const TShapeCase& shape : shapes) {
+      SCOPED_TRACE(shape.mName);
+      const auto draw = [&](auto& surface, const TRectT<int>& rect) {
+        TPixelCopyAggRenderer& renderer = *surface.Renderer();
+        const float* r = shape.mRadii;
+        switch (shape.mOperation) {
+          case kStroke:
+            renderer.DrawRoundRect(rect, shape.mColour, shape.mAlpha, shape.mWidth, r[0], r[1], r[2], r[3]);
+            break;
+          case kFill:
+            renderer.FillRoundRect(rect, shape.mColour, shape.mAlpha, r[0], r[1], r[2], r[3]);
+            break;
+          case kTexture:
+            renderer.FillRoundRectWithSurface(rect, {float(rect.mX), float(rect.mY)}, *pattern, shape.mAlpha, r[0],
+                                              r[1], r[2], r[3]);
+            break;
+        }
+      };
+      for (const TRectT<int>& clip : clips) {
+        SCOPED_TRACE(testing::Message() << "clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
+                                        << clip.mHeight);
+        auto kept = TMemoryTestSurface::Make(64, 48, format.mBitDepth, format.mCode);
+        auto fresh = TMemoryTestSurface::Make(64, 48, format.mBitDepth, format.mCode);
+        kept->Fill(kRendererBlack);
+        fresh->Fill(kRendererBlack);
+        kept->SetClipRect(clip);
+        fresh->SetClipRect(clip);
+        draw(*kept, {3, 4, 23, 17});
+        kept->SetClipRect({0, 0, 64, 48});
+        kept->Fill(kRendererBlack);
+        kept->SetClipRect(clip);
+        draw(*kept, {30, 21, 23, 17});
+        draw(*fresh, {30, 21, 23, 17});
+        int drawn = 0;
+        for (int y = 0; y < 48; ++y) {
+          for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(kept->NativeAt(x, y), fresh->NativeAt(x, y)) << x << "," << y;
+            drawn += IsUntouched(*fresh, x, y) ? 0 : 1;
+          }
+        }
+        EXPECT_GT(drawn, 0);
+      }
+    }
+  }
 }

@@ -27,9 +27,12 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <type_traits>
 #include <vector>
 
@@ -108,6 +111,140 @@ private:
   agg::renderer_base<TPixfmt>& mBase;
   TPixfmt& mPixels;
   color_type mColour;
+};
+
+// What a rounded rectangle's coverage depends on besides its position: the operation, its
+// size, stroke width and radii, and the coverage curve the rasterizer applies. The floats are
+// kept as their bits, which orders every value (NaN included).
+struct TCoverageKey {
+  int mOperation = 0;
+  int mWidth = 0;
+  int mHeight = 0;
+  std::uint32_t mStroke = 0;
+  std::array<std::uint32_t, 4> mRadii{};
+  const float* mCurve = nullptr;
+  auto operator<=>(const TCoverageKey&) const = default;
+};
+
+// A span as the span renderers read it from a scanline.
+struct TCoverageSpan {
+  int x = 0;
+  int len = 0;
+  const agg::int8u* covers = nullptr;
+};
+
+// The scanlines of one rasterised shape, relative to its integer position, and the bounds of
+// the vertices the rasterizer received in 1/256 pixel. Drawing the same shape elsewhere moves
+// every vertex by whole pixels, so the rasterizer would compute the same cells, coverages and
+// spans moved by as much; where the vertices stay inside the rasterizer's clip box it clips
+// nothing, and the recorded scanlines stand for what it would sweep.
+class TRecordedCoverage {
+public:
+  template <class TScanline>
+  void Record(const TScanline& scanline, const TPointT<int>& position) {
+    TRow row{scanline.y() - position.mY, unsigned(mSpans.size()), 0};
+    unsigned spans = scanline.num_spans();
+    typename TScanline::const_iterator span = scanline.begin();
+    for (;;) {
+      TStoredSpan stored{span->x - position.mX, span->len, unsigned(mCovers.size())};
+      if constexpr (requires { span->covers; }) {
+        const int count = span->len > 0 ? span->len : 1;
+        mCovers.insert(mCovers.end(), span->covers, span->covers + count);
+      }
+      mSpans.push_back(stored);
+      ++row.mSpanCount;
+      if (--spans == 0) {
+        break;
+      }
+      ++span;
+    }
+    mRows.push_back(row);
+    mWidestRow = std::max(mWidestRow, row.mSpanCount);
+  }
+
+  void SetBounds(double x1, double y1, double x2, double y2, const TPointT<int>& position) {
+    // As the rasterizer's ras_conv_int scales its vertices.
+    const auto scaled = [](double value, int offset) {
+      return (long long)agg::iround(value * double(agg::poly_subpixel_scale)) -
+             (long long)offset * agg::poly_subpixel_scale;
+    };
+    mLeft = scaled(x1, position.mX);
+    mTop = scaled(y1, position.mY);
+    mRight = scaled(x2, position.mX);
+    mBottom = scaled(y2, position.mY);
+  }
+
+  // True when every vertex at this position lies inside the clip box (in whole pixels, as the
+  // rasterizer was given it).
+  bool Inside(const TPointT<int>& position, const TRectT<int>& box) const {
+    const long long scale = agg::poly_subpixel_scale;
+    return mLeft + position.mX * scale >= box.mX * scale && mTop + position.mY * scale >= box.mY * scale &&
+           mRight + position.mX * scale <= (box.mX + box.mWidth) * scale &&
+           mBottom + position.mY * scale <= (box.mY + box.mHeight) * scale;
+  }
+
+  // Hands every recorded scanline, moved to the position, to the renderer.
+  template <class TRender>
+  void Replay(const TPointT<int>& position, std::vector<TCoverageSpan>& scratch, TRender&& render) const {
+    if (scratch.size() < mWidestRow) {
+      scratch.resize(mWidestRow);
+    }
+    const agg::int8u* covers = mCovers.data();
+    for (const TRow& row : mRows) {
+      const TStoredSpan* stored = mSpans.data() + row.mFirstSpan;
+      for (unsigned i = 0; i < row.mSpanCount; ++i) {
+        scratch[i] = {stored[i].mX + position.mX, stored[i].mLength, covers ? covers + stored[i].mCover : nullptr};
+      }
+      render(TScanlineView{row.mY + position.mY, row.mSpanCount, scratch.data()});
+    }
+  }
+
+private:
+  struct TRow {
+    int mY;
+    unsigned mFirstSpan;
+    unsigned mSpanCount;
+  };
+  struct TStoredSpan {
+    int mX;
+    int mLength;
+    unsigned mCover;
+  };
+  // The scanline interface the span renderers read.
+  struct TScanlineView {
+    using const_iterator = const TCoverageSpan*;
+    int mY;
+    unsigned mCount;
+    const TCoverageSpan* mSpans;
+    int y() const { return mY; }
+    unsigned num_spans() const { return mCount; }
+    const_iterator begin() const { return mSpans; }
+  };
+
+  std::vector<TRow> mRows;
+  std::vector<TStoredSpan> mSpans;
+  std::vector<agg::int8u> mCovers;
+  unsigned mWidestRow = 0;
+  long long mLeft = 0;
+  long long mTop = 0;
+  long long mRight = 0;
+  long long mBottom = 0;
+};
+
+// Collects the scanlines a rasterizer sweeps into a recording.
+class TCoverageRecorder {
+public:
+  TCoverageRecorder(TRecordedCoverage& coverage, const TPointT<int>& position)
+      : mCoverage(coverage), mPosition(position) {}
+  void prepare() {}
+  template <class TScanline>
+  void render(const TScanline& scanline) {
+    mCoverage.Record(scanline, mPosition);
+  }
+
+private:
+  TRecordedCoverage& mCoverage;
+  TPointT<int> mPosition;
 };
 
 // The colour byte of an alpha: clamped to 0..1 first (NaN gives 0).
@@ -545,8 +682,9 @@ public:
     SetCornerRadii(mRoundRect, topLeft, topRight, bottomLeft, bottomRight);
     mRoundRectStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(mRoundRectStroke);
-      agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
+      const TCoverageKey key = RoundRectKey(kCoverageStroke, rect, width, topLeft, topRight, bottomLeft, bottomRight);
+      SweepCached(mRasterizer, mUnpackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, mRoundRectStroke,
+                  [this](const auto& scanline) { mSolid.render(scanline); });
     }
   }
 
@@ -556,8 +694,9 @@ public:
                             0.0);
     SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(shape);
-      agg::render_scanlines(mRasterizer, mPackedScanline, mSolid);
+      const TCoverageKey key = RoundRectKey(kCoverageFill, rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+      SweepCached(mRasterizer, mPackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, shape,
+                  [this](const auto& scanline) { mSolid.render(scanline); });
     }
   }
 
@@ -636,7 +775,8 @@ public:
     agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
                             0.0);
     SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
-    FillShapeWithSurface(shape, origin, source, alpha);
+    const TCoverageKey key = RoundRectKey(kCoverageTexture, rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+    FillShapeWithSurface(shape, origin, source, alpha, &key, {rect.mX, rect.mY});
   }
 
   void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin, const TSurface& source,
@@ -675,13 +815,15 @@ private:
     }
     mBase.reset_clipping(true);
     mBase.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
-    mImageRasterizer.clip_box(clip.mX - 2, clip.mY - 2, clip.mX + clip.mWidth + 1, clip.mY + clip.mHeight + 1);
-    mImageRasterizer.reset();
+    mImageClipBox = TRectT<int>(clip.mX - 2, clip.mY - 2, clip.mWidth + 3, clip.mHeight + 3);
+    ApplyClipBox(mImageRasterizer, mImageClipBox);
     return true;
   }
 
+  // A key and position let the shape's coverage be kept and replayed.
   template <class TShape>
-  void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha) {
+  void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha,
+                            const TCoverageKey* key = nullptr, const TPointT<int>& position = {0, 0}) {
     const TSourceView<TPixfmt> view(source);
     if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
       return;
@@ -691,7 +833,7 @@ private:
     double y1 = 0.0;
     double x2 = 0.0;
     double y2 = 0.0;
-    if (!agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2)) {
+    if (!ShapeBounds(shape, x1, y1, x2, y2)) {
       return;
     }
     // The source positions the copy would read, one more on every side: a fractional origin
@@ -701,24 +843,111 @@ private:
     const int lastX = int(std::ceil(x2 - origin.mX)) + 1;
     const int lastY = int(std::ceil(y2 - origin.mY)) + 1;
     const bool inside = firstX >= 0 && firstY >= 0 && lastX < view.mWidth && lastY < view.mHeight;
-    mImageRasterizer.add_path(shape);
+    const auto sweep = [&](auto& generator) {
+      generator.prepare();
+      const auto render = [&](const auto& scanline) { agg::render_scanline_bin(scanline, mBase, mSpans, generator); };
+      if (key) {
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, shape, render);
+      } else {
+        mImageRasterizer.add_path(shape);
+        Sweep(mImageRasterizer, mBinScanline, render);
+      }
+    };
     if (alpha < 1.0f) {
-      RenderShapeSpans(TAlphaImageSource<TPixfmt>{view, BlitOpacity(alpha)}, inverse, view, inside);
+      RenderShapeSpans(TAlphaImageSource<TPixfmt>{view, BlitOpacity(alpha)}, inverse, view, inside, sweep);
     } else {
-      RenderShapeSpans(TOpaqueImageSource<TPixfmt>{view}, inverse, view, inside);
+      RenderShapeSpans(TOpaqueImageSource<TPixfmt>{view}, inverse, view, inside, sweep);
     }
   }
 
-  template <class TAdaptor>
+  template <class TAdaptor, class TSweep>
   void RenderShapeSpans(const TAdaptor& adaptor, const agg::trans_affine& inverse, const TSourceView<TPixfmt>& view,
-                        bool inside) {
+                        bool inside, const TSweep& sweep) {
     if (inside) {
       TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
-      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+      sweep(generator);
     } else {
       TImageTileSpanGenerator<TAdaptor> generator(adaptor, inverse, view.mWidth, view.mHeight);
-      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+      sweep(generator);
     }
+  }
+
+  // The box of the shape's vertices; false for a shape without any.
+  template <class TShape>
+  static bool ShapeBounds(TShape& shape, double& x1, double& y1, double& x2, double& y2) {
+    return agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2);
+  }
+
+  // The operations whose rounded rectangles keep their coverage.
+  enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
+  // More shapes than an editor's controls have sizes; past it the recordings start afresh.
+  static constexpr std::size_t kCoverageLimit = 512;
+
+  TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
+                            float bottomLeft, float bottomRight) const {
+    TCoverageKey key;
+    key.mOperation = operation;
+    key.mWidth = rect.mWidth;
+    key.mHeight = rect.mHeight;
+    key.mStroke = std::bit_cast<std::uint32_t>(stroke);
+    key.mRadii = {std::bit_cast<std::uint32_t>(topLeft), std::bit_cast<std::uint32_t>(topRight),
+                  std::bit_cast<std::uint32_t>(bottomLeft), std::bit_cast<std::uint32_t>(bottomRight)};
+    key.mCurve = operation == kCoverageTexture ? nullptr : mLoadedCurve;
+    return key;
+  }
+
+  static void ApplyClipBox(agg::rasterizer_scanline_aa<>& rasterizer, const TRectT<int>& box) {
+    rasterizer.clip_box(box.mX, box.mY, box.mX + box.mWidth, box.mY + box.mHeight);
+    rasterizer.reset();
+  }
+
+  // What agg::render_scanlines does, with a callable for the renderer.
+  template <class TScanline, class TRender>
+  static void Sweep(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TRender& render) {
+    if (rasterizer.rewind_scanlines()) {
+      scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+      while (rasterizer.sweep_scanline(scanline)) {
+        render(scanline);
+      }
+    }
+  }
+
+  // Sweeps the shape at the position into render. A shape first drawn under this key is
+  // rasterised once without a clip and its scanlines recorded; where all its vertices lie inside
+  // the clip box (the rasterizer would clip nothing) the recording is replayed, moved to the
+  // position, else the rasterizer sweeps the shape within the clip box.
+  template <class TScanline, class TShape, class TRender>
+  void SweepCached(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TCoverageKey& key,
+                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render) {
+    auto found = mCoverages.find(key);
+    if (found == mCoverages.end()) {
+      double bounds[4] = {};
+      if (!ShapeBounds(shape, bounds[0], bounds[1], bounds[2], bounds[3])) {
+        return;
+      }
+      const double x1 = bounds[0];
+      const double y1 = bounds[1];
+      const double x2 = bounds[2];
+      const double y2 = bounds[3];
+      if (mCoverages.size() >= kCoverageLimit) {
+        mCoverages.clear();
+      }
+      TRecordedCoverage coverage;
+      coverage.SetBounds(x1, y1, x2, y2, position);
+      rasterizer.reset_clipping();
+      rasterizer.reset();
+      rasterizer.add_path(shape);
+      TCoverageRecorder recorder(coverage, position);
+      agg::render_scanlines(rasterizer, scanline, recorder);
+      ApplyClipBox(rasterizer, clipBox);
+      found = mCoverages.emplace(key, std::move(coverage)).first;
+    }
+    if (found->second.Inside(position, clipBox)) {
+      found->second.Replay(position, mReplaySpans, render);
+      return;
+    }
+    rasterizer.add_path(shape);
+    Sweep(rasterizer, scanline, render);
   }
 
   template <class TAdaptor>
@@ -767,7 +996,9 @@ private:
     }
     mBase.reset_clipping(true);
     mBase.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
-    mRasterizer.clip_box(clip.mX - 1, clip.mY - 1, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
+    mSolidClipBox = TRectT<int>(clip.mX - 1, clip.mY - 1, clip.mWidth + 1, clip.mHeight + 1);
+    mRasterizer.clip_box(mSolidClipBox.mX, mSolidClipBox.mY, mSolidClipBox.mX + mSolidClipBox.mWidth,
+                         mSolidClipBox.mY + mSolidClipBox.mHeight);
     mSolid.color(agg::rgba8(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue), alphaByte));
     const float* curve = TextGammaTable(colour);
     if (curve != mLoadedCurve) {
@@ -837,6 +1068,12 @@ private:
   // Stands in until the first integer path is attached.
   TIntegerPath mNoIntegerPath;
   agg::conv_curve<TIntegerPath> mIntegerCurves{mNoIntegerPath};
+  // The rounded rectangles drawn so far, by key, and the spans of a replayed scanline.
+  std::map<TCoverageKey, TRecordedCoverage> mCoverages;
+  std::vector<TCoverageSpan> mReplaySpans;
+  // The rasterizers' clip boxes of the current operation, in whole pixels.
+  TRectT<int> mSolidClipBox;
+  TRectT<int> mImageClipBox;
   const float* mLoadedCurve = nullptr;
   int mGamma[256] = {};
   int mGammaLoadCount = 0;
