@@ -2,7 +2,8 @@
 
 // TSongContext: what the song's parts below it ask of the song that holds them: the selected
 // instrument and track, the song-wide settings, forgetting the MIDI mappings of a device that goes
-// away, and the song's pattern pool. The song (TKorvaneSong) implements it; a part finds it through its document root, so
+// away, the song's pattern pool, its instruments, the names and effect devices of its tracks, and
+// the temporary files that back samples edited in memory. The song (TKorvaneSong) implements it; a part finds it through its document root, so
 // the phrases, samples, device chains and devices read and steer the song's selection without
 // depending on the song's folder.
 //
@@ -16,9 +17,12 @@
 //     ...
 //   }
 
+#include "base/text/String.h"
+
 class TDocumentNode;
 class TFilterDevice;
 class TGlobalSongData;
+class TKorvaneInstrument;
 class TPatternPool;
 
 class TSongContext {
@@ -34,6 +38,26 @@ public:
   // The song's patterns, for the parts above the pattern folder that edit their references;
   // null while the song is being torn down.
   virtual TPatternPool* FindPatternPool() const = 0;
+
+  // The song's instruments, for the parts that reach a sibling instrument (a plug-in alias, a
+  // device that plays or automates another instrument).
+  virtual int InstrumentCount() const = 0;
+  virtual TKorvaneInstrument* InstrumentAt(int index) const = 0;
+
+  // The sequencer tracks (without the send and master tracks) and every track's name.
+  virtual int GetSequencerTrackCount() const = 0;
+  virtual TString TrackName(int trackIndex) const = 0;
+  // The device at the index in the track's effect chain (any track, send and master tracks
+  // included); null where either index is out of range.
+  virtual TFilterDevice* TrackDeviceAt(int trackIndex, int deviceIndex) const = 0;
+  // Whether a sample effects chain routes to the song's tracks rather than to the audio device's
+  // outputs.
+  virtual bool RoutesSampleChainsToTracks() const = 0;
+
+  // A new file beside the song that backs a sample edited in memory (the suffix picks its
+  // format), and giving one back once no sample refers to it.
+  virtual TString NewTempSampleRefPath(const TString& suffix) = 0;
+  virtual void ReleaseTempSampleRef(const TString& path) = 0;
 
 protected:
   TSongContext() = default;

@@ -25,7 +25,7 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 #include <array>
@@ -58,21 +58,6 @@ public:
 
 private:
   TDirectory mFolder;
-};
-
-// Puts the song's selected instrument back when a preset load or save ends, also by an
-// exception.
-class TInstrumentSelectionRestorer {
-public:
-  explicit TInstrumentSelectionRestorer(TKorvaneSong& song)
-      : mSong(song), mSelectedIndex(song.mSelectedInstrumentIndex.Value()) {}
-  ~TInstrumentSelectionRestorer() { mSong.SetSelectedInstrumentIndex(mSelectedIndex); }
-  TInstrumentSelectionRestorer(const TInstrumentSelectionRestorer&) = delete;
-  TInstrumentSelectionRestorer& operator=(const TInstrumentSelectionRestorer&) = delete;
-
-private:
-  TKorvaneSong& mSong;
-  int mSelectedIndex;
 };
 
 // Switches sample prehearing off while an instrument file loads, and back to what it was.
@@ -201,8 +186,6 @@ void TKorvaneInstrument::OnDisplayNameSourceChanged(TObservable* sender, int cod
   }
 }
 
-TKorvaneSong* TKorvaneInstrument::OwningSong() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
-
 // ---- preset slots ----------------------------------------------------------------------------
 
 TString TKorvaneInstrument::PresetTypeName() const { return TString(u"Instrument"); }
@@ -234,24 +217,22 @@ void TKorvaneInstrument::ResetToDefaults() {
 }
 
 bool TKorvaneInstrument::LoadPreset(const TString& path) {
-  TKorvaneSong* song = OwningSong();
+  TSongContext* song = OwningSongContext(*this);
   if (!song) {
     return false;
   }
-  const TInstrumentSelectionRestorer selection(*song);
-  song->SetSelectedInstrumentIndex(mInstrumentIndex);
+  const TSongInstrumentSelectionScope selection(*song, mInstrumentIndex);
   const TPrehearSampleFilesSuspension noPrehearing;
   return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindInstrument,
                                 0, true, false);
 }
 
 bool TKorvaneInstrument::SavePreset(const TString& path) {
-  TKorvaneSong* song = OwningSong();
+  TSongContext* song = OwningSongContext(*this);
   if (!song) {
     return false;
   }
-  const TInstrumentSelectionRestorer selection(*song);
-  song->SetSelectedInstrumentIndex(mInstrumentIndex);
+  const TSongInstrumentSelectionScope selection(*song, mInstrumentIndex);
   return WriteInstrumentFileThroughHook(ExtractDirectory(path), ExtractFileName(path));
 }
 

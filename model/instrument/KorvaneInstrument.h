@@ -37,7 +37,6 @@
 #include <deque>
 #include <vector>
 
-class TKorvaneSong;
 
 class TKorvaneInstrument : public TPresetDocumentNode {
 public:
@@ -203,8 +202,6 @@ private:
   // The sounding keys while the selected phrase plays.
   void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const TNoteRanges& zones,
                             TSoundingKeys& keys) const;
-  // The song this instrument is part of, or null.
-  TKorvaneSong* OwningSong() const;
 
   TPtr<TInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;

@@ -13,13 +13,13 @@
 
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 
 #include <vector>
 
 class TInstrumentSampleGenerator;
 struct TDeviceDescription;
-class TKorvaneSong;
+class TSongContext;
 class TSampleMixerDevice;
 
 class TSampleFilterDeviceChain : public TFilterDeviceContainer {
@@ -75,7 +75,7 @@ public:
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
 
 private:
-  TKorvaneSong* Song() const;
+  TSongContext* Song() const;
   // Calls the function with every other chain of the generator.
   template <class TTell>
   void TellOtherChains(TTell tell) const;

@@ -27,6 +27,7 @@
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerMasterTrack.h"
 #include "model/tracks/SequencerSendTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
 
@@ -336,6 +337,24 @@ void TKorvaneSong::SetSelectedTrackIndex(int index) {
 
 void TKorvaneSong::ForgetMidiMappingsOf(TFilterDevice& device) const {
   mpMidiMapper->RemoveMappingsOfMappedMessages(device);
+}
+
+int TKorvaneSong::InstrumentCount() const { return mpInstruments->Count(); }
+
+TKorvaneInstrument* TKorvaneSong::InstrumentAt(int index) const { return mpInstruments->At(index); }
+
+TString TKorvaneSong::TrackName(int trackIndex) const { return mpTracks->At(trackIndex)->mName.Value(); }
+
+TFilterDevice* TKorvaneSong::TrackDeviceAt(int trackIndex, int deviceIndex) const {
+  if (trackIndex < 0 || deviceIndex < 0 || trackIndex >= mpTracks->Count()) {
+    return nullptr;
+  }
+  TTrackFilterDeviceChain& chain = mpTracks->At(trackIndex)->FilterDevices();
+  return deviceIndex < chain.DeviceCount() ? chain.Devices().At(deviceIndex) : nullptr;
+}
+
+bool TKorvaneSong::RoutesSampleChainsToTracks() const {
+  return (mSongFlags & kSongFlagNoSampleChainOutputCheck) != 0;
 }
 
 void TKorvaneSong::SetSelectedInstrumentIndex(int index) {

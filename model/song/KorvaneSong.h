@@ -134,7 +134,7 @@ public:
   void SelectSample(int index);
 
   // ---- the track list: sequencer tracks, then the master, then the send tracks
-  int GetSequencerTrackCount() const;
+  int GetSequencerTrackCount() const override;
   int GetMasterAndSendTrackCount() const;
   bool IsMasterTrack(int index) const;
   bool HasSoloedTrack() const;
@@ -153,6 +153,11 @@ public:
   int SelectedInstrumentIndex() const override { return mSelectedInstrumentIndex.Value(); }
   int SelectedTrackIndex() const override { return mSelectedTrackIndex.Value(); }
   void ForgetMidiMappingsOf(TFilterDevice& device) const override;
+  int InstrumentCount() const override;
+  TKorvaneInstrument* InstrumentAt(int index) const override;
+  TString TrackName(int trackIndex) const override;
+  TFilterDevice* TrackDeviceAt(int trackIndex, int deviceIndex) const override;
+  bool RoutesSampleChainsToTracks() const override;
   TObservableBaseType<int> mSelectedInstrumentIndex{0};
   TObservableBaseType<int> mSelectedTrackIndex{0};
   // Below 0 a spectrum display shows no track.
@@ -180,9 +185,9 @@ public:
   // ---- temporary sample files of the song, below the instance's temporary folder. Their
   // files are deleted with the song.
   // A new path "<folder>TempSampleRef<n><suffix>", n counting from 1 for the song's life.
-  TString NewTempSampleRefPath(const TString& suffix);
+  TString NewTempSampleRefPath(const TString& suffix) override;
   // Deletes a listed file and forgets it; a path that is not listed is left alone.
-  void ReleaseTempSampleRef(const TString& path);
+  void ReleaseTempSampleRef(const TString& path) override;
   // Forgets a listed path and leaves whatever is at it (a file the song did not make there).
   void ForgetTempSampleRef(const TString& path);
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }

@@ -23,7 +23,7 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "model/SequencerTrackTypes.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <vector>
