@@ -107,12 +107,8 @@ endfunction()
 # most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
 # while other tests may have threads running) are each one ctest test: the suites named
 # *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
-#
-# ORDER_DEPENDENT marks a program whose tests still lean on what earlier ones leave behind: it
-# runs in its own order even where the other programs run shuffled (scripts/run-tests'
-# optimised tree), until its fixtures give back what they change.
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "ORDER_DEPENDENT" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS;FOLDERS" ${ARGN})
   set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
   string(REPLACE ";" ":" own_process "${own_process}")
   set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR})
@@ -182,13 +178,9 @@ function(lumbo_add_tests layer)
       math(EXPR index "${shard} - 1")
       set(name "${target}[${shard}/${shards}]")
       add_test(NAME "${name}" COMMAND ${target} "--gtest_filter=-${own_process}")
-      set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
-      if(ARG_ORDER_DEPENDENT)
-        list(APPEND environment "GTEST_SHUFFLE=0")
-      endif()
       set_tests_properties("${name}" PROPERTIES
         LABELS "${labels}" TIMEOUT 1800
-        ENVIRONMENT "${environment}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endforeach()
 endfunction()

@@ -143,12 +143,16 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   }
   const TBufferList outputsLeft{left.data(), pairs};
   const TBufferList outputsRight{right.data(), pairs};
+  int64_t subBlocks = 0;
+  int64_t handedOver = 0;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     // Warm-up: the first blocks replan and settle the balance.
     for (int block = 0; block < 8; ++block) {
       engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
     }
+    subBlocks = engine.Mixer().SubBlockCount();
+    handedOver = engine.Mixer().HandedOverSubBlockCount();
     for (auto _ : state) {
       engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
       benchmark::DoNotOptimize(left[0][kMixerBenchFrames - 1]);
@@ -156,6 +160,12 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   }
   state.counters["slaves"] = static_cast<double>(engine.Mixer().SlaveCount());
   state.counters["idle"] = engine.Mixer().AreSlavesIdle() ? 1.0 : 0.0;
+  // The share of the measured sub-blocks that went to the slaves.
+  subBlocks = engine.Mixer().SubBlockCount() - subBlocks;
+  state.counters["handed"] =
+      subBlocks > 0 ? static_cast<double>(engine.Mixer().HandedOverSubBlockCount() - handedOver) /
+                          static_cast<double>(subBlocks)
+                    : 0.0;
   state.SetItemsProcessed(state.iterations() * kMixerBenchFrames);
 }
 BENCHMARK(BM_MixerEngineBlock)

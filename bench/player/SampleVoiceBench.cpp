@@ -1,7 +1,7 @@
-// One sample voice per 256 frames at 44.1 kHz: 64-tap sinc reading, an AHDSR on volume, a
-// third-generation filter and the sum into a sample effect chain's input, against the bare
-// TResampler::Render of the same sample at the same step. The ratio is the voice's overhead;
-// the frames per second over 44100 the voices one core carries.
+// One and 64 sample voices per 256 frames at 44.1 kHz: 64-tap sinc reading, an AHDSR on volume,
+// a third-generation filter and the sum into a sample effect chain's input, against the bare
+// TResampler::Render of the same sample at the same steps. The ratio is the voices' overhead;
+// the frames per second over 44100 times the voices the voices one core carries.
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 TPlayerEngine& EngineBenchEngine();
@@ -95,9 +96,10 @@ TVoiceBenchInstrument& VoiceBenchInstrument() {
   return instrument;
 }
 
-TPlayerSampleChannel::TTrigger VoiceBenchNote() {
+// Voice v plays its own note, so that the voices read at several steps as a chord does.
+TPlayerSampleChannel::TTrigger VoiceBenchNote(int v) {
   TPlayerSampleChannel::TTrigger trigger;
-  trigger.mNote = 55;
+  trigger.mNote = 55 + v % 12;
   trigger.mBaseNote = 48;
   return trigger;
 }
@@ -105,61 +107,78 @@ TPlayerSampleChannel::TTrigger VoiceBenchNote() {
 void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
   TVoiceBenchInstrument& bench = VoiceBenchInstrument();
   TPlayerSong& song = bench.mpEngine->PlayerSong();
+  const auto voiceCount = static_cast<std::size_t>(state.range(0));
   TResampler resampler;
   std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
   std::vector<float> voiceLeft(4 * kVoiceBenchFrames), voiceRight(4 * kVoiceBenchFrames);
-  TPlayerSampleChannel voice(&song, nullptr);
+  std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
+  for (std::size_t v = 0; v < voiceCount; ++v) {
+    voices.push_back(std::make_unique<TPlayerSampleChannel>(&song, nullptr));
+  }
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
   TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
   for (auto _ : state) {
-    if (voice.State() == TPlayerSampleChannel::kStopped ||
-        (voice.ReadState().mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
-      voice.Reset();
-      voice.AssignSample(bench.mInstrument, 0);
-      voice.Trigger(nullptr, VoiceBenchNote());
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+      TPlayerSampleChannel& voice = *voices[v];
+      if (voice.State() == TPlayerSampleChannel::kStopped ||
+          (voice.ReadState().mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
+        voice.Reset();
+        voice.AssignSample(bench.mInstrument, 0);
+        voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
+      }
+      voice.Render(resampler, outLeft.data(), outRight.data(), kVoiceBenchFrames, 0, voiceLeft.data(),
+                   voiceRight.data());
     }
-    voice.Render(resampler, outLeft.data(), outRight.data(), kVoiceBenchFrames, 0, voiceLeft.data(),
-                 voiceRight.data());
     // The chain's input must not grow without bound: its block takes it.
     chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
     benchmark::DoNotOptimize(voiceLeft[kVoiceBenchFrames - 1]);
   }
-  voice.SetState(TPlayerSampleChannel::kStopped);
-  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  for (auto& voice : voices) {
+    voice->SetState(TPlayerSampleChannel::kStopped);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SampleVoiceRenderIntoChain);
+BENCHMARK(BM_SampleVoiceRenderIntoChain)->Arg(1)->Arg(64);
 
 void BM_SampleVoiceBareResamplerBaseline(benchmark::State& state) {
   TVoiceBenchInstrument& bench = VoiceBenchInstrument();
   TPlayerSong& song = bench.mpEngine->PlayerSong();
+  const auto voiceCount = static_cast<std::size_t>(state.range(0));
   TResampler resampler;
   std::vector<float> left(4 * kVoiceBenchFrames), right(4 * kVoiceBenchFrames);
   std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
-  // The read state of the same note, at the same step.
-  TPlayerSampleChannel voice(&song, nullptr);
-  voice.AssignSample(bench.mInstrument, 0);
-  voice.Trigger(nullptr, VoiceBenchNote());
-  TResamplerState readState = voice.ReadState();
-  voice.SetState(TPlayerSampleChannel::kStopped);
-  const uint64_t start = readState.mPosition;
-  // The chain's block runs here too, so that the ratio holds the voice's own work only.
+  // The read states of the same notes, at the same steps.
+  std::vector<TResamplerState> readStates;
+  std::vector<uint64_t> starts;
+  for (std::size_t v = 0; v < voiceCount; ++v) {
+    TPlayerSampleChannel voice(&song, nullptr);
+    voice.AssignSample(bench.mInstrument, 0);
+    voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
+    readStates.push_back(voice.ReadState());
+    starts.push_back(voice.ReadState().mPosition);
+    voice.SetState(TPlayerSampleChannel::kStopped);
+  }
+  // The chain's block runs here too, so that the ratio holds the voices' own work only.
   TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
   for (auto _ : state) {
-    if ((readState.mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
-      readState.mPosition = start;
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+      TResamplerState& readState = readStates[v];
+      if ((readState.mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
+        readState.mPosition = starts[v];
+      }
+      resampler.Render(readState, left.data(), right.data(), kVoiceBenchFrames);
     }
-    resampler.Render(readState, left.data(), right.data(), kVoiceBenchFrames);
     chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
     benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
   }
-  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SampleVoiceBareResamplerBaseline);
+BENCHMARK(BM_SampleVoiceBareResamplerBaseline)->Arg(1)->Arg(64);
 
 // The voice's "LP Moog" stage alone on one voice block, for the share of the ladder's chain in
 // the voice path; LUMBO_VECTOR_IMPLEMENTATION=sse2 gives the plain steps' time, the default the

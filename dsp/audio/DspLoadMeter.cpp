@@ -28,6 +28,20 @@ void TDspLoadMeter::Stop(int frames, int sampleRate, float extraMilliseconds) {
   mWritePosition = mWritePosition + 1 == kHistorySize ? 0 : mWritePosition + 1;
 }
 
+float TDspLoadMeter::TypicalLoad() const {
+  const float bound = 4.0f * MeanOfFloats(mLoadHistory.data(), kHistorySize);
+  float sum = 0.0f;
+  int count = 0;
+  for (int index = 0; index < kHistorySize; ++index) {
+    const float load = mLoadHistory[index].load(std::memory_order_relaxed);
+    if (load <= bound) {
+      sum += load;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
 float TDspLoadMeter::GetLoadPercent(float quantum) const {
   const float mean = MeanOfFloats(mLoadHistory.data(), kHistorySize);
   const float percent = mean * 100.0f;

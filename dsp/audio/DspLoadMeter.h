@@ -37,6 +37,10 @@ public:
   // The average in percent, cut down to a multiple of `quantum` (callers pass 0.1), within
   // 0 .. 99.9.
   float GetLoadPercent(float quantum) const;
+  // The mean load of the blocks that took at most four times the mean (a fraction, not capped):
+  // what the work typically costs. A block whose thread was pre-empted (on a loaded machine
+  // several milliseconds, kept as up to 4.0) would otherwise count as dozens of blocks' work.
+  float TypicalLoad() const;
   // All entries 0; the position stays.
   void Reset();
 

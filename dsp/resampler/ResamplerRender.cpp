@@ -606,6 +606,25 @@ int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, con
   return i;
 }
 
+// The read points of a tail group of N lanes from the position on, and the position after its
+// first n frames, when every point is a direct read; false (and nothing moved) otherwise.
+template <int N>
+bool DirectTailPoints(const TResamplerState& s, uint64_t position, int n, TReadPoint* at, uint64_t& after) {
+  uint64_t next = position;
+  after = position;
+  for (int j = 0; j < N; ++j) {
+    at[j] = ReadPointOf(next);
+    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
+      return false;
+    }
+    next = s.mBackwards ? next - s.mStep : next + s.mStep;
+    if (j + 1 == n) {
+      after = next;
+    }
+  }
+  return true;
+}
+
 // The last one to seven frames of a free run in one group of eight lanes, as long as all
 // eight points, the ones after the run too, are direct reads: the lanes past the run are read
 // but not written, and the position steps only for the frames written. Each written value is
@@ -618,20 +637,10 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
   if (n <= 0 || n >= kSincLaneFrames) {
     return i;
   }
-  const uint64_t step = s.mStep;
-  const bool backwards = s.mBackwards;
   TReadPoint at[kSincLaneFrames];
-  uint64_t next = position;
   uint64_t after = position;
-  for (int j = 0; j < kSincLaneFrames; ++j) {
-    at[j] = ReadPointOf(next);
-    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
-      return i;
-    }
-    next = backwards ? next - step : next + step;
-    if (j + 1 == n) {
-      after = next;
-    }
+  if (!DirectTailPoints<kSincLaneFrames>(s, position, n, at, after)) {
+    return i;
   }
   position = after;
   float leftValues[kSincLaneFrames];
@@ -645,27 +654,130 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
   return count;
 }
 
+// Whether the read-ahead values stand at the position and were read as the run reads.
+template <bool Stereo>
+bool ReadAheadFits(const TResamplerReadAhead& ahead, const TResampler& resampler, const TResamplerState& s,
+                   const TSincLaneSums& lanes, uint64_t position) {
+  return ahead.mCount > 0 && ahead.mPosition == position && ahead.mStep == s.mStep &&
+         ahead.mBackwards == s.mBackwards && ahead.mStereo == Stereo && ahead.mpLeft == s.mpLeft &&
+         (!Stereo || ahead.mpRight == s.mpRight) && ahead.mNumFrames == s.mNumFrames &&
+         ahead.mpTable == resampler.SincRow(0) && ahead.mpLanes == &lanes;
+}
+
+// The first frames of a free run from the values the run before read ahead, where they fit,
+// as far as count; steps the position over them and returns the frames written.
+template <bool Stereo, class TGainsAt>
+int TakeReadAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const TResamplerState& s,
+                  const TSincLaneSums& lanes, int count, uint64_t& position, float* left, float* right,
+                  const TGainsAt& gainsAt) {
+  if (!ReadAheadFits<Stereo>(ahead, resampler, s, lanes, position)) {
+    return 0;
+  }
+  const int n = count < ahead.mCount ? count : ahead.mCount;
+  for (int j = 0; j < n; ++j) {
+    const TFrameGains& gains = gainsAt(j);
+    const float leftValue = ahead.mLeft[ahead.mFirst + j];
+    left[j] = leftValue * gains.mLeft;
+    right[j] = (Stereo ? ahead.mRight[ahead.mFirst + j] : leftValue) * gains.mRight;
+    position = s.mBackwards ? position - s.mStep : position + s.mStep;
+  }
+  ahead.mFirst += n;
+  ahead.mCount -= n;
+  ahead.mPosition = position;
+  return n;
+}
+
+// The last frames of a free run, fewer than a whole group of lanes (sixteen stereo, eight
+// mono), in one such group as long as all its points, the ones after the run too, are direct
+// reads: the values past the run are kept as the state's read-ahead for the run that goes on
+// from there. Each written value is the one the frame alone gives. Returns the first frame
+// left (i itself when nothing was written).
+template <bool Stereo, class TGainsAt>
+int WriteSincTailReadingAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const TResamplerState& s,
+                              const TSincLaneSums& lanes, int i, int count, uint64_t& position, float* left,
+                              float* right, const TGainsAt& gainsAt) {
+  constexpr int kGroup = Stereo ? kSincWideFrames : kSincLaneFrames;
+  static_assert(kGroup <= TResamplerReadAhead::kMaxFrames);
+  const int n = count - i;
+  if (n <= 0 || n >= kGroup) {
+    return i;
+  }
+  TReadPoint at[kGroup];
+  uint64_t after = position;
+  if (!DirectTailPoints<kGroup>(s, position, n, at, after)) {
+    return i;
+  }
+  float leftValues[kGroup];
+  float rightValues[kGroup];
+  if constexpr (Stereo) {
+    const float* rows[kGroup];
+    int32_t firsts[kGroup];
+    for (int j = 0; j < kGroup; ++j) {
+      rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
+      firsts[j] = at[j].mFrame - kSincCentreTap;
+    }
+    lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, leftValues, rightValues);
+  } else {
+    ReadSincEight<false>(resampler, s, lanes, at, leftValues, rightValues);
+  }
+  for (int j = 0; j < n; ++j) {
+    const TFrameGains& gains = gainsAt(i + j);
+    left[i + j] = leftValues[j] * gains.mLeft;
+    right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * gains.mRight;
+  }
+  position = after;
+  ahead.mPosition = after;
+  ahead.mStep = s.mStep;
+  ahead.mBackwards = s.mBackwards;
+  ahead.mStereo = Stereo;
+  ahead.mpLeft = s.mpLeft;
+  ahead.mpRight = Stereo ? s.mpRight : nullptr;
+  ahead.mNumFrames = s.mNumFrames;
+  ahead.mpTable = resampler.SincRow(0);
+  ahead.mpLanes = &lanes;
+  ahead.mFirst = n;
+  ahead.mCount = kGroup - n;
+  for (int j = n; j < kGroup; ++j) {
+    ahead.mLeft[j] = leftValues[j];
+    ahead.mRight[j] = Stereo ? rightValues[j] : 0.0f;
+  }
+  return count;
+}
+
 // Reads count frames from the position on, stepping it count times with no other test, and
-// writes each times gainsAt(frame): groups of sixteen (AVX sinc, stereo), then of eight (AVX
-// sinc, the last frames in one more where its reads allow), then of four where the kernel has
-// them, the rest frame by frame. Returns the position after the last frame.
+// writes each times gainsAt(frame): with the AVX sinc sums, first the values the run before
+// read ahead, then groups of sixteen (stereo), the last frames in one more whose rest is read
+// ahead for the next run, where its reads allow, else groups of eight (the last frames in one
+// more where its reads allow); then groups of four where the kernel has them, the rest frame
+// by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
-uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
-                        float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
+uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, TResamplerReadAhead& ahead,
+                        uint64_t position, float* left, float* right, int count, const TSincLaneSums* lanes,
+                        const TGainsAt& gainsAt) {
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
   int i = 0;
   if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
       if (lanes != nullptr) {
+        // An oversampled run's length is a multiple of four: its tail groups go as they are.
+        if constexpr (!Oversampled) {
+          i = TakeReadAhead<Stereo>(ahead, resampler, s, *lanes, count, position, left, right, gainsAt);
+        }
         if constexpr (Stereo) {
           i = WriteSincSixteens(resampler, s, *lanes, i, count, position, left, right, gainsAt);
+          if constexpr (!Oversampled) {
+            i = WriteSincTailReadingAhead<true>(ahead, resampler, s, *lanes, i, count, position, left, right, gainsAt);
+          }
         }
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {
               ReadSincEight<Stereo>(resampler, s, *lanes, at, leftValues, rightValues);
             });
+        if constexpr (!Stereo && !Oversampled) {
+          i = WriteSincTailReadingAhead<false>(ahead, resampler, s, *lanes, i, count, position, left, right, gainsAt);
+        }
         i = WriteSincTailInLanes<Stereo>(resampler, s, *lanes, i, count, position, left, right, gainsAt);
       }
     }
@@ -740,7 +852,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
       if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
         // Their reads leave the registers to the curve.
         s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-            resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+            resampler, s, s.mReadAhead, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
       } else {
         TFrameGains gains[kGainCurveFrames];
         uint64_t position = s.mPosition;
@@ -754,7 +866,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
             }
           }
           position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-              resampler, s, position, left + done, right + done, n, lanes,
+              resampler, s, s.mReadAhead, position, left + done, right + done, n, lanes,
               [&gains](int i) -> const TFrameGains& { return gains[i]; });
           done += n;
         }
@@ -769,7 +881,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
       const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
       ComputeGainCurves<Oversampled>(s, factor, n, gains);
       position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-          resampler, s, position, left + done, right + done, n, lanes,
+          resampler, s, s.mReadAhead, position, left + done, right + done, n, lanes,
           [&gains](int i) -> const TFrameGains& { return gains[i]; });
       done += n;
     }
@@ -777,7 +889,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
   } else {
     const TFrameGains gains = GainsOf(s);
     s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-        resampler, s, s.mPosition, left, right, count, lanes, [&gains](int) -> const TFrameGains& { return gains; });
+        resampler, s, s.mReadAhead, s.mPosition, left, right, count, lanes, [&gains](int) -> const TFrameGains& { return gains; });
   }
   return count;
 }

@@ -56,6 +56,7 @@ void TResamplerState::Reset() {
   CentrePanning(mLinearPanGain);
   mLoopEntered = false;
   mDecimator.Clear();
+  mReadAhead.Clear();
 }
 
 bool TResamplerState::HasIdenticalOutputs() const {

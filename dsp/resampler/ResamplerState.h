@@ -40,6 +40,35 @@ enum EResamplerLoopMode : int32_t {
 // One frame of the sample in 32.32.
 inline constexpr uint64_t kResamplerUnitStep = uint64_t{1} << 32;
 
+// The sinc sums a free run read past its last frame: the rest of its last group of vector
+// lanes, left for the render that goes on from there, so that a run split into short pieces
+// (a voice's chunks between modulation ticks) still reads in whole groups. A value depends on
+// the reads alone (the frame's position, the channel data and the table row), never on the
+// group that read it, so a render takes the values only when it reads as they were read: the
+// same position, step, direction, data, table and lane sums.
+struct TResamplerReadAhead {
+  static constexpr int kMaxFrames = 16;
+
+  // Forgets the values.
+  void Clear() { mCount = 0; }
+
+  // The first value's position, and what its reads depended on.
+  uint64_t mPosition = 0;
+  uint64_t mStep = 0;
+  const float* mpLeft = nullptr;
+  const float* mpRight = nullptr;
+  const float* mpTable = nullptr;
+  const void* mpLanes = nullptr;
+  uint32_t mNumFrames = 0;
+  bool mBackwards = false;
+  bool mStereo = false;
+  // The values left, from mFirst on; none when 0.
+  int32_t mCount = 0;
+  int32_t mFirst = 0;
+  float mLeft[kMaxFrames] = {};
+  float mRight[kMaxFrames] = {};
+};
+
 class TResamplerState {
 public:
   // The ramps built, the decimator built, then Reset.
@@ -100,4 +129,6 @@ public:
   // The play position has been inside the loop range; stays set until Reset.
   bool mLoopEntered;
   TResamplerDecimator mDecimator;
+  // Kept by the renders only.
+  TResamplerReadAhead mReadAhead;
 };

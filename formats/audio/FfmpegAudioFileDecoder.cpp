@@ -162,8 +162,13 @@ int64_t TFfmpegAudioFileDecoder::SeekTime(int64_t frame, int sampleRate) {
   if (sampleRate <= 0) {
     return 0;
   }
-  const auto time = static_cast<int64_t>(static_cast<double>(frame) / sampleRate * kHundredNanosecondsPerSecond);
-  return std::max<int64_t>(time - 1, 0);
+  const double time = static_cast<double>(frame) / sampleRate * kHundredNanosecondsPerSecond;
+  // A damaged file can claim a frame count whose time no 64-bit tick count holds.
+  constexpr double kLastTime = 9.2e18;
+  if (!(time < kLastTime)) {
+    return static_cast<int64_t>(kLastTime);
+  }
+  return std::max<int64_t>(static_cast<int64_t>(time) - 1, 0);
 }
 
 ESampleFormat TFfmpegAudioFileDecoder::SampleFormat() const {

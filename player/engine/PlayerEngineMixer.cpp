@@ -60,6 +60,8 @@ int MixerSongTrackCount(const TPlayerSong* song) { return song ? song->TrackCoun
 constexpr int64_t kMixerSpinNanoseconds = 20000;
 // Pauses between two looks at the clock (well under a microsecond on any processor).
 constexpr int kMixerPausesPerClockRead = 16;
+// While the slaves idle, the tracks' load meters measure one sub-block in this many.
+constexpr int64_t kIdleMeasuredSubBlockInterval = 16;
 
 inline void MixerSpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -368,35 +370,50 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   UpdateCosts();
   BalancePlans();
   ChoosePlan();
+  // Both sides of the choice per sub-block as it ran: handing over costs about the same per
+  // sub-block whatever its length, so the host's block length (often far below the longest
+  // block the engine was set up for) decides what is worth handing over.
+  if (mSubBlocksSinceReplan > 0) {
+    mSubBlockFrames = static_cast<float>(mFramesSinceReplan) / static_cast<float>(mSubBlocksSinceReplan);
+  }
+  mSubBlocksSinceReplan = 0;
+  mFramesSinceReplan = 0;
   const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
   const float work = SlaveWorkMicroseconds(mActivePlan);
-  // What the handed-over sub-blocks took on the audio thread (go to the last component done),
-  // per block: on a loaded machine or with more slaves than free processors it can come near
-  // the work itself, and then the audio thread is faster alone.
-  const float handedOver = mHandOverFrames > 0 ? mHandOverMicroseconds * static_cast<float>(std::max(mBlockSize, 1)) /
-                                                     static_cast<float>(mHandOverFrames)
-                                               : -1.0f;
-  const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f &&
-                              gMixerLeastSlaveGain.load(std::memory_order_relaxed) * handedOver > work;
-  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 && (work < least || gainsTooLittle);
+  // What a handed-over sub-block took on the audio thread (go to the last component done): on
+  // a loaded machine or with more slaves than free processors it can come near the work
+  // itself, and then the audio thread is faster alone.
+  const float handedOver =
+      mHandOverSubBlocks > 0 ? mHandOverMicroseconds / static_cast<float>(mHandOverSubBlocks) : -1.0f;
+  const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f && gain * handedOver > work;
+  // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
+  // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
+  // over the last second, so that they do not come and go at every rebalance.
+  const bool staysIdle = mSlavesIdle && handedOver < 0.0f;
+  // A full replan (new tracks, nothing measured yet) hands over until the next rebalance.
+  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 && least > 0.0f && (staysIdle || work < least || gainsTooLittle);
   // Idle for lack of gain: the slaves come back only once the work alone outgrows what the
   // handover took (and the least).
-  mIdleHandOverMicroseconds = mSlavesIdle && gainsTooLittle ? handedOver : 0.0f;
+  mIdleHandOverMicroseconds = !mSlavesIdle       ? 0.0f
+                              : gainsTooLittle ? handedOver
+                              : staysIdle      ? mIdleHandOverMicroseconds
+                                               : 0.0f;
   mHandOverMicroseconds = 0.0f;
-  mHandOverFrames = 0;
+  mHandOverSubBlocks = 0;
 }
 
 float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
   const TPlan& plan = mPlans[planIndex];
-  float percent = 0.0f;
+  float load = 0.0f;
   for (const int32_t index : plan.mTrackIndices) {
     const TPlayerTrack& track = *mpSong->Track(index);
-    percent += track.mRenderLoadMeter.GetLoadPercent(0.0f) + track.mInstrumentOutputsLoadMeter.GetLoadPercent(0.0f) +
-               track.mChainLoadMeter.GetLoadPercent(0.0f);
+    load += track.mRenderLoadMeter.TypicalLoad() + track.mInstrumentOutputsLoadMeter.TypicalLoad() +
+            track.mChainLoadMeter.TypicalLoad();
   }
   const int sampleRate = mpEngine && mpEngine->mSampleRate > 0 ? mpEngine->mSampleRate : 44100;
-  const float blockMicroseconds = 1.0e6f * static_cast<float>(std::max(mBlockSize, 1)) / static_cast<float>(sampleRate);
-  return percent * 0.01f * blockMicroseconds;
+  const float frames = mSubBlockFrames > 0.0f ? mSubBlockFrames : static_cast<float>(std::max(mBlockSize, 1));
+  return load * 1.0e6f * frames / static_cast<float>(sampleRate);
 }
 
 void TPlayerEngineMixer::BuildSingleThreadPlans() {
@@ -760,6 +777,7 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
     RunSlaveComponentsHere(frames);
     return;
   }
+  ++mHandedOverSubBlockCount;
   mSlaveWorkStopwatch.Restart();
   mComponentsLeft.store(components, std::memory_order_release);
   const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
@@ -773,8 +791,8 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   // The audio thread takes what the slaves have not claimed yet, the last slave's first.
   ClaimAndRun(*mpAudioThreadContext, mSlaveContexts.size() - 1, generation);
   WaitForComponents();
-  mHandOverMicroseconds += 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds());
-  mHandOverFrames += frames;
+  mHandOverMicroseconds += 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  ++mHandOverSubBlocks;
   if (!mSlaveFailed.load(std::memory_order_acquire)) {
     return;
   }
@@ -789,19 +807,23 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
 void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
   // Every sum that several tracks feed is formed in track order afterwards, so which thread
   // runs a component changes nothing in the output.
+  // The tracks' meters (two clock reads per track and pass, as much as a tenth of a short
+  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval: enough for the
+  // balance once the slaves are back, and the sub-block's total below is measured every time.
+  mpAudioThreadContext->SetMeasuring(mSubBlockCount % kIdleMeasuredSubBlockInterval == 0);
   mSlaveWorkStopwatch.Restart();
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
     for (const int32_t component : context->Components(mActivePlan)) {
       mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
     }
   }
+  mpAudioThreadContext->SetMeasuring(true);
   // The work grew (notes started, a song began to play): the slaves take it soon, not only
   // from the next rebalance. Only work that stays above the least counts: on a loaded machine
   // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
   // sub-blocks that cost more handed over than mixed here.
-  const float perBlock = 1000.0f * static_cast<float>(mSlaveWorkStopwatch.ElapsedMilliseconds()) *
-                        static_cast<float>(std::max(mBlockSize, 1)) / static_cast<float>(std::max(frames, 1));
-  if (perBlock < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
+  const float microseconds = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  if (microseconds < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
     mSubBlocksAboveLeastWork = 0;
   } else if (++mSubBlocksAboveLeastWork >= kSustainedSlaveWorkSubBlocks) {
     mSubBlocksAboveLeastWork = 0;
@@ -867,6 +889,9 @@ void TPlayerEngineMixer::Process(int frames) {
   if (frames <= 0 || frames > mBlockSize) {
     return;
   }
+  ++mSubBlockCount;
+  ++mSubBlocksSinceReplan;
+  mFramesSinceReplan += frames;
   ClearStereoBuffers(mMasterInput.Left(), mMasterInput.Right(), frames);
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;

@@ -65,7 +65,7 @@ public:
   // The application's crash-backup request, given the failing thread's name; none by default.
   using TCrashBackupHook = void (*)(const char* threadName);
   static void SetCrashBackupHook(TCrashBackupHook hook);
-  // Below this much measured work per block in the slaves' components, handing them over
+  // Below this much measured work per sub-block in the slaves' components, handing them over
   // costs more than it saves: the audio thread runs them itself and the slaves stay parked.
   static constexpr float kDefaultLeastSlaveWorkMicroseconds = 50.0f;
   // Handed over, the slaves' components must finish at least this much sooner than their
@@ -111,6 +111,9 @@ public:
   int64_t SpinNanoseconds() const { return mSpinNanoseconds.load(std::memory_order_relaxed); }
   // Slaves parked in the kernel (or on their way there).
   int SleepingSlaveCount() const { return mSleepingSlaves.load(std::memory_order_acquire); }
+  // Sub-blocks mixed since the mixer was made, and those of them handed to the slaves.
+  int64_t SubBlockCount() const { return mSubBlockCount; }
+  int64_t HandedOverSubBlockCount() const { return mHandedOverSubBlockCount; }
 
   // ---- what the plans say (audio thread; tests)
   int ActivePlan() const { return mActivePlan; }
@@ -178,7 +181,7 @@ private:
   void UpdateCosts();
   void BalancePlans();
   void ChoosePlan();
-  // The measured work per block of the plan's slave components, in microseconds.
+  // The typical measured work per sub-block of the plan's slave components, in microseconds.
   float SlaveWorkMicroseconds(int plan) const;
   // The audio thread runs the slaves' components of the sub-block itself, in their order.
   void RunSlaveComponentsHere(int frames);
@@ -225,8 +228,8 @@ private:
   int mBlockSize = 0;
   void* mSlaveThreadValue = nullptr;
   bool mStarted = false;
-  // Set by a rebalance whose measured slave work is below the least worth handing over; a
-  // full replan (new tracks, nothing measured yet) clears it.
+  // Set by a replan whose measured slave work is below the least worth handing over, or that
+  // found the slaves idle with nothing handed over since.
   bool mSlavesIdle = false;
   // Sub-blocks left during which no rebalance idles the slaves: set when one sub-block's
   // work on the audio thread reached the least worth handing over, so that the load history,
@@ -237,9 +240,16 @@ private:
   // After an idling for lack of gain, what the handover took per block: the work alone must
   // outgrow it (and the least) before the slaves take it again; 0 otherwise.
   float mIdleHandOverMicroseconds = 0.0f;
-  // The handed-over sub-blocks since the last replan: their time on the audio thread, frames.
+  // The handed-over sub-blocks since the last replan: their time on the audio thread, count.
   float mHandOverMicroseconds = 0.0f;
-  int mHandOverFrames = 0;
+  int mHandOverSubBlocks = 0;
+  // The sub-blocks mixed since the last replan and their frames; the mean length of the last
+  // period that mixed any (the longest block until then), which the meters' loads scale to.
+  int mSubBlocksSinceReplan = 0;
+  int64_t mFramesSinceReplan = 0;
+  float mSubBlockFrames = 0.0f;
+  int64_t mSubBlockCount = 0;
+  int64_t mHandedOverSubBlockCount = 0;
   TStopwatch mSlaveWorkStopwatch;
   // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
   // outnumber the processors; set at the slaves' start.

@@ -70,7 +70,7 @@ void TPlayerEngineThreadContext::RunComponent(int planIndex, int32_t component, 
     count = entry.mCount;
   }
   // The slaves' components are measured wherever they run; the main component is not balanced.
-  const bool measure = component != kMainComponent;
+  const bool measure = component != kMainComponent && mMeasuring;
   for (int32_t pass = startPass; pass < kPassCount; ++pass) {
     mProgressPass = pass;
     for (int32_t at = pass == startPass ? startAt : 0; at < count; ++at) {

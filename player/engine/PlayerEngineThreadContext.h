@@ -48,6 +48,9 @@ public:
   // Runs the component's passes from (pass, position) on; the progress is kept so that a
   // failure can be resumed after the step that threw.
   void RunComponent(int plan, int32_t component, int frames, int32_t startPass, int32_t startAt);
+  // Whether runs of the slaves' components feed the tracks' load meters (the default): the
+  // audio thread that runs them while the slaves idle measures only now and then.
+  void SetMeasuring(bool measuring) { mMeasuring = measuring; }
   int32_t ProgressPass() const { return mProgressPass; }
   int32_t ProgressAt() const { return mProgressAt; }
 
@@ -78,4 +81,5 @@ private:
   int32_t mProgressPass = 0;
   int32_t mProgressAt = 0;
   int mIndex;
+  bool mMeasuring = true;
 };

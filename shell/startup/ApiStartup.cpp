@@ -66,6 +66,7 @@
 #include "shell/startup/ProductTranslators.h"
 #include "views/browser/OpenFileDialog.h"
 #include "views/browser/ProgressDialog.h"
+#include "views/common/ApplicationBusyCursor.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/chain/FilterDeviceListPopup.h"
@@ -267,6 +268,9 @@ const TApiStep kApiStartSteps[] = {
        InstallX11WindowingBackend();
        StartWindowingAndGraphics();
        ApiCreate<TApplicationClipboardsHook>();
+       // The document files, the sample operations and the plug-in host ask for it through the
+       // model's hook.
+       ApiCreate<TApplicationBusyCursor>();
      }},
     {"device document types", &RegisterDeviceDocumentTypes},
     // The sample editor's undo states come back from undo files by their kinds' names.
@@ -411,6 +415,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"device factory", &ApiRelease<TFilterDeviceFactory>},
     {"window and graph-port start-up",
      [] {
+       ApiRelease<TApplicationBusyCursor>();
        ApiRelease<TApplicationClipboardsHook>();
        ShutDownWindowingAndGraphics();
      }},

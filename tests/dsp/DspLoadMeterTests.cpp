@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,37 @@ TEST_F(DspLoadMeterTest, ThePercentIsTheMeanCutToTheQuantum) {
   TDspLoadMeter meter;
   MeasureBlock(meter, 441, 0, 4.567f);
   EXPECT_NEAR(meter.GetLoadPercent(0.0f), 0.178398, 1e-5);
+}
+
+// The typical load leaves out the blocks above four times the mean (a pre-empted thread), so that
+// one block kept as 4.0 does not count as the work of dozens; blocks that merely vary stay in.
+TEST_F(DspLoadMeterTest, TheTypicalLoadLeavesOutPreemptedBlocks) {
+  struct TTypicalCase {
+    const char* mName;
+    // Microseconds per 441-frame block (10000 is a load of 1.0), repeated over the ring.
+    std::vector<int64_t> mPattern;
+    float mTypical;
+  };
+  const TTypicalCase cases[] = {
+      {"steady", {200}, 0.02f},
+      {"one pre-empted block in 256", {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
+                                       200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200},
+       0.02f},
+      {"notes in every other block", {0, 300}, 0.015f},
+      {"nothing measured", {}, 0.0f},
+  };
+  for (const TTypicalCase& c : cases) {
+    TDspLoadMeter meter;
+    for (int block = 0; block < TDspLoadMeter::kHistorySize && !c.mPattern.empty(); ++block) {
+      MeasureBlock(meter, 441, c.mPattern[static_cast<std::size_t>(block) % c.mPattern.size()]);
+    }
+    if (c.mPattern.size() == 32) {
+      // One block pre-empted for 50 ms: kept as 4.0, which alone would add 0.0156 to the mean.
+      MeasureBlock(meter, 441, 50000);
+      EXPECT_GT(meter.GetLoadPercent(0.0f) * 0.01f, c.mTypical + 0.015f) << c.mName;
+    }
+    EXPECT_NEAR(meter.TypicalLoad(), c.mTypical, 1e-6f) << c.mName;
+  }
 }
 
 // Means are summed in single precision in order: small values after a large one are lost, in

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,9 @@ TEST(FfmpegSeekTime, JustBeforeTheFrameNeverBelowZero) {
   EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(1, 10000000), 0);
   EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(24000, 48000), 4999999);
   EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(100, 0), 0);
+  // A frame count from a damaged file past what 64-bit ticks hold stays a valid, late time.
+  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(std::numeric_limits<int64_t>::max(), 1), int64_t(9.2e18));
+  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(int64_t(1) << 62, 44100), int64_t(9.2e18));
 }
 
 TEST_F(FfmpegAudioFileTest, TheTwoStreamsDecodeOnTheirOwn) {

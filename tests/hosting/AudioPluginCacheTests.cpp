@@ -252,10 +252,12 @@ TEST_F(AudioPluginCacheTest, NewerOrDamagedFilesNeverStopTheHost) {
 }
 
 TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotReadThem) {
+  // The local file is a plug-in of its own: the database's own time changes with every write.
+  mFolder.WriteText("Gain.so", "elf");
   {
     TAudioPluginCache cache(mFolder.Path("cache.db"), false);
     cache.Insert(Record("Gain.so", "", "Acme Gain"));
-    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    cache.StoreLocalFileInfo(mFolder.Path("Gain.so"), {TString(u"x86_64")});
     TFailedAudioPluginCache failed(mFolder.Path("failed.db"), false);
     failed.Record(TString(u"/p/Crash.so"), true);
   }
@@ -290,7 +292,7 @@ TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotR
           {"local file",
            [this](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
              std::vector<TString> types;
-             return cache.FindLocalFileInfo(mFolder.Path("cache.db"), types);
+             return cache.FindLocalFileInfo(mFolder.Path("Gain.so"), types);
            }},
           {"failed",
            [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
@@ -307,7 +309,7 @@ TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotR
     TAudioPluginCache cache(mFolder.Path("cache.db"), false);
     TFailedAudioPluginCache failed(mFolder.Path("failed.db"), false);
     cache.Insert(Record("Gain.so", "", "Acme Gain"));
-    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    cache.StoreLocalFileInfo(mFolder.Path("Gain.so"), {TString(u"x86_64")});
     failed.Record(TString(u"/p/Crash.so"), true);
     ASSERT_TRUE(lookup(cache, failed)) << name;
     const bool failedKind = std::string(name) == "failed" || std::string(name) == "crashed";
@@ -322,7 +324,7 @@ TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotR
     if (!failedKind) {
       cache.Insert(Record("Gain.so", "", "Acme Gain"));
     }
-    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    cache.StoreLocalFileInfo(mFolder.Path("Gain.so"), {TString(u"x86_64")});
     failed.Record(TString(u"/p/Crash.so"), true);
     EXPECT_TRUE(lookup(cache, failed)) << name << ": and works again";
   }

@@ -579,6 +579,10 @@ TEST_F(RemoteAudioPluginPeerTest, AServerThatDoesNotAnswerTheReleaseIsGivenUpAft
                             std::u16string(TString(std::to_string(server).c_str()).Chars()) + u" by force."),
             1);
   EXPECT_EQ(::kill(server, 0), -1) << "killed and reaped";
+  // Killed, the peer could not remove its events.
+  for (const char* prefix : {"/dev/shm/PeerTrigger-", "/dev/shm/PeerWait-"}) {
+    EXPECT_TRUE(fs::remove(prefix + std::to_string(server)));
+  }
 }
 
 TEST_F(RemoteAudioPluginPeerTest, TheEditorRequestsCarryTheirFieldsAndTheServersEditorEventsArrive) {

@@ -18,7 +18,8 @@ inline std::string Vst3TestBundle(const std::string& kind) {
 }
 
 // Holds the test plug-in's module open beside the host, so that its call log outlives the
-// host's unloading, and reads the log.
+// host's unloading, and reads the log. The module's settings and counts start afresh with each
+// holder and are given back when it goes.
 class TTestModule {
 public:
   explicit TTestModule(const std::string& kind) {
@@ -30,12 +31,13 @@ public:
       mClear = reinterpret_cast<void (*)()>(::dlsym(mHandle, "LumboTestPluginClearCallLog"));
       mCrash = reinterpret_cast<void (*)(int)>(::dlsym(mHandle, "LumboTestPluginRequestCrash"));
       mMappingQueries = reinterpret_cast<int (*)()>(::dlsym(mHandle, "LumboTestPluginMappingQueries"));
-      mClear();
+      mReset = reinterpret_cast<void (*)()>(::dlsym(mHandle, "LumboTestPluginReset"));
+      mReset();
     }
   }
   ~TTestModule() {
     if (mHandle != nullptr) {
-      mCrash(0);
+      mReset();
       ::dlclose(mHandle);
     }
   }
@@ -51,6 +53,7 @@ private:
   void (*mClear)() = nullptr;
   void (*mCrash)(int) = nullptr;
   int (*mMappingQueries)() = nullptr;
+  void (*mReset)() = nullptr;
 };
 
 class Vst3PlugTest : public ThreadSystemTest {

@@ -16,6 +16,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/ThreadSystemFixture.h"
+#include "tests/hosting/KeptFloatingPointModes.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,8 @@ int VstPlugInstanceLogged(const TLogRecorder& log, const std::u16string& categor
 // Our test plug-ins opened one at a time through the real VST2 back end of the host.
 class VstPlugInstanceTest : public ModelTest {
 protected:
+  const TKeptFloatingPointModes mKeptModes;
+
   void SetUp() override {
     ModelTest::SetUp();
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");

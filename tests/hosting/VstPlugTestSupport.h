@@ -11,12 +11,11 @@
 #include "hosting/vst2/VstPlug.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/base/EnvironmentSupport.h"
+#include "tests/hosting/KeptFloatingPointModes.h"
 #include "tests/hosting/plugins/TestVst2Recorder.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <xmmintrin.h>
 
 #include <filesystem>
 #include <iostream>
@@ -30,9 +29,10 @@ inline std::vector<std::string>& VstPlugTestLog() {
 
 class VstPlugHostedTest : public ModelTest {
 protected:
+  const TKeptFloatingPointModes mKeptModes;
+
   void SetUp() override {
     ModelTest::SetUp();
-    mHostFloatingPointState = _mm_getcsr();
     VstPlugTestLog().clear();
     SetLogEntryObserver([](const TString& category, const TString& text) {
       if (category == u"VstPlugs") {
@@ -56,12 +56,6 @@ protected:
     TFilterDeviceFactory::DestroyInstance();
     SetLogEntryObserver(nullptr);
     ModelTest::TearDown();
-    // Some installed plug-ins change the loading thread's floating-point modes while their
-    // shared object is loaded; the next test starts with the thread's modes as they were.
-    if (_mm_getcsr() != mHostFloatingPointState) {
-      std::cout << "the floating-point modes changed: " << std::hex << _mm_getcsr() << std::dec << "\n";
-      _mm_setcsr(mHostFloatingPointState);
-    }
   }
 
   // Opens a shared object (a full path) for playing; null when it does not open.
@@ -89,6 +83,5 @@ protected:
   }
 
   const TScopedThreadRole mGuiRole{kThreadRoleGui};
-  unsigned mHostFloatingPointState = 0;
   std::vector<TPtr<TVstPlug>> mPlugs;
 };

@@ -11,6 +11,7 @@
 #include "hosting/vst2/VstHost.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/base/EnvironmentSupport.h"
+#include "tests/hosting/KeptFloatingPointModes.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -57,9 +58,10 @@ void RecordPlugLog(const TString& category, const TString& text) {
 // the real VST2 back end of the host.
 class VstPlugTest : public ModelTest {
 protected:
+  const TKeptFloatingPointModes mKeptModes;
+
   void SetUp() override {
     ModelTest::SetUp();
-    mHostFloatingPointState = _mm_getcsr();
     mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");
     ForgetKnownFolderCaches();
     PlugLoads().clear();
@@ -81,9 +83,6 @@ protected:
     ForgetKnownFolderCaches();
     mConfigHome.reset();
     ModelTest::TearDown();
-    // Installed plug-ins (the LSP ones among them) switch the loading thread's denormal modes
-    // on while their shared object loads; threads started later would inherit them.
-    _mm_setcsr(mHostFloatingPointState);
   }
   // Copies of installed plug-ins; false when one is missing.
   bool AddInstalledPlugins(const std::vector<std::string>& files) const {
@@ -122,7 +121,6 @@ protected:
   }
 
   std::unique_ptr<TScopedVariable> mConfigHome;
-  unsigned mHostFloatingPointState = 0;
   std::string mFolder;
   const TScopedThreadRole mGuiRole{kThreadRoleGui};
 };

@@ -2,10 +2,11 @@
 // (the zooms, vertical zoom limits, loop points, marker-aware "Delete", channel moves), each
 // one undo step of the song, the page instance the commands find, file drops, the load and
 // save dialogs (with the saved files checked by the command-line tools), the context menu and
-// its entries, and the whole-view button.
+// its entries, the whole-view button, and the busy cursor of a long command.
 
 #include "views/sample_editor/SampleEditorView.h"
 
+#include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
@@ -18,6 +19,7 @@
 #include "gui/skin/Skin.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
+#include "model/hooks/BusyCursorHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -27,13 +29,16 @@
 #include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
 #include "model/song/LumboSong.h"
+#include "tests/app/FakeWindowImpl.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/browser/FileListView.h"
+#include "views/common/ApplicationBusyCursor.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 #include "views/sample_editor/SampleTimeRuler.h"
@@ -113,6 +118,12 @@ std::vector<std::string> PatternTexts(const TStringDeque& texts) {
   return result;
 }
 
+// An application that runs without loading preferences, so that busy guards act.
+class TBusyTestApplication : public TApplication {
+public:
+  void LoadPreferences() override {}
+};
+
 class SampleEditorViewTest : public SampleEditorViewsTest {
 protected:
   void SetUp() override {
@@ -186,6 +197,19 @@ protected:
   }
 
   // Binds the command to a key of the table and presses it, as one maneuver of the window.
+  // Four decaying bursts of noise-like tone, 11025 frames apart, in a new 44100-frame sample.
+  void MakeBurstSample() {
+    MakeSample(44100, 1, 16);
+    float* data = Sample().ChannelData(0);
+    for (int frame = 0; frame < 44100; ++frame) {
+      const int offset = frame % 11025;
+      data[frame] = offset < 2000 ? std::round(float(20000.0 * std::exp(-offset / 300.0) *
+                                                     std::sin(0.7 * frame + 0.3 * std::sin(0.05 * frame))))
+                                  : 0.0f;
+    }
+    Sample().RebuildOverview();
+  }
+
   void Press(const char16_t* command) {
     const TKeyBindingFunction function = FindSampleEditorCommand(TString(command));
     ASSERT_NE(function, nullptr) << SongUtf8(TString(command));
@@ -672,16 +696,7 @@ TEST_F(SampleEditorViewTest, ScrollBarMovesAndWidensTheShownRange) {
 }
 
 TEST_F(SampleEditorViewTest, DetectBeatsPutsMarkersOnTheOnsets) {
-  // Four decaying bursts of noise-like tone, 11025 frames apart.
-  MakeSample(44100, 1, 16);
-  float* data = Sample().ChannelData(0);
-  for (int frame = 0; frame < 44100; ++frame) {
-    const int offset = frame % 11025;
-    data[frame] = offset < 2000 ? std::round(float(20000.0 * std::exp(-offset / 300.0) *
-                                                   std::sin(0.7 * frame + 0.3 * std::sin(0.05 * frame))))
-                                : 0.0f;
-  }
-  Sample().RebuildOverview();
+  MakeBurstSample();
   Press(u"Detect Beats");
   const TSampleSliceMarkerList& markers = Sample().SliceMarkers();
   ASSERT_GE(markers.Count(), 3);
@@ -690,6 +705,35 @@ TEST_F(SampleEditorViewTest, DetectBeatsPutsMarkersOnTheOnsets) {
     const int nearest = (position + 5512) / 11025 * 11025;
     EXPECT_LT(std::abs(position - nearest), 600) << position;
   }
+}
+
+TEST_F(SampleEditorViewTest, DetectBeatsShowsTheBusyCursorWhileItRunsAndGivesTheShapeBack) {
+  // A running application with its main window, the recording pointer, and the editor's busy
+  // cursor behind the model's hook as the start-up makes it.
+  const TPtr<TBusyTestApplication> application = new TBusyTestApplication();
+  ASSERT_TRUE(application->Start(TStringDeque{}));
+  const TPtr<TWindowWithFakeNative> mainWindow = new TWindowWithFakeNative(nullptr, TWindow::kMainWindow);
+  application->SetMainWindow(mainWindow.Get());
+  TCursor::DestroyInstance();
+  TCursor::CreateInstanceOf<TFakePointerCursor>()->OnCreated();
+  TApplicationBusyCursor::CreateInstance()->OnCreated();
+  constexpr int kShapeBefore = 3;
+  TCursor::SetCursor(kShapeBefore, TCursor::kSetUnlessPinned);
+  TFakePointerCursor& pointer = TFakePointerCursor::Current();
+  pointer.mApplied.clear();
+
+  MakeBurstSample();
+  Press(u"Detect Beats");
+  EXPECT_GE(Sample().SliceMarkers().Count(), 3) << "the operation ran";
+  EXPECT_EQ(pointer.mApplied, (std::vector<int>{TCursor::kBusyCursor, kShapeBefore}))
+      << "Busy while the slicer ran, then the shape found before";
+  EXPECT_EQ(TCursor::ShownCursor(), kShapeBefore);
+  EXPECT_FALSE(TCursor::IsCursorPinned());
+  EXPECT_EQ(TApplicationBusyCursor::Instance()->OpenGuards(), 0);
+
+  TApplicationBusyCursor::DestroyInstance();
+  EXPECT_EQ(TBusyCursorHook::Instance(), nullptr) << "the hook leaves its slot with the editor's cursor";
+  application->SetMainWindow(nullptr);
 }
 
 TEST_F(SampleEditorViewTest, CommandsWithoutAPageOrOnReleaseDoNothing) {

@@ -36,6 +36,8 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),
   // The device views' parameter-edit hook (views/common/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
+  // The editor's busy cursor behind the model's busy cursor hook (views/common/ApplicationBusyCursor.h).
+  kGlobalStorageSlotApplicationBusyCursor = GlobalStorageSlot(kGlobalStorageLayerViews, 64),
   // The device views' factory (views/devices/FilterDeviceViewFactory.h).
   kGlobalStorageSlotFilterDeviceViewFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 41),
   // What the mapping frames share: selection, live frames, mode callbacks (MidiMappingFrame.h).

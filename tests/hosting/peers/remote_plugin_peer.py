@@ -35,6 +35,12 @@ MAGIC = 0x454E564B
 class Event:
     def __init__(self, name, create=False):
         self.path = "/dev/shm/" + name
+        if create:
+            # The name carries this process's id: one left under it is a killed peer's.
+            try:
+                os.unlink(self.path)
+            except FileNotFoundError:
+                pass
         flags = os.O_RDWR | (os.O_CREAT | os.O_EXCL if create else 0)
         descriptor = os.open(self.path, flags, 0o600)
         if create:

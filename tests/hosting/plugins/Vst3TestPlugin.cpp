@@ -765,6 +765,16 @@ LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
   gLog.clear();
 }
 LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
+// Everything a test may have set or counted back to the start: the module stays loaded across
+// the tests of a process, whichever test left it last.
+LUMBO_TEST_EXPORT void LumboTestPluginReset() {
+  LumboTestPluginClearCallLog();
+  gCrashRequested = 0;
+  gMappingQueries = 0;
+  gAddInputBus = 0;
+  gBadChannelCount = 0;
+  gProgramCount = 8;
+}
 // How often the host asked for MIDI controller assignments.
 LUMBO_TEST_EXPORT int LumboTestPluginMappingQueries() { return gMappingQueries; }
 // The view's timer calls, its open child windows and the last one made.

@@ -100,7 +100,7 @@ void TLfoTypeSwitchField::OnSelected(int flag) { NotifyParameterEditHook({mParam
 TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   // 1. The main column.
   mMainColumn = NewMetaMainColumn();
-  AppendMetaDestinationRow(*mMainColumn, *LinkViewCreators()[0]);
+  LinkViewCreators()[0]->AppendDestinationRow(*mMainColumn);
   AppendLfoSlider(*mMainColumn, device->Amplitude(), u"Amplitude");
   mOffsetSlider = AppendLfoSlider(*mMainColumn, device->Offset(), u"Offset");
   mFrequencySlider = AppendLfoSlider(*mMainColumn, device->Frequency(), u"Frequency");

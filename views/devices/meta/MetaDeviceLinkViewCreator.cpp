@@ -27,8 +27,7 @@
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
-#include "views/devices/meta/MetaDevicePanelParts.h"
-#include "views/devices/meta/MetaDeviceView.h"
+#include "views/devices/FilterDeviceView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
 #include <cmath>
@@ -37,6 +36,8 @@ namespace {
 
 constexpr int kIndicatorVerticalMargin = 2;
 constexpr int kSpacerSize = 4;
+constexpr int kDestinationSpacerWidth = 18;
+constexpr int kDestinationSpacerHeight = 9;
 constexpr int kLinearMeterMode = 4;
 
 // A stepped value as an index: anything below 0 is "none".
@@ -79,7 +80,7 @@ TPtr<TViewPair> Pair(TView* first, TView* second, int gap) { return new TViewPai
 
 }  // namespace
 
-TMetaDeviceLinkViewCreator::TMetaDeviceLinkViewCreator(TMetaDeviceView* view, TMetaDeviceLink* link, int index)
+TMetaDeviceLinkViewCreator::TMetaDeviceLinkViewCreator(TFilterDeviceView* view, TMetaDeviceLink* link, int index)
     : mView(view), mLink(link), mLinkIndex(index) {}
 
 TMetaDeviceLinkViewCreator::~TMetaDeviceLinkViewCreator() {
@@ -99,8 +100,8 @@ TMetaDeviceLinkViewCreator::~TMetaDeviceLinkViewCreator() {
 // ---- where the device sits
 
 TMetaDevice* TMetaDeviceLinkViewCreator::Device() const {
-  const TMetaDeviceView* view = mView.Get();
-  return view ? view->MetaDevice() : nullptr;
+  const TFilterDeviceView* view = mView.Get();
+  return view ? static_cast<TMetaDevice*>(view->Device()) : nullptr;
 }
 
 TFilterDeviceContainer* TMetaDeviceLinkViewCreator::OwnChain() const {
@@ -264,6 +265,12 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
   InsertChoosers(*row, kChooserWidth, false);
   AttachNotifiers();
   return row;
+}
+
+void TMetaDeviceLinkViewCreator::AppendDestinationRow(TRackView& rack) {
+  AppendSpacer(rack, kDestinationSpacerWidth, kDestinationSpacerHeight);
+  Append(rack, CreateDestinationRow().Get());
+  AppendSpacer(rack, kDestinationSpacerWidth, kDestinationSpacerHeight);
 }
 
 TPtr<TPopUpMenu> TMetaDeviceLinkViewCreator::NewScalingChooser() {

@@ -27,6 +27,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "views/devices/meta/MetaDevicePanelParts.h"
 
 #include <vector>
 
@@ -37,17 +38,18 @@ class TFilterDeviceContainer;
 class TFilterDeviceParameter;
 class TFilterDeviceSlider;
 class TFilterDeviceValueBox;
+class TFilterDeviceView;
 class TMetaDevice;
 class TMetaDeviceLink;
-class TMetaDeviceView;
 class TObservable;
 class TPopUpMenu;
+class TRackView;
 class TRowRack;
 class TView;
 
 class TMetaDeviceLinkViewCreator : public TGuiObject {
 public:
-  static constexpr int kChooserHeight = 18;
+  static constexpr int kChooserHeight = kMetaChooserHeight;
   static constexpr int kTrackChooserWidth = 27;
   static constexpr int kChooserWidth = 89;
   static constexpr int kCompactChooserWidth = 86;
@@ -69,11 +71,15 @@ public:
     int mParameter = 0;
   };
 
-  TMetaDeviceLinkViewCreator(TMetaDeviceView* view, TMetaDeviceLink* link, int index);
+  // The view is the meta device's own view: the creator edits the link of its device and
+  // places its widgets in it.
+  TMetaDeviceLinkViewCreator(TFilterDeviceView* view, TMetaDeviceLink* link, int index);
   ~TMetaDeviceLinkViewCreator() override;
 
   // ---- row builders; each returns a new view for the caller to insert
   TPtr<TRowRack> CreateDestinationRow();
+  // A spacer of 18 x 9, the destination row, another spacer, appended to the rack.
+  void AppendDestinationRow(TRackView& rack);
   TPtr<TColumnRack> CreateDestinationPanel();
   TPtr<TRowRack> CreateCompactDestinationRow();
   TPtr<TAudioMeterView> CreateInputMeter();
@@ -141,7 +147,7 @@ private:
   void OnDestinationDeviceNamesChanged(TObservable* sender, int code);
   void OnDestinationParameterNameChanged(TObservable* sender, int code);
 
-  TWeakPtr<TMetaDeviceView> mView;
+  TWeakPtr<TFilterDeviceView> mView;
   TPtr<TPopUpMenu> mTrackChooser;
   TPtr<TPopUpMenu> mEffectChooser;
   TPtr<TPopUpMenu> mParameterChooser;

@@ -20,19 +20,19 @@
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceView.h"
-#include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 
 #include <vector>
 
 namespace {
 
-constexpr int kSpacerWidth = 18;
-constexpr int kSpacerHeight = 9;
 constexpr int kSidePanelMargin = 2;
 constexpr int kFontRole = 0;
 constexpr const char16_t* kScalingIcons[] = {u"Icons/Vel_LogFast.bmp", u"Icons/Vel_LogSlow.bmp",
                                              u"Icons/Vel_Linear.bmp", u"Icons/Vel_ExpSlow.bmp",
                                              u"Icons/Vel_ExpFast.bmp"};
+
+// The scaling icons' recoloured copies are the scaling choosers' own, whoever builds them.
+struct TMetaScalingChooserIcons {};
 
 TString Fitted(const TString& name, int width) { return AbbreviateTextToWidth(name, width, kFontRole); }
 
@@ -61,13 +61,6 @@ void AppendSpacer(TRackView& rack, int width, int height) {
   rack.InsertChild(spacer.Get(), rack.ChildCount());
 }
 
-void AppendMetaDestinationRow(TRackView& rack, TMetaDeviceLinkViewCreator& creator) {
-  AppendSpacer(rack, kSpacerWidth, kSpacerHeight);
-  const TPtr<TRowRack> row = creator.CreateDestinationRow();
-  rack.InsertChild(row.Get(), rack.ChildCount());
-  AppendSpacer(rack, kSpacerWidth, kSpacerHeight);
-}
-
 TPtr<TFilterDeviceSlider> NewLabelledSlider(TFilterDeviceParameter& parameter, const char16_t* label) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
   slider->SetFixedLabel(true);
@@ -94,7 +87,7 @@ TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char1
     try {
       std::vector<TPtr<TBitmap>> icons;
       for (const char16_t* icon : kScalingIcons) {
-        icons.emplace_back(cache->GetRecolorableBitmap<TMetaDeviceLinkViewCreator, 0>(TString(icon)));
+        icons.emplace_back(cache->GetRecolorableBitmap<TMetaScalingChooserIcons, 0>(TString(icon)));
       }
       chooser->SetBitmapItems(icons);
     } catch (const TReadableException&) {
@@ -102,7 +95,7 @@ TPtr<TPopUpMenu> NewScalingChooser(TMetaDeviceLink& link, int width, const char1
     }
   }
   chooser->SetTooltip(ExpandProductPlaceholders(tooltip));
-  chooser->SetSize(width, TMetaDeviceLinkViewCreator::kChooserHeight);
+  chooser->SetSize(width, kMetaChooserHeight);
   return chooser;
 }
 

@@ -5,7 +5,7 @@
 // right with the device's own controls and the link meters, the frame as wide as both:
 //
 //   TPtr<TColumnRack> main = NewMetaMainColumn();
-//   AppendMetaDestinationRow(*main, creator);
+//   creator.AppendDestinationRow(*main);
 //   TPtr<TFilterDeviceSlider> minimum = AppendLabelledSlider(*main, link.Min(), u"Dest. Min");
 //   TPtr<TRowRack> side = NewMetaSidePanel(0);
 //   ...
@@ -23,7 +23,6 @@ class TFilterDeviceParameter;
 class TFilterDeviceSlider;
 class TFilterDeviceView;
 class TMetaDeviceLink;
-class TMetaDeviceLinkViewCreator;
 class TPopUpMenu;
 class TRackView;
 class TRowRack;
@@ -35,6 +34,8 @@ inline constexpr int kMetaSidePanelY = 4;
 inline constexpr int kMetaPanelGap = 4;
 inline constexpr int kMetaSidePanelBackgroundStyle = 11;
 inline constexpr int kMetaSliderValueWidth = 72;
+// The height of the link's choosers (destination and scaling).
+inline constexpr int kMetaChooserHeight = 18;
 
 // A column that wraps after 90, margins 4 left and right, gap 4 between wrapped columns.
 TPtr<TColumnRack> NewMetaMainColumn();
@@ -44,8 +45,6 @@ TPtr<TRowRack> NewMetaSidePanel(int horizontalGap);
 TPtr<TColumnRack> NewMetaPlainColumn(int left, int right);
 // An empty view of the size, appended.
 void AppendSpacer(TRackView& rack, int width, int height);
-// A spacer of 18 x 9, the creator's destination row, another spacer.
-void AppendMetaDestinationRow(TRackView& rack, TMetaDeviceLinkViewCreator& creator);
 // A slider of the parameter whose name label reads the text whatever the parameter's name.
 TPtr<TFilterDeviceSlider> NewLabelledSlider(TFilterDeviceParameter& parameter, const char16_t* label);
 TPtr<TFilterDeviceSlider> AppendLabelledSlider(TRackView& rack, TFilterDeviceParameter& parameter,

@@ -15,6 +15,7 @@
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 #include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
 
@@ -77,7 +78,7 @@ TBitmap* LoadFollowerIcon(const char16_t* path) {
 TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* device) : TMetaDeviceView(device) {
   TMetaDeviceLink& link = device->Link(0);
   const TPtr<TColumnRack> main = NewMetaMainColumn();
-  AppendMetaDestinationRow(*main, *LinkViewCreators()[0]);
+  LinkViewCreators()[0]->AppendDestinationRow(*main);
   mDestMinSlider = AppendLabelledSlider(*main, link.Min(), u"Dest. Min");
   mDestMaxSlider = AppendLabelledSlider(*main, link.Max(), u"Dest. Max");
   mDestOffSlider = AppendLabelledSlider(*main, device->DestOffset(), u"Dest. Off");

@@ -67,7 +67,7 @@ TPtr<TColumnRack> NewTrackerMainColumn(TOwner& owner, TObservableBaseType<int>& 
                                        TPtr<TFilterDeviceSlider>& maximum) {
   TPtr<TColumnRack> main = NewMetaMainColumn();
   AppendInputRow(owner, *main, source, box, name);
-  AppendMetaDestinationRow(*main, *owner.LinkViewCreators()[0]);
+  owner.LinkViewCreators()[0]->AppendDestinationRow(*main);
   TMetaDeviceLink& link = *owner.LinkViewCreators()[0]->Link();
   minimum = AppendLabelledSlider(*main, link.Min(), u"Dest. Min");
   maximum = AppendLabelledSlider(*main, link.Max(), u"Dest. Max");
