@@ -15,7 +15,7 @@
 #include "dsp/converters/NoteScale.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/AudioPluginDevice.h"
-#include "model/devices/KorvaneInstrumentMetaData.h"
+#include "model/instrument/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"

@@ -331,6 +331,34 @@ TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
 
 // ---- the chains' owner
 
+int TSampleFilterDeviceChain::PlaceIndex() const { return GetSampleFxChainIndex(this); }
+
+int TSampleFilterDeviceChain::PlaceChainCount() const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? generator->DeviceChains().Count() : 0;
+}
+
+TFilterDeviceContainer* TSampleFilterDeviceChain::PlaceChainAt(int index) const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator && index >= 0 && index < generator->DeviceChains().Count() ? generator->DeviceChains().At(index)
+                                                                              : nullptr;
+}
+
+TObservable* TSampleFilterDeviceChain::PlaceListObservable() const {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? &generator->DeviceChains().GetAddedRemovedOrSwappedObservable() : nullptr;
+}
+
+TObservable* TSampleFilterDeviceChain::PlaceNamesObservable() const {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? &generator->DeviceChainNameChangedObservable() : nullptr;
+}
+
+TObservableBaseType<TString>* TSampleFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
+  owner = this;
+  return &mName;
+}
+
 TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {
   TDocumentNode* parent = node ? node->Parent() : nullptr;
   while (parent && parent->IsDocumentList()) {

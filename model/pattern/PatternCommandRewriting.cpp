@@ -20,7 +20,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/song/KorvaneSong.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 

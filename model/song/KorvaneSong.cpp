@@ -353,6 +353,12 @@ TFilterDevice* TKorvaneSong::TrackDeviceAt(int trackIndex, int deviceIndex) cons
   return deviceIndex < chain.DeviceCount() ? chain.Devices().At(deviceIndex) : nullptr;
 }
 
+TDocumentListBase& TKorvaneSong::TrackList() const { return *mpTracks; }
+
+TFilterDeviceContainer* TKorvaneSong::TrackChainAt(int trackIndex) const {
+  return trackIndex >= 0 && trackIndex < mpTracks->Count() ? &mpTracks->At(trackIndex)->FilterDevices() : nullptr;
+}
+
 bool TKorvaneSong::RoutesSampleChainsToTracks() const {
   return (mSongFlags & kSongFlagNoSampleChainOutputCheck) != 0;
 }
@@ -502,3 +508,5 @@ void TKorvaneSong::ReleaseTempSampleRef(const TString& path) {
   TFile(path).Delete();
   mTempSampleRefPaths.erase(listed);
 }
+
+TSongContext* CurrentSongContext() { return TKorvaneSong::Instance(); }

@@ -135,7 +135,7 @@ public:
 
   // ---- the track list: sequencer tracks, then the master, then the send tracks
   int GetSequencerTrackCount() const override;
-  int GetMasterAndSendTrackCount() const;
+  int GetMasterAndSendTrackCount() const override;
   bool IsMasterTrack(int index) const;
   bool HasSoloedTrack() const;
   // The nearest visible track before or after the index, wrapping around; after n steps the
@@ -157,6 +157,9 @@ public:
   TKorvaneInstrument* InstrumentAt(int index) const override;
   TString TrackName(int trackIndex) const override;
   TFilterDevice* TrackDeviceAt(int trackIndex, int deviceIndex) const override;
+  TDocumentListBase& TrackList() const override;
+  TFilterDeviceContainer* TrackChainAt(int trackIndex) const override;
+  TDocumentRoot& SongDocument() override { return *this; }
   bool RoutesSampleChainsToTracks() const override;
   TObservableBaseType<int> mSelectedInstrumentIndex{0};
   TObservableBaseType<int> mSelectedTrackIndex{0};
@@ -308,7 +311,7 @@ public:
   TFilterDevice* MoveDeviceInSong(TFilterDevice* device, TFilterDeviceContainer* chain, int index);
   // The link highlights (TFilterDevice::mLinkType) of the chains around the node's chain, for
   // the selected device of the track chains or of the selected sample FX chain's siblings.
-  void UpdateLinkedDeviceHighlights(const TDocumentNode* node);
+  void UpdateLinkedDeviceHighlights(const TDocumentNode* node) override;
   void HighlightTrackChainLinks();
   void HighlightSampleChainLinks();
 
@@ -345,14 +348,14 @@ public:
   // A track was selected while the player preference mAutoCaptureInstrument is on.
   TObservableBang& AutoCaptureInstrumentObservable() { return mAutoCaptureInstrument; }
   // Codes 2 and 3 forwarded from any track or instrument.
-  TObservableBang& TrackDevicesChangedObservable() { return mTrackDevicesChanged; }
-  TObservableBang& TrackNameChangedObservable() { return mTrackNameChanged; }
+  TObservableBang& TrackDevicesChangedObservable() override { return mTrackDevicesChanged; }
+  TObservableBang& TrackNameChangedObservable() override { return mTrackNameChanged; }
   TObservableBang& TrackVisibilityChangedObservable() { return mTrackVisibilityChanged; }
   TObservableBang& TrackGroupNestingChangedObservable() { return mTrackGroupNestingChanged; }
   TObservableBang& InstrumentNameChangedObservable() { return mInstrumentNameChanged; }
   TObservableBang& InstrumentMidiGeneratorChangedObservable() { return mInstrumentMidiGeneratorChanged; }
-  TObservableBang& SampleDeviceChainsChangedObservable() { return mSampleDeviceChainsChanged; }
-  TObservableBang& SampleDevicesChangedObservable() { return mSampleDevicesChanged; }
+  TObservableBang& SampleDeviceChainsChangedObservable() override { return mSampleDeviceChainsChanged; }
+  TObservableBang& SampleDevicesChangedObservable() override { return mSampleDevicesChanged; }
 
 private:
   // The track, chain and instrument notifiers, one list for attaching and detaching.

@@ -4,6 +4,7 @@
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentTypeRegistry.h"
+#include "model/SongContext.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
@@ -57,6 +58,42 @@ TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
 }
 
 TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
+
+int TTrackFilterDeviceChain::PlaceIndex() const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackList().IndexOf(GetParentNode()) : -1;
+}
+
+int TTrackFilterDeviceChain::PlaceChainCount() const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackList().Count() : 0;
+}
+
+TFilterDeviceContainer* TTrackFilterDeviceChain::PlaceChainAt(int index) const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackChainAt(index) : nullptr;
+}
+
+TObservable* TTrackFilterDeviceChain::PlaceListObservable() const {
+  TSongContext* song = OwningSongContext(*this);
+  return song ? &song->TrackList().GetAddedRemovedOrSwappedObservable() : nullptr;
+}
+
+TObservable* TTrackFilterDeviceChain::PlaceNamesObservable() const {
+  TSongContext* song = OwningSongContext(*this);
+  return song ? &song->TrackNameChangedObservable() : nullptr;
+}
+
+TObservableBaseType<TString>* TTrackFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
+  TSequencerTrack* track = OwningTrack();
+  owner = track;
+  return track ? &track->mName : nullptr;
+}
+
+TObservableBaseType<TColor>* TTrackFilterDeviceChain::ChainColorValue() {
+  TSequencerTrack* track = OwningTrack();
+  return track ? &track->mColor : nullptr;
+}
 
 TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
   return dynamic_cast<TSequencerTrack*>(GetParentNode());

@@ -50,6 +50,16 @@ public:
   // mixer and transport settings; then AppendDevicesFrom.
   void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
+  // Among the song's tracks, named and coloured as its track.
+  TChainPlace ChainPlace() const override { return kChainPlaceTrack; }
+  int PlaceIndex() const override;
+  int PlaceChainCount() const override;
+  TFilterDeviceContainer* PlaceChainAt(int index) const override;
+  TObservable* PlaceListObservable() const override;
+  TObservable* PlaceNamesObservable() const override;
+  TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
+  TObservableBaseType<TColor>* ChainColorValue() override;
+
   // Null outside a track.
   TSequencerTrack* OwningTrack() const;
 
