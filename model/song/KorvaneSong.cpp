@@ -510,3 +510,5 @@ void TKorvaneSong::ReleaseTempSampleRef(const TString& path) {
 }
 
 TSongContext* CurrentSongContext() { return TKorvaneSong::Instance(); }
+
+TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }

@@ -34,6 +34,7 @@
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/SequencerTrackTypes.h"
 #include "model/SongContext.h"
+#include "model/tracks/TrackSongContext.h"
 
 #include <vector>
 
@@ -56,7 +57,7 @@ class TSequencerMasterTrack;
 class TSequencerTrack;
 class TSongTime;
 
-class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot, public TSongContext {
+class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot, public TTrackSongContext {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
@@ -111,7 +112,7 @@ public:
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }
   TDocumentList<TKorvaneInstrument>& Instruments() const { return *mpInstruments; }
-  TDocumentList<TSequencerTrack>& Tracks() const { return *mpTracks; }
+  TDocumentList<TSequencerTrack>& Tracks() const override { return *mpTracks; }
   TDocumentList<TScriptingToolData>& ScriptingToolData() const { return *mpScriptingToolData; }
 
   // -2 the preview instrument, -1 the prehear instrument, else the instrument at the index,
@@ -124,7 +125,7 @@ public:
   // itself or beyond the list, FX aliases, routings and tracks beyond the song, MIDI mappings of
   // messages the song maps already. Instruments that aliased the old one release their alias.
   void ReplaceInstrument(int index, TKorvaneInstrument* instrument);
-  TSequencerTrack* SelectedTrack() const;
+  TSequencerTrack* SelectedTrack() const override;
   TInstrumentPhrase* SelectedPhrase() const;
   TSampleModulationSet* SelectedModulationSet() const;
   TSampleFilterDeviceChain* SelectedSampleDeviceChain() const;
@@ -140,7 +141,7 @@ public:
   bool HasSoloedTrack() const;
   // The nearest visible track before or after the index, wrapping around; after n steps the
   // walk ends where it is, visible or not. Without tracks the index comes back.
-  int PreviousVisibleTrackIndex(int index) const;
+  int PreviousVisibleTrackIndex(int index) const override;
   int NextVisibleTrackIndex(int index) const;
 
   // ---- selection
@@ -171,19 +172,19 @@ public:
 
   // ---- the cursor column inside the selected track: its visible note columns of s
   // sub-columns each (s = GetNoteColumnSubColumnCount), then its visible effect columns of 4.
-  TObservableBaseType<int>& SelectedColumnIndex() { return mSelectedColumnIndex; }
+  TObservableBaseType<int>& SelectedColumnIndex() override { return mSelectedColumnIndex; }
   // Keeps the column below s × note columns + 4 × effect columns of the selected track; sets
   // it (with its notifications) even when it stays.
   void ClampSelectedColumnIndex();
-  bool IsNoteColumnSelected() const;
+  bool IsNoteColumnSelected() const override;
   // -1 unless a note column that the track shows is selected.
-  int SelectedNoteColumnIndex() const;
-  int SelectedNoteSubColumnIndex() const;
-  void SelectNoteColumn(int column, int subColumn);
-  bool IsEffectColumnSelected() const;
-  int SelectedEffectColumnIndex() const;
-  int SelectedEffectSubColumnIndex() const;
-  void SelectEffectColumn(int column, int subColumn);
+  int SelectedNoteColumnIndex() const override;
+  int SelectedNoteSubColumnIndex() const override;
+  void SelectNoteColumn(int column, int subColumn) override;
+  bool IsEffectColumnSelected() const override;
+  int SelectedEffectColumnIndex() const override;
+  int SelectedEffectSubColumnIndex() const override;
+  void SelectEffectColumn(int column, int subColumn) override;
 
   // ---- temporary sample files of the song, below the instance's temporary folder. Their
   // files are deleted with the song.

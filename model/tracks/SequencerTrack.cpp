@@ -11,7 +11,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
+#include "model/tracks/TrackSongContext.h"
 
 #include <algorithm>
 
@@ -94,7 +94,7 @@ void TSequencerTrack::OnAfterLoading(bool succeeded) {
   UpdateEffectiveState();
 }
 
-TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }
+TTrackSongContext* TSequencerTrack::SongContext() const { return TrackSongContextOf(*this); }
 
 // ---- state and solo
 
@@ -142,7 +142,7 @@ void TSequencerTrack::UpdateEffectiveState() {
 // ---- visibility and layout
 
 void TSequencerTrack::SetVisible(bool visible) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = SongContext();
   if (!visible && song && song->SelectedTrack() == this) {
     TSequencerTrack* group = GetParentGroup();
     while (group && !group->mVisible.Value()) {
@@ -157,7 +157,7 @@ void TSequencerTrack::SetVisible(bool visible) {
 }
 
 void TSequencerTrack::SetCollapsed(bool collapsed) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = SongContext();
   if (collapsed && song && song->SelectedTrack() == this) {
     song->SelectedColumnIndex() = 0;
   }
@@ -170,14 +170,14 @@ void TSequencerTrack::SetNumberOfVisibleNoteColumns(int count) {
     return;
   }
   mNumberOfVisibleNoteColumns = count;
-  TKorvaneSong* song = Song();
-  if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !song) {
+  TTrackSongContext* song = SongContext();
+  TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !pool) {
     return;
   }
-  TPatternPool& pool = song->PatternPool();
-  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
+  for (int pattern = 0; pattern < pool->NumberOfPatterns(); ++pattern) {
     // Alias slots share the lines of the slot they show.
-    if (TPatternLineContainer* lines = pool.OwnPatternTrackLines(pattern, mTrackIndex)) {
+    if (TPatternLineContainer* lines = pool->OwnPatternTrackLines(pattern, mTrackIndex)) {
       lines->MoveMidiCommandColumn(old - 1, count - 1);
     }
   }
@@ -206,11 +206,12 @@ void TSequencerTrack::SetSubColumnVisible(TObservableBaseType<bool>& flag, bool 
 
 TSequencerTrack::TCursorPlacement TSequencerTrack::GetCursorColumnPlacement() const {
   TCursorPlacement placement;
-  const TKorvaneSong* song = Song();
-  if (!song || song->SelectedTrack() != this) {
+  const TTrackSongContext* song = SongContext();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (!pool || song->SelectedTrack() != this) {
     return placement;
   }
-  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
+  const TPatternLineContainer* lines = pool->CurrentPatternTrackLines(mTrackIndex);
   if (!lines) {
     return placement;
   }
@@ -229,11 +230,12 @@ TSequencerTrack::TCursorPlacement TSequencerTrack::GetCursorColumnPlacement() co
 }
 
 void TSequencerTrack::RestoreCursorColumnPlacement(const TCursorPlacement& placement) {
-  TKorvaneSong* song = Song();
-  if (!placement.mValid || !song) {
+  TTrackSongContext* song = SongContext();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (!placement.mValid || !pool) {
     return;
   }
-  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
+  const TPatternLineContainer* lines = pool->CurrentPatternTrackLines(mTrackIndex);
   if (!lines) {
     return;
   }
@@ -271,18 +273,18 @@ int TSequencerTrack::GetNoteColumnSubColumnCount() const {
 }
 
 void TSequencerTrack::ShowUsedColumns() {
-  const TKorvaneSong* song = Song();
-  if (TrackKind() != kTrackKindNormal || !song) {
+  const TTrackSongContext* song = SongContext();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (TrackKind() != kTrackKindNormal || !pool) {
     return;
   }
   bool volume = false;
   bool panning = false;
   bool delay = false;
   bool sampleEffect = false;
-  TPatternPool& pool = song->PatternPool();
   const TCharacterPair empty = TPatternLineNoteColumn::kEmptyVolPan;
-  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
-    const TPatternLineContainer* lines = pool.PatternTrackLines(pattern, mTrackIndex);
+  for (int pattern = 0; pattern < pool->NumberOfPatterns(); ++pattern) {
+    const TPatternLineContainer* lines = pool->PatternTrackLines(pattern, mTrackIndex);
     if (!lines) {
       continue;
     }
@@ -347,7 +349,7 @@ void TSequencerTrack::SetGroupNestingLevel(int level) {
 }
 
 TSequencerTrack* TSequencerTrack::GetParentGroup() const {
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = SongContext();
   if (mGroupNestingLevel.Value() == 0 || !song) {
     return nullptr;
   }
@@ -363,7 +365,7 @@ TSequencerTrack* TSequencerTrack::GetParentGroup() const {
 
 std::vector<TSequencerTrack*> TSequencerTrack::GetGroupMembers(bool all) const {
   std::vector<TSequencerTrack*> members;
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = SongContext();
   if (!song) {
     return members;
   }
@@ -406,7 +408,7 @@ TSequencerTrack* TSequencerTrack::GetRoutingTargetGroup() const {
     return nullptr;
   }
   if (routing == 0) {
-    const TKorvaneSong* song = Song();
+    const TTrackSongContext* song = SongContext();
     return song ? song->Tracks().At(song->GetSequencerTrackCount()) : nullptr;
   }
   const TSequencerTrack* group = this;

@@ -30,6 +30,7 @@
 
 class TFilterDevice;
 class TKorvaneSong;
+class TTrackSongContext;
 
 class TSequencerTrack : public TDocumentNode {
 public:
@@ -126,8 +127,11 @@ public:
   std::vector<TString> GetTrackRoutingNames() const;
 
   TTrackFilterDeviceChain& FilterDevices() const { return *mpFilterDevices; }
-  // The nearest ancestor that is no list, when it is a song.
+  // The nearest ancestor that is no list, when it is a song. The track's own code reaches its
+  // song only through SongContext; this accessor for the layers above is defined beside the song
+  // (KorvaneSong.cpp), so that the tracks need not include it.
   TKorvaneSong* Song() const;
+  TTrackSongContext* SongContext() const;
 
   TObservableBaseType<TString> mName;
   TObservableBaseType<TColor> mColor{TColor(220, 220, 220)};

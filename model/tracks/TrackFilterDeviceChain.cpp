@@ -14,13 +14,12 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/MidiMapper.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
+#include "model/tracks/TrackSongContext.h"
 
 #include <algorithm>
 
@@ -36,7 +35,7 @@ TString EffectChainsFolderName() { return TString(u"Effect Chains"); }
 // The song's selected track is the chain's own for the time of the scope.
 class TSelectedTrackScope {
 public:
-  TSelectedTrackScope(TKorvaneSong& song, int track) : mSong(song), mSelected(song.mSelectedTrackIndex.Value()) {
+  TSelectedTrackScope(TSongContext& song, int track) : mSong(song), mSelected(song.SelectedTrackIndex()) {
     mSong.SetSelectedTrackIndex(track);
   }
   ~TSelectedTrackScope() { mSong.SetSelectedTrackIndex(mSelected); }
@@ -44,7 +43,7 @@ public:
   TSelectedTrackScope& operator=(const TSelectedTrackScope&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  TSongContext& mSong;
   int mSelected;
 };
 
@@ -99,7 +98,7 @@ TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
   return dynamic_cast<TSequencerTrack*>(GetParentNode());
 }
 
-TKorvaneSong* TTrackFilterDeviceChain::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TTrackSongContext* TTrackFilterDeviceChain::Song() const { return OwningTrackSongContext(*this); }
 
 // ---- presets
 
@@ -122,7 +121,7 @@ TStringDeque TTrackFilterDeviceChain::PresetFileExtensions() const {
 }
 
 bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return false;
@@ -133,7 +132,7 @@ bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
 }
 
 bool TTrackFilterDeviceChain::SavePreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return false;
@@ -159,8 +158,8 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
 // ---- MIDI mappings
 
 void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  if (const TKorvaneSong* song = Song()) {
-    song->MidiMapper().RemoveMappingsOfMappedMessages(device);
+  if (const TTrackSongContext* song = Song()) {
+    song->ForgetMidiMappingsOf(device);
   }
 }
 
@@ -176,7 +175,7 @@ void TTrackFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboar
 
 template <class TTell>
 void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = Song();
   for (int t = 0; song && t < song->Tracks().Count(); ++t) {
     TTrackFilterDeviceChain& other = song->Tracks().At(t)->FilterDevices();
     if (&other != this) {
@@ -186,7 +185,7 @@ void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
 }
 
 void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   const int last = DeviceCount() - 1;
   if (!song || !track || index == last) {
@@ -195,32 +194,36 @@ void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index)
   const int t = track->TrackIndex();
   const TRange<int> moved(index, last);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, last}, 1);
+  for (int i = 0; i < song->InstrumentCount(); ++i) {
+    song->InstrumentAt(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, last}, 1);
   }
-  song->PatternPool().ChangeEffectNumbersForInsertedDevice(t, index);
+  if (TPatternPool* pool = song->FindPatternPool()) {
+    pool->ChangeEffectNumbersForInsertedDevice(t, index);
+  }
 }
 
 void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return;
   }
   const int t = track->TrackIndex();
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(t, index); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
+  for (int i = 0; i < song->InstrumentCount(); ++i) {
+    TInstrumentPluginGenerator& plugin = song->InstrumentAt(i)->PluginGenerator();
     const TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
     if (alias.mTrackIndex == t && alias.mDeviceIndex == index) {
       plugin.ReleaseFxAlias();
     }
   }
-  song->PatternPool().ChangeEffectNumbersForRemovedDevice(t, index);
+  if (TPatternPool* pool = song->FindPatternPool()) {
+    pool->ChangeEffectNumbersForRemovedDevice(t, index);
+  }
 }
 
 void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   const int count = DeviceCount();
   if (!song || !track || index == count) {
@@ -230,13 +233,13 @@ void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) 
   // In the indices before the removal.
   const TRange<int> moved(index, count);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, count}, -1);
+  for (int i = 0; i < song->InstrumentCount(); ++i) {
+    song->InstrumentAt(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, count}, -1);
   }
 }
 
 void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return;
@@ -245,8 +248,8 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
   const int a = IndexOfDevice(first);
   const int b = IndexOfDevice(second);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
+  for (int i = 0; i < song->InstrumentCount(); ++i) {
+    TInstrumentPluginGenerator& plugin = song->InstrumentAt(i)->PluginGenerator();
     TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
     if (alias.mTrackIndex == t && (alias.mDeviceIndex == a || alias.mDeviceIndex == b)) {
       alias.mDeviceIndex = alias.mDeviceIndex == a ? b : a;
@@ -254,7 +257,9 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
       plugin.RenumberFxAliasName();
     }
   }
-  song->PatternPool().ChangeEffectNumbersForSwappedDevices(t, a, b);
+  if (TPatternPool* pool = song->FindPatternPool()) {
+    pool->ChangeEffectNumbersForSwappedDevices(t, a, b);
+  }
 }
 
 // ---- copies between chains

@@ -12,7 +12,7 @@
 
 #include "model/devices/FilterDeviceContainer.h"
 
-class TKorvaneSong;
+class TTrackSongContext;
 class TSequencerTrack;
 
 class TTrackFilterDeviceChain : public TFilterDeviceContainer {
@@ -64,7 +64,7 @@ public:
   TSequencerTrack* OwningTrack() const;
 
 private:
-  TKorvaneSong* Song() const;
+  TTrackSongContext* Song() const;
   void RemoveDuplicateMidiMappings(TFilterDevice& device) const;
   // Every device of the other tracks' chains, told about this track's devices.
   template <class TTell>
