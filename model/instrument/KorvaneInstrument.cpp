@@ -14,18 +14,20 @@
 #include "document/NamingRules.h"
 #include "dsp/converters/NoteScale.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/SongContext.h"
 #include "model/devices/AudioPluginDevice.h"
-#include "model/instrument/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
+#include "model/instrument/KorvaneInstrumentMetaData.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/SongContext.h"
 
 #include <algorithm>
 #include <array>
@@ -537,4 +539,35 @@ void TKorvaneInstrument::UpdateActiveGeneratorTab() {
   } else {
     mActiveGeneratorTab.SetEnumValue(kActiveGeneratorSamples);
   }
+}
+
+// ---- what the phrases ask of their instrument
+
+static_assert(TPhraseInstrumentContext::kKeyCount == TSampleSplitMap::kKeyCount);
+
+void TKorvaneInstrument::ShiftPhraseMappings(const TRange<int>& range, int delta) {
+  mpGlobalProperties->ShiftPhraseMappings(range, delta);
+}
+
+void TKorvaneInstrument::RemovePhraseMappings(int phraseIndex) {
+  mpGlobalProperties->RemovePhraseMappings(phraseIndex);
+}
+
+void TKorvaneInstrument::SwapPhraseScriptMappings(int first, int second) {
+  mpGlobalProperties->SwapChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, first, second);
+}
+
+void TKorvaneInstrument::GetNoteOnKeyTable(int (&table)[kKeyCount]) const {
+  mpSampleGenerator->SplitMap().GetNoteOnKeyTable(table);
+}
+
+std::vector<int> TKorvaneInstrument::GetNoteOnSampleIndices(int note, int velocity) const {
+  return mpSampleGenerator->SplitMap().GetNoteOnSampleIndices(note, velocity);
+}
+
+int TKorvaneInstrument::SampleCount() const { return mpSampleGenerator->Samples().Count(); }
+
+TPhraseSampleZone TKorvaneInstrument::SampleZone(int sampleIndex) const {
+  const TSampleSplitMapping& zone = mpSampleGenerator->Samples().At(sampleIndex)->Mapping();
+  return {zone.mBaseNote.Value(), zone.mNoteStart.Value(), zone.mNoteEnd.Value()};
 }

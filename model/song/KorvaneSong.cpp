@@ -11,14 +11,17 @@
 #include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/MidiInputRoutingTable.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternTrack.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/GlobalSongData.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/RecordManager.h"
@@ -512,3 +515,11 @@ void TKorvaneSong::ReleaseTempSampleRef(const TString& path) {
 TSongContext* CurrentSongContext() { return TKorvaneSong::Instance(); }
 
 TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }
+
+TKorvaneSong* TPatternTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+
+std::vector<int> TKorvaneSong::NoteOnSampleIndices(int instrumentIndex, int note, int velocity) const {
+  const TKorvaneInstrument* instrument = mpInstruments->At(instrumentIndex);
+  return instrument ? instrument->SampleGenerator().SplitMap().GetNoteOnSampleIndices(note, velocity)
+                    : std::vector<int>();
+}

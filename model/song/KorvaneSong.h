@@ -34,7 +34,7 @@
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/SequencerTrackTypes.h"
 #include "model/SongContext.h"
-#include "model/tracks/TrackSongContext.h"
+#include "model/pattern/PatternSongContext.h"
 
 #include <vector>
 
@@ -57,7 +57,9 @@ class TSequencerMasterTrack;
 class TSequencerTrack;
 class TSongTime;
 
-class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot, public TTrackSongContext {
+class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>,
+                     public TDocumentRoot,
+                     public TPatternSongContext {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
@@ -105,10 +107,10 @@ public:
   TRecordManager& RecordManager() const { return *mpRecordManager; }
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
   TOscMapper& OscMapper() const { return *mpOscMapper; }
-  TPatternPool& PatternPool() const { return *mpPatternPool; }
+  TPatternPool& PatternPool() const override { return *mpPatternPool; }
   // Null while the song builds its members and after it released them.
   TPatternPool* FindPatternPool() const override { return mpPatternPool.Get(); }
-  TPatternSequence& PatternSequence() const { return *mpPatternSequence; }
+  TPatternSequence& PatternSequence() const override { return *mpPatternSequence; }
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }
   TDocumentList<TKorvaneInstrument>& Instruments() const { return *mpInstruments; }
@@ -185,6 +187,18 @@ public:
   int SelectedEffectColumnIndex() const override;
   int SelectedEffectSubColumnIndex() const override;
   void SelectEffectColumn(int column, int subColumn) override;
+
+  // ---- what a track's column layout and effect devices change in the patterns and the
+  // instruments (see TTrackSongContext)
+  void MoveTrackMidiCommandColumn(int trackIndex, int from, int to) override;
+  TTrackNoteColumnPartsInUse NoteColumnPartsInUse(int trackIndex, int noteColumns) const override;
+  void SetTrackSubColumnVisible(TSequencerTrack& track, TObservableBaseType<bool>& flag,
+                                bool visible) override;
+  void OnTrackDeviceInserted(int trackIndex, int index, int last) override;
+  void OnTrackDeviceWillBeRemoved(int trackIndex, int index) override;
+  void OnTrackDeviceRemoved(int trackIndex, int index, int count) override;
+  void OnTrackDevicesSwapped(int trackIndex, int first, int second) override;
+  std::vector<int> NoteOnSampleIndices(int instrumentIndex, int note, int velocity) const override;
 
   // ---- temporary sample files of the song, below the instance's temporary folder. Their
   // files are deleted with the song.
@@ -338,7 +352,7 @@ public:
 
   // ---- notifications (code 3 unless said otherwise)
   // Code 2 when the selection starts to change, code 3 once it is another track.
-  TObservableBang& SelectedTrackChangedObservable() { return mSelectedTrackChanged; }
+  TObservableBang& SelectedTrackChangedObservable() override { return mSelectedTrackChanged; }
   TObservableBang& SelectedSampleChangedObservable() { return mSelectedSampleChanged; }
   TObservableBang& SelectedInstrumentChangedObservable() { return mSelectedInstrumentChanged; }
   TObservableBang& SelectedPhraseChangedObservable() { return mSelectedPhraseChanged; }

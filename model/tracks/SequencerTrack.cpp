@@ -6,10 +6,6 @@
 #include "document/NamingRules.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "model/pattern/PatternLine.h"
-#include "model/pattern/PatternLineContainer.h"
-#include "model/pattern/PatternPool.h"
-#include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/tracks/TrackSongContext.h"
 
@@ -25,8 +21,6 @@ bool IsRealSoloOn() {
 }
 
 constexpr int kStateActive = TSequencerTrackTypes::kTrackStateActive;
-// The two cursor positions of an effect column's number come before the two of its value.
-constexpr int kEffectValueCursorStart = 2;
 
 }  // namespace
 
@@ -171,16 +165,10 @@ void TSequencerTrack::SetNumberOfVisibleNoteColumns(int count) {
   }
   mNumberOfVisibleNoteColumns = count;
   TTrackSongContext* song = SongContext();
-  TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
-  if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !pool) {
+  if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !song) {
     return;
   }
-  for (int pattern = 0; pattern < pool->NumberOfPatterns(); ++pattern) {
-    // Alias slots share the lines of the slot they show.
-    if (TPatternLineContainer* lines = pool->OwnPatternTrackLines(pattern, mTrackIndex)) {
-      lines->MoveMidiCommandColumn(old - 1, count - 1);
-    }
-  }
+  song->MoveTrackMidiCommandColumn(mTrackIndex, old - 1, count - 1);
 }
 
 void TSequencerTrack::SetVolumeColumnVisible(bool visible) { SetSubColumnVisible(mVolumeColumnIsVisible, visible); }
@@ -199,65 +187,12 @@ void TSequencerTrack::SetSubColumnVisible(TObservableBaseType<bool>& flag, bool 
   if (flag.Value() == visible) {
     return;
   }
-  const TCursorPlacement placement = GetCursorColumnPlacement();
-  flag = visible;
-  RestoreCursorColumnPlacement(placement);
-}
-
-TSequencerTrack::TCursorPlacement TSequencerTrack::GetCursorColumnPlacement() const {
-  TCursorPlacement placement;
-  const TTrackSongContext* song = SongContext();
-  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
-  if (!pool || song->SelectedTrack() != this) {
-    return placement;
-  }
-  const TPatternLineContainer* lines = pool->CurrentPatternTrackLines(mTrackIndex);
-  if (!lines) {
-    return placement;
-  }
-  if (song->IsNoteColumnSelected()) {
-    placement.mInNoteColumn = true;
-    placement.mColumn = song->SelectedNoteColumnIndex();
-    placement.mPart = std::max(0, lines->GetNoteColumnPartAt(song->SelectedNoteSubColumnIndex()));
-  } else if (song->IsEffectColumnSelected()) {
-    placement.mColumn = song->SelectedEffectColumnIndex();
-    placement.mPart = song->SelectedEffectSubColumnIndex() < kEffectValueCursorStart ? 0 : 1;
+  // The song keeps the pattern cursor on its part.
+  if (TTrackSongContext* song = SongContext()) {
+    song->SetTrackSubColumnVisible(*this, flag, visible);
   } else {
-    return placement;
+    flag = visible;
   }
-  placement.mValid = true;
-  return placement;
-}
-
-void TSequencerTrack::RestoreCursorColumnPlacement(const TCursorPlacement& placement) {
-  TTrackSongContext* song = SongContext();
-  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
-  if (!placement.mValid || !pool) {
-    return;
-  }
-  const TPatternLineContainer* lines = pool->CurrentPatternTrackLines(mTrackIndex);
-  if (!lines) {
-    return;
-  }
-  if (!placement.mInNoteColumn) {
-    song->SelectEffectColumn(placement.mColumn, placement.mPart == 0 ? 0 : kEffectValueCursorStart);
-    return;
-  }
-  // A part that is hidden now gives way to the nearest shown one before it.
-  int part = placement.mPart;
-  if (part >= TPatternLineContainer::kPartEffectNumber && !mSampleEffectColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartDelay;
-  }
-  if (part == TPatternLineContainer::kPartDelay && !mDelayColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartPanning;
-  }
-  if (part == TPatternLineContainer::kPartPanning && !mPanningColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartVolume;
-  }
-  if (part == TPatternLineContainer::kPartVolume && !mVolumeColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartInstrument;
-  }
-  song->SelectNoteColumn(placement.mColumn, std::max(0, lines->NoteColumnPartStart(part)));
 }
 
 int TSequencerTrack::GetNoteColumnSubColumnCount() const {
@@ -274,40 +209,15 @@ int TSequencerTrack::GetNoteColumnSubColumnCount() const {
 
 void TSequencerTrack::ShowUsedColumns() {
   const TTrackSongContext* song = SongContext();
-  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
-  if (TrackKind() != kTrackKindNormal || !pool) {
+  if (TrackKind() != kTrackKindNormal || !song || !song->FindPatternPool()) {
     return;
   }
-  bool volume = false;
-  bool panning = false;
-  bool delay = false;
-  bool sampleEffect = false;
-  const TCharacterPair empty = TPatternLineNoteColumn::kEmptyVolPan;
-  for (int pattern = 0; pattern < pool->NumberOfPatterns(); ++pattern) {
-    const TPatternLineContainer* lines = pool->PatternTrackLines(pattern, mTrackIndex);
-    if (!lines) {
-      continue;
-    }
-    // Every line position counts, also those past the pattern's length.
-    for (int column = 0; column < mNumberOfVisibleNoteColumns.Value(); ++column) {
-      for (int row = 0; row < TPatternLineContainer::kNumberOfRows; ++row) {
-        const TPatternLine& line = lines->GetLine(row);
-        if (column >= line.NoteColumnCount()) {
-          continue;
-        }
-        const TPatternLineNoteColumn& note = line.NoteColumn(column);
-        volume = volume || note.mVolume != empty;
-        panning = panning || note.mPanning != empty;
-        delay = delay || note.mDelay != 0;
-        sampleEffect = sampleEffect || note.mEffectNumber != TPatternLineNoteColumn::kEmptyEffectNumber ||
-                       note.mEffectValue != 0;
-      }
-    }
-  }
-  SetVolumeColumnVisible(volume);
-  SetPanningColumnVisible(panning);
-  SetDelayColumnVisible(delay);
-  SetSampleEffectColumnVisible(sampleEffect);
+  const TTrackNoteColumnPartsInUse used =
+      song->NoteColumnPartsInUse(mTrackIndex, mNumberOfVisibleNoteColumns.Value());
+  SetVolumeColumnVisible(used.mVolume);
+  SetPanningColumnVisible(used.mPanning);
+  SetDelayColumnVisible(used.mDelay);
+  SetSampleEffectColumnVisible(used.mSampleEffect);
 }
 
 void TSequencerTrack::SetTrackIndex(int index) {

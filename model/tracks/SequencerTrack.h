@@ -162,19 +162,7 @@ protected:
   void SetDefaultsOfTracksWithoutNotes();
 
 private:
-  // Where the edit cursor stands in the selected track's line, by column and part.
-  struct TCursorPlacement {
-    bool mValid = false;
-    bool mInNoteColumn = false;
-    int mColumn = 0;
-    // Note columns: 0 note, 1 instrument, 2 volume, 3 panning, 4 delay, 5 sample-effect
-    // number, 6 sample-effect value. Effect columns: 0 number, 1 value.
-    int mPart = 0;
-  };
-
   void SetSubColumnVisible(TObservableBaseType<bool>& flag, bool visible);
-  TCursorPlacement GetCursorColumnPlacement() const;
-  void RestoreCursorColumnPlacement(const TCursorPlacement& placement);
   // Raises a negative routing to at least -mGroupNestingLevel.
   void ClampRoutingToNesting();
   void FillNoteColumnLists();

@@ -11,9 +11,6 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/instrument/InstrumentPluginGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/pattern/PatternPool.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
@@ -194,12 +191,7 @@ void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index)
   const int t = track->TrackIndex();
   const TRange<int> moved(index, last);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
-  for (int i = 0; i < song->InstrumentCount(); ++i) {
-    song->InstrumentAt(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, last}, 1);
-  }
-  if (TPatternPool* pool = song->FindPatternPool()) {
-    pool->ChangeEffectNumbersForInsertedDevice(t, index);
-  }
+  song->OnTrackDeviceInserted(t, index, last);
 }
 
 void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
@@ -210,16 +202,7 @@ void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int inde
   }
   const int t = track->TrackIndex();
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(t, index); });
-  for (int i = 0; i < song->InstrumentCount(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->InstrumentAt(i)->PluginGenerator();
-    const TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
-    if (alias.mTrackIndex == t && alias.mDeviceIndex == index) {
-      plugin.ReleaseFxAlias();
-    }
-  }
-  if (TPatternPool* pool = song->FindPatternPool()) {
-    pool->ChangeEffectNumbersForRemovedDevice(t, index);
-  }
+  song->OnTrackDeviceWillBeRemoved(t, index);
 }
 
 void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
@@ -233,9 +216,7 @@ void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) 
   // In the indices before the removal.
   const TRange<int> moved(index, count);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
-  for (int i = 0; i < song->InstrumentCount(); ++i) {
-    song->InstrumentAt(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, count}, -1);
-  }
+  song->OnTrackDeviceRemoved(t, index, count);
 }
 
 void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
@@ -248,18 +229,7 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
   const int a = IndexOfDevice(first);
   const int b = IndexOfDevice(second);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
-  for (int i = 0; i < song->InstrumentCount(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->InstrumentAt(i)->PluginGenerator();
-    TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
-    if (alias.mTrackIndex == t && (alias.mDeviceIndex == a || alias.mDeviceIndex == b)) {
-      alias.mDeviceIndex = alias.mDeviceIndex == a ? b : a;
-      plugin.mAliasFxIndices = alias;
-      plugin.RenumberFxAliasName();
-    }
-  }
-  if (TPatternPool* pool = song->FindPatternPool()) {
-    pool->ChangeEffectNumbersForSwappedDevices(t, a, b);
-  }
+  song->OnTrackDevicesSwapped(t, a, b);
 }
 
 // ---- copies between chains
