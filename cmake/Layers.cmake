@@ -50,10 +50,28 @@ set(LUMBO_X11_LAYERS app_x11 shell)
 
 # Inside every layer the folders include each other one way only: the layer check refuses a
 # circle between two folders of one layer, directly or through others of the same layer, and
-# names the include that closes it. The layers below have not got their own folder order yet and
-# are left out of that check until they have. A unit below is a group of folders the check takes
-# as one, for pieces that are one thing split into folders.
-set(LUMBO_FOLDER_ORDER_PENDING model)
+# names the include that closes it. A layer listed here has not got its own folder order yet and
+# is left out of that check until it has (none is left). A unit below is a group of folders the
+# check takes as one, for pieces that are one thing split into folders.
+set(LUMBO_FOLDER_ORDER_PENDING "")
+# The model's folders, bottom-up: the model's own folder (the shared types and the song context,
+# TSongContext, through which every part below the song reads and steers it); hooks (the
+# interfaces the layers above fill: engine, audio and MIDI devices, document files, file
+# handlers); prefs; devices (the device base, chains, parameters, envelopes, hosted plug-ins,
+# routing, sends and presets, with the native kinds in its sub-folders); modulation (the sample
+# modulation devices and sets); tracks (the sequencer, group, send and master tracks with their
+# effect chains and mixers; they reach the song, its patterns and instruments through
+# TTrackSongContext, tracks/TrackSongContext.h); pattern (lines, patterns, the pool, the
+# sequence, automation; the song through TPatternSongContext, pattern/PatternSongContext.h);
+# phrase (the phrases, their generator and scripts; their instrument through
+# TPhraseInstrumentContext, phrase/PhraseInstrumentContext.h); instrument (the instrument, its
+# generators, samples, keyzones, sample chains and mappings, and the modulation sets' own code
+# that reaches their instrument); song (the song, which implements those contexts, its MIDI and
+# OSC mappers, recording and song time); on top of them the meta devices (devices/meta), which
+# address the devices of other tracks and instruments, and the sample editing operations. The
+# few accessors of a lower part that name the song or the instrument themselves (the tracks'
+# and pattern tracks' Song(), for the layers above) are declared below and defined beside the
+# song, in song/KorvaneSong.cpp.
 # The system base's folders, bottom-up: core (counted and weak pointers, the critical section,
 # the framework allocator's interface, the log's entry point); math and vector; text (strings,
 # encodings, number formatting, readable exceptions); globals (the global storages and

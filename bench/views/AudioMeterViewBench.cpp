@@ -4,7 +4,7 @@
 
 #include "bench/views/ViewBenchToolkit.h"
 #include "gui/core/MainFrameView.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/devices/AudioMeterView.h"
 

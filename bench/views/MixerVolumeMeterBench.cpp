@@ -8,7 +8,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SongModelClasses.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/SequencerTrack.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/common/MixerMeters.h"

@@ -8,8 +8,9 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
+#include "model/SongContext.h"
 #include "model/devices/AudioPluginEditor.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,12 @@ private:
 };
 
 constexpr double kAudioPluginRandomScale = 4.656612875245797e-10;
+
+// The song whose undo steps a gesture in a plug-in's editor opens and closes.
+TDocumentRoot* CurrentSongDocument() {
+  TSongContext* song = CurrentSongContext();
+  return song ? &song->SongDocument() : nullptr;
+}
 
 }  // namespace
 
@@ -430,7 +437,7 @@ void TAudioPlugin::BeginParameterGesture(int index) {
   if (!AcceptsEditorChange(index) || CurrentThreadRole() != kThreadRoleGui) {
     return;
   }
-  if (TKorvaneSong* song = TKorvaneSong::Instance()) {
+  if (TDocumentRoot* song = CurrentSongDocument()) {
     if (!mGestureUndoOpen && song->IsManeuverOpen()) {
       song->EndManeuver();
     }
@@ -448,7 +455,7 @@ void TAudioPlugin::HandleEditorParameterChange(int index, float value) {
     return;
   }
   if (CurrentThreadRole() == kThreadRoleGui) {
-    if (TKorvaneSong* song = TKorvaneSong::Instance(); song && !song->IsManeuverOpen()) {
+    if (TDocumentRoot* song = CurrentSongDocument(); song && !song->IsManeuverOpen()) {
       song->BeginManeuver(this);
       song->SetManeuverName(TString(kParameterChangeManeuverName), false, 2000.0f);
       mGestureUndoOpen = true;
@@ -461,7 +468,7 @@ void TAudioPlugin::EndParameterGesture(int index) {
   if (!AcceptsEditorChange(index) || CurrentThreadRole() != kThreadRoleGui) {
     return;
   }
-  if (TKorvaneSong* song = TKorvaneSong::Instance(); song && song->IsManeuverOpen() && mGestureUndoOpen) {
+  if (TDocumentRoot* song = CurrentSongDocument(); song && song->IsManeuverOpen() && mGestureUndoOpen) {
     song->EndManeuver();
   }
   mGestureUndoOpen = false;

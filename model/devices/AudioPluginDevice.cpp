@@ -8,8 +8,10 @@
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "base/values/Color.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
+#include "model/SongContext.h"
 #include "model/devices/AudioPluginDeviceCommands.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginHostHook.h"
@@ -17,9 +19,6 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -599,25 +598,29 @@ void TAudioPluginDevice::SetChannelInfo(const TAudioPluginChannelInfo& info) {
   }
 }
 
-TSequencerTrack* TAudioPluginDevice::OwningTrack() const {
-  auto* chain = dynamic_cast<TTrackFilterDeviceChain*>(GetOwningDeviceContainer(this));
-  return chain ? chain->OwningTrack() : nullptr;
+TFilterDeviceContainer* TAudioPluginDevice::OwningTrackChain() const {
+  TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  return chain && chain->ChainPlace() == TFilterDeviceContainer::kChainPlaceTrack ? chain : nullptr;
 }
 
 void TAudioPluginDevice::UpdateChannelInfo() {
-  if (!dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+  if (!OwningSongContext(*this)) {
     return;
   }
-  const TSequencerTrack* track = OwningTrack();
-  if (!track || track->TrackIndex() == -1) {
+  TFilterDeviceContainer* chain = OwningTrackChain();
+  const int trackIndex = chain ? chain->PlaceIndex() : -1;
+  TDocumentNode* track = nullptr;
+  const TObservableBaseType<TString>* name = chain ? chain->ChainNameValue(track) : nullptr;
+  const TObservableBaseType<TColor>* color = chain ? chain->ChainColorValue() : nullptr;
+  if (trackIndex == -1 || !name || !color) {
     return;
   }
   TAudioPluginChannelInfo info;
-  info.mTrackIndex = track->TrackIndex();
-  info.mName = track->mName.Value();
-  info.mRed = track->mColor.Value().mRed;
-  info.mGreen = track->mColor.Value().mGreen;
-  info.mBlue = track->mColor.Value().mBlue;
+  info.mTrackIndex = trackIndex;
+  info.mName = name->Value();
+  info.mRed = color->Value().mRed;
+  info.mGreen = color->Value().mGreen;
+  info.mBlue = color->Value().mBlue;
   info.mHasColor = true;
   SetChannelInfo(info);
 }
@@ -630,21 +633,28 @@ void TAudioPluginDevice::OnTrackChanged(TObservable* sender, int code) {
 
 void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
-  auto* song = dynamic_cast<TKorvaneSong*>(root);
-  if (!song || !dynamic_cast<TTrackFilterDeviceChain*>(GetOwningDeviceContainer(this))) {
+  auto* song = dynamic_cast<TSongContext*>(root);
+  TFilterDeviceContainer* chain = OwningTrackChain();
+  if (!song || !chain) {
     return;
   }
   // The list's own three events, behind the song's handlers, which renumber the tracks first.
-  for (TObservable* event : {static_cast<TObservable*>(&song->Tracks().AddedObservable()),
-                             static_cast<TObservable*>(&song->Tracks().RemovedObservable()),
-                             static_cast<TObservable*>(&song->Tracks().SwappedObservable())}) {
+  TDocumentListBase& tracks = song->TrackList();
+  for (TObservable* event : {static_cast<TObservable*>(&tracks.AddedObservable()),
+                             static_cast<TObservable*>(&tracks.RemovedObservable()),
+                             static_cast<TObservable*>(&tracks.SwappedObservable())}) {
     event->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
   }
-  mWatchedTrackList = &song->Tracks();
-  if (TSequencerTrack* track = OwningTrack()) {
-    track->mName.AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
-    track->mColor.AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+  mWatchedTrackList = &tracks;
+  TDocumentNode* track = nullptr;
+  TObservableBaseType<TString>* name = chain->ChainNameValue(track);
+  TObservableBaseType<TColor>* color = chain->ChainColorValue();
+  if (track && name && color) {
+    name->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    color->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
     mWatchedTrack = track;
+    mpWatchedTrackName = name;
+    mpWatchedTrackColor = color;
   }
   UpdateChannelInfo();
 }
@@ -656,12 +666,14 @@ void TAudioPluginDevice::OnDetachedFromRoot(TDocumentRoot* root) {
     list->RemovedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
     list->SwappedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
   }
-  if (auto* track = dynamic_cast<TSequencerTrack*>(mWatchedTrack.Get())) {
-    track->mName.RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    track->mColor.RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+  if (mWatchedTrack.Get()) {
+    mpWatchedTrackName->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    mpWatchedTrackColor->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
   }
   mWatchedTrackList = nullptr;
   mWatchedTrack = nullptr;
+  mpWatchedTrackName = nullptr;
+  mpWatchedTrackColor = nullptr;
 }
 
 void TAudioPluginDevice::WaitForPlayerDeviceSuspend() {

@@ -39,7 +39,6 @@
 #include <unordered_map>
 #include <vector>
 
-class TSequencerTrack;
 
 class TAudioPluginDevice : public TEffectDevice {
 public:
@@ -212,8 +211,8 @@ private:
   void OnPluginBusLayoutChanged(TObservable* sender, int code);
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
   void OnTrackChanged(TObservable* sender, int code);
-  // The track of the track chain that holds the device; null elsewhere.
-  TSequencerTrack* OwningTrack() const;
+  // The track chain that holds the device; null elsewhere.
+  TFilterDeviceContainer* OwningTrackChain() const;
   void ReplacePluginInstance(TAudioPlugin* plugin);
   // Connects the default buses and passes the instance's auto-suspend option on.
   void ConnectPluginInstance();
@@ -260,6 +259,9 @@ private:
   // What the channel-info watchers are attached to.
   TWeakPtr<TDocumentNode> mWatchedTrackList;
   TWeakPtr<TDocumentNode> mWatchedTrack;
+  // The watched track's name and colour, members of mWatchedTrack: alive while it is.
+  TObservableBaseType<TString>* mpWatchedTrackName = nullptr;
+  TObservableBaseType<TColor>* mpWatchedTrackColor = nullptr;
   std::atomic<int32_t> mInboundChanges{0};
   std::atomic<int32_t> mOutboundChanges{0};
   TObservableBang mPluginInstanceChanged;

@@ -4,7 +4,7 @@
 #include "dsp/converters/FrequencyValueConverter.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 
 #include <cmath>
 #include <cstdio>

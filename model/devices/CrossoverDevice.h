@@ -12,7 +12,7 @@
 // GUI thread.
 
 #include "document/ObservableEnum.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 
 class TFilterDeviceParameter;
 

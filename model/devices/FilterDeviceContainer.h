@@ -22,11 +22,13 @@
 #include "base/values/Range.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
+#include "document/ObservableValue.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetDocumentNode.h"
 
 class TApplicationClipboard;
 class TFilterDeviceContainer;
+struct TColor;
 
 // The clipboard's chain slot accepts its one element class by name; every chain it holds is a
 // subclass and carries its "type".
@@ -89,6 +91,30 @@ public:
   virtual TString ChainClipboardTypeName() const { return TString(u"TFilterDeviceContainerClipboard"); }
   virtual TString DeviceClipboardTypeName() const { return TString(u"TFilterDeviceClipboard"); }
   virtual TPtr<TDocumentNode> CloneChain() { return Clone(); }
+
+  // ---- where the chain sits, for the devices that address the chains beside their own
+  // (side-chains, sends, meta devices) or tell a hosted plug-in about their track. A song
+  // track's chain sits among the song's tracks, a sample effects chain among the effects chains
+  // of its instrument's samples; every other chain sits nowhere (a sub-chain device's chains
+  // are reached through their device).
+  enum TChainPlace { kChainPlaceNone, kChainPlaceTrack, kChainPlaceSampleEffects };
+  virtual TChainPlace ChainPlace() const { return kChainPlaceNone; }
+  // The chain's index among the chains beside it, their count and the one at an index (null
+  // outside); -1, 0 and null where it sits nowhere or outside its song.
+  virtual int PlaceIndex() const { return -1; }
+  virtual int PlaceChainCount() const { return 0; }
+  virtual TFilterDeviceContainer* PlaceChainAt(int index) const { return nullptr; }
+  // Codes 2 and 3 when chains beside it come, go or swap, and when one of their names changes;
+  // null where it sits nowhere.
+  virtual TObservable* PlaceListObservable() const { return nullptr; }
+  virtual TObservable* PlaceNamesObservable() const { return nullptr; }
+  // The name the user gives the chain (for a track's chain its track's name) with the node that
+  // holds it, and its track's colour; null where it has none.
+  virtual TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) {
+    owner = nullptr;
+    return nullptr;
+  }
+  virtual TObservableBaseType<TColor>* ChainColorValue() { return nullptr; }
 
   // ---- queries
   int DeviceCount() const { return mpDevices->Count(); }

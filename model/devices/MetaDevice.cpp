@@ -3,15 +3,13 @@
 #include "document/DocumentRoot.h"
 #include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
+#include "model/SongContext.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDeviceAddressing.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
-#include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
 
 TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, const TString& shortName,
                          int linkCount)
@@ -87,7 +85,7 @@ void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
   }
   UpdateDisplayName();
   OnLinksRefreshed();
-  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+  if (TSongContext* song = OwningSongContext(*this)) {
     song->UpdateLinkedDeviceHighlights(this);
   }
 }
@@ -101,7 +99,7 @@ void TMetaDevice::OnChainsChanged(TObservable*, int code) {
 
 // ---- the chain watches
 
-void TMetaDevice::WatchChains(TKorvaneSong& song) {
+void TMetaDevice::WatchChains(TSongContext& song) {
   auto watch = [this](TDocumentNode& owner, TObservable& observable) {
     observable.AddNotifier(this, &TMetaDevice::OnChainsChanged);
     mChainWatches.push_back({TWeakPtr<TDocumentNode>(&owner), &observable});
@@ -112,12 +110,12 @@ void TMetaDevice::WatchChains(TKorvaneSong& song) {
   }
   if (!CanAddressOtherChains(this)) {
     watch(*chain, chain->Devices().GetAddedRemovedOrSwappedObservable());
-  } else if (dynamic_cast<TTrackFilterDeviceChain*>(chain)) {
-    watch(song, song.Tracks().GetAddedRemovedOrSwappedObservable());
-    watch(song, song.TrackDevicesChangedObservable());
-  } else if (dynamic_cast<TSampleFilterDeviceChain*>(chain)) {
-    watch(song, song.SampleDeviceChainsChangedObservable());
-    watch(song, song.SampleDevicesChangedObservable());
+  } else if (chain->ChainPlace() == TFilterDeviceContainer::kChainPlaceTrack) {
+    watch(song.SongDocument(), song.TrackList().GetAddedRemovedOrSwappedObservable());
+    watch(song.SongDocument(), song.TrackDevicesChangedObservable());
+  } else if (chain->ChainPlace() == TFilterDeviceContainer::kChainPlaceSampleEffects) {
+    watch(song.SongDocument(), song.SampleDeviceChainsChangedObservable());
+    watch(song.SongDocument(), song.SampleDevicesChangedObservable());
   } else if (auto* innerChain = dynamic_cast<TSubChainDeviceChain*>(chain)) {
     if (TSubChainDevice* holder = innerChain->OwningDevice()) {
       for (int i = 0; i < holder->ChainCount(); ++i) {
@@ -147,7 +145,7 @@ void TMetaDevice::OnWillDetach() {
 
 void TMetaDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
-  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  auto* song = dynamic_cast<TSongContext*>(root);
   if (!song) {
     return;
   }
@@ -158,7 +156,7 @@ void TMetaDevice::OnAttachedToRoot(TDocumentRoot* root) {
 }
 
 void TMetaDevice::OnDetachedFromRoot(TDocumentRoot* root) {
-  if (dynamic_cast<TKorvaneSong*>(root)) {
+  if (dynamic_cast<TSongContext*>(root)) {
     UnwatchChains();
   }
   TEffectDevice::OnDetachedFromRoot(root);

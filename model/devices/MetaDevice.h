@@ -18,7 +18,7 @@
 #include <vector>
 
 class TDocumentRoot;
-class TKorvaneSong;
+class TSongContext;
 class TMetaDeviceLink;
 class TObservable;
 
@@ -84,7 +84,7 @@ private:
   TString LinkMemberName(const char16_t* word) const;
   void OnLinkTargetChanged(TObservable* sender, int code);
   void OnChainsChanged(TObservable* sender, int code);
-  void WatchChains(TKorvaneSong& song);
+  void WatchChains(TSongContext& song);
   void UnwatchChains();
   // Links whose Effect lies on the chain a device event concerns.
   template <class TSelect, class TChange>

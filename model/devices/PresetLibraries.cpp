@@ -4,7 +4,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
 #include "model/devices/PresetFileCache.h"
-#include "model/song/ContentLibraries.h"
+#include "model/devices/ContentLibraries.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include "formats/legacy/LegacyChunkName.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/LegacyChunkFields.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 
 TSendDevice::TSendDevice() : TMultiSendDevice(TString(u"#Send"), 1) {
   RegisterSendAmount(0);

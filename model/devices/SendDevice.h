@@ -12,7 +12,7 @@
 //
 // GUI thread.
 
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 
 class TSendDevice : public TMultiSendDevice {
 public:

@@ -6,13 +6,9 @@
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
+#include "model/SongContext.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <cmath>
 
@@ -82,11 +78,13 @@ void TSideChainDevice::ClearDestination() {
 
 TSideChainDevice::TOwnChainKind TSideChainDevice::OwnChainKind() const {
   const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
-  if (dynamic_cast<const TTrackFilterDeviceChain*>(chain)) {
-    return TOwnChainKind::kTrack;
-  }
-  if (dynamic_cast<const TSampleFilterDeviceChain*>(chain)) {
-    return TOwnChainKind::kSampleChain;
+  switch (chain ? chain->ChainPlace() : TFilterDeviceContainer::kChainPlaceNone) {
+    case TFilterDeviceContainer::kChainPlaceTrack:
+      return TOwnChainKind::kTrack;
+    case TFilterDeviceContainer::kChainPlaceSampleEffects:
+      return TOwnChainKind::kSampleChain;
+    case TFilterDeviceContainer::kChainPlaceNone:
+      break;
   }
   return TOwnChainKind::kNone;
 }
@@ -98,48 +96,19 @@ bool TSideChainDevice::IsOwnChainNested() const {
 
 int TSideChainDevice::GetOwnChainIndex() const {
   const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  if (!chain || !song) {
+  if (!chain || !OwningSongContext(*this)) {
     return -1;
   }
-  switch (OwnChainKind()) {
-    case TOwnChainKind::kTrack:
-      return song->Tracks().IndexOf(chain->GetParentNode());
-    case TOwnChainKind::kSampleChain:
-      if (const auto* generator = dynamic_cast<const TInstrumentSampleGenerator*>(chain->GetParentNode())) {
-        return generator->DeviceChains().IndexOf(chain);
-      }
-      return -1;
-    case TOwnChainKind::kNone:
-      break;
-  }
-  return -1;
+  return chain->PlaceIndex();
 }
 
 TFilterDeviceContainer* TSideChainDevice::GetTargetChain() const {
   const int destination = GetDestTrack();
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  if (destination < 0 || !song || IsOwnChainNested() || GetOwnChainIndex() >= destination) {
+  if (destination < 0 || !OwningSongContext(*this) || IsOwnChainNested() || GetOwnChainIndex() >= destination) {
     return nullptr;
   }
-  switch (OwnChainKind()) {
-    case TOwnChainKind::kTrack:
-      if (destination < song->Tracks().Count()) {
-        return &song->Tracks().At(destination)->FilterDevices();
-      }
-      return nullptr;
-    case TOwnChainKind::kSampleChain: {
-      const auto* generator =
-          dynamic_cast<const TInstrumentSampleGenerator*>(GetOwningDeviceContainer(this)->GetParentNode());
-      if (generator && destination < generator->DeviceChains().Count()) {
-        return generator->DeviceChains().At(destination);
-      }
-      return nullptr;
-    }
-    case TOwnChainKind::kNone:
-      break;
-  }
-  return nullptr;
+  // Chains that sit nowhere have no chain at any index.
+  return GetOwningDeviceContainer(this)->PlaceChainAt(destination);
 }
 
 TFilterDevice* TSideChainDevice::GetTargetDevice() const {
@@ -194,8 +163,7 @@ void TSideChainDevice::UpdateLinkName() {
 }
 
 void TSideChainDevice::UpdateStatusText() {
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  if (!song) {
+  if (!OwningSongContext(*this)) {
     return;
   }
   const int destination = GetDestTrack();
@@ -212,28 +180,27 @@ void TSideChainDevice::UpdateStatusText() {
           status = TString(u"Can't send to same tracks.");
         } else if (destination < own) {
           status = TString(u"Can't send to previous tracks.");
-        } else if (destination >= song->Tracks().Count()) {
+        } else if (destination >= ownChain->PlaceChainCount()) {
           status = TString(u"Invalid target track (no longer exists).");
         } else {
-          targetChain = &song->Tracks().At(destination)->FilterDevices();
+          targetChain = ownChain->PlaceChainAt(destination);
         }
       }
       break;
     }
     case TOwnChainKind::kSampleChain: {
-      const auto* generator = dynamic_cast<const TInstrumentSampleGenerator*>(ownChain->GetParentNode());
+      const int own = ownChain->PlaceIndex();
       if (destination == -1) {
         status = TString(u"No target chain selected.");
-      } else if (generator) {
-        const int own = generator->DeviceChains().IndexOf(ownChain);
+      } else if (own >= 0) {
         if (destination == own) {
           status = TString(u"Can't send to same FX chain.");
         } else if (destination < own) {
           status = TString(u"Can't send to a previous FX chain.");
-        } else if (destination >= generator->DeviceChains().Count()) {
+        } else if (destination >= ownChain->PlaceChainCount()) {
           status = TString(u"Invalid target chain (no longer exists).");
         } else {
-          targetChain = generator->DeviceChains().At(destination);
+          targetChain = ownChain->PlaceChainAt(destination);
         }
       }
       break;
@@ -272,14 +239,14 @@ void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
   }
   UpdateLinkName();
   UpdateStatusText();
-  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+  if (TSongContext* song = OwningSongContext(*this)) {
     song->UpdateLinkedDeviceHighlights(this);
   }
 }
 
 // ---- the song
 
-void TSideChainDevice::ObserveSong(TKorvaneSong& song, bool observe) {
+void TSideChainDevice::ObserveSong(TSongContext& song, bool observe) {
   auto watch = [this, observe](TObservable& observable) {
     if (observe) {
       observable.AddNotifier(this, &TSideChainDevice::OnSongChanged);
@@ -289,7 +256,7 @@ void TSideChainDevice::ObserveSong(TKorvaneSong& song, bool observe) {
   };
   const TOwnChainKind kind = observe ? OwnChainKind() : mObservedSongKind;
   if (kind == TOwnChainKind::kTrack) {
-    watch(song.Tracks().GetAddedRemovedOrSwappedObservable());
+    watch(song.TrackList().GetAddedRemovedOrSwappedObservable());
     watch(song.TrackDevicesChangedObservable());
   } else if (kind == TOwnChainKind::kSampleChain) {
     watch(song.SampleDeviceChainsChangedObservable());
@@ -311,7 +278,7 @@ void TSideChainDevice::OnWillDetach() {
 
 void TSideChainDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
-  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  auto* song = dynamic_cast<TSongContext*>(root);
   if (!song) {
     return;
   }
@@ -323,7 +290,7 @@ void TSideChainDevice::OnAttachedToRoot(TDocumentRoot* root) {
 }
 
 void TSideChainDevice::OnDetachedFromRoot(TDocumentRoot* root) {
-  if (auto* song = dynamic_cast<TKorvaneSong*>(root)) {
+  if (auto* song = dynamic_cast<TSongContext*>(root)) {
     ObserveSong(*song, false);
   }
   TEffectDevice::OnDetachedFromRoot(root);

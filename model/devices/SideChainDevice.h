@@ -20,7 +20,7 @@
 class TDocumentRoot;
 class TFilterDeviceContainer;
 class TFilterDeviceParameter;
-class TKorvaneSong;
+class TSongContext;
 
 class TSideChainDevice : public TEffectDevice {
 public:
@@ -82,7 +82,7 @@ private:
   void OnSongChanged(TObservable* sender, int code);
   void OnTargetNameChanged(TObservable* sender, int code);
   void ClearDestination();
-  void ObserveSong(TKorvaneSong& song, bool observe);
+  void ObserveSong(TSongContext& song, bool observe);
   void SetTarget(TFilterDevice* target);
   TOwnChainKind OwnChainKind() const;
   bool IsOwnChainNested() const;

@@ -1,7 +1,7 @@
 #include "model/devices/SubChainDeviceChain.h"
 
 #include "model/devices/FilterDeviceFactory.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"

@@ -17,7 +17,7 @@
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
-#include "model/instrument/MacroParameter.h"
+#include "model/devices/MacroParameter.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@
 #include "document/DocumentList.h"
 #include "document/Observable.h"
 #include "model/instrument/InstrumentParameterMapping.h"
-#include "model/instrument/MacroParameter.h"
+#include "model/devices/MacroParameter.h"
 
 #include <vector>
 

@@ -15,9 +15,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
+#include "model/SongContext.h"
 
 #include <array>
 
@@ -182,7 +180,7 @@ TInstrumentPluginGenerator::~TInstrumentPluginGenerator() {
 
 // ---- the song and the instrument
 
-TKorvaneSong* TInstrumentPluginGenerator::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TSongContext* TInstrumentPluginGenerator::Song() const { return OwningSongContext(*this); }
 
 TKorvaneInstrument* TInstrumentPluginGenerator::Instrument() const {
   return dynamic_cast<TKorvaneInstrument*>(GetParentNode());
@@ -195,11 +193,11 @@ const TInstrumentPluginGenerator* TInstrumentPluginGenerator::AliasWalkEnd() con
   if (current->mAliasInstrumentIndex.Value() == -1) {
     return current;
   }
-  const TKorvaneSong* song = Song();
+  const TSongContext* song = Song();
   if (!song) {
     return nullptr;
   }
-  const int count = song->Instruments().Count();
+  const int count = song->InstrumentCount();
   // A chain of aliases visits every instrument at most once; one that takes more steps has
   // returned to a generator it visited.
   for (int steps = 0; current->mAliasInstrumentIndex.Value() != -1; ++steps) {
@@ -207,7 +205,7 @@ const TInstrumentPluginGenerator* TInstrumentPluginGenerator::AliasWalkEnd() con
     if (steps >= count || index < 0 || index >= count) {
       return nullptr;
     }
-    const TInstrumentPluginGenerator* next = &song->Instruments().At(index)->PluginGenerator();
+    const TInstrumentPluginGenerator* next = &song->InstrumentAt(index)->PluginGenerator();
     if (next == current || next == this) {
       return nullptr;
     }
@@ -225,30 +223,23 @@ TAudioPluginDevice* TInstrumentPluginGenerator::GetEffectivePluginDevice() const
   if (!alias.IsSet()) {
     return end->mpPluginDevice->Node();
   }
-  const TKorvaneSong* song = Song();
-  if (!song || alias.mTrackIndex < 0 || alias.mDeviceIndex < 0 || alias.mTrackIndex >= song->Tracks().Count()) {
-    return nullptr;
-  }
-  const TTrackFilterDeviceChain& chain = song->Tracks().At(alias.mTrackIndex)->FilterDevices();
-  if (alias.mDeviceIndex >= chain.DeviceCount()) {
-    return nullptr;
-  }
-  return dynamic_cast<TAudioPluginDevice*>(const_cast<TTrackFilterDeviceChain&>(chain).Devices().At(alias.mDeviceIndex));
+  const TSongContext* song = Song();
+  return song ? dynamic_cast<TAudioPluginDevice*>(song->TrackDeviceAt(alias.mTrackIndex, alias.mDeviceIndex)) : nullptr;
 }
 
 TObservableBaseType<bool>& TInstrumentPluginGenerator::GetEffectiveSuspendedFlag() {
   TInstrumentPluginGenerator* current = this;
-  const TKorvaneSong* song = Song();
+  const TSongContext* song = Song();
   if (!song) {
     return mSuspended;
   }
-  const int count = song->Instruments().Count();
+  const int count = song->InstrumentCount();
   for (int steps = 0; steps < count; ++steps) {
     const int index = current->mAliasInstrumentIndex.Value();
     if (index < 0 || index >= count) {
       break;
     }
-    TInstrumentPluginGenerator* next = &song->Instruments().At(index)->PluginGenerator();
+    TInstrumentPluginGenerator* next = &song->InstrumentAt(index)->PluginGenerator();
     if (next == current) {
       break;
     }
@@ -291,9 +282,9 @@ void TInstrumentPluginGenerator::ReleasePlugin() {
     return;
   }
   SetManeuverName(PluginGeneratorStepName(u"Release Plugin"), kPluginGeneratorStepMergeMilliseconds);
-  if (const TKorvaneSong* song = Song(); song && mInstrumentIndex >= 0) {
-    for (int i = 0; i < song->Instruments().Count(); ++i) {
-      TInstrumentPluginGenerator& other = song->Instruments().At(i)->PluginGenerator();
+  if (const TSongContext* song = Song(); song && mInstrumentIndex >= 0) {
+    for (int i = 0; i < song->InstrumentCount(); ++i) {
+      TInstrumentPluginGenerator& other = song->InstrumentAt(i)->PluginGenerator();
       if (&other != this && other.mAliasInstrumentIndex.Value() == mInstrumentIndex) {
         other.ReleaseInstrumentAlias();
       }

@@ -29,7 +29,7 @@
 
 class TAudioPluginDevice;
 class TKorvaneInstrument;
-class TKorvaneSong;
+class TSongContext;
 
 // Carries the plug-in device that entered or leaves the generator's slot.
 class TInstrumentPluginAssignedObservable : public TObservableOneShotBang {
@@ -153,7 +153,7 @@ public:
   TObservableBaseType<TInstrumentPluginFxAlias> mAliasFxIndices;
 
 private:
-  TKorvaneSong* Song() const;
+  TSongContext* Song() const;
   TKorvaneInstrument* Instrument() const;
   // The generator the instrument-alias walk ends at; null when it leads nowhere.
   const TInstrumentPluginGenerator* AliasWalkEnd() const;

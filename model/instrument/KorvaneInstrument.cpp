@@ -14,18 +14,20 @@
 #include "document/NamingRules.h"
 #include "dsp/converters/NoteScale.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/SongContext.h"
 #include "model/devices/AudioPluginDevice.h"
-#include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
+#include "model/instrument/KorvaneInstrumentMetaData.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <array>
@@ -58,21 +60,6 @@ public:
 
 private:
   TDirectory mFolder;
-};
-
-// Puts the song's selected instrument back when a preset load or save ends, also by an
-// exception.
-class TInstrumentSelectionRestorer {
-public:
-  explicit TInstrumentSelectionRestorer(TKorvaneSong& song)
-      : mSong(song), mSelectedIndex(song.mSelectedInstrumentIndex.Value()) {}
-  ~TInstrumentSelectionRestorer() { mSong.SetSelectedInstrumentIndex(mSelectedIndex); }
-  TInstrumentSelectionRestorer(const TInstrumentSelectionRestorer&) = delete;
-  TInstrumentSelectionRestorer& operator=(const TInstrumentSelectionRestorer&) = delete;
-
-private:
-  TKorvaneSong& mSong;
-  int mSelectedIndex;
 };
 
 // Switches sample prehearing off while an instrument file loads, and back to what it was.
@@ -201,8 +188,6 @@ void TKorvaneInstrument::OnDisplayNameSourceChanged(TObservable* sender, int cod
   }
 }
 
-TKorvaneSong* TKorvaneInstrument::OwningSong() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
-
 // ---- preset slots ----------------------------------------------------------------------------
 
 TString TKorvaneInstrument::PresetTypeName() const { return TString(u"Instrument"); }
@@ -234,24 +219,22 @@ void TKorvaneInstrument::ResetToDefaults() {
 }
 
 bool TKorvaneInstrument::LoadPreset(const TString& path) {
-  TKorvaneSong* song = OwningSong();
+  TSongContext* song = OwningSongContext(*this);
   if (!song) {
     return false;
   }
-  const TInstrumentSelectionRestorer selection(*song);
-  song->SetSelectedInstrumentIndex(mInstrumentIndex);
+  const TSongInstrumentSelectionScope selection(*song, mInstrumentIndex);
   const TPrehearSampleFilesSuspension noPrehearing;
   return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindInstrument,
                                 0, true, false);
 }
 
 bool TKorvaneInstrument::SavePreset(const TString& path) {
-  TKorvaneSong* song = OwningSong();
+  TSongContext* song = OwningSongContext(*this);
   if (!song) {
     return false;
   }
-  const TInstrumentSelectionRestorer selection(*song);
-  song->SetSelectedInstrumentIndex(mInstrumentIndex);
+  const TSongInstrumentSelectionScope selection(*song, mInstrumentIndex);
   return WriteInstrumentFileThroughHook(ExtractDirectory(path), ExtractFileName(path));
 }
 
@@ -556,4 +539,35 @@ void TKorvaneInstrument::UpdateActiveGeneratorTab() {
   } else {
     mActiveGeneratorTab.SetEnumValue(kActiveGeneratorSamples);
   }
+}
+
+// ---- what the phrases ask of their instrument
+
+static_assert(TPhraseInstrumentContext::kKeyCount == TSampleSplitMap::kKeyCount);
+
+void TKorvaneInstrument::ShiftPhraseMappings(const TRange<int>& range, int delta) {
+  mpGlobalProperties->ShiftPhraseMappings(range, delta);
+}
+
+void TKorvaneInstrument::RemovePhraseMappings(int phraseIndex) {
+  mpGlobalProperties->RemovePhraseMappings(phraseIndex);
+}
+
+void TKorvaneInstrument::SwapPhraseScriptMappings(int first, int second) {
+  mpGlobalProperties->SwapChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, first, second);
+}
+
+void TKorvaneInstrument::GetNoteOnKeyTable(int (&table)[kKeyCount]) const {
+  mpSampleGenerator->SplitMap().GetNoteOnKeyTable(table);
+}
+
+std::vector<int> TKorvaneInstrument::GetNoteOnSampleIndices(int note, int velocity) const {
+  return mpSampleGenerator->SplitMap().GetNoteOnSampleIndices(note, velocity);
+}
+
+int TKorvaneInstrument::SampleCount() const { return mpSampleGenerator->Samples().Count(); }
+
+TPhraseSampleZone TKorvaneInstrument::SampleZone(int sampleIndex) const {
+  const TSampleSplitMapping& zone = mpSampleGenerator->Samples().At(sampleIndex)->Mapping();
+  return {zone.mBaseNote.Value(), zone.mNoteStart.Value(), zone.mNoteEnd.Value()};
 }

@@ -29,6 +29,7 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/PhraseInstrumentContext.h"
 
 #include <array>
 #include <atomic>
@@ -37,9 +38,7 @@
 #include <deque>
 #include <vector>
 
-class TKorvaneSong;
-
-class TKorvaneInstrument : public TPresetDocumentNode {
+class TKorvaneInstrument : public TPresetDocumentNode, public TPhraseInstrumentContext {
 public:
   // The generator page the instrument editor shows.
   enum TActiveGenerator : int {
@@ -122,7 +121,7 @@ public:
 
   // The position in the song's instrument list; -1 and -2 for the song's prehear and preview
   // instruments, -3 before the instrument joins a song.
-  int InstrumentIndex() const { return mInstrumentIndex; }
+  int InstrumentIndex() const override { return mInstrumentIndex; }
   void SetInstrumentIndex(int index) { mInstrumentIndex = index; }
   // Set by the instrument file reader while it fills the instrument.
   bool IsLoadingFromFile() const { return mLoadingFromFile; }
@@ -131,11 +130,20 @@ public:
   TActiveGenerator GetActiveGeneratorTab() const { return mActiveGeneratorTab.EnumValue(); }
   TInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
-  TInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
+  TInstrumentPhraseGenerator& PhraseGenerator() const override { return *mpPhraseGenerator; }
   TInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
   TInstrumentSampleGenerator& GetSampleGenerator() const { return *mpSampleGenerator; }
   TInstrumentPluginGenerator& PluginGenerator() const { return *mpPluginGenerator; }
   TInstrumentMidiGenerator& MidiGenerator() const { return *mpMidiGenerator; }
+  // ---- what the phrases ask of their instrument (see TPhraseInstrumentContext): the global
+  // properties' phrase mappings and the sample generator's keyzones
+  void ShiftPhraseMappings(const TRange<int>& range, int delta) override;
+  void RemovePhraseMappings(int phraseIndex) override;
+  void SwapPhraseScriptMappings(int first, int second) override;
+  void GetNoteOnKeyTable(int (&table)[kKeyCount]) const override;
+  std::vector<int> GetNoteOnSampleIndices(int note, int velocity) const override;
+  int SampleCount() const override;
+  TPhraseSampleZone SampleZone(int sampleIndex) const override;
   // Read from old documents only: the legacy note-to-sample table.
   const TObservableList<TObservableBaseType<int>>& LegacySplitMap() const { return mLegacySplitMap; }
 
@@ -203,8 +211,6 @@ private:
   // The sounding keys while the selected phrase plays.
   void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const TNoteRanges& zones,
                             TSoundingKeys& keys) const;
-  // The song this instrument is part of, or null.
-  TKorvaneSong* OwningSong() const;
 
   TPtr<TInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;

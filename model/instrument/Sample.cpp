@@ -26,7 +26,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleModulationSet.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ TString SamplePresetsFolderName() { return TString(u"Samples"); }
 // preset load or save ends, also by an exception.
 class TSampleSelectionRestorer {
 public:
-  TSampleSelectionRestorer(TKorvaneSong& song, TInstrumentSampleGenerator& generator)
+  TSampleSelectionRestorer(TSongContext& song, TInstrumentSampleGenerator& generator)
       : mSong(song),
         mGenerator(generator),
-        mInstrumentIndex(song.mSelectedInstrumentIndex.Value()),
+        mInstrumentIndex(song.SelectedInstrumentIndex()),
         mSampleIndex(generator.mSelectedSampleIndex.Value()) {}
   ~TSampleSelectionRestorer() {
     mGenerator.SelectSample(mSampleIndex);
@@ -54,7 +54,7 @@ public:
   TSampleSelectionRestorer& operator=(const TSampleSelectionRestorer&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  TSongContext& mSong;
   TInstrumentSampleGenerator& mGenerator;
   int mInstrumentIndex;
   int mSampleIndex;
@@ -157,7 +157,7 @@ void TSample::ResetToDefaults() {
 
 template <class TAct>
 bool TSample::WithThisSampleSelected(TAct act) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   TInstrumentSampleGenerator* generator = GetSampleGenerator();
   TKorvaneInstrument* instrument = GetInstrument();
   if (!song || !generator || !instrument) {
@@ -345,7 +345,7 @@ TString TSample::TakeFileReference() {
 }
 
 void TSample::ReleaseTempFileReference() {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   if (song && mFileName.Value().StartsWith(TString(kTemporaryReferencePrefix))) {
     song->ReleaseTempSampleRef(GetFileReferencePath());
   }

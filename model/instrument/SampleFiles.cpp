@@ -23,7 +23,7 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 #include <ctime>
@@ -230,8 +230,8 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
   if (mReferenceUpdateDepth != 0) {
     return;
   }
-  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
-    if (song->IsLoading()) {
+  if (OwningSongContext(*this)) {
+    if (GetDocumentRoot()->IsLoading()) {
       return;
     }
   } else if (const TKorvaneInstrument* instrument = GetInstrument(); instrument && instrument->IsLoading()) {
@@ -288,7 +288,7 @@ void TSample::PutOwnReferenceBack() {
   // The data read from the temporary file is the data of the sample's own reference as it was.
   const TStandInReference own = *standIn;
   const TReferenceUpdateScope unreloaded(mReferenceUpdateDepth);
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TDocumentRoot* song = OwningSongContext(*this) ? GetDocumentRoot() : nullptr;
   const auto put = [&] {
     mFileName = own.mFileName;
     mFileModificationDate = own.mDate;
@@ -510,7 +510,7 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
   if (!path.IsEmpty() && !mpBuffer->FormatChanged() && !IsFileReferenceModified() && ReferencedFileMatches(path)) {
     return;
   }
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   if (!song) {
     return;
   }
@@ -527,7 +527,7 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
     }
   };
   if (withoutUndo) {
-    const TInternalChangeScope unrecorded(song);
+    const TInternalChangeScope unrecorded(GetDocumentRoot());
     write();
   } else {
     write();

@@ -23,9 +23,7 @@
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/MidiMapper.h"
-#include "model/tracks/SequencerTrack.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 
@@ -56,10 +54,10 @@ bool IsRefusedSampleChainKind(const TString& kindName) {
 // scope's lifetime.
 class TSelectedSampleChainScope {
 public:
-  TSelectedSampleChainScope(TKorvaneSong& song, TInstrumentSampleGenerator& generator, int instrument, int chain)
+  TSelectedSampleChainScope(TSongContext& song, TInstrumentSampleGenerator& generator, int instrument, int chain)
       : mSong(song),
         mGenerator(generator),
-        mInstrument(song.mSelectedInstrumentIndex.Value()),
+        mInstrument(song.SelectedInstrumentIndex()),
         mChain(generator.GetSelectedDeviceChainIndex()) {
     mGenerator.SelectDeviceChain(chain);
     mSong.SetSelectedInstrumentIndex(instrument);
@@ -72,7 +70,7 @@ public:
   TSelectedSampleChainScope& operator=(const TSelectedSampleChainScope&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  TSongContext& mSong;
   TInstrumentSampleGenerator& mGenerator;
   int mInstrument;
   int mChain;
@@ -95,7 +93,7 @@ TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
 
 TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;
 
-TKorvaneSong* TSampleFilterDeviceChain::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TSongContext* TSampleFilterDeviceChain::Song() const { return OwningSongContext(*this); }
 
 // ---- presets
 
@@ -118,7 +116,7 @@ TStringDeque TSampleFilterDeviceChain::PresetFileExtensions() const {
 }
 
 bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TSongContext* song = Song();
   TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
   if (!song || !instrument) {
@@ -131,7 +129,7 @@ bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
 }
 
 bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TSongContext* song = Song();
   TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
   if (!song || !instrument) {
@@ -154,14 +152,14 @@ bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const 
 }
 
 void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
-  if (const TKorvaneSong* song = Song()) {
-    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
+  if (const TSongContext* song = Song()) {
+    song->ForgetMidiMappingsOf(*device);
   }
 }
 
 void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
-  if (const TKorvaneSong* song = Song()) {
-    song->MidiMapper().RemoveMappingsOfMappedMessages(*clipboardDevice);
+  if (const TSongContext* song = Song()) {
+    song->ForgetMidiMappingsOf(*clipboardDevice);
   }
 }
 
@@ -307,13 +305,13 @@ bool TSampleFilterDeviceChain::IsDefault() const {
 
 TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
   TStringDeque names;
-  const TKorvaneSong* song = Song();
-  if (!song || (song->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0) {
+  const TSongContext* song = Song();
+  if (!song || song->RoutesSampleChainsToTracks()) {
     names.push_back(ExpandProductPlaceholders(TString(u"Current Track")));
     for (int t = 0; song && t < song->GetSequencerTrackCount(); ++t) {
       TString name = IntToString(t + 1, TString(u"%02d"));
       name += TString(u": ");
-      name += song->Tracks().At(t)->mName.Value();
+      name += song->TrackName(t);
       names.push_back(name);
     }
     return names;
@@ -332,6 +330,34 @@ TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
 }
 
 // ---- the chains' owner
+
+int TSampleFilterDeviceChain::PlaceIndex() const { return GetSampleFxChainIndex(this); }
+
+int TSampleFilterDeviceChain::PlaceChainCount() const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? generator->DeviceChains().Count() : 0;
+}
+
+TFilterDeviceContainer* TSampleFilterDeviceChain::PlaceChainAt(int index) const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator && index >= 0 && index < generator->DeviceChains().Count() ? generator->DeviceChains().At(index)
+                                                                              : nullptr;
+}
+
+TObservable* TSampleFilterDeviceChain::PlaceListObservable() const {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? &generator->DeviceChains().GetAddedRemovedOrSwappedObservable() : nullptr;
+}
+
+TObservable* TSampleFilterDeviceChain::PlaceNamesObservable() const {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  return generator ? &generator->DeviceChainNameChangedObservable() : nullptr;
+}
+
+TObservableBaseType<TString>* TSampleFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
+  owner = this;
+  return &mName;
+}
 
 TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {
   TDocumentNode* parent = node ? node->Parent() : nullptr;

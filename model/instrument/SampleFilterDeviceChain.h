@@ -13,13 +13,13 @@
 
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 
 #include <vector>
 
 class TInstrumentSampleGenerator;
 struct TDeviceDescription;
-class TKorvaneSong;
+class TSongContext;
 class TSampleMixerDevice;
 
 class TSampleFilterDeviceChain : public TFilterDeviceContainer {
@@ -57,6 +57,15 @@ public:
   // Every device but the mixer removed, the mixer reset, then AppendDevicesFrom.
   void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
+  // Among its generator's effects chains, named by its own name.
+  TChainPlace ChainPlace() const override { return kChainPlaceSampleEffects; }
+  int PlaceIndex() const override;
+  int PlaceChainCount() const override;
+  TFilterDeviceContainer* PlaceChainAt(int index) const override;
+  TObservable* PlaceListObservable() const override;
+  TObservable* PlaceNamesObservable() const override;
+  TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
+
   // ---- queries
   // Only the mixer, at its defaults, and no output pair past the first.
   bool IsDefault() const;
@@ -75,7 +84,7 @@ public:
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
 
 private:
-  TKorvaneSong* Song() const;
+  TSongContext* Song() const;
   // Calls the function with every other chain of the generator.
   template <class TTell>
   void TellOtherChains(TTell tell) const;

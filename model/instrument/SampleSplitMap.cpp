@@ -10,7 +10,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
-#include "model/song/KorvaneSong.h"
+#include "model/SongContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -384,22 +384,13 @@ void TSampleSplitMap::ResetToDefaults() {
 
 template <class TAct>
 bool TSampleSplitMap::WithOwningInstrumentSelected(TAct act) {
-  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  TSongContext* song = OwningSongContext(*this);
   const TKorvaneInstrument* instrument = FindOwningInstrument(this);
   if (!song || !instrument) {
     return false;
   }
-  const int selected = song->mSelectedInstrumentIndex.Value();
-  song->SetSelectedInstrumentIndex(instrument->InstrumentIndex());
-  bool result = false;
-  try {
-    result = act();
-  } catch (...) {
-    song->SetSelectedInstrumentIndex(selected);
-    throw;
-  }
-  song->SetSelectedInstrumentIndex(selected);
-  return result;
+  const TSongInstrumentSelectionScope selection(*song, instrument->InstrumentIndex());
+  return act();
 }
 
 bool TSampleSplitMap::LoadPreset(const TString& path) {

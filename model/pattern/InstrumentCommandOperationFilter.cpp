@@ -1,15 +1,13 @@
 #include "model/pattern/InstrumentCommandOperationFilter.h"
 
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/SampleSplitMap.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineCommands.h"
+#include "model/pattern/PatternSongContext.h"
 
 #include <algorithm>
 
-TInstrumentCommandOperationFilter::TInstrumentCommandOperationFilter(TKorvaneInstrument* instrument)
-    : mpInstrument(instrument) {}
+TInstrumentCommandOperationFilter::TInstrumentCommandOperationFilter(int instrumentIndex)
+    : mInstrumentIndex(instrumentIndex) {}
 
 TInstrumentCommandOperationFilter::~TInstrumentCommandOperationFilter() = default;
 
@@ -24,12 +22,12 @@ bool TInstrumentCommandOperationFilter::AcceptsNoteColumns(const TPatternLine& l
 
 bool TInstrumentCommandOperationFilter::AcceptsNoteColumn(const TPatternLineNoteColumn& column) const {
   return column.mInstrument == TPatternLineNoteColumn::kEmptyInstrument ||
-         column.mInstrument == mpInstrument->InstrumentIndex();
+         column.mInstrument == mInstrumentIndex;
 }
 
-T0SInstrumentCommandOperationFilter::T0SInstrumentCommandOperationFilter(TKorvaneInstrument* instrument,
-                                                                         int sampleIndex)
-    : TInstrumentCommandOperationFilter(instrument), mSampleIndex(sampleIndex) {}
+T0SInstrumentCommandOperationFilter::T0SInstrumentCommandOperationFilter(const TPatternSongContext& song,
+                                                                         int instrumentIndex, int sampleIndex)
+    : TInstrumentCommandOperationFilter(instrumentIndex), mSong(song), mSampleIndex(sampleIndex) {}
 
 bool T0SInstrumentCommandOperationFilter::AcceptsNoteColumn(const TPatternLineNoteColumn& column) const {
   if (!TInstrumentCommandOperationFilter::AcceptsNoteColumn(column)) {
@@ -37,7 +35,6 @@ bool T0SInstrumentCommandOperationFilter::AcceptsNoteColumn(const TPatternLineNo
   }
   constexpr int kMaxVelocity = 0x7F;
   const int velocity = std::min<int>(ParseHexByteMnemonic(column.mVolume), kMaxVelocity);
-  const std::vector<int> samples =
-      Instrument().SampleGenerator().SplitMap().GetNoteOnSampleIndices(column.mNote, velocity);
+  const std::vector<int> samples = mSong.NoteOnSampleIndices(InstrumentIndex(), column.mNote, velocity);
   return std::all_of(samples.begin(), samples.end(), [this](int sample) { return sample == mSampleIndex; });
 }

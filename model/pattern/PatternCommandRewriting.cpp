@@ -12,15 +12,14 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDevice.h"
 #include "model/devices/MetaDeviceLink.h"
-#include "model/instrument/KorvaneInstrument.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/pattern/InstrumentCommandOperationFilter.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/MultiSendDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
@@ -142,7 +141,7 @@ ETrackReferenceKind TrackReferenceKindOf(const TFilterDevice* device,
 // command or removes the point. With `dropEmptied`, an envelope that loses points this way and
 // ends with none goes too.
 template <class TRewrite>
-void RewriteTrackReferences(TPatternPool& pool, const TKorvaneSong& song, TRewrite rewrite,
+void RewriteTrackReferences(TPatternPool& pool, const TPatternSongContext& song, TRewrite rewrite,
                             bool dropEmptied) {
   for (int p = 0; p < pool.NumberOfPatterns(); ++p) {
     TPattern* pattern = pool.PatternAt(p);
@@ -218,7 +217,7 @@ void RewriteTrackReferences(TPatternPool& pool, const TKorvaneSong& song, TRewri
 
 // Every own slot of every sequencer track (the tracks with note columns) in every pattern.
 template <class TVisit>
-void ForEachOwnSequencerSlot(TPatternPool& pool, const TKorvaneSong& song, TVisit visit) {
+void ForEachOwnSequencerSlot(TPatternPool& pool, const TPatternSongContext& song, TVisit visit) {
   const int sequencerTracks = song.GetSequencerTrackCount();
   for (int p = 0; p < pool.NumberOfPatterns(); ++p) {
     TPattern* pattern = pool.PatternAt(p);
@@ -235,7 +234,7 @@ void ForEachOwnSequencerSlot(TPatternPool& pool, const TKorvaneSong& song, TVisi
 // column it takes, the effect columns, of the number, in every own slot of every sequencer
 // track. `rewrite` (value) gives nothing to keep it, -1 to clear the command, else the value.
 template <class TRewrite>
-void RewriteInstrumentCommands(TPatternPool& pool, const TKorvaneSong& song, TCharacterPair number,
+void RewriteInstrumentCommands(TPatternPool& pool, const TPatternSongContext& song, TCharacterPair number,
                                const TInstrumentCommandOperationFilter& filter, TRewrite rewrite) {
   ForEachOwnSequencerSlot(pool, song, [&](TPatternTrack& slot) {
     for (const TPatternLine& line : slot.StoredLinesSnapshot()) {
@@ -373,7 +372,7 @@ void TPatternPool::ChangeEffectNumbersForSwappedDevices(int trackIndex, int firs
 // ---- track references
 
 void TPatternPool::RemoveTrackReferences(int index) {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (!song) {
     return;
   }
@@ -388,7 +387,7 @@ void TPatternPool::RemoveTrackReferences(int index) {
 }
 
 void TPatternPool::ShiftTrackReferences(int first, int last, int delta) {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (!song) {
     return;
   }
@@ -411,7 +410,7 @@ void TPatternPool::ShiftTrackReferences(int first, int last, int delta) {
 }
 
 void TPatternPool::SwapTrackReferences(int first, int second) {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (!song) {
     return;
   }
@@ -431,7 +430,7 @@ void TPatternPool::SwapTrackReferences(int first, int second) {
 
 void TPatternPool::ClearCommandReferences(TCharacterPair number,
                                           const TInstrumentCommandOperationFilter& filter, int value) {
-  if (const TKorvaneSong* song = mSong.Get()) {
+  if (const TPatternSongContext* song = mSong.Get()) {
     RewriteInstrumentCommands(*this, *song, number, filter, [&](int current) -> std::optional<int> {
       return current == value ? std::optional<int>(-1) : std::nullopt;
     });
@@ -441,7 +440,7 @@ void TPatternPool::ClearCommandReferences(TCharacterPair number,
 void TPatternPool::ShiftCommandReferences(TCharacterPair number,
                                           const TInstrumentCommandOperationFilter& filter, int first,
                                           int last, int delta) {
-  if (const TKorvaneSong* song = mSong.Get()) {
+  if (const TPatternSongContext* song = mSong.Get()) {
     RewriteInstrumentCommands(*this, *song, number, filter,
                               [&](int current) { return ShiftedCommandValue(current, first, last, delta); });
   }
@@ -450,7 +449,7 @@ void TPatternPool::ShiftCommandReferences(TCharacterPair number,
 void TPatternPool::SwapCommandReferences(TCharacterPair number,
                                          const TInstrumentCommandOperationFilter& filter, int first,
                                          int second) {
-  if (const TKorvaneSong* song = mSong.Get()) {
+  if (const TPatternSongContext* song = mSong.Get()) {
     RewriteInstrumentCommands(*this, *song, number, filter,
                               [&](int current) { return SwappedValue(current, first, second); });
   }
@@ -459,44 +458,47 @@ void TPatternPool::SwapCommandReferences(TCharacterPair number,
 void TPatternPool::ShiftSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int last,
                                               int delta) {
   NameRewriteStep(*this, u"Shift Slice Marker References in Pattern");
-  const TKorvaneSong* song = mSong.Get();
-  if (TKorvaneInstrument* instrument = song ? song->GetInstrument(instrumentIndex) : nullptr) {
-    ShiftCommandReferences(kRewriteSliceCommand, T0SInstrumentCommandOperationFilter(instrument, sampleIndex),
-                           first, last, delta);
+  const TPatternSongContext* song = mSong.Get();
+  if (song && song->InstrumentAt(instrumentIndex)) {
+    ShiftCommandReferences(kRewriteSliceCommand,
+                           T0SInstrumentCommandOperationFilter(*song, instrumentIndex, sampleIndex), first,
+                           last, delta);
   }
 }
 
 void TPatternPool::SwapSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int second) {
   NameRewriteStep(*this, u"Swap Slice Marker References in Pattern");
-  const TKorvaneSong* song = mSong.Get();
-  if (TKorvaneInstrument* instrument = song ? song->GetInstrument(instrumentIndex) : nullptr) {
-    SwapCommandReferences(kRewriteSliceCommand, T0SInstrumentCommandOperationFilter(instrument, sampleIndex),
-                          first, second);
+  const TPatternSongContext* song = mSong.Get();
+  if (song && song->InstrumentAt(instrumentIndex)) {
+    SwapCommandReferences(kRewriteSliceCommand,
+                          T0SInstrumentCommandOperationFilter(*song, instrumentIndex, sampleIndex), first,
+                          second);
   }
 }
 
 void TPatternPool::RemoveSliceMarkerReferences(int instrumentIndex, int sampleIndex, int slice) {
   NameRewriteStep(*this, u"Remove Slice Marker Reference in Pattern");
-  const TKorvaneSong* song = mSong.Get();
-  if (TKorvaneInstrument* instrument = song ? song->GetInstrument(instrumentIndex) : nullptr) {
-    ClearCommandReferences(kRewriteSliceCommand, T0SInstrumentCommandOperationFilter(instrument, sampleIndex), slice);
+  const TPatternSongContext* song = mSong.Get();
+  if (song && song->InstrumentAt(instrumentIndex)) {
+    ClearCommandReferences(kRewriteSliceCommand,
+                           T0SInstrumentCommandOperationFilter(*song, instrumentIndex, sampleIndex), slice);
   }
 }
 
 void TPatternPool::ShiftPhraseReferences(int instrumentIndex, int first, int last, int delta) {
   NameRewriteStep(*this, u"Shift Phrase References in Pattern");
-  const TKorvaneSong* song = mSong.Get();
-  if (TKorvaneInstrument* instrument = song ? song->GetInstrument(instrumentIndex) : nullptr) {
+  const TPatternSongContext* song = mSong.Get();
+  if (song && song->InstrumentAt(instrumentIndex)) {
     // "0Z" counts phrases from 1.
-    ShiftCommandReferences(kRewritePhraseCommand, TInstrumentCommandOperationFilter(instrument), first + 1,
-                           last + 1, delta);
+    ShiftCommandReferences(kRewritePhraseCommand, TInstrumentCommandOperationFilter(instrumentIndex),
+                           first + 1, last + 1, delta);
   }
 }
 
 void TPatternPool::RampSliceMarkerReferences(int instrumentIndex,
                                              const std::vector<std::pair<int, int>>& notes) {
   NameRewriteStep(*this, u"Ramp Slice Marker References in Pattern");
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (!song) {
     return;
   }

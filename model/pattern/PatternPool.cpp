@@ -4,12 +4,12 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ void RepeatPoolEvent(TEvent& persistent, const TPtr<TEvent>& event, int code) {
 
 }  // namespace
 
-TPatternPool::TPatternPool(TKorvaneSong* song)
+TPatternPool::TPatternPool(TPatternSongContext* song)
     : mSong(song),
       mpTempClipboard(new TPatternClipboard()),
       mpClipBoards(new TDocumentList<TPatternClipboard>()),
@@ -77,7 +77,7 @@ TPatternPool::TPatternPool(TKorvaneSong* song)
                                               TObservable::kDeliverInObserverRole);
   mpPatterns->SwappedObservable().AddNotifier(this, &TPatternPool::OnPatternsSwapped,
                                               TObservable::kDeliverInObserverRole);
-  if (TKorvaneSong* owner = mSong.Get()) {
+  if (TPatternSongContext* owner = mSong.Get()) {
     const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
     owner->PatternSequence().UsedPatternsChangedObservable().AddNotifier(this, &TPatternPool::OnUsedPatternsChanged,
                                                                          mode);
@@ -121,7 +121,7 @@ int TPatternPool::DefaultPatternLength() const {
 TPattern* TPatternPool::AppendPattern() {
   const TPtr<TPattern> pattern(new TPattern());
   pattern->mNumberOfLines = DefaultPatternLength();
-  if (const TKorvaneSong* song = mSong.Get()) {
+  if (const TPatternSongContext* song = mSong.Get()) {
     for (int i = 0; i < song->Tracks().Count(); ++i) {
       pattern->InsertTrackFor(*song->Tracks().At(i), i);
     }
@@ -194,7 +194,7 @@ void TPatternPool::SwapTracks(int first, int second) {
 void TPatternPool::SetNumberOfLinesInPattern(int patternIndex, int count) {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Set Number of Lines in Pattern")),
                   kPoolStepMergeMilliseconds);
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (song && patternIndex == song->PatternSequence().GetCurrentPatternIndex()) {
     const int line = mCurrentLine.Value();
     mCurrentLine = line > count - 1 ? count - 1 : std::max(line, 0);
@@ -262,7 +262,7 @@ TPatternLineContainer* TPatternPool::OwnPatternTrackLines(int patternIndex, int 
 }
 
 TPatternLineContainer* TPatternPool::CurrentPatternTrackLines(int trackIndex) const {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   return song ? PatternTrackAt(song->PatternSequence().GetCurrentPatternIndex(), trackIndex) : nullptr;
 }
 
@@ -539,7 +539,7 @@ void TPatternPool::OnCurrentLineChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   if (!song || !engine || !song->GlobalSongData().IsFollowingPlayer() || engine->IsPlaying() ||
       engine->IsStartPending()) {

@@ -24,6 +24,7 @@
 #include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternPoolEvents.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrackAliasChangedObservable.h"
 #include "model/pattern/PatternTrackListEvents.h"
 #include "model/pattern/TrackAutomationEventObservable.h"
@@ -34,7 +35,6 @@
 class TFilterDevice;
 class TFilterDeviceParameter;
 class TInstrumentCommandOperationFilter;
-class TKorvaneSong;
 class TPattern;
 class TPatternLine;
 class TPatternLineContainer;
@@ -48,7 +48,7 @@ public:
   using TLineChangeFunction = void (*)(void* receiver, TPattern* pattern, TPatternTrack* track, int row,
                                        const TPatternLine& oldLine, const TPatternLine& newLine);
 
-  explicit TPatternPool(TKorvaneSong* song);
+  explicit TPatternPool(TPatternSongContext* song);
   ~TPatternPool() override;
 
   void OnAfterLoading(bool succeeded) override;
@@ -228,7 +228,7 @@ private:
   // While loading or in undo or redo: marks the full refresh pending and answers true.
   bool DefersAutomationRefresh();
   // The song while it holds this pool; null while it builds or releases its members.
-  TKorvaneSong* OwningSong() const;
+  TPatternSongContext* OwningSong() const;
   // The index of the song track whose chain holds the parameter's device; -1 elsewhere.
   int TrackIndexOfParameter(const TFilterDeviceParameter* parameter) const;
   int TrackIndexOfDevice(const TFilterDevice* device) const;
@@ -268,7 +268,7 @@ private:
   void OnPatternNameChanged(TObservable* sender, int code);
   void OnCurrentLineChanged(TObservable* sender, int code);
 
-  TWeakPtr<TKorvaneSong> mSong;
+  TPatternSongRef mSong;
   TPtr<TPatternClipboard> mpTempClipboard;
   TPtr<TDocumentList<TPatternClipboard>> mpClipBoards;
   TPtr<TDocumentList<TPattern>> mpPatterns;

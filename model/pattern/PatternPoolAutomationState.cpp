@@ -19,10 +19,10 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceEvents.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
 #include "model/pattern/PatternTrackEnvelope.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
@@ -42,7 +42,7 @@ constexpr TCharacterPair kStateLpbNumber = MakeCharacterPair('Z', 'L');
 constexpr TCharacterPair kStateTplNumber = MakeCharacterPair('Z', 'K');
 
 // The master track's mixer device; null while the song has none.
-TMasterTrackMixerDevice* StateMasterMixerOf(const TKorvaneSong* song) {
+TMasterTrackMixerDevice* StateMasterMixerOf(const TPatternSongContext* song) {
   if (!song) {
     return nullptr;
   }
@@ -74,8 +74,8 @@ std::pair<int, int> StateCountingTracks(bool global, int trackIndex, int trackCo
 
 // ---- deferral and addressing
 
-TKorvaneSong* TPatternPool::OwningSong() const {
-  TKorvaneSong* song = mSong.Get();
+TPatternSongContext* TPatternPool::OwningSong() const {
+  TPatternSongContext* song = mSong.Get();
   // None while the song still builds its members or already releases them.
   return song && song->FindPatternPool() == this ? song : nullptr;
 }
@@ -143,7 +143,7 @@ bool TPatternPool::IsGlobalSongParameter(const TFilterDeviceParameter* parameter
 }
 
 TFilterDeviceParameter* TPatternPool::ParameterForEffectNumber(int trackIndex, TCharacterPair number) const {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   const char first = FirstCharacter(number);
   const char second = SecondCharacter(number);
   if (first == 'Z') {
@@ -171,7 +171,7 @@ TFilterDeviceParameter* TPatternPool::ParameterForEffectNumber(int trackIndex, T
 // ---- the flags
 
 void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int trackIndex) {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   if (!parameter || !song) {
     return;
   }
@@ -191,7 +191,7 @@ void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int tr
 }
 
 void TPatternPool::UpdateCommandState(TFilterDeviceParameter* parameter, int trackIndex) {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   if (!parameter || !song || mpPatterns->Count() == 0) {
     return;
   }
@@ -242,7 +242,7 @@ void TPatternPool::RefreshTrackCommandStates(TSequencerTrack* track, int trackIn
 }
 
 void TPatternPool::RefreshParameterAutomationStates() {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   if (!song) {
     return;
   }
@@ -260,7 +260,7 @@ void TPatternPool::RefreshParameterAutomationStates() {
 // ---- queries and editor operations
 
 bool TPatternPool::HasPatternCommandsInCurrentPattern(const TFilterDeviceParameter* parameter) const {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   if (!song || !parameter || !parameter->IsAutomatedByPattern() || !StateAttachedChainOf(parameter)) {
     return false;
   }
@@ -282,7 +282,7 @@ bool TPatternPool::HasPatternCommandsInCurrentPattern(const TFilterDeviceParamet
 }
 
 bool TPatternPool::HasEnvelopeInCurrentPattern(const TFilterDeviceParameter* parameter) const {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   const TFilterDeviceContainer* chain = StateAttachedChainOf(parameter);
   if (!song || !chain || !parameter->IsAutomatedByEnvelope() ||
       chain->IndexOfDevice(TFilterDeviceParameter::GetOwningFilterDevice(parameter)) == -1) {
@@ -343,7 +343,7 @@ void TPatternPool::DeleteEnvelope(int patternIndex, const TFilterDeviceParameter
 
 template <bool kForwards>
 void TPatternPool::SelectPatternCommand(const TFilterDeviceParameter* parameter) {
-  TKorvaneSong* song = OwningSong();
+  TPatternSongContext* song = OwningSong();
   if (!song || !parameter || !parameter->IsAutomatedByPattern()) {
     return;
   }
@@ -359,7 +359,7 @@ void TPatternPool::SelectPatternCommand(const TFilterDeviceParameter* parameter)
   const int step = kForwards ? 1 : -1;
   const int current = sequence.CurrentPosition() % entries;
   const int currentLine = mCurrentLine.Value();
-  const int selectedTrack = song->mSelectedTrackIndex.Value();
+  const int selectedTrack = song->SelectedTrackIndex();
   // The starting entry is visited twice, first from the line after (or before) the edit line,
   // last over all of its lines.
   for (int i = 0; i <= entries; ++i) {
@@ -508,7 +508,7 @@ void TPatternPool::OnSongTrackRemoved(TObservable* sender, int code) {
 }
 
 void TPatternPool::OnVisibleEffectColumnsChanged(TObservable* sender, int code) {
-  const TKorvaneSong* song = OwningSong();
+  const TPatternSongContext* song = OwningSong();
   if (code != TObservable::kDidChange || !song || DefersAutomationRefresh()) {
     return;
   }

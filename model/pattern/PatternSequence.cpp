@@ -5,11 +5,11 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
-#include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/pattern/PatternSongContext.h"
 
 #include <algorithm>
 #include <optional>
@@ -51,7 +51,7 @@ TPatternSequenceEntry* EntryOfSequenceListEvent(TObservable* sender) {
 
 }  // namespace
 
-TPatternSequence::TPatternSequence(TKorvaneSong* song)
+TPatternSequence::TPatternSequence(TPatternSongContext* song)
     : mpSequenceEntries(new TDocumentList<TPatternSequenceEntry>()),
       mpSequenceSelection(new TPatternSequenceSelection()),
       mpLoopSelection(new TPatternSequenceSelection()),
@@ -121,7 +121,7 @@ void TPatternSequence::SetPatternAt(int position, int patternIndex) {
     return;
   }
   const int highest = std::max(patternIndex, HighestPatternIndex());
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (TPatternPool* pool = song ? song->FindPatternPool() : nullptr; pool && pool->NumberOfPatterns() <= highest) {
     pool->SetNumberOfPatterns(highest + 1);
   }
@@ -139,14 +139,14 @@ void TPatternSequence::ChangePatternAt(int position, int patternIndex, bool trim
 
 void TPatternSequence::TrimPatternPool() {
   const TSequenceQueueHold hold;
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   if (TPatternPool* pool = song ? song->FindPatternPool() : nullptr) {
     pool->SetNumberOfPatterns(std::max(LastNonEmptyPatternIndex(), HighestPatternIndex()) + 1);
   }
 }
 
 void TPatternSequence::ClampPatternIndexes() {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   if (!pool) {
     return;
@@ -186,19 +186,19 @@ int TPatternSequence::GetCurrentPatternIndex() const {
 }
 
 TPattern* TPatternSequence::GetCurrentPattern() const {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   return pool ? pool->PatternAt(GetCurrentPatternIndex()) : nullptr;
 }
 
 TPatternTrack* TPatternSequence::GetCurrentPatternTrack() const {
   const TPattern* pattern = GetCurrentPattern();
-  const TKorvaneSong* song = mSong.Get();
-  return pattern && song ? pattern->Track(song->mSelectedTrackIndex.Value()) : nullptr;
+  const TPatternSongContext* song = mSong.Get();
+  return pattern && song ? pattern->Track(song->SelectedTrackIndex()) : nullptr;
 }
 
 int TPatternSequence::HighestPatternIndex() const {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   int highest = 0;
   for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
@@ -214,7 +214,7 @@ int TPatternSequence::HighestPatternIndex() const {
 }
 
 int TPatternSequence::LastNonEmptyPatternIndex() const {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   for (int p = pool ? pool->NumberOfPatterns() - 1 : -1; p >= 0; --p) {
     const TPattern* pattern = pool->PatternAt(p);
@@ -280,7 +280,7 @@ void TPatternSequence::UpdateCurrentPatternIndex() {
 }
 
 void TPatternSequence::ClampPoolLineTo(int patternIndex) {
-  const TKorvaneSong* song = mSong.Get();
+  const TPatternSongContext* song = mSong.Get();
   TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   if (!pool) {
     return;

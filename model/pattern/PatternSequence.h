@@ -22,16 +22,16 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceEvents.h"
 #include "model/pattern/PatternSequenceSelection.h"
+#include "model/pattern/PatternSongContext.h"
 
 #include <vector>
 
-class TKorvaneSong;
 class TPattern;
 class TPatternTrack;
 
 class TPatternSequence : public TDocumentNode {
 public:
-  explicit TPatternSequence(TKorvaneSong* song);
+  explicit TPatternSequence(TPatternSongContext* song);
   ~TPatternSequence() override;
 
   void OnAfterLoading(bool succeeded) override;
@@ -130,5 +130,5 @@ private:
   std::vector<int> mUsedPatterns{0};
   TWeakPtr<TPattern> mCurrentPattern;
   TWeakPtr<TPatternTrack> mCurrentPatternTrack;
-  TWeakPtr<TKorvaneSong> mSong;
+  TPatternSongRef mSong;
 };

@@ -4,11 +4,11 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
-#include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ void TPatternTrack::OnAfterLoading(bool succeeded) {
 
 TPattern* TPatternTrack::GetPattern() const { return dynamic_cast<TPattern*>(GetParentNode()); }
 
-TKorvaneSong* TPatternTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TPatternSongContext* TPatternTrack::SongContext() const { return PatternSongContextOf(*this); }
 
 int TPatternTrack::GetPatternIndex() const {
   if (mPatternIndex >= 0 || mExplicitIndices) {
@@ -119,12 +119,12 @@ void TPatternTrack::SetTrackIndex(int index, bool isExplicit) {
 }
 
 TSequencerTrack* TPatternTrack::GetSequencerTrack() const {
-  const TKorvaneSong* song = Song();
+  const TPatternSongContext* song = SongContext();
   return song ? song->Tracks().At(GetTrackIndex()) : nullptr;
 }
 
 TPatternTrack* TPatternTrack::SlotInPattern(int patternIndex) const {
-  const TKorvaneSong* song = Song();
+  const TPatternSongContext* song = SongContext();
   const TPattern* pattern = song ? song->PatternPool().PatternAt(patternIndex) : nullptr;
   return pattern ? pattern->Track(GetTrackIndex()) : nullptr;
 }
@@ -342,7 +342,7 @@ TPatternTrack* TPatternTrack::GetAliasTarget() const {
 
 std::vector<int> TPatternTrack::CollectAliasingPatterns() const {
   std::vector<int> patterns;
-  const TKorvaneSong* song = Song();
+  const TPatternSongContext* song = SongContext();
   const int own = GetPatternIndex();
   if (!song || own < 0) {
     return patterns;
@@ -451,7 +451,7 @@ void TPatternTrack::UpdateCachesForLine(int row, const TPatternLine& oldLine, co
     return;
   }
   const int own = GetPatternIndex();
-  const TKorvaneSong* song = Song();
+  const TPatternSongContext* song = SongContext();
   if (own == -1 || !song) {
     UpdateCacheForColumns(*this, oldLine, newLine);
     return;
@@ -471,7 +471,7 @@ bool TPatternTrack::IsValidCommandAmount(TCharacterPair number, uint8_t amount) 
   if (FirstCharacter(number) != 'Z') {
     return true;
   }
-  const TKorvaneSong* song = Song();
+  const TPatternSongContext* song = SongContext();
   const int version = song ? song->GlobalSongData().mPlaybackEngineVersion.Value() : kNewestPlaybackEngineVersion;
   const bool speedBased = version < kFirstLinesPerBeatEngine;
   switch (SecondCharacter(number)) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 class TKorvaneSong;
+class TPatternSongContext;
 class TPattern;
 class TPatternTrackAutomationCacheImpl;
 class TSequencerTrack;
@@ -100,7 +101,10 @@ public:
   void SetTrackIndex(int index, bool isExplicit);
   // The song's sequencer track at the slot's index; null outside a song.
   TSequencerTrack* GetSequencerTrack() const;
+  // Defined beside the song (KorvaneSong.cpp), for the layers above; the slot's own code reaches
+  // its song only through SongContext, so that the patterns need not include the song.
   TKorvaneSong* Song() const;
+  TPatternSongContext* SongContext() const;
 
   // ---- aliases
   // The slot of this track in the alias pattern; null for an own slot (and for an index that

@@ -6,8 +6,8 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
 namespace {
@@ -37,7 +37,7 @@ TPatternTrackAutomation::~TPatternTrackAutomation() {
   }
 }
 
-TKorvaneSong* TPatternTrackAutomation::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TPatternSongContext* TPatternTrackAutomation::Song() const { return PatternSongContextOf(*this); }
 
 int TPatternTrackAutomation::GetPatternIndex() const {
   if (mPatternIndex >= 0 || mExplicitIndices) {
@@ -146,8 +146,8 @@ void TPatternTrackAutomation::CopyEnvelopesFrom(const TPatternTrackAutomation& o
 TPatternTrackAutomation::TEnvelopeDestination TPatternTrackAutomation::ResolveDestination(
     const TPatternTrackEnvelope& source) const {
   TEnvelopeDestination destination;
-  const TFilterDevice* sourceDevice = source.GetDevice(dynamic_cast<const TKorvaneSong*>(source.GetDocumentRoot()));
-  const TKorvaneSong* song = Song();
+  const TFilterDevice* sourceDevice = source.GetDevice(PatternSongContextOf(source));
+  const TPatternSongContext* song = Song();
   const int track = GetTrackIndex();
   if (!sourceDevice || !source.GetParameter() || !song || track < 0 || track >= song->Tracks().Count()) {
     return destination;

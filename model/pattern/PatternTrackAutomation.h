@@ -22,7 +22,7 @@
 
 class TFilterDevice;
 class TFilterDeviceParameter;
-class TKorvaneSong;
+class TPatternSongContext;
 
 class TPatternTrackAutomation : public TDocumentNode {
 public:
@@ -71,7 +71,7 @@ private:
     int mDeviceIndex = -1;
   };
 
-  TKorvaneSong* Song() const;
+  TPatternSongContext* Song() const;
   TEnvelopeDestination ResolveDestination(const TPatternTrackEnvelope& source) const;
   TPatternTrackEnvelope* AddNewEnvelopeFor(const TPatternTrackEnvelope& source, int deviceIndex);
   void OnEnvelopeAdded(TObservable* sender, int code);

@@ -6,8 +6,8 @@
 #include "formats/legacy/LegacyChunkName.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrackAutomation.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <cstdint>
@@ -91,7 +91,7 @@ void TPatternTrackEnvelope::SetCachedIndices(int trackIndex, int patternIndex) {
   mCachedPatternIndex = patternIndex;
 }
 
-TFilterDevice* TPatternTrackEnvelope::GetDevice(const TKorvaneSong* song) const {
+TFilterDevice* TPatternTrackEnvelope::GetDevice(const TPatternSongContext* song) const {
   const int track = GetTrackIndex();
   if (!song || track < 0 || mDeviceIndex.Value() < 0 || mParameterIndex.Value() < 0 ||
       track >= song->Tracks().Count()) {
@@ -100,13 +100,13 @@ TFilterDevice* TPatternTrackEnvelope::GetDevice(const TKorvaneSong* song) const 
   return song->Tracks().At(track)->FilterDevices().GetDevice(mDeviceIndex.Value());
 }
 
-TFilterDeviceParameter* TPatternTrackEnvelope::GetParameter(const TKorvaneSong* song) const {
+TFilterDeviceParameter* TPatternTrackEnvelope::GetParameter(const TPatternSongContext* song) const {
   const TFilterDevice* device = GetDevice(song);
   return device ? device->ParameterAt(mParameterIndex.Value()) : nullptr;
 }
 
 TFilterDeviceParameter* TPatternTrackEnvelope::GetParameter() const {
-  return GetParameter(dynamic_cast<const TKorvaneSong*>(GetDocumentRoot()));
+  return GetParameter(PatternSongContextOf(*this));
 }
 
 void TPatternTrackEnvelope::OnCurveChanged(TObservable* sender, int code) {

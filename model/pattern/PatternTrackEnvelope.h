@@ -18,7 +18,7 @@
 class TFile;
 class TFilterDevice;
 class TFilterDeviceParameter;
-class TKorvaneSong;
+class TPatternSongContext;
 
 class TPatternTrackEnvelope : public TDocumentNode {
 public:
@@ -38,8 +38,8 @@ public:
   int GetPatternIndex() const;
   void SetCachedIndices(int trackIndex, int patternIndex);
   // Null for a null song, an unset index or one outside the song's tracks or the chain.
-  TFilterDevice* GetDevice(const TKorvaneSong* song) const;
-  TFilterDeviceParameter* GetParameter(const TKorvaneSong* song) const;
+  TFilterDevice* GetDevice(const TPatternSongContext* song) const;
+  TFilterDeviceParameter* GetParameter(const TPatternSongContext* song) const;
   // Through the envelope's own document.
   TFilterDeviceParameter* GetParameter() const;
 

@@ -5,18 +5,15 @@
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
+#include "model/SongContext.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/Sample.h"
-#include "model/instrument/SampleSplitMap.h"
-#include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
-#include "model/GlobalSongData.h"
-#include "model/SongContext.h"
+#include "model/phrase/PhraseInstrumentContext.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -59,7 +56,7 @@ bool PhraseNameHasSuffixOf(const TString& name, const TString& prefix, bool whit
 // phrase first).
 class TPhraseSelectionScope {
 public:
-  TPhraseSelectionScope(TSongContext& song, TKorvaneInstrument& instrument, int phraseIndex)
+  TPhraseSelectionScope(TSongContext& song, TPhraseInstrumentContext& instrument, int phraseIndex)
       : mInstrumentSelection(song, instrument.InstrumentIndex()),
         mGenerator(instrument.PhraseGenerator()),
         mPreviousPhrase(mGenerator.mSelectedPhraseIndex.Value()) {
@@ -157,7 +154,9 @@ TInstrumentPhraseGenerator* TInstrumentPhrase::OwningGenerator() const {
   return list ? dynamic_cast<TInstrumentPhraseGenerator*>(list->Parent()) : nullptr;
 }
 
-TKorvaneInstrument* TInstrumentPhrase::OwningInstrument() const { return FindOwningInstrument(this); }
+TPhraseInstrumentContext* TInstrumentPhrase::OwningInstrument() const {
+  return FindOwningInstrumentContext(this);
+}
 
 int TInstrumentPhrase::GetIndex() const {
   const TInstrumentPhraseGenerator* generator = OwningGenerator();
@@ -369,13 +368,13 @@ void TInstrumentPhrase::SetInstrumentColumnWithConversion(bool show) {
     return;
   }
   SetInstrumentColumnIsVisible(show);
-  const TKorvaneInstrument* instrument = OwningInstrument();
+  const TPhraseInstrumentContext* instrument = OwningInstrument();
   if (!instrument) {
     return;
   }
-  const TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
-  int table[120];
-  instrument->SampleGenerator().SplitMap().GetNoteOnKeyTable(table);
+  const int sampleCount = instrument->SampleCount();
+  int table[TPhraseInstrumentContext::kKeyCount];
+  instrument->GetNoteOnKeyTable(table);
   // Lines are stored back while the walk goes on: walk a copy.
   std::vector<TPatternLine> stored;
   for (int i = 0; i < Lines().Count(); ++i) {
@@ -396,8 +395,8 @@ void TInstrumentPhrase::SetInstrumentColumnWithConversion(bool show) {
           continue;
         }
         line.SetNoteColumnInstrument(c, static_cast<uint8_t>(sample));
-        if (sample < samples.Count()) {
-          const int base = samples.At(sample)->Mapping().mBaseNote.Value();
+        if (sample < sampleCount) {
+          const int base = instrument->SampleZone(sample).mBaseNote;
           line.SetNoteColumnNote(c, static_cast<uint8_t>(std::clamp(note - base + 48, 0, 120)));
         }
         changed = true;
@@ -407,11 +406,11 @@ void TInstrumentPhrase::SetInstrumentColumnWithConversion(bool show) {
           continue;
         }
         line.SetNoteColumnInstrument(c, TPatternLineNoteColumn::kEmptyInstrument);
-        if (sample < samples.Count()) {
-          const TSampleSplitMapping& zone = samples.At(sample)->Mapping();
-          const int low = std::min(zone.mNoteStart.Value(), zone.mNoteEnd.Value());
-          const int high = std::max(zone.mNoteStart.Value(), zone.mNoteEnd.Value());
-          int played = note + zone.mBaseNote.Value() - 48;
+        if (sample < sampleCount) {
+          const TPhraseSampleZone zone = instrument->SampleZone(sample);
+          const int low = std::min(zone.mNoteStart, zone.mNoteEnd);
+          const int high = std::max(zone.mNoteStart, zone.mNoteEnd);
+          int played = note + zone.mBaseNote - 48;
           if (played > high) {
             played = high;
           } else if (played < low) {
@@ -628,7 +627,7 @@ TStringDeque TInstrumentPhrase::PresetFileExtensions() const {
 
 bool TInstrumentPhrase::LoadPreset(const TString& path) {
   TSongContext* song = OwningSongContext(*this);
-  TKorvaneInstrument* instrument = OwningInstrument();
+  TPhraseInstrumentContext* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;
   }
@@ -647,7 +646,7 @@ bool TInstrumentPhrase::LoadPreset(const TString& path) {
 
 bool TInstrumentPhrase::SavePreset(const TString& path) {
   TSongContext* song = OwningSongContext(*this);
-  TKorvaneInstrument* instrument = OwningInstrument();
+  TPhraseInstrumentContext* instrument = OwningInstrument();
   if (!song || !instrument) {
     return false;
   }

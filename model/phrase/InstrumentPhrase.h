@@ -31,7 +31,7 @@
 #include <vector>
 
 class TInstrumentPhraseGenerator;
-class TKorvaneInstrument;
+class TPhraseInstrumentContext;
 
 class TInstrumentPhrase : public TPatternLineContainer {
 public:
@@ -199,7 +199,7 @@ private:
   int ClampedVisibleEffectColumns() const;
   void OnNumberOfLinesChanged(TObservable* sender, int code);
   void OnColumnLayoutChanged(TObservable* sender, int code);
-  TKorvaneInstrument* OwningInstrument() const;
+  TPhraseInstrumentContext* OwningInstrument() const;
 
   TPtr<TInstrumentPhraseTriggerOptions> mpTriggerOptions{new TInstrumentPhraseTriggerOptions()};
   TPtr<TInstrumentPhraseScriptDevice> mpScriptDevice{new TInstrumentPhraseScriptDevice()};

@@ -6,13 +6,11 @@
 #include "base/values/Range.h"
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/InstrumentParameterMapping.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/pattern/InstrumentCommandOperationFilter.h"
-#include "model/pattern/PatternPool.h"
 #include "model/GlobalSongData.h"
 #include "model/SongContext.h"
+#include "model/pattern/InstrumentCommandOperationFilter.h"
+#include "model/pattern/PatternPool.h"
+#include "model/phrase/PhraseInstrumentContext.h"
 
 #include <algorithm>
 
@@ -62,7 +60,9 @@ TInstrumentPhraseGenerator::~TInstrumentPhraseGenerator() {
   }
 }
 
-TKorvaneInstrument* TInstrumentPhraseGenerator::OwningInstrument() const { return FindOwningInstrument(this); }
+TPhraseInstrumentContext* TInstrumentPhraseGenerator::OwningInstrument() const {
+  return FindOwningInstrumentContext(this);
+}
 
 TSongContext* TInstrumentPhraseGenerator::OwningSong() const { return OwningSongContext(*this); }
 
@@ -219,11 +219,11 @@ void TInstrumentPhraseGenerator::UpdateScriptErrorState() {
 
 void TInstrumentPhraseGenerator::ShiftPhraseReferences(int first, int last, int delta) {
   mpPhraseMap->ShiftPhraseIndices(first, last, delta);
-  TKorvaneInstrument* instrument = OwningInstrument();
+  TPhraseInstrumentContext* instrument = OwningInstrument();
   if (!instrument) {
     return;
   }
-  instrument->GlobalProperties().ShiftPhraseMappings(TRange<int>(first, last), delta);
+  instrument->ShiftPhraseMappings(TRange<int>(first, last), delta);
   if (TPatternPool* pool = OwningPatternPool()) {
     // The pool counts values modulo 256: 255 moves them down by one.
     pool->ShiftPhraseReferences(instrument->InstrumentIndex(), first, last, delta < 0 ? 256 + delta : delta);
@@ -313,12 +313,13 @@ void TInstrumentPhraseGenerator::DeletePhrase(int index) {
       mappings.RemoveAt(i);
     }
   }
-  TKorvaneInstrument* instrument = OwningInstrument();
+  TPhraseInstrumentContext* instrument = OwningInstrument();
   if (instrument) {
-    instrument->GlobalProperties().RemovePhraseMappings(index);
+    instrument->RemovePhraseMappings(index);
     if (TPatternPool* pool = OwningPatternPool()) {
       NamePhraseGeneratorStep(*pool, u"Remove Phrase Reference in Pattern");
-      pool->ClearCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument), index + 1);
+      pool->ClearCommandReferences(
+          kPhraseCommand, TInstrumentCommandOperationFilter(instrument->InstrumentIndex()), index + 1);
     }
   }
   mpPhrases->RemoveAt(index);
@@ -341,12 +342,12 @@ void TInstrumentPhraseGenerator::SwapPhrases(int first, int second) {
       phrase = first;
     }
   }
-  if (TKorvaneInstrument* instrument = OwningInstrument()) {
-    instrument->GlobalProperties().SwapChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, first,
-                                                     second);
+  if (TPhraseInstrumentContext* instrument = OwningInstrument()) {
+    instrument->SwapPhraseScriptMappings(first, second);
     if (TPatternPool* pool = OwningPatternPool()) {
       NamePhraseGeneratorStep(*pool, u"Swap Phrase References in Pattern");
-      pool->SwapCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument), first + 1,
+      pool->SwapCommandReferences(kPhraseCommand,
+                                  TInstrumentCommandOperationFilter(instrument->InstrumentIndex()), first + 1,
                                   second + 1);
     }
   }

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-class TKorvaneInstrument;
+class TPhraseInstrumentContext;
 class TPatternPool;
 class TSongContext;
 
@@ -167,7 +167,7 @@ private:
   void AfterListChange();
   // The phrase references at first..last moved by delta: map, macro mappings, patterns.
   void ShiftPhraseReferences(int first, int last, int delta);
-  TKorvaneInstrument* OwningInstrument() const;
+  TPhraseInstrumentContext* OwningInstrument() const;
   TSongContext* OwningSong() const;
   TPatternPool* OwningPatternPool() const;
 

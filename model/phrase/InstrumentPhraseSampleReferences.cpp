@@ -5,13 +5,11 @@
 
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/SampleSplitMap.h"
 #include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternLineNoteColumn.h"
+#include "model/phrase/PhraseInstrumentContext.h"
 
 #include <algorithm>
 #include <optional>
@@ -60,7 +58,7 @@ bool TInstrumentPhraseGenerator::NoteColumnPlaysOnlySample(const TPatternLineNot
   if (column.mInstrument != TPatternLineNoteColumn::kEmptyInstrument && column.mInstrument != sampleIndex) {
     return false;
   }
-  const TKorvaneInstrument* instrument = OwningInstrument();
+  const TPhraseInstrumentContext* instrument = OwningInstrument();
   if (!instrument) {
     return true;
   }
@@ -68,8 +66,7 @@ bool TInstrumentPhraseGenerator::NoteColumnPlaysOnlySample(const TPatternLineNot
   if (velocity > 126) {
     velocity = 127;
   }
-  const std::vector<int> samples =
-      instrument->SampleGenerator().SplitMap().GetNoteOnSampleIndices(column.mNote, velocity);
+  const std::vector<int> samples = instrument->GetNoteOnSampleIndices(column.mNote, velocity);
   return std::all_of(samples.begin(), samples.end(), [sampleIndex](int sample) { return sample == sampleIndex; });
 }
 

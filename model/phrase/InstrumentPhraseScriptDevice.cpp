@@ -1,18 +1,17 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 
-#include "base/text/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
-#include "document/NamingRules.h"
-#include "model/devices/PresetLibraries.h"
+#include "base/text/ReadableException.h"
 #include "document/DocumentListEvents.h"
+#include "document/NamingRules.h"
 #include "model/devices/MidiMapping.h"
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/KorvaneInstrument.h"
+#include "model/devices/PresetLibraries.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/PhraseInstrumentContext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -317,7 +316,8 @@ TInstrumentPhraseGenerator* TInstrumentPhraseScriptDevice::OwningGenerator() con
 
 void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPhraseScriptParameterInfo>& infos) {
   TInstrumentPhrase* phrase = OwningPhrase();
-  TKorvaneInstrument* instrument = phrase && OwningGenerator() ? FindOwningInstrument(phrase) : nullptr;
+  TPhraseInstrumentContext* instrument =
+      phrase && OwningGenerator() ? FindOwningInstrumentContext(phrase) : nullptr;
   if (!instrument) {
     return;
   }
@@ -338,7 +338,7 @@ void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPh
   };
   NotifyParameterSetWillChange();
   if (!mParameterInfos.empty()) {
-    instrument->GlobalProperties().RemovePhraseMappings(phrase->GetIndex());
+    instrument->RemovePhraseMappings(phrase->GetIndex());
   }
   mpInputParameters->Clear();
   for (const TPhraseScriptParameterInfo& info : infos) {

@@ -11,14 +11,17 @@
 #include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/NamingRules.h"
+#include "model/GlobalSongData.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/MidiInputRoutingTable.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternTrack.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/GlobalSongData.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/RecordManager.h"
@@ -27,6 +30,7 @@
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerMasterTrack.h"
 #include "model/tracks/SequencerSendTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
 
@@ -338,6 +342,30 @@ void TKorvaneSong::ForgetMidiMappingsOf(TFilterDevice& device) const {
   mpMidiMapper->RemoveMappingsOfMappedMessages(device);
 }
 
+int TKorvaneSong::InstrumentCount() const { return mpInstruments->Count(); }
+
+TKorvaneInstrument* TKorvaneSong::InstrumentAt(int index) const { return mpInstruments->At(index); }
+
+TString TKorvaneSong::TrackName(int trackIndex) const { return mpTracks->At(trackIndex)->mName.Value(); }
+
+TFilterDevice* TKorvaneSong::TrackDeviceAt(int trackIndex, int deviceIndex) const {
+  if (trackIndex < 0 || deviceIndex < 0 || trackIndex >= mpTracks->Count()) {
+    return nullptr;
+  }
+  TTrackFilterDeviceChain& chain = mpTracks->At(trackIndex)->FilterDevices();
+  return deviceIndex < chain.DeviceCount() ? chain.Devices().At(deviceIndex) : nullptr;
+}
+
+TDocumentListBase& TKorvaneSong::TrackList() const { return *mpTracks; }
+
+TFilterDeviceContainer* TKorvaneSong::TrackChainAt(int trackIndex) const {
+  return trackIndex >= 0 && trackIndex < mpTracks->Count() ? &mpTracks->At(trackIndex)->FilterDevices() : nullptr;
+}
+
+bool TKorvaneSong::RoutesSampleChainsToTracks() const {
+  return (mSongFlags & kSongFlagNoSampleChainOutputCheck) != 0;
+}
+
 void TKorvaneSong::SetSelectedInstrumentIndex(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index == mSelectedInstrumentIndex.Value()) {
@@ -482,4 +510,16 @@ void TKorvaneSong::ReleaseTempSampleRef(const TString& path) {
   }
   TFile(path).Delete();
   mTempSampleRefPaths.erase(listed);
+}
+
+TSongContext* CurrentSongContext() { return TKorvaneSong::Instance(); }
+
+TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }
+
+TKorvaneSong* TPatternTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+
+std::vector<int> TKorvaneSong::NoteOnSampleIndices(int instrumentIndex, int note, int velocity) const {
+  const TKorvaneInstrument* instrument = mpInstruments->At(instrumentIndex);
+  return instrument ? instrument->SampleGenerator().SplitMap().GetNoteOnSampleIndices(note, velocity)
+                    : std::vector<int>();
 }

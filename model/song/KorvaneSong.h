@@ -34,6 +34,7 @@
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/SequencerTrackTypes.h"
 #include "model/SongContext.h"
+#include "model/pattern/PatternSongContext.h"
 
 #include <vector>
 
@@ -56,7 +57,9 @@ class TSequencerMasterTrack;
 class TSequencerTrack;
 class TSongTime;
 
-class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot, public TSongContext {
+class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>,
+                     public TDocumentRoot,
+                     public TPatternSongContext {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
@@ -104,14 +107,14 @@ public:
   TRecordManager& RecordManager() const { return *mpRecordManager; }
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
   TOscMapper& OscMapper() const { return *mpOscMapper; }
-  TPatternPool& PatternPool() const { return *mpPatternPool; }
+  TPatternPool& PatternPool() const override { return *mpPatternPool; }
   // Null while the song builds its members and after it released them.
   TPatternPool* FindPatternPool() const override { return mpPatternPool.Get(); }
-  TPatternSequence& PatternSequence() const { return *mpPatternSequence; }
+  TPatternSequence& PatternSequence() const override { return *mpPatternSequence; }
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }
   TDocumentList<TKorvaneInstrument>& Instruments() const { return *mpInstruments; }
-  TDocumentList<TSequencerTrack>& Tracks() const { return *mpTracks; }
+  TDocumentList<TSequencerTrack>& Tracks() const override { return *mpTracks; }
   TDocumentList<TScriptingToolData>& ScriptingToolData() const { return *mpScriptingToolData; }
 
   // -2 the preview instrument, -1 the prehear instrument, else the instrument at the index,
@@ -124,7 +127,7 @@ public:
   // itself or beyond the list, FX aliases, routings and tracks beyond the song, MIDI mappings of
   // messages the song maps already. Instruments that aliased the old one release their alias.
   void ReplaceInstrument(int index, TKorvaneInstrument* instrument);
-  TSequencerTrack* SelectedTrack() const;
+  TSequencerTrack* SelectedTrack() const override;
   TInstrumentPhrase* SelectedPhrase() const;
   TSampleModulationSet* SelectedModulationSet() const;
   TSampleFilterDeviceChain* SelectedSampleDeviceChain() const;
@@ -134,13 +137,13 @@ public:
   void SelectSample(int index);
 
   // ---- the track list: sequencer tracks, then the master, then the send tracks
-  int GetSequencerTrackCount() const;
-  int GetMasterAndSendTrackCount() const;
+  int GetSequencerTrackCount() const override;
+  int GetMasterAndSendTrackCount() const override;
   bool IsMasterTrack(int index) const;
   bool HasSoloedTrack() const;
   // The nearest visible track before or after the index, wrapping around; after n steps the
   // walk ends where it is, visible or not. Without tracks the index comes back.
-  int PreviousVisibleTrackIndex(int index) const;
+  int PreviousVisibleTrackIndex(int index) const override;
   int NextVisibleTrackIndex(int index) const;
 
   // ---- selection
@@ -153,6 +156,14 @@ public:
   int SelectedInstrumentIndex() const override { return mSelectedInstrumentIndex.Value(); }
   int SelectedTrackIndex() const override { return mSelectedTrackIndex.Value(); }
   void ForgetMidiMappingsOf(TFilterDevice& device) const override;
+  int InstrumentCount() const override;
+  TKorvaneInstrument* InstrumentAt(int index) const override;
+  TString TrackName(int trackIndex) const override;
+  TFilterDevice* TrackDeviceAt(int trackIndex, int deviceIndex) const override;
+  TDocumentListBase& TrackList() const override;
+  TFilterDeviceContainer* TrackChainAt(int trackIndex) const override;
+  TDocumentRoot& SongDocument() override { return *this; }
+  bool RoutesSampleChainsToTracks() const override;
   TObservableBaseType<int> mSelectedInstrumentIndex{0};
   TObservableBaseType<int> mSelectedTrackIndex{0};
   // Below 0 a spectrum display shows no track.
@@ -163,26 +174,38 @@ public:
 
   // ---- the cursor column inside the selected track: its visible note columns of s
   // sub-columns each (s = GetNoteColumnSubColumnCount), then its visible effect columns of 4.
-  TObservableBaseType<int>& SelectedColumnIndex() { return mSelectedColumnIndex; }
+  TObservableBaseType<int>& SelectedColumnIndex() override { return mSelectedColumnIndex; }
   // Keeps the column below s × note columns + 4 × effect columns of the selected track; sets
   // it (with its notifications) even when it stays.
   void ClampSelectedColumnIndex();
-  bool IsNoteColumnSelected() const;
+  bool IsNoteColumnSelected() const override;
   // -1 unless a note column that the track shows is selected.
-  int SelectedNoteColumnIndex() const;
-  int SelectedNoteSubColumnIndex() const;
-  void SelectNoteColumn(int column, int subColumn);
-  bool IsEffectColumnSelected() const;
-  int SelectedEffectColumnIndex() const;
-  int SelectedEffectSubColumnIndex() const;
-  void SelectEffectColumn(int column, int subColumn);
+  int SelectedNoteColumnIndex() const override;
+  int SelectedNoteSubColumnIndex() const override;
+  void SelectNoteColumn(int column, int subColumn) override;
+  bool IsEffectColumnSelected() const override;
+  int SelectedEffectColumnIndex() const override;
+  int SelectedEffectSubColumnIndex() const override;
+  void SelectEffectColumn(int column, int subColumn) override;
+
+  // ---- what a track's column layout and effect devices change in the patterns and the
+  // instruments (see TTrackSongContext)
+  void MoveTrackMidiCommandColumn(int trackIndex, int from, int to) override;
+  TTrackNoteColumnPartsInUse NoteColumnPartsInUse(int trackIndex, int noteColumns) const override;
+  void SetTrackSubColumnVisible(TSequencerTrack& track, TObservableBaseType<bool>& flag,
+                                bool visible) override;
+  void OnTrackDeviceInserted(int trackIndex, int index, int last) override;
+  void OnTrackDeviceWillBeRemoved(int trackIndex, int index) override;
+  void OnTrackDeviceRemoved(int trackIndex, int index, int count) override;
+  void OnTrackDevicesSwapped(int trackIndex, int first, int second) override;
+  std::vector<int> NoteOnSampleIndices(int instrumentIndex, int note, int velocity) const override;
 
   // ---- temporary sample files of the song, below the instance's temporary folder. Their
   // files are deleted with the song.
   // A new path "<folder>TempSampleRef<n><suffix>", n counting from 1 for the song's life.
-  TString NewTempSampleRefPath(const TString& suffix);
+  TString NewTempSampleRefPath(const TString& suffix) override;
   // Deletes a listed file and forgets it; a path that is not listed is left alone.
-  void ReleaseTempSampleRef(const TString& path);
+  void ReleaseTempSampleRef(const TString& path) override;
   // Forgets a listed path and leaves whatever is at it (a file the song did not make there).
   void ForgetTempSampleRef(const TString& path);
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
@@ -303,7 +326,7 @@ public:
   TFilterDevice* MoveDeviceInSong(TFilterDevice* device, TFilterDeviceContainer* chain, int index);
   // The link highlights (TFilterDevice::mLinkType) of the chains around the node's chain, for
   // the selected device of the track chains or of the selected sample FX chain's siblings.
-  void UpdateLinkedDeviceHighlights(const TDocumentNode* node);
+  void UpdateLinkedDeviceHighlights(const TDocumentNode* node) override;
   void HighlightTrackChainLinks();
   void HighlightSampleChainLinks();
 
@@ -329,7 +352,7 @@ public:
 
   // ---- notifications (code 3 unless said otherwise)
   // Code 2 when the selection starts to change, code 3 once it is another track.
-  TObservableBang& SelectedTrackChangedObservable() { return mSelectedTrackChanged; }
+  TObservableBang& SelectedTrackChangedObservable() override { return mSelectedTrackChanged; }
   TObservableBang& SelectedSampleChangedObservable() { return mSelectedSampleChanged; }
   TObservableBang& SelectedInstrumentChangedObservable() { return mSelectedInstrumentChanged; }
   TObservableBang& SelectedPhraseChangedObservable() { return mSelectedPhraseChanged; }
@@ -340,14 +363,14 @@ public:
   // A track was selected while the player preference mAutoCaptureInstrument is on.
   TObservableBang& AutoCaptureInstrumentObservable() { return mAutoCaptureInstrument; }
   // Codes 2 and 3 forwarded from any track or instrument.
-  TObservableBang& TrackDevicesChangedObservable() { return mTrackDevicesChanged; }
-  TObservableBang& TrackNameChangedObservable() { return mTrackNameChanged; }
+  TObservableBang& TrackDevicesChangedObservable() override { return mTrackDevicesChanged; }
+  TObservableBang& TrackNameChangedObservable() override { return mTrackNameChanged; }
   TObservableBang& TrackVisibilityChangedObservable() { return mTrackVisibilityChanged; }
   TObservableBang& TrackGroupNestingChangedObservable() { return mTrackGroupNestingChanged; }
   TObservableBang& InstrumentNameChangedObservable() { return mInstrumentNameChanged; }
   TObservableBang& InstrumentMidiGeneratorChangedObservable() { return mInstrumentMidiGeneratorChanged; }
-  TObservableBang& SampleDeviceChainsChangedObservable() { return mSampleDeviceChainsChanged; }
-  TObservableBang& SampleDevicesChangedObservable() { return mSampleDevicesChanged; }
+  TObservableBang& SampleDeviceChainsChangedObservable() override { return mSampleDeviceChainsChanged; }
+  TObservableBang& SampleDevicesChangedObservable() override { return mSampleDevicesChanged; }
 
 private:
   // The track, chain and instrument notifiers, one list for attaching and detaching.

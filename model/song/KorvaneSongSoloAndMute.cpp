@@ -9,7 +9,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>

@@ -167,3 +167,49 @@ void TKorvaneSong::SwapTrackReferencesOfTracks(int first, int second) {
   }
   BroadcastToTrackDevices(&TFilterDevice::OnTracksSwapped, first, second);
 }
+
+// ---- the device-index references of one track's effect chain, after the chain told the other
+// tracks' devices: the instruments' plug-in effect aliases, then the pool's effect commands.
+
+void TKorvaneSong::OnTrackDeviceInserted(int track, int index, int last) {
+  for (int i = 0; i < mpInstruments->Count(); ++i) {
+    mpInstruments->At(i)->PluginGenerator().OnTrackDevicesShifted(track, {index, last}, 1);
+  }
+  if (TPatternPool* pool = FindPatternPool()) {
+    pool->ChangeEffectNumbersForInsertedDevice(track, index);
+  }
+}
+
+void TKorvaneSong::OnTrackDeviceWillBeRemoved(int track, int index) {
+  for (int i = 0; i < mpInstruments->Count(); ++i) {
+    TInstrumentPluginGenerator& plugin = mpInstruments->At(i)->PluginGenerator();
+    const TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
+    if (alias.mTrackIndex == track && alias.mDeviceIndex == index) {
+      plugin.ReleaseFxAlias();
+    }
+  }
+  if (TPatternPool* pool = FindPatternPool()) {
+    pool->ChangeEffectNumbersForRemovedDevice(track, index);
+  }
+}
+
+void TKorvaneSong::OnTrackDeviceRemoved(int track, int index, int count) {
+  for (int i = 0; i < mpInstruments->Count(); ++i) {
+    mpInstruments->At(i)->PluginGenerator().OnTrackDevicesShifted(track, {index, count}, -1);
+  }
+}
+
+void TKorvaneSong::OnTrackDevicesSwapped(int track, int first, int second) {
+  for (int i = 0; i < mpInstruments->Count(); ++i) {
+    TInstrumentPluginGenerator& plugin = mpInstruments->At(i)->PluginGenerator();
+    TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
+    if (alias.mTrackIndex == track && (alias.mDeviceIndex == first || alias.mDeviceIndex == second)) {
+      alias.mDeviceIndex = alias.mDeviceIndex == first ? second : first;
+      plugin.mAliasFxIndices = alias;
+      plugin.RenumberFxAliasName();
+    }
+  }
+  if (TPatternPool* pool = FindPatternPool()) {
+    pool->ChangeEffectNumbersForSwappedDevices(track, first, second);
+  }
+}

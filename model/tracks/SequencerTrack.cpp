@@ -6,12 +6,8 @@
 #include "document/NamingRules.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "model/pattern/PatternLine.h"
-#include "model/pattern/PatternLineContainer.h"
-#include "model/pattern/PatternPool.h"
-#include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
+#include "model/tracks/TrackSongContext.h"
 
 #include <algorithm>
 
@@ -25,8 +21,6 @@ bool IsRealSoloOn() {
 }
 
 constexpr int kStateActive = TSequencerTrackTypes::kTrackStateActive;
-// The two cursor positions of an effect column's number come before the two of its value.
-constexpr int kEffectValueCursorStart = 2;
 
 }  // namespace
 
@@ -94,7 +88,7 @@ void TSequencerTrack::OnAfterLoading(bool succeeded) {
   UpdateEffectiveState();
 }
 
-TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }
+TTrackSongContext* TSequencerTrack::SongContext() const { return TrackSongContextOf(*this); }
 
 // ---- state and solo
 
@@ -142,7 +136,7 @@ void TSequencerTrack::UpdateEffectiveState() {
 // ---- visibility and layout
 
 void TSequencerTrack::SetVisible(bool visible) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = SongContext();
   if (!visible && song && song->SelectedTrack() == this) {
     TSequencerTrack* group = GetParentGroup();
     while (group && !group->mVisible.Value()) {
@@ -157,7 +151,7 @@ void TSequencerTrack::SetVisible(bool visible) {
 }
 
 void TSequencerTrack::SetCollapsed(bool collapsed) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = SongContext();
   if (collapsed && song && song->SelectedTrack() == this) {
     song->SelectedColumnIndex() = 0;
   }
@@ -170,17 +164,11 @@ void TSequencerTrack::SetNumberOfVisibleNoteColumns(int count) {
     return;
   }
   mNumberOfVisibleNoteColumns = count;
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = SongContext();
   if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !song) {
     return;
   }
-  TPatternPool& pool = song->PatternPool();
-  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
-    // Alias slots share the lines of the slot they show.
-    if (TPatternLineContainer* lines = pool.OwnPatternTrackLines(pattern, mTrackIndex)) {
-      lines->MoveMidiCommandColumn(old - 1, count - 1);
-    }
-  }
+  song->MoveTrackMidiCommandColumn(mTrackIndex, old - 1, count - 1);
 }
 
 void TSequencerTrack::SetVolumeColumnVisible(bool visible) { SetSubColumnVisible(mVolumeColumnIsVisible, visible); }
@@ -199,63 +187,12 @@ void TSequencerTrack::SetSubColumnVisible(TObservableBaseType<bool>& flag, bool 
   if (flag.Value() == visible) {
     return;
   }
-  const TCursorPlacement placement = GetCursorColumnPlacement();
-  flag = visible;
-  RestoreCursorColumnPlacement(placement);
-}
-
-TSequencerTrack::TCursorPlacement TSequencerTrack::GetCursorColumnPlacement() const {
-  TCursorPlacement placement;
-  const TKorvaneSong* song = Song();
-  if (!song || song->SelectedTrack() != this) {
-    return placement;
-  }
-  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
-  if (!lines) {
-    return placement;
-  }
-  if (song->IsNoteColumnSelected()) {
-    placement.mInNoteColumn = true;
-    placement.mColumn = song->SelectedNoteColumnIndex();
-    placement.mPart = std::max(0, lines->GetNoteColumnPartAt(song->SelectedNoteSubColumnIndex()));
-  } else if (song->IsEffectColumnSelected()) {
-    placement.mColumn = song->SelectedEffectColumnIndex();
-    placement.mPart = song->SelectedEffectSubColumnIndex() < kEffectValueCursorStart ? 0 : 1;
+  // The song keeps the pattern cursor on its part.
+  if (TTrackSongContext* song = SongContext()) {
+    song->SetTrackSubColumnVisible(*this, flag, visible);
   } else {
-    return placement;
+    flag = visible;
   }
-  placement.mValid = true;
-  return placement;
-}
-
-void TSequencerTrack::RestoreCursorColumnPlacement(const TCursorPlacement& placement) {
-  TKorvaneSong* song = Song();
-  if (!placement.mValid || !song) {
-    return;
-  }
-  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
-  if (!lines) {
-    return;
-  }
-  if (!placement.mInNoteColumn) {
-    song->SelectEffectColumn(placement.mColumn, placement.mPart == 0 ? 0 : kEffectValueCursorStart);
-    return;
-  }
-  // A part that is hidden now gives way to the nearest shown one before it.
-  int part = placement.mPart;
-  if (part >= TPatternLineContainer::kPartEffectNumber && !mSampleEffectColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartDelay;
-  }
-  if (part == TPatternLineContainer::kPartDelay && !mDelayColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartPanning;
-  }
-  if (part == TPatternLineContainer::kPartPanning && !mPanningColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartVolume;
-  }
-  if (part == TPatternLineContainer::kPartVolume && !mVolumeColumnIsVisible.Value()) {
-    part = TPatternLineContainer::kPartInstrument;
-  }
-  song->SelectNoteColumn(placement.mColumn, std::max(0, lines->NoteColumnPartStart(part)));
 }
 
 int TSequencerTrack::GetNoteColumnSubColumnCount() const {
@@ -271,41 +208,16 @@ int TSequencerTrack::GetNoteColumnSubColumnCount() const {
 }
 
 void TSequencerTrack::ShowUsedColumns() {
-  const TKorvaneSong* song = Song();
-  if (TrackKind() != kTrackKindNormal || !song) {
+  const TTrackSongContext* song = SongContext();
+  if (TrackKind() != kTrackKindNormal || !song || !song->FindPatternPool()) {
     return;
   }
-  bool volume = false;
-  bool panning = false;
-  bool delay = false;
-  bool sampleEffect = false;
-  TPatternPool& pool = song->PatternPool();
-  const TCharacterPair empty = TPatternLineNoteColumn::kEmptyVolPan;
-  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
-    const TPatternLineContainer* lines = pool.PatternTrackLines(pattern, mTrackIndex);
-    if (!lines) {
-      continue;
-    }
-    // Every line position counts, also those past the pattern's length.
-    for (int column = 0; column < mNumberOfVisibleNoteColumns.Value(); ++column) {
-      for (int row = 0; row < TPatternLineContainer::kNumberOfRows; ++row) {
-        const TPatternLine& line = lines->GetLine(row);
-        if (column >= line.NoteColumnCount()) {
-          continue;
-        }
-        const TPatternLineNoteColumn& note = line.NoteColumn(column);
-        volume = volume || note.mVolume != empty;
-        panning = panning || note.mPanning != empty;
-        delay = delay || note.mDelay != 0;
-        sampleEffect = sampleEffect || note.mEffectNumber != TPatternLineNoteColumn::kEmptyEffectNumber ||
-                       note.mEffectValue != 0;
-      }
-    }
-  }
-  SetVolumeColumnVisible(volume);
-  SetPanningColumnVisible(panning);
-  SetDelayColumnVisible(delay);
-  SetSampleEffectColumnVisible(sampleEffect);
+  const TTrackNoteColumnPartsInUse used =
+      song->NoteColumnPartsInUse(mTrackIndex, mNumberOfVisibleNoteColumns.Value());
+  SetVolumeColumnVisible(used.mVolume);
+  SetPanningColumnVisible(used.mPanning);
+  SetDelayColumnVisible(used.mDelay);
+  SetSampleEffectColumnVisible(used.mSampleEffect);
 }
 
 void TSequencerTrack::SetTrackIndex(int index) {
@@ -347,7 +259,7 @@ void TSequencerTrack::SetGroupNestingLevel(int level) {
 }
 
 TSequencerTrack* TSequencerTrack::GetParentGroup() const {
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = SongContext();
   if (mGroupNestingLevel.Value() == 0 || !song) {
     return nullptr;
   }
@@ -363,7 +275,7 @@ TSequencerTrack* TSequencerTrack::GetParentGroup() const {
 
 std::vector<TSequencerTrack*> TSequencerTrack::GetGroupMembers(bool all) const {
   std::vector<TSequencerTrack*> members;
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = SongContext();
   if (!song) {
     return members;
   }
@@ -406,7 +318,7 @@ TSequencerTrack* TSequencerTrack::GetRoutingTargetGroup() const {
     return nullptr;
   }
   if (routing == 0) {
-    const TKorvaneSong* song = Song();
+    const TTrackSongContext* song = SongContext();
     return song ? song->Tracks().At(song->GetSequencerTrackCount()) : nullptr;
   }
   const TSequencerTrack* group = this;

@@ -23,13 +23,14 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "model/SequencerTrackTypes.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <vector>
 
 class TFilterDevice;
 class TKorvaneSong;
+class TTrackSongContext;
 
 class TSequencerTrack : public TDocumentNode {
 public:
@@ -126,8 +127,11 @@ public:
   std::vector<TString> GetTrackRoutingNames() const;
 
   TTrackFilterDeviceChain& FilterDevices() const { return *mpFilterDevices; }
-  // The nearest ancestor that is no list, when it is a song.
+  // The nearest ancestor that is no list, when it is a song. The track's own code reaches its
+  // song only through SongContext; this accessor for the layers above is defined beside the song
+  // (KorvaneSong.cpp), so that the tracks need not include it.
   TKorvaneSong* Song() const;
+  TTrackSongContext* SongContext() const;
 
   TObservableBaseType<TString> mName;
   TObservableBaseType<TColor> mColor{TColor(220, 220, 220)};
@@ -158,19 +162,7 @@ protected:
   void SetDefaultsOfTracksWithoutNotes();
 
 private:
-  // Where the edit cursor stands in the selected track's line, by column and part.
-  struct TCursorPlacement {
-    bool mValid = false;
-    bool mInNoteColumn = false;
-    int mColumn = 0;
-    // Note columns: 0 note, 1 instrument, 2 volume, 3 panning, 4 delay, 5 sample-effect
-    // number, 6 sample-effect value. Effect columns: 0 number, 1 value.
-    int mPart = 0;
-  };
-
   void SetSubColumnVisible(TObservableBaseType<bool>& flag, bool visible);
-  TCursorPlacement GetCursorColumnPlacement() const;
-  void RestoreCursorColumnPlacement(const TCursorPlacement& placement);
   // Raises a negative routing to at least -mGroupNestingLevel.
   void ClampRoutingToNesting();
   void FillNoteColumnLists();

@@ -4,22 +4,19 @@
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentTypeRegistry.h"
+#include "model/SongContext.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/instrument/InstrumentPluginGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
-#include "model/pattern/PatternPool.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/MidiMapper.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
+#include "model/tracks/TrackSongContext.h"
 
 #include <algorithm>
 
@@ -35,7 +32,7 @@ TString EffectChainsFolderName() { return TString(u"Effect Chains"); }
 // The song's selected track is the chain's own for the time of the scope.
 class TSelectedTrackScope {
 public:
-  TSelectedTrackScope(TKorvaneSong& song, int track) : mSong(song), mSelected(song.mSelectedTrackIndex.Value()) {
+  TSelectedTrackScope(TSongContext& song, int track) : mSong(song), mSelected(song.SelectedTrackIndex()) {
     mSong.SetSelectedTrackIndex(track);
   }
   ~TSelectedTrackScope() { mSong.SetSelectedTrackIndex(mSelected); }
@@ -43,7 +40,7 @@ public:
   TSelectedTrackScope& operator=(const TSelectedTrackScope&) = delete;
 
 private:
-  TKorvaneSong& mSong;
+  TSongContext& mSong;
   int mSelected;
 };
 
@@ -58,11 +55,47 @@ TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
 
 TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
 
+int TTrackFilterDeviceChain::PlaceIndex() const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackList().IndexOf(GetParentNode()) : -1;
+}
+
+int TTrackFilterDeviceChain::PlaceChainCount() const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackList().Count() : 0;
+}
+
+TFilterDeviceContainer* TTrackFilterDeviceChain::PlaceChainAt(int index) const {
+  const TSongContext* song = OwningSongContext(*this);
+  return song ? song->TrackChainAt(index) : nullptr;
+}
+
+TObservable* TTrackFilterDeviceChain::PlaceListObservable() const {
+  TSongContext* song = OwningSongContext(*this);
+  return song ? &song->TrackList().GetAddedRemovedOrSwappedObservable() : nullptr;
+}
+
+TObservable* TTrackFilterDeviceChain::PlaceNamesObservable() const {
+  TSongContext* song = OwningSongContext(*this);
+  return song ? &song->TrackNameChangedObservable() : nullptr;
+}
+
+TObservableBaseType<TString>* TTrackFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
+  TSequencerTrack* track = OwningTrack();
+  owner = track;
+  return track ? &track->mName : nullptr;
+}
+
+TObservableBaseType<TColor>* TTrackFilterDeviceChain::ChainColorValue() {
+  TSequencerTrack* track = OwningTrack();
+  return track ? &track->mColor : nullptr;
+}
+
 TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
   return dynamic_cast<TSequencerTrack*>(GetParentNode());
 }
 
-TKorvaneSong* TTrackFilterDeviceChain::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TTrackSongContext* TTrackFilterDeviceChain::Song() const { return OwningTrackSongContext(*this); }
 
 // ---- presets
 
@@ -85,7 +118,7 @@ TStringDeque TTrackFilterDeviceChain::PresetFileExtensions() const {
 }
 
 bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return false;
@@ -96,7 +129,7 @@ bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
 }
 
 bool TTrackFilterDeviceChain::SavePreset(const TString& path) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return false;
@@ -122,8 +155,8 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
 // ---- MIDI mappings
 
 void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  if (const TKorvaneSong* song = Song()) {
-    song->MidiMapper().RemoveMappingsOfMappedMessages(device);
+  if (const TTrackSongContext* song = Song()) {
+    song->ForgetMidiMappingsOf(device);
   }
 }
 
@@ -139,7 +172,7 @@ void TTrackFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboar
 
 template <class TTell>
 void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
-  const TKorvaneSong* song = Song();
+  const TTrackSongContext* song = Song();
   for (int t = 0; song && t < song->Tracks().Count(); ++t) {
     TTrackFilterDeviceChain& other = song->Tracks().At(t)->FilterDevices();
     if (&other != this) {
@@ -149,7 +182,7 @@ void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
 }
 
 void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   const int last = DeviceCount() - 1;
   if (!song || !track || index == last) {
@@ -158,32 +191,22 @@ void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index)
   const int t = track->TrackIndex();
   const TRange<int> moved(index, last);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, last}, 1);
-  }
-  song->PatternPool().ChangeEffectNumbersForInsertedDevice(t, index);
+  song->OnTrackDeviceInserted(t, index, last);
 }
 
 void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return;
   }
   const int t = track->TrackIndex();
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(t, index); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
-    const TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
-    if (alias.mTrackIndex == t && alias.mDeviceIndex == index) {
-      plugin.ReleaseFxAlias();
-    }
-  }
-  song->PatternPool().ChangeEffectNumbersForRemovedDevice(t, index);
+  song->OnTrackDeviceWillBeRemoved(t, index);
 }
 
 void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   const int count = DeviceCount();
   if (!song || !track || index == count) {
@@ -193,13 +216,11 @@ void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) 
   // In the indices before the removal.
   const TRange<int> moved(index, count);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, count}, -1);
-  }
+  song->OnTrackDeviceRemoved(t, index, count);
 }
 
 void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  TKorvaneSong* song = Song();
+  TTrackSongContext* song = Song();
   const TSequencerTrack* track = OwningTrack();
   if (!song || !track) {
     return;
@@ -208,16 +229,7 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
   const int a = IndexOfDevice(first);
   const int b = IndexOfDevice(second);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
-  for (int i = 0; i < song->Instruments().Count(); ++i) {
-    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
-    TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
-    if (alias.mTrackIndex == t && (alias.mDeviceIndex == a || alias.mDeviceIndex == b)) {
-      alias.mDeviceIndex = alias.mDeviceIndex == a ? b : a;
-      plugin.mAliasFxIndices = alias;
-      plugin.RenumberFxAliasName();
-    }
-  }
-  song->PatternPool().ChangeEffectNumbersForSwappedDevices(t, a, b);
+  song->OnTrackDevicesSwapped(t, a, b);
 }
 
 // ---- copies between chains

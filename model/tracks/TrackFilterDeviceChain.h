@@ -12,7 +12,7 @@
 
 #include "model/devices/FilterDeviceContainer.h"
 
-class TKorvaneSong;
+class TTrackSongContext;
 class TSequencerTrack;
 
 class TTrackFilterDeviceChain : public TFilterDeviceContainer {
@@ -50,11 +50,21 @@ public:
   // mixer and transport settings; then AppendDevicesFrom.
   void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
+  // Among the song's tracks, named and coloured as its track.
+  TChainPlace ChainPlace() const override { return kChainPlaceTrack; }
+  int PlaceIndex() const override;
+  int PlaceChainCount() const override;
+  TFilterDeviceContainer* PlaceChainAt(int index) const override;
+  TObservable* PlaceListObservable() const override;
+  TObservable* PlaceNamesObservable() const override;
+  TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
+  TObservableBaseType<TColor>* ChainColorValue() override;
+
   // Null outside a track.
   TSequencerTrack* OwningTrack() const;
 
 private:
-  TKorvaneSong* Song() const;
+  TTrackSongContext* Song() const;
   void RemoveDuplicateMidiMappings(TFilterDevice& device) const;
   // Every device of the other tracks' chains, told about this track's devices.
   template <class TTell>

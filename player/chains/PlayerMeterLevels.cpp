@@ -1,6 +1,6 @@
 #include "player/chains/PlayerMeterLevels.h"
 
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 
 #include "dsp/audio/LevelFollowers.h"
 

@@ -4,7 +4,7 @@
 #include "dsp/audio/BufferStatistics.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 
 #include <algorithm>
 #include <cmath>

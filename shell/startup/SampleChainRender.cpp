@@ -21,7 +21,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"

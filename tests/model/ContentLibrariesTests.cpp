@@ -7,7 +7,7 @@
 #include "base/threads/ThreadManager.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/song/ContentLibraries.h"
+#include "model/devices/ContentLibraries.h"
 #include "tests/model/PresetTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "base/folders/KnownFolders.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/song/ContentLibraries.h"
+#include "model/devices/ContentLibraries.h"
 #include "tests/model/PresetTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // device: one output registered as the send device registers it, and three as the multiband
 // send registers them.
 
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 
 class TTestSendDevice : public TMultiSendDevice {
 public:

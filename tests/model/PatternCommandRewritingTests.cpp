@@ -396,7 +396,7 @@ protected:
 };
 
 TEST_F(PatternInstrumentCommandTest, TheSliceFilterTakesColumnsThatPlayTheSampleAlone) {
-  const T0SInstrumentCommandOperationFilter filter(mInstrument, 1);
+  const T0SInstrumentCommandOperationFilter filter(*mSong, mInstrument->InstrumentIndex(), 1);
   struct TCase {
     uint8_t note;
     uint8_t instrument;
@@ -442,7 +442,7 @@ TEST_F(PatternInstrumentCommandTest, DeletingASliceClearsItsCommandsAndMovesTheL
   // A send track has no note columns to walk.
   SetEffect(0, 3, 0, 0, "0S", 4);
 
-  const T0SInstrumentCommandOperationFilter filter(mInstrument, 1);
+  const T0SInstrumentCommandOperationFilter filter(*mSong, mInstrument->InstrumentIndex(), 1);
   mSong->ClearUndoHistory();
   {
     // The slice marker's own step keeps its name.
@@ -491,7 +491,8 @@ TEST_F(PatternInstrumentCommandTest, PhraseCommandsShiftAndSwapOnlyInSequencerTr
   EXPECT_EQ(Effect(0, master, 0), "0Z:02");
   EXPECT_EQ(Effect(0, master + 1, 0), "0Z:02");
 
-  Pool().SwapCommandReferences(RewritePair("0Z"), TInstrumentCommandOperationFilter(mInstrument), 1, 3);
+  Pool().SwapCommandReferences(RewritePair("0Z"),
+                               TInstrumentCommandOperationFilter(mInstrument->InstrumentIndex()), 1, 3);
   EXPECT_EQ(SampleCommand(0, 0, 0), "0Z:03");
   EXPECT_EQ(SampleCommand(0, 0, 1), "0Z:01");
 }

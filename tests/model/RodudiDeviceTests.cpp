@@ -5,7 +5,7 @@
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "tests/model/DeviceChainTestSupport.h"
 #include "tests/model/MetaDeviceTestSupport.h"
 #include "tests/model/ModelTestSupport.h"

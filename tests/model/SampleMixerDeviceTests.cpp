@@ -2,7 +2,7 @@
 #include "document/NamingRules.h"
 #include "document/XmlDocument.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/KorvaneInstrumentMetaData.h"
+#include "model/instrument/KorvaneInstrumentMetaData.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "tests/model/DeviceChainTestSupport.h"

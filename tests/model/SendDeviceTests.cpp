@@ -6,7 +6,7 @@
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SendDevice.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "tests/model/LegacyBytesSupport.h"
 #include "tests/model/SongTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "model/devices/AudioPluginDeviceParameter.h"
-#include "model/instrument/MacroParameter.h"
+#include "model/devices/MacroParameter.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/modulation/SampleModulationDeviceClipboard.h"
 #include "model/modulation/SampleModulationSetClipboard.h"

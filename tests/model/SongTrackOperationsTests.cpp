@@ -8,7 +8,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/song/RecordManager.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "tests/model/MultiSendTestSupport.h"
 #include "tests/model/PatternTrackSupport.h"
 

@@ -1,5 +1,5 @@
 #include "model/devices/AudioPluginDevice.h"
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"

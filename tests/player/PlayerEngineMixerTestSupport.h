@@ -12,7 +12,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerSendTrack.h"

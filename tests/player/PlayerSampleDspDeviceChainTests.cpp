@@ -1,6 +1,6 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"

@@ -8,7 +8,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"

@@ -8,7 +8,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/SendDevice.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/SequencerMasterTrack.h"
 #include "model/tracks/SequencerSendTrack.h"

@@ -4,7 +4,7 @@
 #include "model/devices/SideChainDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"

@@ -2,7 +2,7 @@
 // relaxed atomics on both sides, no lock, and the writer never allocates.
 
 #include "base/threads/ThreadManager.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "views/devices/AudioMeterView.h"

@@ -6,7 +6,7 @@
 
 #include "base/values/Decibels.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/views/DeviceViewTestSupport.h"
 #include "views/common/MixerMeters.h"

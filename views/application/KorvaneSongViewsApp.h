@@ -8,7 +8,7 @@
 //
 // GUI thread.
 
-#include "model/song/ContentLibraries.h"
+#include "model/devices/ContentLibraries.h"
 #include "scripting/app/ScriptingToolApplication.h"
 
 #include <atomic>

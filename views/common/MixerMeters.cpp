@@ -16,7 +16,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
-#include "model/tracks/MeterBlock.h"
+#include "model/devices/MeterBlock.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "views/common/ParameterEditHook.h"

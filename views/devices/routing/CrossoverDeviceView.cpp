@@ -12,7 +12,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/routing/CrossoverResponseView.h"

@@ -13,7 +13,7 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "views/devices/graphs/CompressorShapeView.h"
 #include "views/devices/graphs/FrequencyAxis.h"
 

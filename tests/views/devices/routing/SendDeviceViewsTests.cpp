@@ -18,7 +18,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "views/devices/graphs/FrequencyAxis.h"
 #include "views/devices/routing/CrossoverDeviceView.h"
 #include "views/devices/routing/CrossoverResponseView.h"

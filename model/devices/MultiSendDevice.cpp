@@ -1,15 +1,12 @@
-#include "model/tracks/MultiSendDevice.h"
+#include "model/devices/MultiSendDevice.h"
 
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
 #include "document/NamingRules.h"
+#include "model/SongContext.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
 
 namespace {
 // No receiver index: a track that is no send track.
@@ -27,11 +24,13 @@ TMultiSendDevice::~TMultiSendDevice() { StopWatching(); }
 
 TMultiSendDevice::TSendPlace TMultiSendDevice::Place() const {
   const TFilterDeviceContainer* container = GetOwningDeviceContainer(this);
-  if (dynamic_cast<const TTrackFilterDeviceChain*>(container)) {
-    return kSendPlaceTrackChain;
-  }
-  if (dynamic_cast<const TSampleFilterDeviceChain*>(container)) {
-    return kSendPlaceEffectChain;
+  switch (container ? container->ChainPlace() : TFilterDeviceContainer::kChainPlaceNone) {
+    case TFilterDeviceContainer::kChainPlaceTrack:
+      return kSendPlaceTrackChain;
+    case TFilterDeviceContainer::kChainPlaceSampleEffects:
+      return kSendPlaceEffectChain;
+    case TFilterDeviceContainer::kChainPlaceNone:
+      break;
   }
   return kSendPlaceOther;
 }
@@ -73,21 +72,15 @@ void TMultiSendDevice::RegisterApplyPostVolume() {
 
 void TMultiSendDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
-  auto* song = dynamic_cast<TKorvaneSong*>(root);
-  if (!song) {
+  if (!dynamic_cast<TSongContext*>(root)) {
     return;
   }
   StopWatching();
-  if (Place() == kSendPlaceTrackChain) {
-    mpWatchedList = &song->Tracks().GetAddedRemovedOrSwappedObservable();
-    mpWatchedNames = &song->TrackNameChangedObservable();
-  } else if (Place() == kSendPlaceEffectChain) {
-    if (TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(GetOwningDeviceContainer(this))) {
-      mpWatchedList = &generator->DeviceChains().GetAddedRemovedOrSwappedObservable();
-      mpWatchedNames = &generator->DeviceChainNameChangedObservable();
-    }
+  if (const TFilterDeviceContainer* container = GetOwningDeviceContainer(this)) {
+    mpWatchedList = container->PlaceListObservable();
+    mpWatchedNames = container->PlaceNamesObservable();
   }
-  if (mpWatchedList) {
+  if (mpWatchedList && mpWatchedNames) {
     mpWatchedList->AddNotifier(this, &TMultiSendDevice::OnReceiversListChanged);
     mpWatchedNames->AddNotifier(this, &TMultiSendDevice::OnReceiversListChanged);
   }
@@ -172,7 +165,7 @@ void TMultiSendDevice::UpdateLinkTargetName() {
 int TMultiSendDevice::ToReceiverIndex(int index) const {
   switch (Place()) {
     case kSendPlaceTrackChain:
-      if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+      if (const TSongContext* song = OwningSongContext(*this)) {
         return index - (song->GetSequencerTrackCount() + 1);
       }
       return kNoMultiSendReceiver;

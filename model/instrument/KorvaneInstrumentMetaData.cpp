@@ -1,4 +1,4 @@
-#include "model/devices/KorvaneInstrumentMetaData.h"
+#include "model/instrument/KorvaneInstrumentMetaData.h"
 
 #include "document/NamingRules.h"
 #include "document/XmlDocument.h"

@@ -1,16 +1,13 @@
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
+#include "model/SongContext.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/MultiSendDevice.h"
-#include "model/tracks/SequencerTrack.h"
-#include "model/tracks/TrackFilterDeviceChain.h"
+#include "model/devices/MultiSendDevice.h"
 
 namespace {
 
@@ -57,38 +54,30 @@ int TMultiSendDeviceOutput::ReceiverIndex() const {
 
 TFilterDeviceContainer* TMultiSendDeviceOutput::ReceiverTarget() const {
   const TMultiSendDevice* device = Device();
-  const TKorvaneSong* song = device ? dynamic_cast<const TKorvaneSong*>(device->GetDocumentRoot()) : nullptr;
+  const TSongContext* song = device ? OwningSongContext(*device) : nullptr;
   if (!song) {
     return nullptr;
   }
   const int receiver = ReceiverIndex();
-  TFilterDeviceContainer* container = TFilterDevice::GetOwningDeviceContainer(device);
-  if (dynamic_cast<TTrackFilterDeviceChain*>(container)) {
-    if (receiver < 0 || receiver >= song->GetMasterAndSendTrackCount() - 1) {
-      return nullptr;
-    }
-    return &song->Tracks().At(song->GetSequencerTrackCount() + 1 + receiver)->FilterDevices();
-  }
-  if (dynamic_cast<TSampleFilterDeviceChain*>(container)) {
-    const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(container);
-    if (!generator || receiver < 0 || receiver >= generator->DeviceChains().Count()) {
-      return nullptr;
-    }
-    return generator->DeviceChains().At(receiver);
+  const TFilterDeviceContainer* container = TFilterDevice::GetOwningDeviceContainer(device);
+  switch (container ? container->ChainPlace() : TFilterDeviceContainer::kChainPlaceNone) {
+    case TFilterDeviceContainer::kChainPlaceTrack:
+      // The send tracks follow the sequencer tracks and the master.
+      if (receiver < 0 || receiver >= song->GetMasterAndSendTrackCount() - 1) {
+        return nullptr;
+      }
+      return container->PlaceChainAt(song->GetSequencerTrackCount() + 1 + receiver);
+    case TFilterDeviceContainer::kChainPlaceSampleEffects:
+      return receiver < 0 ? nullptr : container->PlaceChainAt(receiver);
+    case TFilterDeviceContainer::kChainPlaceNone:
+      break;
   }
   return nullptr;
 }
 
 TObservableBaseType<TString>* TMultiSendDeviceOutput::TargetName(TDocumentNode*& owner) const {
-  TFilterDeviceContainer* target = ReceiverTarget();
-  if (auto* trackChain = dynamic_cast<TTrackFilterDeviceChain*>(target)) {
-    if (TSequencerTrack* track = trackChain->OwningTrack()) {
-      owner = track;
-      return &track->mName;
-    }
-  } else if (auto* effectChain = dynamic_cast<TSampleFilterDeviceChain*>(target)) {
-    owner = effectChain;
-    return &effectChain->mName;
+  if (TFilterDeviceContainer* target = ReceiverTarget()) {
+    return target->ChainNameValue(owner);
   }
   owner = nullptr;
   return nullptr;
@@ -123,7 +112,7 @@ void TMultiSendDeviceOutput::StopWatchingName() {
 
 void TMultiSendDeviceOutput::UpdateReceiverStatus() {
   const TMultiSendDevice* device = Device();
-  const TKorvaneSong* song = device ? dynamic_cast<const TKorvaneSong*>(device->GetDocumentRoot()) : nullptr;
+  const TSongContext* song = device ? OwningSongContext(*device) : nullptr;
   if (!song) {
     SetMultiSendStatus(mReceiverStatus, u"");
     return;
@@ -133,11 +122,11 @@ void TMultiSendDeviceOutput::UpdateReceiverStatus() {
   const TMultiSendDevice::TSendPlace place = device->Place();
   const char16_t* status = u"";
   if (place == TMultiSendDevice::kSendPlaceTrackChain) {
-    const auto* chain = static_cast<const TTrackFilterDeviceChain*>(TFilterDevice::GetOwningDeviceContainer(device));
-    const TSequencerTrack* own = chain->OwningTrack();
+    // A send track's own send number; below 0 for the other tracks.
+    const int ownSend =
+        TFilterDevice::GetOwningDeviceContainer(device)->PlaceIndex() - song->GetSequencerTrackCount() - 1;
     if (hasTarget) {
-      if (own && own->TrackKind() == TSequencerTrack::kTrackKindSend && own->TrackIndex() >= 0) {
-        const int ownSend = own->TrackIndex() - song->GetSequencerTrackCount() - 1;
+      if (ownSend >= 0) {
         if (receiver == ownSend) {
           status = u"Sending a send to itself is not allowed.";
         } else if (receiver < ownSend) {
@@ -152,9 +141,7 @@ void TMultiSendDeviceOutput::UpdateReceiverStatus() {
       status = u"Linked send track does not exist.";
     }
   } else if (place == TMultiSendDevice::kSendPlaceEffectChain) {
-    const auto* chain =
-        static_cast<const TSampleFilterDeviceChain*>(TFilterDevice::GetOwningDeviceContainer(device));
-    const int own = GetSampleFxChainIndex(chain);
+    const int own = TFilterDevice::GetOwningDeviceContainer(device)->PlaceIndex();
     if (hasTarget) {
       if (receiver == own) {
         status = u"Sending to same FX chain is not allowed.";

@@ -1,4 +1,4 @@
-#include "model/instrument/MacroParameter.h"
+#include "model/devices/MacroParameter.h"
 
 TMacroParameter::TMacroParameter(const TString& name)
     : TFilterDeviceParameter(name, TRange<float>(0.0f, 100.0f), 50.0f, kRamped, kUnipolar, kDeviceOnly) {

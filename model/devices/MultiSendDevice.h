@@ -17,7 +17,7 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "model/devices/EffectDevice.h"
-#include "model/tracks/MultiSendDeviceOutput.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "model/song/ContentLibraries.h"
+#include "model/devices/ContentLibraries.h"
 
 #include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
