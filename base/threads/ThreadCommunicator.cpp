@@ -286,7 +286,16 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
                                                                  EThreadRole target, TCommandQueue& queue) {
   TCriticalSection& roleLock = manager.RoleLock(target);
   roleLock.Enter();
+  // Marked before the look at the served flag: an audio thread that enters meanwhile either
+  // is seen here, or sees the mark and leaves the engine alone for its block.
+  const bool audio = target == kThreadRoleAudio;
+  if (audio) {
+    manager.MarkAudioRunInPlace(true);
+  }
   if (manager.IsRoleServed(target) || !queue.IsPending()) {
+    if (audio) {
+      manager.MarkAudioRunInPlace(false);
+    }
     roleLock.Leave();
     return EInPlaceRun::kNotRun;
   }
@@ -303,6 +312,9 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
     EThreadRole mTarget;
     ~TRestore() {
       mManager.EndRunInPlace(mTarget);
+      if (mTarget == kThreadRoleAudio) {
+        mManager.MarkAudioRunInPlace(false);
+      }
       mRoleLock.Leave();
       mManager.EnterRole(mCurrent);
     }

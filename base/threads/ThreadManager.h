@@ -126,7 +126,7 @@ public:
 
   // True while some thread acts in the role.
   bool IsRoleServed(EThreadRole role) const {
-    return mRoles[role].mServed.load(std::memory_order_acquire) != 0;
+    return mRoles[role].mServed.load(std::memory_order_seq_cst) != 0;
   }
   TCriticalSection& RoleLock(EThreadRole role) { return mRoles[role].mLock; }
 
@@ -135,6 +135,10 @@ public:
   int ContendedAudioEntrants() const { return mContendedAudioEntrants.load(std::memory_order_acquire); }
   // How often the Audio role was entered without its lock, since the manager was made.
   int64_t ContendedAudioEntryCount() const { return mContendedAudioEntryCount.load(std::memory_order_acquire); }
+  // True while another thread runs the Audio role's commands in its place. A host block that
+  // entered its role during such a run (its entry was contended) must leave the engine alone
+  // until the run ended: the run's command may still be writing the engine's state.
+  bool IsAudioRoleRunInPlace() const { return mAudioRunInPlace.load(std::memory_order_seq_cst); }
 
   // Audio slave registration of the engine mixer's threads: the calling thread becomes an
   // audio slave with the lowest free slave index, which it returns; the end frees the index.
@@ -181,7 +185,10 @@ private:
 
   TRolePair& CurrentPair() { return *static_cast<TRolePair*>(mPairs.Get()); }
   void SetServed(EThreadRole role, bool served) {
-    mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_acq_rel);
+    // Sequentially consistent, as the load in IsRoleServed and the run-in-place flag: a run
+    // in place marks itself and then looks at the flag, an entering audio thread marks the
+    // flag and then looks at the run; one of the two always sees the other.
+    mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_seq_cst);
   }
   // Locks the role's lock for a switch into it; for the Audio role only tries, and answers
   // false (and locks nothing) when another thread holds it.
@@ -189,6 +196,7 @@ private:
   // Leaving a run in the role's place: clears the served flag, unless a thread entered the
   // Audio role meanwhile and still serves it.
   void EndRunInPlace(EThreadRole role);
+  void MarkAudioRunInPlace(bool running) { mAudioRunInPlace.store(running, std::memory_order_seq_cst); }
   friend class TThreadCommunicator;
   // On the audio thread, at the entry into the Audio role and at its end.
   void NoteAudioBlockStart();
@@ -199,6 +207,7 @@ private:
   TRoleState mRoles[kThreadRoleCount];
   std::atomic<int32_t> mContendedAudioEntrants{0};
   std::atomic<int64_t> mContendedAudioEntryCount{0};
+  std::atomic<bool> mAudioRunInPlace{false};
   // The monotonic time the last block began (0: none yet) and its distance from the block
   // before (0: not known); written by the audio thread only.
   std::atomic<int64_t> mAudioBlockStartNanoseconds{0};

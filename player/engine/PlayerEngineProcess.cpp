@@ -22,11 +22,37 @@
 #include <algorithm>
 #include <cassert>
 
+namespace {
+
+// A host block that entered the Audio role while another thread ran the role's commands in its
+// place: that run ends after its current command, which may still be changing the engine. The
+// block neither waits for it nor touches the engine; it is silent, and the next block plays.
+bool IsBesideARunInPlace() {
+  const TThreadManager* manager = TThreadManager::Instance();
+  return manager && manager->IsAudioRoleRunInPlace() && !IsRunningInPlace();
+}
+
+void SilenceBlock(TBufferList left, TBufferList right, int frames) {
+  for (const TBufferList& list : {left, right}) {
+    for (int channel = 0; channel < list.mCount; ++channel) {
+      if (list.mChannels[channel]) {
+        std::fill_n(list.mChannels[channel], frames, 0.0f);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
                             TBufferList outputsRight, int frames, const THostTimeInfo* hostTimeInfo) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   assert(frames <= mBlockSize && "the shells clamp a block to the block size");
   const int n = std::max(frames, 0);
+  if (IsBesideARunInPlace()) {
+    SilenceBlock(outputsLeft, outputsRight, n);
+    return;
+  }
 
   // One clock read starts the block: the load meter and the block's stopwatch, and the system
   // time that both of the block's published records carry.

@@ -273,18 +273,22 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallDuringARunInPlaceGetsInAnd
   std::atomic<int> ranCount{0};
   std::vector<std::string> ranInFirstBlock;
   std::thread::id restRanOn;
+  bool besideTheRunInFirstBlock = false;
+  bool besideTheRunLater = false;
   std::thread host;
   auto hostCalls = [&] {
     {
       TScopedThreadRole block(kThreadRoleAudio);
       Communicator().ProcessCommands();
       ranInFirstBlock = ran;
+      besideTheRunInFirstBlock = Manager().IsAudioRoleRunInPlace();
       firstBlockDone = true;
       // Still inside the first call while the run in place finishes its command.
       EXPECT_TRUE(AwaitFlagForLong(takeOver));
     }
     while (ran.size() < 3) {
       TScopedThreadRole block(kThreadRoleAudio);
+      besideTheRunLater = besideTheRunLater || Manager().IsAudioRoleRunInPlace();
       Communicator().ProcessCommands();
     }
   };
@@ -315,6 +319,8 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallDuringARunInPlaceGetsInAnd
   EXPECT_EQ(ranInFirstBlock, (std::vector<std::string>{"first"}));
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(restRanOn, hostId);
+  EXPECT_TRUE(besideTheRunInFirstBlock);
+  EXPECT_FALSE(besideTheRunLater);
   EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
   EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleAudio));
 }

@@ -1,6 +1,7 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -103,6 +104,44 @@ TEST_F(LumboPluginEngineConcurrencyTest, MidiQueuedOnTheGuiThreadWhileTheAudioTh
   guiDone.store(true, std::memory_order_release);
   audioThread.join();
   EXPECT_EQ(Shell().mEventCount, kEngineStressEvents);
+}
+
+// The GUI thread runs the Audio role's commands in its place (the host is between blocks) and a
+// host block arrives during the first of them: the block gets in at once but is silent and
+// leaves the engine alone while that command may still be changing it; the next block plays.
+TEST_F(LumboPluginEngineConcurrencyTest, AHostBlockDuringARunInPlaceIsSilentAndLeavesTheEngineAlone) {
+  // No grace for the audio thread: the flush runs the commands in place at once.
+  Communicator().SetWaitTimes(0.0f, 600000.0f);
+  const TPlayerEngine& engine = *TPlayerEngine::Instance();
+  const int32_t storage = CurrentGlobalStorageIndex();
+  uint64_t blocksBefore = 0;
+  uint64_t blocksAfterTheHostBlock = 0;
+  float firstSample = 0.0f;
+  bool ranInPlace = false;
+  Communicator().PostFunction(kThreadRoleAudio, [&] {
+    ranInPlace = IsRunningInPlace();
+    blocksBefore = engine.BlockCount();
+    std::thread host([&] {
+      const TGlobalStorageScope scope(storage);
+      mOutputs.Fill(1.0f);
+      ProcessBlock(64);
+      firstSample = mOutputs.LeftChannel(0)[0];
+    });
+    host.join();
+    blocksAfterTheHostBlock = engine.BlockCount();
+  });
+  Communicator().FlushCommands(kThreadRoleAudio);
+  EXPECT_TRUE(ranInPlace);
+  EXPECT_EQ(blocksAfterTheHostBlock, blocksBefore);
+  EXPECT_EQ(firstSample, 0.0f);
+  EXPECT_FALSE(TThreadManager::Instance()->IsAudioRoleRunInPlace());
+
+  std::thread host([&] {
+    const TGlobalStorageScope scope(storage);
+    ProcessBlock(64);
+  });
+  host.join();
+  EXPECT_EQ(engine.BlockCount(), blocksBefore + 1);
 }
 
 TEST_F(LumboPluginEngineConcurrencyTest, HostBlocksWhileTheCallsAreHeldAreSilentAndNeverReachThePlayer) {
