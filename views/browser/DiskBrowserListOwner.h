@@ -29,6 +29,7 @@
 // bindings act on (TDiskBrowserView::Current). GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakInterfacePtr.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
@@ -73,20 +74,7 @@ protected:
 };
 
 // A weak hold of a list owner: null once the owner's object died.
-class TDiskBrowserListOwnerRef {
-public:
-  TDiskBrowserListOwnerRef() = default;
-  explicit TDiskBrowserListOwnerRef(TDiskBrowserListOwner* owner)
-      : mOwner(owner), mObject(owner ? owner->ListOwnerObject() : nullptr) {}
-
-  TDiskBrowserListOwner* Get() const { return mObject ? mOwner : nullptr; }
-  TDiskBrowserListOwner* operator->() const { return Get(); }
-  explicit operator bool() const { return Get() != nullptr; }
-
-private:
-  TDiskBrowserListOwner* mOwner = nullptr;
-  TWeakPtr<TWeakReferenceable> mObject;
-};
+using TDiskBrowserListOwnerRef = TWeakInterfacePtr<TDiskBrowserListOwner, &TDiskBrowserListOwner::ListOwnerObject>;
 
 // The instance's current browser (the newest one open), null when there is none. Built beside
 // the browser panel (DiskBrowserView.cpp).

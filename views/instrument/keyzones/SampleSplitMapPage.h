@@ -21,6 +21,7 @@
 // A part holds its page weakly (TSampleSplitMapPageRef): a part that outlives its page asks
 // nothing. GUI thread only.
 
+#include "base/core/WeakInterfacePtr.h"
 #include "base/core/WeakPtr.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
@@ -48,15 +49,4 @@ protected:
 };
 
 // A weak hold of a keyzone page: null once the page's object died.
-class TSampleSplitMapPageRef {
-public:
-  TSampleSplitMapPageRef() = default;
-  explicit TSampleSplitMapPageRef(TSampleSplitMapPage* page)
-      : mPage(page), mObject(page ? page->PageObject() : nullptr) {}
-
-  TSampleSplitMapPage* Get() const { return mObject ? mPage : nullptr; }
-
-private:
-  TSampleSplitMapPage* mPage = nullptr;
-  TWeakPtr<TWeakReferenceable> mObject;
-};
+using TSampleSplitMapPageRef = TWeakInterfacePtr<TSampleSplitMapPage, &TSampleSplitMapPage::PageObject>;
