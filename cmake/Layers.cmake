@@ -200,7 +200,7 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command).
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
-    views/instrument/keyzones views/instrument/effects)
+    views/instrument views/instrument/keyzones views/instrument/effects)
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.
