@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
 # X11 header: the window system's types stay behind the back end's interfaces; and when two
 # folders of one layer include each other in a circle (every layer but those of
-# LUMBO_FOLDER_ORDER_PENDING).
+# LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS do.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
@@ -63,6 +63,40 @@ foreach(layer IN LISTS LUMBO_LAYERS)
   endforeach()
 endforeach()
 
+# The includes among the nodes that close a circle, one line each: for every include from one
+# node to another, whether the included node reaches back. The caller holds the includes as
+# <kind>_edges_<node id> (the nodes a node includes) and <kind>_edge_example_<from id>_<to id>
+# (the file and line of one such include); inside names where the circle lies.
+function(lumbo_circle_failures kind nodes inside out_var)
+  set(result "")
+  foreach(from IN LISTS nodes)
+    string(MAKE_C_IDENTIFIER "${from}" from_id)
+    foreach(to IN LISTS ${kind}_edges_${from_id})
+      set(seen "${to}")
+      set(queue "${to}")
+      set(back FALSE)
+      while(queue AND NOT back)
+        list(POP_FRONT queue next)
+        string(MAKE_C_IDENTIFIER "${next}" next_id)
+        foreach(after IN LISTS ${kind}_edges_${next_id})
+          if(after STREQUAL from)
+            set(back TRUE)
+          elseif(NOT after IN_LIST seen)
+            list(APPEND seen "${after}")
+            list(APPEND queue "${after}")
+          endif()
+        endforeach()
+      endwhile()
+      if(back)
+        string(MAKE_C_IDENTIFIER "${to}" to_id)
+        string(APPEND result
+          "  ${${kind}_edge_example_${from_id}_${to_id}}: ${kind} '${from}' includes '${to}', which includes it back (a circle inside ${inside})\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} "${result}" PARENT_SCOPE)
+endfunction()
+
 # Inside every layer the folders include each other one way only: a folder that includes
 # another's header is never included back, directly or through other folders of that layer. The
 # layer's own folder (the files beside its sub-folders) is a folder like the others. Folders
@@ -114,34 +148,45 @@ foreach(layer IN LISTS LUMBO_LAYERS)
   endforeach()
   list(REMOVE_DUPLICATES nodes)
   # For every include between two folders, whether the included folder reaches back.
-  foreach(from IN LISTS nodes)
+  lumbo_circle_failures(folder "${nodes}" "layer '${layer}'" circles)
+  string(APPEND failures "${circles}")
+endforeach()
+
+# Inside every folder of LUMBO_FILE_ORDER_FOLDERS the files include each other one way only: a
+# file that includes another's header is never included back, directly or through other files of
+# that folder. A header and the source of its name ("X.h" and "X.cpp") are one file here; the
+# folder's sub-folders are not part of it.
+foreach(folder IN LISTS LUMBO_FILE_ORDER_FOLDERS)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+    continue()
+  endif()
+  set(units "")
+  file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+    string(REGEX REPLACE "\\.[a-z]+$" "" from "${rel}")
     string(MAKE_C_IDENTIFIER "${from}" from_id)
-    foreach(to IN LISTS folder_edges_${from_id})
-      set(seen "${to}")
-      set(queue "${to}")
-      set(back FALSE)
-      while(queue AND NOT back)
-        list(POP_FRONT queue next)
-        string(MAKE_C_IDENTIFIER "${next}" next_id)
-        foreach(after IN LISTS folder_edges_${next_id})
-          if(after STREQUAL from)
-            set(back TRUE)
-          elseif(NOT after IN_LIST seen)
-            list(APPEND seen "${after}")
-            list(APPEND queue "${after}")
-          endif()
-        endforeach()
-      endwhile()
-      if(back)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^/\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+      string(REGEX REPLACE "\\.[a-z]+$" "" to "${included}")
+      if(to STREQUAL from)
+        continue()
+      endif()
+      list(APPEND units "${from}" "${to}")
+      if(NOT to IN_LIST file_edges_${from_id})
         string(MAKE_C_IDENTIFIER "${to}" to_id)
-        string(APPEND failures
-          "  ${folder_edge_example_${from_id}_${to_id}}: folder '${from}' includes '${to}', which includes it back (a circle inside layer '${layer}')\n")
+        list(APPEND file_edges_${from_id} "${to}")
+        set(file_edge_example_${from_id}_${to_id} "${rel}: ${line}")
       endif()
     endforeach()
   endforeach()
+  list(REMOVE_DUPLICATES units)
+  lumbo_circle_failures(file "${units}" "folder '${folder}'" circles)
+  string(APPEND failures "${circles}")
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Upward or sideways includes between layers, X11 headers outside the back end, or folders of one layer that include each other in a circle:\n${failures}")
+  message(FATAL_ERROR "Upward or sideways includes between layers, X11 headers outside the back end, or folders of one layer (or files of one ordered folder) that include each other in a circle:\n${failures}")
 endif()
 message(STATUS "Layer check: no include crosses the layer order")

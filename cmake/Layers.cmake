@@ -190,6 +190,17 @@ set(LUMBO_LAYER_DEPS_views views_instrument)
 # layer's: the device views' panel base, graphs, panels, chain views and registry; the
 # instrument editor's pages and panes; the frame and the hosted plug-ins' views.
 list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
+# Inside these folders the files include each other one way only as well: a header and the
+# source of its name are one file here, and the layer check refuses a circle of them, directly or
+# through other files of the folder, and names the include that closes it. Where a lower file must
+# reach a higher one it does so through a small interface or callback it declares and the higher
+# one fills (the disk browser's lists and their panel, the effects mixer's list, rows and slots
+# and their mixer, the keyzone page's zone editor and properties strip and their page), or the
+# function lives beside the data it reads (the key-binding tables beside the operations they run,
+# the preset chooser's dialog opener, the song views' editor frame, the file handler's
+# sample-loaded command).
+set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
+    views/instrument views/instrument/keyzones views/instrument/effects)
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.

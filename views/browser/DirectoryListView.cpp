@@ -17,7 +17,6 @@
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "views/browser/DiskBrowserView.h"
 #include "views/browser/FileListView.h"
 #include "views/browser/FolderDialogs.h"
 
@@ -149,7 +148,7 @@ TString TDirectoryRootNode::DisplayText() const {
 
 // ---- the list
 
-TDirectoryListView::TDirectoryListView(TDiskBrowserView* browser, TNodeListPreset* preset)
+TDirectoryListView::TDirectoryListView(TDiskBrowserListOwner* browser, TNodeListPreset* preset)
     : mPreset(preset), mBrowser(browser) {
   mShowRoot = true;
   mFoldersInFont2 = false;
@@ -157,7 +156,7 @@ TDirectoryListView::TDirectoryListView(TDiskBrowserView* browser, TNodeListPrese
   SetRowHeight(kRowHeight);
 }
 
-TPtr<TDirectoryListView> TDirectoryListView::Create(TDiskBrowserView* browser, TNodeListPreset* preset) {
+TPtr<TDirectoryListView> TDirectoryListView::Create(TDiskBrowserListOwner* browser, TNodeListPreset* preset) {
   TPtr<TDirectoryListView> list = new TDirectoryListView(browser, preset);
   if (preset) {
     list->ApplyPreset(*preset);
@@ -411,7 +410,7 @@ void TDirectoryListView::CreateDirectory() {
 
 void TDirectoryListView::RenameSelected() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TDiskBrowserView* browser = Browser();
+  TDiskBrowserListOwner* browser = Browser();
   if (browser) {
     browser->AbortPrehearing();
   }
@@ -432,7 +431,7 @@ void TDirectoryListView::RenameSelected() {
 void TDirectoryListView::DeleteSelected() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
-  if (TDiskBrowserView* browser = Browser()) {
+  if (TDiskBrowserListOwner* browser = Browser()) {
     browser->AbortPrehearing();
   }
   if (SelectedRows().size() != 1) {
@@ -468,7 +467,7 @@ bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
 
 bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+  if (TDiskBrowserListOwner* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
     return false;
   }
   return TNodeListView::OnKeyDown(key, released, repeat);
@@ -476,7 +475,7 @@ bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int re
 
 std::type_index TDirectoryListView::FocusTypeId() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TDiskBrowserView* browser = Browser()) {
+  if (const TDiskBrowserListOwner* browser = Browser()) {
     return std::type_index(typeid(*browser));
   }
   return TNodeListView::FocusTypeId();
@@ -485,7 +484,7 @@ std::type_index TDirectoryListView::FocusTypeId() const {
 bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!FocusLockAllows(modifiers)) {
-    const TDiskBrowserView* browser = Browser();
+    const TDiskBrowserListOwner* browser = Browser();
     if (!browser || !browser->HasFocus()) {
       return false;
     }
@@ -498,7 +497,7 @@ bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
 std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TDirectoryListView> self(this);
-  const auto current = [] { return TDiskBrowserView::Current(); };
+  const auto current = [] { return CurrentDiskBrowser(); };
   std::vector<TPtr<TMenuEntry>> entries;
   const TNodeListViewNode* selected = SelectedNode();
   TPtr<TMenuEntry> fold = TMenuEntry::Named(selected && !selected->IsFolded() ? u"Collapse" : u"Expand", [self] {
@@ -530,13 +529,13 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
     entries.push_back(TMenuEntry::Named(
         u"Set as Root",
         [current] {
-          if (TDiskBrowserView* browser = current()) {
+          if (TDiskBrowserListOwner* browser = current()) {
             browser->SelectCurrentDirectoryAsRoot();
           }
         },
         true));
     entries.push_back(TMenuEntry::Named(u"Go to Parent Directory", [current] {
-      if (TDiskBrowserView* browser = current()) {
+      if (TDiskBrowserListOwner* browser = current()) {
         browser->SwitchToParentRoot();
       }
     }));
@@ -545,7 +544,7 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
       for (int index = 0; index < 4; ++index) {
         const TString label = FormatWithString(TString(u"Preset %s"), IntToString(index + 1));
         TPtr<TMenuEntry> made(new TMenuEntry([current, index, store] {
-          if (TDiskBrowserView* browser = current()) {
+          if (TDiskBrowserListOwner* browser = current()) {
             store ? browser->StoreFolderPreset(index) : static_cast<void>(browser->RestoreFolderPreset(index));
           }
         }));
@@ -564,7 +563,7 @@ std::vector<TPtr<TMenuEntry>> TDirectoryListView::ContextMenuEntries() {
   entries.push_back(TMenuEntry::Named(
       u"Refresh",
       [current] {
-        if (TDiskBrowserView* browser = current()) {
+        if (TDiskBrowserListOwner* browser = current()) {
           browser->Rescan(true);
         }
       },

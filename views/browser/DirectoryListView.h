@@ -24,12 +24,12 @@
 #include "base/text/String.h"
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/lists/NodeListView.h"
+#include "views/browser/DiskBrowserListOwner.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class TDiskBrowserView;
 class TMenuEntry;
 class TNodeListPreset;
 
@@ -85,10 +85,10 @@ public:
 
   // The list with the tree of the preset built. The preset is not owned: its owner keeps it
   // alive as long as the list.
-  static TPtr<TDirectoryListView> Create(TDiskBrowserView* browser, TNodeListPreset* preset);
+  static TPtr<TDirectoryListView> Create(TDiskBrowserListOwner* browser, TNodeListPreset* preset);
   // Without a tree yet: selecting rows holds the list counted, so the tree is built only once
   // the list has an owner (Create).
-  TDirectoryListView(TDiskBrowserView* browser, TNodeListPreset* preset);
+  TDirectoryListView(TDiskBrowserListOwner* browser, TNodeListPreset* preset);
   ~TDirectoryListView() override;
 
   // ---- overrides
@@ -139,7 +139,7 @@ public:
   bool mShowsExtraEntries = true;
 
 private:
-  TDiskBrowserView* Browser() const { return mBrowser.Get(); }
+  TDiskBrowserListOwner* Browser() const { return mBrowser.Get(); }
   int RootDisplayWidth() const;
   void UpdateRootDisplayWidth();
   // The root is unfolded and listed, the rows rebuilt, the first row selected and shown.
@@ -147,6 +147,6 @@ private:
 
   std::vector<TSelectionListener> mSelectionListeners;
   TNodeListPreset* mPreset = nullptr;
-  TWeakPtr<TDiskBrowserView> mBrowser;
+  TDiskBrowserListOwnerRef mBrowser;
   bool mRefreshing = false;
 };

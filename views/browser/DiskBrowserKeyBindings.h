@@ -7,7 +7,10 @@
 //
 //   RegisterDiskBrowserKeyBindings(bindings, typeid(TLumboDiskBrowserView));
 //
-// GUI thread only.
+// The table is built beside the browser operations it runs (DiskBrowserView.cpp), and the
+// instrument browser's registration beside that browser (LumboDiskBrowserView.cpp), so that the
+// file list, which shows the bindings' keys in its menu, includes this header and not the
+// browser. GUI thread only.
 
 #include "app/application/MenuEntry.h"
 #include "base/text/String.h"

@@ -12,6 +12,9 @@
 //     TPtr<TFileListViewNode> CreateFileNode(...) override;
 //   };
 //
+// The lists and the folder dialogs reach it only as their TDiskBrowserListOwner
+// (DiskBrowserListOwner.h), which it implements: it includes them, they never include it.
+//
 // The newest browser of an instance is reachable as Current; closing it makes the one before
 // it current again. A folder change only marks a rescan pending; the rescan runs in the next
 // update pass while the browser is shown, else when it is shown again. GUI thread only (folder
@@ -23,6 +26,7 @@
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "gui/core/FocusRootView.h"
+#include "views/browser/DiskBrowserListOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <mutex>
@@ -37,12 +41,12 @@ class TKeyboardKey;
 class TNodeListPreset;
 class TNodeListViewNode;
 
-class TDiskBrowserView : public TGloballyAccessible<TDiskBrowserView>, public TFocusRootView {
+class TDiskBrowserView : public TGloballyAccessible<TDiskBrowserView>,
+                         public TFocusRootView,
+                         public TDiskBrowserListOwner {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotDiskBrowserView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotDiskBrowserViewPrevious;
-
-  enum TSortOption : int { kSortAlphabetic = 0, kSortDate = 1, kSortSize = 2 };
 
   // Kinds of MoveSelection.
   enum TMoveKind : int {
@@ -67,6 +71,7 @@ public:
   bool ContainsFocusPoint(int x, int y, int modifiers) const override;
   // Runs a pending rescan while shown.
   void OnUpdate() override;
+  TWeakReferenceable* ListOwnerObject() override { return this; }
 
   // ---- slots, in order; every browser supplies the first two and CreateFileNode
   virtual TFileListView* FileListView() const = 0;
@@ -75,16 +80,16 @@ public:
   virtual TDirectory UserLibraryDirectory() const { return TDirectory(); }
   // Full paths; with optionsFromControlKey the browser loads with options while Control is
   // held, withOptions asks for them outright. A folder or ".." path changes the folder.
-  virtual void OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey, bool withOptions) {}
+  void OnFilesActivated(const std::vector<TString>& paths, bool optionsFromControlKey, bool withOptions) override {}
   // The file the user settled on: the browser decides whether and how to prehear it.
-  virtual void OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) {}
-  virtual void AbortPrehearing() {}
-  virtual void ReleasePrehearSample() {}
+  void OnFileSelected(const TDirectory& folder, const TString& fileName, bool force) override {}
+  void AbortPrehearing() override {}
+  void ReleasePrehearSample() override {}
   // Null: the list drags its own file content.
-  virtual TPtr<TDragContent> CreateDragContent(const std::vector<TNodeListViewNode*>& rows) { return nullptr; }
-  virtual TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) = 0;
+  TPtr<TDragContent> CreateDragContent(const std::vector<TNodeListViewNode*>& rows) override { return nullptr; }
+  TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) override = 0;
   // True: the list leaves the key to the key bindings.
-  virtual bool KeysGoToKeyBindings(const TKeyboardKey& key, int released, int repeat) { return false; }
+  bool KeysGoToKeyBindings(const TKeyboardKey& key, int released, int repeat) override { return false; }
   virtual TStringDeque FilePatterns() const { return {TString(u"*.*")}; }
   virtual TStringDeque OtherFilePatterns() const { return {}; }
   // The tree shows the folder (a fresh tree rooted there), the file list lists it.
@@ -99,11 +104,11 @@ public:
   // The stored folder preset; here a new empty record (never stored).
   virtual TPtr<TNodeListPreset> FolderPreset(int index);
   virtual int SortOption() const { return mSortOption; }
-  virtual void SetSortOption(int order) { mSortOption = order; }
-  virtual bool ShowSize() const { return mShowSize; }
-  virtual void SetShowSize(bool show) { mShowSize = show; }
-  virtual bool ShowModificationDate() const { return mShowModificationDate; }
-  virtual void SetShowModificationDate(bool show) { mShowModificationDate = show; }
+  void SetSortOption(int order) override { mSortOption = order; }
+  bool ShowSize() const override { return mShowSize; }
+  void SetShowSize(bool show) override { mShowSize = show; }
+  bool ShowModificationDate() const override { return mShowModificationDate; }
+  void SetShowModificationDate(bool show) override { mShowModificationDate = show; }
   virtual bool ShowAllFiles() const { return mShowAllFiles; }
   virtual void SetShowAllFiles(bool show) { mShowAllFiles = show; }
   // The file list shows sub-folders and "..".
@@ -113,16 +118,16 @@ public:
   virtual bool IsPrehearEnabled() const { return false; }
   virtual void SetPrehearEnabled(bool enabled) {}
   // Hands the file list its patterns and options; with refresh it re-lists.
-  virtual void ReloadFileList(bool refresh);
+  void ReloadFileList(bool refresh) override;
   // The browser or one of its lists holds the keyboard focus.
-  virtual bool HasFocus() const;
+  bool HasFocus() const override;
   // Re-lists the tree and the lists now, or marks a rescan pending while hidden.
-  virtual void Rescan(bool force);
+  void Rescan(bool force) override;
 
   // ---- folder presets (status messages tell the outcome)
   // False when nothing was restored.
-  bool RestoreFolderPreset(int index);
-  void StoreFolderPreset(int index);
+  bool RestoreFolderPreset(int index) override;
+  void StoreFolderPreset(int index) override;
 
   // ---- keyboard operations (on the list that lies in the focus chain, the file list first)
   void MoveSelection(int kind);
@@ -134,8 +139,8 @@ public:
   void CreateDirectory();
   void DeleteSelected();
   void ShowSelectedInExplorer();
-  void SelectCurrentDirectoryAsRoot();
-  void SwitchToParentRoot();
+  void SelectCurrentDirectoryAsRoot() override;
+  void SwitchToParentRoot() override;
   void LoadSelectedFiles(bool withOptions);
 
   // The folder-change listener: marks a rescan pending for a shown or unfolded folder.

@@ -23,7 +23,6 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
-#include "views/browser/DiskBrowserView.h"
 #include "views/browser/FolderDialogs.h"
 
 #include <algorithm>
@@ -178,7 +177,7 @@ float TFlatDirectoryNode::IconOpacity() const {
   return mProperties && (mProperties->IsHidden() || mProperties->IsSystem()) ? 0.75f : 1.0f;
 }
 
-TFileListRootNode::TFileListRootNode(TDiskBrowserView* browser, int foldersShown, const TDirectory& folder,
+TFileListRootNode::TFileListRootNode(TDiskBrowserListOwner* browser, int foldersShown, const TDirectory& folder,
                                      const TStringDeque& patterns, bool showAllFiles, int sortOrder)
     : TNodeListViewNode(folder.Path()),
       mFoldersShown(foldersShown),
@@ -253,7 +252,7 @@ void TFileListRootNode::OnExpand(int refresh) {
       }
       if (row) {
         row->OnExpand(1);
-      } else if (TDiskBrowserView* browser = mBrowser.Get()) {
+      } else if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
         row = browser->CreateFileNode(mFolder, properties);
       }
       if (row) {
@@ -275,11 +274,11 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
                                      const TStringDeque& patterns) {
   using TRow = TPtr<TNodeListViewNode>;
   switch (sortOrder) {
-    case TDiskBrowserView::kSortDate:
+    case TDiskBrowserListOwner::kSortDate:
       std::sort(rows.begin(), rows.end(),
                 [](const TRow& a, const TRow& b) { return DateTimeKey(PropertiesOf(a)) > DateTimeKey(PropertiesOf(b)); });
       return;
-    case TDiskBrowserView::kSortSize:
+    case TDiskBrowserListOwner::kSortSize:
       std::sort(rows.begin(), rows.end(),
                 [](const TRow& a, const TRow& b) { return PropertiesOf(a).Size() > PropertiesOf(b).Size(); });
       return;
@@ -342,7 +341,7 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
 
 // ---- the list
 
-TFileListView::TFileListView(TDiskBrowserView* browser) : mBrowser(browser) {
+TFileListView::TFileListView(TDiskBrowserListOwner* browser) : mBrowser(browser) {
   mShowRoot = false;
   mExpandOnSearch = false;
   mFoldersInFont2 = false;
@@ -549,14 +548,14 @@ void TFileListView::OnTimerTick() {
   const TPtr<TView> keep = this;
   if (mReleaseWatch.ElapsedMilliseconds() > kReleaseMs) {
     mReleaseWatch.Restart();
-    if (TDiskBrowserView* browser = Browser()) {
+    if (TDiskBrowserListOwner* browser = Browser()) {
       browser->ReleasePrehearSample();
     }
   }
   if (mPrehearPending && (!mPrehearDelayed || mPrehearDelayWatch.ElapsedMilliseconds() > kPrehearDelayMs)) {
     mPrehearPending = false;
     mReleaseWatch.Restart();
-    if (TDiskBrowserView* browser = Browser()) {
+    if (TDiskBrowserListOwner* browser = Browser()) {
       browser->ReleasePrehearSample();
       browser->OnFileSelected(mPendingFolder, mPendingName, mPrehearForce);
     }
@@ -605,7 +604,7 @@ bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
 
 bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+  if (TDiskBrowserListOwner* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
     return false;
   }
   if (IsMultiSelect() && key.Modifiers() == TKeyboardKey::kControlModifier) {
@@ -630,14 +629,14 @@ void TFileListView::OnRowActivated(int row, int modifiers) {
     return;
   }
   mPrehearPending = false;
-  if (TDiskBrowserView* browser = Browser()) {
+  if (TDiskBrowserListOwner* browser = Browser()) {
     browser->OnFilesActivated({FullPath(SelectedName())}, true, false);
   }
 }
 
 std::type_index TFileListView::FocusTypeId() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TDiskBrowserView* browser = Browser()) {
+  if (const TDiskBrowserListOwner* browser = Browser()) {
     return std::type_index(typeid(*browser));
   }
   return TNodeListView::FocusTypeId();
@@ -646,7 +645,7 @@ std::type_index TFileListView::FocusTypeId() const {
 bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!FocusLockAllows(modifiers)) {
-    const TDiskBrowserView* browser = Browser();
+    const TDiskBrowserListOwner* browser = Browser();
     if (!browser || !browser->HasFocus()) {
       return false;
     }
@@ -675,7 +674,7 @@ TPtr<TDragContent> TFileListView::CreateDragContent(const std::vector<int>& rows
       nodes.push_back(node);
     }
   }
-  if (TDiskBrowserView* browser = Browser()) {
+  if (TDiskBrowserListOwner* browser = Browser()) {
     if (TPtr<TDragContent> own = browser->CreateDragContent(nodes)) {
       return own;
     }
@@ -714,7 +713,7 @@ int TFileListView::MeasuredSizeWidth() const {
 
 void TFileListView::ColumnWidths(int indent, int& dateWidth, int& sizeWidth) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TDiskBrowserView* browser = Browser();
+  const TDiskBrowserListOwner* browser = Browser();
   const bool showSize = browser && browser->ShowSize();
   const bool showDate = browser && browser->ShowModificationDate();
   dateWidth = showDate ? MeasuredDateWidth() : 0;
@@ -836,7 +835,7 @@ void TFileListView::ShowSelectedInExplorer() {
 
 void TFileListView::RenameSelected() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TDiskBrowserView* browser = Browser();
+  TDiskBrowserListOwner* browser = Browser();
   if (browser) {
     browser->AbortPrehearing();
   }
@@ -854,7 +853,7 @@ void TFileListView::CreateDirectory() {
 void TFileListView::DeleteSelected() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TView> keep = this;
-  if (TDiskBrowserView* browser = Browser()) {
+  if (TDiskBrowserListOwner* browser = Browser()) {
     browser->AbortPrehearing();
   }
   // The ".." row stands for the parent folder: it is never sent away.
@@ -906,7 +905,7 @@ void TFileListView::DeleteSelected() {
 std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TFileListView> self(this);
-  const TWeakPtr<TDiskBrowserView> browser = mBrowser;
+  const TDiskBrowserListOwnerRef browser = mBrowser;
   const auto entry = [](const char16_t* name, TMenuEntry::TAction action) {
     TPtr<TMenuEntry> made(new TMenuEntry(std::move(action)));
     made->mName = ExpandProductPlaceholders(TString(name));
@@ -914,7 +913,7 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
   };
   // The entry shows the key of the "Disk Browser" binding that does the same; the bindings act on
   // the current browser, so entries whose action is the list's own show it only while there is one.
-  const bool bindingsReachThisList = TDiskBrowserView::Current() != nullptr;
+  const bool bindingsReachThisList = CurrentDiskBrowser() != nullptr;
   const auto showKeyOf = [bindingsReachThisList](TMenuEntry& made, const char16_t* binding, bool always) {
     if (always || bindingsReachThisList) {
       made.SetKeyBindingAction(FindDiskBrowserKeyBindingAction(TString(binding)));
@@ -963,14 +962,14 @@ std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
     made->mIsChecked = mSortOrder == order;
     return made;
   };
-  TPtr<TMenuEntry> sort(new TMenuEntry(TMenuEntry::TEntries{sortEntry(u"Name", TDiskBrowserView::kSortAlphabetic),
-                                                            sortEntry(u"Size", TDiskBrowserView::kSortSize),
-                                                            sortEntry(u"Date", TDiskBrowserView::kSortDate)}));
+  TPtr<TMenuEntry> sort(new TMenuEntry(TMenuEntry::TEntries{sortEntry(u"Name", TDiskBrowserListOwner::kSortAlphabetic),
+                                                            sortEntry(u"Size", TDiskBrowserListOwner::kSortSize),
+                                                            sortEntry(u"Date", TDiskBrowserListOwner::kSortDate)}));
   sort->mName = ExpandProductPlaceholders(TString(u"Sort Files"));
   sort->mBeginsGroup = true;
   entries.push_back(sort);
 
-  const TDiskBrowserView* owner = Browser();
+  const TDiskBrowserListOwner* owner = Browser();
   TPtr<TMenuEntry> sizes = entry(u"Show File Sizes", [self, browser] {
     if (browser) {
       browser->SetShowSize(!browser->ShowSize());

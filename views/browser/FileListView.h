@@ -9,7 +9,7 @@
 // Trash and offers a context menu.
 //
 //   TPtr<TFileListView> files = new TFileListView(browser);
-//   files->SetFilePatterns({u"*.wav"}, {}, false, TDiskBrowserView::kSortAlphabetic, false);
+//   files->SetFilePatterns({u"*.wav"}, {}, false, TDiskBrowserListOwner::kSortAlphabetic, false);
 //   files->SetDirectory(TDirectory(u"/home/user/Samples/"));      // listed and shown
 //
 // A folder is re-listed only when forced or when its own last write changed; unchanged rows
@@ -25,12 +25,12 @@
 #include "gui/core/DragContent.h"
 #include "gui/widgets/NodeListViewNode.h"
 #include "gui/widgets/lists/NodeListView.h"
+#include "views/browser/DiskBrowserListOwner.h"
 
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
 
-class TDiskBrowserView;
 class TMenuEntry;
 class TRecolorableBitmap;
 
@@ -89,7 +89,7 @@ private:
 // The invisible root: it lists its folder when unfolded and when refreshed.
 class TFileListRootNode : public TNodeListViewNode {
 public:
-  TFileListRootNode(TDiskBrowserView* browser, int foldersShown, const TDirectory& folder,
+  TFileListRootNode(TDiskBrowserListOwner* browser, int foldersShown, const TDirectory& folder,
                     const TStringDeque& patterns, bool showAllFiles, int sortOrder);
   ~TFileListRootNode() override;
 
@@ -115,7 +115,7 @@ private:
   TStringDeque mPatterns;
   bool mShowAllFiles;
   int mSortOrder;
-  TWeakPtr<TDiskBrowserView> mBrowser;
+  TDiskBrowserListOwnerRef mBrowser;
 };
 
 class TFileListView : public TNodeListView {
@@ -124,7 +124,7 @@ public:
   static constexpr float kPrehearDelayMs = 250.0f;
   static constexpr float kReleaseMs = 5000.0f;
 
-  explicit TFileListView(TDiskBrowserView* browser);
+  explicit TFileListView(TDiskBrowserListOwner* browser);
   ~TFileListView() override;
 
   // ---- overrides
@@ -187,7 +187,7 @@ public:
   int mFoldersShown = 0;
 
 private:
-  TDiskBrowserView* Browser() const { return mBrowser.Get(); }
+  TDiskBrowserListOwner* Browser() const { return mBrowser.Get(); }
   int MeasuredDateWidth() const;
   int MeasuredSizeWidth() const;
   TStringDeque ListedPatterns() const;
@@ -223,5 +223,5 @@ private:
   mutable int mSizeColumnWidth = -1;
   int mSortOrder = 0;
   bool mShowAllFiles = false;
-  TWeakPtr<TDiskBrowserView> mBrowser;
+  TDiskBrowserListOwnerRef mBrowser;
 };

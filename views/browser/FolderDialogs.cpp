@@ -14,7 +14,6 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/chrome/WindowChrome.h"
-#include "views/browser/DiskBrowserView.h"
 
 #include <algorithm>
 
@@ -50,7 +49,7 @@ TString InvalidEntryNameText(const TString& name) {
 
 // ---- the shared part
 
-TFolderNameDialog::TFolderNameDialog(TDiskBrowserView* browser, const TDirectory& folder)
+TFolderNameDialog::TFolderNameDialog(TDiskBrowserListOwner* browser, const TDirectory& folder)
     : TDialog(nullptr, kDialog, TWindowCaption::kCloseButton, true), mBrowser(browser), mFolder(folder) {}
 
 TFolderNameDialog::~TFolderNameDialog() = default;
@@ -110,7 +109,7 @@ void TFolderNameDialog::TakeTypedName() {
 
 // ---- new folder
 
-TNewDirectoryDialog::TNewDirectoryDialog(TDiskBrowserView* browser, const TDirectory& folder)
+TNewDirectoryDialog::TNewDirectoryDialog(TDiskBrowserListOwner* browser, const TDirectory& folder)
     : TFolderNameDialog(browser, folder) {
   Build(u"Create a new directory", u"Create", folder.Path(), 600, 40, [this] { Create(); });
 }
@@ -128,7 +127,7 @@ void TNewDirectoryDialog::Create() {
     target.Append(name);
     if (!target.Exists()) {
       failed = !target.Create(false);
-      if (TDiskBrowserView* browser = mBrowser.Get()) {
+      if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
         browser->Rescan(false);
       }
     }
@@ -146,7 +145,7 @@ void TNewDirectoryDialog::Create() {
 
 // ---- rename
 
-TRenameDirOrFileDialog::TRenameDirOrFileDialog(TDiskBrowserView* browser, const TDirectory& folder,
+TRenameDirOrFileDialog::TRenameDirOrFileDialog(TDiskBrowserListOwner* browser, const TDirectory& folder,
                                                const TString& name)
     : TFolderNameDialog(browser, folder), mOldName(name) {
   TString shown = name;
@@ -201,7 +200,7 @@ void TRenameDirOrFileDialog::Rename() {
     return;
   }
   if (MoveFileOrFolder(mFolder.Path() + old, target)) {
-    if (TDiskBrowserView* browser = mBrowser.Get()) {
+    if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
       browser->Rescan(false);
     }
   }

@@ -16,8 +16,8 @@
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/windows/Dialog.h"
+#include "views/browser/DiskBrowserListOwner.h"
 
-class TDiskBrowserView;
 class TTextField;
 
 // What both dialogs share: the folder they act in, the browser to rescan, the typed name and
@@ -32,7 +32,7 @@ public:
   TObservableBaseType<TString>& NameValue() { return mName; }
 
 protected:
-  TFolderNameDialog(TDiskBrowserView* browser, const TDirectory& folder);
+  TFolderNameDialog(TDiskBrowserListOwner* browser, const TDirectory& folder);
 
   // Lays out the path line, the field and the two buttons, shows the dialog centred and starts
   // editing. The path line is the path shortened to the content width less pathCut.
@@ -42,14 +42,14 @@ protected:
   void TakeTypedName();
 
   TPtr<TTextField> mTextField;
-  TWeakPtr<TDiskBrowserView> mBrowser;
+  TDiskBrowserListOwnerRef mBrowser;
   TDirectory mFolder;
   TObservableBaseType<TString> mName;
 };
 
 class TNewDirectoryDialog : public TFolderNameDialog {
 public:
-  TNewDirectoryDialog(TDiskBrowserView* browser, const TDirectory& folder);
+  TNewDirectoryDialog(TDiskBrowserListOwner* browser, const TDirectory& folder);
   ~TNewDirectoryDialog() override;
 
   // Makes the folder of the typed name (an existing one is left alone silently), rescans and
@@ -59,7 +59,7 @@ public:
 
 class TRenameDirOrFileDialog : public TFolderNameDialog {
 public:
-  TRenameDirOrFileDialog(TDiskBrowserView* browser, const TDirectory& folder, const TString& name);
+  TRenameDirOrFileDialog(TDiskBrowserListOwner* browser, const TDirectory& folder, const TString& name);
   ~TRenameDirOrFileDialog() override;
 
   // Moves the entry to the typed name inside the same folder, then closes. A name that is not

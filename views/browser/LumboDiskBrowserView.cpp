@@ -33,6 +33,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "views/browser/DirectoryListView.h"
+#include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/DiskBrowserPreferences.h"
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/FileListView.h"
@@ -907,4 +908,8 @@ bool TLumboDiskBrowserView::FollowLoadedKind(int kind, bool batch) {
     default:
       return true;
   }
+}
+
+void RegisterLumboDiskBrowserKeyBindings(TKeyboardBindings& bindings) {
+  RegisterDiskBrowserKeyBindings(bindings, typeid(TLumboDiskBrowserView));
 }

@@ -26,14 +26,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
 
 std::atomic<TFileHandler::TSampleRead> gFileHandlerSampleRead{nullptr};
-std::atomic<TFileHandler::TSleep> gFileHandlerSleep{nullptr};
 
 // An abort waits this long per period, and gives up after three periods.
 constexpr float kAbortPeriodMilliseconds = 2000.0f;
@@ -106,13 +103,13 @@ TFileHandler::TSampleRead TFileHandler::SampleRead() {
   return read ? read : &ReadSampleByType;
 }
 
-void TFileHandler::SetSleep(TSleep sleep) { gFileHandlerSleep.store(sleep, std::memory_order_release); }
+void TFileHandler::SetSleep(TSleep sleep) { SetSampleLoadSleep(sleep); }
 
-void TFileHandler::Sleep(int milliseconds) {
-  if (const TSleep sleep = gFileHandlerSleep.load(std::memory_order_acquire)) {
-    sleep(milliseconds);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+void TFileHandler::Sleep(int milliseconds) { SampleLoadSleep(milliseconds); }
+
+void TFileHandlerSampleLoadedCommand::Execute() {
+  if (TFileHandler* handler = TFileHandler::Instance()) {
+    handler->SampleLoadSucceeded().Notify(3);
   }
 }
 

@@ -60,8 +60,9 @@ public:
   // Null brings back the read of audio files, archives and raw data (SampleReading.h).
   static void SetSampleRead(TSampleRead read);
   static TSampleRead SampleRead();
-  // The pause of the waits, in milliseconds; null brings back the system's sleep.
-  using TSleep = void (*)(int milliseconds);
+  // The pause of the waits and of the reads' pacing, in milliseconds; null brings back the
+  // system's sleep (SampleLoadSleep, SampleLoadJob.h).
+  using TSleep = TSampleLoadSleep;
   static void SetSleep(TSleep sleep);
   static void Sleep(int milliseconds);
 

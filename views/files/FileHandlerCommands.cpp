@@ -5,7 +5,6 @@
 #include "base/text/Placeholders.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "views/files/FileHandler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,12 +44,6 @@ void TFileHandlerShowSeriousErrorCommand::Execute() {
   const TApplication* application = GetApplication();
   if (application && application->IsRunning()) {
     ShowStatusMessage(ExpandProductPlaceholders(TString(kFileThreadSeriousErrorText)), 2);
-  }
-}
-
-void TFileHandlerSampleLoadedCommand::Execute() {
-  if (TFileHandler* handler = TFileHandler::Instance()) {
-    handler->SampleLoadSucceeded().Notify(3);
   }
 }
 

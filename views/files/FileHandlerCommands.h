@@ -37,7 +37,8 @@ public:
 };
 
 // An asynchronous read into an ordinary sample ended well: the file handler's
-// SampleLoadSucceeded observable tells its listeners.
+// SampleLoadSucceeded observable tells its listeners (built beside that observable, in
+// FileHandler.cpp).
 class TFileHandlerSampleLoadedCommand : public TCommand {
 public:
   void Execute() override;

@@ -52,6 +52,13 @@ public:
   std::atomic<TFileHandlerStopInstrumentPreviewCommand*> mPendingPreviewStop{nullptr};
 };
 
+// The pause of the reads' pacing and of the file handler's waits, in milliseconds: the
+// system's sleep, or the function set here (null brings the system's back; tests set one
+// through TFileHandler::SetSleep). Any thread.
+using TSampleLoadSleep = void (*)(int milliseconds);
+void SetSampleLoadSleep(TSampleLoadSleep sleep);
+void SampleLoadSleep(int milliseconds);
+
 // Thrown by a read's progress step when an abort waits for the read: the read stops there.
 class TAbortSampleReadingException : public std::runtime_error {
 public:

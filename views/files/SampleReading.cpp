@@ -19,7 +19,6 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "views/files/FileHandler.h"
 #include "views/files/FileHandlerCommands.h"
 
 #include <algorithm>
@@ -222,7 +221,7 @@ void BeginSampleReading(TSampleLoadJob& job) {
     }
   }
   if (CurrentThreadRole() != kThreadRoleGui) {
-    TFileHandler::Sleep(kReadingStartPauseMilliseconds);
+    SampleLoadSleep(kReadingStartPauseMilliseconds);
   }
 }
 
@@ -248,14 +247,14 @@ void ReportSampleProgress(TSampleLoadJob& job, int64_t framesRead, int64_t block
     if (loadedMs < kPrehearLeadMilliseconds) {
       const double engineFramesPerMs = EngineSampleRate() / 1000.0;
       const double rateFactor = rate / 44100.0;
-      TFileHandler::Sleep(static_cast<int>(blockSize / engineFramesPerMs / rateFactor / 2.0));
+      SampleLoadSleep(static_cast<int>(blockSize / engineFramesPerMs / rateFactor / 2.0));
     } else {
       if (beforeMs < kPrehearLeadMilliseconds) {
         PostPrehearTrigger(job);
       }
       playbackMs = static_cast<int64_t>(job.mPrehearClock.ElapsedMilliseconds());
       if (loadedMs - playbackMs - kPrehearLeadMilliseconds > 0) {
-        TFileHandler::Sleep(static_cast<int>(loadedMs - playbackMs - kPrehearLeadMilliseconds));
+        SampleLoadSleep(static_cast<int>(loadedMs - playbackMs - kPrehearLeadMilliseconds));
       }
       const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
       ended = playbackMs >= 1 && !(engine && engine->IsNotePlaying(job.mCounters->mPrehearTrack.load(),
@@ -281,11 +280,11 @@ void ReportSampleProgress(TSampleLoadJob& job, int64_t framesRead, int64_t block
   const float elapsed = job.mThrottleClock.ElapsedMilliseconds();
   if (elapsed >= kThrottleWorkMilliseconds) {
     const int processors = std::max(ProcessorCounts().mLogicalProcessors, 1);
-    TFileHandler::Sleep(std::min(kThrottleLongestPauseMilliseconds,
+    SampleLoadSleep(std::min(kThrottleLongestPauseMilliseconds,
                                  std::max(1, static_cast<int>(elapsed * 2.0f / static_cast<float>(processors)))));
     job.mThrottleClock.Restart();
   } else {
-    TFileHandler::Sleep(0);
+    SampleLoadSleep(0);
   }
 }
 

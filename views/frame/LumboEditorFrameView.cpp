@@ -145,7 +145,8 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   }
 
   const TLumboPhraseGeneratorView::TRevealParameter reveal(this, &TLumboEditorFrameView::RevealParameter);
-  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible);
+  const TLumboPhraseGeneratorView::TShowPhraseEditor showPhrases(this, &TLumboEditorFrameView::ShowPhraseEditor);
+  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible, showPhrases);
   mpMidiGeneratorView = new TMidiGeneratorView(song);
   mpMidiGeneratorView->SetVisible(false);
   mpMidiSidePane = new TMidiGeneratorSidepaneView(mpMidiGeneratorView.Get(), song);

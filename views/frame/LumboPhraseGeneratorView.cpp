@@ -32,7 +32,6 @@
 #include "model/song/KorvaneSong.h"
 #include "views/common/KeyBindingHints.h"
 #include "views/common/PianoView.h"
-#include "views/frame/LumboEditorFrameView.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -159,8 +158,12 @@ ECommandClass PhrasePageEffectClass(char c) { return EffectCommandClass(MakeChar
 // ---- construction
 
 TLumboPhraseGeneratorView::TLumboPhraseGeneratorView(TKorvaneSong* song, TRevealParameter revealParameter,
-                                                     TObservableBaseType<bool>* editorIsVisible)
-    : mpSong(song), mRevealParameter(revealParameter), mpEditorIsVisible(editorIsVisible) {
+                                                     TObservableBaseType<bool>* editorIsVisible,
+                                                     TShowPhraseEditor showPhraseEditor)
+    : mpSong(song),
+      mRevealParameter(revealParameter),
+      mShowPhraseEditor(showPhraseEditor),
+      mpEditorIsVisible(editorIsVisible) {
   // A frame without a document (a bare editor window) has no phrases to show: an empty page.
   if (!song) {
     return;
@@ -334,9 +337,10 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
   mpGridColumnRow->SetVerticalAlignment(1);
   mpGrid = new TInstrumentPhraseGridView(mpSong.Get(), 0);
   // Opening the editor from the grid or its identicon brings this page to the front first.
-  mpGrid->Identicon().SetOpenEditorHandler([song = TWeakPtr<TKorvaneSong>(mpSong.Get())] {
-    if (TLumboEditorFrameView* frame = TLumboEditorFrameView::Instance()) {
-      frame->ShowPhraseEditor();
+  mpGrid->Identicon().SetOpenEditorHandler([page = TWeakPtr<TLumboPhraseGeneratorView>(this),
+                                             song = TWeakPtr<TKorvaneSong>(mpSong.Get())] {
+    if (page && page->mShowPhraseEditor) {
+      page->mShowPhraseEditor();
     }
     TKorvaneSong* held = song.Get();
     if (TKorvaneInstrument* instrument = held ? held->SelectedInstrument() : nullptr) {

@@ -6,7 +6,8 @@
 // while a pattern phrase is open, the computer keyboard in the piano's place), and the phrase
 // grid with the preview transport and the playback-mode switch.
 //
-//   TPtr<TLumboPhraseGeneratorView> page = new TLumboPhraseGeneratorView(song, reveal, &prefs.mEditorIsVisible);
+//   TPtr<TLumboPhraseGeneratorView> page = new TLumboPhraseGeneratorView(song, reveal, &prefs.mEditorIsVisible,
+//                                                                        {frame, &TFrame::ShowPhraseEditor});
 //   frame->SetLengthPolicies(..., new TFixedLength(page->CompactHeight()));   // compact mode
 //
 // Collapsed (compact mode) it is CompactHeight high; CompactHeightChanged tells the frame
@@ -51,11 +52,16 @@ class TKorvaneSong;
 class TLumboPhraseGeneratorView : public TView {
 public:
   using TRevealParameter = TDelegate<void(TFilterDeviceParameter*)>;
+  // Brings the phrase page to the front: the frame that shows the page passes its own.
+  using TShowPhraseEditor = TDelegate<void()>;
   using TKeyLabel = TComputerKeyboardView::TKeyLabel;
 
   // editorIsVisible: the product preference of compact mode; null reads as always visible.
+  // showPhraseEditor: runs first when the grid or its identicon opens the phrase editor;
+  // empty, the page only marks the editor visible.
   TLumboPhraseGeneratorView(TKorvaneSong* song, TRevealParameter revealParameter,
-                            TObservableBaseType<bool>* editorIsVisible = nullptr);
+                            TObservableBaseType<bool>* editorIsVisible = nullptr,
+                            TShowPhraseEditor showPhraseEditor = {});
   ~TLumboPhraseGeneratorView() override;
 
   // The bottom strip's content height with the page's top and bottom margins.
@@ -150,6 +156,7 @@ private:
 
   TPtr<TKorvaneSong> mpSong;
   TRevealParameter mRevealParameter;
+  TShowPhraseEditor mShowPhraseEditor;
   TWeakPtr<TObservableBaseType<bool>> mpEditorIsVisible;
   TObservableBang mCompactHeightChanged;
 

@@ -187,6 +187,8 @@ TSampleWaveView& TSampleGeneratorView::WaveView() const {
   return mpWaveformPage->WaveView();
 }
 
+bool TSampleGeneratorView::IsWaveViewFocused() const { return WaveView().HasFocus(); }
+
 TView* TSampleGeneratorView::PageView(TPage page) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return page == kNoPage ? nullptr : mpPages->ViewAt(static_cast<int>(page));

@@ -10,6 +10,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
+#include "views/instrument/SampleGeneratorPages.h"
 
 #include <vector>
 
@@ -94,27 +95,25 @@ private:
   TPtr<TSampleEditorView> mpEditor;
 };
 
-class TSampleGeneratorView : public TView {
+// The navigator's parts reach it only as their TSampleGeneratorPages (SampleGeneratorPages.h,
+// which holds the page numbers), which it implements.
+class TSampleGeneratorView : public TView, public TSampleGeneratorPages {
 public:
-  enum TPage : int {
-    kNoPage = -1,
-    kKeyzonePage = 0,
-    kWaveformPage = 1,
-    kModulationPage = 2,
-    kEffectsPage = 3,
-  };
 
   explicit TSampleGeneratorView(TKorvaneSong* song);
   ~TSampleGeneratorView() override;
 
   void OnResized() override;
 
-  void ShowKeyzonesPage();
-  void ShowSampleEditorPage();
-  void ShowModulationPage();
-  void ShowEffectsPage();
+  TWeakReferenceable* PagesObject() override { return this; }
+  void ShowKeyzonesPage() override;
+  void ShowSampleEditorPage() override;
+  void ShowModulationPage() override;
+  void ShowEffectsPage() override;
   // The current page, kNoPage when none of the four is shown.
-  int CurrentPageIndex() const;
+  int CurrentPageIndex() const override;
+  TSampleSplitMapView* KeyzonePage() const override { return mpKeyzoneMap.Get(); }
+  bool IsWaveViewFocused() const override;
   // The view that takes the keyboard focus on the current page (the keyzone map when no page is
   // shown), or null when the page has none.
   TFocusRootView* CurrentPageFocusView() const;

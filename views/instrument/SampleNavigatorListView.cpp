@@ -33,8 +33,6 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/common/SampleFileDialogs.h"
 #include "views/files/FileHandler.h"
-#include "views/instrument/SampleGeneratorView.h"
-#include "views/instrument/SampleNavigatorView.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
 #include "views/instrument/keyzones/SampleSplitMapView.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -45,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <utility>
 
 namespace {
 
@@ -114,9 +113,9 @@ void TSampleNavigatorListView::SetPhraseEditorFocusQuery(TFocusQuery query) {
 
 // ---- construction
 
-TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorView* generatorView,
-                                                   TSampleNavigatorView* navigator, TKorvaneSong* song)
-    : mpSong(song), mpGeneratorView(generatorView), mpNavigator(navigator) {
+TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorPages* pages,
+                                                   std::function<void()> autoSelected, TKorvaneSong* song)
+    : mpSong(song), mpGeneratorView(pages), mAutoSelected(std::move(autoSelected)) {
   using TSelf = TSampleNavigatorListView;
   SetRowHeight(kRowHeight);
   SetMultiSelect(true);
@@ -183,8 +182,8 @@ TInstrumentSampleGenerator* TSampleNavigatorListView::Generator() const {
 }
 
 TSampleSplitMapView* TSampleNavigatorListView::KeyzonePage() const {
-  const TSampleGeneratorView* generatorView = mpGeneratorView.Get();
-  return generatorView ? &generatorView->KeyzoneMapView() : nullptr;
+  const TSampleGeneratorPages* generatorView = mpGeneratorView.Get();
+  return generatorView ? generatorView->KeyzonePage() : nullptr;
 }
 
 TSampleSplitMapContainerView* TSampleNavigatorListView::ZoneEditor() const {
@@ -193,8 +192,8 @@ TSampleSplitMapContainerView* TSampleNavigatorListView::ZoneEditor() const {
 }
 
 int TSampleNavigatorListView::GeneratorPage() const {
-  const TSampleGeneratorView* generatorView = mpGeneratorView.Get();
-  return generatorView ? generatorView->CurrentPageIndex() : TSampleGeneratorView::kNoPage;
+  const TSampleGeneratorPages* generatorView = mpGeneratorView.Get();
+  return generatorView ? generatorView->CurrentPageIndex() : TSampleGeneratorPages::kNoPage;
 }
 
 bool TSampleNavigatorListView::IsNoteOffLayerInUse() const {
@@ -368,9 +367,9 @@ void TSampleNavigatorListView::RebuildRows() {
   const bool hasSamples = generator && generator->GetSampleCount() > 0;
   const int sets = generator ? generator->GetModulationSetCount() : 0;
   const int chains = generator ? generator->GetDeviceChainCount() : 0;
-  mShowModulationSetColumn = hasSamples && !phraseEditor && page == TSampleGeneratorView::kModulationPage && sets > 0;
+  mShowModulationSetColumn = hasSamples && !phraseEditor && page == TSampleGeneratorPages::kModulationPage && sets > 0;
   mHighlightModulationSet = mShowModulationSetColumn && sets > 1;
-  mShowDeviceChainColumn = hasSamples && !phraseEditor && page == TSampleGeneratorView::kEffectsPage && chains > 0;
+  mShowDeviceChainColumn = hasSamples && !phraseEditor && page == TSampleGeneratorPages::kEffectsPage && chains > 0;
   mHighlightDeviceChain = mShowDeviceChainColumn && chains > 1;
   const bool setOrChainShown = mShowModulationSetColumn || mShowDeviceChainColumn;
 
@@ -901,13 +900,13 @@ void TSampleNavigatorListView::OnDeviceChainOfSampleChanged(TObservable*, int co
 }
 
 void TSampleNavigatorListView::OnModulationSetsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange && GeneratorPage() == TSampleGeneratorView::kModulationPage) {
+  if (code == TObservable::kDidChange && GeneratorPage() == TSampleGeneratorPages::kModulationPage) {
     RebuildRows();
   }
 }
 
 void TSampleNavigatorListView::OnDeviceChainsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange && GeneratorPage() == TSampleGeneratorView::kEffectsPage) {
+  if (code == TObservable::kDidChange && GeneratorPage() == TSampleGeneratorPages::kEffectsPage) {
     RebuildRows();
   }
 }
@@ -943,8 +942,8 @@ bool TSampleNavigatorListView::IsWaveViewFocused() const {
   if (gNavigatorListWaveFocusQuery) {
     return gNavigatorListWaveFocusQuery();
   }
-  const TSampleGeneratorView* generatorView = mpGeneratorView.Get();
-  return generatorView && generatorView->WaveView().HasFocus();
+  const TSampleGeneratorPages* generatorView = mpGeneratorView.Get();
+  return generatorView && generatorView->IsWaveViewFocused();
 }
 
 bool TSampleNavigatorListView::IsPhraseEditorFocused() const {
@@ -1007,10 +1006,10 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
         return c->mModulationSetIndex.Value() == set && c->mDeviceChainIndex.Value() == chain;
       });
     }
-    if (!chosen && GeneratorPage() == TSampleGeneratorView::kModulationPage) {
+    if (!chosen && GeneratorPage() == TSampleGeneratorPages::kModulationPage) {
       chosen = first([&](const TSample* c) { return c->mModulationSetIndex.Value() == set; });
     }
-    if (!chosen && GeneratorPage() == TSampleGeneratorView::kEffectsPage) {
+    if (!chosen && GeneratorPage() == TSampleGeneratorPages::kEffectsPage) {
       chosen = first([&](const TSample* c) { return c->mDeviceChainIndex.Value() == chain; });
     }
   }
@@ -1020,8 +1019,8 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
   if (chosen != selected) {
     generator.SelectSample(generator.Samples().IndexOf(chosen));
   }
-  if (TSampleNavigatorView* navigator = mpNavigator.Get()) {
-    navigator->ShowAutoSelectActive();
+  if (mAutoSelected) {
+    mAutoSelected();
   }
 }
 
@@ -1147,7 +1146,7 @@ void TSampleNavigatorListView::OnRowActivated(int row, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowWaveformEditor();
-  } else if (TSampleGeneratorView* generatorView = mpGeneratorView.Get()) {
+  } else if (TSampleGeneratorPages* generatorView = mpGeneratorView.Get()) {
     generatorView->ShowSampleEditorPage();
   }
 }

@@ -23,7 +23,9 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "gui/widgets/lists/ListView.h"
+#include "views/instrument/SampleGeneratorPages.h"
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -34,8 +36,6 @@ class TKorvaneSong;
 class TMenuEntry;
 class TObservable;
 class TSample;
-class TSampleGeneratorView;
-class TSampleNavigatorView;
 class TSampleSplitMapContainerView;
 class TSampleSplitMapView;
 template <class T>
@@ -62,8 +62,9 @@ public:
   // Whether Escape is held (a file drop stops then); null asks the window. Tests install their own.
   static void SetEscapeHeldQuery(TFocusQuery query);
 
-  TSampleNavigatorListView(TSampleGeneratorView* generatorView, TSampleNavigatorView* navigator,
-                           TKorvaneSong* song);
+  // pages: the generator view whose pages the list follows and steers; autoSelected: runs
+  // whenever the list chose (or kept) a played sample (the navigator lights its indicator).
+  TSampleNavigatorListView(TSampleGeneratorPages* pages, std::function<void()> autoSelected, TKorvaneSong* song);
   ~TSampleNavigatorListView() override;
 
   // ---- event target and view
@@ -208,8 +209,8 @@ private:
   void OnDeviceChainsChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
-  TWeakPtr<TSampleGeneratorView> mpGeneratorView;
-  TWeakPtr<TSampleNavigatorView> mpNavigator;
+  TSampleGeneratorPagesRef mpGeneratorView;
+  std::function<void()> mAutoSelected;
   TWeakPtr<TKorvaneInstrument> mpInstrument;
   TWeakPtr<TSampleSplitMapContainerView> mpWatchedZoneEditor;
 

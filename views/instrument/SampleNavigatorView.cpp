@@ -16,7 +16,6 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/EditorPageSwitcher.h"
-#include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorListView.h"
 #include "views/instrument/SamplePropertiesView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -68,10 +67,17 @@ void NavigatorViewFitHeight(TView& view, const TPointT<int>& content) {
 
 }  // namespace
 
-TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, TKorvaneSong* song)
+TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song)
     : mpGeneratorView(generatorView), mpSong(song) {
   using TSelf = TSampleNavigatorView;
-  mpList = new TSampleNavigatorListView(generatorView, this, song);
+  mpList = new TSampleNavigatorListView(
+      generatorView,
+      [navigator = TWeakPtr<TSampleNavigatorView>(this)] {
+        if (TSampleNavigatorView* held = navigator.Get()) {
+          held->ShowAutoSelectActive();
+        }
+      },
+      song);
   const TWeakPtr<TSelf> self(this);
   const auto onList = [self](void (TSampleNavigatorListView::*operation)()) {
     return [self, operation] {
@@ -188,7 +194,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorView* generatorView, 
   separator->SetLengthPolicies(new TDynamicLength(1, kNavigatorViewUnlimited), new TFixedLength(2));
   AppendChildView(*mpLowerColumn, separator);
   mpLowerColumn->AddEmptyView({1, 6});
-  mpProperties = new TSamplePropertiesView(this, song);
+  mpProperties = new TSamplePropertiesView(mpList.Get(), generatorView, song);
   FitPropertiesView();
   AppendChildView(*mpLowerColumn, mpProperties.Get());
   NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
@@ -273,7 +279,7 @@ void TSampleNavigatorView::ShowKeyzoneEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowKeyzoneEditor();
-  } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
+  } else if (TSampleGeneratorPages* page = mpGeneratorView.Get()) {
     page->ShowKeyzonesPage();
   }
 }
@@ -282,7 +288,7 @@ void TSampleNavigatorView::ShowSampleEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
     pages->ShowWaveformEditor();
-  } else if (TSampleGeneratorView* page = mpGeneratorView.Get()) {
+  } else if (TSampleGeneratorPages* page = mpGeneratorView.Get()) {
     page->ShowSampleEditorPage();
   }
 }

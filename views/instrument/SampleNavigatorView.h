@@ -13,12 +13,12 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
+#include "views/instrument/SampleGeneratorPages.h"
 
 class TButton;
 class TDynamicColumnLayoutView;
 class TKorvaneSong;
 class TObservable;
-class TSampleGeneratorView;
 class TSampleNavigatorListView;
 class TSamplePreviewView;
 class TSamplePropertiesView;
@@ -30,14 +30,14 @@ public:
   static constexpr int kTimerMs = 20;
   static constexpr float kAutoSelectLitMs = 100.0f;
 
-  TSampleNavigatorView(TSampleGeneratorView* generatorView, TKorvaneSong* song);
+  TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song);
   ~TSampleNavigatorView() override;
 
   void OnResized() override;
   void OnTimerTick() override;
 
   TSampleNavigatorListView* ListView() const { return mpList.Get(); }
-  TSampleGeneratorView* GeneratorView() const { return mpGeneratorView.Get(); }
+  TSampleGeneratorPages* GeneratorView() const { return mpGeneratorView.Get(); }
   TSamplePreviewView* PreviewView() const { return mpPreview.Get(); }
   TSamplePropertiesView* PropertiesView() const { return mpProperties.Get(); }
   TSwitchButton<bool>* AutoSelectButton() const { return mpAutoSelectButton.Get(); }
@@ -64,7 +64,7 @@ private:
   void OnSongSelectedSampleChanged(TObservable* sender, int code);
   void OnPropertiesPanelToggled(TObservable* sender, int code);
 
-  TWeakPtr<TSampleGeneratorView> mpGeneratorView;
+  TSampleGeneratorPagesRef mpGeneratorView;
   TPtr<TKorvaneSong> mpSong;
   TPtr<TDynamicColumnLayoutView> mpOuterColumn;
   TPtr<TDynamicColumnLayoutView> mpLowerColumn;

@@ -32,9 +32,7 @@
 #include "model/modulation/SampleModulationSet.h"
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
-#include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorListView.h"
-#include "views/instrument/SampleNavigatorView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 
 #include <algorithm>
@@ -170,8 +168,9 @@ TDynamicRowLayoutView* TSamplePropertiesView::MakeLabelledRow(const TString& lab
   return row;
 }
 
-TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorView* navigator, TKorvaneSong* song)
-    : mpSong(song), mpNavigator(navigator) {
+TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSampleGeneratorPages* pages,
+                                             TKorvaneSong* song)
+    : mpSong(song), mpList(list), mpPages(pages) {
   using TSelf = TSamplePropertiesView;
   const auto current = [this] { return HasCurrentSample(); };
   const auto sampleFloat = [this](auto member, float fallback) {
@@ -587,14 +586,14 @@ void TSamplePropertiesView::OnResized() {
 
 TSample* TSamplePropertiesView::CurrentSample() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleNavigatorView* navigator = mpNavigator.Get();
-  return navigator && navigator->ListView() ? navigator->ListView()->CurrentSample() : nullptr;
+  const TSampleNavigatorListView* list = mpList.Get();
+  return list ? list->CurrentSample() : nullptr;
 }
 
 std::vector<TSample*> TSamplePropertiesView::SelectedSamples() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleNavigatorView* navigator = mpNavigator.Get();
-  return navigator && navigator->ListView() ? navigator->ListView()->SelectedSamples() : std::vector<TSample*>();
+  const TSampleNavigatorListView* list = mpList.Get();
+  return list ? list->SelectedSamples() : std::vector<TSample*>();
 }
 
 TInstrumentSampleGenerator* TSamplePropertiesView::Generator() const {
@@ -815,8 +814,7 @@ void TSamplePropertiesView::ChooseEffectChain(int entry) {
 
 void TSamplePropertiesView::OpenModulationEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleNavigatorView* navigator = mpNavigator.Get();
-  TSampleGeneratorView* page = navigator ? navigator->GeneratorView() : nullptr;
+  TSampleGeneratorPages* page = mpPages.Get();
   TInstrumentSampleGenerator* generator = Generator();
   if (!page || !generator) {
     return;
@@ -829,8 +827,7 @@ void TSamplePropertiesView::OpenModulationEditor() {
 
 void TSamplePropertiesView::OpenSampleEffectsEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleNavigatorView* navigator = mpNavigator.Get();
-  TSampleGeneratorView* page = navigator ? navigator->GeneratorView() : nullptr;
+  TSampleGeneratorPages* page = mpPages.Get();
   TInstrumentSampleGenerator* generator = Generator();
   if (!page || !generator) {
     return;

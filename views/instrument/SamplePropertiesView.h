@@ -16,6 +16,7 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "gui/core/View.h"
+#include "views/instrument/SampleGeneratorPages.h"
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,7 @@ class TKorvaneInstrument;
 class TKorvaneSong;
 class TPopUpMenu;
 class TSample;
-class TSampleNavigatorView;
+class TSampleNavigatorListView;
 template <class T>
 class TSwitchButton;
 template <class T>
@@ -43,7 +44,9 @@ public:
   using TEngineTimingQuery = bool (*)(double& samplesPerLine, int& sampleRate, float& tempo);
   static void SetEngineTimingQuery(TEngineTimingQuery query);
 
-  TSamplePropertiesView(TSampleNavigatorView* navigator, TKorvaneSong* song);
+  // list: the navigator's sample list, whose current and selected samples the panel edits;
+  // pages: the generator view whose modulation and effects pages its choosers open.
+  TSamplePropertiesView(TSampleNavigatorListView* list, TSampleGeneratorPages* pages, TKorvaneSong* song);
   ~TSamplePropertiesView() override;
 
   void OnResized() override;
@@ -123,7 +126,8 @@ private:
   void OnExpandedChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
-  TWeakPtr<TSampleNavigatorView> mpNavigator;
+  TWeakPtr<TSampleNavigatorListView> mpList;
+  TSampleGeneratorPagesRef mpPages;
   TObservableBang mPanelToggled;
   TWeakPtr<TKorvaneInstrument> mpInstrument;
 

@@ -8,6 +8,9 @@
 // the slot over by registering itself. Until then no dialog opens, start-up never counts as
 // finished and no song becomes the current document here.
 //
+// It is built beside the preferences it answers from, in KorvaneSongViewsPrefs.cpp: the
+// preferences make it, and it reads their members; this header names them only.
+//
 // Every call happens on the thread that loads and saves documents (the GUI thread).
 
 #include "model/hooks/EditorFrameHook.h"

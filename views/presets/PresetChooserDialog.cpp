@@ -650,6 +650,16 @@ TPresetChooserDialog::TPresetChooserDialog(TPresetChooserView* chooser)
 
 TPresetChooserDialog::~TPresetChooserDialog() = default;
 
+void TPresetChooserView::OpenPresetChooserDialog() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // One browser per instance: the open one goes first.
+  if (TPresetChooserDialog* open = TPresetChooserDialog::Instance(); open && open->IsOpen()) {
+    open->RequestClose();
+  }
+  // The window lives until it closes.
+  new TPresetChooserDialog(this);
+}
+
 TPointT<int> TPresetChooserDialog::RestoredSize(const TPointT<int>& stored, const TPointT<int>& initial) {
   return {std::max(stored.mX, initial.mX), std::max(stored.mY, initial.mY)};
 }

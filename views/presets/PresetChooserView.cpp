@@ -19,7 +19,6 @@
 #include "gui/widgets/menus/PopUpMenuDummy.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/PresetDocumentNode.h"
-#include "views/presets/PresetChooserDialog.h"
 
 #include <algorithm>
 #include <memory>
@@ -499,12 +498,7 @@ void TPresetChooserView::ShowPresetMenu() {
   }
   const TPtr<TPresetChooserView> keep(this);
   if (mNode->UsesPresetChooserDialog()) {
-    // One browser per instance: the open one goes first.
-    if (TPresetChooserDialog* open = TPresetChooserDialog::Instance(); open && open->IsOpen()) {
-      open->RequestClose();
-    }
-    // The window lives until it closes.
-    new TPresetChooserDialog(this);
+    OpenPresetChooserDialog();
     return;
   }
   const TRectT<int> rect = AbsoluteRect();

@@ -112,6 +112,10 @@ public:
   // chooser dialog instead for a node that uses it.
   std::vector<TPtr<TMenuEntry>> PresetMenuEntries();
   void ShowPresetMenu();
+  // Opens the preset chooser dialog on the chooser, closing the instance's open one first.
+  // Built beside the dialog (PresetChooserDialog.cpp), which the chooser's files never include:
+  // the dialog is made of the chooser, not the other way round.
+  void OpenPresetChooserDialog();
   TString PresetMenuTitle() const;
 
   // Code 3 whenever the node's preset list changed.

@@ -7,7 +7,7 @@
 #include "gui/core/GuiInputState.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
+#include "views/instrument/effects/SampleFilterDeviceChainDragContent.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ constexpr int kSampleEffectsChainHeaderCanDragCursor = 2;
 }  // namespace
 
 TSampleEffectsMixerDeviceChainHeaderView::TSampleEffectsMixerDeviceChainHeaderView(
-    TSampleEffectsMixerDeviceChainScrollerView* list, TConstValue<int>* index, TValue<TString>* name,
+    TView* list, TInstrumentSampleGenerator* generator, TConstValue<int>* index, TValue<TString>* name,
     TValue<bool>* selected)
-    : TSampleDeviceChainHeaderView(index, name, selected), mList(list) {
+    : TSampleDeviceChainHeaderView(index, name, selected), mList(list), mGenerator(generator) {
   if (index) {
     SetCursor(kSampleEffectsChainHeaderCanDragCursor);
   }
@@ -34,8 +34,8 @@ bool TSampleEffectsMixerDeviceChainHeaderView::OnMouseDrag(int x, int y, int) {
     // The "None" row has nothing to drag.
     return false;
   }
-  TSampleEffectsMixerDeviceChainScrollerView* list = mList.Get();
-  TInstrumentSampleGenerator* generator = list ? list->Generator() : nullptr;
+  TView* list = mList.Get();
+  TInstrumentSampleGenerator* generator = list ? mGenerator.Get() : nullptr;
   if (generator && IsDragGesture(x, y) && index->Value() >= 0 && index->Value() < generator->GetDeviceChainCount()) {
     const TPtr<TSampleFilterDeviceChainDragContent> content(
         new TSampleFilterDeviceChainDragContent(list, generator->DeviceChains().At(index->Value())));

@@ -7,11 +7,14 @@
 #include "base/core/WeakPtr.h"
 #include "views/common/SampleDeviceChainViews.h"
 
-class TSampleEffectsMixerDeviceChainScrollerView;
+class TInstrumentSampleGenerator;
+class TView;
 
 class TSampleEffectsMixerDeviceChainHeaderView : public TSampleDeviceChainHeaderView {
 public:
-  TSampleEffectsMixerDeviceChainHeaderView(TSampleEffectsMixerDeviceChainScrollerView* list, TConstValue<int>* index,
+  // list: the chain list the header drags its chain in (the drag's source); generator: the
+  // sample generator whose chains the list shows.
+  TSampleEffectsMixerDeviceChainHeaderView(TView* list, TInstrumentSampleGenerator* generator, TConstValue<int>* index,
                                            TValue<TString>* name, TValue<bool>* selected);
   ~TSampleEffectsMixerDeviceChainHeaderView() override;
 
@@ -19,8 +22,9 @@ public:
   // to its list.
   bool OnMouseDrag(int x, int y, int modifiers) override;
 
-  TSampleEffectsMixerDeviceChainScrollerView* List() const { return mList.Get(); }
+  TView* List() const { return mList.Get(); }
 
 private:
-  TWeakPtr<TSampleEffectsMixerDeviceChainScrollerView> mList;
+  TWeakPtr<TView> mList;
+  TWeakPtr<TInstrumentSampleGenerator> mGenerator;
 };

@@ -15,7 +15,6 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
-#include "views/instrument/effects/SampleEffectsMixerView.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 
 #include <algorithm>
@@ -30,14 +29,8 @@ constexpr float kSampleEffectsListMarkerShade = 0.85f;
 
 }  // namespace
 
-TSampleFilterDeviceChainDragContent::TSampleFilterDeviceChainDragContent(TGuiEventTarget* source,
-                                                                         TSampleFilterDeviceChain* chain)
-    : TDragContent(source, TString(kContentType), {}), mChain(chain) {}
-
-TSampleFilterDeviceChainDragContent::~TSampleFilterDeviceChainDragContent() = default;
-
 TSampleEffectsMixerDeviceChainScrollerView::TSampleEffectsMixerDeviceChainScrollerView(
-    TSampleEffectsMixerView* mixer, TInstrumentSampleGenerator* generator)
+    TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator)
     : TScrollerView(kPlainBar, kNoBar, kPlainBar, kAutoHideBar),
       mMixer(mixer),
       mGenerator(generator),
@@ -45,7 +38,7 @@ TSampleEffectsMixerDeviceChainScrollerView::TSampleEffectsMixerDeviceChainScroll
   SetBackgroundStyle(0);
   SetContentView(mRack.Get());
   SetScrollQuantum(1, kRowStep);
-  const TPtr<TSampleEffectsMixerDeviceChainView> none(new TSampleEffectsMixerDeviceChainView(this, generator, nullptr));
+  const TPtr<TSampleEffectsMixerDeviceChainView> none(new TSampleEffectsMixerDeviceChainView(this, mixer, generator, nullptr));
   mRack->InsertChild(none.Get(), 0);
   if (!mGenerator) {
     return;
@@ -88,7 +81,7 @@ TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerDeviceChainScrollerView::
 void TSampleEffectsMixerDeviceChainScrollerView::InsertChainRow(TSampleFilterDeviceChain* chain, int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSampleEffectsMixerDeviceChainView> row(
-      new TSampleEffectsMixerDeviceChainView(this, mGenerator.Get(), chain));
+      new TSampleEffectsMixerDeviceChainView(this, mMixer.Get(), mGenerator.Get(), chain));
   if (mRack->Width() > 0) {
     row->SetSize(mRack->Width(), row->Height());
   }
@@ -238,7 +231,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnDrop(int, int, TDragContent* 
     }
   }
   generator->SelectDeviceChain(target);
-  if (TSampleEffectsMixerView* mixer = mMixer.Get()) {
+  if (TSampleEffectsMixerRowOwner* mixer = mMixer.Get()) {
     mixer->RevealSelectedChain();
   }
 }

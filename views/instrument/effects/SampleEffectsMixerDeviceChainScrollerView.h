@@ -12,13 +12,16 @@
 //       new TSampleEffectsMixerDeviceChainScrollerView(mixer, &instrument->SampleGenerator());
 //   list->RevealSelectedChain();
 //
-// TSampleFilterDeviceChainDragContent is what a chain header drags ("SampleFilterDeviceChain").
+// What a chain header drags is a TSampleFilterDeviceChainDragContent
+// (SampleFilterDeviceChainDragContent.h).
 //
 // GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/DragContent.h"
+#include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
+#include "views/instrument/effects/SampleFilterDeviceChainDragContent.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 
 class TGuiEventTarget;
@@ -26,28 +29,8 @@ class TInstrumentSampleGenerator;
 class TObservable;
 class TRackContentView;
 class TSampleEffectsMixerDeviceChainView;
-class TSampleEffectsMixerView;
 class TSampleFilterDeviceChain;
 class TSurface;
-
-// A chain dragged by its header in the mixer: moved, or copied with Control.
-class TSampleFilterDeviceChainDragContent : public TDragContent {
-public:
-  static constexpr const char16_t* kContentType = u"SampleFilterDeviceChain";
-
-  TSampleFilterDeviceChainDragContent(TGuiEventTarget* source, TSampleFilterDeviceChain* chain);
-  ~TSampleFilterDeviceChainDragContent() override;
-
-  bool AllowsCopy() const override { return true; }
-  bool AllowsAlias() const override { return false; }
-  bool AllowsClone() const override { return false; }
-
-  // Null once the chain is gone.
-  TSampleFilterDeviceChain* Chain() const { return mChain.Get(); }
-
-private:
-  TWeakPtr<TSampleFilterDeviceChain> mChain;
-};
 
 class TSampleEffectsMixerDeviceChainScrollerView : public TScrollerView {
 public:
@@ -57,7 +40,7 @@ public:
   static constexpr int kMarkerWidth = 114;
   static constexpr int kMarkerHeight = 2;
 
-  TSampleEffectsMixerDeviceChainScrollerView(TSampleEffectsMixerView* mixer, TInstrumentSampleGenerator* generator);
+  TSampleEffectsMixerDeviceChainScrollerView(TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator);
   ~TSampleEffectsMixerDeviceChainScrollerView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -75,7 +58,7 @@ public:
   // The chain index a chain dropped at the window height y lands before (0 … chain count).
   int ChainDropIndex(int y) const;
 
-  TSampleEffectsMixerView* Mixer() const { return mMixer.Get(); }
+  TSampleEffectsMixerRowOwner* Mixer() const { return mMixer.Get(); }
   TInstrumentSampleGenerator* Generator() const { return mGenerator.Get(); }
   TRackContentView* Rack() const { return mRack.Get(); }
   // Row 0 is the "None" row, row i + 1 shows chain i; null outside.
@@ -90,7 +73,7 @@ private:
   void OnChainsSwapped(TObservable* sender, int code);
   void ClearDropIndex();
 
-  TWeakPtr<TSampleEffectsMixerView> mMixer;
+  TSampleEffectsMixerRowOwnerRef mMixer;
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TRackContentView> mRack;
   int mDropIndex = -1;

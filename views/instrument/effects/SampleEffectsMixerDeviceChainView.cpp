@@ -37,10 +37,8 @@
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
-#include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceView.h"
 #include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
-#include "views/instrument/effects/SampleEffectsMixerView.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,9 +104,9 @@ bool SampleEffectsRowHasContent(const TApplicationClipboard* clipboard) { return
 }  // namespace
 
 TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
-    TSampleEffectsMixerDeviceChainScrollerView* list, TInstrumentSampleGenerator* generator,
+    TView* list, TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator,
     TSampleFilterDeviceChain* chain)
-    : mList(list), mGenerator(generator), mChain(chain), mLayout(new TDynamicRowLayoutView()) {
+    : mList(list), mMixer(mixer), mGenerator(generator), mChain(chain), mLayout(new TDynamicRowLayoutView()) {
   using TSelf = TSampleEffectsMixerDeviceChainView;
   mLayout->SetVerticalAlignment(4);
   mLayout->SetMargins(0, 0, 0, kBottomMargin);
@@ -126,9 +124,9 @@ TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
   auto* selected = new TLinkedViewValue<bool>(this, {this, &TSelf::IsSelected}, {this, &TSelf::Select});
   if (chain) {
     auto* index = new TConstLinkedViewValue<int>(this, {this, &TSelf::OwnIndex});
-    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, index, &chain->mName, selected);
+    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, generator, index, &chain->mName, selected);
   } else {
-    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, nullptr, nullptr, selected);
+    mHeader = new TSampleEffectsMixerDeviceChainHeaderView(list, generator, nullptr, nullptr, selected);
   }
   FixViewSize(*mHeader, kHeaderWidth, kRowHeight);
   mLayout->InsertChild(mHeader.Get(), mLayout->ChildCount());
@@ -263,15 +261,14 @@ bool TSampleEffectsMixerDeviceChainView::RoutesToTracks() const {
   return !song || (song->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
 }
 
-TSampleEffectsMixerView* TSampleEffectsMixerDeviceChainView::Mixer() const {
+TSampleEffectsMixerRowOwner* TSampleEffectsMixerDeviceChainView::Mixer() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleEffectsMixerDeviceChainScrollerView* list = mList.Get();
-  return list ? list->Mixer() : nullptr;
+  return mList.Get() ? mMixer.Get() : nullptr;
 }
 
 void TSampleEffectsMixerDeviceChainView::NotifyMixerSelectionChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleEffectsMixerView* mixer = Mixer()) {
+  if (TSampleEffectsMixerRowOwner* mixer = Mixer()) {
     mixer->OnSelectionChanged();
   }
 }
@@ -353,7 +350,7 @@ void TSampleEffectsMixerDeviceChainView::InsertDeviceView(TFilterDevice* device,
   if (!device || !mRack) {
     return;
   }
-  const TPtr<TSampleEffectsMixerDeviceView> slot(new TSampleEffectsMixerDeviceView(this, device));
+  const TPtr<TSampleEffectsMixerDeviceView> slot(new TSampleEffectsMixerDeviceView(this, Mixer(), device));
   slotIndex = std::clamp(slotIndex, 0, int(mSlots.size()));
   if (mMarker->Parent()) {
     mRack->RemoveChild(mMarker.Get());
@@ -686,7 +683,7 @@ void TSampleEffectsMixerDeviceChainView::ShowContextMenu(const TPointT<int>& poi
     mChain->SelectDevice(pointed);
   }
   const TContextMenuEntries entries = ContextMenuEntries();
-  if (TSampleEffectsMixerView* mixer = Mixer()) {
+  if (TSampleEffectsMixerRowOwner* mixer = Mixer()) {
     mixer->OpenRowMenu(*this, entries, point);
   } else {
     // The menu window keeps itself while it is open.

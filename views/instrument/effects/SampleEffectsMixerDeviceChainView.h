@@ -26,6 +26,7 @@
 #include "gui/core/View.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/devices/DeviceDescription.h"
+#include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,9 +43,7 @@ class TPopUpMenu;
 class TRackContentView;
 class TSampleDeviceChainChooserView;
 class TSampleEffectsMixerDeviceChainHeaderView;
-class TSampleEffectsMixerDeviceChainScrollerView;
 class TSampleEffectsMixerDeviceView;
-class TSampleEffectsMixerView;
 class TSampleFilterDeviceChain;
 class TScrollerView;
 
@@ -74,7 +73,8 @@ public:
   static constexpr int kRoutingHeight = 18;
 
   // A null chain makes the "None" row.
-  TSampleEffectsMixerDeviceChainView(TSampleEffectsMixerDeviceChainScrollerView* list,
+  // list: the chain list that holds the row; mixer: the mixer that holds the list.
+  TSampleEffectsMixerDeviceChainView(TView* list, TSampleEffectsMixerRowOwner* mixer,
                                      TInstrumentSampleGenerator* generator, TSampleFilterDeviceChain* chain);
   ~TSampleEffectsMixerDeviceChainView() override;
 
@@ -129,8 +129,8 @@ public:
   int OwnIndex() const;
   TSampleFilterDeviceChain* Chain() const { return mChain.Get(); }
   TInstrumentSampleGenerator* Generator() const { return mGenerator.Get(); }
-  TSampleEffectsMixerDeviceChainScrollerView* List() const { return mList.Get(); }
-  TSampleEffectsMixerView* Mixer() const;
+  TView* List() const { return mList.Get(); }
+  TSampleEffectsMixerRowOwner* Mixer() const;
   const std::vector<TPtr<TSampleEffectsMixerDeviceView>>& Slots() const { return mSlots; }
   int DropIndex() const { return mDropIndex; }
   TView* DropMarker() const { return mMarker.Get(); }
@@ -168,7 +168,8 @@ private:
   void OnRoutingSourceChanged(TObservable* sender, int code);
   void CollectFavoriteEntries();
 
-  TWeakPtr<TSampleEffectsMixerDeviceChainScrollerView> mList;
+  TWeakPtr<TView> mList;
+  TSampleEffectsMixerRowOwnerRef mMixer;
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TSampleFilterDeviceChain> mChain;
   TPtr<TDynamicRowLayoutView> mLayout;

@@ -19,7 +19,6 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
-#include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 
 #include <utility>
 #include <vector>
@@ -55,9 +54,9 @@ void SampleEffectsSlotOutline(TSurface& port, const TRectT<int>& rect, const TCo
 
 }  // namespace
 
-TSampleEffectsMixerDeviceView::TSampleEffectsMixerDeviceView(TSampleEffectsMixerDeviceChainView* row,
+TSampleEffectsMixerDeviceView::TSampleEffectsMixerDeviceView(TView* row, TSampleEffectsMixerRowOwner* mixer,
                                                              TFilterDevice* device)
-    : mDevice(device), mRow(row) {
+    : mDevice(device), mRow(row), mMixer(mixer) {
   SetSize(kWidth, kHeight);
   if (mDevice) {
     mLinkType = int(mDevice->mLinkType.Value());
@@ -196,8 +195,9 @@ void TSampleEffectsMixerDeviceView::SelectDeviceAndChain() {
   const TPtr<TSampleEffectsMixerDeviceView> keep(this);
   generator->SelectDeviceChain(generator->IndexOfDeviceChain(chain));
   chain->SelectDevice(mDevice.Get());
-  if (TSampleEffectsMixerDeviceChainView* row = mRow.Get()) {
-    row->NotifyMixerSelectionChanged();
+  TSampleEffectsMixerRowOwner* mixer = mRow.Get() ? mMixer.Get() : nullptr;
+  if (mixer) {
+    mixer->OnSelectionChanged();
   }
 }
 
@@ -230,7 +230,7 @@ bool TSampleEffectsMixerDeviceView::OnMouseDrag(int x, int y, int) {
   const TPointT<int> press = LastPressPosition();
   const TPointT<int> hotSpot{press.mX - AbsolutePosition().mX, press.mY - AbsolutePosition().mY};
   std::vector<TDragContent::TDragImage> images{{new TCaptureView(this), hotSpot}};
-  TSampleEffectsMixerDeviceChainView* row = mRow.Get();
+  TView* row = mRow.Get();
   TView* source = row && row->Parent() ? row->Parent()->Parent() : nullptr;
   const TPtr<TDragContent> content(new TExistingFilterDeviceDragContent(source, mDevice.Get(), std::move(images)));
   SetCurrentDragContent(content.Get());

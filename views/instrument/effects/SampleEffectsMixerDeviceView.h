@@ -18,11 +18,12 @@
 #include "base/text/String.h"
 #include "base/values/Color.h"
 #include "gui/core/View.h"
+#include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 
 class TFilterDevice;
 class TInstrumentSampleGenerator;
 class TObservable;
-class TSampleEffectsMixerDeviceChainView;
+class TSampleEffectsMixerRowOwner;
 class TSampleFilterDeviceChain;
 
 class TSampleEffectsMixerDeviceView : public TView {
@@ -32,7 +33,9 @@ public:
   // No name in slots this narrow or narrower.
   static constexpr int kNameMinimumWidth = 20;
 
-  TSampleEffectsMixerDeviceView(TSampleEffectsMixerDeviceChainView* row, TFilterDevice* device);
+  // row: the mixer row that holds the slot; mixer: the mixer that hears of the slot's
+  // selections.
+  TSampleEffectsMixerDeviceView(TView* row, TSampleEffectsMixerRowOwner* mixer, TFilterDevice* device);
   ~TSampleEffectsMixerDeviceView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -68,7 +71,8 @@ private:
   void SelectDeviceAndChain();
 
   TPtr<TFilterDevice> mDevice;
-  TWeakPtr<TSampleEffectsMixerDeviceChainView> mRow;
+  TWeakPtr<TView> mRow;
+  TSampleEffectsMixerRowOwnerRef mMixer;
   // The generator whose selected-chain notification this slot watches.
   TWeakPtr<TInstrumentSampleGenerator> mWatchedGenerator;
   bool mHighlighted = false;

@@ -7,7 +7,9 @@
 //   RegisterSampleFxMixerKeyBindings(bindings);
 //   TMenuEntry entry(SampleFxMixerKeyAction(u"Cut Device"));
 //
-// GUI thread only.
+// The table is built beside the mixer operations it runs (SampleEffectsMixerView.cpp), so that
+// the rows, whose menus show the bindings' keys, include this header and not the mixer. GUI
+// thread only.
 
 #include "app/application/MenuEntry.h"
 

@@ -27,6 +27,7 @@
 #include "base/values/Point.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
@@ -47,7 +48,9 @@ class TSampleFilterDeviceChain;
 class TSurface;
 class TSwitchableView;
 
-class TSampleEffectsMixerView : public TGloballyAccessible<TSampleEffectsMixerView>, public TFocusRootView {
+class TSampleEffectsMixerView : public TGloballyAccessible<TSampleEffectsMixerView>,
+                                public TFocusRootView,
+                                public TSampleEffectsMixerRowOwner {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleEffectsMixerView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleEffectsMixerViewPrevious;
@@ -84,10 +87,11 @@ public:
   // The chain's row in the shown list; null without a chain or list.
   TSampleEffectsMixerDeviceChainView* SelectedChainRow() const;
   // Scrolls the shown list so that the selected chain's row shows.
-  void RevealSelectedChain();
+  void RevealSelectedChain() override;
   // After a row, slot or operation changed the selection: the chain's row shows, and the page
   // brings the selected device into view, centred.
-  void OnSelectionChanged();
+  void OnSelectionChanged() override;
+  TWeakReferenceable* RowOwnerObject() override { return this; }
 
   // ---- what the key bindings, the buttons and the rows' menus run
   // ENavigation; ends with OnSelectionChanged.
@@ -125,7 +129,7 @@ public:
   void SaveChainPreset();
 
   // A row's menu, at the point in the row's window.
-  void OpenRowMenu(TView& row, const TContextMenuEntries& entries, const TPointT<int>& at);
+  void OpenRowMenu(TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) override;
 
   // ---- parts
   TSampleEffectsView* Page() const { return mPage.Get(); }

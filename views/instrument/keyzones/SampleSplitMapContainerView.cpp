@@ -31,7 +31,7 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
-#include "views/instrument/keyzones/SampleSplitMapView.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,19 +201,19 @@ void TSampleSplitMapContainerView::SetEscapeHeldQuery(TEscapeHeldQuery query) {
   gEscapeHeldQuery = query ? query : &TWindow::IsEscapeKeyDown;
 }
 
-TSampleSplitMapContainerView::TSampleSplitMapContainerView(TSampleSplitMapContentView* content,
-                                                           TKorvaneSong* song)
+TSampleSplitMapContainerView::TSampleSplitMapContainerView(TScrollableContentView* content,
+                                                           TSampleSplitMapPage* page, TKorvaneSong* song)
     : mpVelocities(new TVelocityPixelTimeConverter()),
       mpNotes(new TNotePixelTimeConverter()),
       mpContent(content),
-      mpPage(content ? content->Page() : nullptr),
+      mpPage(page),
       mpSong(song) {
   mPlayingVelocities.fill(-1);
   if (mpSong) {
     mpSong->SelectedInstrumentChangedObservable().AddNotifier(
         this, &TSampleSplitMapContainerView::OnSelectedInstrumentChanged);
   }
-  if (TSampleSplitMapView* page = Page()) {
+  if (TSampleSplitMapPage* page = Page()) {
     page->NotSlicedObservable().AddNotifier(this, &TSampleSplitMapContainerView::OnNotSlicedChanged);
     page->ShownLayerObservable().AddNotifier(this, &TSampleSplitMapContainerView::OnShownLayerChanged);
   }
@@ -235,24 +235,24 @@ TSampleSplitMapContainerView::~TSampleSplitMapContainerView() {
   }
 }
 
-TSampleSplitMapView* TSampleSplitMapContainerView::Page() const { return mpPage.Get(); }
+TSampleSplitMapPage* TSampleSplitMapContainerView::Page() const { return mpPage.Get(); }
 
 void TSampleSplitMapContainerView::DetachFromPage() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleSplitMapView* page = Page()) {
+  if (TSampleSplitMapPage* page = Page()) {
     page->NotSlicedObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnNotSlicedChanged);
     page->ShownLayerObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnShownLayerChanged);
   }
-  mpPage = nullptr;
+  mpPage = TSampleSplitMapPageRef();
 }
 
 bool TSampleSplitMapContainerView::IsSliced() const {
-  const TSampleSplitMapView* page = Page();
+  const TSampleSplitMapPage* page = Page();
   return page && !page->IsNotSliced();
 }
 
 int TSampleSplitMapContainerView::ShownLayer() const {
-  const TSampleSplitMapView* page = Page();
+  const TSampleSplitMapPage* page = Page();
   return page ? page->ShownLayer() : TInstrumentTypes::kSampleSplitNoteOnLayer;
 }
 
@@ -405,7 +405,7 @@ int TSampleSplitMapContainerView::VelocityAt(int y) const {
 }
 
 TPointT<int> TSampleSplitMapContainerView::ContentOffset() const {
-  const TSampleSplitMapContentView* content = mpContent.Get();
+  const TScrollableContentView* content = mpContent.Get();
   return content ? TPointT<int>{-content->Position().mX, -content->Position().mY} : TPointT<int>{0, 0};
 }
 
@@ -1030,7 +1030,7 @@ void TSampleSplitMapContainerView::OnAutoScrollTimer() {
   const TPtr<TView> keep = this;
   TMappingView* dragged = mpDraggedView.Get();
   const bool banding = mRubberBandActive && HasMouseCapture();
-  TSampleSplitMapContentView* content = mpContent.Get();
+  TScrollableContentView* content = mpContent.Get();
   if (!IsVisibleInTree() || (!banding && !dragged) || !content) {
     StopAutoScroll();
     return;
@@ -1057,7 +1057,7 @@ std::vector<TPtr<TMenuEntry>> TSampleSplitMapContainerView::ContextMenuEntries()
   const bool notSliced = !IsSliced();
   const bool hasActive = mpActiveView.Get() != nullptr;
   const bool noteOn = ShownLayer() == TInstrumentTypes::kSampleSplitNoteOnLayer;
-  TSampleSplitMapView* page = Page();
+  TSampleSplitMapPage* page = Page();
   const TWeakPtr<TSampleSplitMapContainerView> self(this);
   const auto onSelf = [self](void (TSampleSplitMapContainerView::*operation)()) {
     return [self, operation] {
@@ -1066,10 +1066,10 @@ std::vector<TPtr<TMenuEntry>> TSampleSplitMapContainerView::ContextMenuEntries()
       }
     };
   };
-  const TWeakPtr<TSampleSplitMapView> weakPage(page);
-  const auto onPage = [weakPage](void (TSampleSplitMapView::*operation)()) {
+  const TSampleSplitMapPageRef weakPage(page);
+  const auto onPage = [weakPage](void (TSampleSplitMapPage::*operation)()) {
     return [weakPage, operation] {
-      if (TSampleSplitMapView* target = weakPage.Get()) {
+      if (TSampleSplitMapPage* target = weakPage.Get()) {
         (target->*operation)();
       }
     };
@@ -1095,16 +1095,16 @@ std::vector<TPtr<TMenuEntry>> TSampleSplitMapContainerView::ContextMenuEntries()
                                       onSelf(&TSampleSplitMapContainerView::MoveSelectedMappingsToOtherLayer),
                                       true, hasActive && notSliced));
   TPtr<TMenuEntry> drumKit =
-      TMenuEntry::Named(u"Generate Drum Kit", onPage(&TSampleSplitMapView::GenerateDrumKitMap), true, noteOn);
+      TMenuEntry::Named(u"Generate Drum Kit", onPage(&TSampleSplitMapPage::GenerateDrumKitMap), true, noteOn);
   drumKit->SetKeyBindingAction(&DrumKitMapKeyAction);
   entries.push_back(drumKit);
   TPtr<TMenuEntry> distribute =
-      TMenuEntry::Named(u"Distribute Equally", onPage(&TSampleSplitMapView::GenerateDistributedRangeMap),
+      TMenuEntry::Named(u"Distribute Equally", onPage(&TSampleSplitMapPage::GenerateDistributedRangeMap),
                         false, notSliced && noteOn);
   distribute->SetKeyBindingAction(&DistributedRangeMapKeyAction);
   entries.push_back(distribute);
   TPtr<TMenuEntry> layer = TMenuEntry::Named(
-      u"Layer all Samples", onPage(&TSampleSplitMapView::GenerateLayeredMap), false, notSliced && noteOn);
+      u"Layer all Samples", onPage(&TSampleSplitMapPage::GenerateLayeredMap), false, notSliced && noteOn);
   layer->SetKeyBindingAction(&LayeredMapKeyAction);
   entries.push_back(layer);
   return entries;
@@ -1117,7 +1117,7 @@ void TSampleSplitMapContainerView::OpenContextMenu(int x, int y) {
 
 void TSampleSplitMapContainerView::MoveSelectedMappingsToOtherLayer() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleSplitMapView* page = Page();
+  TSampleSplitMapPage* page = Page();
   if (IsSliced() || !page) {
     return;
   }

@@ -26,6 +26,7 @@
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 #include "gui/widgets/dragbox/DragBoxView.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
+#include "views/instrument/keyzones/SampleSplitMapPage.h"
 
 #include <array>
 #include <deque>
@@ -36,8 +37,7 @@ class TKorvaneSong;
 class TMenuEntry;
 class TSample;
 class TSampleSplitMap;
-class TSampleSplitMapContentView;
-class TSampleSplitMapView;
+class TScrollableContentView;
 class TSampleSplitMapping;
 
 class TSampleSplitMapContainerView : public TDragBoxParentContainerView {
@@ -95,7 +95,9 @@ public:
   using TEscapeHeldQuery = bool (*)();
   static void SetEscapeHeldQuery(TEscapeHeldQuery query);
 
-  TSampleSplitMapContainerView(TSampleSplitMapContentView* content, TKorvaneSong* song);
+  // content: the scrolled view that holds the editor (its viewport and scrolling); page: the
+  // keyzone page whose layer and sliced state it shows.
+  TSampleSplitMapContainerView(TScrollableContentView* content, TSampleSplitMapPage* page, TKorvaneSong* song);
   ~TSampleSplitMapContainerView() override;
 
   // ---- selection
@@ -174,7 +176,7 @@ public:
   void OnBoxReleased(TDragBoxView* box) override;
 
 private:
-  TSampleSplitMapView* Page() const;
+  TSampleSplitMapPage* Page() const;
   bool IsSliced() const;
   int ShownLayer() const;
   TSampleSplitMap* ShownMap() const;
@@ -218,9 +220,9 @@ private:
   TPtr<TNotePixelTimeConverter> mpNotes;
   std::array<int, kNoteCount> mPlayingVelocities;
   bool mShowPlaying = true;
-  TWeakPtr<TSampleSplitMapContentView> mpContent;
+  TWeakPtr<TScrollableContentView> mpContent;
   // Kept apart from the content view: the container outlives the content's own destructor.
-  TWeakPtr<TSampleSplitMapView> mpPage;
+  TSampleSplitMapPageRef mpPage;
   TPtr<TKorvaneSong> mpSong;
   // The drag in progress: its box and where the press was.
   TWeakPtr<TMappingView> mpDraggedView;

@@ -8,7 +8,9 @@
 //
 //   RegisterSampleKeyzonesKeyBindings(bindings);
 //
-// GUI thread only.
+// The table is built beside the page operations it runs (SampleSplitMapView.cpp), so that the
+// zone editor, whose menu shows the bindings' keys, includes this header and not the page. GUI
+// thread only.
 
 #include <cstdint>
 

@@ -22,7 +22,6 @@
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
 #include "views/instrument/keyzones/SampleSplitMapContainerView.h"
-#include "views/instrument/keyzones/SampleSplitMapView.h"
 
 #include <algorithm>
 
@@ -72,7 +71,7 @@ std::pair<int, int> SplitMapPropertiesOrdered(int start, int end) { return {std:
 
 }  // namespace
 
-TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapView* page, TKorvaneSong* song)
+TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapPage* page, TKorvaneSong* song)
     : mpRow(new TDynamicRowLayoutView()), mpPage(page), mpSong(song) {
   using TSelf = TSampleSplitMapPropertiesView;
   const auto noteBox = [this](int (TSelf::*getter)(), void (TSelf::*setter)(int), const char16_t* tooltip) {
@@ -169,13 +168,13 @@ void TSampleSplitMapPropertiesView::OnResized() {
 // ---- what the controls read
 
 TSampleSplitMapping* TSampleSplitMapPropertiesView::ActiveMapping() const {
-  const TSampleSplitMapView* page = mpPage.Get();
-  return page ? page->ContentView().Container().ActiveMapping() : nullptr;
+  const TSampleSplitMapPage* page = mpPage.Get();
+  return page && page->ZoneEditor() ? page->ZoneEditor()->ActiveMapping() : nullptr;
 }
 
 std::vector<TSampleSplitMapping*> TSampleSplitMapPropertiesView::SelectedMappings() const {
-  const TSampleSplitMapView* page = mpPage.Get();
-  return page ? page->ContentView().Container().SelectedMappings() : std::vector<TSampleSplitMapping*>();
+  const TSampleSplitMapPage* page = mpPage.Get();
+  return page && page->ZoneEditor() ? page->ZoneEditor()->SelectedMappings() : std::vector<TSampleSplitMapping*>();
 }
 
 TInstrumentSampleGenerator* TSampleSplitMapPropertiesView::Generator() const {
@@ -186,7 +185,7 @@ TInstrumentSampleGenerator* TSampleSplitMapPropertiesView::Generator() const {
 bool TSampleSplitMapPropertiesView::HasActiveZone() const { return ActiveMapping() != nullptr; }
 
 bool TSampleSplitMapPropertiesView::AreNumbersEditable() const {
-  const TSampleSplitMapView* page = mpPage.Get();
+  const TSampleSplitMapPage* page = mpPage.Get();
   return page && page->IsNotSliced() && HasActiveZone();
 }
 

@@ -16,6 +16,7 @@
 #include "base/values/Range.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
+#include "views/instrument/keyzones/SampleSplitMapPage.h"
 
 #include <vector>
 
@@ -24,7 +25,6 @@ class TInstrumentSampleGenerator;
 class TKorvaneSong;
 class TPopUpMenu;
 class TSampleSplitMapping;
-class TSampleSplitMapView;
 template <class T>
 class TSwitchButton;
 template <class T>
@@ -37,7 +37,7 @@ public:
   static constexpr int kHighestVelocity = 127;
   static constexpr int kDefaultBaseNote = 48;
 
-  TSampleSplitMapPropertiesView(TSampleSplitMapView* page, TKorvaneSong* song);
+  TSampleSplitMapPropertiesView(TSampleSplitMapPage* page, TKorvaneSong* song);
   ~TSampleSplitMapPropertiesView() override;
 
   void OnResized() override;
@@ -86,7 +86,7 @@ private:
   void SetOverlapMode(int mode);
 
   TPtr<TDynamicRowLayoutView> mpRow;
-  TWeakPtr<TSampleSplitMapView> mpPage;
+  TSampleSplitMapPageRef mpPage;
   TPtr<TKorvaneSong> mpSong;
   TPtr<TValueBox<int>> mpBaseNoteBox;
   TPtr<TValueBox<int>> mpNoteLowBox;

@@ -4,6 +4,8 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -11,6 +13,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/converters/NoteValueConverter.h"
+#include "gui/core/ViewKeyBindings.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -128,7 +131,7 @@ void TSampleSplitmapNoteRulerView::Draw(TSurface& surface) {
 
 TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song)
     : mpPage(page), mpNotes(new TNotePixelTimeConverter()), mpColumn(new TDynamicColumnLayoutView()) {
-  mpContainer = new TSampleSplitMapContainerView(this, song);
+  mpContainer = new TSampleSplitMapContainerView(this, page, song);
   mpBaseNote = new TLinkedViewValue<int>(this, {this, &TSampleSplitMapContentView::ActiveBaseNote},
                                          {this, &TSampleSplitMapContentView::SetSelectedBaseNotes});
   mpTopRuler = new TSampleSplitmapNoteRulerView(mpNotes.Get(), 1, mpBaseNote);
@@ -494,6 +497,10 @@ void TSampleSplitMapView::OpenDrumKitOptions() {
 
 // ---- layer and watched generator
 
+TSampleSplitMapContainerView* TSampleSplitMapView::ZoneEditor() const {
+  return mpContent ? &mpContent->Container() : nullptr;
+}
+
 void TSampleSplitMapView::SetShownLayer(int layer) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (layer == TInstrumentTypes::kSampleSplitNoteOnLayer ||
@@ -589,4 +596,68 @@ void TSampleSplitMapView::OnSlicedStateChanged(TObservable*, int code) {
 void TSampleSplitMapView::RefreshNotSliced() {
   const TInstrumentSampleGenerator* generator = mpGenerator.Get();
   mNotSliced.SetValue(!(generator && generator->IsSliced()));
+}
+
+// ---- the "Sample Keyzones" key bindings (SampleSplitMapKeyBindings.h), built beside the page
+// operations they run
+
+namespace {
+
+// The page an action runs on: none on key release.
+TSampleSplitMapView* ActingPage(uint32_t kind) {
+  return kind != 0 ? nullptr : TSampleSplitMapView::Current();
+}
+
+template <void (TSampleSplitMapView::*Operation)()>
+void PageAction(uint32_t kind, bool) {
+  if (TSampleSplitMapView* page = ActingPage(kind)) {
+    (page->*Operation)();
+  }
+}
+
+template <int Direction>
+void NeighbourAction(uint32_t kind, bool) {
+  if (TSampleSplitMapView* page = ActingPage(kind)) {
+    page->SelectNeighbourMapping(Direction);
+  }
+}
+
+}  // namespace
+
+void DrumKitMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateDrumKitMap>(kind, isRepeat);
+}
+
+void DistributedRangeMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateDistributedRangeMap>(kind, isRepeat);
+}
+
+void LayeredMapKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::GenerateLayeredMap>(kind, isRepeat);
+}
+
+void SelectAllMappingsKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::SelectAllMappings>(kind, isRepeat);
+}
+
+void DeleteSelectedMappingsKeyAction(uint32_t kind, bool isRepeat) {
+  PageAction<&TSampleSplitMapView::DeleteSelectedMappings>(kind, isRepeat);
+}
+
+void RegisterSampleKeyzonesKeyBindings(TKeyboardBindings& bindings) {
+  using namespace view_keys;
+  const TString category(u"Sample Keyzones");
+  const TViewKeyBinding table[] = {
+      {u"Navigation", u"Select Previous by Note", &NeighbourAction<2>, kLeft, 0, true},
+      {u"Navigation", u"Select Next by Note", &NeighbourAction<3>, kRight, 0, true},
+      {u"Navigation", u"Select Previous by Velocity", &NeighbourAction<0>, kUp, 0, true},
+      {u"Navigation", u"Select Next by Velocity", &NeighbourAction<1>, kDown, 0, true},
+      {u"Edit", u"Select All", &SelectAllMappingsKeyAction, Letter('A'), kControl, false},
+      {u"Edit", u"Delete Selected", &DeleteSelectedMappingsKeyAction, kDelete, 0, false},
+      {u"Edit", u"Delete Selected (2nd)", &DeleteSelectedMappingsKeyAction, kBack, 0, false},
+      {u"Generate", u"Drum Kit Map", &DrumKitMapKeyAction, Letter('D'), kControl, false},
+      {u"Generate", u"Distributed Range Map", &DistributedRangeMapKeyAction, Letter('E'), kControl, false},
+      {u"Generate", u"Layered Map", &LayeredMapKeyAction, Letter('L'), kControl, false},
+  };
+  RegisterViewKeyBindings(bindings, category, typeid(TSampleSplitMapView), table);
 }

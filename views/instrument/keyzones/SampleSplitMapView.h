@@ -8,7 +8,9 @@
 // start note, "Distribute", "Layer"), the map row (a velocity ruler on each side of a scroller
 // that zooms and scrolls the map horizontally only) and the properties strip. It is the
 // instance's current keyzone page while it lives, which the "Sample Keyzones" key bindings
-// reach (SampleSplitMapKeyBindings.h).
+// reach (SampleSplitMapKeyBindings.h; their table is built beside the operations it runs, in
+// SampleSplitMapView.cpp). Its zone editor and properties strip reach it only as their
+// TSampleSplitMapPage (SampleSplitMapPage.h), which it implements.
 //
 // TSampleSplitMapContentView is what the scroller scrolls: a note ruler above and below the zone
 // editor (SampleSplitMapContainerView.h). It is at most 7200 pixels wide (60 a note) and always
@@ -33,6 +35,7 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/InstrumentTypes.h"
 #include "views/envelope_editor/RulerView.h"
+#include "views/instrument/keyzones/SampleSplitMapPage.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <vector>
@@ -109,7 +112,9 @@ private:
   TPtr<TDynamicColumnLayoutView> mpColumn;
 };
 
-class TSampleSplitMapView : public TFocusRootView, public TGloballyAccessible<TSampleSplitMapView> {
+class TSampleSplitMapView : public TFocusRootView,
+                            public TGloballyAccessible<TSampleSplitMapView>,
+                            public TSampleSplitMapPage {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleSplitMapView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleSplitMapViewPrevious;
@@ -134,20 +139,22 @@ public:
   TRectT<int> FocusRect() const override;
 
   // ---- operations (the "Sample Keyzones" key bindings and the zone editor's menu)
-  void GenerateDrumKitMap();
-  void GenerateDistributedRangeMap();
-  void GenerateLayeredMap();
+  void GenerateDrumKitMap() override;
+  void GenerateDistributedRangeMap() override;
+  void GenerateLayeredMap() override;
   // Forwarded to the zone editor.
   void SelectAllMappings();
   void DeleteSelectedMappings();
   void SelectNeighbourMapping(int direction);
 
   // ---- what the zone editor and the properties strip read
-  TObservableBaseType<bool>& NotSlicedObservable() { return mNotSliced; }
-  bool IsNotSliced() const { return mNotSliced.Value(); }
-  TObservableEnum<TInstrumentTypes::TSampleSplitNoteLayer>& ShownLayerObservable() { return mShownLayer; }
-  int ShownLayer() const { return mShownLayer.Value(); }
-  void SetShownLayer(int layer);
+  TWeakReferenceable* PageObject() override { return this; }
+  TObservableBaseType<bool>& NotSlicedObservable() override { return mNotSliced; }
+  bool IsNotSliced() const override { return mNotSliced.Value(); }
+  TObservableEnum<TInstrumentTypes::TSampleSplitNoteLayer>& ShownLayerObservable() override { return mShownLayer; }
+  int ShownLayer() const override { return mShownLayer.Value(); }
+  void SetShownLayer(int layer) override;
+  TSampleSplitMapContainerView* ZoneEditor() const override;
   TSampleSplitMapContentView& ContentView() const { return *mpContent; }
   TKorvaneSong* Song() const { return mpSong.Get(); }
   // The watched sample generator (the selected instrument's), or null.

@@ -86,7 +86,7 @@ protected:
 
   // The row of the chain (null: the "None" row) at the frame's left edge.
   TMenuCountingMixerRow& ShowRow(TSampleFilterDeviceChain* chain, int y = 10, int width = 640) {
-    const TPtr<TMenuCountingMixerRow> row(new TMenuCountingMixerRow(mList.Get(), &Generator(), chain));
+    const TPtr<TMenuCountingMixerRow> row(new TMenuCountingMixerRow(mList.Get(), mList->Mixer(), &Generator(), chain));
     row->SetPosition(0, y);
     row->SetSize(width, row->Height());
     mFrame->InsertChild(row.Get(), mFrame->ChildCount());

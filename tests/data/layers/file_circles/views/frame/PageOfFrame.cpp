@@ -1,0 +1,2 @@
+#include "views/frame/PageOfFrame.h"
+#include "views/frame/ShowsPage.h"

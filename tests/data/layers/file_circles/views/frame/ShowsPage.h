@@ -1,0 +1,2 @@
+#pragma once
+#include "views/frame/PageOfFrame.h"

@@ -1,0 +1,10 @@
+#include "views/instrument/effects/SampleFilterDeviceChainDragContent.h"
+
+#include "base/text/String.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+
+TSampleFilterDeviceChainDragContent::TSampleFilterDeviceChainDragContent(TGuiEventTarget* source,
+                                                                         TSampleFilterDeviceChain* chain)
+    : TDragContent(source, TString(kContentType), {}), mChain(chain) {}
+
+TSampleFilterDeviceChainDragContent::~TSampleFilterDeviceChainDragContent() = default;
