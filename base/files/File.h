@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 class TFile {
@@ -53,8 +54,19 @@ public:
   // adds to it; the stream reads, writes, seeks and truncates as a file's does, and nothing
   // reaches the file system or is announced. The vector outlives the open stream. What is
   // written is in the vector once the file is flushed or closed.
-  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
-  bool IsInMemory() const { return mMemory != nullptr; }
+  void SetMemory(std::vector<uint8_t>* bytes) {
+    mMemory = bytes;
+    mReadOnlyMemory = {};
+    mInReadOnlyMemory = false;
+  }
+  // From the next Open on, the file is these bytes, for reading only (kModeRead; the other
+  // modes fail): nothing is copied, and the bytes outlive the open stream.
+  void SetReadOnlyMemory(std::span<const uint8_t> bytes) {
+    mMemory = nullptr;
+    mReadOnlyMemory = bytes;
+    mInReadOnlyMemory = true;
+  }
+  bool IsInMemory() const { return mMemory != nullptr || mInReadOnlyMemory; }
   // The C library's close result; 0 when the file was not open. Closing a file opened for
   // writing, updating or appending announces its folder as changed.
   int Close();
@@ -151,6 +163,8 @@ private:
 
   std::FILE* mStream = nullptr;
   std::vector<uint8_t>* mMemory = nullptr;
+  std::span<const uint8_t> mReadOnlyMemory;
+  bool mInReadOnlyMemory = false;
   TString mPath;
   int32_t mMode = kModeUpdate;
   int32_t mByteOrder = kNativeByteOrder;
