@@ -25,6 +25,14 @@
 #include <span>
 #include <vector>
 
+// Where a file's bytes are when they are not on disk (TFile::SetMemory, SetReadOnlyMemory): a
+// vector the file reads and writes, or bytes it only reads. Neither: on disk.
+struct TFileMemory {
+  std::vector<uint8_t>* mBytes = nullptr;
+  std::span<const uint8_t> mReadOnly;
+  bool mIsReadOnly = false;
+};
+
 class TFile {
 public:
   // Open modes.
@@ -67,6 +75,15 @@ public:
     mInReadOnlyMemory = true;
   }
   bool IsInMemory() const { return mMemory != nullptr || mInReadOnlyMemory; }
+  void SetMemory(const TFileMemory& memory) {
+    if (memory.mIsReadOnly) {
+      SetReadOnlyMemory(memory.mReadOnly);
+    } else {
+      SetMemory(memory.mBytes);
+    }
+  }
+  // The read-only bytes given (empty without).
+  std::span<const uint8_t> ReadOnlyMemory() const { return mReadOnlyMemory; }
   // The C library's close result; 0 when the file was not open. Closing a file opened for
   // writing, updating or appending announces its folder as changed.
   int Close();

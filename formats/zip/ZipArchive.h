@@ -117,6 +117,11 @@ public:
   void SetMemory(std::vector<uint8_t>* bytes) { mFile.SetMemory(bytes); }
   // From the next Open on, the archive is these bytes, read in place (kModeRead only).
   void SetReadOnlyMemory(std::span<const uint8_t> bytes) { mFile.SetReadOnlyMemory(bytes); }
+  // For an open archive read in place (SetReadOnlyMemory): the bytes of a stored (not
+  // compressed) entry where they lie in the archive, their CRC checked ("CRC error!" throws as
+  // a read to the end does). Empty for every other entry and archive, and for an entry whose
+  // local header does not match its directory record: those are read with OpenEntry.
+  std::span<const uint8_t> StoredEntryInPlace(int index);
 
   // kModeRead opens an existing archive and reads its central directory (errors there
   // throw); kModeCreate creates a new, empty archive, replacing an existing file. False when
