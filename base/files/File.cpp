@@ -160,19 +160,23 @@ std::vector<uint8_t> EncodedBytes(const TString& text, const TString& encoding) 
 }
 
 // A stream over a byte vector (fopencookie): the vector is the file's content, the cookie
-// keeps the position.
+// keeps the position. Over read-only bytes the vector is null and the cookie holds the bytes.
 struct TMemoryFileCookie {
   std::vector<uint8_t>* mBytes;
   std::size_t mPosition;
+  std::span<const uint8_t> mReadOnly;
+
+  const uint8_t* Data() const { return mBytes ? mBytes->data() : mReadOnly.data(); }
+  std::size_t Size() const { return mBytes ? mBytes->size() : mReadOnly.size(); }
 };
 
 ssize_t MemoryFileRead(void* cookie, char* buffer, size_t size) {
   auto& file = *static_cast<TMemoryFileCookie*>(cookie);
-  const std::size_t available = file.mPosition < file.mBytes->size() ? file.mBytes->size() - file.mPosition : 0;
+  const std::size_t available = file.mPosition < file.Size() ? file.Size() - file.mPosition : 0;
   const std::size_t count = std::min(size, available);
   // An empty vector may have no storage at all: nothing to copy then.
   if (count > 0) {
-    std::memcpy(buffer, file.mBytes->data() + file.mPosition, count);
+    std::memcpy(buffer, file.Data() + file.mPosition, count);
   }
   file.mPosition += count;
   return static_cast<ssize_t>(count);
@@ -180,6 +184,10 @@ ssize_t MemoryFileRead(void* cookie, char* buffer, size_t size) {
 
 ssize_t MemoryFileWrite(void* cookie, const char* buffer, size_t size) {
   auto& file = *static_cast<TMemoryFileCookie*>(cookie);
+  if (!file.mBytes) {
+    errno = EBADF;
+    return -1;
+  }
   try {
     if (file.mBytes->size() < file.mPosition + size) {
       file.mBytes->resize(file.mPosition + size);
@@ -197,7 +205,7 @@ int MemoryFileSeek(void* cookie, off64_t* offset, int whence) {
   auto& file = *static_cast<TMemoryFileCookie*>(cookie);
   const off64_t base = whence == SEEK_SET   ? 0
                        : whence == SEEK_CUR ? static_cast<off64_t>(file.mPosition)
-                                            : static_cast<off64_t>(file.mBytes->size());
+                                            : static_cast<off64_t>(file.Size());
   if (*offset < -base) {
     errno = EINVAL;
     return -1;
@@ -212,17 +220,27 @@ int MemoryFileClose(void* cookie) {
   return 0;
 }
 
-std::FILE* OpenMemoryFile(std::vector<uint8_t>& bytes, int mode, const char* modeText) {
-  if (mode == TFile::kModeWrite || mode == TFile::kModeUpdate) {
-    bytes.clear();
-  }
-  auto* cookie = new TMemoryFileCookie{&bytes, mode == TFile::kModeAppend ? bytes.size() : 0};
+std::FILE* OpenMemoryCookie(TMemoryFileCookie* cookie, const char* modeText) {
   std::FILE* stream =
       ::fopencookie(cookie, modeText, {&MemoryFileRead, &MemoryFileWrite, &MemoryFileSeek, &MemoryFileClose});
   if (!stream) {
     delete cookie;
   }
   return stream;
+}
+
+std::FILE* OpenMemoryFile(std::vector<uint8_t>& bytes, int mode, const char* modeText) {
+  if (mode == TFile::kModeWrite || mode == TFile::kModeUpdate) {
+    bytes.clear();
+  }
+  return OpenMemoryCookie(new TMemoryFileCookie{&bytes, mode == TFile::kModeAppend ? bytes.size() : 0, {}}, modeText);
+}
+
+std::FILE* OpenReadOnlyMemoryFile(std::span<const uint8_t> bytes, int mode, const char* modeText) {
+  if (mode != TFile::kModeRead) {
+    return nullptr;
+  }
+  return OpenMemoryCookie(new TMemoryFileCookie{nullptr, 0, bytes}, modeText);
 }
 
 }  // namespace
@@ -261,7 +279,7 @@ void TFile::SetPath(const TString& path) {
 }
 
 bool TFile::Open(int mode) {
-  if (mPath.IsEmpty() && !mMemory) {
+  if (mPath.IsEmpty() && !IsInMemory()) {
     return false;
   }
   Close();
@@ -272,6 +290,10 @@ bool TFile::Open(int mode) {
   }
   if (mMemory) {
     mStream = OpenMemoryFile(*mMemory, mode, modeText);
+    return mStream != nullptr;
+  }
+  if (mInReadOnlyMemory) {
+    mStream = OpenReadOnlyMemoryFile(mReadOnlyMemory, mode, modeText);
     return mStream != nullptr;
   }
   bool special = false;
@@ -286,7 +308,7 @@ int TFile::Close() {
   if (!mStream) {
     return 0;
   }
-  if (!mMemory && (mMode == kModeWrite || mMode == kModeUpdate || mMode == kModeAppend)) {
+  if (!IsInMemory() && (mMode == kModeWrite || mMode == kModeUpdate || mMode == kModeAppend)) {
     NotifyFolderChanged(ExtractDirectory(mPath));
   }
   const int result = std::fclose(mStream);
@@ -295,7 +317,7 @@ int TFile::Close() {
 }
 
 bool TFile::Exists() const {
-  if (mMemory) {
+  if (IsInMemory()) {
     return true;
   }
   if (mPath.IsEmpty()) {
@@ -307,7 +329,7 @@ bool TFile::Exists() const {
 
 bool TFile::Delete() {
   // unlink, not remove: remove would also take an empty folder of that name.
-  if (mMemory || mPath.IsEmpty() || ::unlink(NativePath(LongPathForm(mPath)).c_str()) != 0) {
+  if (IsInMemory() || mPath.IsEmpty() || ::unlink(NativePath(LongPathForm(mPath)).c_str()) != 0) {
     return false;
   }
   NotifyFolderChanged(ExtractDirectory(mPath));
@@ -384,6 +406,9 @@ bool TFile::Truncate(uint64_t size) {
     mMemory->resize(std::min<std::size_t>(mMemory->size(), static_cast<std::size_t>(size)));
     return true;
   }
+  if (mInReadOnlyMemory) {
+    return false;
+  }
   return ::ftruncate(::fileno(mStream), static_cast<off_t>(size)) == 0;
 }
 
@@ -398,7 +423,7 @@ void TFile::FlushToDisk() {
     return;
   }
   Flush();
-  if (mMemory) {
+  if (IsInMemory()) {
     return;
   }
   if (::fsync(::fileno(mStream)) != 0) {

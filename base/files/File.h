@@ -22,7 +22,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
+
+// Where a file's bytes are when they are not on disk (TFile::SetMemory, SetReadOnlyMemory): a
+// vector the file reads and writes, or bytes it only reads. Neither: on disk.
+struct TFileMemory {
+  std::vector<uint8_t>* mBytes = nullptr;
+  std::span<const uint8_t> mReadOnly;
+  bool mIsReadOnly = false;
+};
 
 class TFile {
 public:
@@ -53,8 +62,28 @@ public:
   // adds to it; the stream reads, writes, seeks and truncates as a file's does, and nothing
   // reaches the file system or is announced. The vector outlives the open stream. What is
   // written is in the vector once the file is flushed or closed.
-  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
-  bool IsInMemory() const { return mMemory != nullptr; }
+  void SetMemory(std::vector<uint8_t>* bytes) {
+    mMemory = bytes;
+    mReadOnlyMemory = {};
+    mInReadOnlyMemory = false;
+  }
+  // From the next Open on, the file is these bytes, for reading only (kModeRead; the other
+  // modes fail): nothing is copied, and the bytes outlive the open stream.
+  void SetReadOnlyMemory(std::span<const uint8_t> bytes) {
+    mMemory = nullptr;
+    mReadOnlyMemory = bytes;
+    mInReadOnlyMemory = true;
+  }
+  bool IsInMemory() const { return mMemory != nullptr || mInReadOnlyMemory; }
+  void SetMemory(const TFileMemory& memory) {
+    if (memory.mIsReadOnly) {
+      SetReadOnlyMemory(memory.mReadOnly);
+    } else {
+      SetMemory(memory.mBytes);
+    }
+  }
+  // The read-only bytes given (empty without).
+  std::span<const uint8_t> ReadOnlyMemory() const { return mReadOnlyMemory; }
   // The C library's close result; 0 when the file was not open. Closing a file opened for
   // writing, updating or appending announces its folder as changed.
   int Close();
@@ -151,6 +180,8 @@ private:
 
   std::FILE* mStream = nullptr;
   std::vector<uint8_t>* mMemory = nullptr;
+  std::span<const uint8_t> mReadOnlyMemory;
+  bool mInReadOnlyMemory = false;
   TString mPath;
   int32_t mMode = kModeUpdate;
   int32_t mByteOrder = kNativeByteOrder;

@@ -90,6 +90,12 @@ bool AudioFileReadsFromMemory(const TString& name) {
 
 bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
                              std::vector<uint8_t>* memory) {
+  return OpenAudioFileForReading(path, file, errorText, TFileMemory{memory, {}, false});
+}
+
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
+                             const TFileMemory& fileMemory) {
+  const bool memory = fileMemory.mBytes || fileMemory.mIsReadOnly;
   errorText.Clear();
   file = nullptr;
   // Refused before any reader sees it: readers of libraries that open the path themselves
@@ -108,7 +114,11 @@ bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TStrin
       continue;
     }
     file = reader.mCreate();
-    file->SetMemory(memory);
+    if (fileMemory.mIsReadOnly) {
+      file->SetReadOnlyMemory(fileMemory.mReadOnly);
+    } else {
+      file->SetMemory(fileMemory.mBytes);
+    }
     try {
       file->Open(path);
       return true;

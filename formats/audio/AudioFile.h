@@ -16,10 +16,12 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
+#include "base/files/File.h"
 #include "base/text/String.h"
 #include "formats/audio/SampleFormat.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TAudioStream;
@@ -78,8 +80,11 @@ public:
   // Before Create: the file is written into `bytes` instead of to disk (TFile::SetMemory); the
   // path only names it then. Before Open, for the readers that AudioFileReadsFromMemory names:
   // the file is read from `bytes`, which outlive the file's streams.
-  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
-  std::vector<uint8_t>* Memory() const { return mMemory; }
+  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = TFileMemory{bytes, {}, false}; }
+  // Before Open, the same from bytes read in place, never copied or changed.
+  void SetReadOnlyMemory(std::span<const uint8_t> bytes) { mMemory = TFileMemory{nullptr, bytes, true}; }
+  std::vector<uint8_t>* Memory() const { return mMemory.mBytes; }
+  const TFileMemory& FileMemory() const { return mMemory; }
 
   // Set by a successful Open or Create; the framework never clears it, callers do after
   // closing.
@@ -90,7 +95,7 @@ public:
 private:
   bool mIsOpen = false;
   TString mPath;
-  std::vector<uint8_t>* mMemory = nullptr;
+  TFileMemory mMemory;
 };
 
 // Tries the readers whose patterns match the name, in their fixed order. A reader's
@@ -102,6 +107,9 @@ private:
 // regular file (IsSpecialFile) is offered to no reader: false with NoRegularFileText.
 bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
                              std::vector<uint8_t>* memory = nullptr);
+// The same with the bytes as TFileMemory gives them: also bytes read in place, never copied.
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText,
+                             const TFileMemory& memory);
 
 // True when every reader that a file of this name is offered to can read it from memory, so
 // that reading the bytes from memory tries the same readers and fails with the same texts as

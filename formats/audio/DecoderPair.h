@@ -30,7 +30,7 @@ public:
   // Opens both handles, then the main decoder and its stream. Throws "Failed to open the file
   // for reading." when a handle cannot be opened, and the decoder's refusal. With `memory`, both
   // handles read those bytes (TFile::SetMemory) and the path only names the file.
-  void Open(const TString& path, std::vector<uint8_t>* memory = nullptr) {
+  void Open(const TString& path, const TFileMemory& memory = {}) {
     mFile.SetPath(path);
     mSecondFile.SetPath(path);
     mFile.SetMemory(memory);

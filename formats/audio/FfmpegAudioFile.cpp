@@ -7,7 +7,7 @@
 
 namespace {
 
-TPtr<TFfmpegAudioFileDecoder> OpenDecoder(const TString& path, std::vector<uint8_t>* memory) {
+TPtr<TFfmpegAudioFileDecoder> OpenDecoder(const TString& path, const TFileMemory& memory) {
   TPtr<TFfmpegAudioFileDecoder> decoder(new TFfmpegAudioFileDecoder(path, memory));
   decoder->Open();
   return decoder;
@@ -25,7 +25,7 @@ const TPtr<TFfmpegAudioFileDecoder>& TFfmpegAudioFile::Decoder() const { return 
 
 void TFfmpegAudioFile::OpenForReading(const TString& path) {
   mSourcePath = path;
-  mDecoder = OpenDecoder(path, Memory());
+  mDecoder = OpenDecoder(path, FileMemory());
   mStream = new TFfmpegAudioFileStream(mDecoder);
 }
 
@@ -49,7 +49,7 @@ TPtr<TAudioStream> TFfmpegAudioFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TFfmpegAudioFile::SecondStream() const {
   if (!mSecondStream && mDecoder) {
-    mSecondDecoder = OpenDecoder(mSourcePath, Memory());
+    mSecondDecoder = OpenDecoder(mSourcePath, FileMemory());
     mSecondStream = new TFfmpegAudioFileStream(mSecondDecoder);
   }
   return mSecondStream;

@@ -151,7 +151,7 @@ int FirstAudioStream(const AVFormatContext& format) {
 
 }  // namespace
 
-TFfmpegAudioFileDecoder::TFfmpegAudioFileDecoder(const TString& path, std::vector<uint8_t>* memory)
+TFfmpegAudioFileDecoder::TFfmpegAudioFileDecoder(const TString& path, const TFileMemory& memory)
     : mPath(path), mFile(path), mMemory(memory) {
   mFile.SetMemory(memory);
 }

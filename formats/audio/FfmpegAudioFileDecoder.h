@@ -55,7 +55,7 @@ public:
 
   // With `memory`, the file's bytes are those, which outlive the decoder (the path only names
   // the file for the format probe and the texts).
-  explicit TFfmpegAudioFileDecoder(const TString& path, std::vector<uint8_t>* memory = nullptr);
+  explicit TFfmpegAudioFileDecoder(const TString& path, const TFileMemory& memory = {});
   ~TFfmpegAudioFileDecoder() override;
   TFfmpegAudioFileDecoder(const TFfmpegAudioFileDecoder&) = delete;
   TFfmpegAudioFileDecoder& operator=(const TFfmpegAudioFileDecoder&) = delete;
@@ -99,7 +99,7 @@ private:
 
   TString mPath;
   TFile mFile;
-  std::vector<uint8_t>* mMemory = nullptr;
+  TFileMemory mMemory;
   TCodecFileSource mSource;
   AVIOContext* mIo = nullptr;
   AVFormatContext* mFormat = nullptr;

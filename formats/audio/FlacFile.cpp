@@ -65,7 +65,7 @@ int TFlacFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return
 // ---- reading
 
 void TFlacFile::OpenForReading(const TString& path) {
-  mReader.Open(path, Memory());
+  mReader.Open(path, FileMemory());
   // A STREAMINFO block may state a rate of 0, which nothing can play.
   if (SampleRate() < 1) {
     RefuseSampleRate(u"Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file).", path);

@@ -99,7 +99,7 @@ ESampleFormat TWaveFile::SampleFormat() const {
 // ---- reading
 
 void TWaveFile::OpenForReading(const TString& path) {
-  mFile.SetMemory(Memory());
+  mFile.SetMemory(FileMemory());
   OpenChunkFile(path, TFile::kModeRead, TFile::kNativeByteOrder);
   ScanChunks();
   const TRiffChunkHeaderInfo* format = FindChunk(TString(u"fmt "));

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -46,8 +47,9 @@ bool CloseArchiveMemberEntry(TZipArchive& archive) {
 // The sample data of a member under a fresh unique name of the temporary folder, ending in the
 // member's extension so that the audio readers recognise it. Held in memory when every reader
 // of that name reads memory: then the same readers see the same bytes, no file is written and
-// read back, and the name only names it in their texts. Otherwise in a file of that name,
-// deleted when the scope ends.
+// read back, and the name only names it in their texts. A stored member of an archive read in
+// place (a state chunk) is not even copied: the readers read it where it lies. Otherwise in a
+// file of that name, deleted when the scope ends.
 class TExtractedSampleMember {
 public:
   // `spare` is memory of an earlier member that may hold this one's bytes (its pages are
@@ -62,8 +64,13 @@ public:
     }
     mPath = UniqueTempFilePath(TemporaryDirectory(), suffix);
     const uint32_t size = archive.EntryInfo(index).mUncompressedSize;
-    mInMemory = size <= kMostArchiveSampleMemberBytesInMemory && AudioFileReadsFromMemory(ExtractFileName(mPath));
-    if (!(mInMemory ? ReadArchiveEntryIntoMemory(archive, index, mBytes) : Extract(archive, index))) {
+    const bool readsMemory = AudioFileReadsFromMemory(ExtractFileName(mPath));
+    if (readsMemory) {
+      mInPlace = archive.StoredEntryInPlace(index);
+      mIsInPlace = !mInPlace.empty();
+    }
+    mInMemory = mIsInPlace || (size <= kMostArchiveSampleMemberBytesInMemory && readsMemory);
+    if (!mIsInPlace && !(mInMemory ? ReadArchiveEntryIntoMemory(archive, index, mBytes) : Extract(archive, index))) {
       throw TReadableException(TString(u"Failed to extract a sample!\n"
                                        u"Please make sure there is enough disk space available on your system "
                                        u"drive."));
@@ -82,7 +89,12 @@ public:
   // The memory, for a later member, once the data is decoded.
   std::vector<uint8_t> TakeMemory() { return std::move(mBytes); }
   // Decodes the data into a buffer of its own (any thread, one at a time).
-  TSample::TDecodedFile Decode() { return mInMemory ? TSample::DecodeFile(mPath, mBytes) : TSample::DecodeFile(mPath); }
+  TSample::TDecodedFile Decode() {
+    if (mIsInPlace) {
+      return TSample::DecodeFile(mPath, mInPlace);
+    }
+    return mInMemory ? TSample::DecodeFile(mPath, mBytes) : TSample::DecodeFile(mPath);
+  }
 
 private:
   bool Extract(TZipArchive& archive, int index) {
@@ -112,6 +124,9 @@ private:
 
   TString mPath;
   bool mInMemory = false;
+  // A stored member read where it lies in the archive's bytes.
+  bool mIsInPlace = false;
+  std::span<const uint8_t> mInPlace;
   std::vector<uint8_t> mBytes;
 };
 

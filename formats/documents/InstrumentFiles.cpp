@@ -188,10 +188,11 @@ bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TStr
   return true;
 }
 
-void LoadInstrumentFromMemory(TKorvaneSong& song, std::vector<uint8_t>& bytes, const TString& name) {
+void LoadInstrumentFromMemory(TKorvaneSong& song, std::span<const uint8_t> bytes, const TString& name) {
   const TBusyCursorScope busy;
   TZipArchive archive(name);
-  archive.SetMemory(&bytes);
+  // Read in place: the caller's bytes are not copied.
+  archive.SetReadOnlyMemory(bytes);
   // Named as a file of the temporary folder: the instrument keeps no name, preset or file
   // reference of it.
   LoadInstrumentArchive(song, archive, name, TemporaryDirectory(), ExtractFileName(name));

@@ -19,6 +19,7 @@
 #include "formats/zip/ZipEntryTimes.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TKorvaneInstrument;
@@ -42,7 +43,7 @@ bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TStr
 // is ever there). The bytes are read, never changed. No validation question is asked: the
 // bytes are no file the user chose. Failures throw TReadableException; the song is left as it
 // was then.
-void LoadInstrumentFromMemory(TKorvaneSong& song, std::vector<uint8_t>& bytes, const TString& name);
+void LoadInstrumentFromMemory(TKorvaneSong& song, std::span<const uint8_t> bytes, const TString& name);
 
 // Puts a freshly loaded instrument into the song at the index and does the work after
 // loading: a modulation set and an effect chain for an instrument without, no MIDI mappings,

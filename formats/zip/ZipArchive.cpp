@@ -544,6 +544,38 @@ void TZipArchive::SeekOrThrow(int64_t position, const char16_t* failureText) {
   }
 }
 
+std::span<const uint8_t> TZipArchive::StoredEntryInPlace(int index) {
+  const std::span<const uint8_t> archive = mFile.ReadOnlyMemory();
+  if (!mFile.IsOpen() || archive.empty() || mState != 0 || index < 0 || index >= EntryCount()) {
+    return {};
+  }
+  const TZipEntryRecord& entry = mEntries[static_cast<std::size_t>(index)];
+  if (entry.mMethod != kMethodStored || entry.mCompressedSize != entry.mUncompressedSize) {
+    return {};
+  }
+  const uint64_t header = static_cast<uint64_t>(mArchiveStart) + entry.mLocalHeaderOffset;
+  if (mArchiveStart < 0 || header + kLocalHeaderSize > archive.size()) {
+    return {};
+  }
+  const uint8_t* local = archive.data() + header;
+  const uint16_t flags = Get16(local + 6);
+  const uint64_t start = header + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+  bool matches = Get32(local) == kLocalHeaderSignature && flags == entry.mFlags && Get16(local + 8) == entry.mMethod &&
+                 Get16(local + 26) != 0 && start + entry.mCompressedSize <= archive.size();
+  if (matches && (flags & kFlagDataDescriptor) == 0) {
+    matches = Get32(local + 14) == entry.mCrc32 && Get32(local + 18) == entry.mCompressedSize &&
+              Get32(local + 22) == entry.mUncompressedSize;
+  }
+  if (!matches) {
+    return {};
+  }
+  const std::span<const uint8_t> bytes = archive.subspan(static_cast<std::size_t>(start), entry.mCompressedSize);
+  if (ZipCrc32(0, bytes.data(), bytes.size()) != entry.mCrc32) {
+    FailZipArchive(kCrcErrorText);
+  }
+  return bytes;
+}
+
 bool TZipArchive::OpenEntry(int index) {
   if (!mFile.IsOpen() || mState != 0 || index < 0 || index >= EntryCount()) {
     return false;

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // The fields of one central directory header, with its variable parts as stored bytes.
@@ -114,6 +115,13 @@ public:
   // Before Open: the archive is read from or written into `bytes` instead of the file
   // (TFile::SetMemory); the path only names it then.
   void SetMemory(std::vector<uint8_t>* bytes) { mFile.SetMemory(bytes); }
+  // From the next Open on, the archive is these bytes, read in place (kModeRead only).
+  void SetReadOnlyMemory(std::span<const uint8_t> bytes) { mFile.SetReadOnlyMemory(bytes); }
+  // For an open archive read in place (SetReadOnlyMemory): the bytes of a stored (not
+  // compressed) entry where they lie in the archive, their CRC checked ("CRC error!" throws as
+  // a read to the end does). Empty for every other entry and archive, and for an entry whose
+  // local header does not match its directory record: those are read with OpenEntry.
+  std::span<const uint8_t> StoredEntryInPlace(int index);
 
   // kModeRead opens an existing archive and reads its central directory (errors there
   // throw); kModeCreate creates a new, empty archive, replacing an existing file. False when

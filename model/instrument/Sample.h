@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TApplicationClipboard;
@@ -183,6 +184,8 @@ public:
   // The same from the file's bytes in memory (the path names the file and chooses its reader):
   // for names that AudioFileReadsFromMemory accepts.
   static TDecodedFile DecodeFile(const TString& path, std::vector<uint8_t>& memory);
+  // The same from bytes read in place (a stored member of an archive in memory).
+  static TDecodedFile DecodeFile(const TString& path, std::span<const uint8_t> memory);
   void TakeDecodedFile(TDecodedFile decoded, bool importLoop);
   // Reads an audio file into the existing frames from `position` on, into the selected
   // channels (0 left, 1 right, else all); the buffer takes the file's format, the reference is

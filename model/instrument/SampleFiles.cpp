@@ -313,7 +313,7 @@ void TSample::ReadFileFrames(TAudioFile& file, int64_t position, int channelSele
 namespace {
 
 // Opens a file for reading and refuses what a sample cannot hold, before anything changes.
-TPtr<TAudioFile> OpenSampleFile(const TString& path, std::vector<uint8_t>* memory = nullptr) {
+TPtr<TAudioFile> OpenSampleFile(const TString& path, const TFileMemory& memory = {}) {
   TPtr<TAudioFile> file;
   TString errorText;
   if (!OpenAudioFileForReading(path, file, errorText, memory)) {
@@ -336,7 +336,11 @@ TPtr<TAudioFile> OpenSampleFile(const TString& path, std::vector<uint8_t>* memor
 TSample::TDecodedFile TSample::DecodeFile(const TString& path) { return DecodeOpenedFile(OpenSampleFile(path)); }
 
 TSample::TDecodedFile TSample::DecodeFile(const TString& path, std::vector<uint8_t>& memory) {
-  return DecodeOpenedFile(OpenSampleFile(path, &memory));
+  return DecodeOpenedFile(OpenSampleFile(path, TFileMemory{&memory, {}, false}));
+}
+
+TSample::TDecodedFile TSample::DecodeFile(const TString& path, std::span<const uint8_t> memory) {
+  return DecodeOpenedFile(OpenSampleFile(path, TFileMemory{nullptr, memory, true}));
 }
 
 TSample::TDecodedFile TSample::DecodeOpenedFile(const TPtr<TAudioFile>& file) {

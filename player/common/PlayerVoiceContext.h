@@ -71,6 +71,9 @@ public:
   // A free time stretcher made for the rate (never null), and its return (reset, free again).
   virtual RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) = 0;
   virtual void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) = 0;
+  // Off the audio thread (the one call here that is): a sample starts to stretch, so the
+  // stretchers its notes will take are made now, ahead of the change reaching the Audio role.
+  virtual void PrepareTimeStretchers() {}
 
   // ---- what the voices ask of the song
   // The engine's mixer plans its processing anew before the next block.

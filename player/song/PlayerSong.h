@@ -213,6 +213,7 @@ public:
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override;
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
+  void PrepareTimeStretchers() override;
   void RequestMixerReplan() override;
   void RequestLatencyUpdate() override;
   void PostToAudio(TCommand* command) override;

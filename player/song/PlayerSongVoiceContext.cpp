@@ -67,6 +67,13 @@ void TPlayerSong::ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher
   TimeStretcherPool().ReturnStretcher(stretcher);
 }
 
+void TPlayerSong::PrepareTimeStretchers() {
+  // While the song is built its pool is not there yet: the pool counts the song's samples then.
+  if (mpTimeStretcherPool) {
+    mpTimeStretcherPool->PrepareStretchers(TPlayerTimeStretcherPool::kInitialStretchers);
+  }
+}
+
 void TPlayerSong::RequestMixerReplan() { Engine().RequestMixerReplan(); }
 
 void TPlayerSong::RequestLatencyUpdate() { Engine().RequestLatencyUpdate(); }

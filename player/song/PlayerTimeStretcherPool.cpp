@@ -37,41 +37,71 @@ bool StretcherPoolSampleStretches(const TPlayerSample& sample) {
 
 }  // namespace
 
-// The refill: twelve stretchers made on the GUI role for one rate, appended on the Audio role.
-// A command of its own rather than a function command, so that asking for it on the audio
-// thread takes a block of the Audio role's command pool and nothing from the heap. When the
-// pool's spare room runs short, the GUI half also makes a larger entry list that the Audio half
-// swaps in; the replaced list goes back to the GUI role to be freed.
+// The refill: stretchers made on the GUI role for one rate, appended on the Audio role. Twelve
+// when the audio thread asked for them (counted in the pending refills); the missing ones when
+// the GUI role prepares the pool ahead of a sample that starts to stretch (counted in the
+// prepared ones in flight, and made at once by the preparing call). A command of its own rather
+// than a function command, so that asking for it on the audio thread takes a block of the Audio
+// role's command pool and nothing from the heap. When the pool's spare room runs short, the GUI
+// half also makes a larger entry list that the Audio half swaps in; the replaced list goes back
+// to the GUI role to be freed.
 class TPlayerTimeStretcherPool::TRefillCommand : public TPlayerPoolRefillCommand {
 public:
-  TRefillCommand(TPlayerTimeStretcherPool* pool, int sampleRate) : mpPool(pool), mSampleRate(sampleRate) {}
+  TRefillCommand(TPlayerTimeStretcherPool* pool, int sampleRate, int count, bool asked)
+      : mpPool(pool), mSampleRate(sampleRate), mCount(count), mAsked(asked) {}
 
   void Execute() override {
     if (mPhase == kMake) {
-      mStretchers.reserve(kRefillStretchers);
-      for (int index = 0; index < kRefillStretchers; ++index) {
-        mStretchers.push_back(MakeStretcher(mSampleRate));
-      }
-      mpPool->PrepareRoom(mList, mStretchers.size());
-      mPhase = kAppend;
+      Make();
       if (!Post(kThreadRoleAudio)) {
         // The stretchers die with the command; the pool may ask again.
-        mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+        Finish();
       }
       return;
     }
     if (mPhase == kAppend) {
       mpPool->Append(mSampleRate, mStretchers, mList);
-      mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
-      SendReplacedList(mList);
+      Finish();
+      // The emptied stretcher list goes back with the replaced entry list: nothing is freed on
+      // the audio thread.
+      mPhase = kRelease;
+      if (!Post(kThreadRoleGui)) {
+        mList.clear();
+      }
       return;
     }
     FreeList(mList);
+    FreeList(mStretchers);
+  }
+
+  // The GUI half alone, for a pool without an audio thread to append them.
+  void MakeAndAppendHere() {
+    Make();
+    mpPool->Append(mSampleRate, mStretchers, mList);
+    Finish();
   }
 
 private:
+  void Make() {
+    mStretchers.reserve(static_cast<std::size_t>(mCount));
+    for (int index = 0; index < mCount; ++index) {
+      mStretchers.push_back(MakeStretcher(mSampleRate));
+    }
+    mpPool->PrepareRoom(mList, mStretchers.size());
+    mPhase = kAppend;
+  }
+  void Finish() {
+    if (mAsked) {
+      mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+      mpPool->mPreparedInFlight.fetch_sub(mCount, std::memory_order_acq_rel);
+    }
+  }
+
   TPtr<TPlayerTimeStretcherPool> mpPool;
   int mSampleRate;
+  int mCount;
+  bool mAsked;
   std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> mStretchers;
   // A larger entry list for the pool, or the one it replaced.
   std::vector<TEntry> mList;
@@ -93,14 +123,15 @@ int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerSong& song) {
       }
     }
   }
-  return std::max(kInitialStretchers, kStretchersPerInstrument * instruments);
+  return instruments == 0 ? 0 : std::max(kInitialStretchers, kStretchersPerInstrument * instruments);
 }
 
 TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(song) {
   const int rate = song ? song->Engine().PlayerSampleRate() : 0;
   mSampleRate = rate > 0 ? rate : kFallbackSampleRate;
   const int count = song ? InitialStretcherCount(*song) : kInitialStretchers;
-  mEntries.reserve(static_cast<std::size_t>(kStretcherRoomFactor * count));
+  // Room to grow into even when the pool starts empty.
+  mEntries.reserve(static_cast<std::size_t>(kStretcherRoomFactor * std::max(count, 1)));
   for (int index = 0; index < count; ++index) {
     mEntries.push_back(TEntry{mSampleRate, false, MakeStretcher(mSampleRate)});
   }
@@ -135,7 +166,7 @@ RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sam
     int32_t expected = 0;
     if (mPendingRefills.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
       TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-      TCommand* refill = communicator ? new TRefillCommand(this, sampleRate) : nullptr;
+      TCommand* refill = communicator ? new TRefillCommand(this, sampleRate, kRefillStretchers, true) : nullptr;
       if (!refill || !communicator->PostCommand(kThreadRoleGui, refill)) {
         mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
       }
@@ -149,6 +180,27 @@ RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sam
   mEntries.push_back(TEntry{sampleRate, true, MakeStretcher(sampleRate)});
   PublishRoom();
   return mEntries.back().mStretcher.get();
+}
+
+void TPlayerTimeStretcherPool::PrepareStretchers(int count) {
+  if (CurrentThreadRole() == kThreadRoleAudio) {
+    return;
+  }
+  const int rate = SampleRate();
+  const int missing = count - StretcherCount(rate) - mPreparedInFlight.load(std::memory_order_acquire);
+  if (missing <= 0) {
+    return;
+  }
+  const TPtr<TRefillCommand> refill(new TRefillCommand(this, rate, missing, false));
+  if (!refill) {
+    return;
+  }
+  mPreparedInFlight.fetch_add(missing, std::memory_order_acq_rel);
+  if (TThreadCommunicator::Instance()) {
+    refill->Execute();
+  } else {
+    refill->MakeAndAppendHere();
+  }
 }
 
 void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* stretcher) {
@@ -202,6 +254,17 @@ void TPlayerTimeStretcherPool::PublishRoom() {
 }
 
 int TPlayerTimeStretcherPool::StretcherCount() const { return mEntryCount.load(std::memory_order_acquire); }
+
+int TPlayerTimeStretcherPool::StretcherCount(int sampleRate) const {
+  const TSpinLockGuard lock(&mLock);
+  return static_cast<int>(std::count_if(mEntries.begin(), mEntries.end(),
+                                        [sampleRate](const TEntry& entry) { return entry.mSampleRate == sampleRate; }));
+}
+
+int TPlayerTimeStretcherPool::SampleRate() const {
+  const int rate = mpSong ? mpSong->Engine().PlayerSampleRate() : 0;
+  return rate > 0 ? rate : mSampleRate;
+}
 
 int TPlayerTimeStretcherPool::FreeStretcherCount(int sampleRate) const {
   const TSpinLockGuard lock(&mLock);

@@ -4,8 +4,12 @@
 // audio thread without waiting for the heap. The playing song owns one.
 //
 // Stretchers are made for one sample rate each (2 channels, real-time, no threading, short
-// window; time ratio and pitch scale 1). The pool starts with 6 for the current rate, or 4 per
-// instrument with a sample that beat-syncs by time stretching when that gives more. Taking one
+// window; time ratio and pitch scale 1). They are made only where something stretches: a song
+// without a sample that beat-syncs by time stretching starts with none; otherwise the pool
+// starts with 6 for the current rate, or 4 per such instrument when that gives more. When a
+// sample starts to stretch later (its beat sync switched on, or it arrives stretching), the
+// GUI role tops the pool up to 6 for the current rate before the change reaches the Audio
+// role (PrepareStretchers), so that the first notes never wait for the heap. Taking one
 // for a rate asks the GUI role for 12 more as soon as fewer than 6 free ones of that rate are
 // left (one refill at a time); the GUI makes them and hands them to the Audio role, which
 // appends them, swapping in a larger entry list the GUI made when the spare room runs short, so
@@ -52,17 +56,27 @@ public:
   explicit TPlayerTimeStretcherPool(TPlayerSong* song);
   ~TPlayerTimeStretcherPool() override;
 
+  // GUI role: at least `count` stretchers for the current rate, counting those on their way
+  // to the Audio role. The missing ones are made here, on the calling thread, and appended on
+  // the Audio role through a command posted now, so that a change posted after this call finds
+  // them there. Does nothing on the audio thread.
+  void PrepareStretchers(int count);
+
   // Audio thread: a free stretcher made for the rate (never null).
   RubberBand::RubberBandStretcher* TakeStretcher(int sampleRate);
   // Audio thread: the stretcher is reset and free again. One the pool does not know is ignored.
   void ReturnStretcher(RubberBand::RubberBandStretcher* stretcher);
 
   int StretcherCount() const;
+  // Stretchers made for the rate, free or taken.
+  int StretcherCount(int sampleRate) const;
+  // The rate the pool makes its stretchers for ahead of need.
+  int SampleRate() const;
   int FreeStretcherCount(int sampleRate) const;
   // How many entries the list holds without growing.
   int EntryRoom() const;
   int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
-  // The initial stretcher count for a song (see above).
+  // The initial stretcher count for a song (see above): 0 without a stretching sample.
   static int InitialStretcherCount(const TPlayerSong& song);
   static std::unique_ptr<RubberBand::RubberBandStretcher> MakeStretcher(int sampleRate);
 
@@ -84,6 +98,8 @@ private:
   mutable TSpinLock mLock;
   std::vector<TEntry> mEntries;
   std::atomic<int32_t> mPendingRefills{0};
+  // Stretchers made ahead on the GUI role that the Audio role has not appended yet.
+  std::atomic<int32_t> mPreparedInFlight{0};
   std::atomic<int32_t> mEntryCount{0};
   std::atomic<int32_t> mEntryRoom{0};
   int mSampleRate;

@@ -1,6 +1,7 @@
 #include "player/voices/PlayerSample.h"
 
 #include "document/DocumentListEvents.h"
+#include "model/AudioTypes.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
@@ -17,7 +18,8 @@ TPlayerSampleSliceMarker::~TPlayerSampleSliceMarker() = default;
 
 TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator,
                              int sampleIndex, TSample* sample)
-    : mSampleIndex(sampleIndex),
+    : mWatchesStretching(WatchStretching(sample)),
+      mSampleIndex(sampleIndex),
       mVolume(this, &sample->mVolume),
       mPanning(this, &sample->mPanning),
       mTranspose(this, &sample->mTranspose),
@@ -67,6 +69,9 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrumen
   }
   markers.AddedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerInserted);
   markers.RemovedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerRemoved);
+  if (DocumentStretches()) {
+    mpContext->PrepareTimeStretchers();
+  }
 }
 
 TPlayerSample::~TPlayerSample() = default;
@@ -94,6 +99,24 @@ void TPlayerSample::OnPlaybackValueChanged(TObservable* sender, int code) {
                             sender == &sample.mBeatSyncIsActive || sender == &sample.mBeatSyncMode ||
                             sender == &sample.mBeatSyncLines;
   mpContext->UpdateSampleVoices(InstrumentIndex(), mSampleIndex, pitchChanged);
+}
+
+bool TPlayerSample::WatchStretching(TSample* sample) {
+  // Direct: the stretchers are made on the changing thread before the mirrors' update is posted.
+  sample->mBeatSyncIsActive.AddNotifier(this, &TPlayerSample::OnStretchingChanged, TObservable::kDeliverDirect);
+  sample->mBeatSyncMode.AddNotifier(this, &TPlayerSample::OnStretchingChanged, TObservable::kDeliverDirect);
+  return true;
+}
+
+bool TPlayerSample::DocumentStretches() const {
+  return mpDocument->mBeatSyncIsActive.Value() &&
+         mpDocument->mBeatSyncMode.Value() != TAudioTypes::kSampleTimeStretchRepitch;
+}
+
+void TPlayerSample::OnStretchingChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && mWatchesStretching && DocumentStretches()) {
+    mpContext->PrepareTimeStretchers();
+  }
 }
 
 void TPlayerSample::OnSliceMarkerInserted(TObservable* sender, int code) {

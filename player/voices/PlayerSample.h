@@ -11,6 +11,10 @@
 //   stretching too for transpose, finetune and the three beat sync values). The mirrors are
 //   attached to the values before the handler, so it sees the new value.
 // Other mirrored values (oversampling, auto seek, one-shot, ...) are read at the next note.
+// A sample that stretches (beat sync on, in a stretching mode) has its song make the time
+// stretchers its notes will take off the audio thread: when it is built stretching, and when
+// beat sync or its mode changes, directly on the changing thread, before the mirrors' update is
+// posted (that notifier is attached before theirs), so the Audio role finds them in place.
 //
 // TPlayerSampleSliceMarker mirrors one slice marker's frame position; the markers keep the
 // document list's order.
@@ -44,6 +48,9 @@ private:
 };
 
 class TPlayerSample : public TAudioObject {
+  // First of the members: built before the mirrors, so its notifiers come before theirs.
+  bool mWatchesStretching;
+
 public:
   TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator, int sampleIndex,
                 TSample* sample);
@@ -93,6 +100,9 @@ private:
   int InstrumentIndex() const;
   void OnBufferChanged(TObservable* sender, int code);
   void OnPlaybackValueChanged(TObservable* sender, int code);
+  bool WatchStretching(TSample* sample);
+  void OnStretchingChanged(TObservable* sender, int code);
+  bool DocumentStretches() const;
   void OnSliceMarkerInserted(TObservable* sender, int code);
   void OnSliceMarkerRemoved(TObservable* sender, int code);
 

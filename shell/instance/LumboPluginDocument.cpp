@@ -200,7 +200,7 @@ std::vector<uint8_t> TLumboPluginDocument::SaveState() {
     if (bytes.empty()) {
       throw TReadableException(TString(u"The instrument could not be saved."));
     }
-    mLastState = bytes;
+    mLastState.Keep(bytes);
     return bytes;
   } catch (const TReadableException& exception) {
     LogChunkFailure("Instr chunk saving FAILED: %s", exception);
@@ -208,7 +208,7 @@ std::vector<uint8_t> TLumboPluginDocument::SaveState() {
   }
   // An empty state would make the host drop the instrument at its next load: it keeps the
   // last one it was given or gave.
-  return mLastState;
+  return mLastState.Read();
 }
 
 void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
@@ -216,7 +216,6 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
     return;
   }
   const TScopedThreadRole guiRole(kThreadRoleGui);
-  std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
   try {
     TPlayerPrefs* prefs = TPlayerPrefs::Instance();
     const TScopedBoolOverride noPrehearing(prefs ? &prefs->mPrehearSampleFiles : nullptr, false);
@@ -225,16 +224,17 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
       throw TReadableException(TString(u"No file handler to load the instrument."));
     }
     // Read from memory, so that neither a full disk nor an unwritable temporary folder refuses
-    // it. Loading replaces the song's selected instrument; the song's notification rebinds it.
-    fileHandler->LoadInstrumentState(chunk, TString(kStateNameInMessages));
+    // it, and in place: the host's bytes are not copied for the load. Loading replaces the
+    // song's selected instrument; the song's notification rebinds it.
+    fileHandler->LoadInstrumentState(bytes, TString(kStateNameInMessages));
     mRefusedState.clear();
-    mLastState = std::move(chunk);
+    mLastState.Keep(bytes);
   } catch (const TReadableException& exception) {
     LogChunkFailure("Instr chunk reading FAILED: %s", exception);
     ShowStatusMessage(TString(u"Failed to load the instrument the host saved:\n") + exception.Message() +
                           TString(u"\n\nThe host's state is kept as it is until another instrument is loaded."),
                       2);
-    mRefusedState = std::move(chunk);
+    mRefusedState.assign(bytes.begin(), bytes.end());
   }
 }
 

@@ -34,6 +34,7 @@
 #include "document/Observable.h"
 #include "formats/documents/DocumentFiles.h"
 #include "shell/instance/AudioPluginShell.h"
+#include "shell/instance/SpilledBytes.h"
 
 class TInstrumentMacroParameter;
 class TKorvaneInstrument;
@@ -134,8 +135,9 @@ private:
   // The history as the open maneuver found it, and the edits counted for the state stamp.
   THistoryMark mMarkAtManeuverBegin;
   uint64_t mStateEdits = 0;
-  // The last state saved or loaded whole: what a failed save answers.
-  std::vector<uint8_t> mLastState;
+  // The last state saved or loaded whole: what a failed save answers. Kept in a file, not in
+  // memory, where the temporary folder allows.
+  TSpilledBytes mLastState;
   // The host's chunk that failed to load, while no other instrument was bound since: what
   // every save answers.
   std::vector<uint8_t> mRefusedState;

@@ -135,6 +135,34 @@ TEST_F(FileTest, AFileInMemoryReadsWritesSeeksAndTruncatesWithoutTouchingTheDisk
   EXPECT_FALSE(mSandbox.Exists("never.bin"));
 }
 
+TEST_F(FileTest, ReadOnlyBytesAreReadAndSeekedInPlaceAndRefuseEveryOtherMode) {
+  const TBytes bytes = {0x04, 0x03, 0x02, 0x01, 'a', 'b', 'c'};
+  TFile file(mSandbox.Path("never.bin"));
+  file.SetReadOnlyMemory(bytes);
+  EXPECT_TRUE(file.IsInMemory());
+  EXPECT_TRUE(file.Exists());
+  for (int mode : {TFile::kModeWrite, TFile::kModeUpdate, TFile::kModeAppend}) {
+    EXPECT_FALSE(file.Open(mode)) << mode;
+  }
+  ASSERT_TRUE(file.Open(TFile::kModeRead));
+  EXPECT_EQ(file.Size(), bytes.size());
+  int32_t value = 0;
+  file.ReadInt32(value);
+  EXPECT_EQ(value, 0x01020304);
+  ASSERT_TRUE(file.Seek(5));
+  uint8_t rest[2] = {};
+  file.ReadExactly(rest, 2);
+  EXPECT_EQ(rest[0], 'b');
+  EXPECT_EQ(rest[1], 'c');
+  uint8_t past = 0;
+  EXPECT_THROW(file.ReadByte(past), TReadableException);
+  EXPECT_FALSE(file.Truncate(2));
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_FALSE(file.Delete());
+  EXPECT_FALSE(mSandbox.Exists("never.bin"));
+  EXPECT_EQ(bytes, TBytes({0x04, 0x03, 0x02, 0x01, 'a', 'b', 'c'}));
+}
+
 TEST_F(FileTest, AnEmptyFileInMemoryEndsAtOnce) {
   TBytes bytes;
   TFile file(mSandbox.Path("empty.bin"));

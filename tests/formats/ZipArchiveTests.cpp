@@ -1,6 +1,7 @@
 #include "formats/zip/ZipArchive.h"
 
 #include "base/files/File.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/formats/FormatsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -850,3 +852,57 @@ TEST_F(ZipArchiveTest, CloseCompletesAnEntryStillBeingWritten) {
 }
 
 }  // namespace
+
+// An archive read in place hands out its stored entries where they lie, checked against their
+// CRC; compressed entries and archives read otherwise hand out nothing.
+TEST_F(ZipArchiveTest, AStoredEntryOfAnArchiveReadInPlaceIsHandedOutWhereItLies) {
+  std::vector<uint8_t> data(5000);
+  for (std::size_t index = 0; index < data.size(); ++index) {
+    data[index] = static_cast<uint8_t>(index * 7 + index / 13);
+  }
+  std::vector<uint8_t> bytes;
+  {
+    TZipArchive archive(TString(u"made.zip"));
+    archive.SetMemory(&bytes);
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    ASSERT_TRUE(archive.AddBytes(data.data(), data.size(), TString(u"stored.bin"), 0));
+    ASSERT_TRUE(archive.AddBytes(data.data(), data.size(), TString(u"deflated.bin"), 6));
+    archive.Close(false);
+  }
+  {
+    TZipArchive archive(TString(u"read.zip"));
+    archive.SetReadOnlyMemory(bytes);
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
+    const std::span<const uint8_t> stored = archive.StoredEntryInPlace(archive.FindEntry(TString(u"stored.bin")));
+    ASSERT_EQ(stored.size(), data.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), data.begin()));
+    EXPECT_GE(stored.data(), bytes.data());
+    EXPECT_LE(stored.data() + stored.size(), bytes.data() + bytes.size());
+    EXPECT_TRUE(archive.StoredEntryInPlace(archive.FindEntry(TString(u"deflated.bin"))).empty());
+    EXPECT_TRUE(archive.StoredEntryInPlace(-1).empty());
+    archive.Close(true);
+  }
+  {
+    // The same bytes in a vector the archive could write: read as before, nothing in place.
+    TZipArchive archive(TString(u"vector.zip"));
+    archive.SetMemory(&bytes);
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
+    EXPECT_TRUE(archive.StoredEntryInPlace(archive.FindEntry(TString(u"stored.bin"))).empty());
+    archive.Close(true);
+  }
+  // A changed byte fails as a read to the end fails.
+  std::vector<uint8_t> damaged = bytes;
+  const auto at = std::search(damaged.begin(), damaged.end(), data.begin() + 100, data.begin() + 140);
+  ASSERT_NE(at, damaged.end());
+  *at ^= 0x55;
+  TZipArchive archive(TString(u"damaged.zip"));
+  archive.SetReadOnlyMemory(damaged);
+  ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
+  try {
+    archive.StoredEntryInPlace(archive.FindEntry(TString(u"stored.bin")));
+    ADD_FAILURE() << "no CRC error";
+  } catch (const TReadableException& exception) {
+    EXPECT_EQ(exception.Message(), TString(u"CRC error!"));
+  }
+  archive.Close(true);
+}

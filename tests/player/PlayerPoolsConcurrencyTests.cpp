@@ -32,6 +32,8 @@ TEST_F(PlayerPoolsConcurrencyTest, GuiRefillsRunWhileTheAudioThreadTakesAndRetur
   const TPlayerPhraseScriptProcessor::TTriggerEvent trigger;
   TPlayerTimeStretcherPool& stretchers = engine.PlayerSong().TimeStretcherPool();
   const int rate = engine.PlayerSampleRate();
+  stretchers.PrepareStretchers(TPlayerTimeStretcherPool::kInitialStretchers);
+  PumpUntilIdle();
   std::atomic<bool> stop{false};
   std::atomic<int> rounds{0};
   std::thread audio([&] {
@@ -65,6 +67,8 @@ TEST_F(PlayerPoolsConcurrencyTest, GuiRefillsRunWhileTheAudioThreadTakesAndRetur
     // The GUI side reads the counts while the audio thread changes them.
     EXPECT_GE(columns.BlockCount(), columns.BlocksInUse() - 20);
     EXPECT_GE(processors.BlockCount(), processors.BlocksInUse() - 20);
+    // Preparing ahead reads the stretchers' count while the audio thread takes and returns.
+    stretchers.PrepareStretchers(TPlayerTimeStretcherPool::kInitialStretchers);
     std::this_thread::yield();
   }
   stop = true;

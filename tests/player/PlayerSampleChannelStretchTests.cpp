@@ -207,6 +207,42 @@ TEST_F(PlayerSampleChannelStretchTest, AStoppedVoiceHandsItsStretcherBackAndRepi
   EXPECT_EQ(pool.FreeStretcherCount(rate), free);
 }
 
+// Stretchers are made only where a sample stretches; one that starts to stretch while the song
+// plays has them made before the Audio role sees the change, so its first note takes one from
+// stock: none is made on the audio thread.
+TEST_F(PlayerSampleChannelStretchTest, StretchingTurnedOnWhilePlayingFindsItsStretcherWithoutAllocating) {
+  Start(0);
+  TPlayerTimeStretcherPool& pool = mpEngine->PlayerSong().TimeStretcherPool();
+  const int rate = mpEngine->PlayerSampleRate();
+  EXPECT_EQ(pool.StretcherCount(), 0);
+  mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncMode.SetValue(2);
+  // One pass of the Audio role's queue takes the new mode and the stretchers made for it.
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(pool.FreeStretcherCount(rate), TPlayerTimeStretcherPool::kInitialStretchers);
+  const int64_t allocations = AudioRoleAllocations([&] {
+    RubberBand::RubberBandStretcher* stretcher = pool.TakeStretcher(rate);
+    pool.ReturnStretcher(stretcher);
+  });
+  EXPECT_EQ(allocations, 0);
+  const TLogRecorder log;
+  Play();
+  EXPECT_TRUE(mpVoice->HoldsStretcher());
+  EXPECT_EQ(CountLogged(log, u"Player", u"Running out of preallocated time stretchers. Doing a forced emergency alloc..."),
+            0);
+  EXPECT_EQ(pool.StretcherCount(rate), TPlayerTimeStretcherPool::kInitialStretchers);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpVoice->SetState(TPlayerSampleChannel::kStopped);
+  }
+  PumpUntilIdle();
+  // Switching beat sync off and on again makes no more.
+  const int made = pool.StretcherCount(rate);
+  mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncIsActive.SetValue(false);
+  mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncIsActive.SetValue(true);
+  PumpUntilIdle();
+  EXPECT_EQ(pool.StretcherCount(rate), made);
+}
+
 TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheStretcherIsTaken) {
   Start(2);
   Play();

@@ -26,6 +26,13 @@ protected:
     Devices().mSampleRate = 44100;
   }
   TPlayerTimeStretcherPool& Pool() const { return TPlayerEngine::Instance()->PlayerSong().TimeStretcherPool(); }
+  // An engine whose pool holds what a song that stretches starts with: made on this (the GUI)
+  // role, appended on the Audio role.
+  void MakeStretchingEngine() {
+    MakeEngine();
+    Pool().PrepareStretchers(TPlayerTimeStretcherPool::kInitialStretchers);
+    PumpRole(kThreadRoleAudio);
+  }
   RubberBand::RubberBandStretcher* Take(int rate) const {
     const TScopedThreadRole audio(kThreadRoleAudio);
     return Pool().TakeStretcher(rate);
@@ -36,8 +43,32 @@ protected:
   }
 };
 
-TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhenFewAreLeft) {
+TEST_F(PlayerTimeStretcherPoolTest, ASongWithoutStretchingMakesNoStretchers) {
   MakeEngine();
+  EXPECT_EQ(Pool().StretcherCount(), 0);
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, PreparingCountsWhatIsOnItsWayAndAllocatesNothingOnTheAudioRole) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  Pool().PrepareStretchers(4);
+  Pool().PrepareStretchers(6);
+  Pool().PrepareStretchers(6);
+  EXPECT_EQ(Pool().StretcherCount(), 0);
+  const int64_t allocations = AudioRoleAllocations([&] { PumpRole(kThreadRoleAudio); });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Pool().StretcherCount(rate), 6);
+  EXPECT_EQ(Pool().FreeStretcherCount(rate), 6);
+  // Enough already: nothing more is made.
+  Pool().PrepareStretchers(6);
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(Pool().StretcherCount(), 6);
+  // The emptied lists go back to the GUI role to be freed.
+  PumpUntilIdle();
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhenFewAreLeft) {
+  MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   EXPECT_EQ(Pool().StretcherCount(), 6);
   EXPECT_EQ(Pool().FreeStretcherCount(rate), 6);
@@ -60,7 +91,7 @@ TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhen
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAskedFor) {
-  MakeEngine();
+  MakeStretchingEngine();
   const TLogRecorder log;
   RubberBand::RubberBandStretcher* odd = Take(22050);
   ASSERT_NE(odd, nullptr);
@@ -75,7 +106,7 @@ TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAsked
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
-  MakeEngine();
+  MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   RubberBand::RubberBandStretcher* stretcher = Take(rate);
   stretcher->setTimeRatio(1.5);
@@ -88,7 +119,7 @@ TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, TakesAndReturnsFromStockAllocateNothing) {
-  MakeEngine();
+  MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   // The first take leaves six free: no refill is asked for.
   const int64_t allocations = AudioRoleAllocations([&] {
@@ -99,7 +130,7 @@ TEST_F(PlayerTimeStretcherPoolTest, TakesAndReturnsFromStockAllocateNothing) {
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
-  MakeEngine();
+  MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   Take(rate);
   Take(rate);
@@ -114,7 +145,7 @@ TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, ARefillIntoAFullListSwapsInALargerOneWithoutAllocatingOnTheAudioRole) {
-  MakeEngine();
+  MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   std::vector<RubberBand::RubberBandStretcher*> taken;
   taken.reserve(256);

@@ -298,7 +298,7 @@ bool TFileHandler::SaveInstrument(const TDirectory& folder, const TString& fileN
   return SaveInstrumentFile(*song, folder, fileName, entryTimes);
 }
 
-void TFileHandler::LoadInstrumentState(std::vector<uint8_t>& bytes, const TString& name) {
+void TFileHandler::LoadInstrumentState(std::span<const uint8_t> bytes, const TString& name) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = TKorvaneSong::Instance();
   if (!song) {
@@ -307,7 +307,7 @@ void TFileHandler::LoadInstrumentState(std::vector<uint8_t>& bytes, const TStrin
   {
     // What cannot be an instrument file is told here with its reason.
     TZipArchive archive(name);
-    archive.SetMemory(&bytes);
+    archive.SetReadOnlyMemory(bytes);
     if (!archive.Open(TZipArchive::kModeRead)) {
       throw TReadableException(TString(u"Failed to open the file '") + name + TString(u"'."));
     }

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class TApplicationEvent;
@@ -94,7 +95,7 @@ public:
   // memory: the instrument, with its samples' data, replaces the song's selected instrument.
   // `name` names the bytes in messages; the bytes are read, never changed. Bytes that do not
   // read throw TReadableException with the reason; the song is left as it was then.
-  void LoadInstrumentState(std::vector<uint8_t>& bytes, const TString& name);
+  void LoadInstrumentState(std::span<const uint8_t> bytes, const TString& name);
 
   // ---- loading files by kind (FileHandlerLoading.cpp)
   // How the import options are found: reset from the saved defaults, used as an import
