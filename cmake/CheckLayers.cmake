@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
 # X11 header: the window system's types stay behind the back end's interfaces; and when two
 # folders of one layer include each other in a circle (every layer but those of
-# LUMBO_FOLDER_ORDER_PENDING).
+# LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
@@ -63,19 +63,59 @@ foreach(layer IN LISTS LUMBO_LAYERS)
   endforeach()
 endforeach()
 
+# For every include from one node of a graph to another whose node reaches back, directly or
+# through other nodes, the include that closes the circle goes to the failures. The edges are in
+# <kind>_edges_<node id>, an include of each in <kind>_edge_example_<from id>_<to id>; the kind
+# ("folder", "file") and the place name the circle in the failure.
+function(lumbo_report_circles nodes kind place)
+  set(result "${failures}")
+  foreach(from IN LISTS nodes)
+    string(MAKE_C_IDENTIFIER "${from}" from_id)
+    foreach(to IN LISTS ${kind}_edges_${from_id})
+      set(seen "${to}")
+      set(queue "${to}")
+      set(back FALSE)
+      while(queue AND NOT back)
+        list(POP_FRONT queue next)
+        string(MAKE_C_IDENTIFIER "${next}" next_id)
+        foreach(after IN LISTS ${kind}_edges_${next_id})
+          if(after STREQUAL from)
+            set(back TRUE)
+          elseif(NOT after IN_LIST seen)
+            list(APPEND seen "${after}")
+            list(APPEND queue "${after}")
+          endif()
+        endforeach()
+      endwhile()
+      if(back)
+        string(MAKE_C_IDENTIFIER "${to}" to_id)
+        string(APPEND result "  ${${kind}_edge_example_${from_id}_${to_id}}: ${kind} '${from}' includes '${to}', "
+                             "which includes it back (a circle inside ${place})\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${result}" PARENT_SCOPE)
+endfunction()
+
 # Inside every layer the folders include each other one way only: a folder that includes
 # another's header is never included back, directly or through other folders of that layer. The
 # layer's own folder (the files beside its sub-folders) is a folder like the others. Folders
 # named together in LUMBO_FOLDER_UNITS count as one folder; files of one folder may include each
 # other freely.
-function(lumbo_folder_node folder out_var)
-  set(node "${folder}")
-  foreach(unit IN LISTS LUMBO_FOLDER_UNITS)
+# The entry of the list of units ("a+b+c") that names the name, else the name itself.
+function(lumbo_unit_of name units out_var)
+  set(node "${name}")
+  foreach(unit IN LISTS ${units})
     string(REPLACE "+" ";" members "${unit}")
-    if(folder IN_LIST members)
+    if(name IN_LIST members)
       set(node "${unit}")
     endif()
   endforeach()
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
+function(lumbo_folder_node folder out_var)
+  lumbo_unit_of("${folder}" LUMBO_FOLDER_UNITS node)
   string(MAKE_C_IDENTIFIER "${node}" id)
   set(${out_var} "${node}" PARENT_SCOPE)
   set(${out_var}_id "${id}" PARENT_SCOPE)
@@ -113,32 +153,46 @@ foreach(layer IN LISTS LUMBO_LAYERS)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES nodes)
-  # For every include between two folders, whether the included folder reaches back.
-  foreach(from IN LISTS nodes)
+  lumbo_report_circles("${nodes}" folder "layer '${layer}'")
+endforeach()
+
+# Inside the folders of LUMBO_FILE_ORDER_FOLDERS the files include each other one way only too:
+# a file (a header and the source of its name are one) that includes another of its folder is
+# never included back, directly or through other files of that folder. The files named together
+# in one entry of LUMBO_FILE_ORDER_PENDING count as one file until their circle is broken.
+function(lumbo_file_node path out_var)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" file "${path}")
+  lumbo_unit_of("${file}" LUMBO_FILE_ORDER_PENDING node)
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS LUMBO_FILE_ORDER_FOLDERS)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+    continue()
+  endif()
+  set(nodes "")
+  file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+    lumbo_file_node("${rel}" from)
     string(MAKE_C_IDENTIFIER "${from}" from_id)
-    foreach(to IN LISTS folder_edges_${from_id})
-      set(seen "${to}")
-      set(queue "${to}")
-      set(back FALSE)
-      while(queue AND NOT back)
-        list(POP_FRONT queue next)
-        string(MAKE_C_IDENTIFIER "${next}" next_id)
-        foreach(after IN LISTS folder_edges_${next_id})
-          if(after STREQUAL from)
-            set(back TRUE)
-          elseif(NOT after IN_LIST seen)
-            list(APPEND seen "${after}")
-            list(APPEND queue "${after}")
-          endif()
-        endforeach()
-      endwhile()
-      if(back)
-        string(MAKE_C_IDENTIFIER "${to}" to_id)
-        string(APPEND failures
-          "  ${folder_edge_example_${from_id}_${to_id}}: folder '${from}' includes '${to}', which includes it back (a circle inside layer '${layer}')\n")
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^/\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+      lumbo_file_node("${included}" to)
+      if(to STREQUAL from)
+        continue()
+      endif()
+      list(APPEND nodes "${from}" "${to}")
+      string(MAKE_C_IDENTIFIER "${to}" to_id)
+      if(NOT to IN_LIST file_edges_${from_id})
+        list(APPEND file_edges_${from_id} "${to}")
+        set(file_edge_example_${from_id}_${to_id} "${rel}: ${line}")
       endif()
     endforeach()
   endforeach()
+  list(REMOVE_DUPLICATES nodes)
+  lumbo_report_circles("${nodes}" file "folder '${folder}'")
 endforeach()
 
 if(failures)
