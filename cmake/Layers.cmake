@@ -192,14 +192,11 @@ set(LUMBO_LAYER_DEPS_views views_instrument)
 list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # Inside these folders the files include each other one way only as well (a header and the source
 # of its name are one file): where a file must steer one that includes it, it declares a small
-# interface that the other implements (the sample markers' host, the phrase renderer's owner,
-# the modulation rows' menu opener). The files named together below include each other still,
+# interface that the other implements (the envelope view's host, the sample markers' host, the
+# phrase renderer's owner, the modulation rows' menu opener). The files named together below include each other still,
 # and count as one file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/envelope_editor views/modulation views/phrase views/sample_editor)
 set(LUMBO_FILE_ORDER_PENDING
-    # The envelope view and the graph, markers, scroller and selection bar it holds, which ask it
-    # back for its zoom, its callbacks and its line tool.
-    "views/envelope_editor/EnvelopeView+views/envelope_editor/EnvelopeGraphView+views/envelope_editor/EnvelopeViewMarkers+views/envelope_editor/MultipleEnvelopeScrollerView+views/envelope_editor/EnvelopeGraphSelectionBar"
     # The phrase editor and its header, properties, line numbers, scroller and script editor,
     # which ask it back, and the key bindings that act on it and that its parts run.
     "views/phrase/InstrumentPhraseEditorView+views/phrase/InstrumentPhraseEditorHeaderView+views/phrase/InstrumentPhraseEditorPropertiesView+views/phrase/InstrumentPhraseEditorLineNumbers+views/phrase/InstrumentPhraseEditorContentScrollerView+views/phrase/PhraseScriptEditorView+views/phrase/PhraseEditorKeyBindings+views/phrase/PhraseScriptEditorKeyBindings"
