@@ -193,14 +193,14 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # Inside these folders the files include each other one way only as well (a header and the source
 # of its name are one file): where a file must steer one that includes it, it declares a small
 # interface that the other implements (the envelope view's host, the sample markers' host, the
-# sample editor strips' host, the phrase renderer's owner and key map boxes' host, the modulation
-# rows' menu opener). The files named together below include each other still, and count as one
+# sample editor strips' host, the phrase renderer's and line numbers' owners and key map boxes'
+# host, the modulation rows' menu opener). The files named together below include each other still, and count as one
 # file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/envelope_editor views/modulation views/phrase views/sample_editor)
 set(LUMBO_FILE_ORDER_PENDING
-    # The phrase editor and its header, properties, line numbers, scroller and script editor,
-    # which ask it back, and the key bindings that act on it and that its parts run.
-    "views/phrase/InstrumentPhraseEditorView+views/phrase/InstrumentPhraseEditorHeaderView+views/phrase/InstrumentPhraseEditorPropertiesView+views/phrase/InstrumentPhraseEditorLineNumbers+views/phrase/InstrumentPhraseEditorContentScrollerView+views/phrase/PhraseScriptEditorView+views/phrase/PhraseEditorKeyBindings+views/phrase/PhraseScriptEditorKeyBindings")
+    # The phrase editor and its header, properties, scroller and script editor, which ask it back,
+    # and the key bindings that act on it and that its parts run.
+    "views/phrase/InstrumentPhraseEditorView+views/phrase/InstrumentPhraseEditorHeaderView+views/phrase/InstrumentPhraseEditorPropertiesView+views/phrase/InstrumentPhraseEditorContentScrollerView+views/phrase/PhraseScriptEditorView+views/phrase/PhraseEditorKeyBindings+views/phrase/PhraseScriptEditorKeyBindings")
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.
