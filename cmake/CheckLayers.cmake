@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
 # X11 header: the window system's types stay behind the back end's interfaces; and when two
 # folders of one layer include each other in a circle (every layer but those of
-# LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS do.
+# LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
@@ -63,12 +63,12 @@ foreach(layer IN LISTS LUMBO_LAYERS)
   endforeach()
 endforeach()
 
-# The includes among the nodes that close a circle, one line each: for every include from one
-# node to another, whether the included node reaches back. The caller holds the includes as
-# <kind>_edges_<node id> (the nodes a node includes) and <kind>_edge_example_<from id>_<to id>
-# (the file and line of one such include); inside names where the circle lies.
-function(lumbo_circle_failures kind nodes inside out_var)
-  set(result "")
+# For every include from one node of a graph to another whose node reaches back, directly or
+# through other nodes, the include that closes the circle goes to the failures. The edges are in
+# <kind>_edges_<node id>, an include of each in <kind>_edge_example_<from id>_<to id>; the kind
+# ("folder", "file") and the place name the circle in the failure.
+function(lumbo_report_circles nodes kind place)
+  set(result "${failures}")
   foreach(from IN LISTS nodes)
     string(MAKE_C_IDENTIFIER "${from}" from_id)
     foreach(to IN LISTS ${kind}_edges_${from_id})
@@ -89,12 +89,12 @@ function(lumbo_circle_failures kind nodes inside out_var)
       endwhile()
       if(back)
         string(MAKE_C_IDENTIFIER "${to}" to_id)
-        string(APPEND result
-          "  ${${kind}_edge_example_${from_id}_${to_id}}: ${kind} '${from}' includes '${to}', which includes it back (a circle inside ${inside})\n")
+        string(APPEND result "  ${${kind}_edge_example_${from_id}_${to_id}}: ${kind} '${from}' includes '${to}', "
+                             "which includes it back (a circle inside ${place})\n")
       endif()
     endforeach()
   endforeach()
-  set(${out_var} "${result}" PARENT_SCOPE)
+  set(failures "${result}" PARENT_SCOPE)
 endfunction()
 
 # Inside every layer the folders include each other one way only: a folder that includes
@@ -102,14 +102,20 @@ endfunction()
 # layer's own folder (the files beside its sub-folders) is a folder like the others. Folders
 # named together in LUMBO_FOLDER_UNITS count as one folder; files of one folder may include each
 # other freely.
-function(lumbo_folder_node folder out_var)
-  set(node "${folder}")
-  foreach(unit IN LISTS LUMBO_FOLDER_UNITS)
+# The entry of the list of units ("a+b+c") that names the name, else the name itself.
+function(lumbo_unit_of name units out_var)
+  set(node "${name}")
+  foreach(unit IN LISTS ${units})
     string(REPLACE "+" ";" members "${unit}")
-    if(folder IN_LIST members)
+    if(name IN_LIST members)
       set(node "${unit}")
     endif()
   endforeach()
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
+function(lumbo_folder_node folder out_var)
+  lumbo_unit_of("${folder}" LUMBO_FOLDER_UNITS node)
   string(MAKE_C_IDENTIFIER "${node}" id)
   set(${out_var} "${node}" PARENT_SCOPE)
   set(${out_var}_id "${id}" PARENT_SCOPE)
@@ -147,46 +153,49 @@ foreach(layer IN LISTS LUMBO_LAYERS)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES nodes)
-  # For every include between two folders, whether the included folder reaches back.
-  lumbo_circle_failures(folder "${nodes}" "layer '${layer}'" circles)
-  string(APPEND failures "${circles}")
+  lumbo_report_circles("${nodes}" folder "layer '${layer}'")
 endforeach()
 
-# Inside every folder of LUMBO_FILE_ORDER_FOLDERS the files include each other one way only: a
-# file that includes another's header is never included back, directly or through other files of
-# that folder. A header and the source of its name ("X.h" and "X.cpp") are one file here; the
-# folder's sub-folders are not part of it.
+# Inside the folders of LUMBO_FILE_ORDER_FOLDERS the files include each other one way only too:
+# a file (a header and the source of its name are one) that includes another of its folder is
+# never included back, directly or through other files of that folder. The files named together
+# in one entry of LUMBO_FILE_ORDER_PENDING count as one file until their circle is broken.
+function(lumbo_file_node path out_var)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" file "${path}")
+  lumbo_unit_of("${file}" LUMBO_FILE_ORDER_PENDING node)
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
 foreach(folder IN LISTS LUMBO_FILE_ORDER_FOLDERS)
   if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
     continue()
   endif()
-  set(units "")
+  set(nodes "")
   file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
-    string(REGEX REPLACE "\\.[a-z]+$" "" from "${rel}")
+    lumbo_file_node("${rel}" from)
     string(MAKE_C_IDENTIFIER "${from}" from_id)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^/\"]+\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
-      string(REGEX REPLACE "\\.[a-z]+$" "" to "${included}")
+      lumbo_file_node("${included}" to)
       if(to STREQUAL from)
         continue()
       endif()
-      list(APPEND units "${from}" "${to}")
+      list(APPEND nodes "${from}" "${to}")
+      string(MAKE_C_IDENTIFIER "${to}" to_id)
       if(NOT to IN_LIST file_edges_${from_id})
-        string(MAKE_C_IDENTIFIER "${to}" to_id)
         list(APPEND file_edges_${from_id} "${to}")
         set(file_edge_example_${from_id}_${to_id} "${rel}: ${line}")
       endif()
     endforeach()
   endforeach()
-  list(REMOVE_DUPLICATES units)
-  lumbo_circle_failures(file "${units}" "folder '${folder}'" circles)
-  string(APPEND failures "${circles}")
+  list(REMOVE_DUPLICATES nodes)
+  lumbo_report_circles("${nodes}" file "folder '${folder}'")
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Upward or sideways includes between layers, X11 headers outside the back end, or folders of one layer (or files of one ordered folder) that include each other in a circle:\n${failures}")
+  message(FATAL_ERROR "Upward or sideways includes between layers, X11 headers outside the back end, or folders of one layer that include each other in a circle:\n${failures}")
 endif()
 message(STATUS "Layer check: no include crosses the layer order")

@@ -6,6 +6,7 @@
 #include "bench/views/ViewBenchToolkit.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
+#include "views/envelope_editor/EnvelopeView.h"
 
 #include <benchmark/benchmark.h>
 

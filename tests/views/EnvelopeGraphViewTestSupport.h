@@ -7,6 +7,7 @@
 
 #include "tests/views/envelope_editor/EnvelopeEditorTestSupport.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
+#include "views/envelope_editor/EnvelopeView.h"
 
 #include <cmath>
 #include <filesystem>

@@ -6,9 +6,9 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "views/envelope_editor/EnvelopeEditorView.h"
 #include "views/envelope_editor/EnvelopeToolbarView.h"
 #include "views/envelope_editor/EnvelopeView.h"
-#include "views/envelope_editor/ExternalEnvelopeView.h"
 
 #include <algorithm>
 

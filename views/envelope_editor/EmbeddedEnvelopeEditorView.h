@@ -2,7 +2,7 @@
 
 // TEmbeddedEnvelopeEditorView: the place inside the main window where the envelope editor
 // shows when it is not detached: a frame with the editor's title, a close button and the
-// editor panel (TEnvelopeEditorView, ExternalEnvelopeView.h) below them. SetEditor builds a
+// editor panel (TEnvelopeEditorView, EnvelopeEditorView.h) below them. SetEditor builds a
 // fresh panel for the source view and tells the subclass (OnEditorShown), which decides where
 // the place lies and shows it; RemoveEditor drops the panel and tells the subclass
 // (OnEditorClosed). The instance's TExternalEnvelopeView controller decides when.

@@ -116,7 +116,8 @@ TKeyboardBindings* MainWindowKeyBindings() {
 
 TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, const TKeyboardBindings* bindings) {
   const TEnvelope* envelope = graph.Envelope();
-  TEnvelopeView* view = graph.mEnvelopeView.Get();
+  // The menu knows the envelope view that implements the graph's host.
+  TEnvelopeView* view = dynamic_cast<TEnvelopeView*>(graph.EnvelopeView());
   const TEnvelopeView::TCallbacks* callbacks = graph.mCallbacks.Get();
   const TApplicationClipboard* clipboard = EnvelopeSelectionClipboard();
   int state = kMenuNeedsNothing;
@@ -171,7 +172,7 @@ TContextMenuEntries EnvelopeGraphMenuEntries(const TEnvelopeGraphView& graph, co
 
 void TEnvelopeGraphView::ShowContextMenu(int x, int y) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TEnvelopeView* view = mEnvelopeView.Get();
+  const TEnvelopeView* view = dynamic_cast<const TEnvelopeView*>(EnvelopeView());
   const TContextMenuEntries entries = EnvelopeGraphMenuEntries(*this, MainWindowKeyBindings());
   // The menu window keeps itself alive until it closes.
   new TContextMenu(this, view ? view->mTitle : TString(), entries, {x, y}, true);

@@ -8,7 +8,7 @@
 #include "model/devices/Envelope.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeTimePixelConverter.h"
-#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/EnvelopeViewHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +27,12 @@ int BarRound(double value) { return TPixelTimeConverter::RoundHalfAway(value); }
 }  // namespace
 
 TEnvelopeGraphSelectionBar::TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConverter* timeConverter,
-                                                       TEnvelopeView* envelopeView, TEnvelopeGraphView* graph)
-    : mTimeConverter(timeConverter), mEnvelopeView(envelopeView), mGraph(graph) {
+                                                       TEnvelopeViewHost* envelopeView,
+                                                       TEnvelopeGraphView* graph)
+    : mTimeConverter(timeConverter),
+      mEnvelopeView(envelopeView),
+      mEnvelopeViewObject(envelopeView ? envelopeView->EnvelopeHostObject() : nullptr),
+      mGraph(graph) {
   SetSize(10, kHeight);
   SetCursor(kBarCursorEditText);
 }
@@ -65,7 +69,7 @@ void TEnvelopeGraphSelectionBar::OnCaptureReleased(int x, int y, int modifiers) 
 bool TEnvelopeGraphSelectionBar::OnLeftButtonDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!(modifiers & kMouseAutoRepeat)) {
-    if (TEnvelopeView* view = mEnvelopeView.Get()) {
+    if (TEnvelopeViewHost* view = mEnvelopeViewObject ? mEnvelopeView : nullptr) {
       view->MakeEnvelopeCurrentAt(x, y);
     }
   }

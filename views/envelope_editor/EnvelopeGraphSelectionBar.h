@@ -18,13 +18,14 @@
 class TEnvelope;
 class TEnvelopeGraphView;
 class TEnvelopeTimePixelConverter;
-class TEnvelopeView;
+class TEnvelopeViewHost;
+class TWeakReferenceable;
 
 class TEnvelopeGraphSelectionBar : public TView {
 public:
   static constexpr int kHeight = 12;
 
-  TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeView* envelopeView,
+  TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeViewHost* envelopeView,
                              TEnvelopeGraphView* graph);
   ~TEnvelopeGraphSelectionBar() override;
 
@@ -42,7 +43,8 @@ public:
   void Draw(TSurface& surface) override;
 
   TPtr<TEnvelopeTimePixelConverter> mTimeConverter;
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
+  TEnvelopeViewHost* mEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mEnvelopeViewObject;
   TWeakPtr<TEnvelope> mEnvelope;
   TWeakPtr<TEnvelopeGraphView> mGraph;
   int mTopOffset = 0;

@@ -84,12 +84,14 @@ std::pair<int, int> SelectedSpan(const TEnvelopeSelection& selection) {
 
 }  // namespace
 
-TEnvelopeGraphView::TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeView* envelopeView)
+TEnvelopeGraphView::TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverter,
+                                       TEnvelopeViewHost* envelopeView)
     : mScratchEnvelope(new TEnvelope()),
       mDisplayConverter(PercentConverter()),
       mValueConverter(PercentConverter()),
       mTimeConverter(timeConverter ? timeConverter : new TEnvelopeTimePixelConverter()),
       mEnvelopeView(envelopeView),
+      mEnvelopeViewObject(envelopeView ? envelopeView->EnvelopeHostObject() : nullptr),
       mCallbacks(envelopeView ? envelopeView->Callbacks() : nullptr) {
   StartFrameTimer(2);
 }
@@ -191,8 +193,8 @@ void TEnvelopeGraphView::Observe(TEnvelope* envelope, bool observe) {
 void TEnvelopeGraphView::SetEnvelope(TEnvelope* envelope) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (envelope != mEnvelope.Get()) {
-    const TEnvelopeView* view = mEnvelopeView.Get();
-    if (HasMouseCapture() && !(view && view->mRampInProgress)) {
+    const TEnvelopeViewHost* view = EnvelopeView();
+    if (HasMouseCapture() && !(view && view->IsRampInProgress())) {
       ReleaseMouseCapture(mLastMousePosition.mX, mLastMousePosition.mY, 0);
     }
     Observe(mEnvelope.Get(), false);
@@ -712,7 +714,7 @@ void TEnvelopeGraphView::OnFocusChanged(TFocusRootView* previous, TFocusRootView
 
 void TEnvelopeGraphView::OnTimerTick() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TEnvelopeView::TCallbacks* callbacks = Callbacks();
+  const TEnvelopeViewCallbacks* callbacks = Callbacks();
   if (!IsVisibleInTree() || !callbacks || !callbacks->mGetPlayMarkers) {
     return;
   }
@@ -808,7 +810,7 @@ bool TEnvelopeGraphView::IsPointAt(int x, int y) const {
 // ---- point editing
 
 void TEnvelopeGraphView::AdjustPoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) const {
-  if (const TEnvelopeView::TCallbacks* callbacks = Callbacks(); callbacks && callbacks->mAdjustPoint) {
+  if (const TEnvelopeViewCallbacks* callbacks = Callbacks(); callbacks && callbacks->mAdjustPoint) {
     callbacks->mAdjustPoint(envelope, point, step);
   }
 }
@@ -817,7 +819,7 @@ void TEnvelopeGraphView::CreatePointAt(int x, int y) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mEnvelope) {
     const bool hadCapture = HasMouseCapture();
-    if (const TEnvelopeView::TCallbacks* callbacks = Callbacks(); callbacks && callbacks->mProvideEnvelope) {
+    if (const TEnvelopeViewCallbacks* callbacks = Callbacks(); callbacks && callbacks->mProvideEnvelope) {
       callbacks->mProvideEnvelope(nullptr, {-1, 0.0f, 0.0f});
     }
     if (!mEnvelope) {
@@ -857,7 +859,7 @@ void TEnvelopeGraphView::DeletePointAt(int x, int y) {
   }
   envelope->DeletePoint(time);
   if (!envelope->HasPointsInLength()) {
-    if (const TEnvelopeView::TCallbacks* callbacks = Callbacks(); callbacks && callbacks->mEnvelopeEmptied) {
+    if (const TEnvelopeViewCallbacks* callbacks = Callbacks(); callbacks && callbacks->mEnvelopeEmptied) {
       callbacks->mEnvelopeEmptied(*envelope);
     }
   }
@@ -867,7 +869,7 @@ void TEnvelopeGraphView::DoubleClickAt(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TEnvelope* envelope = mEnvelope.Get();
   if (envelope && (modifiers & kShiftFlag)) {
-    if (TEnvelopeView* view = mEnvelopeView.Get()) {
+    if (TEnvelopeViewHost* view = EnvelopeView()) {
       view->SelectAllOfCurrentEnvelope();
     }
     return;
@@ -1048,7 +1050,7 @@ float TEnvelopeGraphView::SnapValue(float value, double radius, bool bipolar) co
 void TEnvelopeGraphView::WriteDrawRun(const TEnvelopePoint& from, const TEnvelopePoint& to) {
   const TEnvelopePoint& early = from.mTime <= to.mTime ? from : to;
   const TEnvelopePoint& late = from.mTime <= to.mTime ? to : from;
-  const TEnvelopeView* view = mEnvelopeView.Get();
+  const TEnvelopeViewHost* view = EnvelopeView();
   std::deque<TEnvelopePoint> taken;
   const int span = late.mTime - early.mTime;
   for (int time = early.mTime; time <= late.mTime; ++time) {
@@ -1311,7 +1313,7 @@ void TEnvelopeGraphView::OnMouseLeave(int x, int y, int modifiers) {
     UpdateCursor(x, y);
     Invalidate();
   }
-  if (TEnvelopeView* view = mEnvelopeView.Get()) {
+  if (TEnvelopeViewHost* view = EnvelopeView()) {
     view->ClearLineToolPreview();
   }
 }
@@ -1355,7 +1357,7 @@ bool TEnvelopeGraphView::OnLeftButtonDown(int x, int y, int modifiers) {
   if (!mEnabled) {
     return false;
   }
-  if (TEnvelopeView* view = mEnvelopeView.Get(); view && view->HandleLineToolPress(*this, x, y, modifiers)) {
+  if (TEnvelopeViewHost* view = EnvelopeView(); view && view->HandleLineToolPress(*this, x, y, modifiers)) {
     return true;
   }
   if (!HasMouseCapture() || (modifiers & kRepeatFlag)) {
@@ -1390,7 +1392,7 @@ bool TEnvelopeGraphView::OnLeftButtonUp(int x, int y, int modifiers) {
   if (!mEnabled) {
     return false;
   }
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   const bool consumed = view && view->HandleLineToolRelease(*this, x, y, modifiers);
   if (consumed && HasMouseCapture() && mLineTool) {
     mLineToolArmed = true;
@@ -1427,7 +1429,7 @@ bool TEnvelopeGraphView::OnMouseDrag(int x, int y, int modifiers) {
   if (!mEnabled) {
     return false;
   }
-  if (TEnvelopeView* view = mEnvelopeView.Get(); view && view->TrackLineToolPreview(*this, x, y, modifiers)) {
+  if (TEnvelopeViewHost* view = EnvelopeView(); view && view->TrackLineToolPreview(*this, x, y, modifiers)) {
     return true;
   }
   if ((modifiers & kRightHeldFlag) || !mEnvelope) {
@@ -1455,7 +1457,7 @@ bool TEnvelopeGraphView::OnMouseMove(int x, int y, int modifiers) {
   if (!mEnabled) {
     return false;
   }
-  if (TEnvelopeView* view = mEnvelopeView.Get(); view && view->TrackLineToolPreview(*this, x, y, modifiers)) {
+  if (TEnvelopeViewHost* view = EnvelopeView(); view && view->TrackLineToolPreview(*this, x, y, modifiers)) {
     return true;
   }
   if (!mEnvelope) {

@@ -24,7 +24,7 @@
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/View.h"
 #include "views/envelope_editor/EnvelopeTimePixelConverter.h"
-#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/EnvelopeViewHost.h"
 
 #include <deque>
 #include <utility>
@@ -36,7 +36,7 @@ class TObservable;
 
 class TEnvelopeGraphView : public TView {
 public:
-  TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeView* envelopeView);
+  TEnvelopeGraphView(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeViewHost* envelopeView);
   ~TEnvelopeGraphView() override;
 
   void SetEnvelope(TEnvelope* envelope);
@@ -150,8 +150,11 @@ public:
   int mValueSetting = 0;
   float mValueSettingFactor = 1.0f;
   TPtr<TEnvelopeTimePixelConverter> mTimeConverter;
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
-  TWeakPtr<TEnvelopeView::TCallbacks> mCallbacks;
+  // The envelope view holding the graph, or null once it died.
+  TEnvelopeViewHost* EnvelopeView() const { return mEnvelopeViewObject ? mEnvelopeView : nullptr; }
+  TEnvelopeViewHost* mEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mEnvelopeViewObject;
+  TWeakPtr<TEnvelopeViewCallbacks> mCallbacks;
   std::vector<TPtr<TEnvelopeViewMarker>> mMarkerViews;
   std::vector<TEnvelopePlayMarker> mPlayMarkers;
   TWeakPtr<TEnvelope> mEnvelope;
@@ -179,7 +182,7 @@ private:
   void AdjustPoint(TEnvelope& envelope, TEnvelopePoint& point, int& step) const;
   int TimeAt(int x) const;
   bool DrawMode() const { return mDrawTool && !mControlHeld && !mShiftHeld; }
-  TEnvelopeView::TCallbacks* Callbacks() const { return mCallbacks.Get(); }
+  TEnvelopeViewCallbacks* Callbacks() const { return mCallbacks.Get(); }
 
   void DrawBackground(TSurface& surface, const TEnvelope* envelope, int& x1, int& x2);
   void DrawBars(TSurface& surface, const TEnvelope& envelope);

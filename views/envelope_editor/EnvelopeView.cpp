@@ -92,6 +92,15 @@ TEnvelope* TEnvelopeView::CurrentEnvelope() const {
   return graph ? graph->Envelope() : nullptr;
 }
 
+std::optional<int> TEnvelopeView::CurrentGraphTimeAt(int x) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TEnvelopeGraphView* graph = CurrentGraph();
+  if (!graph || !(graph->TimePerPixel() > 0.0)) {
+    return std::nullopt;
+  }
+  return TPixelTimeConverter::RoundHalfAway((x - graph->TimeOrigin()) * graph->TimePerPixel());
+}
+
 bool TEnvelopeView::CurrentRackHasPoints() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TEnvelope* envelope = CurrentEnvelope();
@@ -578,7 +587,7 @@ void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
 void TEnvelopeView::AddMarker(TEnvelopeViewMarker* marker) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TEnvelopeGraphView* graph = CurrentGraph(); graph && marker) {
-    marker->mpEnvelopeView = this;
+    marker->SetEnvelopeView(this);
     graph->AddMarkerView(marker);
   }
 }

@@ -5,7 +5,8 @@
 // and adds what concerns all racks at once: the current rack that commands act on, the zoom
 // level and its lock, the draw and line tools, the keyboard commands (EnvelopeViewCommands.cpp),
 // the overlay markers (EnvelopeViewMarkers.h) and the owner's hooks (TCallbacks), through which
-// the owner decides what editing means for its kind of envelope.
+// the owner decides what editing means for its kind of envelope. Its parts ask it back as their
+// host (TEnvelopeViewHost, EnvelopeViewHost.h).
 //
 // The line tool's gestures are the envelope view's: it sees every press, drag and release of
 // a graph before the graph does and answers whether it consumed it.
@@ -25,9 +26,11 @@
 #include "document/ObservableEnum.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/FocusRootView.h"
+#include "views/envelope_editor/EnvelopeViewHost.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,85 +41,18 @@ class TMultipleEnvelopeScrollableContentView;
 class TMultipleEnvelopeScrollerView;
 class TSingleEnvelopeRackView;
 
-// A play-position marker: kind 0 is the play position, other kinds positions the owner marks.
-struct TEnvelopePlayMarker {
-  int mKind = 0;
-  float mTime = 0.0f;
-  bool operator==(const TEnvelopePlayMarker&) const = default;
-};
-
-// The enumerations of the envelope view, named TEnvelopeView::TZoomLevel and
-// TEnvelopeView::TTimeSnapMode.
-struct TEnvelopeViewEnums {
-  // The number of racks that fill the visible width while the zoom is locked.
-  enum TZoomLevel : int {
-    kZoom1of256,
-    kZoom1of128,
-    kZoom1of64,
-    kZoom1of32,
-    kZoom1of16,
-    kZoom1of8,
-    kZoom1of4,
-    kZoom1of2,
-    kZoom1,
-    kZoom2,
-    kZoom4,
-    kZoom8,
-    kZoom16,
-    kZoom32,
-    kZoom64,
-    kZoomFull,
-  };
-  enum TTimeSnapMode : int { kSnapToGrid, kSnapToLines, kSnapToBeats };
-};
-
-template <>
-struct TEnumValueNames<TEnvelopeViewEnums::TZoomLevel> {
-  static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"1/256", "1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2",
-                                             "1",     "2",     "4",    "8",    "16",   "32",  "64",  "Full"};
-    return kNames;
-  }
-};
-
-template <>
-struct TEnumValueNames<TEnvelopeViewEnums::TTimeSnapMode> {
-  static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Grid", "Lines", "Beats"};
-    return kNames;
-  }
-};
-
-class TEnvelopeView : public TFocusRootView, public TEnvelopeViewEnums {
+class TEnvelopeView : public TFocusRootView, public TEnvelopeViewEnums, public TEnvelopeViewHost {
 public:
   static constexpr int kMaxZoomLevel = kZoomFull;
 
-  // The owner's hooks; each is optional and called only when set.
-  class TCallbacks : public TReferenceCountable, public TWeakReferenceable {
-  public:
-    // Before an edit without an editable envelope (envelope maybe null, point {-1, 0, 0}): the
-    // owner may make one available; the caller checks again and gives up without one.
-    std::function<void(TEnvelope* envelope, const TEnvelopePoint& point)> mProvideEnvelope;
-    // The envelope is to go (its last point was deleted, or "Delete Envelope"); without the
-    // hook the view deletes all points.
-    std::function<void(TEnvelope& envelope)> mEnvelopeEmptied;
-    // Let the user type the selected point's time or value.
-    std::function<void(TEnvelope& envelope)> mEditPointTime;
-    std::function<void(TEnvelope& envelope)> mEditPointValue;
-    // Snaps or corrects a point before it is written; the step is the time step, in and out.
-    std::function<void(TEnvelope& envelope, TEnvelopePoint& point, int& step)> mAdjustPoint;
-    // Ramps across racks: phase 0 before the first point is placed, 1 before the second, 2
-    // after the second was recorded. Graphs offer "Line Tool" only while it is set.
-    std::function<void(int phase)> mLineTool;
-    // Fills the list with the play markers to show.
-    std::function<void(std::vector<TEnvelopePlayMarker>& markers)> mGetPlayMarkers;
-  };
+  using TCallbacks = TEnvelopeViewCallbacks;
 
   // zoomableBar: the scroller's horizontal bar zooms (and is always shown).
   explicit TEnvelopeView(bool zoomableBar = false);
   ~TEnvelopeView() override;
 
-  TCallbacks* Callbacks() const { return mpCallbacks.Get(); }
+  TCallbacks* Callbacks() const final { return mpCallbacks.Get(); }
+  TWeakReferenceable* EnvelopeHostObject() final { return this; }
   TMultipleEnvelopeScrollerView* Scroller() const { return mpScroller.Get(); }
   TMultipleEnvelopeScrollableContentView* Content() const { return mpContent.Get(); }
 
@@ -127,24 +63,28 @@ public:
   TSingleEnvelopeRackView* RackAt(int index) const;
   TEnvelopeGraphView* GraphAt(int index) const;
   TEnvelopeGraphView* CurrentGraph() const { return GraphAt(mCurrentRack); }
-  TEnvelope* CurrentEnvelope() const;
+  TEnvelope* CurrentEnvelope() const final;
+  // The current graph's time at a window x, rounded half away from zero; none without a graph
+  // or a time scale.
+  std::optional<int> CurrentGraphTimeAt(int x) const final;
   bool CurrentRackHasPoints() const;
   // An envelope is shown in the current rack and it is not locked.
   bool IsEnvelopeEditable() const;
-  int CurrentRack() const { return mCurrentRack; }
-  void SetCurrentRack(int index);
+  int CurrentRack() const final { return mCurrentRack; }
+  void SetCurrentRack(int index) final;
   // Inside the visible content, the rack under x becomes current; whether it changed.
-  bool MakeEnvelopeCurrentAt(int x, int y);
+  bool MakeEnvelopeCurrentAt(int x, int y) final;
   void EnsureRackVisible(int index);
   void ScrollToRack(double index);
 
   // ---- zoom
   static float ZoomFactor(int level);
-  int ZoomLevel() const { return mZoomLevel.Value(); }
-  void SetZoomLevel(int level);
-  void ZoomIn();
-  void ZoomOut();
-  bool IsZoomLocked() const { return mZoomLocked; }
+  int ZoomLevel() const final { return mZoomLevel.Value(); }
+  void SetZoomLevel(int level) final;
+  void ZoomIn() final;
+  void ZoomOut() final;
+  bool IsZoomLocked() const final { return mZoomLocked; }
+  int PixelsPerUnit() const final { return mPixelsPerUnit; }
   void LockZoom();
   void UnlockZoom();
   void ZoomOutFully();
@@ -159,11 +99,12 @@ public:
   bool IsEditable() const;
 
   // The line tool's share of a graph's press, release and drag or move; true when consumed.
-  virtual bool HandleLineToolPress(TEnvelopeGraphView& graph, int x, int y, int modifiers);
-  virtual bool HandleLineToolRelease(TEnvelopeGraphView& graph, int x, int y, int modifiers);
-  virtual bool TrackLineToolPreview(TEnvelopeGraphView& graph, int x, int y, int modifiers);
+  bool HandleLineToolPress(TEnvelopeGraphView& graph, int x, int y, int modifiers) override;
+  bool HandleLineToolRelease(TEnvelopeGraphView& graph, int x, int y, int modifiers) override;
+  bool TrackLineToolPreview(TEnvelopeGraphView& graph, int x, int y, int modifiers) override;
   void ResetLineTool();
-  void ClearLineToolPreview();
+  void ClearLineToolPreview() final;
+  bool IsRampInProgress() const final { return mRampInProgress; }
   bool IsLineToolReset() const;
 
   // ---- display settings (each brackets mSettingsChanged)
@@ -190,7 +131,7 @@ public:
 
   // The time snapped to the grid's tick step (mpSnapConverter, else the first rack's); the
   // time unchanged without a grid.
-  double SnapTime(double time) const;
+  double SnapTime(double time) const final;
 
   // ---- keyboard commands (EnvelopeViewCommands.cpp); each one undoable step
   enum TCursorMove : int { kPreviousLine = 2, kNextLine = 3, kStart = 4, kEnd = 5 };
@@ -200,7 +141,7 @@ public:
   void EditSelectedPointValue();
   void BeginSelection();
   void EndSelection();
-  void SelectAllOfCurrentEnvelope();
+  void SelectAllOfCurrentEnvelope() final;
   void Unselect();
   void ShiftValuesUp();
   void ShiftValuesDown();

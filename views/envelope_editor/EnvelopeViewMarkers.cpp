@@ -5,10 +5,10 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/devices/Envelope.h"
-#include "views/envelope_editor/EnvelopeGraphView.h"
-#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/EnvelopeViewHost.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -64,6 +64,11 @@ void TEnvelopeViewMarker::SetActiveCondition(TCondition condition) {
     mpActiveLink->AddNotifier(this, &TEnvelopeViewMarker::OnValueChanged, TObservable::kDeliverDirect);
   }
   Invalidate();
+}
+
+void TEnvelopeViewMarker::SetEnvelopeView(TEnvelopeViewHost* view) {
+  mpEnvelopeView = view;
+  mpEnvelopeViewObject = view ? view->EnvelopeHostObject() : nullptr;
 }
 
 void TEnvelopeViewMarker::SetPartner(TEnvelopeViewMarker* partner) {
@@ -169,16 +174,16 @@ void TEnvelopeViewMarker::OnMouseLeave(int x, int y, int modifiers) {
 
 bool TEnvelopeViewMarker::OnMouseDrag(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TEnvelopeView* view = mpEnvelopeView.Get();
-  const TEnvelopeGraphView* graph = view ? view->CurrentGraph() : nullptr;
-  TEnvelope* envelope = graph ? graph->Envelope() : nullptr;
+  TEnvelopeViewHost* view = EnvelopeView();
+  TEnvelope* envelope = view ? view->CurrentEnvelope() : nullptr;
   TObservableBaseType<int>* value = mpValue.Get();
-  if (!envelope || !value || !IsActive() || !(graph->TimePerPixel() > 0.0)) {
+  const int offset = mKind == kStartMarker ? -(Width() / 2) : mKind == kEndMarker ? Width() / 2 : 0;
+  const std::optional<int> at = envelope ? view->CurrentGraphTimeAt(x + offset) : std::nullopt;
+  if (!envelope || !value || !IsActive() || !at) {
     return true;
   }
-  const int offset = mKind == kStartMarker ? -(Width() / 2) : mKind == kEndMarker ? Width() / 2 : 0;
-  int time = TPixelTimeConverter::RoundHalfAway((x + offset - graph->TimeOrigin()) * graph->TimePerPixel());
-  if (const TEnvelopeView::TCallbacks* callbacks = view->Callbacks(); callbacks && callbacks->mAdjustPoint) {
+  int time = *at;
+  if (const TEnvelopeViewCallbacks* callbacks = view->Callbacks(); callbacks && callbacks->mAdjustPoint) {
     TEnvelopePoint point{time, 0.0f, 0.0f};
     int step = envelope->TimeQuantum();
     callbacks->mAdjustPoint(*envelope, point, step);

@@ -25,7 +25,8 @@
 
 template <class T>
 class TConstLinkedViewValue;
-class TEnvelopeView;
+class TEnvelopeViewHost;
+class TWeakReferenceable;
 
 class TEnvelopeViewMarker : public TView {
 public:
@@ -59,7 +60,10 @@ public:
   const int mKind;
   bool mHovered = false;
   int mSize = 8;
-  TWeakPtr<TEnvelopeView> mpEnvelopeView;
+  // The envelope view whose current graph the marker lies over (TEnvelopeView::AddMarker sets it).
+  void SetEnvelopeView(TEnvelopeViewHost* view);
+  // Null once the envelope view died.
+  TEnvelopeViewHost* EnvelopeView() const { return mpEnvelopeViewObject ? mpEnvelopeView : nullptr; }
 
 private:
   void OnValueChanged(TObservable* sender, int code);
@@ -70,4 +74,6 @@ private:
   TCondition mActiveCondition;
   TConstLinkedViewValue<bool>* mpActiveLink = nullptr;
   TWeakPtr<TEnvelopeViewMarker> mpPartner;
+  TEnvelopeViewHost* mpEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mpEnvelopeViewObject;
 };

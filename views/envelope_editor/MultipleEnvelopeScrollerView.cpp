@@ -32,13 +32,15 @@ bool RackUsesSingleClickCreation() {
 
 // ---- TSingleEnvelopeRackView
 
-TSingleEnvelopeRackView::TSingleEnvelopeRackView(TEnvelopeView::TCallbacks* callbacks, TEnvelopeView* envelopeView,
+TSingleEnvelopeRackView::TSingleEnvelopeRackView(TEnvelopeViewCallbacks* callbacks,
+                                                 TEnvelopeViewHost* envelopeView,
                                                  TMultipleEnvelopeScrollableContentView* contentView)
     : TRackView(1, 1, 0, 0),
       mTimeConverter(new TEnvelopeTimePixelConverter()),
       mEnvelope(new TEnvelope()),
       mCallbacks(callbacks),
       mEnvelopeView(envelopeView),
+      mEnvelopeViewObject(envelopeView ? envelopeView->EnvelopeHostObject() : nullptr),
       mContentView(contentView) {
   SetMargins(0, 0, 0, 0);
   SetSpacing(0, 0);
@@ -124,9 +126,11 @@ void TSingleEnvelopeRackView::OnResized() {
 
 // ---- TMultipleEnvelopeScrollableContentView
 
-TMultipleEnvelopeScrollableContentView::TMultipleEnvelopeScrollableContentView(TEnvelopeView::TCallbacks* callbacks,
-                                                                               TEnvelopeView* envelopeView)
-    : mCallbacksForRacks(callbacks), mEnvelopeView(envelopeView) {
+TMultipleEnvelopeScrollableContentView::TMultipleEnvelopeScrollableContentView(
+    TEnvelopeViewCallbacks* callbacks, TEnvelopeViewHost* envelopeView)
+    : mCallbacksForRacks(callbacks),
+      mEnvelopeView(envelopeView),
+      mEnvelopeViewObject(envelopeView ? envelopeView->EnvelopeHostObject() : nullptr) {
   SetSize(40, 40);
   mSpeed = 8.0f;
   AddRacks(1);
@@ -144,7 +148,7 @@ TSingleEnvelopeRackView* TMultipleEnvelopeScrollableContentView::RackAt(int inde
 }
 
 bool TMultipleEnvelopeScrollableContentView::IsLocked() const {
-  const TEnvelopeView* view = mEnvelopeView.Get();
+  const TEnvelopeViewHost* view = EnvelopeView();
   return view && view->IsZoomLocked();
 }
 
@@ -171,7 +175,7 @@ void TMultipleEnvelopeScrollableContentView::SetEnvelopes(const std::vector<std:
   } else if (count < RackCount()) {
     RemoveRacks(RackCount() - count);
   }
-  const TEnvelopeView* view = mEnvelopeView.Get();
+  const TEnvelopeViewHost* view = EnvelopeView();
   for (int i = 0; i < count; ++i) {
     TSingleEnvelopeRackView& rack = *mRacks[size_t(i)];
     rack.SetEnvelope(envelopes[size_t(i)].first);
@@ -223,7 +227,7 @@ void TMultipleEnvelopeScrollableContentView::AddRacks(int count) {
   if (const TSingleEnvelopeRackView* last = RackAt(RackCount() - 1)) {
     x = last->Position().mX + last->Width();
   }
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   for (int i = 0; i < count; ++i) {
     TPtr<TSingleEnvelopeRackView> rack = new TSingleEnvelopeRackView(mCallbacksForRacks, view, this);
     TEnvelopeTimePixelConverter& converter = *rack->TimeConverter();
@@ -246,7 +250,7 @@ void TMultipleEnvelopeScrollableContentView::AddRacks(int count) {
 
 void TMultipleEnvelopeScrollableContentView::RemoveRacks(int count) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   int removedWidth = 0;
   for (int i = 0; i < count && !mRacks.empty(); ++i) {
     if (view && view->CurrentRack() == RackCount() - 1 && RackCount() > 1) {
@@ -315,8 +319,8 @@ void TMultipleEnvelopeScrollableContentView::LayoutRacks(int width, bool animate
 
 TPointT<int> TMultipleEnvelopeScrollableContentView::PreferredSize() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TEnvelopeView* view = mEnvelopeView.Get();
-  const int pixelsPerUnit = view ? view->mPixelsPerUnit : 8;
+  const TEnvelopeViewHost* view = EnvelopeView();
+  const int pixelsPerUnit = view ? view->PixelsPerUnit() : 8;
   int width = 0;
   for (const TPtr<TSingleEnvelopeRackView>& rack : mRacks) {
     width += pixelsPerUnit * rack->EnvelopeLayoutLength();
@@ -462,7 +466,7 @@ void TMultipleEnvelopeScrollableContentView::SetPosition(double position) {
 
 void TMultipleEnvelopeScrollableContentView::ScrollByZoomStep(int direction, int x) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   TMultipleEnvelopeScrollerView* scroller = EnvelopeScroller();
   if (!view || !scroller) {
     return;
@@ -579,9 +583,12 @@ void TMultipleEnvelopeScrollableContentView::OnViewportChanged() {
 
 // ---- TMultipleEnvelopeScrollerView
 
-TMultipleEnvelopeScrollerView::TMultipleEnvelopeScrollerView(int horizontalKind, int horizontalMode, int verticalMode,
-                                                             TEnvelopeView* envelopeView)
-    : TScrollerView(horizontalKind, horizontalMode, kPlainBar, verticalMode), mEnvelopeView(envelopeView) {
+TMultipleEnvelopeScrollerView::TMultipleEnvelopeScrollerView(int horizontalKind, int horizontalMode,
+                                                             int verticalMode,
+                                                             TEnvelopeViewHost* envelopeView)
+    : TScrollerView(horizontalKind, horizontalMode, kPlainBar, verticalMode),
+      mEnvelopeView(envelopeView),
+      mEnvelopeViewObject(envelopeView ? envelopeView->EnvelopeHostObject() : nullptr) {
   if (horizontalKind == kZoomableBar) {
     // The zoomable bar's handles change the visible length, which counts racks while locked.
     SetHorizontalZoomMode(1);
@@ -603,7 +610,7 @@ bool TMultipleEnvelopeScrollerView::HasZoomableBar() const {
 }
 
 bool TMultipleEnvelopeScrollerView::IsLocked() const {
-  const TEnvelopeView* view = mEnvelopeView.Get();
+  const TEnvelopeViewHost* view = EnvelopeView();
   return view && view->IsZoomLocked();
 }
 
@@ -671,7 +678,7 @@ int TMultipleEnvelopeScrollerView::VisibleWidth() const {
 
 void TMultipleEnvelopeScrollerView::SetVisibleWidth(int width) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   if (!IsLocked() || !view) {
     TScrollerView::SetVisibleWidth(width);
     return;
@@ -700,7 +707,7 @@ int TMultipleEnvelopeScrollerView::ContentWidth() const {
 
 void TMultipleEnvelopeScrollerView::ResetHorizontalZoom() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TEnvelopeView* view = mEnvelopeView.Get();
+  TEnvelopeViewHost* view = EnvelopeView();
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   if (!view || !content) {
     TScrollerView::ResetHorizontalZoom();
@@ -710,15 +717,16 @@ void TMultipleEnvelopeScrollerView::ResetHorizontalZoom() {
     FitCurrentRack(*view, *content);
     return;
   }
-  if (content->IsRackMostlyVisible(view->CurrentRack()) && view->ZoomLevel() == TEnvelopeView::kZoom1) {
-    view->SetZoomLevel(TEnvelopeView::kZoomFull);
+  if (content->IsRackMostlyVisible(view->CurrentRack()) && view->ZoomLevel() == TEnvelopeViewEnums::kZoom1) {
+    view->SetZoomLevel(TEnvelopeViewEnums::kZoomFull);
   } else {
-    view->SetZoomLevel(TEnvelopeView::kZoom1);
+    view->SetZoomLevel(TEnvelopeViewEnums::kZoom1);
     SetHorizontalPosition(view->CurrentRack() * kUnitsPerRack, false);
   }
 }
 
-void TMultipleEnvelopeScrollerView::FitCurrentRack(TEnvelopeView& view, TMultipleEnvelopeScrollableContentView& content) {
+void TMultipleEnvelopeScrollerView::FitCurrentRack(TEnvelopeViewHost& view,
+                                                   TMultipleEnvelopeScrollableContentView& content) {
   const int index = view.CurrentRack();
   const TSingleEnvelopeRackView* rack = content.RackAt(index);
   const int viewport = GetViewportRect().mWidth;

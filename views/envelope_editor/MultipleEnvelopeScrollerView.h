@@ -21,7 +21,7 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
-#include "views/envelope_editor/EnvelopeView.h"
+#include "views/envelope_editor/EnvelopeViewHost.h"
 
 #include <climits>
 #include <utility>
@@ -32,12 +32,13 @@ class TEnvelopeGraphSelectionBar;
 class TEnvelopeGraphView;
 class TEnvelopeTimePixelConverter;
 class TMultipleEnvelopeScrollableContentView;
+class TMultipleEnvelopeScrollerView;
 
 class TSingleEnvelopeRackView : public TRackView {
 public:
   static constexpr int kSelectionBarHeight = 12;
 
-  TSingleEnvelopeRackView(TEnvelopeView::TCallbacks* callbacks, TEnvelopeView* envelopeView,
+  TSingleEnvelopeRackView(TEnvelopeViewCallbacks* callbacks, TEnvelopeViewHost* envelopeView,
                           TMultipleEnvelopeScrollableContentView* contentView);
   ~TSingleEnvelopeRackView() override;
 
@@ -61,14 +62,17 @@ private:
   TPtr<TEnvelopeGraphView> mGraph;
   TPtr<TEnvelopeTimePixelConverter> mTimeConverter;
   TPtr<TEnvelope> mEnvelope;
-  TWeakPtr<TEnvelopeView::TCallbacks> mCallbacks;
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
+  TWeakPtr<TEnvelopeViewCallbacks> mCallbacks;
+  // The envelope view holding the scroller, or null once it died.
+  TEnvelopeViewHost* EnvelopeView() const { return mEnvelopeViewObject ? mEnvelopeView : nullptr; }
+  TEnvelopeViewHost* mEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mEnvelopeViewObject;
   TWeakPtr<TMultipleEnvelopeScrollableContentView> mContentView;
 };
 
 class TMultipleEnvelopeScrollableContentView : public TScrollableContentView {
 public:
-  TMultipleEnvelopeScrollableContentView(TEnvelopeView::TCallbacks* callbacks, TEnvelopeView* envelopeView);
+  TMultipleEnvelopeScrollableContentView(TEnvelopeViewCallbacks* callbacks, TEnvelopeViewHost* envelopeView);
   ~TMultipleEnvelopeScrollableContentView() override;
 
   // Envelope and caption per rack; nothing when every rack already shows its entry.
@@ -117,8 +121,11 @@ private:
   TMultipleEnvelopeScrollerView* EnvelopeScroller() const;
   bool HorizontalWheel(int x, int y, bool left);
 
-  TEnvelopeView::TCallbacks* mCallbacksForRacks;
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
+  TEnvelopeViewCallbacks* mCallbacksForRacks;
+  // The envelope view holding the scroller, or null once it died.
+  TEnvelopeViewHost* EnvelopeView() const { return mEnvelopeViewObject ? mEnvelopeView : nullptr; }
+  TEnvelopeViewHost* mEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mEnvelopeViewObject;
   std::vector<TPtr<TSingleEnvelopeRackView>> mRacks;
   // Each shown envelope once, whose length changes lay the row out again.
   std::vector<TPtr<TEnvelope>> mObservedEnvelopes;
@@ -130,7 +137,8 @@ public:
   static constexpr int kSmallestVisibleRacks = 3906;
   static constexpr int kLargestVisibleRacks = 128000000;
 
-  TMultipleEnvelopeScrollerView(int horizontalKind, int horizontalMode, int verticalMode, TEnvelopeView* envelopeView);
+  TMultipleEnvelopeScrollerView(int horizontalKind, int horizontalMode, int verticalMode,
+                                TEnvelopeViewHost* envelopeView);
   ~TMultipleEnvelopeScrollerView() override;
 
   // The level that a visible length in millionths of a rack stands for.
@@ -161,7 +169,10 @@ private:
   bool IsLocked() const;
   TMultipleEnvelopeScrollableContentView* RackContent() const;
   // Unlocked: the current rack is zoomed to fill the viewport, unless it nearly does already.
-  void FitCurrentRack(TEnvelopeView& view, TMultipleEnvelopeScrollableContentView& content);
+  void FitCurrentRack(TEnvelopeViewHost& view, TMultipleEnvelopeScrollableContentView& content);
 
-  TWeakPtr<TEnvelopeView> mEnvelopeView;
+  // The envelope view holding the scroller, or null once it died.
+  TEnvelopeViewHost* EnvelopeView() const { return mEnvelopeViewObject ? mEnvelopeView : nullptr; }
+  TEnvelopeViewHost* mEnvelopeView = nullptr;
+  TWeakPtr<TWeakReferenceable> mEnvelopeViewObject;
 };

@@ -19,7 +19,6 @@
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
-#include "views/modulation/SampleModulationMatrixView.h"
 #include "views/modulation/SampleModulationView.h"
 
 #include <utility>
@@ -188,10 +187,13 @@ void TSampleModulationTargetOverviewView::Draw(TSurface& port) {
 
 // ---- the row
 
-TSampleModulationMatrixSetView::TSampleModulationMatrixSetView(TView* list, TInstrumentSampleGenerator* generator,
-                                                               TSampleModulationSet* set, TSampleModulationView* page,
-                                                               TListSelection listSelection)
-    : mGenerator(generator), mSet(set), mListSelection(std::move(listSelection)) {
+TSampleModulationMatrixSetView::TSampleModulationMatrixSetView(
+    TView* list, TInstrumentSampleGenerator* generator, TSampleModulationSet* set,
+    TSampleModulationView* page, TListSelection listSelection, TRowMenuOpener openRowMenu)
+    : mGenerator(generator),
+      mSet(set),
+      mListSelection(std::move(listSelection)),
+      mOpenRowMenu(std::move(openRowMenu)) {
   using TSelf = TSampleModulationMatrixSetView;
   auto* assigned = new TLinkedViewValue<bool>(this, {this, &TSelf::IsAssigned}, {this, &TSelf::Assign});
   mChooser = new TSampleDeviceChainChooserView(assigned);
@@ -288,8 +290,8 @@ bool TSampleModulationMatrixSetView::OnRightButtonUp(int x, int y, int modifiers
   if (!mSet || !sample_modulation_matrix::IsContextMenuRelease(mPressPoint, {x, y}, modifiers)) {
     return false;
   }
-  if (TSampleModulationMatrixView* matrix = TSampleModulationMatrixView::Instance()) {
-    matrix->ShowSetRowMenu(*this, {x, y});
+  if (mOpenRowMenu) {
+    mOpenRowMenu(*this, {x, y});
   }
   return true;
 }
@@ -310,11 +312,13 @@ void TSampleModulationMatrixSetView::OnResized() {
 
 TSampleModulationMatrixSetScrollerView::TSampleModulationMatrixSetScrollerView(
     TInstrumentSampleGenerator* generator, TSampleModulationView* page,
-    TSampleModulationMatrixSetView::TListSelection listSelection)
+    TSampleModulationMatrixSetView::TListSelection listSelection,
+    TSampleModulationMatrixSetView::TRowMenuOpener openRowMenu)
     : TScrollerView(kPlainBar, kNoBar, kPlainBar, kAutoHideBar),
       mGenerator(generator),
       mPage(page),
       mListSelection(std::move(listSelection)),
+      mOpenRowMenu(std::move(openRowMenu)),
       mContent(new TRackContentView(1)) {
   SetContentView(mContent.Get());
   SetScrollQuantum(1, kRowStep);
@@ -349,7 +353,8 @@ void TSampleModulationMatrixSetScrollerView::RebuildRows() {
   const int count = mGenerator->GetModulationSetCount();
   for (int i = -1; i < count; ++i) {
     TSampleModulationSet* set = i < 0 ? nullptr : mGenerator->ModulationSets().At(i);
-    mRows.emplace_back(new TSampleModulationMatrixSetView(this, mGenerator.Get(), set, mPage.Get(), mListSelection));
+    mRows.emplace_back(new TSampleModulationMatrixSetView(this, mGenerator.Get(), set, mPage.Get(),
+                                                          mListSelection, mOpenRowMenu));
     mContent->InsertChild(mRows.back().Get(), mContent->ChildCount());
   }
   Invalidate();

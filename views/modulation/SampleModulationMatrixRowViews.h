@@ -88,10 +88,12 @@ private:
 // set's header and, for a set, its six target cells. Row 0 of each list is the "None" row
 // (no set). A press selects the row's set and goes on to the header below it (for renaming
 // and dragging). The list selection is what the linked sample list selects, or none when the
-// matrix has no linked list.
+// matrix has no linked list. The row menu opener is its matrix's (it opens the set menu at the
+// press), passed down by the matrix that makes the rows; a row without one opens no menu.
 class TSampleModulationMatrixSetView : public TView {
 public:
   using TListSelection = std::function<std::optional<std::vector<TSample*>>()>;
+  using TRowMenuOpener = std::function<void(TView& row, const TPointT<int>& at)>;
 
   static constexpr int kChooserWidth = 18;
   static constexpr int kHeaderWidth = 96;
@@ -99,8 +101,9 @@ public:
   // The rows' spacing below them: one row is one vertical scroll step of 23.
   static constexpr int kBottomMargin = 3;
 
-  TSampleModulationMatrixSetView(TView* list, TInstrumentSampleGenerator* generator, TSampleModulationSet* set,
-                                 TSampleModulationView* page, TListSelection listSelection);
+  TSampleModulationMatrixSetView(TView* list, TInstrumentSampleGenerator* generator,
+                                 TSampleModulationSet* set, TSampleModulationView* page,
+                                 TListSelection listSelection, TRowMenuOpener openRowMenu = nullptr);
   ~TSampleModulationMatrixSetView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
@@ -127,6 +130,7 @@ private:
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TSampleModulationSet> mSet;
   TListSelection mListSelection;
+  TRowMenuOpener mOpenRowMenu;
   TPtr<TSampleDeviceChainChooserView> mChooser;
   TPtr<TSampleModulationMatrixSetHeaderView> mHeader;
   std::array<TPtr<TSampleModulationTargetOverviewView>, 6> mCells;
@@ -140,8 +144,10 @@ class TSampleModulationMatrixSetScrollerView : public TScrollerView {
 public:
   static constexpr int kRowStep = TSampleModulationMatrixSetView::kRowHeight + TSampleModulationMatrixSetView::kBottomMargin;
 
-  TSampleModulationMatrixSetScrollerView(TInstrumentSampleGenerator* generator, TSampleModulationView* page,
-                                         TSampleModulationMatrixSetView::TListSelection listSelection);
+  TSampleModulationMatrixSetScrollerView(
+      TInstrumentSampleGenerator* generator, TSampleModulationView* page,
+      TSampleModulationMatrixSetView::TListSelection listSelection,
+      TSampleModulationMatrixSetView::TRowMenuOpener openRowMenu = nullptr);
   ~TSampleModulationMatrixSetScrollerView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -168,6 +174,7 @@ private:
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TWeakPtr<TSampleModulationView> mPage;
   TSampleModulationMatrixSetView::TListSelection mListSelection;
+  TSampleModulationMatrixSetView::TRowMenuOpener mOpenRowMenu;
   TPtr<TRackContentView> mContent;
   std::vector<TPtr<TSampleModulationMatrixSetView>> mRows;
   int mDropIndex = -1;

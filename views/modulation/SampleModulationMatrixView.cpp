@@ -156,11 +156,17 @@ TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::NewScroller
   // The rows ask through the shared link, never through the matrix, which can be going.
   const std::shared_ptr<TSelectedSamplesSource> link = mSelectedSamples;
   auto* scroller = new TSampleModulationMatrixSetScrollerView(
-      &instrument->SampleGenerator(), mPage.Get(), [link]() -> std::optional<std::vector<TSample*>> {
+      &instrument->SampleGenerator(), mPage.Get(),
+      [link]() -> std::optional<std::vector<TSample*>> {
         if (!*link) {
           return std::nullopt;
         }
         return (*link)();
+      },
+      [self](TView& row, const TPointT<int>& at) {
+        if (TSampleModulationMatrixView* matrix = self.Get()) {
+          matrix->ShowSetRowMenu(row, at);
+        }
       });
   scroller->SetBackgroundStyle(0);
   scroller->mViewportChangedCallback = [self] {

@@ -18,13 +18,13 @@
 #include "base/values/Color.h"
 #include "gui/core/View.h"
 #include "model/pattern/PatternSelection.h"
+#include "views/phrase/InstrumentPhraseRenderer.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 class TInstrumentPhrase;
-class TInstrumentPhraseRenderer;
 class TKorvaneSong;
 class TObservable;
 class TPatternFont;
@@ -33,7 +33,7 @@ class TPatternLineContainer;
 class TPatternMasterFont;
 class TScrollerView;
 
-class TInstrumentPhraseEditorContentView : public TView {
+class TInstrumentPhraseEditorContentView : public TView, public TInstrumentPhraseRendererOwner {
 public:
   static constexpr int kSelectionSlots = 4;
 
@@ -49,27 +49,30 @@ public:
   void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
 
   // The selected phrase of the song's selected instrument; null without one.
-  TInstrumentPhrase* ShownPhrase() const;
+  TInstrumentPhrase* ShownPhrase() const final;
+  // ---- the renderer's owner (TInstrumentPhraseRendererOwner)
+  TWeakReferenceable* RendererOwnerObject() final { return this; }
+  bool IsRendererFocused() const final { return IsInFocusChain(); }
   TInstrumentPhraseRenderer& Renderer() const { return *mRenderer; }
   TPatternFont& Font() const { return *mFont; }
 
   // ---- selections: the one of the clipboard slot selected now
   TPatternSelection& GetSelection();
-  const TPatternSelection& GetSelection() const;
+  const TPatternSelection& GetSelection() const final;
   // The single cell under the cursor; invalid without a phrase.
   const TPatternSelection& CursorSelection();
 
   // ---- widths (font pixels) and their view-unit forms
   int CellAdvance() const;
-  int NotePartWidth() const;
+  int NotePartWidth() const final;
   int ValuePartWidth() const;
   int SampleEffectPartWidth() const;
   int SampleEffectHalfWidth() const;
   int EffectColumnWidth() const { return SampleEffectPartWidth(); }
-  int NoteColumnWidth() const;
-  int TotalWidth() const;
+  int NoteColumnWidth() const final;
+  int TotalWidth() const final;
   // Columns first .. end - 1 (note columns, then effect columns) less 6; 0 for none.
-  int ColumnsWidth(int first, int end) const;
+  int ColumnsWidth(int first, int end) const final;
   int TotalWidthPx() const { return ToViewUnits(TotalWidth()); }
   int ColumnsWidthPx(int first, int end) const { return ToViewUnits(ColumnsWidth(first, end)); }
   int NoteColumnWidthPx() const { return ToViewUnits(NoteColumnWidth()); }

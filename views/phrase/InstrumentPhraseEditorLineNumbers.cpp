@@ -15,7 +15,6 @@
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
-#include "views/phrase/InstrumentPhraseEditorView.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <cmath>
@@ -38,10 +37,12 @@ bool HexNumbers() {
 
 }  // namespace
 
-TInstrumentPhraseEditorLineNumbers::TInstrumentPhraseEditorLineNumbers(TInstrumentPhraseEditorView* editor,
-                                                                       const TPtr<TPatternMasterFont>& master,
-                                                                       TKorvaneSong* song)
-    : mEditor(editor), mFont(new TPatternFont(master)), mSong(song) {
+TInstrumentPhraseEditorLineNumbers::TInstrumentPhraseEditorLineNumbers(
+    TInstrumentPhraseLineNumbersOwner* editor, const TPtr<TPatternMasterFont>& master, TKorvaneSong* song)
+    : mEditor(editor),
+      mEditorObject(editor ? editor->LineNumbersOwnerObject() : nullptr),
+      mFont(new TPatternFont(master)),
+      mSong(song) {
   using TSelf = TInstrumentPhraseEditorLineNumbers;
   ObservePreferences(true);
   if (song) {
@@ -75,7 +76,9 @@ TInstrumentPhraseEditorLineNumbers::~TInstrumentPhraseEditorLineNumbers() {
 
 // Read from the song: the editor is still being built while this is.
 TInstrumentPhrase* TInstrumentPhraseEditorLineNumbers::Phrase() const {
-  return TInstrumentPhraseEditorView::ShownPhraseOf(mSong.Get());
+  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
 }
 
 const TInstrumentPhraseTriggerOptions* TInstrumentPhraseEditorLineNumbers::ShownTriggerOptions() const {
@@ -238,7 +241,7 @@ void TInstrumentPhraseEditorLineNumbers::DrawDigits(TSurface& port, int line, in
 
 void TInstrumentPhraseEditorLineNumbers::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorView* editor = mEditor.Get();
+  const TInstrumentPhraseLineNumbersOwner* editor = mEditorObject ? mEditor : nullptr;
   const TInstrumentPhrase* phrase = Phrase();
   const TRectT<int> rect = AbsoluteRect();
   if (!editor || !phrase || rect.mWidth <= 0 || rect.mHeight <= 0) {
@@ -246,7 +249,7 @@ void TInstrumentPhraseEditorLineNumbers::Draw(TSurface& port) {
   }
   const TRectT<int> savedClip = port.ClipRect();
   port.IntersectClipRect(rect);
-  const TInstrumentPhraseEditorContentView& grid = editor->ContentView();
+  const TInstrumentPhraseEditorContentView& grid = editor->LineNumbersGrid();
   const int h = grid.RowHeight();
   const int above = grid.RowsAbove();
   const int below = grid.RowsBelow();
@@ -255,7 +258,7 @@ void TInstrumentPhraseEditorLineNumbers::Draw(TSurface& port) {
     DrawRow(port, i, rect.mY + (above - 1 - (current - 1 - i)) * h, h);
   }
   const int centreY = rect.mY + above * h;
-  const int tallSet = editor->HasFocus() ? kCentreBarFocusSet : kCentreBarStandbySet;
+  const int tallSet = editor->IsLineNumbersOwnerFocused() ? kCentreBarFocusSet : kCentreBarStandbySet;
   mFont->FillTallBackground(port, {rect.mX, centreY}, rect.mWidth, tallSet);
   DrawDigits(port, current, centreY, tallSet, true);
   for (int j = current + 1; j < current + below; ++j) {

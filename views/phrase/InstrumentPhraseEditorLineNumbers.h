@@ -6,6 +6,15 @@
 // loop range in their own colour sets. Everything is drawn as cell copies of the view's own
 // pattern font, with no text rendering per frame.
 //
+// The numbers ask the editor that holds them as TInstrumentPhraseLineNumbersOwner, which the
+// editor (TInstrumentPhraseEditorView) implements, so that the editor includes its line numbers
+// and they never include the editor:
+//
+//   the numbers ask                  for
+//   LineNumbersOwnerObject()         the object whose death ends the ownership
+//   LineNumbersGrid()                the grid whose window of rows they follow
+//   IsLineNumbersOwnerFocused()      whether the editor holds the focus (the centre bar's colours)
+//
 // GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -16,18 +25,31 @@
 #include <vector>
 
 class TInstrumentPhrase;
-class TInstrumentPhraseEditorView;
+class TInstrumentPhraseEditorContentView;
 class TInstrumentPhraseTriggerOptions;
 class TKorvaneSong;
 class TObservable;
 class TPatternFont;
 class TPatternMasterFont;
+class TWeakReferenceable;
+
+class TInstrumentPhraseLineNumbersOwner {
+public:
+  // ---- slots, in order
+  virtual TWeakReferenceable* LineNumbersOwnerObject() = 0;
+  virtual const TInstrumentPhraseEditorContentView& LineNumbersGrid() const = 0;
+  virtual bool IsLineNumbersOwnerFocused() const = 0;
+
+protected:
+  TInstrumentPhraseLineNumbersOwner() = default;
+  virtual ~TInstrumentPhraseLineNumbersOwner() = default;
+};
 
 class TInstrumentPhraseEditorLineNumbers : public TView {
 public:
   static constexpr int kBlankDigit = -1;
 
-  TInstrumentPhraseEditorLineNumbers(TInstrumentPhraseEditorView* editor,
+  TInstrumentPhraseEditorLineNumbers(TInstrumentPhraseLineNumbersOwner* editor,
                                      const TPtr<TPatternMasterFont>& master, TKorvaneSong* song);
   ~TInstrumentPhraseEditorLineNumbers() override;
 
@@ -44,7 +66,10 @@ public:
   int PreferredWidth() const;
   // Re-attaches to the editor's phrase when it changed, and takes the preferred width.
   void Reattach();
-  void DetachEditor() { mEditor = nullptr; }
+  void DetachEditor() {
+    mEditor = nullptr;
+    mEditorObject = nullptr;
+  }
   TPatternFont& Font() const { return *mFont; }
 
 private:
@@ -61,7 +86,8 @@ private:
   void OnFontChanged(TObservable* sender, int code);
   void OnSelectedPhraseChanged(TObservable* sender, int code);
 
-  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
+  TInstrumentPhraseLineNumbersOwner* mEditor = nullptr;
+  TWeakPtr<TWeakReferenceable> mEditorObject;
   TPtr<TPatternFont> mFont;
   TWeakPtr<TInstrumentPhrase> mAttachedPhrase;
   TWeakPtr<TKorvaneSong> mSong;

@@ -22,6 +22,7 @@
 #include "base/globals/Singleton.h"
 #include "gui/core/FocusRootView.h"
 #include "model/pattern/PatternSelection.h"
+#include "views/phrase/InstrumentPhraseEditorLineNumbers.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
@@ -55,7 +56,9 @@ class TPhraseScriptEditorView;
 class TScrollBar;
 class TScrollerView;
 
-class TInstrumentPhraseEditorView : public TGloballyAccessible<TInstrumentPhraseEditorView>, public TFocusRootView {
+class TInstrumentPhraseEditorView : public TGloballyAccessible<TInstrumentPhraseEditorView>,
+                                    public TFocusRootView,
+                                    public TInstrumentPhraseLineNumbersOwner {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotInstrumentPhraseEditorView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotInstrumentPhraseEditorViewPrevious;
@@ -236,6 +239,10 @@ public:
 
   // ---- children, for the page and the tests
   TInstrumentPhraseEditorContentView& ContentView() const { return *mContentView; }
+  // ---- the line numbers' owner (TInstrumentPhraseLineNumbersOwner)
+  TWeakReferenceable* LineNumbersOwnerObject() final { return this; }
+  const TInstrumentPhraseEditorContentView& LineNumbersGrid() const final { return *mContentView; }
+  bool IsLineNumbersOwnerFocused() const final { return HasFocus(); }
   TButton& CreateButton() const { return *mCreateButton; }
   TValueBox<int>& LengthBox() const { return *mLengthBox; }
   TInstrumentPhraseEditorEditOnOffBoxView& EditBox() const { return *mEditBox; }

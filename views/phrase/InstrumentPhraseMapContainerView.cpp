@@ -24,7 +24,6 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/song/KorvaneSong.h"
 #include "views/phrase/InstrumentPhraseMapInsertMarker.h"
-#include "views/phrase/InstrumentPhraseMapView.h"
 #include "views/phrase/InstrumentPhraseMappingView.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
 
@@ -780,10 +779,8 @@ std::vector<TPtr<TMenuEntry>> TInstrumentPhraseMapContainerView::ContextMenuEntr
   TPtr<TMenuEntry> remove = TMenuEntry::Named(
       u"Delete",
       [self] {
-        TStrip* strip = self.Get();
-        if (auto* frame = strip ? dynamic_cast<TInstrumentPhraseMapView*>(strip->Parent() ? strip->Parent()->Parent() : nullptr)
-                                : nullptr) {
-          frame->DeleteSelection();
+        if (TStrip* strip = self.Get(); strip && strip->mDeleteSelection) {
+          strip->mDeleteSelection();
         }
       },
       false, mpCurrentBox.Get() != nullptr);

@@ -34,10 +34,12 @@
 #include "base/values/Rect.h"
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
+#include "views/phrase/InstrumentPhraseMappingView.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -54,9 +56,18 @@ class TKorvaneSong;
 class TMenuEntry;
 class TObservable;
 
-class TInstrumentPhraseMapContainerView : public TDragBoxParentContainerView {
+class TInstrumentPhraseMapContainerView : public TDragBoxParentContainerView,
+                                          public TInstrumentPhraseMappingHost {
 public:
-  static constexpr int kKeyCount = 120;
+  // kKeyCount, the keys of the strip, is the mapping boxes' host's.
+
+  // What the menu's "Delete" runs: the deletion of the map view that holds the strip, which sets
+  // it (TInstrumentPhraseMapView::DeleteSelection); without one the entry does nothing.
+  std::function<void()> mDeleteSelection;
+
+  // ---- the mapping boxes' host (TInstrumentPhraseMappingHost)
+  TWeakReferenceable* MappingHostObject() final { return this; }
+  TDragBoxParentContainerView& MappingHostContainer() final { return *this; }
   static constexpr int kKeysPerOctave = 12;
   static constexpr int kMappingSpan = 12;
   static constexpr int kAutoScrollIntervalMs = 250;
@@ -79,9 +90,9 @@ public:
   TView* ContentView() const { return mpContent.Get(); }
   // The selected instrument's generator, or null without a selected instrument.
   TInstrumentPhraseGenerator* PhraseGenerator() const;
-  TInstrumentPhraseMap* PhraseMap() const;
+  TInstrumentPhraseMap* PhraseMap() const final;
   // True when set read-only, outside the "Keymap" mode or without a selected instrument.
-  bool IsReadOnly() const;
+  bool IsReadOnly() const final;
   bool IsReadOnlyFlagSet() const { return mReadOnly; }
   void SetReadOnly(bool readOnly);
   bool IsKeyboardShown() const { return mKeyboardShown; }
@@ -110,7 +121,7 @@ public:
 
   // ---- geometry (relative to the strip's left edge)
   TNotePixelTimeConverter& KeyScale() const { return *mpKeyScale; }
-  double KeysPerPixel() const { return mpKeyScale->mTimePerPixel; }
+  double KeysPerPixel() const final { return mpKeyScale->mTimePerPixel; }
   int KeyBegin(int key) const;
   int KeyEnd(int key) const { return KeyBegin(key + 1); }
   int KeyAtOffset(int dx) const;

@@ -4,11 +4,11 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
-#include "views/phrase/InstrumentPhraseMapContainerView.h"
 #include "views/phrase/InstrumentPhraseMapInsertMarker.h"
 
 #include <algorithm>
@@ -22,9 +22,12 @@ int PhraseMappingBoxRound(double value) { return TPixelTimeConverter::RoundHalfA
 
 }  // namespace
 
-TInstrumentPhraseMappingView::TInstrumentPhraseMappingView(TInstrumentPhraseMapContainerView* strip,
+TInstrumentPhraseMappingView::TInstrumentPhraseMappingView(TInstrumentPhraseMappingHost* strip,
                                                            TInstrumentPhraseMapping* mapping)
-    : TDragBoxView(strip), mpMapping(mapping), mpStrip(strip) {
+    : TDragBoxView(strip ? &strip->MappingHostContainer() : nullptr),
+      mpMapping(mapping),
+      mpStrip(strip),
+      mpStripObject(strip ? strip->MappingHostObject() : nullptr) {
   mLeftInset = 0;
   mRightInset = 1;
   mTopInset = 2;
@@ -50,9 +53,9 @@ TInstrumentPhraseMappingView::~TInstrumentPhraseMappingView() {
   WatchPhrase(nullptr);
 }
 
-TInstrumentPhraseMapContainerView* TInstrumentPhraseMappingView::Strip() const {
+TInstrumentPhraseMappingHost* TInstrumentPhraseMappingView::Strip() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mpStrip.Get();
+  return mpStripObject ? mpStrip : nullptr;
 }
 
 void TInstrumentPhraseMappingView::WatchPhrase(TInstrumentPhrase* phrase) {
@@ -70,7 +73,7 @@ void TInstrumentPhraseMappingView::WatchPhrase(TInstrumentPhrase* phrase) {
 
 bool TInstrumentPhraseMappingView::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseMapContainerView* strip = Strip();
+  const TInstrumentPhraseMappingHost* strip = Strip();
   if (!strip || strip->IsReadOnly()) {
     return false;
   }
@@ -79,7 +82,7 @@ bool TInstrumentPhraseMappingView::WantsMouseCapture(int x, int y, int modifiers
 
 int TInstrumentPhraseMappingView::CursorForZone(int zone) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseMapContainerView* strip = Strip();
+  const TInstrumentPhraseMappingHost* strip = Strip();
   if (!strip || strip->IsReadOnly()) {
     return -1;
   }
@@ -92,8 +95,9 @@ int TInstrumentPhraseMappingView::CursorForZone(int zone) {
     const int index = map ? map->IndexOfMapping(&mapping) : -1;
     const int count = map ? map->Mappings().Count() : 0;
     if (zone == kRightEdgeZone) {
-      const int next = index >= 0 && index + 1 < count ? map->Mappings().At(index + 1)->mNoteRangeStart.Value()
-                                                       : TInstrumentPhraseMapContainerView::kKeyCount;
+      const int next = index >= 0 && index + 1 < count
+                           ? map->Mappings().At(index + 1)->mNoteRangeStart.Value()
+                           : TInstrumentPhraseMappingHost::kKeyCount;
       if (end + 1 >= next) {
         return -1;
       }
@@ -164,8 +168,9 @@ void TInstrumentPhraseMappingView::UpdateColours() {
 
 void TInstrumentPhraseMappingView::UpdateLayout(const TInstrumentPhraseMapInsertMarker* marker) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseMapContainerView* strip = Strip();
-  if (!strip || strip->Width() <= 0 || strip->Height() <= 0) {
+  TInstrumentPhraseMappingHost* strip = Strip();
+  const TView* stripView = strip ? &strip->MappingHostContainer() : nullptr;
+  if (!strip || stripView->Width() <= 0 || stripView->Height() <= 0) {
     return;
   }
   const double kpp = strip->KeysPerPixel();
@@ -188,7 +193,7 @@ void TInstrumentPhraseMappingView::UpdateLayout(const TInstrumentPhraseMapInsert
     }
   }
   SetPosition(left, 0);
-  SetSize(std::max(0, width), strip->Height());
+  SetSize(std::max(0, width), stripView->Height());
 }
 
 void TInstrumentPhraseMappingView::UpdateLabel() {

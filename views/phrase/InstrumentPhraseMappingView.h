@@ -10,6 +10,17 @@
 //   TPtr<TInstrumentPhraseMappingView> box = new TInstrumentPhraseMappingView(strip, mapping);
 //   strip->InsertChild(box.Get(), strip->ChildCount());
 //
+// The box asks its strip as TInstrumentPhraseMappingHost, which the strip
+// (TInstrumentPhraseMapContainerView) implements, so that the strip includes its boxes and the
+// boxes never include the strip:
+//
+//   the box asks                 for
+//   MappingHostObject()          the object whose death ends the hosting
+//   MappingHostContainer()       the drag box container the box lies in (its size)
+//   IsReadOnly()                 whether the boxes may be moved and resized
+//   PhraseMap()                  the map whose mappings the boxes show
+//   KeysPerPixel()               the strip's key scale
+//
 // GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -21,10 +32,29 @@
 #include <vector>
 
 class TInstrumentPhrase;
-class TInstrumentPhraseMapContainerView;
+class TDragBoxParentContainerView;
+class TInstrumentPhraseMap;
+class TWeakReferenceable;
 class TInstrumentPhraseMapInsertMarker;
 class TInstrumentPhraseMapping;
 class TObservable;
+
+class TInstrumentPhraseMappingHost {
+public:
+  // The keys of the strip, C-0 to B-9.
+  static constexpr int kKeyCount = 120;
+
+  // ---- slots, in order
+  virtual TWeakReferenceable* MappingHostObject() = 0;
+  virtual TDragBoxParentContainerView& MappingHostContainer() = 0;
+  virtual bool IsReadOnly() const = 0;
+  virtual TInstrumentPhraseMap* PhraseMap() const = 0;
+  virtual double KeysPerPixel() const = 0;
+
+protected:
+  TInstrumentPhraseMappingHost() = default;
+  virtual ~TInstrumentPhraseMappingHost() = default;
+};
 
 class TInstrumentPhraseMappingView : public TDragBoxView {
 public:
@@ -32,11 +62,12 @@ public:
   static constexpr float kSelectedOpacity = 0.9f;
   static constexpr float kUnselectedOpacity = 0.65f;
 
-  TInstrumentPhraseMappingView(TInstrumentPhraseMapContainerView* strip, TInstrumentPhraseMapping* mapping);
+  TInstrumentPhraseMappingView(TInstrumentPhraseMappingHost* strip, TInstrumentPhraseMapping* mapping);
   ~TInstrumentPhraseMappingView() override;
 
   TInstrumentPhraseMapping* Mapping() const { return mpMapping.Get(); }
-  TInstrumentPhraseMapContainerView* Strip() const;
+  // The strip, or null once it died.
+  TInstrumentPhraseMappingHost* Strip() const;
 
   // ---- event target and drag box
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -63,6 +94,7 @@ private:
 
   TPtr<TInstrumentPhraseMapping> mpMapping;
   TWeakPtr<TInstrumentPhrase> mpWatchedPhrase;
-  TWeakPtr<TInstrumentPhraseMapContainerView> mpStrip;
+  TInstrumentPhraseMappingHost* mpStrip = nullptr;
+  TWeakPtr<TWeakReferenceable> mpStripObject;
   std::vector<float> mPlayPositions;
 };

@@ -4,16 +4,15 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
-#include "views/phrase/InstrumentPhraseEditorContentView.h"
 
 TInstrumentPhraseRenderer::TInstrumentPhraseRenderer(const TPtr<TPatternFont>& font,
-                                                     TInstrumentPhraseEditorContentView* owner)
-    : TPatternLineRenderer(font), mOwner(owner) {}
+                                                     TInstrumentPhraseRendererOwner* owner)
+    : TPatternLineRenderer(font), mOwner(owner), mOwnerObject(owner ? owner->RendererOwnerObject() : nullptr) {}
 
 TInstrumentPhraseRenderer::~TInstrumentPhraseRenderer() = default;
 
 TInstrumentPhrase* TInstrumentPhraseRenderer::Phrase() const {
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->ShownPhrase() : nullptr;
 }
 
@@ -49,8 +48,8 @@ bool TInstrumentPhraseRenderer::IsNoteColumnMuted(int column) const {
 
 bool TInstrumentPhraseRenderer::HasFocus() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
-  return owner && owner->IsInFocusChain();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
+  return owner && owner->IsRendererFocused();
 }
 
 int TInstrumentPhraseRenderer::HighlightStep() const {
@@ -60,31 +59,31 @@ int TInstrumentPhraseRenderer::HighlightStep() const {
 
 TPatternSelection TInstrumentPhraseRenderer::Selection() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->GetSelection() : TPatternSelection();
 }
 
 int TInstrumentPhraseRenderer::TotalWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->TotalWidth() : 0;
 }
 
 int TInstrumentPhraseRenderer::ColumnsWidth(int first, int end) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->ColumnsWidth(first, end) : 0;
 }
 
 int TInstrumentPhraseRenderer::NoteColumnWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->NoteColumnWidth() : 0;
 }
 
 int TInstrumentPhraseRenderer::NotePartWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorContentView* owner = mOwner.Get();
+  const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->NotePartWidth() : 0;
 }
 

@@ -5,6 +5,20 @@
 // shows. A phrase is never muted or collapsed as a whole; its note columns are muted one by
 // one.
 //
+// The grid is the renderer's owner (TInstrumentPhraseRendererOwner): the phrase editor's line
+// grid (TInstrumentPhraseEditorContentView) implements it, so that the grid includes its
+// renderer and the renderer never includes the grid:
+//
+//   the renderer asks                          for
+//   RendererOwnerObject()                      the object whose death ends the ownership
+//   ShownPhrase()                              the phrase drawn (mutes, highlight step)
+//   IsRendererFocused()                        whether the grid is in the focus chain
+//   GetSelection()                             the selection drawn
+//   TotalWidth(), ColumnsWidth(first, end),    the grid's widths, in font pixels
+//   NoteColumnWidth(), NotePartWidth()
+//
+//   mRenderer = new TInstrumentPhraseRenderer(mFont, this);  // in the grid
+//
 // GUI thread only.
 
 #include "base/core/WeakPtr.h"
@@ -13,11 +27,28 @@
 
 #include <array>
 
-class TInstrumentPhraseEditorContentView;
+class TWeakReferenceable;
+
+class TInstrumentPhraseRendererOwner {
+public:
+  // ---- slots, in order
+  virtual TWeakReferenceable* RendererOwnerObject() = 0;
+  virtual TInstrumentPhrase* ShownPhrase() const = 0;
+  virtual bool IsRendererFocused() const = 0;
+  virtual const TPatternSelection& GetSelection() const = 0;
+  virtual int TotalWidth() const = 0;
+  virtual int ColumnsWidth(int first, int end) const = 0;
+  virtual int NoteColumnWidth() const = 0;
+  virtual int NotePartWidth() const = 0;
+
+protected:
+  TInstrumentPhraseRendererOwner() = default;
+  virtual ~TInstrumentPhraseRendererOwner() = default;
+};
 
 class TInstrumentPhraseRenderer : public TPatternLineRenderer {
 public:
-  TInstrumentPhraseRenderer(const TPtr<TPatternFont>& font, TInstrumentPhraseEditorContentView* owner);
+  TInstrumentPhraseRenderer(const TPtr<TPatternFont>& font, TInstrumentPhraseRendererOwner* owner);
   ~TInstrumentPhraseRenderer() override;
 
   bool IsMuted() const override { return false; }
@@ -54,6 +85,8 @@ public:
   };
 
 private:
+  // The owner, or null once its object died.
+  const TInstrumentPhraseRendererOwner* Owner() const { return mOwnerObject ? mOwner : nullptr; }
   TInstrumentPhrase* Phrase() const;
   bool ReadNoteColumnMuted(int column) const;
   int ReadHighlightStep() const;
@@ -64,6 +97,7 @@ private:
     std::array<bool, TInstrumentPhrase::kMaxNoteColumns> mMuted{};
   };
 
-  TWeakPtr<TInstrumentPhraseEditorContentView> mOwner;
+  TInstrumentPhraseRendererOwner* mOwner = nullptr;
+  TWeakPtr<TWeakReferenceable> mOwnerObject;
   TSnapshot mSnapshot;
 };

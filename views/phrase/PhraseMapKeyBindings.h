@@ -4,7 +4,9 @@
 // applies while a phrase map view (InstrumentPhraseMapView.h) has the keyboard focus. Every
 // action is a plain function that finds its map view anew (FindPhraseMapView), acts on a key
 // press only and does nothing without a map view. The user can reassign the keys; these are
-// the defaults.
+// the defaults. The table is built beside the commands it runs, in InstrumentPhraseMapView.cpp,
+// so that the map strip, which the map view holds, shows the keys of its menu's entries without
+// including the map view.
 //
 //   RegisterPhraseMapKeyBindings(bindings);
 //

@@ -21,7 +21,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
-#include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleEditorStripHost.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
 #include <typeinfo>
@@ -98,7 +98,8 @@ TString ShortenSampleNameFromLeft(const TString& name, int width, TFont& font) {
 
 using namespace sample_editor_control_bar;
 
-TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorView* editor) : mEditor(editor) {
+TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorStripHost* editor)
+    : mEditor(editor), mEditorObject(editor ? editor->StripHostObject() : nullptr) {
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   const TWeakPtr<TSampleEditorControlBarView> self(this);
   const auto notAlias = [self] {
@@ -224,10 +225,11 @@ TSampleEditorControlBarView::~TSampleEditorControlBarView() {
 
 void TSampleEditorControlBarView::ReleaseEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleEditorView* editor = mEditor.Get()) {
+  if (TSampleEditorStripHost* editor = Editor()) {
     editor->SliceToolSwitch().RemoveNotifier(this, &TSampleEditorControlBarView::OnSliceToolChanged);
   }
   mEditor = nullptr;
+  mEditorObject = nullptr;
 }
 
 void TSampleEditorControlBarView::OnResized() {
@@ -236,7 +238,7 @@ void TSampleEditorControlBarView::OnResized() {
 }
 
 TSample* TSampleEditorControlBarView::SelectedSample() const {
-  const TSampleEditorView* editor = mEditor.Get();
+  const TSampleEditorStripHost* editor = Editor();
   return editor ? editor->SelectedSample() : nullptr;
 }
 
@@ -277,7 +279,7 @@ void TSampleEditorControlBarView::SetRecorderOpen(bool open) {
     recorder->Show(false, true);
     return;
   }
-  const TSampleEditorView* editor = mEditor.Get();
+  const TSampleEditorStripHost* editor = Editor();
   TKorvaneSong* song = editor ? editor->GetSong() : nullptr;
   if (song && Window()) {
     // The parent window holds the recorder until it closes.
@@ -320,7 +322,7 @@ void TSampleEditorControlBarView::OnHasDataChanged(TObservable*, int code) {
 }
 
 void TSampleEditorControlBarView::OnSliceToolChanged(TObservable*, int code) {
-  TSampleEditorView* editor = mEditor.Get();
+  TSampleEditorStripHost* editor = Editor();
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   if (code == TObservable::kDidChange && editor && prefs && editor->SliceToolEnabled()) {
     prefs->mDrawToolEnabled = false;
@@ -328,7 +330,7 @@ void TSampleEditorControlBarView::OnSliceToolChanged(TObservable*, int code) {
 }
 
 void TSampleEditorControlBarView::OnDrawToolChanged(TObservable*, int code) {
-  TSampleEditorView* editor = mEditor.Get();
+  TSampleEditorStripHost* editor = Editor();
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   if (code == TObservable::kDidChange && editor && prefs && prefs->mDrawToolEnabled.Value()) {
     editor->SliceToolSwitch() = false;

@@ -24,7 +24,8 @@ class TDynamicRowLayoutView;
 class TObservable;
 class TPopUpMenu;
 class TSample;
-class TSampleEditorView;
+class TSampleEditorStripHost;
+class TWeakReferenceable;
 class TTextView;
 template <class T>
 class TSwitchButton;
@@ -35,7 +36,7 @@ class TSampleEditorControlBarView : public TView {
 public:
   static constexpr int kHeight = 18;
 
-  explicit TSampleEditorControlBarView(TSampleEditorView* editor);
+  explicit TSampleEditorControlBarView(TSampleEditorStripHost* editor);
   ~TSampleEditorControlBarView() override;
 
   void OnResized() override;
@@ -72,7 +73,10 @@ private:
   void OnDrawToolChanged(TObservable* sender, int code);
   void OnHasDataChanged(TObservable* sender, int code);
 
-  TWeakPtr<TSampleEditorView> mEditor;
+  // The page holding the strip (TSampleEditorStripHost), or null once it died.
+  TSampleEditorStripHost* Editor() const { return mEditorObject ? mEditor : nullptr; }
+  TSampleEditorStripHost* mEditor = nullptr;
+  TWeakPtr<TWeakReferenceable> mEditorObject;
   TPtr<TDynamicRowLayoutView> mLayout;
   TPtr<TTextView> mFormatText;
   TPtr<TButton> mAdjustButton;

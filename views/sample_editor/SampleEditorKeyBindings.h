@@ -9,7 +9,9 @@
 //
 // Every action runs on key down only and looks its target up when it runs (the instance's
 // sample editor page, the song's selected sample or a preference), so that the page's context
-// menu can share the page's commands and show their keys. GUI thread only.
+// menu can share the page's commands and show their keys. The table is built beside the
+// commands it runs, in SampleEditorView.cpp, so that the page's tool strips, which the page
+// holds, find their buttons' actions here without including the page. GUI thread only.
 
 #include "app/application/MenuEntry.h"
 #include "base/text/String.h"

@@ -17,12 +17,12 @@
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/song/KorvaneSong.h"
 #include "model/sample_editing/SampleProcessor.h"
+#include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
-#include "views/sample_editor/SampleEditorView.h"
+#include "views/sample_editor/SampleEditorStripHost.h"
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -33,7 +33,7 @@ namespace {
 namespace sample_editor_tools {
 
 using TTools = TSampleEditorToolsView;
-using TCondition = bool (*)(const TTools&, const TSampleEditorView&);
+using TCondition = bool (*)(const TTools&, const TSampleEditorStripHost&);
 
 constexpr int kToolsDividerStyle = 22;
 constexpr int kToolsSelectionTextWidth = 200;
@@ -54,7 +54,7 @@ void FixToolsSize(::TView& view, int width, int height) { view.SetSize(width, he
 
 // The song has sequencer tracks whose chains can render into a sample: the product's own song
 // has none.
-bool SongHasTracks(const TSampleEditorView& editor) {
+bool SongHasTracks(const TSampleEditorStripHost& editor) {
   return editor.GetSong() && !dynamic_cast<const TLumboSong*>(editor.GetSong());
 }
 
@@ -84,7 +84,8 @@ void SetPrehearOnMaster(bool master) {
 
 using namespace sample_editor_tools;
 
-TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEditor(editor) {
+TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorStripHost* editor)
+    : mEditor(editor), mEditorObject(editor ? editor->StripHostObject() : nullptr) {
   mBackground = new TBackgroundView(0);
   InsertChild(mBackground.Get(), 0);
   mRack = new TUniformedRowRack();
@@ -95,21 +96,25 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
   const auto condition = [self](TCondition test) {
     return [self, test] {
       const TSampleEditorToolsView* tools = self.Get();
-      const TSampleEditorView* page = tools ? tools->mEditor.Get() : nullptr;
+      const TSampleEditorStripHost* page = tools ? tools->Editor() : nullptr;
       return page && test(*tools, *page);
     };
   };
-  static constexpr TCondition always = [](const TTools&, const TSampleEditorView&) { return true; };
-  static constexpr TCondition never = [](const TTools&, const TSampleEditorView&) { return false; };
-  static constexpr TCondition data = [](const TTools& t, const TSampleEditorView&) { return t.HasData(); };
-  static constexpr TCondition editable = [](const TTools& t, const TSampleEditorView&) { return t.IsEditable(); };
-  static constexpr TCondition selection = [](const TTools& t, const TSampleEditorView& page) {
+  static constexpr TCondition always = [](const TTools&, const TSampleEditorStripHost&) { return true; };
+  static constexpr TCondition never = [](const TTools&, const TSampleEditorStripHost&) { return false; };
+  static constexpr TCondition data = [](const TTools& t, const TSampleEditorStripHost&) {
+    return t.HasData();
+  };
+  static constexpr TCondition editable = [](const TTools& t, const TSampleEditorStripHost&) {
+    return t.IsEditable();
+  };
+  static constexpr TCondition selection = [](const TTools& t, const TSampleEditorStripHost& page) {
     return t.IsEditable() && page.WaveView().HasProperSelection();
   };
-  static constexpr TCondition stereo = [](const TTools& t, const TSampleEditorView&) {
+  static constexpr TCondition stereo = [](const TTools& t, const TSampleEditorStripHost&) {
     return t.IsEditable() && t.SelectedSample()->ChannelCount() == 2;
   };
-  static constexpr TCondition looped = [](const TTools& t, const TSampleEditorView&) {
+  static constexpr TCondition looped = [](const TTools& t, const TSampleEditorStripHost&) {
     return t.HasData() && t.SelectedSample()->mLoopMode.Value() != TAudioTypes::kLoopModeOff;
   };
 
@@ -200,14 +205,15 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorView* editor) : mEdi
   button(22, u"Icons/SampleEd_SwapStereo.bmp", u"Swap stereo channels.", u"Swap Stereo Channels", stereo);
   // 6: DSP rendering and smoothing.
   beginGroup();
-  mDspFxButton = button(26, nullptr,
-                        tracks ? u"Apply track or sample DSP FX to the sample waveform. See option on the right. When "
-                                 u"applying sample FX, the sample gets unlinked from the DSP chain after rendering too."
-                               : u"Apply sample's DSP FX to the sample waveform, then unlink it from the DSP chain.",
-                        u"Process DSP FX", [](const TTools& t, const TSampleEditorView&) {
-                          return t.IsEditable() &&
-                                 TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain);
-                        });
+  mDspFxButton =
+      button(26, nullptr,
+             tracks ? u"Apply track or sample DSP FX to the sample waveform. See option on the right. When "
+                      u"applying sample FX, the sample gets unlinked from the DSP chain after rendering too."
+                    : u"Apply sample's DSP FX to the sample waveform, then unlink it from the DSP chain.",
+             u"Process DSP FX", [](const TTools& t, const TSampleEditorStripHost&) {
+               return t.IsEditable() &&
+                      TSampleProcessor::IsOperationAvailable(TSampleProcessor::kProcessDeviceChain);
+             });
   if (tracks) {
     mRenderOptions = button(kHeight, u"Icons/Options.bmp", u"Setup sample FX rendering options.", nullptr, data);
     mRenderOptions->mLeftClickAction = [self] {
@@ -274,7 +280,7 @@ TSampleEditorToolsView::~TSampleEditorToolsView() {
 }
 
 TSample* TSampleEditorToolsView::SelectedSample() const {
-  const TSampleEditorView* editor = mEditor.Get();
+  const TSampleEditorStripHost* editor = Editor();
   return editor ? editor->SelectedSample() : nullptr;
 }
 
@@ -297,7 +303,7 @@ TControl* TSampleEditorToolsView::ControlWithTooltip(const TString& tooltipStart
 
 TString TSampleEditorToolsView::SelectionText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleEditorView* editor = mEditor.Get();
+  const TSampleEditorStripHost* editor = Editor();
   const TString none(u"(no selection)");
   if (!editor || !HasData()) {
     return none;
@@ -354,7 +360,7 @@ void TSampleEditorToolsView::SetLoopMode(int mode) {
 
 void TSampleEditorToolsView::UpdateDspFxButtonBitmap() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleEditorView* editor = mEditor.Get();
+  const TSampleEditorStripHost* editor = Editor();
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   const bool trackFx = editor && SongHasTracks(*editor) && prefs && prefs->mRenderSampleFxUseTrackDsps.Value();
   if (TBitmap* picture = ToolsBitmap(trackFx ? u"Icons/SampleEd_TrackFX.bmp" : u"Icons/SampleEd_SampleFX.bmp")) {

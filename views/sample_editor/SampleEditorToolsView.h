@@ -27,7 +27,8 @@ class TControl;
 class TObservable;
 class TPopUpMenu;
 class TSample;
-class TSampleEditorView;
+class TSampleEditorStripHost;
+class TWeakReferenceable;
 class TUniformedRowRack;
 
 class TSampleEditorToolsView : public TView {
@@ -36,7 +37,7 @@ public:
   static constexpr int kWidestSpacing = 8;
   static constexpr int kNarrowestSpacing = 2;
 
-  explicit TSampleEditorToolsView(TSampleEditorView* editor);
+  explicit TSampleEditorToolsView(TSampleEditorStripHost* editor);
   ~TSampleEditorToolsView() override;
 
   void OnResized() override;
@@ -78,7 +79,10 @@ private:
                                                  void (*choose)(bool first));
   void ShowOptionsMenu(TButton& button, const TMenuEntry::TEntries& entries);
 
-  TWeakPtr<TSampleEditorView> mEditor;
+  // The page holding the strip (TSampleEditorStripHost), or null once it died.
+  TSampleEditorStripHost* Editor() const { return mEditorObject ? mEditor : nullptr; }
+  TSampleEditorStripHost* mEditor = nullptr;
+  TWeakPtr<TWeakReferenceable> mEditorObject;
   TPtr<TBackgroundView> mBackground;
   TPtr<TUniformedRowRack> mRack;
   TPtr<TButton> mDspFxButton;

@@ -26,6 +26,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
+#include "views/sample_editor/SampleEditorStripHost.h"
 
 #include <vector>
 
@@ -44,7 +45,9 @@ class TZoomableScrollBar;
 template <class T>
 class TLinkedViewValue;
 
-class TSampleEditorView : public TGloballyAccessible<TSampleEditorView>, public TView {
+class TSampleEditorView : public TGloballyAccessible<TSampleEditorView>,
+                          public TView,
+                          public TSampleEditorStripHost {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleEditorView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleEditorViewPrevious;
@@ -80,10 +83,11 @@ public:
   void OnResized() override;
 
   // ---- parts
-  TKorvaneSong* GetSong() const { return mSong.Get(); }
+  TKorvaneSong* GetSong() const final { return mSong.Get(); }
+  TWeakReferenceable* StripHostObject() final { return this; }
   TSampleProcessor& GetSampleProcessor() const { return *mSampleProcessor; }
-  TSampleWaveView& WaveView() const { return *mWaveView; }
-  TSampleEditorTimeView& UpperRuler() const { return *mUpperRuler; }
+  TSampleWaveView& WaveView() const final { return *mWaveView; }
+  TSampleEditorTimeView& UpperRuler() const final { return *mUpperRuler; }
   TSampleEditorTimeView& LowerRuler() const { return *mLowerRuler; }
   TZoomableScrollBar& ScrollBar() const { return *mScrollBar; }
   // The rows the control bar and the tool strips fill.
@@ -96,11 +100,11 @@ public:
   TButton& ZoomOutVerticalButton() const { return *mZoomOutVerticalButton; }
 
   // ---- state
-  bool SliceToolEnabled() const { return mSliceTool.Value(); }
-  TObservableBaseType<bool>& SliceToolSwitch() { return mSliceTool; }
+  bool SliceToolEnabled() const final { return mSliceTool.Value(); }
+  TObservableBaseType<bool>& SliceToolSwitch() final { return mSliceTool; }
   bool HasSelection() const;
   // The song's selected sample, null without one.
-  TSample* SelectedSample() const;
+  TSample* SelectedSample() const final;
   // The sample the rulers were last attached to.
   TSample* ShownSample() const { return mShownSample.Get(); }
 

@@ -17,7 +17,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "views/prefs/SampleEditorPrefs.h"
-#include "views/sample_editor/SampleWaveView.h"
+#include "views/sample_editor/SampleMarkerHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,8 @@ void NameMarkerStep(TSampleSliceMarker& marker, const char16_t* name) {
 
 // ---- TSampleSliceMarkerViewList --------------------------------------------------------------
 
-TSampleSliceMarkerViewList::TSampleSliceMarkerViewList(TSampleWaveView* waveView)
-    : TObserver(kThreadRoleGui), mWaveView(waveView) {}
+TSampleSliceMarkerViewList::TSampleSliceMarkerViewList(TSampleMarkerHost* host)
+    : TObserver(kThreadRoleGui), mHost(host), mHostView(host ? &host->MarkerHostView() : nullptr) {}
 
 TSampleSliceMarkerViewList::~TSampleSliceMarkerViewList() { DetachFromSample(false); }
 
@@ -91,10 +91,10 @@ void TSampleSliceMarkerViewList::DetachFromSample(bool removeViews) {
     (*dragged)->mDragging = false;
     (*dragged)->Invalidate();
   }
-  TSampleWaveView* waveView = mWaveView.Get();
+  TView* hostView = mHostView.Get();
   for (size_t index = 0; index < mMarkerViews.size(); ++index) {
-    if (removeViews && waveView && mMarkerViews[index]->Parent() == waveView) {
-      waveView->RemoveChild(mMarkerViews[index].Get());
+    if (removeViews && hostView && mMarkerViews[index]->Parent() == hostView) {
+      hostView->RemoveChild(mMarkerViews[index].Get());
     }
     if (mMarkerList && static_cast<int>(index) < mMarkerList->Count()) {
       mMarkerList->At(static_cast<int>(index))
@@ -114,14 +114,15 @@ TSampleSliceMarkerView* TSampleSliceMarkerViewList::ViewAt(int index) const {
 }
 
 void TSampleSliceMarkerViewList::CreateView(TSampleSliceMarker* marker, int index) {
-  TSampleWaveView* waveView = mWaveView.Get();
-  const TPtr<TSampleSliceMarkerView> view = new TSampleSliceMarkerView(waveView, this, index);
+  TSampleMarkerHost* host = Host();
+  const TPtr<TSampleSliceMarkerView> view = new TSampleSliceMarkerView(host, this, index);
   view->mShown = mSliced;
   view->SetVisible(mSliced);
   mMarkerViews.insert(mMarkerViews.begin() + std::clamp(index, 0, ViewCount()), view);
   marker->mSamplePosition.AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged);
-  if (waveView) {
-    waveView->InsertChild(view.Get(), waveView->ChildCount());
+  if (host) {
+    TView& hostView = host->MarkerHostView();
+    hostView.InsertChild(view.Get(), hostView.ChildCount());
   }
 }
 
@@ -171,8 +172,8 @@ void TSampleSliceMarkerViewList::OnMarkerRemoved(TObservable* sender, int code) 
     view->mDragging = false;
     view->Invalidate();
   }
-  if (TSampleWaveView* waveView = mWaveView.Get(); waveView && view->Parent() == waveView) {
-    waveView->RemoveChild(view.Get());
+  if (TView* hostView = mHostView.Get(); hostView && view->Parent() == hostView) {
+    hostView->RemoveChild(view.Get());
   }
   mMarkerViews.erase(mMarkerViews.begin() + index);
   if (mAnchor == view) {
@@ -198,23 +199,23 @@ void TSampleSliceMarkerViewList::RepositionAll() {
 }
 
 void TSampleSliceMarkerViewList::PositionView(TSampleSliceMarkerView& view) const {
-  const TSampleWaveView* waveView = mWaveView.Get();
-  if (!waveView || !mMarkerList || view.mIndex >= mMarkerList->Count()) {
+  TSampleMarkerHost* host = Host();
+  if (!host || !mMarkerList || view.mIndex >= mMarkerList->Count()) {
     view.SetVisible(false);
     return;
   }
   // Stored markers may lie past the end of the data; they stay hidden then.
   const uint32_t stored = mMarkerList->At(view.mIndex)->mSamplePosition.Value();
   const int frame = static_cast<int>(std::min<uint32_t>(stored, INT32_MAX));
-  if (!waveView->IsFrameVisible(frame) || int64_t(stored) > mSample->FrameCount()) {
+  if (!host->IsFrameVisible(frame) || int64_t(stored) > mSample->FrameCount()) {
     view.SetVisible(false);
     return;
   }
   // The head's centre column sits on the marker's pixel: 15 wide, half rounds to 8.
   const int width = TSampleSliceMarkerView::kHeadWidth;
   const int half = static_cast<int>(std::lround(width / 2.0));
-  view.SetPosition(waveView->FrameToX(frame) - half + 1, 0);
-  view.SetSize(width, waveView->Height());
+  view.SetPosition(host->FrameToX(frame) - half + 1, 0);
+  view.SetSize(width, host->MarkerHostView().Height());
   view.SetVisible(view.mShown);
 }
 
@@ -234,8 +235,8 @@ bool TSampleSliceMarkerViewList::ConfirmClearOtherSamples() {
 
 void TSampleSliceMarkerViewList::AddMarkerAt(int x) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleWaveView* waveView = mWaveView.Get();
-  if (!waveView || !mMarkerList || !ConfirmClearOtherSamples()) {
+  TSampleMarkerHost* host = Host();
+  if (!host || !mMarkerList || !ConfirmClearOtherSamples()) {
     return;
   }
   if (mMarkerList->Count() >= kMaxMarkers) {
@@ -246,7 +247,7 @@ void TSampleSliceMarkerViewList::AddMarkerAt(int x) {
     ShowInfoMessage(text, TString(u"Too Many Slice Markers"));
     return;
   }
-  const int frame = waveView->SnapFrame(waveView->XToFrame(x - waveView->AbsolutePosition().mX));
+  const int frame = host->SnapFrame(host->XToFrame(x - host->MarkerHostView().AbsolutePosition().mX));
   mMarkerList->AddMarker(new TSampleSliceMarker(static_cast<uint32_t>(frame)), true);
 }
 
@@ -364,14 +365,14 @@ void TSampleSliceMarkerViewList::DeleteAllMarkers() {
 
 void TSampleSliceMarkerViewList::MoveMarkerTo(int index, int x) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleWaveView* waveView = mWaveView.Get();
-  if (!waveView || !mMarkerList || index < 0 || index >= mMarkerList->Count()) {
+  TSampleMarkerHost* host = Host();
+  if (!host || !mMarkerList || index < 0 || index >= mMarkerList->Count()) {
     return;
   }
-  int frame = waveView->XToFrame(x - waveView->AbsolutePosition().mX);
+  int frame = host->XToFrame(x - host->MarkerHostView().AbsolutePosition().mX);
   const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
-  if (!prefs || prefs->mSnapMode.Value() != TSampleWaveView::kSnapMarkers) {
-    frame = waveView->SnapFrame(frame);
+  if (!prefs || prefs->mSnapMode.Value() != kSampleSnapMarkers) {
+    frame = host->SnapFrame(frame);
   }
   TSampleSliceMarker& marker = *mMarkerList->At(index);
   NameMarkerStep(marker, u"Move Marker");
@@ -418,13 +419,13 @@ bool TSampleSliceMarkerViewList::IsRenderable() const {
 
 void TSampleSliceMarkerViewList::ShowContextMenu(const TPointT<int>& point) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleWaveView* waveView = mWaveView.Get();
-  if (!waveView) {
+  TView* hostView = mHostView.Get();
+  if (!hostView) {
     return;
   }
   TMenuEntry::TEntries entries;
   AddMenuEntries(entries);
-  new TContextMenu(waveView, TString(u"Sample Editor Slice Markers"), entries, point, false);
+  new TContextMenu(hostView, TString(u"Sample Editor Slice Markers"), entries, point, false);
 }
 
 void TSampleSliceMarkerViewList::AddMenuEntries(TMenuEntry::TEntries& entries) {
@@ -496,13 +497,15 @@ void TSampleSliceMarkerViewList::AddRenderOptionEntries(TMenuEntry::TEntries& en
 
 // ---- TSampleWaveMarkerView ----------------------------------------------------------------------
 
-bool TSampleWaveMarkerView::ForwardWheel(bool (TSampleWaveView::*wheel)(int, int, int), int x, int y,
-                                         int modifiers) {
-  TSampleWaveView* waveView = mWaveView.Get();
-  if (!waveView || MouseCaptureView() != this) {
+TSampleWaveMarkerView::TSampleWaveMarkerView(TSampleMarkerHost* host)
+    : mHost(host), mHostView(host ? &host->MarkerHostView() : nullptr) {}
+
+bool TSampleWaveMarkerView::ForwardWheel(bool (TView::*wheel)(int, int, int), int x, int y, int modifiers) {
+  TView* hostView = mHostView.Get();
+  if (!hostView || MouseCaptureView() != this) {
     return false;
   }
-  if ((waveView->*wheel)(x, y, modifiers)) {
+  if ((hostView->*wheel)(x, y, modifiers)) {
     OnMouseDrag(x, y, modifiers);
   }
   return true;
@@ -510,28 +513,28 @@ bool TSampleWaveMarkerView::ForwardWheel(bool (TSampleWaveView::*wheel)(int, int
 
 bool TSampleWaveMarkerView::OnWheelUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return ForwardWheel(&TSampleWaveView::OnWheelUp, x, y, modifiers);
+  return ForwardWheel(&TView::OnWheelUp, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return ForwardWheel(&TSampleWaveView::OnWheelDown, x, y, modifiers);
+  return ForwardWheel(&TView::OnWheelDown, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelLeft(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return ForwardWheel(&TSampleWaveView::OnWheelLeft, x, y, modifiers);
+  return ForwardWheel(&TView::OnWheelLeft, x, y, modifiers);
 }
 
 bool TSampleWaveMarkerView::OnWheelRight(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return ForwardWheel(&TSampleWaveView::OnWheelRight, x, y, modifiers);
+  return ForwardWheel(&TView::OnWheelRight, x, y, modifiers);
 }
 
 // ---- TSampleSliceMarkerView ---------------------------------------------------------------------
 
-TSampleSliceMarkerView::TSampleSliceMarkerView(TSampleWaveView* waveView, TSampleSliceMarkerViewList* owner, int index)
-    : TSampleWaveMarkerView(waveView), mIndex(index), mOwner(owner) {
+TSampleSliceMarkerView::TSampleSliceMarkerView(TSampleMarkerHost* host, TSampleSliceMarkerViewList* owner, int index)
+    : TSampleWaveMarkerView(host), mIndex(index), mOwner(owner) {
   SetCursor(0);
   SetSize(kHeadWidth, kHeadHeight);
 }
@@ -704,8 +707,8 @@ void TSampleSliceMarkerView::Draw(TSurface& surface) {
 
 // ---- TSampleLoopMarkerView ----------------------------------------------------------------------
 
-TSampleLoopMarkerView::TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleWaveView* waveView)
-    : TSampleWaveMarkerView(waveView), mPosition(position), mKind(kind) {
+TSampleLoopMarkerView::TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleMarkerHost* host)
+    : TSampleWaveMarkerView(host), mPosition(position), mKind(kind) {
   if (mPosition) {
     mPosition->AddNotifier(this, &TSampleLoopMarkerView::OnPositionChanged);
   }

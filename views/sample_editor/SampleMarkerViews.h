@@ -1,6 +1,7 @@
 #pragma once
 
-// The draggable markers over the sample editor's waveform (TSampleWaveView):
+// The draggable markers over the sample editor's waveform, which they reach as their host
+// (TSampleMarkerHost, SampleMarkerHost.h):
 //
 // - TSampleSliceMarkerViewList keeps one TSampleSliceMarkerView per slice marker of the shown
 //   sample, in list order, following the marker list's insertions and removals. It carries the
@@ -13,7 +14,7 @@
 //   end (kind 1, at the bottom).
 //
 // Every change they make is an operation of the sample's document (the marker list, the loop
-// members through the wave view), so it is one undo step of the song. Pixel positions passed
+// members through the waveform), so it is one undo step of the song. Pixel positions passed
 // in and out are window pixels, as the mouse events give them. GUI thread only.
 
 #include "app/application/MenuEntry.h"
@@ -29,8 +30,8 @@ class TObservable;
 class TSample;
 class TSampleSliceMarker;
 class TSampleSliceMarkerList;
+class TSampleMarkerHost;
 class TSampleSliceMarkerView;
-class TSampleWaveView;
 template <class T>
 class TValue;
 
@@ -38,7 +39,7 @@ class TSampleSliceMarkerViewList : public TObserver, public TWeakReferenceable {
 public:
   static constexpr int kMaxMarkers = 255;
 
-  explicit TSampleSliceMarkerViewList(TSampleWaveView* waveView);
+  explicit TSampleSliceMarkerViewList(TSampleMarkerHost* host);
   ~TSampleSliceMarkerViewList() override;
 
   // The wave view's shown sample; the old one is detached first.
@@ -89,7 +90,8 @@ public:
 
   int ViewCount() const { return static_cast<int>(mMarkerViews.size()); }
   TSampleSliceMarkerView* ViewAt(int index) const;
-  TSampleWaveView* WaveView() const { return mWaveView.Get(); }
+  // The host, or null once its view died.
+  TSampleMarkerHost* Host() const { return mHostView ? mHost : nullptr; }
 
 private:
   void CreateView(TSampleSliceMarker* marker, int index);
@@ -106,7 +108,8 @@ private:
   TPtr<TSample> mSample;
   TPtr<TSampleSliceMarkerList> mMarkerList;
   TPtr<TSampleSliceMarkerView> mAnchor;
-  TWeakPtr<TSampleWaveView> mWaveView;
+  TSampleMarkerHost* mHost = nullptr;
+  TWeakPtr<TView> mHostView;
   // The sample's sliced state as last told to the views.
   bool mSliced = false;
 };
@@ -116,7 +119,7 @@ private:
 // that it stays under the pointer.
 class TSampleWaveMarkerView : public TView {
 public:
-  explicit TSampleWaveMarkerView(TSampleWaveView* waveView) : mWaveView(waveView) {}
+  explicit TSampleWaveMarkerView(TSampleMarkerHost* host);
 
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;
@@ -124,12 +127,13 @@ public:
   bool OnWheelRight(int x, int y, int modifiers) override;
 
 protected:
-  TSampleWaveView* WaveView() const { return mWaveView.Get(); }
+  TSampleMarkerHost* Host() const { return mHostView ? mHost : nullptr; }
 
 private:
-  bool ForwardWheel(bool (TSampleWaveView::*wheel)(int, int, int), int x, int y, int modifiers);
+  bool ForwardWheel(bool (TView::*wheel)(int, int, int), int x, int y, int modifiers);
 
-  TWeakPtr<TSampleWaveView> mWaveView;
+  TSampleMarkerHost* mHost = nullptr;
+  TWeakPtr<TView> mHostView;
 };
 
 class TSampleSliceMarkerView : public TSampleWaveMarkerView {
@@ -140,7 +144,7 @@ public:
   // The part of the view that takes the mouse, from its top.
   static constexpr int kHitHeight = 14;
 
-  TSampleSliceMarkerView(TSampleWaveView* waveView, TSampleSliceMarkerViewList* owner, int index);
+  TSampleSliceMarkerView(TSampleMarkerHost* host, TSampleSliceMarkerViewList* owner, int index);
   ~TSampleSliceMarkerView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -184,7 +188,7 @@ public:
 
   // The position value's value is the window pixel x of the loop point; writing it moves the
   // loop point. The wave view owns it and outlives this view.
-  TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleWaveView* waveView);
+  TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleMarkerHost* host);
   ~TSampleLoopMarkerView() override;
 
   // Stores the condition, then runs the update pass and redraws.

@@ -18,6 +18,7 @@
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 #include "model/sample_editing/SampleDisplay.h"
+#include "views/sample_editor/SampleMarkerHost.h"
 #include "views/sample_editor/SamplePeakColumns.h"
 
 class TBusyCursor;
@@ -71,8 +72,9 @@ private:
   std::atomic<TStopToken*> mNewestStop{nullptr};
 };
 
-// The sample processor's display: it shows the edited sample and the busy cursor.
-class TSampleWaveView : public TFocusRootView, public TSampleDisplay {
+// The sample processor's display: it shows the edited sample and the busy cursor. It hosts the
+// markers over it (TSampleMarkerHost).
+class TSampleWaveView : public TFocusRootView, public TSampleDisplay, public TSampleMarkerHost {
 public:
   // Snap modes: 0 "0 Crossing", 1 "0S Effect", 2 "Markers", 3 "Beats", 4 "8th" … 8 "128th".
   enum TSnapMode : int { kSnapZeroCrossing = 0, kSnapEffectGrid = 1, kSnapMarkers = 2, kSnapBeats = 3 };
@@ -131,16 +133,17 @@ public:
   }
 
   double FramesPerPixel() const;
-  int FrameToX(int frame) const;
-  int XToFrame(int x) const;
-  bool IsFrameVisible(int frame) const;
+  int FrameToX(int frame) const final;
+  int XToFrame(int x) const final;
+  bool IsFrameVisible(int frame) const final;
   int ChannelAtY(int y) const;
 
   double SnapGridFrames() const;
-  int SnapFrame(int frame) const;
+  int SnapFrame(int frame) const final;
   int SnapStep(int frame, int step) const;
 
   // ---- markers (SampleMarkerViews.h)
+  TView& MarkerHostView() final { return *this; }
   TSampleSliceMarkerViewList& SliceMarkerViews() const { return *mSliceMarkerViews; }
   TSampleLoopMarkerView* LoopStartMarkerView() const { return mLoopStartMarker.Get(); }
   TSampleLoopMarkerView* LoopEndMarkerView() const { return mLoopEndMarker.Get(); }

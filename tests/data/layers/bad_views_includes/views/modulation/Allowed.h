@@ -1,0 +1,2 @@
+#pragma once
+#include "views/modulation/MatrixHoldsRows.h"
