@@ -8,22 +8,29 @@ cmake_minimum_required(VERSION 3.25)
 # LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-# The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
-# empty when it lies in no layer's folder.
-function(lumbo_layer_of_path path out_var)
-  set(best "")
-  set(best_length 0)
-  foreach(layer IN LISTS LUMBO_LAYERS)
-    lumbo_layer_dir(${layer} dir)
-    string(FIND "${path}" "${dir}/" position)
-    string(LENGTH "${dir}" length)
-    if(position EQUAL 0 AND length GREATER best_length)
-      set(best ${layer})
-      set(best_length ${length})
-    endif()
-  endforeach()
-  set(${out_var} "${best}" PARENT_SCOPE)
-endfunction()
+# The layer owning a path relative to the source root ("formats/documents/X.h" -> documents):
+# the layer of the deepest folder above it that is a layer's folder; empty when it lies in no
+# layer's folder. A macro, remembering each path's answer in the script's scope: the check asks
+# for every include of every file, most of them for the same few hundred headers.
+foreach(layer IN LISTS LUMBO_LAYERS)
+  lumbo_layer_dir(${layer} dir)
+  set("lumbo_layer_in_${dir}" ${layer})
+endforeach()
+macro(lumbo_layer_of_path path out_var)
+  if(NOT DEFINED "lumbo_layer_of_${path}")
+    set(lumbo_owner "")
+    get_filename_component(lumbo_folder "${path}" DIRECTORY)
+    while(NOT lumbo_folder STREQUAL "" AND lumbo_owner STREQUAL "")
+      if(DEFINED "lumbo_layer_in_${lumbo_folder}")
+        set(lumbo_owner "${lumbo_layer_in_${lumbo_folder}}")
+      else()
+        get_filename_component(lumbo_folder "${lumbo_folder}" DIRECTORY)
+      endif()
+    endwhile()
+    set("lumbo_layer_of_${path}" "${lumbo_owner}")
+  endif()
+  set(${out_var} "${lumbo_layer_of_${path}}")
+endmacro()
 
 set(failures "")
 foreach(layer IN LISTS LUMBO_LAYERS)

@@ -96,6 +96,44 @@ function(lumbo_link_windowing_backend program layer)
   endif()
 endfunction()
 
+# lumbo_test_paths(<target> [BUILD|SOURCE <macro> <path>]...): each macro names a file or folder
+# of the build tree (the path may be a generator expression such as $<TARGET_FILE:...>) or of the
+# checkout, found at run time below the tree's top (::TestEnvironment::InBuildTree and
+# InSourceTree, tests/support/SourcePaths.h), a C string. Only the part below the top is
+# compiled into the target's files, so that they compile to the same object in every checkout
+# and the compiler cache serves a clone in another folder what an earlier build compiled.
+function(lumbo_test_paths target)
+  set(args ${ARGN})
+  list(LENGTH args count)
+  set(index 0)
+  while(index LESS count)
+    list(GET args ${index} kind)
+    math(EXPR index "${index} + 1")
+    list(GET args ${index} macro)
+    math(EXPR index "${index} + 1")
+    list(GET args ${index} path)
+    math(EXPR index "${index} + 1")
+    if(kind STREQUAL "BUILD")
+      set(top ${CMAKE_BINARY_DIR})
+      set(lookup InBuildTree)
+    elseif(kind STREQUAL "SOURCE")
+      set(top ${CMAKE_SOURCE_DIR})
+      set(lookup InSourceTree)
+    else()
+      message(FATAL_ERROR "lumbo_test_paths: BUILD or SOURCE expected, not '${kind}'")
+    endif()
+    if(path MATCHES "\\$<")
+      set(relative "$<PATH:RELATIVE_PATH,${path},${top}>")
+    else()
+      file(RELATIVE_PATH relative ${top} ${path})
+      if(path MATCHES "/$")
+        string(APPEND relative "/")
+      endif()
+    endif()
+    target_compile_definitions(${target} PRIVATE "${macro}=(::TestEnvironment::${lookup}(\"${relative}\"))")
+  endwhile()
+endfunction()
+
 # lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [FOLDERS <folders>...])
 # tests/<layer>/*Tests.cpp (and those of the FOLDERS, which mirror product folders inside the
 # layer's folder, with their helpers and concurrency tests) form the program lumbo_<layer>_tests; the files named

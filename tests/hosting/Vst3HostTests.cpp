@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kEffectModule = LUMBO_VST3_TEST_PLUGIN_DIR "/TestEffect.vst3/Contents/x86_64-linux/TestEffect.so";
+const std::string kEffectModule =
+    std::string(LUMBO_VST3_TEST_PLUGIN_DIR) + "/TestEffect.vst3/Contents/x86_64-linux/TestEffect.so";
 
 class Vst3HostScanTest : public ::testing::Test {
 protected:

@@ -10,6 +10,11 @@ namespace TestEnvironment {
 
 const char* SourceFolder();
 const char* TestDataFolder();
+// A file or folder of the checkout or of the build tree, named from the top of it. The build
+// names the helper programs, plug-ins and scripts that the tests start this way
+// (lumbo_test_paths in cmake/LumboTargets.cmake), for the same reason.
+const char* InSourceTree(const char* relative);
+const char* InBuildTree(const char* relative);
 
 }  // namespace TestEnvironment
 

@@ -1,4 +1,5 @@
 #include "tests/support/TestUserFolders.h"
+#include "tests/support/SourcePaths.h"
 
 #include "base/core/LogEntry.h"
 #include "base/text/String.h"
