@@ -28,6 +28,8 @@ constexpr size_t kMaxUncoveredPieces = 16;
 constexpr int kMaxOpaqueSearchDepth = 3;
 // How far inside its rectangle a view's opaque area may start (a frame, rounded corners).
 constexpr int kMaxOpaqueInset = 2;
+// How far inside a view's declared opaque area the corners' partly covered pixels may reach.
+constexpr int kOpaqueCornerMargin = 2;
 
 // The part of the clip that the view paints opaquely, as its IsCoveredOpaque answers for its
 // rectangle inset by up to kMaxOpaqueInset pixels; empty when none of them is covered.
@@ -41,7 +43,12 @@ TRectT<int> OpaqueCoverOf(const TView& view, const TRectT<int>& clip) {
       return {};
     }
     if (view.IsCoveredOpaque(probe)) {
-      return probe;
+      // The inner areas the looks declare run into their rounded corners' anti-aliased
+      // pixels: only what lies a margin further in is sure to be painted over.
+      TRectT<int> sure(rect.mX + inset + kOpaqueCornerMargin, rect.mY + inset + kOpaqueCornerMargin,
+                       rect.mWidth - 2 * (inset + kOpaqueCornerMargin), rect.mHeight - 2 * (inset + kOpaqueCornerMargin));
+      sure.Intersect(probe);
+      return sure;
     }
   }
   return {};
