@@ -14,16 +14,15 @@ void TDirtyRectGrid::Reset(const TRectT<int>& bounds, size_t expectedCount) {
   mRows = std::clamp(std::max(bounds.mHeight, 1), 1, side);
   mCellWidth = std::max((std::max(bounds.mWidth, 1) + mColumns - 1) / mColumns, 1);
   mCellHeight = std::max((std::max(bounds.mHeight, 1) + mRows - 1) / mRows, 1);
-  mHeads.assign(size_t(mColumns) * size_t(mRows), kNoNode);
+  mCells.resize(size_t(mColumns) * size_t(mRows));
 }
 
 void TDirtyRectGrid::Clear() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const uint32_t cell : mUsedCells) {
-    mHeads[cell] = kNoNode;
+    mCells[cell].clear();
   }
   mUsedCells.clear();
-  mNodes.clear();
 }
 
 int TDirtyRectGrid::Column(long long x) const {
@@ -48,11 +47,10 @@ void TDirtyRectGrid::Insert(uint32_t index, const TRectT<int>& rect) {
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = firstColumn; column <= lastColumn; ++column) {
       const auto cell = uint32_t(row * mColumns + column);
-      if (mHeads[cell] == kNoNode) {
+      if (mCells[cell].empty()) {
         mUsedCells.push_back(cell);
       }
-      mNodes.push_back({index, mHeads[cell]});
-      mHeads[cell] = uint32_t(mNodes.size() - 1);
+      mCells[cell].push_back(index);
     }
   }
 }

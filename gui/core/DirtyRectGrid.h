@@ -41,8 +41,8 @@ public:
     if (!IsLaidOut()) {
       return false;
     }
-    for (uint32_t node = mHeads[size_t(Row(y) * mColumns + Column(x))]; node != kNoNode; node = mNodes[node].mNext) {
-      if (test(mNodes[node].mIndex)) {
+    for (const uint32_t index : mCells[size_t(Row(y) * mColumns + Column(x))]) {
+      if (test(index)) {
         return true;
       }
     }
@@ -59,15 +59,7 @@ private:
   int mCellWidth = 1;
   int mCellHeight = 1;
   size_t mLaidOutCount = 0;
-  // Each cell's list, newest first, linked through one pool: a listing is an append, and the
-  // heads of all cells fit in a few cache lines.
-  struct TNode {
-    uint32_t mIndex;
-    uint32_t mNext;
-  };
-  static constexpr uint32_t kNoNode = UINT32_MAX;
-  std::vector<uint32_t> mHeads;
-  std::vector<TNode> mNodes;
+  std::vector<std::vector<uint32_t>> mCells;
   // The cells that hold something, so that clearing costs what was registered.
   std::vector<uint32_t> mUsedCells;
 };
