@@ -22,10 +22,14 @@
 #include <cstring>
 #include <vector>
 
+// Every shown view of the tree invalidated; a hidden one (and all below it) queues nothing, so
+// the walk leaves those out.
 inline void InvalidateViewTree(TView& view) {
   view.Invalidate();
   for (const TPtr<TView>& child : view.Children()) {
-    InvalidateViewTree(*child);
+    if (child->IsVisible()) {
+      InvalidateViewTree(*child);
+    }
   }
 }
 

@@ -159,6 +159,8 @@ public:
   void LockRedraw() { ++mRedrawLockCount; }
   // Invalidates once when the count returns to zero.
   void UnlockRedraw();
+  // Paints the view where its clip meets the port's, itself before or after its children as
+  // DrawsItselfFirst says; a view drawn first skips what its visible opaque children cover.
   void DrawTree(TSurface& port);
   // 1: the view draws itself and then its children; other values: children first.
   int DrawsItselfFirst() const { return mDrawsItselfFirst; }
@@ -230,6 +232,9 @@ private:
   friend class TMainFrameView;
 
   void SetParent(TView* parent);
+  // Draw in the port's clip, skipped when visible opaque children cover all of it; its opaque
+  // tile fills leave out what they cover.
+  void DrawUncovered(TSurface& port);
   void UpdateMainFrameLink();
   void StoreMainFrameLink(TMainFrameView* frame);
   bool UpdateAbsolutePosition(const TPointT<int>& parentPosition);

@@ -5,6 +5,9 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/threads/ThreadManager.h"
 
+#include <algorithm>
+#include <vector>
+
 bool TView::IsCoveredOpaque(const TRectT<int>& rect) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (size_t i = 0; i < mChildren.size(); ++i) {
@@ -16,6 +19,98 @@ bool TView::IsCoveredOpaque(const TRectT<int>& rect) const {
   return false;
 }
 
+namespace {
+
+// How many pieces the part of a view's clip that no opaque child covers may be cut into before
+// the view's tile fills cover the whole clip again.
+constexpr size_t kMaxUncoveredPieces = 16;
+// How deep the search for opaque views below transparent children goes.
+constexpr int kMaxOpaqueSearchDepth = 3;
+// How far inside its rectangle a view's opaque area may start (a frame, rounded corners).
+constexpr int kMaxOpaqueInset = 2;
+// How far inside a view's declared opaque area the corners' partly covered pixels may reach.
+constexpr int kOpaqueCornerMargin = 2;
+
+// The part of the clip that the view paints opaquely, as its IsCoveredOpaque answers for its
+// rectangle inset by up to kMaxOpaqueInset pixels; empty when none of them is covered.
+TRectT<int> OpaqueCoverOf(const TView& view, const TRectT<int>& clip) {
+  const TRectT<int> rect = view.AbsoluteRect();
+  for (int inset = 0; inset <= kMaxOpaqueInset; ++inset) {
+    TRectT<int> probe(rect.mX + inset, rect.mY + inset, rect.mWidth - 2 * inset, rect.mHeight - 2 * inset);
+    probe.Intersect(view.ClipRect());
+    probe.Intersect(clip);
+    if (probe.IsEmpty()) {
+      return {};
+    }
+    if (view.IsCoveredOpaque(probe)) {
+      // The inner areas the looks declare run into their rounded corners' anti-aliased
+      // pixels: only what lies a margin further in is sure to be painted over.
+      TRectT<int> sure(rect.mX + inset + kOpaqueCornerMargin, rect.mY + inset + kOpaqueCornerMargin,
+                       rect.mWidth - 2 * (inset + kOpaqueCornerMargin), rect.mHeight - 2 * (inset + kOpaqueCornerMargin));
+      sure.Intersect(probe);
+      return sure;
+    }
+  }
+  return {};
+}
+
+// Cuts the hole out of the pieces (each leaves at most four), in place.
+void SubtractFromPieces(std::vector<TRectT<int>>& pieces, const TRectT<int>& hole) {
+  const size_t count = pieces.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TRectT<int> piece = pieces[i];
+    if (!piece.Intersects(hole)) {
+      continue;
+    }
+    const int left = std::max(piece.mX, hole.mX);
+    const int right = std::min(piece.mX + piece.mWidth, hole.mX + hole.mWidth);
+    const int top = std::max(piece.mY, hole.mY);
+    const int bottom = std::min(piece.mY + piece.mHeight, hole.mY + hole.mHeight);
+    pieces[i] = {};
+    if (top > piece.mY) {
+      pieces.push_back({piece.mX, piece.mY, piece.mWidth, top - piece.mY});
+    }
+    if (bottom < piece.mY + piece.mHeight) {
+      pieces.push_back({piece.mX, bottom, piece.mWidth, piece.mY + piece.mHeight - bottom});
+    }
+    if (left > piece.mX) {
+      pieces.push_back({piece.mX, top, left - piece.mX, bottom - top});
+    }
+    if (right < piece.mX + piece.mWidth) {
+      pieces.push_back({right, top, piece.mX + piece.mWidth - right, bottom - top});
+    }
+  }
+  pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const TRectT<int>& piece) { return piece.IsEmpty(); }),
+               pieces.end());
+}
+
+// Takes from the pieces what the view's visible children (and, below children that are not
+// opaque throughout, theirs) paint opaquely. Stopping early leaves more to paint, never less.
+void SubtractOpaqueChildren(const TView& view, std::vector<TRectT<int>>& pieces, int depth) {
+  for (const TPtr<TView>& child : view.Children()) {
+    if (pieces.empty() || pieces.size() > 4 * kMaxUncoveredPieces) {
+      return;
+    }
+    if (!child->IsVisible() || child->ClipRect().IsEmpty()) {
+      continue;
+    }
+    const bool touches = std::any_of(pieces.begin(), pieces.end(),
+                                     [&](const TRectT<int>& piece) { return piece.Intersects(child->ClipRect()); });
+    if (!touches) {
+      continue;
+    }
+    const TRectT<int> cover = OpaqueCoverOf(*child, child->ClipRect());
+    if (!cover.IsEmpty()) {
+      SubtractFromPieces(pieces, cover);
+    }
+    if (cover != child->ClipRect() && depth + 1 < kMaxOpaqueSearchDepth && !child->Children().empty()) {
+      SubtractOpaqueChildren(*child, pieces, depth + 1);
+    }
+  }
+}
+
+}  // namespace
+
 void TView::DrawTree(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mVisible || !port.ClipRect().Intersects(mClipRect)) {
@@ -25,15 +120,7 @@ void TView::DrawTree(TSurface& port) {
   port.IntersectClipRect(mClipRect);
   try {
     if (mDrawsItselfFirst == 1) {
-      const TRectT<int> clip = port.ClipRect();
-      bool covered = false;
-      for (size_t i = 0; i < mChildren.size() && !covered; ++i) {
-        const TView* child = mChildren[i].Get();
-        covered = child->mVisible && child->mClipRect.Contains(clip) && child->IsCoveredOpaque(clip);
-      }
-      if (!covered) {
-        Draw(port);
-      }
+      DrawUncovered(port);
       for (size_t i = 0; i < mChildren.size(); ++i) {
         if (mChildren[i]->mVisible) {
           mChildren[i]->DrawTree(port);
@@ -53,4 +140,38 @@ void TView::DrawTree(TSurface& port) {
     throw;
   }
   port.SetClipRect(saved);
+}
+
+void TView::DrawUncovered(TSurface& port) {
+  const TRectT<int> clip = port.ClipRect();
+  if (mChildren.empty()) {
+    Draw(port);
+    return;
+  }
+  for (size_t i = 0; i < mChildren.size(); ++i) {
+    const TView* child = mChildren[i].Get();
+    if (child->mVisible && child->mClipRect.Contains(clip) && child->IsCoveredOpaque(clip)) {
+      return;
+    }
+  }
+  // What the opaque children leave of the clip: the view's opaque tile fills (its panel
+  // texture) copy only that, the rest of its drawing is done in the whole clip (anti-aliased
+  // edges come out alike only in the same clip), and the children paint over the remainder.
+  std::vector<TRectT<int>> pieces{clip};
+  SubtractOpaqueChildren(*this, pieces, 0);
+  if (pieces.empty()) {
+    return;
+  }
+  if (pieces.size() > kMaxUncoveredPieces || (pieces.size() == 1 && pieces.front() == clip)) {
+    Draw(port);
+    return;
+  }
+  port.SetOpaqueFillArea(pieces);
+  try {
+    Draw(port);
+  } catch (...) {
+    port.ClearOpaqueFillArea();
+    throw;
+  }
+  port.ClearOpaqueFillArea();
 }

@@ -215,8 +215,9 @@ bool TView::IsMouseOver() const {
 
 void TView::Invalidate() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // The walk up to the frame last: a clipped-away view needs none.
   if (mRedrawLockCount > 0 || !mMainFrame || mMainFrame->mRedrawLockCount > 0 || IsUnsized() ||
-      !IsVisibleInTree() || mClipRect.IsEmpty()) {
+      mClipRect.IsEmpty() || !IsVisibleInTree()) {
     return;
   }
   mMainFrame->AddDirtyRect(mClipRect);

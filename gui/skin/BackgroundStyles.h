@@ -59,6 +59,9 @@ struct TBackgroundCaption {
 TColor BackgroundStyleCaptionColor(int style, const TBackgroundCaption& caption);
 // True for the styles whose caption the view draws over the background.
 bool BackgroundStyleDrawsCaption(int style);
+// True when the style's background drawn in the rectangle paints every pixel of the probe
+// opaquely (the skin's inner area of the look).
+bool BackgroundStyleCoversOpaque(TSkin& skin, int style, const TRectT<int>& rect, const TRectT<int>& probe);
 // The style's background, then its caption.
 void DrawBackgroundStyle(TSkin& skin, TSurface& surface, const TRectT<int>& rect, int style, const TString& text,
                          const TBackgroundCaption& caption);

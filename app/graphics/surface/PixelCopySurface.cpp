@@ -576,6 +576,21 @@ void TPixelCopySurface::TileSurface(const TRectT<int>& rect, const TPointT<int>&
     return;
   }
   const TPointT<int> phase = UnscaleByRatio(origin, mScaleRatio);
+  if (alpha >= 1.0f && !OpaqueFillArea().empty() && IsUnitRatio(mScaleRatio)) {
+    for (const TRectT<int>& piece : OpaqueFillArea()) {
+      TRectT<int> part = area;
+      if (ClipTo(part, piece)) {
+        TileArea(part, phase, source, alpha);
+      }
+    }
+    return;
+  }
+  TileArea(area, phase, source, alpha);
+}
+
+void TPixelCopySurface::TileArea(const TRectT<int>& area, const TPointT<int>& phase, const TSurface& source,
+                                 float alpha) {
+  const TPointT<int> tile = source.Size();
   const auto offsetInTile = [](int position, int start, int size) {
     const int remainder = static_cast<int>((static_cast<long long>(position) - start) % size);
     return remainder < 0 ? remainder + size : remainder;

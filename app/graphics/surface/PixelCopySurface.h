@@ -140,6 +140,8 @@ protected:
   void ClearLockedPixels();
 
 private:
+  // TileSurface within a pixel area already clipped.
+  void TileArea(const TRectT<int>& area, const TPointT<int>& phase, const TSurface& source, float alpha);
   // The opaque copy of an equal-sized pixel rectangle, cut to both surfaces and the clip.
   // The destination and the source rectangle in pixels; false when the destination misses the
   // clip or nothing can be drawn.

@@ -192,4 +192,14 @@ public:
   virtual int Pitch() const = 0;
   virtual TColor ColorFromNative(uint32_t native) const = 0;
   virtual uint32_t NativeFromColor(const TColor& colour) const = 0;
+
+  // ---- the part a view's opaque children leave uncovered: while set (logical rectangles),
+  // opaque tile fills (TileSurface at alpha 1, at a unit scale) copy only the pixels inside
+  // them, since the caller paints over the rest before anything reads it. Empty: everywhere.
+  void SetOpaqueFillArea(const std::vector<TRectT<int>>& pieces) { mOpaqueFillArea = pieces; }
+  void ClearOpaqueFillArea() { mOpaqueFillArea.clear(); }
+  const std::vector<TRectT<int>>& OpaqueFillArea() const { return mOpaqueFillArea; }
+
+private:
+  std::vector<TRectT<int>> mOpaqueFillArea;
 };

@@ -394,6 +394,16 @@ void TDynamicLayoutView::Draw(TSurface& port) {
   }
 }
 
+bool TDynamicLayoutView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mBackgroundStyle != kBackgroundStyleNone && TSkinColors::Instance()) {
+    if (TSkin* skin = TSkin::Current(); skin && BackgroundStyleCoversOpaque(*skin, mBackgroundStyle, AbsoluteRect(), rect)) {
+      return true;
+    }
+  }
+  return TView::IsCoveredOpaque(rect);
+}
+
 void TDynamicLayoutView::SetBackgroundStyle(int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (style != mBackgroundStyle) {

@@ -55,6 +55,8 @@ public:
   void OnChildVisibilityChanged(TView* child) override;
   // The background style under the children (none for style 0).
   void Draw(TSurface& port) override;
+  // Its background style's inner area, or a child's.
+  bool IsCoveredOpaque(const TRectT<int>& rect) const override;
 
   int Orientation() const { return mOrientation; }
   int MainAlignment() const { return mMainAlignment; }

@@ -92,43 +92,7 @@ void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
 bool TBackgroundView::StyleCoversOpaque(const TRectT<int>& rect, const TRectT<int>& probe) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
-  if (!skin) {
-    return false;
-  }
-  switch (mStyle) {
-    case 1:
-      return skin->HitFlatBox(rect, probe);
-    case 2:
-      return skin->HitRoundedBox(rect, probe);
-    case 3:
-    case 4:
-    case 5:
-      return skin->HitBodyBox(rect, probe);
-    case 6:
-    case 7:
-    case 8:
-      return skin->HitInnerBodyBox(rect, probe);
-    case 9:
-    case 10:
-    case 11:
-      return skin->HitBevelBox(rect, probe);
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return skin->HitPanelBox(rect, probe);
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-      return skin->HitControlBarBox(rect, probe);
-    case 20:
-      return skin->HitValueField(rect, probe);
-    case 21:
-      return skin->HitValueBox(rect, probe);
-    default:
-      return false;
-  }
+  return skin && BackgroundStyleCoversOpaque(*skin, mStyle, rect, probe);
 }
 
 bool TBackgroundView::IsCoveredOpaque(const TRectT<int>& rect) const {
