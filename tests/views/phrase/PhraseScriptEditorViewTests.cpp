@@ -278,8 +278,13 @@ TEST_F(PhraseScriptEditorViewTest, TheLanguageServerGetsTheEditorsSettings) {
   RecordBoxes();
   RecreateField();
   ASSERT_NE(Script().ScriptField(), nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return StandInAnswer(folder, nlohmann::json(900)).is_object(); },
-                        [] { PumpUntilIdle(); }));
+  // Each look drains every role once: the client's reader thread posts while this waits, so the
+  // queues need not be empty at any one moment.
+  ASSERT_TRUE(WaitUntil([&] { return StandInAnswer(folder, nlohmann::json(900)).is_object(); }, [] {
+    for (EThreadRole role : kThreadRoles) {
+      PumpRole(role);
+    }
+  }));
   EXPECT_TRUE(mBoxes.empty());
   // The disabled built-ins in their order, as the field hands them over.
   std::vector<std::string> disabled;
