@@ -14,6 +14,7 @@
 
 #include "base/values/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

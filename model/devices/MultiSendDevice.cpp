@@ -3,6 +3,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
 #include "model/SongContext.h"
 #include "model/devices/FilterDeviceContainer.h"

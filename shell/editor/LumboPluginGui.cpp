@@ -24,6 +24,7 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/song/LumboSong.h"
 #include "player/live/NoteOnOffInputHandler.h"

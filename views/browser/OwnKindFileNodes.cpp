@@ -1,5 +1,6 @@
 #include "views/browser/OwnKindFileNodes.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "base/files/Directory.h"
 #include "base/files/FileProperties.h"
 #include "base/files/Path.h"

@@ -1,5 +1,6 @@
 #include "views/devices/FilterDeviceDragContents.h"
 
+#include "gui/core/GuiEventTarget.h"
 #include "model/devices/FilterDevice.h"
 
 TExistingFilterDeviceDragContent::TExistingFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device,

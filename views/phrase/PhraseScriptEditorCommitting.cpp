@@ -20,6 +20,7 @@
 #include "gui/windows/text/MultilineTextView.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
+#include "model/song/KorvaneSong.h"
 #include "scripting/engine/ScriptTexts.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 #include "views/phrase/PhraseScriptInputParameterViews.h"

@@ -8,6 +8,7 @@
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/KorvaneSong.h"

@@ -1,6 +1,7 @@
 #include "views/phrase/PhraseScriptInputParameterViews.h"
 
 #include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"

@@ -4,6 +4,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
+#include "base/text/Placeholders.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

@@ -7,6 +7,7 @@
 // device pixels under a stretch of the window, and the playing voices of a sample. GUI thread.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
