@@ -135,7 +135,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScroller = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kAutoHideBar, TScrollerView::kPlainBar,
                                 TScrollerView::kNoBar);
   mScroller->SetBackgroundStyle(0);
-  mContentScroller = new TInstrumentPhraseEditorContentScrollerView(this, mHeader.Get(), mContentView.Get());
+  mContentScroller = new TInstrumentPhraseEditorContentScrollerView(mHeader.Get(), mContentView.Get());
   mScroller->SetContentView(mContentScroller.Get());
   mContentView->SetScroller(mScroller.Get());
   InsertChild(mScroller.Get(), ChildCount());
@@ -149,7 +149,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   mScrollBar = new TScrollBar(position, page, total, 1, 0);
   InsertChild(mScrollBar.Get(), ChildCount());
 
-  mProperties = new TInstrumentPhraseEditorPropertiesView(song, this, mMasterFont);
+  mProperties = new TInstrumentPhraseEditorPropertiesView(song, mMasterFont);
   InsertChild(mProperties.Get(), ChildCount());
 
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
@@ -170,7 +170,6 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
 TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
   mHeader->DetachEditor();
   mLeftLineNumbers->DetachEditor();
-  mProperties->DetachEditor();
   mRightLineNumbers->DetachEditor();
   if (TKorvaneInstrument* instrument = mBoundInstrument.Get()) {
     instrument->PhraseGenerator().Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
@@ -199,11 +198,6 @@ TInstrumentPhraseEditorView::~TInstrumentPhraseEditorView() {
 TInstrumentPhrase* TInstrumentPhraseEditorView::GetPhrase() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ShownPhraseOf(mSong.Get());
-}
-
-TInstrumentPhrase* TInstrumentPhraseEditorView::ShownPhraseOf(const TKorvaneSong* song) {
-  const TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
-  return instrument ? instrument->PhraseGenerator().GetSelectedPhrase() : nullptr;
 }
 
 int TInstrumentPhraseEditorView::CurrentLine() const {
@@ -1148,6 +1142,8 @@ void Register(TKeyboardBindings& bindings) {
 }  // namespace
 
 TInstrumentPhraseEditorView* GetPhraseEditorView() { return TInstrumentPhraseEditorView::Instance(); }
+
+TInstrumentPhraseEditorPartsHost* GetPhraseEditorHost() { return GetPhraseEditorView(); }
 
 TInstrumentPhraseEditor* GetPhraseEditor() {
   TInstrumentPhraseEditorView* view = GetPhraseEditorView();

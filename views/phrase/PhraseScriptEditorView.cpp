@@ -31,7 +31,7 @@
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
 #include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
-#include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptInputParameterViews.h"
@@ -547,21 +547,21 @@ void TPhraseScriptEditorView::RenderToClipboard() {
 }
 
 void TPhraseScriptEditorView::PlayStopPhrase() {
-  if (TInstrumentPhraseEditorView* editor = GetPhraseEditorView()) {
+  if (TInstrumentPhraseEditorPartsHost* editor = GetPhraseEditorHost()) {
     CommitChanges();
     editor->PlayStopPhrase();
   }
 }
 
 void TPhraseScriptEditorView::PlayPhrase() {
-  if (TInstrumentPhraseEditorView* editor = GetPhraseEditorView()) {
+  if (TInstrumentPhraseEditorPartsHost* editor = GetPhraseEditorHost()) {
     CommitChanges();
     editor->PlayPhrase();
   }
 }
 
 void TPhraseScriptEditorView::StopPhrase() {
-  if (TInstrumentPhraseEditorView* editor = GetPhraseEditorView()) {
+  if (TInstrumentPhraseEditorPartsHost* editor = GetPhraseEditorHost()) {
     editor->StopPhrase();
   }
 }
