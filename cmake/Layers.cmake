@@ -197,18 +197,16 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # higher one fills (the disk browser's lists and their panel, the effects mixer's list, rows and
 # slots and their mixer, the keyzone page's zone editor and properties strip and their page, the
 # envelope view's host, the sample markers' host, the sample editor strips' host, the phrase
-# renderer's and line numbers' owners and key map boxes' host, the modulation rows' menu opener),
+# renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
+# modulation rows' menu opener),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
-# sample-loaded command). The files named together in LUMBO_FILE_ORDER_PENDING include each other
-# still, and count as one file until their circle is broken.
+# sample-loaded command). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") would
+# count as one file until their circle is broken; none are left.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
     views/envelope_editor views/modulation views/phrase views/sample_editor)
-set(LUMBO_FILE_ORDER_PENDING
-    # The phrase editor and its header, properties, scroller and script editor, which ask it back,
-    # and the key bindings that act on it and that its parts run.
-    "views/phrase/InstrumentPhraseEditorView+views/phrase/InstrumentPhraseEditorHeaderView+views/phrase/InstrumentPhraseEditorPropertiesView+views/phrase/InstrumentPhraseEditorContentScrollerView+views/phrase/PhraseScriptEditorView+views/phrase/PhraseEditorKeyBindings+views/phrase/PhraseScriptEditorKeyBindings")
+set(LUMBO_FILE_ORDER_PENDING)
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.

@@ -3,14 +3,12 @@
 #include "base/threads/ThreadManager.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorHeaderView.h"
-#include "views/phrase/InstrumentPhraseEditorView.h"
 
 #include <algorithm>
 
 TInstrumentPhraseEditorContentScrollerView::TInstrumentPhraseEditorContentScrollerView(
-    TInstrumentPhraseEditorView* editor, TInstrumentPhraseEditorHeaderView* header,
-    TInstrumentPhraseEditorContentView* grid)
-    : mEditor(editor), mHeader(header), mGrid(grid) {
+    TInstrumentPhraseEditorHeaderView* header, TInstrumentPhraseEditorContentView* grid)
+    : mHeader(header), mGrid(grid) {
   InsertChild(header, ChildCount());
   InsertChild(grid, ChildCount());
 }

@@ -7,17 +7,14 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "base/core/WeakPtr.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 
 class TInstrumentPhraseEditorContentView;
 class TInstrumentPhraseEditorHeaderView;
-class TInstrumentPhraseEditorView;
 
 class TInstrumentPhraseEditorContentScrollerView : public TScrollableContentView {
 public:
-  TInstrumentPhraseEditorContentScrollerView(TInstrumentPhraseEditorView* editor,
-                                             TInstrumentPhraseEditorHeaderView* header,
+  TInstrumentPhraseEditorContentScrollerView(TInstrumentPhraseEditorHeaderView* header,
                                              TInstrumentPhraseEditorContentView* grid);
   ~TInstrumentPhraseEditorContentScrollerView() override;
 
@@ -29,7 +26,6 @@ public:
   void OnViewportChanged() override;
 
 private:
-  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
   TPtr<TInstrumentPhraseEditorHeaderView> mHeader;
   TPtr<TInstrumentPhraseEditorContentView> mGrid;
 };

@@ -23,7 +23,7 @@
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseDragContents.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
-#include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
@@ -71,9 +71,12 @@ TBitmap* LoadHeaderBitmap(const char16_t* path) {
 
 // ---- title box
 
-TInstrumentPhraseColumnHeaderView::TInstrumentPhraseColumnHeaderView(TInstrumentPhraseEditorView* editor,
+TInstrumentPhraseColumnHeaderView::TInstrumentPhraseColumnHeaderView(TInstrumentPhraseEditorPartsHost* editor,
                                                                      int kind, int index)
-    : mKind(kind), mIndex(index), mEditor(editor) {
+    : mKind(kind),
+      mIndex(index),
+      mEditor(editor),
+      mEditorObject(editor ? editor->PartsHostObject() : nullptr) {
   SetCursor(kCanDragCursor);
   if (kind == kNoteColumn) {
     auto* title =
@@ -194,13 +197,13 @@ void TInstrumentPhraseColumnHeaderView::OnRenameEditingChanged(TTextField& field
 
 bool TInstrumentPhraseColumnHeaderView::OnMouseDrag(int x, int y, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TInstrumentPhraseEditorView* editor = mEditor.Get();
+  TInstrumentPhraseEditorPartsHost* editor = Editor();
   TInstrumentPhrase* phrase = Phrase();
   if (IsRenaming() || !editor || !phrase || IsDragAndDropRunning() || !IsDragGesture(x, y)) {
     return false;
   }
-  const TPtr<TDragContent> content =
-      new TInstrumentPhraseColumnDragContent(editor, phrase, mIndex, mKind == kNoteColumn ? 1 : 0);
+  const TPtr<TDragContent> content = new TInstrumentPhraseColumnDragContent(
+      editor->PartsHostDragSource(), phrase, mIndex, mKind == kNoteColumn ? 1 : 0);
   mDragHighlight = true;
   SetCurrentDragContent(content.Get());
   Invalidate();
@@ -293,9 +296,9 @@ void TInstrumentPhraseNoteColumnMuteStateView::OnSkinChanged() {
 
 // ---- header
 
-TInstrumentPhraseEditorHeaderView::TInstrumentPhraseEditorHeaderView(TInstrumentPhraseEditorView* editor,
+TInstrumentPhraseEditorHeaderView::TInstrumentPhraseEditorHeaderView(TInstrumentPhraseEditorPartsHost* editor,
                                                                      TKorvaneSong* song)
-    : mEditor(editor), mSong(song) {
+    : mEditor(editor), mEditorObject(editor ? editor->PartsHostObject() : nullptr), mSong(song) {
   using TSelf = TInstrumentPhraseEditorHeaderView;
   mBitmaps[0] = LoadHeaderBitmap<TRecolorableBitmapView, 0>(u"Icons/MinusSmall.bmp");
   mBitmaps[1] = LoadHeaderBitmap<TRecolorableBitmapView, 1>(u"Icons/MinusSmall.bmp");
@@ -376,7 +379,7 @@ TRecolorableBitmapView* TInstrumentPhraseEditorHeaderView::NewButton(TBitmap* bi
 // is.
 TInstrumentPhrase* TInstrumentPhraseEditorHeaderView::Phrase() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return TInstrumentPhraseEditorView::ShownPhraseOf(mSong.Get());
+  return TInstrumentPhraseEditorPartsHost::ShownPhraseOf(mSong.Get());
 }
 
 TString TInstrumentPhraseEditorHeaderView::NameText() const {
@@ -473,8 +476,8 @@ void TInstrumentPhraseEditorHeaderView::Reattach() {
 
 void TInstrumentPhraseEditorHeaderView::UpdateSize() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TInstrumentPhraseEditorView* editor = mEditor.Get();
-  const int width = editor && Phrase() ? editor->ContentView().TotalWidthPx() : 0;
+  const TInstrumentPhraseEditorPartsHost* editor = Editor();
+  const int width = editor && Phrase() ? editor->PartsHostGrid().TotalWidthPx() : 0;
   SetSize(width, kHeight);
 }
 
@@ -507,13 +510,13 @@ void TInstrumentPhraseEditorHeaderView::OnClipRectChanged() {
 void TInstrumentPhraseEditorHeaderView::UpdateVisibleWindow() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ++mVisibleWindowUpdates;
-  const TInstrumentPhraseEditorView* editor = mEditor.Get();
+  const TInstrumentPhraseEditorPartsHost* editor = Editor();
   if (!editor || !Phrase()) {
     return;
   }
   const TRectT<int>& clip = ClipRect();
   const TPointT<int>& origin = AbsolutePosition();
-  const int first = editor->ContentView().ColumnsWidthPx(0, 1);
+  const int first = editor->PartsHostGrid().ColumnsWidthPx(0, 1);
   const int w = std::max(clip.mWidth, std::min(Width(), first));
   const int x = mVisibleWindow.mX < 1 ? clip.mX - origin.mX : clip.mX + clip.mWidth - origin.mX - w;
   const TRectT<int> window{x, clip.mY - origin.mY, w, clip.mHeight};
@@ -538,7 +541,7 @@ void TInstrumentPhraseEditorHeaderView::ShowAt(TView& child, int x, int y, bool 
 }
 
 void TInstrumentPhraseEditorHeaderView::Layout() {
-  const TInstrumentPhraseEditorView* editor = mEditor.Get();
+  const TInstrumentPhraseEditorPartsHost* editor = Editor();
   const TInstrumentPhrase* phrase = Phrase();
   if (!editor || !phrase || (mVisibleWindow.mWidth == 0 && mVisibleWindow.mHeight == 0)) {
     return;
@@ -562,7 +565,7 @@ void TInstrumentPhraseEditorHeaderView::Layout() {
   ShowAt(*mEffectMinus, vx + vw - mEffectPlus->Width() - mEffectMinus->Width() - 2, kButtonsY, effects > 0);
 
   // The grid's widths are font pixels: view units are pixels × 8 / n at the UI scale n / 8.
-  const TInstrumentPhraseEditorContentView& grid = editor->ContentView();
+  const TInstrumentPhraseEditorContentView& grid = editor->PartsHostGrid();
   const int n =
       std::max(1, static_cast<int>(std::lround(grid.Font().MasterFont()->Scale().Quotient() * 8.0)));
   const auto units = [n](int pixels) { return pixels * 8 / n; };
@@ -608,6 +611,7 @@ void TInstrumentPhraseEditorHeaderView::Layout() {
 void TInstrumentPhraseEditorHeaderView::DetachEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEditor = nullptr;
+  mEditorObject = nullptr;
   for (const TPtr<TInstrumentPhraseColumnHeaderView>& title : mNoteTitles) {
     title->DetachEditor();
   }

@@ -26,11 +26,12 @@ class TBitmap;
 class TKorvaneSong;
 class TInstrumentPhrase;
 class TInstrumentPhraseEditorHeaderView;
-class TInstrumentPhraseEditorView;
+class TInstrumentPhraseEditorPartsHost;
 class TObservable;
 class TRecolorableBitmapView;
 class TRecolorableMultiBitmapView;
 class TTextField;
+class TWeakReferenceable;
 
 // A column's title box.
 class TInstrumentPhraseColumnHeaderView : public TControl {
@@ -38,7 +39,7 @@ public:
   static constexpr int kNoteColumn = 0;
   static constexpr int kEffectColumn = 1;
 
-  TInstrumentPhraseColumnHeaderView(TInstrumentPhraseEditorView* editor, int kind, int index);
+  TInstrumentPhraseColumnHeaderView(TInstrumentPhraseEditorPartsHost* editor, int kind, int index);
   ~TInstrumentPhraseColumnHeaderView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -61,7 +62,10 @@ public:
   bool HasDragHighlight() const { return mDragHighlight; }
   void ClearDragHighlight();
   void StartRenaming();
-  void DetachEditor() { mEditor = nullptr; }
+  void DetachEditor() {
+    mEditor = nullptr;
+    mEditorObject = nullptr;
+  }
 
 private:
   TInstrumentPhrase* Phrase() const;
@@ -73,7 +77,10 @@ private:
   TPtr<TTextField> mRenameField;
   // A field that ended its editing stays alive until the call that ended it has returned.
   TPtr<TTextField> mRetiredField;
-  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
+  // The editor holding the header (TInstrumentPhraseEditorPartsHost), or null once it died.
+  TInstrumentPhraseEditorPartsHost* Editor() const { return mEditorObject ? mEditor : nullptr; }
+  TInstrumentPhraseEditorPartsHost* mEditor = nullptr;
+  TWeakPtr<TWeakReferenceable> mEditorObject;
   bool mDragHighlight = false;
   TObservable* mTitle = nullptr;
 };
@@ -105,7 +112,7 @@ public:
   static constexpr int kMaxNoteColumns = 12;
   static constexpr int kMaxEffectColumns = 8;
 
-  TInstrumentPhraseEditorHeaderView(TInstrumentPhraseEditorView* editor, TKorvaneSong* song);
+  TInstrumentPhraseEditorHeaderView(TInstrumentPhraseEditorPartsHost* editor, TKorvaneSong* song);
   ~TInstrumentPhraseEditorHeaderView() override;
 
   void Draw(TSurface& port) override;
@@ -171,6 +178,9 @@ private:
   std::array<TPtr<TInstrumentPhraseColumnHeaderView>, kMaxEffectColumns> mEffectTitles;
   std::array<TPtr<TBitmap>, 4> mBitmaps;
   TWeakPtr<TInstrumentPhrase> mAttachedPhrase;
-  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
+  // The editor holding the header (TInstrumentPhraseEditorPartsHost), or null once it died.
+  TInstrumentPhraseEditorPartsHost* Editor() const { return mEditorObject ? mEditor : nullptr; }
+  TInstrumentPhraseEditorPartsHost* mEditor = nullptr;
+  TWeakPtr<TWeakReferenceable> mEditorObject;
   TWeakPtr<TKorvaneSong> mSong;
 };

@@ -26,7 +26,7 @@
 #include "model/song/KorvaneSong.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/pattern/PatternMasterFont.h"
-#include "views/phrase/InstrumentPhraseEditorView.h"
+#include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
@@ -178,8 +178,8 @@ std::vector<TString> TInstrumentPhraseEditorPropertiesView::SampleChooserEntries
 // ---- construction
 
 TInstrumentPhraseEditorPropertiesView::TInstrumentPhraseEditorPropertiesView(
-    TKorvaneSong* song, TInstrumentPhraseEditorView* editor, const TPtr<TPatternMasterFont>& master)
-    : mSong(song), mEditor(editor), mMaster(master) {
+    TKorvaneSong* song, const TPtr<TPatternMasterFont>& master)
+    : mSong(song), mMaster(master) {
   using TSelf = TInstrumentPhraseEditorPropertiesView;
   TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance();
   TValue<int>* step = prefs ? &prefs->mPatternEditStep : nullptr;
@@ -332,7 +332,7 @@ void TInstrumentPhraseEditorPropertiesView::OnLayoutValueChanged(TObservable*, i
 // ---- the cell under the cursor
 
 TInstrumentPhrase* TInstrumentPhraseEditorPropertiesView::Phrase() const {
-  return TInstrumentPhraseEditorView::ShownPhraseOf(mSong.Get());
+  return TInstrumentPhraseEditorPartsHost::ShownPhraseOf(mSong.Get());
 }
 
 bool TInstrumentPhraseEditorPropertiesView::IsCursorInNoteColumn() const {

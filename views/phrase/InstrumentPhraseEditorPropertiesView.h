@@ -31,7 +31,6 @@ template <class T>
 class TValueBox;
 class TButton;
 class TInstrumentPhrase;
-class TInstrumentPhraseEditorView;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
@@ -48,8 +47,7 @@ public:
   static constexpr int kPanningRest = 64;
   static constexpr int kMaxSampleEntries = 254;
 
-  TInstrumentPhraseEditorPropertiesView(TKorvaneSong* song, TInstrumentPhraseEditorView* editor,
-                                        const TPtr<TPatternMasterFont>& master);
+  TInstrumentPhraseEditorPropertiesView(TKorvaneSong* song, const TPtr<TPatternMasterFont>& master);
   ~TInstrumentPhraseEditorPropertiesView() override;
 
   void OnUpdate() override;
@@ -85,7 +83,6 @@ public:
   TString EffectLabelText() const;
   // Re-reads the selected instrument and rebuilds the sample chooser.
   void Reattach();
-  void DetachEditor() { mEditor = nullptr; }
 
   // ---- children, for the tests
   TValueBox<int>& EditStepBox() const { return *mEditStepBox; }
@@ -136,7 +133,6 @@ private:
   void ObserveInstrument(TKorvaneInstrument* instrument, bool observe);
 
   TWeakPtr<TKorvaneSong> mSong;
-  TWeakPtr<TInstrumentPhraseEditorView> mEditor;
   TWeakPtr<TKorvaneInstrument> mInstrument;
   TPtr<TPatternMasterFont> mMaster;
   TPtr<TValueBox<int>> mEditStepBox;

@@ -23,6 +23,7 @@
 #include "gui/core/FocusRootView.h"
 #include "model/pattern/PatternSelection.h"
 #include "views/phrase/InstrumentPhraseEditorLineNumbers.h"
+#include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
@@ -58,7 +59,8 @@ class TScrollerView;
 
 class TInstrumentPhraseEditorView : public TGloballyAccessible<TInstrumentPhraseEditorView>,
                                     public TFocusRootView,
-                                    public TInstrumentPhraseLineNumbersOwner {
+                                    public TInstrumentPhraseLineNumbersOwner,
+                                    public TInstrumentPhraseEditorPartsHost {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotInstrumentPhraseEditorView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotInstrumentPhraseEditorViewPrevious;
@@ -99,8 +101,8 @@ public:
   // ---- the phrase
   TInstrumentPhraseEditor& GetPhraseEditor() const { return *mPhraseEditor; }
   TInstrumentPhrase* GetPhrase() const;
-  // The selected phrase of the song's selected instrument, as the editor shows it.
-  static TInstrumentPhrase* ShownPhraseOf(const TKorvaneSong* song);
+  // ShownPhraseOf(song): the selected phrase of the song's selected instrument, as the editor
+  // shows it (TInstrumentPhraseEditorPartsHost).
   int CurrentLine() const;
   // Mode 0 wraps, 1 clamps, any other stores the line as it is; nothing without a phrase.
   void SetCurrentLine(int line, int mode);
@@ -148,10 +150,10 @@ public:
   bool IsEditModeOn() const;
 
   // ---- playback (posted to the Audio role); StopPhrase needs no phrase
-  void PlayStopPhrase();
+  void PlayStopPhrase() final;
   void PlayStopPhraseFromCursor();
-  void PlayPhrase();
-  void StopPhrase();
+  void PlayPhrase() final;
+  void StopPhrase() final;
 
   // ---- cursor. The cursor column counts the visible note columns first, then the effect
   // columns; the sub-column is the cursor position inside it.
@@ -243,6 +245,10 @@ public:
   TWeakReferenceable* LineNumbersOwnerObject() final { return this; }
   const TInstrumentPhraseEditorContentView& LineNumbersGrid() const final { return *mContentView; }
   bool IsLineNumbersOwnerFocused() const final { return HasFocus(); }
+  // ---- the parts' host (TInstrumentPhraseEditorPartsHost)
+  TWeakReferenceable* PartsHostObject() final { return this; }
+  TGuiEventTarget* PartsHostDragSource() final { return this; }
+  const TInstrumentPhraseEditorContentView& PartsHostGrid() const final { return *mContentView; }
   TButton& CreateButton() const { return *mCreateButton; }
   TValueBox<int>& LengthBox() const { return *mLengthBox; }
   TInstrumentPhraseEditorEditOnOffBoxView& EditBox() const { return *mEditBox; }

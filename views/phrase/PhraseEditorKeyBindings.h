@@ -5,7 +5,8 @@
 // playback, edit step, record, column, selection, block, column and phrase operations. Every
 // action is a plain function that looks its targets up anew on each call, so that menus can
 // show the key bound to it; an action does nothing without the view or its phrase. The user can
-// reassign the keys; these are the defaults.
+// reassign the keys; these are the defaults. The table is built beside the commands it runs
+// (InstrumentPhraseEditorView.cpp), so that the editor's parts include this header, not the editor.
 //
 //   RegisterPhraseEditorKeyBindings(bindings);
 //
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 class TInstrumentPhraseEditor;
+class TInstrumentPhraseEditorPartsHost;
 class TInstrumentPhraseEditorView;
 class TKeyboardBindings;
 
@@ -29,6 +31,8 @@ TPhraseEditorActionFunction PhraseEditorBindingFunction(const char16_t* topic, c
 // ---- the targets, shared with the other phrase tables
 // The plug-in instance's phrase editor view; null without one.
 TInstrumentPhraseEditorView* GetPhraseEditorView();
+// The same view as its parts know it (InstrumentPhraseEditorPartsHost.h); null without one.
+TInstrumentPhraseEditorPartsHost* GetPhraseEditorHost();
 // That view's line editor; null without a view.
 TInstrumentPhraseEditor* GetPhraseEditor();
 // The view's selection when it is set, else the field under the cursor on the cursor line;

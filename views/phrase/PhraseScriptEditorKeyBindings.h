@@ -6,7 +6,8 @@
 // works on the phrase editor's line editor; "Duplicate Phrase" and "Delete Phrase" are the very
 // actions of the "Phrase Editor" table (only the default keys differ); play and render commit
 // the edited script first. Every action finds its target anew, does nothing without it and
-// acts on the key press, except "Open Pattern Editor", which acts on the release only.
+// acts on the key press, except "Open Pattern Editor", which acts on the release only. The table
+// is built beside the commands it runs (PhraseScriptEditorView.cpp).
 //
 //   RegisterPhraseScriptEditorKeyBindings(bindings);
 //
