@@ -404,12 +404,16 @@ void TSocketServer::SplitReceived(TSocketClient&, const uint8_t* bytes, std::siz
 // ---- delivery
 
 bool TSocketServer::ReserveEvent() {
-  if (mUndeliveredEvents.fetch_add(1, std::memory_order_acq_rel) >= kMaximumUndeliveredEvents) {
-    mUndeliveredEvents.fetch_sub(1, std::memory_order_acq_rel);
-    mDroppedEventCount.fetch_add(1, std::memory_order_acq_rel);
-    return false;
+  // Counted up only below the bound, so that the count a reader sees never passes it (an add
+  // taken back at once would show one too many for a moment).
+  int undelivered = mUndeliveredEvents.load(std::memory_order_acquire);
+  while (undelivered < kMaximumUndeliveredEvents) {
+    if (mUndeliveredEvents.compare_exchange_weak(undelivered, undelivered + 1, std::memory_order_acq_rel)) {
+      return true;
+    }
   }
-  return true;
+  mDroppedEventCount.fetch_add(1, std::memory_order_acq_rel);
+  return false;
 }
 
 void TSocketServer::PostEvent(TCommand* command) {
