@@ -5,6 +5,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/platform/OptionalLibrary.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "shell/prefs/LumboPrefs.h"
@@ -28,16 +29,48 @@ constexpr std::size_t kUpdateReplyLimit = 64 * 1024;
 std::mutex gUpdateAddressLock;
 std::string gUpdateAddressForTesting;
 
-// One curl_global_cleanup per successful curl_global_init, when the library goes.
-struct TUpdateCurlCleanup {
-  std::atomic<int> mInitialisations{0};
-  ~TUpdateCurlCleanup() {
+// The entry points of libcurl that the check calls, named without the library's prefix.
+#define LUMBO_UPDATE_CURL_FUNCTIONS(X)                                                              \
+  X(global_init) X(global_cleanup) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_cleanup)      \
+  X(easy_strerror) X(slist_append) X(slist_free_all) X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+
+// libcurl, opened by the first check (see base/platform/OptionalLibrary.h): the transfer
+// libraries it needs (TLS, its protocols' libraries) are many, and a scan of the plug-in never
+// checks for updates. One curl_global_cleanup per successful curl_global_init, when the plug-in
+// library goes.
+class TUpdateCurl {
+public:
+  // The process's libcurl, opened by the first call; null when it or an entry point is missing.
+  static TUpdateCurl* Process() {
+    static TUpdateCurl curl;
+    return curl.mComplete ? &curl : nullptr;
+  }
+
+  ~TUpdateCurl() {
     for (int count = mInitialisations.load(); count > 0; --count) {
-      curl_global_cleanup();
+      global_cleanup();
     }
   }
+
+  void CountInitialisation() { mInitialisations.fetch_add(1); }
+
+#define LUMBO_UPDATE_CURL_ENTRY_POINT(name) decltype(&::curl_##name) name = nullptr;
+  LUMBO_UPDATE_CURL_FUNCTIONS(LUMBO_UPDATE_CURL_ENTRY_POINT)
+#undef LUMBO_UPDATE_CURL_ENTRY_POINT
+
+private:
+  TUpdateCurl() : mLibrary("libcurl.so.4") {
+    bool complete = mLibrary.IsOpen();
+#define LUMBO_UPDATE_CURL_LOOK_UP(name) complete = mLibrary.LookUp(name, "curl_" #name) && complete;
+    LUMBO_UPDATE_CURL_FUNCTIONS(LUMBO_UPDATE_CURL_LOOK_UP)
+#undef LUMBO_UPDATE_CURL_LOOK_UP
+    mComplete = complete;
+  }
+
+  TOptionalLibrary mLibrary;
+  bool mComplete = false;
+  std::atomic<int> mInitialisations{0};
 };
-TUpdateCurlCleanup gUpdateCurlCleanup;
 
 std::string UpdateServiceAddress() {
   const std::lock_guard<std::mutex> lock(gUpdateAddressLock);
@@ -61,62 +94,64 @@ size_t UpdateCollectReply(char* data, size_t size, size_t count, void* context) 
 }
 
 // Plain http only to this machine: 127.0.0.0/8, ::1 or "localhost".
-bool UpdateIsLoopbackHttp(const std::string& address) {
-  CURLU* url = curl_url();
+bool UpdateIsLoopbackHttp(TUpdateCurl& curl, const std::string& address) {
+  CURLU* url = curl.url();
   if (!url) {
     return false;
   }
   bool loopback = false;
-  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+  if (curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (curl.url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl.url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       const std::string hostText(host);
       loopback = std::string(scheme) == "http" &&
                  (hostText == "localhost" || hostText == "[::1]" || hostText.rfind("127.", 0) == 0);
     }
-    curl_free(scheme);
-    curl_free(host);
+    curl.free(scheme);
+    curl.free(host);
   }
-  curl_url_cleanup(url);
+  curl.url_cleanup(url);
   return loopback;
 }
 
 bool UpdateTransfer(const std::string& address, std::string& reply, TString& error) {
-  if (curl_global_init(CURL_GLOBAL_ALL) != 0) {
+  TUpdateCurl* loaded = TUpdateCurl::Process();
+  if (!loaded || loaded->global_init(CURL_GLOBAL_ALL) != 0) {
     error = TString(u"Failed to initialize curl.");
     return false;
   }
-  gUpdateCurlCleanup.mInitialisations.fetch_add(1);
-  CURL* handle = curl_easy_init();
+  TUpdateCurl& curl = *loaded;
+  curl.CountInitialisation();
+  CURL* handle = curl.easy_init();
   if (!handle) {
     error = TString(u"Failed to create curl handle.");
     return false;
   }
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-  headers = curl_slist_append(headers, "Content-Type: application/json");
-  curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, kUpdateRequestBody);
-  curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &UpdateCollectReply);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kUpdateTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, UpdateIsLoopbackHttp(address) ? "http" : "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode result = curl_easy_perform(handle);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(handle);
+  curl_slist* headers = curl.slist_append(nullptr, "Accept: application/json");
+  headers = curl.slist_append(headers, "Content-Type: application/json");
+  curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
+  curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  curl.easy_setopt(handle, CURLOPT_POSTFIELDS, kUpdateRequestBody);
+  curl.easy_setopt(handle, CURLOPT_URL, address.c_str());
+  curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &UpdateCollectReply);
+  curl.easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
+  curl.easy_setopt(handle, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  curl.easy_setopt(handle, CURLOPT_TIMEOUT, kUpdateTimeoutSeconds);
+  curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 1L);
+  curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, UpdateIsLoopbackHttp(curl, address) ? "http" : "https");
+  curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  const CURLcode result = curl.easy_perform(handle);
+  curl.slist_free_all(headers);
+  curl.easy_cleanup(handle);
   if (result != CURLE_OK) {
     error = FormatWithStrings2(TString(u"Failed to fetch url (%s) - '%s'."), TString(address.c_str(), TString::kEncodingUtf8),
-                               TString(curl_easy_strerror(result), TString::kEncodingUtf8));
+                               TString(curl.easy_strerror(result), TString::kEncodingUtf8));
     return false;
   }
   return true;

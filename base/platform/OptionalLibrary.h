@@ -1,0 +1,44 @@
+#pragma once
+
+// TOptionalLibrary: a system library that one feature needs, opened when the feature is first
+// used rather than named among the libraries the loader maps with the plug-in. A host loads the
+// plug-in at every scan, and each library named there is mapped, relocated and initialised at
+// every one of those loads, with everything it needs itself, while most sessions never use the
+// feature.
+//
+// The library is opened locally (its symbols never serve a host's lookups, nor the other way
+// round) and stays mapped for the rest of the process once opened: a library of this kind may
+// fill tables once per process, held only by its own statics, and is not made to start over.
+// The entry points are looked up in the opened library and what it needs, so that a
+// same-named symbol of another loaded library (a host's own copy of another version) is never
+// taken.
+
+#include <string>
+
+class TOptionalLibrary {
+public:
+  // Opens the library of the soname ("libname.so.N"); IsOpen() tells whether that worked.
+  explicit TOptionalLibrary(const char* soname);
+  TOptionalLibrary(const TOptionalLibrary&) = delete;
+  TOptionalLibrary& operator=(const TOptionalLibrary&) = delete;
+
+  bool IsOpen() const { return mHandle != nullptr; }
+
+  // The named entry point into `entry`; false (and null) when the library is not open or does
+  // not export it.
+  template <typename TFunction>
+  bool LookUp(TFunction& entry, const char* name) {
+    entry = reinterpret_cast<TFunction>(EntryPoint(name));
+    return entry != nullptr;
+  }
+
+  // Why the open or the first failed look-up failed (the dynamic loader's text); empty while
+  // nothing failed.
+  const std::string& Failure() const { return mFailure; }
+
+private:
+  void* EntryPoint(const char* name);
+
+  void* mHandle = nullptr;
+  std::string mFailure;
+};
