@@ -14,6 +14,7 @@
 // taken.
 
 #include <string>
+#include <type_traits>
 
 class TOptionalLibrary {
 public:
@@ -42,3 +43,20 @@ private:
   void* mHandle = nullptr;
   std::string mFailure;
 };
+
+// An entry point looked up in an optional library as a function of the same parameters;
+// without it (the library is missing), the function answers what the library's would for
+// nothing done: null, zero, false.
+template <typename TResult, typename... TParameters>
+auto OptionalEntry(TResult (*entry)(TParameters...)) {
+  return [entry](TParameters... arguments) -> TResult {
+    if (!entry) {
+      if constexpr (std::is_void_v<TResult>) {
+        return;
+      } else {
+        return TResult{};
+      }
+    }
+    return entry(arguments...);
+  };
+}
