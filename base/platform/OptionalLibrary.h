@@ -60,3 +60,17 @@ auto OptionalEntry(TResult (*entry)(TParameters...)) {
     return entry(arguments...);
   };
 }
+
+// Forwarders that stand in for a library's entry points, so that the code calling them is the
+// same as with the library linked. The source lists the entry points as
+// X(result, name, parameters, arguments), with the parameters and the arguments in
+// parentheses; it defines, in an unnamed namespace of its own, the function OptionalEntries()
+// answering a structure with a member per entry point (LUMBO_OPTIONAL_ENTRY_POINT) looked up
+// by its constructor (LUMBO_OPTIONAL_LOOK_UP, which takes the TOptionalLibrary named `library`
+// in its scope), and defines the functions themselves inside extern "C" with
+// LUMBO_OPTIONAL_FORWARDER. The library's header declares each function, so a forwarder that
+// does not match its declaration does not compile.
+#define LUMBO_OPTIONAL_ENTRY_POINT(result, name, parameters, arguments) decltype(&::name) name = nullptr;
+#define LUMBO_OPTIONAL_LOOK_UP(result, name, parameters, arguments) library.LookUp(name, #name);
+#define LUMBO_OPTIONAL_FORWARDER(result, name, parameters, arguments) \
+  result name parameters { return OptionalEntry(OptionalEntries().name) arguments; }

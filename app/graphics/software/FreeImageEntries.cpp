@@ -45,29 +45,23 @@
 namespace {
 
 struct TFreeImageEntries {
-  TFreeImageEntries() : mLibrary("libfreeimage.so.3") {
-#define LUMBO_FREEIMAGE_LOOK_UP(result, name, parameters, arguments) mLibrary.LookUp(name, #name);
-    LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_FREEIMAGE_LOOK_UP)
-#undef LUMBO_FREEIMAGE_LOOK_UP
+  TFreeImageEntries() {
+    TOptionalLibrary& library = mLibrary;
+    LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_OPTIONAL_LOOK_UP)
   }
 
-  TOptionalLibrary mLibrary;
-#define LUMBO_FREEIMAGE_ENTRY_POINT(result, name, parameters, arguments) decltype(&::name) name = nullptr;
-  LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_FREEIMAGE_ENTRY_POINT)
-#undef LUMBO_FREEIMAGE_ENTRY_POINT
+  TOptionalLibrary mLibrary{"libfreeimage.so.3"};
+  LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_OPTIONAL_ENTRY_POINT)
 };
 
 // Opened by the first call, from any thread (later calls wait for the first).
-const TFreeImageEntries& FreeImageEntries() {
-  static const TFreeImageEntries entries;
+const TFreeImageEntries& OptionalEntries() {
+  static TFreeImageEntries entries;
   return entries;
 }
 
 }  // namespace
 
-#define LUMBO_FREEIMAGE_FORWARDER(result, name, parameters, arguments) \
-  result DLL_CALLCONV name parameters { return OptionalEntry(FreeImageEntries().name) arguments; }
 extern "C" {
-LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_FREEIMAGE_FORWARDER)
+LUMBO_FREEIMAGE_FUNCTIONS(LUMBO_OPTIONAL_FORWARDER)
 }
-#undef LUMBO_FREEIMAGE_FORWARDER
