@@ -61,15 +61,28 @@ auto OptionalEntry(TResult (*entry)(TParameters...)) {
   };
 }
 
+// The same with the answer given for a missing library (an error code where 0 means success).
+template <typename TResult, typename... TParameters>
+auto OptionalEntry(TResult (*entry)(TParameters...), TResult missing) {
+  return [entry, missing](TParameters... arguments) -> TResult { return entry ? entry(arguments...) : missing; };
+}
+
 // Forwarders that stand in for a library's entry points, so that the code calling them is the
 // same as with the library linked. The source lists the entry points as
 // X(result, name, parameters, arguments), with the parameters and the arguments in
 // parentheses; it defines, in an unnamed namespace of its own, the function OptionalEntries()
-// answering a structure with a member per entry point (LUMBO_OPTIONAL_ENTRY_POINT) looked up
+// (LUMBO_OPTIONAL_ENTRIES) answering a structure with a member per entry point (LUMBO_OPTIONAL_ENTRY_POINT) looked up
 // by its constructor (LUMBO_OPTIONAL_LOOK_UP, which takes the TOptionalLibrary named `library`
 // in its scope), and defines the functions themselves inside extern "C" with
 // LUMBO_OPTIONAL_FORWARDER. The library's header declares each function, so a forwarder that
 // does not match its declaration does not compile.
+// LUMBO_OPTIONAL_ENTRIES(type) defines OptionalEntries() for the structure `type`, built by the
+// first call from any thread (later calls wait for the first).
+#define LUMBO_OPTIONAL_ENTRIES(type)       \
+  const type& OptionalEntries() {          \
+    static const type entries;             \
+    return entries;                        \
+  }
 #define LUMBO_OPTIONAL_ENTRY_POINT(result, name, parameters, arguments) decltype(&::name) name = nullptr;
 #define LUMBO_OPTIONAL_LOOK_UP(result, name, parameters, arguments) library.LookUp(name, #name);
 #define LUMBO_OPTIONAL_FORWARDER(result, name, parameters, arguments) \

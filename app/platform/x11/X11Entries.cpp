@@ -200,11 +200,8 @@ struct TX11Entries {
   decltype(&::XCreateIC) XCreateIC = nullptr;
 };
 
-// Opened by the first call, from any thread (later calls wait for the first).
-const TX11Entries& OptionalEntries() {
-  static TX11Entries entries;
-  return entries;
-}
+// Opened by the first call.
+LUMBO_OPTIONAL_ENTRIES(TX11Entries)
 
 // The most named values an input context is made with here.
 constexpr int kInputContextValueCount = 8;
