@@ -72,8 +72,8 @@ auto OptionalEntry(TResult (*entry)(TParameters...), TResult missing) {
 // X(result, name, parameters, arguments), with the parameters and the arguments in
 // parentheses; it defines, in an unnamed namespace of its own, the function OptionalEntries()
 // (LUMBO_OPTIONAL_ENTRIES) answering a structure with a member per entry point (LUMBO_OPTIONAL_ENTRY_POINT) looked up
-// by its constructor (LUMBO_OPTIONAL_LOOK_UP, which takes the TOptionalLibrary named `library`
-// in its scope), and defines the functions themselves inside extern "C" with
+// by its constructor (LUMBO_OPTIONAL_LOOK_UP_IN, or LUMBO_OPTIONAL_LOOK_UP, which takes the
+// TOptionalLibrary named `library` in its scope), and defines the functions themselves inside extern "C" with
 // LUMBO_OPTIONAL_FORWARDER. The library's header declares each function, so a forwarder that
 // does not match its declaration does not compile.
 // LUMBO_OPTIONAL_ENTRIES(type) defines OptionalEntries() for the structure `type`, built by the
@@ -85,5 +85,11 @@ auto OptionalEntry(TResult (*entry)(TParameters...), TResult missing) {
   }
 #define LUMBO_OPTIONAL_ENTRY_POINT(result, name, parameters, arguments) decltype(&::name) name = nullptr;
 #define LUMBO_OPTIONAL_LOOK_UP(result, name, parameters, arguments) library.LookUp(name, #name);
+// Looks up the entry points of a list in the library `member`.
+#define LUMBO_OPTIONAL_LOOK_UP_IN(member, functions) \
+  {                                                  \
+    TOptionalLibrary& library = member;              \
+    functions(LUMBO_OPTIONAL_LOOK_UP)                \
+  }
 #define LUMBO_OPTIONAL_FORWARDER(result, name, parameters, arguments) \
   result name parameters { return OptionalEntry(OptionalEntries().name) arguments; }

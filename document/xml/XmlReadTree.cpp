@@ -2,6 +2,7 @@
 
 #include "base/core/Memory.h"
 #include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlLibraryEntries.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -183,7 +184,7 @@ private:
 
   // A text node as the tree builder makes one from parsed characters.
   xmlNode* NewText(const xmlChar* text, std::size_t length) {
-    xmlNode* node = NewNode(XML_TEXT_NODE, xmlStringText);
+    xmlNode* node = NewNode(XML_TEXT_NODE, XmlLibraryTextNodeName());
     node->content = mArena.Copy(text, length, length + 1);
     node->line = CurrentLine();
     return node;
@@ -269,7 +270,7 @@ private:
         return;
       }
       if (split) {
-        text = NewNode(XML_TEXT_NODE, xmlStringText);
+        text = NewNode(XML_TEXT_NODE, XmlLibraryTextNodeName());
         text->content = mArena.Copy(split->content);
         xmlFreeNodeList(split);
       }
@@ -369,7 +370,7 @@ private:
 
   static void Comment(void* context, const xmlChar* value) {
     Run(context, [&](TBuilder& builder) {
-      xmlNode* comment = builder.NewNode(XML_COMMENT_NODE, xmlStringComment);
+      xmlNode* comment = builder.NewNode(XML_COMMENT_NODE, XmlLibraryCommentNodeName());
       comment->content = builder.mArena.Copy(value);
       comment->line = builder.CurrentLine();
       Link(builder.ParentOfNewNode(), comment);

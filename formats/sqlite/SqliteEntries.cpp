@@ -44,11 +44,10 @@ namespace {
 
 struct TSqliteEntries {
   TSqliteEntries() {
-    TOptionalLibrary& library = mLibrary;
-    LUMBO_SQLITE_FUNCTIONS(LUMBO_OPTIONAL_LOOK_UP)
-    LUMBO_SQLITE_RESULT_CODE_FUNCTIONS(LUMBO_OPTIONAL_LOOK_UP)
-    library.LookUp(sqlite3_vmprintf, "sqlite3_vmprintf");
-    library.LookUp(sqlite3_db_config, "sqlite3_db_config");
+    LUMBO_OPTIONAL_LOOK_UP_IN(mLibrary, LUMBO_SQLITE_FUNCTIONS)
+    LUMBO_OPTIONAL_LOOK_UP_IN(mLibrary, LUMBO_SQLITE_RESULT_CODE_FUNCTIONS)
+    mLibrary.LookUp(sqlite3_vmprintf, "sqlite3_vmprintf");
+    mLibrary.LookUp(sqlite3_db_config, "sqlite3_db_config");
   }
 
   TOptionalLibrary mLibrary{"libsqlite3.so.0"};
