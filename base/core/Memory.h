@@ -54,8 +54,8 @@ bool IsEmergencyReserveBlock(const void* pointer);
 // The payload bytes of a reserve block (at least what was asked for).
 std::size_t EmergencyBlockSize(void* pointer);
 
-// Library load: makes the region one free block filled with 0xFC (the fill is written when
-// the first block is taken), and takes the spare heap block. Unload gives the spare block back. Running both again (tests) starts
+// Library load: fills the region with 0xFC and makes it one free block, and takes the
+// spare heap block. Unload gives the spare block back. Running both again (tests) starts
 // over with a fresh reserve; no reserve block may be in use then.
 void SetUpEmergencyReserve();
 void TearDownEmergencyReserve();

@@ -44,10 +44,6 @@ std::atomic<bool> gReady{false};
 // Guarded by the lock.
 bool gWarned = false;
 void* gSpareBlock = nullptr;
-// Whether the region holds the fill of its set-up yet: it is written by the first block taken,
-// so that a load which never needs the reserve (a host's scan) does not touch its 4 MiB. Until
-// then only the first header is written, which is all that the state's walk reads.
-bool gFilled = false;
 
 TCriticalSection& Lock() { return gLockHolder.mLock; }
 
@@ -55,17 +51,8 @@ TBlockHeader* HeaderAt(int64_t offset) { return reinterpret_cast<TBlockHeader*>(
 
 TBlockHeader* HeaderOf(void* payload) { return static_cast<TBlockHeader*>(payload) - 1; }
 
-void FillRegionOnce() {
-  if (!gFilled) {
-    gFilled = true;
-    std::memset(gRegion, 0xFC, sizeof(gRegion));
-    HeaderAt(0)->mSize = kRegionSize - kHeader;
-  }
-}
-
 // First fit from offset 0; free neighbours are merged on the way.
 void* TakeBlock(int64_t count) {
-  FillRegionOnce();
   for (int64_t offset = 0; offset < kRegionSize;) {
     TBlockHeader* header = HeaderAt(offset);
     if (header->mSize > 0) {
@@ -100,7 +87,7 @@ void SetUpEmergencyReserve() {
   }
   new (&gLockHolder.mLock) TCriticalSection();
   const TCriticalSection::TScopedLock lock(Lock());
-  gFilled = false;
+  std::memset(gRegion, 0xFC, sizeof(gRegion));
   HeaderAt(0)->mSize = kRegionSize - kHeader;
   gWarned = false;
   // Straight from the C run-time heap, whatever heap the framework allocator uses: it goes
