@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,7 +40,8 @@ void EnsureTextureBenchPort() {
 
 // A 1 × 16 bevel: dark at the top, light at the bottom.
 std::string WriteBenchBevel() {
-  const std::string path = "/tmp/lumbo-texture-bench-" + std::to_string(::getpid()) + ".png";
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("lumbo-texture-bench-" + std::to_string(::getpid()) + ".png")).string();
   FIBITMAP* bitmap = FreeImage_Allocate(1, 16, 24);
   for (int y = 0; y < 16; ++y) {
     BYTE* pixel = FreeImage_GetScanLine(bitmap, 15 - y);

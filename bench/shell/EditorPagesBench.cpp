@@ -45,8 +45,10 @@ VstIntPtr PagesBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, fl
 // phrases, its editor in the full form at the bench size; made once.
 TVstPluginShell* PagesBenchShell() {
   static TVstPluginShell* made = []() -> TVstPluginShell* {
-    char folder[] = "/tmp/lumbo-pages-bench-XXXXXX";
-    const std::string home = ::mkdtemp(folder) ? folder : "/tmp";
+    // Below the temporary folder ($TMPDIR, else /tmp), as the test programs' folders are.
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::string folder = (temporary / "lumbo-pages-bench-XXXXXX").string();
+    const std::string home = ::mkdtemp(folder.data()) ? folder : temporary.string();
     std::filesystem::create_directories(home + "/config");
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);

@@ -49,8 +49,10 @@ VstIntPtr VstBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, floa
 // frames; with `sine`, its instrument plays the looped sine, else it stays as made.
 AEffect* VstBenchMakeEffect(bool sine) {
   {
-    char folder[] = "/tmp/lumbo-vst-bench-XXXXXX";
-    const std::string home = ::mkdtemp(folder) ? folder : "/tmp";
+    // Below the temporary folder ($TMPDIR, else /tmp), as the test programs' folders are.
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::string folder = (temporary / "lumbo-vst-bench-XXXXXX").string();
+    const std::string home = ::mkdtemp(folder.data()) ? folder : temporary.string();
     std::filesystem::create_directories(home + "/config");
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -76,37 +78,54 @@ private:
 };
 
 // A thread acting in a role that serves its queues until it is stopped, as a running audio
-// thread does; it has started serving when the constructor returns. Stop drains once more.
+// thread does at the start of each block; it has started serving when the constructor returns.
+// Between two drains it waits on a condition for a fifth of a millisecond (a stop wakes it at
+// once) instead of spinning: on a machine of two processors a spinning thread takes the
+// processor from the thread whose posts it waits for. Stop drains once more.
 class TServingRoleThread {
 public:
+  static constexpr std::chrono::microseconds kServingInterval{200};
+
   explicit TServingRoleThread(EThreadRole role)
       : mThread([this, role] {
           const TScopedThreadRole as(role);
-          mServing = true;
-          while (!mStop.load()) {
+          {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mServing = true;
+          }
+          mChanged.notify_all();
+          for (;;) {
             TThreadCommunicator::Instance()->ProcessCommands();
-            std::this_thread::yield();
+            std::unique_lock<std::mutex> lock(mLock);
+            if (mChanged.wait_for(lock, kServingInterval, [this] { return mStop; })) {
+              break;
+            }
           }
           TThreadCommunicator::Instance()->ProcessCommands();
         }) {
-    while (!mServing.load()) {
-      std::this_thread::yield();
-    }
+    std::unique_lock<std::mutex> lock(mLock);
+    mChanged.wait(lock, [this] { return mServing; });
   }
   ~TServingRoleThread() { Stop(); }
   TServingRoleThread(const TServingRoleThread&) = delete;
   TServingRoleThread& operator=(const TServingRoleThread&) = delete;
 
   void Stop() {
-    mStop = true;
+    {
+      const std::lock_guard<std::mutex> lock(mLock);
+      mStop = true;
+    }
+    mChanged.notify_all();
     if (mThread.joinable()) {
       mThread.join();
     }
   }
 
 private:
-  std::atomic<bool> mStop{false};
-  std::atomic<bool> mServing{false};
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  bool mStop = false;
+  bool mServing = false;
   std::thread mThread;
 };
 

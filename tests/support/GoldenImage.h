@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -70,10 +71,16 @@ inline TGoldenImage CaptureSurfaceImage(TSurface& surface) {
   const TRectT<int> clip = surface.ClipRect();
   surface.ResetScale();
   TGoldenImage image{surface.Size().mX, surface.Size().mY, {}};
+  // Sized once and written in place: a golden view test captures a few hundred thousand pixels.
+  image.mRgb.resize(size_t(std::max(image.mWidth, 0)) * size_t(std::max(image.mHeight, 0)) * 3);
+  uint8_t* rgb = image.mRgb.data();
   for (int y = 0; y < image.mHeight; ++y) {
     for (int x = 0; x < image.mWidth; ++x) {
       const TColor colour = surface.GetPixel({x, y});
-      image.mRgb.insert(image.mRgb.end(), {uint8_t(colour.mRed), uint8_t(colour.mGreen), uint8_t(colour.mBlue)});
+      rgb[0] = uint8_t(colour.mRed);
+      rgb[1] = uint8_t(colour.mGreen);
+      rgb[2] = uint8_t(colour.mBlue);
+      rgb += 3;
     }
   }
   surface.SetScaleAndClip(ratio, clip);
