@@ -54,6 +54,10 @@ int64_t TFilterBank1Tables::BuiltSetCount() { return gBank1TableSets.BuiltCount(
 
 void TFilterBank1Tables::ReleaseAll() { gBank1TableSets.ReleaseAll(); }
 
+void TFilterBank1Tables::ReleaseSuperseded() { gBank1TableSets.ReleaseSuperseded(); }
+
+int TFilterBank1Tables::HeldSetCount() { return gBank1TableSets.HeldCount(); }
+
 float TFilterBank1Tables::StepToHz(int step) {
   return std::pow(static_cast<float>(step) * 0.007575758f + 0.03787879f, 1.7f) * 13000.0f + 30.0f;
 }

@@ -44,6 +44,10 @@ public:
   static void Build(TRateTables& tables, int sampleRate);
   static int64_t BuiltSetCount();
   static void ReleaseAll();
+  // When no reader can hold an older set: frees the sets of the rates applied before.
+  static void ReleaseSuperseded();
+  // Sets held now, the current one included.
+  static int HeldSetCount();
 
   // ((i + 5) / 132)^1.7 × 13000 + 30 Hz: about 79.8 Hz at step 0 and 13030 Hz at step 127.
   static float StepToHz(int step);

@@ -38,6 +38,10 @@ int64_t TFilterBank2Tables::BuiltSetCount() { return gBank2TableSets.BuiltCount(
 
 void TFilterBank2Tables::ReleaseAll() { gBank2TableSets.ReleaseAll(); }
 
+void TFilterBank2Tables::ReleaseSuperseded() { gBank2TableSets.ReleaseSuperseded(); }
+
+int TFilterBank2Tables::HeldSetCount() { return gBank2TableSets.HeldCount(); }
+
 void TFilterBank2Tables::Build(TRateTables& tables, int sampleRate) {
   const float sr = static_cast<float>(sampleRate);
   tables.mSampleRate = sr;

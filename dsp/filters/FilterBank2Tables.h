@@ -52,4 +52,8 @@ public:
   static int64_t BuiltSetCount();
   // At unload: frees every set.
   static void ReleaseAll();
+  // When no reader can hold an older set: frees the sets of the rates applied before.
+  static void ReleaseSuperseded();
+  // Sets held now, the current one included.
+  static int HeldSetCount();
 };

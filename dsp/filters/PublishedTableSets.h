@@ -3,9 +3,10 @@
 // TPublishedTableSets<TTables>: the process-wide tables of one filter generation, one set per
 // sample rate. A set is built off the audio thread into framework memory of its own, published
 // whole by one atomic pointer and never written again, so a reader that loads the pointer once
-// sees one complete set however often the rate changes meanwhile. Sets are kept (and reused
-// when their rate comes back) until ReleaseAll at unload; the rate applied last is the one all
-// readers see.
+// sees one complete set however often the rate changes meanwhile. The sets of other rates are
+// kept (and reused when their rate comes back) until ReleaseSuperseded, which the caller runs
+// only when no reader can still hold one (dsp/startup/DspLookupTables.h), or ReleaseAll at
+// unload; the rate applied last is the one all readers see.
 //
 // TTables is a plain aggregate with a field mSampleRate; the unbuilt set (all zero, rate 0) is
 // what readers see before the first publication.
@@ -53,6 +54,32 @@ public:
 
   // How many sets were built so far (a reused set is not built again).
   int64_t BuiltCount() const { return mBuiltCount.load(std::memory_order_relaxed); }
+
+  // When no reader holds a set loaded before the last publication: frees every set but the
+  // current one.
+  void ReleaseSuperseded() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const TTables* current = Current();
+    TNode** link = &mBuilt;
+    while (TNode* node = *link) {
+      if (&node->mTables == current) {
+        link = &node->mNext;
+      } else {
+        *link = node->mNext;
+        FreeMemory(node);
+      }
+    }
+  }
+
+  // How many sets are held (the current one included).
+  int HeldCount() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    int count = 0;
+    for (const TNode* node = mBuilt; node; node = node->mNext) {
+      ++count;
+    }
+    return count;
+  }
 
   // At unload, when no reader is left: frees every set and goes back to the unbuilt one.
   void ReleaseAll() {

@@ -9,6 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/StereoBuffer.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
@@ -48,6 +49,8 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
                             TBufferList outputsRight, int frames, const THostTimeInfo* hostTimeInfo) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   assert(frames <= mBlockSize && "the shells clamp a block to the block size");
+  // The filter tables this block and its mixing threads read stay until it ends.
+  const TDspTableReadScope tableReading;
   const int n = std::max(frames, 0);
   if (IsBesideARunInPlace()) {
     SilenceBlock(outputsLeft, outputsRight, n);

@@ -48,12 +48,15 @@ TEST(LegacyFilterTablesConcurrencyTest, ReadersSeeOneWholeSetWhileTheRateChanges
   std::atomic<int> walks{0};
   int torn = 0;
   int seen48000 = 0;
-  // The audio side: each walk loads each bank's pointer once and reads the whole set through it.
+  // The audio side: each walk, as an engine block, opens a read scope, loads each bank's pointer
+  // once and reads the whole set through it; the switches free the sets that no open scope can
+  // hold (the sanitizers see a walk through a freed set).
   const int64_t realtimeAllocations = AllocationTrap::RealtimeAllocationCount();
   std::thread reader([&] {
     AllocationTrap::TScopedRealtimeThread realtime;
     readerStarted.store(true);
     do {
+      const TDspTableReadScope reading;
       const TFilterBank2Tables::TRateTables* bank2 = TFilterBank2Tables::Current();
       const TFilterBank1Tables::TRateTables* bank1 = TFilterBank1Tables::Current();
       const int bank2Set = MatchingSet(bank2, expected.mBank2);
@@ -89,4 +92,8 @@ TEST(LegacyFilterTablesConcurrencyTest, ReadersSeeOneWholeSetWhileTheRateChanges
   EXPECT_GE(seen48000, 3);
   EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), realtimeAllocations);
   EXPECT_EQ(MatchingSet(TFilterBank2Tables::Current(), expected.mBank2), 0);
+  // With the reader gone, the rate before goes too.
+  EXPECT_TRUE(ReleaseUnusedDspLookupTables());
+  EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
 }

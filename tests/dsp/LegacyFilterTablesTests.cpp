@@ -394,23 +394,56 @@ TEST(LegacyFilterTablesTest, UpdatesPublishOneSetPerRateAndBuildOnlyNewRates) {
   EXPECT_EQ(TFilterBank2Tables::Current(), at44100);
   EXPECT_EQ(TFilterBank1Tables::Current()->mSampleRate, 44100);
 
-  BuildDspLookupTablesForSampleRate(37000.0);
-  const TFilterBank2Tables::TRateTables* at37000 = TFilterBank2Tables::Current();
-  EXPECT_EQ(at37000->mSampleRate, 37000.0f);
-  EXPECT_EQ(TFilterBank1Tables::Current()->mSampleRate, 37000);
-  // The published set is the one Build makes.
-  const auto expected = BuildBank2(37000);
-  EXPECT_EQ(std::memcmp(at37000, expected.get(), sizeof(*expected)), 0);
-  // The set of 44100 Hz was kept unchanged, so a reader holding it still reads it whole.
-  EXPECT_EQ(at44100->mSampleRate, 44100.0f);
+  {
+    // A block reads the tables meanwhile.
+    const TDspTableReadScope reading;
+    BuildDspLookupTablesForSampleRate(37000.0);
+    const TFilterBank2Tables::TRateTables* at37000 = TFilterBank2Tables::Current();
+    EXPECT_EQ(at37000->mSampleRate, 37000.0f);
+    EXPECT_EQ(TFilterBank1Tables::Current()->mSampleRate, 37000);
+    // The published set is the one Build makes.
+    const auto expected = BuildBank2(37000);
+    EXPECT_EQ(std::memcmp(at37000, expected.get(), sizeof(*expected)), 0);
+    // The set of 44100 Hz was kept unchanged, so the block holding it still reads it whole.
+    EXPECT_EQ(at44100->mSampleRate, 44100.0f);
+    EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 2);
 
-  // Back to a rate built before: its set is published again, nothing is built.
-  const int64_t setsWith37000 = TFilterBank2Tables::BuiltSetCount();
-  EXPECT_EQ(setsWith37000, bank2Sets + 1);
-  BuildDspLookupTables();
+    // Back to a rate still held: its set is published again, nothing is built.
+    const int64_t setsWith37000 = TFilterBank2Tables::BuiltSetCount();
+    EXPECT_EQ(setsWith37000, bank2Sets + 1);
+    BuildDspLookupTables();
+    EXPECT_EQ(TFilterBank2Tables::Current(), at44100);
+    EXPECT_EQ(TFilterBank2Tables::BuiltSetCount(), setsWith37000);
+    EXPECT_EQ(TFilterBank1Tables::BuiltSetCount(), bank1Sets + 1);
+    // The block may still hold the set of 37000 Hz.
+    EXPECT_FALSE(ReleaseUnusedDspLookupTables());
+    EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 2);
+  }
+  // Once no block reads, only the current rate keeps its tables.
+  EXPECT_TRUE(ReleaseUnusedDspLookupTables());
+  EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
   EXPECT_EQ(TFilterBank2Tables::Current(), at44100);
-  EXPECT_EQ(TFilterBank2Tables::BuiltSetCount(), setsWith37000);
-  EXPECT_EQ(TFilterBank1Tables::BuiltSetCount(), bank1Sets + 1);
+}
+
+// The engine builds 44100 Hz when it is made and the host's rate before the first block: the
+// tables of the rate before go at once when no block reads them, and only the rate in use
+// keeps its sets.
+TEST(LegacyFilterTablesTest, ARateChangeWhileNoBlockReadsFreesTheTablesOfTheRateBefore) {
+  BuildDspLookupTables();
+  ASSERT_EQ(DspTableReadScopeCount(), 0);
+  const int64_t bank2Sets = TFilterBank2Tables::BuiltSetCount();
+  BuildDspLookupTablesForSampleRate(48000.0);
+  EXPECT_EQ(TFilterBank2Tables::Current()->mSampleRate, 48000.0f);
+  EXPECT_EQ(TFilterBank1Tables::Current()->mSampleRate, 48000);
+  EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
+  // The rate freed is built again when it comes back, as Build makes it.
+  BuildDspLookupTables();
+  EXPECT_EQ(TFilterBank2Tables::BuiltSetCount(), bank2Sets + 2);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
+  const auto expected = BuildBank2(44100);
+  EXPECT_EQ(std::memcmp(TFilterBank2Tables::Current(), expected.get(), sizeof(*expected)), 0);
 }
 
 TEST(LegacyFilterTablesTest, ReleasingAtUnloadFreesTheSetsAndStartsOver) {

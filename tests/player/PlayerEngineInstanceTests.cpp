@@ -117,6 +117,23 @@ TEST_F(PlayerEngineInstanceTest, ANewEngineBuildsTheDspTablesForItsRate) {
   }
 }
 
+// A plug-in's engine is made at 44100 Hz and gets the host's rate before its first block: only
+// the host's rate keeps its tables, and a block reads them.
+TEST_F(PlayerEngineInstanceTest, TheHostsRateBeforeTheFirstBlockLeavesOnlyItsDspTables) {
+  ReleaseDspLookupTables();
+  TPlayerEngine& engine = MakeEngine();
+  ASSERT_EQ(TFilterBank2Tables::Current()->mSampleRate, 44100.0f);
+  engine.ApplySampleRate(48000);
+  EXPECT_EQ(TFilterBank2Tables::Current()->mSampleRate, 48000.0f);
+  EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(1, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_EQ(DspTableReadScopeCount(), 0);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
+}
+
 TEST_F(PlayerEngineInstanceTest, DestroyingUninstallsOnlyWhatStillNamesTheEngine) {
   const TPtr<TPlayerEngine> engine(&MakeEngine());
   TPlayerEngine* otherEngine = reinterpret_cast<TPlayerEngine*>(&gEngineTestClockTicks);
