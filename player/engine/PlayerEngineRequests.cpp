@@ -2,6 +2,7 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/engine/PlayerEngine.h"
 
 void TPlaySongRequest::Execute() {
@@ -63,6 +64,11 @@ void TSetCurrentLineInPatternRequest::Execute() {
 void TSetSampleRateRequest::Execute() {
   if (TPlayerEngine* engine = TPlayerEngine::Instance()) {
     engine->ApplySampleRateChange(mSampleRate);
+    // The new rate's tables were built while blocks ran, so those of the rate before may have
+    // stayed: the GUI role frees them, unless a block reads at that moment.
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostFunction(kThreadRoleGui, [] { ReleaseUnusedDspLookupTables(); });
+    }
   }
 }
 

@@ -1,3 +1,6 @@
+#include "dsp/filters/FilterBank1Tables.h"
+#include "dsp/filters/FilterBank2Tables.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineRequests.h"
 #include "player/song/PlayerGlobalSongData.h"
@@ -48,6 +51,29 @@ TEST_F(PlayerEngineRequestsTest, RequestsRunTheEnginesOperationsAndNothingOnceTh
       PumpUntilIdle();
     }
   }
+}
+
+// A rate change while blocks run: its tables were built while a block read the old ones, which
+// stay until the GUI role frees them after the Audio role applied the rate.
+TEST_F(PlayerEngineRequestsTest, TheRateRequestLetsTheGuiRoleFreeTheTablesOfTheRateBefore) {
+  TPlayerEngine& engine = MakeEngine();
+  {
+    const TDspTableReadScope block;
+    BuildDspLookupTablesForSampleRate(96000.0);
+  }
+  ASSERT_EQ(TFilterBank2Tables::HeldSetCount(), 2);
+  const TPtr<TCommand> command(new TSetSampleRateRequest(96000));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TDspTableReadScope block;
+    command->Execute();
+  }
+  EXPECT_EQ(engine.mTimeInfo.mSampleRate.Load(), 96000);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 2);
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(TFilterBank1Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::HeldSetCount(), 1);
+  EXPECT_EQ(TFilterBank2Tables::Current()->mSampleRate, 96000.0f);
 }
 
 TEST_F(PlayerEngineRequestsTest, TheMidiReenabledRequestTravelsThroughTheGuiToTheAudioRole) {
