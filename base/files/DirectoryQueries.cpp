@@ -77,17 +77,31 @@ uint32_t AttributesOf(const TListedEntry& entry) {
   return attributes;
 }
 
-TPtr<TFileProperties> PropertiesOf(const TListedEntry& entry) {
-  TDate date = TDate::Unset();
-  TDayTime time;
-  std::tm local;
+// The local date and time of the last second asked, for a listing: files written together
+// (a folder copied or rendered at once) share their second, which is converted once.
+struct TLocalTimeOfListing {
+  bool mKnown = false;
+  std::time_t mSecond = 0;
+  TDate mDate = TDate::Unset();
+  TDayTime mTime;
+};
+
+TPtr<TFileProperties> PropertiesOf(const TListedEntry& entry, TLocalTimeOfListing& last) {
   const std::time_t written = entry.mStatus.st_mtime;
-  if (::localtime_r(&written, &local)) {
-    date = TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    time = TDayTime(local.tm_hour, local.tm_min, local.tm_sec);
+  if (!last.mKnown || last.mSecond != written) {
+    last.mKnown = true;
+    last.mSecond = written;
+    last.mDate = TDate::Unset();
+    last.mTime = TDayTime();
+    std::tm local;
+    if (::localtime_r(&written, &local)) {
+      last.mDate = TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+      last.mTime = TDayTime(local.tm_hour, local.tm_min, local.tm_sec);
+    }
   }
   const uint64_t size = entry.mIsFolder ? 0 : static_cast<uint64_t>(entry.mStatus.st_size);
-  return TPtr<TFileProperties>(new TFileProperties(entry.mName, date, time, size, AttributesOf(entry)));
+  return TPtr<TFileProperties>(
+      new TFileProperties(entry.mName, last.mDate, last.mTime, size, AttributesOf(entry)));
 }
 
 bool IsListable(const TListedEntry& entry, bool includeHidden) {
@@ -117,9 +131,10 @@ template <class TNameTest>
 TFilePropertiesList PropertiesList(const TDirectory& folder, bool folders, bool includeHidden,
                                    TNameTest&& accepts) {
   TFilePropertiesList list;
+  TLocalTimeOfListing lastTime;
   ForEachEntry(folder, [&](const TListedEntry& entry) {
     if (entry.mIsFolder == folders && IsListable(entry, includeHidden) && accepts(entry.mName)) {
-      list.push_back(PropertiesOf(entry));
+      list.push_back(PropertiesOf(entry, lastTime));
     }
     return true;
   });

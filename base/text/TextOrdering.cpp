@@ -7,14 +7,14 @@ namespace {
 
 // ---- Natural order ---------------------------------------------------------------------
 
-// The order walks two texts through readers of one of two kinds: the units of a TString,
-// classified as they are met, or TNaturalSortKeys' units, classified once when the text was
-// added. Both give the same answers, so both orders are one walk:
+// The order walks two texts unit by unit:
 //   End(p)    the text ends at p;
 //   Space(p)  white space, skipped;
 //   Digit(p)  a unit of a digit run;
 //   Order(p)  punctuation before everything else, then the upper-case unit; the end orders as
 //             a unit 0 that is not punctuation.
+// The walk is written over a reader of units so that the order reads as its rules; the keys
+// of TNaturalSortKeys spell the same order out as symbols compared one after the other.
 struct TTextUnits {
   using TPosition = const char16_t*;
   static bool End(TPosition p) { return *p == 0; }
@@ -30,17 +30,8 @@ struct TTextUnits {
 
 constexpr uint32_t kKeyOrderBits = 0x1FFFF;
 constexpr uint32_t kZeroOrder = 0x10000u | u'0';
-constexpr uint32_t kKeyEnd = 1u << 20;
 constexpr uint32_t kKeySpace = 1u << 21;
 constexpr uint32_t kKeyDigit = 1u << 22;
-
-struct TKeyUnits {
-  using TPosition = const uint32_t*;
-  static bool End(TPosition p) { return (*p & kKeyEnd) != 0; }
-  static bool Space(TPosition p) { return (*p & kKeySpace) != 0; }
-  static bool Digit(TPosition p) { return (*p & kKeyDigit) != 0; }
-  static uint32_t Order(TPosition p) { return *p & kKeyOrderBits; }
-};
 
 // Digit runs that start with '0' compare as fractions: unit by unit, the run that ends first
 // is smaller.
@@ -313,26 +304,88 @@ struct TAsciiNaturalKeys {
 
 }  // namespace
 
+void TNaturalSortKeys::Reserve(size_t texts, size_t units) {
+  mStarts.reserve(texts);
+  // Each text ends with a unit of its own.
+  mUnits.reserve(units + texts);
+}
+
+// A text's key is the walk of CompareNatural written out, a symbol for each step it takes
+// alone, so that two keys compare symbol by symbol:
+//   at a step's start the end of the text is 0, below everything (the end is tested before
+//   white space is skipped);
+//   white space is skipped, and the end behind it is the end's order + 1;
+//   a unit other than a digit is its order + 1;
+//   a digit run is the digits' order + 1 (every digit orders between the same two other
+//   units), then, for a run that starts with '0' (compared as a fraction, below every run
+//   that does not), 0, each digit + 1 and 0 (the run that ends first is smaller); for another
+//   run (compared as an integer), 1, its length and its digits.
+// Two keys that are equal up to the shorter one's end are equal: each ends with an end
+// symbol, which the other has at the same place only where it ends too.
 int TNaturalSortKeys::Add(const TString& text) {
   static const TAsciiNaturalKeys ascii;
   mStarts.push_back(static_cast<uint32_t>(mUnits.size()));
-  for (const char16_t* unit = text.Chars(); *unit != 0; ++unit) {
-    mUnits.push_back(*unit < 0x80 ? ascii.mKeys[*unit] : NaturalKeyOf(unit));
+  const auto classify = [](const char16_t* unit) {
+    return *unit < 0x80 ? ascii.mKeys[*unit] : NaturalKeyOf(unit);
+  };
+  const char16_t* unit = text.Chars();
+  for (;;) {
+    if (*unit == 0) {
+      mUnits.push_back(0);
+      break;
+    }
+    uint32_t key = classify(unit);
+    while ((key & kKeySpace) != 0) {
+      key = classify(++unit);
+    }
+    if (*unit == 0) {
+      mUnits.push_back(TTextUnits::Order(u"") + 1);
+      break;
+    }
+    if ((key & kKeyDigit) == 0) {
+      mUnits.push_back((key & kKeyOrderBits) + 1);
+      ++unit;
+      continue;
+    }
+    mUnits.push_back(kZeroOrder + 1);
+    const char16_t* run = unit;
+    while (IsDigitChar(*unit)) {
+      ++unit;
+    }
+    if (*run == u'0') {
+      mUnits.push_back(0);
+      for (const char16_t* digit = run; digit != unit; ++digit) {
+        mUnits.push_back(static_cast<uint32_t>(*digit - u'0') + 1);
+      }
+      mUnits.push_back(0);
+    } else {
+      mUnits.push_back(1);
+      mUnits.push_back(static_cast<uint32_t>(unit - run));
+      for (const char16_t* digit = run; digit != unit; ++digit) {
+        mUnits.push_back(static_cast<uint32_t>(*digit - u'0'));
+      }
+    }
   }
-  mUnits.push_back(TTextUnits::Order(u"") | kKeyEnd);
   return static_cast<int>(mStarts.size()) - 1;
 }
 
 int TNaturalSortKeys::Compare(int a, int b) const {
-  // Names of one folder mostly share a beginning; its letters and punctuation need no walk:
-  // each equal pair of them only moves the walk on by one.
-  const uint32_t* x = mUnits.data() + mStarts[static_cast<std::size_t>(a)];
-  const uint32_t* y = mUnits.data() + mStarts[static_cast<std::size_t>(b)];
-  while (*x == *y && (*x & (kKeyEnd | kKeySpace | kKeyDigit)) == 0) {
-    ++x;
-    ++y;
+  const auto end = [this](std::size_t text) {
+    return text + 1 < mStarts.size() ? mStarts[text + 1] : mUnits.size();
+  };
+  const std::size_t startA = mStarts[static_cast<std::size_t>(a)];
+  const std::size_t startB = mStarts[static_cast<std::size_t>(b)];
+  const std::size_t lengthA = end(static_cast<std::size_t>(a)) - startA;
+  const std::size_t lengthB = end(static_cast<std::size_t>(b)) - startB;
+  const uint32_t* x = mUnits.data() + startA;
+  const uint32_t* y = mUnits.data() + startB;
+  const std::size_t common = lengthA < lengthB ? lengthA : lengthB;
+  for (std::size_t i = 0; i < common; ++i) {
+    if (x[i] != y[i]) {
+      return x[i] < y[i] ? -1 : 1;
+    }
   }
-  return CompareNaturalUnits<TKeyUnits>(x, y);
+  return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
 }
 
 uint64_t HashNoCase(const TString& text) {

@@ -10,6 +10,7 @@
 // them allocates (but TNaturalSortKeys::Add); all are safe on any thread for strings that
 // thread may read.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,12 +31,16 @@ int CompareStringsNoCase(const TString& a, const char16_t* b);
 // compare upper-cased, and punctuation sorts before everything else.
 int CompareNatural(const TString& a, const TString& b);
 
-// The places in natural order of many texts, worked out once for a sort: each text's units
-// classified and upper-cased into one array, so that a sort compares arrays instead of
-// classifying every unit at every comparison. Compare(a, b) gives what CompareNatural gives
-// for the texts added as a and b. Adding allocates; comparing does not.
+// The places in natural order of many texts, worked out once for a sort: each text's walk of
+// CompareNatural (units skipped, classified, upper-cased, digit runs read as numbers) written
+// out as symbols into one array, so that a sort compares two texts symbol by symbol instead of
+// walking both at every comparison. Compare(a, b) gives what CompareNatural gives for the
+// texts added as a and b. Adding allocates; comparing does not.
 class TNaturalSortKeys {
 public:
+  // Room for that many texts of that many units in all, so that adding them does not move
+  // the arrays again and again.
+  void Reserve(size_t texts, size_t units);
   // The text's number: 0 for the first one added, then counting up.
   int Add(const TString& text);
   int Compare(int a, int b) const;

@@ -103,15 +103,14 @@ void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
     // so does a busy one on finer cells: the count grows geometrically, so relisting stays
     // linear overall.
     mDirtyRectGrid.Reset(bounds, std::max(kMainFrameReservedDirtyRects, kMainFrameGridGrowth * mDirtyRects.size()));
-    for (size_t i = 0; i < mDirtyRects.size(); ++i) {
-      mDirtyRectGrid.Insert(uint32_t(i), mDirtyRects[i]);
+    for (const TRectT<int>& queued : mDirtyRects) {
+      mDirtyRectGrid.Insert(queued);
     }
   }
-  if (mDirtyRectGrid.AnyInCellOf(rect.mX, rect.mY,
-                                 [&](uint32_t index) { return mDirtyRects[index].Contains(rect); })) {
+  if (mDirtyRectGrid.AnyContains(rect)) {
     return;
   }
-  mDirtyRectGrid.Insert(uint32_t(mDirtyRects.size()), rect);
+  mDirtyRectGrid.Insert(rect);
   mDirtyRects.push_back(rect);
 }
 
@@ -127,7 +126,7 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRect
   MainFrameStableSort(rects, buffers, [](const TRectT<int>& rect) { return -MainFrameRectArea(rect); });
   // Largest first, a rectangle is dropped when one kept before it contains it: a container is
   // never smaller, and of equal ones the first stays. The grid over the rectangles' bounds
-  // offers only the kept ones that cover the cell of its top-left point.
+  // lists the kept ones.
   TRectT<int> bounds = rects.front();
   for (const TRectT<int>& rect : rects) {
     bounds.Unite(rect);
@@ -137,13 +136,40 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRect
   size_t kept = 0;
   for (size_t i = 0; i < rects.size(); ++i) {
     const TRectT<int> rect = rects[i];
-    if (grid.AnyInCellOf(rect.mX, rect.mY, [&](uint32_t index) { return rects[index].Contains(rect); })) {
+    if (grid.AnyContains(rect)) {
       continue;
     }
-    grid.Insert(uint32_t(kept), rect);
+    grid.Insert(rect);
     rects[kept++] = rect;
   }
   rects.resize(kept);
+  GroupDirtyRects(rects, buffers);
+}
+
+void TMainFrameView::MergeQueuedDirtyRects() {
+  if (mDirtyRects.size() < 2) {
+    return;
+  }
+  // The queue holds no empty rectangle and none inside an earlier one (so no two equal ones),
+  // and its grid lists every entry. Sorted largest first, an entry would be dropped for a kept
+  // one before it that contains it; such a one exists exactly when any other entry contains
+  // it (a container of equal area is the same rectangle, and a dropped container lies inside
+  // a kept one before it). So the cut asks the queue's grid for any other container and the
+  // survivors are sorted afterwards, which keeps their order of the sorted whole.
+  std::vector<TRectT<int>>& kept = mMergeBuffers.mKept;
+  kept.clear();
+  for (const TRectT<int>& rect : mDirtyRects) {
+    if (!mDirtyRectGrid.AnyOtherContains(rect)) {
+      kept.push_back(rect);
+    }
+  }
+  mDirtyRects.swap(kept);
+  MainFrameStableSort(mDirtyRects, mMergeBuffers,
+                      [](const TRectT<int>& rect) { return -MainFrameRectArea(rect); });
+  GroupDirtyRects(mDirtyRects, mMergeBuffers);
+}
+
+void TMainFrameView::GroupDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRectMergeBuffers& buffers) {
   if (rects.size() < kMainFrameGroupingThreshold) {
     return;
   }
@@ -169,7 +195,7 @@ std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
     return {};
   }
   const TPtr<TMainFrameView> keep = this;
-  MergeDirtyRects(mDirtyRects, mMergeBuffers);
+  MergeQueuedDirtyRects();
   TWindow* window = FrameWindow();
   const float dim = window ? window->DimFactor() : 1.0f;
   for (const TRectT<int>& rect : mDirtyRects) {

@@ -9,8 +9,8 @@
 // Dirty rectangles: empty ones and ones inside a queued one are ignored; before a paint the
 // list is cut to what is not contained in a larger entry, and 128 or more are grouped into
 // max(12, 20 · ⌊log10 n⌋) bounding boxes. Both containment tests look only at the rectangles
-// a grid lists by place (TDirtyRectGrid), so queueing and merging stay near-linear in the
-// count. GUI thread only.
+// a grid lists by place (TDirtyRectGrid), the merge before a paint at the one that queueing
+// filled, so queueing and merging stay near-linear in the count. GUI thread only.
 
 #include "base/core/WeakPtr.h"
 #include "document/Observable.h"
@@ -117,6 +117,7 @@ public:
     std::vector<std::pair<uint64_t, uint32_t>> mOrder;
     std::vector<std::pair<uint64_t, uint32_t>> mSpareOrder;
     std::vector<TRectT<int>> mRects;
+    std::vector<TRectT<int>> mKept;
   };
   // The merge before a paint, exposed for its tests.
   static void MergeDirtyRects(std::vector<TRectT<int>>& rects);
@@ -128,6 +129,11 @@ private:
   // The open transient child windows of the frame's window.
   std::vector<TWindow*> OpenTransientChildren() const;
   void MoveFocus(int step);
+  // The merge of the queue before a paint: as MergeDirtyRects, its containment cut asked of
+  // the queue's own grid.
+  void MergeQueuedDirtyRects();
+  // Groups 128 or more rectangles into bounding boxes.
+  static void GroupDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRectMergeBuffers& buffers);
 
   std::vector<TRectT<int>> mDirtyRects;
   // The queued rectangles by place, for the containment test of a new one.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,41 @@ TEST(TextOrderingTest, CompareNaturalOrdersNumbersByValue) {
     const int b = keys.Add(c.mB);
     EXPECT_EQ(keys.Compare(a, b), c.mExpected);
     EXPECT_EQ(keys.Compare(b, a), -c.mExpected);
+  }
+}
+
+// Keys of many texts made of the units the order treats apart (digits with and without a
+// leading '0', white space, letters of both cases, punctuation, a unit past ASCII) give
+// CompareNatural's answer for every pair.
+TEST(TextOrderingTest, NaturalSortKeysAnswerAsCompareNatural) {
+  const char16_t alphabet[] = u"0012789  \u00a0aAbB.-_~\u00e4\u00c4";
+  const size_t letters = std::char_traits<char16_t>::length(alphabet);
+  std::mt19937 random(97);
+  std::vector<TString> texts;
+  for (int i = 0; i < 300; ++i) {
+    std::u16string text;
+    const size_t length = random() % 9;
+    for (size_t unit = 0; unit < length; ++unit) {
+      text.push_back(alphabet[random() % letters]);
+    }
+    texts.emplace_back(text.c_str());
+    // Neighbours that differ in one place, so that long equal beginnings are met too.
+    if (!text.empty() && i % 3 == 0) {
+      text[random() % text.size()] = alphabet[random() % letters];
+      texts.emplace_back(text.c_str());
+    }
+  }
+  TNaturalSortKeys keys;
+  keys.Reserve(texts.size() / 2, 4);
+  for (const TString& text : texts) {
+    keys.Add(text);
+  }
+  for (size_t a = 0; a < texts.size(); ++a) {
+    for (size_t b = 0; b < texts.size(); ++b) {
+      ASSERT_EQ(keys.Compare(int(a), int(b)), Sign(CompareNatural(texts[a], texts[b])))
+          << texts[a].ToStdString(TString::kEncodingUtf8) << " vs "
+          << texts[b].ToStdString(TString::kEncodingUtf8);
+    }
   }
 }
 

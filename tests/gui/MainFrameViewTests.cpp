@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <typeindex>
 
@@ -101,6 +102,111 @@ TEST(MainFrameDirtyMergeTest, KeepsWhatNoOtherContainsInTheOrderOfAllPairs) {
     const std::vector<TRectT<int>> expected = AllPairsMerge(merged);
     TMainFrameView::MergeDirtyRects(merged);
     EXPECT_EQ(merged, expected) << round;
+  }
+}
+
+TEST(DirtyRectGridTest, AnswersAsAScanOfTheRegisteredRectangles) {
+  std::mt19937 random(41);
+  constexpr int kHigh = std::numeric_limits<int>::max();
+  constexpr int kLow = std::numeric_limits<int>::min();
+  // Near an int's ends a registered rectangle may reach past the largest one; a tested one
+  // ends inside the range, as TRectT::Contains needs.
+  const auto draw = [&](bool tested, int origin) {
+    const int kind = int(random() % 8);
+    if (kind == 0) {
+      const int width = 1 + int(random() % 60);
+      const int x = tested ? kHigh - width - int(random() % 40) : kHigh - int(random() % 40);
+      return TRectT<int>(x, origin + int(random() % 200), width, 1 + int(random() % 30));
+    }
+    if (kind == 1) {
+      return TRectT<int>(kLow + int(random() % 40), kLow + int(random() % 40), 1 + int(random() % 60),
+                         1 + int(random() % 60));
+    }
+    if (kind == 2) {
+      // Empty ones: tested, they answer as TRectT::Contains does; registered, they hold nothing.
+      return TRectT<int>(origin + int(random() % 300), origin + int(random() % 300), int(random() % 3) - 1,
+                         int(random() % 3) - 1);
+    }
+    if (kind == 3) {
+      return TRectT<int>(origin - 150 + int(random() % 600), origin - 150 + int(random() % 600),
+                         1 + int(random() % 400), 1 + int(random() % 300));
+    }
+    return TRectT<int>(origin + int(random() % 300), origin + int(random() % 300), 1 + int(random() % 40),
+                       1 + int(random() % 40));
+  };
+  TDirtyRectGrid grid;
+  for (int round = 0; round < 60; ++round) {
+    const int origin = round % 3 == 0 ? -100 : 0;
+    const TRectT<int> bounds(origin, origin, 1 + int(random() % 400), 1 + int(random() % 400));
+    const size_t count = 1 + random() % 400;
+    // The grid is laid out anew, or only emptied and filled with another set.
+    if (round % 4 != 3) {
+      grid.Reset(bounds, round % 2 == 0 ? count : 1 + random() % 50);
+    } else {
+      grid.Clear();
+    }
+    std::vector<TRectT<int>> registered;
+    for (size_t i = 0; i < count; ++i) {
+      const TRectT<int> rect = random() % 6 == 0 && !registered.empty()
+                                   ? registered[random() % registered.size()]
+                                   : draw(false, origin);
+      registered.push_back(rect);
+      grid.Insert(rect);
+    }
+    for (int probe = 0; probe < 200; ++probe) {
+      // Registered ones (which contain themselves), their insides and fresh ones.
+      TRectT<int> rect = draw(true, origin);
+      const int kind = int(random() % 3);
+      const TRectT<int> picked = registered[random() % registered.size()];
+      if (static_cast<long long>(picked.mX) + picked.mWidth < kHigh) {
+        if (kind == 0) {
+          rect = picked;
+        } else if (kind == 1 && picked.mWidth > 2 && picked.mHeight > 2) {
+          rect = TRectT<int>(picked.mX + 1, picked.mY + 1, picked.mWidth - 2, picked.mHeight - 2);
+        }
+      }
+      size_t containers = 0;
+      for (const TRectT<int>& other : registered) {
+        containers += !other.IsEmpty() && other.Contains(rect) ? 1 : 0;
+      }
+      EXPECT_EQ(grid.AnyContains(rect), containers >= 1) << round << " " << probe;
+      EXPECT_EQ(grid.AnyOtherContains(rect), containers >= 2) << round << " " << probe;
+    }
+  }
+}
+
+// A paint merges the queue as MergeDirtyRects merges a copy of it, for queues below and above
+// the grouping threshold, queued across resizes of the frame.
+TEST_F(MainFrameViewTest, PaintMergesTheQueueAsTheMergeOfItsCopy) {
+  TPtr<TMainFrameView> frame = MakeFrame(640, 480);
+  TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(64, 64);
+  std::mt19937 random(512);
+  for (int round = 0; round < 40; ++round) {
+    const int count = 1 + int(random() % (round % 2 == 0 ? 126 : 3000));
+    for (int i = 0; i < count; ++i) {
+      if (i == count / 2 && round % 5 == 4) {
+        frame->SetSize(320 + int(random() % 640), 240 + int(random() % 480));
+      }
+      const int kind = int(random() % 10);
+      const std::vector<TRectT<int>>& queued = frame->DirtyRects();
+      if (kind == 0 && !queued.empty()) {
+        // One that contains a queued one, which the merge drops.
+        const TRectT<int> inner = queued[random() % queued.size()];
+        const int left = int(random() % 5);
+        const int top = int(random() % 5);
+        frame->AddDirtyRect({inner.mX - left, inner.mY - top, inner.mWidth + left + int(random() % 5),
+                             inner.mHeight + top + int(random() % 5)});
+      } else if (kind == 1) {
+        frame->AddDirtyRect({int(random() % 900) - 100, int(random() % 700) - 100, 1 + int(random() % 500),
+                             1 + int(random() % 400)});
+      } else {
+        frame->AddDirtyRect(
+            {int(random() % 700), int(random() % 500), 1 + int(random() % 40), 1 + int(random() % 30)});
+      }
+    }
+    std::vector<TRectT<int>> expected = frame->DirtyRects();
+    TMainFrameView::MergeDirtyRects(expected);
+    EXPECT_EQ(frame->PaintDirtyRects(*surface), expected) << round;
   }
 }
 

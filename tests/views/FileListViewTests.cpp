@@ -262,6 +262,20 @@ TEST_F(FileListViewTest, ExtensionsGroupTheRowsWhateverTheirCase) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "a2.wav", "a10.Wav", "b.WAV", "x 1.wav", "d.AIF", "z.aif", "c.txt"}));
 }
 
+// Digit runs compare as numbers, or as fractions when one starts with '0'; case and white
+// space do not count, and names of one place go by their units.
+TEST_F(FileListViewTest, NamesSortInNaturalOrderAndEqualOnesByTheirUnits) {
+  for (const char* name : {"take 10.wav", "take9.wav", "take 010.wav", "Take 9.wav", "take 100.wav",
+                           "take 09.wav", "take 9.wav", "take 0.wav", "take 9b.wav", "take 9 B.wav"}) {
+    WriteFile(name, 10, 1);
+  }
+  mList->SetDirectory(Folder());
+  mList->SetFilePatterns({TString(u"*.wav")}, {}, false, TDiskBrowserView::kSortAlphabetic, true);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "take 0.wav", "take 010.wav", "take 09.wav", "Take 9.wav",
+                                              "take 9.wav", "take9.wav", "take 9 B.wav", "take 9b.wav",
+                                              "take 10.wav", "take 100.wav"}));
+}
+
 TEST_F(FileListViewTest, TheRootFolderHasNoParentRowAndAOneFileFolderListsItsFile) {
   mList->SetFilePatterns({TString(u"*.nothing-has-this")}, {}, false, 0, false);
   mList->SetDirectory(TDirectory(TString(u"/")));

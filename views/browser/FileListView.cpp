@@ -29,7 +29,6 @@
 #include <climits>
 #include <map>
 #include <tuple>
-#include <unordered_map>
 
 namespace {
 
@@ -62,10 +61,19 @@ void FileListDrawIcon(TSurface& port, TBitmap* icon, int x, int rowTop, int rowH
   icon->Draw(port, {x, rowTop + (rowHeight - icon->Size().mY) / 2}, opacity);
 }
 
-// The text after the last '.', where a dot in the first position does not count.
-TString SortExtension(const TString& name) {
-  const int dot = name.FindChar(u'.', name.Length() - 1, true);
-  return dot > 0 ? name.SubString(dot + 1) : TString();
+// Whether the name's sort extension (the text after the last '.', at `dot`, where a dot in the
+// first position does not count) is the given one, unit by unit.
+bool EndsWithExtension(const TString& name, int dot, const TString& extension) {
+  if (dot <= 0) {
+    return extension.IsEmpty();
+  }
+  const char16_t* x = name.Chars() + dot + 1;
+  const char16_t* y = extension.Chars();
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  return *x == *y;
 }
 
 int ExtensionPriority(const TString& extension, const TStringDeque& priorities) {
@@ -95,22 +103,27 @@ TFileProperties& PropertiesOf(const TPtr<TNodeListViewNode>& node) {
 // the rows are sorted while the folder lists in its own order).
 class TPreviousRows {
 public:
+  // The rows' name hashes with their positions, sorted: one array, however many rows.
   explicit TPreviousRows(const std::vector<TPtr<TFileListViewNode>>& rows) : mRows(rows) {
+    mIndex.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i]) {
-        mIndex[HashNoCase(rows[i]->Name())].push_back(i);
+        mIndex.emplace_back(HashNoCase(rows[i]->Name()), i);
       }
     }
+    std::sort(mIndex.begin(), mIndex.end());
   }
   TFileListViewNode* Find(const TString& name, size_t start) const {
-    const auto found = mIndex.find(HashNoCase(name));
-    if (found == mIndex.end()) {
+    if (mIndex.empty()) {
       return nullptr;
     }
+    const uint64_t hash = HashNoCase(name);
     const size_t count = mRows.size();
     TFileListViewNode* best = nullptr;
     size_t bestDistance = count;
-    for (const size_t index : found->second) {
+    for (auto found = std::lower_bound(mIndex.begin(), mIndex.end(), std::pair<uint64_t, size_t>(hash, 0));
+         found != mIndex.end() && found->first == hash; ++found) {
+      const size_t index = found->second;
       const size_t distance = (index + count - start % count) % count;
       if (distance < bestDistance && mRows[index]->Name() == name) {
         best = mRows[index].Get();
@@ -122,7 +135,7 @@ public:
 
 private:
   const std::vector<TPtr<TFileListViewNode>>& mRows;
-  std::unordered_map<uint64_t, std::vector<size_t>> mIndex;
+  std::vector<std::pair<uint64_t, size_t>> mIndex;
 };
 
 }  // namespace
@@ -306,12 +319,22 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   std::vector<TGroups::iterator> extensions;
   extensions.reserve(rows.size());
   TNaturalSortKeys names;
+  names.Reserve(rows.size(), rows.size() * 16);
+  // A folder's files mostly share their extension: a row with the extension of the row before
+  // joins its group without a look-up.
+  TString previousExtension;
   for (const TRow& row : rows) {
     const TString name = row->Name();
-    TString extension = SortExtension(name);
-    const int priority = ExtensionPriority(extension, priorities);
-    extension.ToLower();  // compared unit by unit, as a case-free comparison would
-    extensions.push_back(groups.try_emplace({priority >= 0 ? priority : INT_MAX, extension}, 0).first);
+    const int dot = name.FindChar(u'.', name.Length() - 1, true);
+    if (extensions.empty() || !EndsWithExtension(name, dot, previousExtension)) {
+      previousExtension = dot > 0 ? name.SubString(dot + 1) : TString();
+      TString extension = previousExtension;
+      const int priority = ExtensionPriority(extension, priorities);
+      extension.ToLower();  // compared unit by unit, as a case-free comparison would
+      extensions.push_back(groups.try_emplace({priority >= 0 ? priority : INT_MAX, extension}, 0).first);
+    } else {
+      extensions.push_back(extensions.back());
+    }
     names.Add(name);
   }
   int next = 0;
@@ -326,10 +349,18 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
     rowGroups.push_back(extensions[i]->second);
     order.push_back(static_cast<int>(i));
   }
+  // Names of one place in natural order ("Take 1" and "take1") go by their units, so that
+  // the order does not depend on the order the folder lists them in.
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const int groupA = rowGroups[static_cast<size_t>(a)];
     const int groupB = rowGroups[static_cast<size_t>(b)];
-    return groupA != groupB ? groupA < groupB : names.Compare(a, b) < 0;
+    if (groupA != groupB) {
+      return groupA < groupB;
+    }
+    const int natural = names.Compare(a, b);
+    return natural != 0 ? natural < 0
+                        : CompareStrings(rows[static_cast<size_t>(a)]->Name(),
+                                         rows[static_cast<size_t>(b)]->Name()) < 0;
   });
   std::vector<TRow> sorted;
   sorted.reserve(rows.size());
