@@ -23,6 +23,8 @@
 #include "base/values/Rect.h"
 
 class TBitmap;
+class TDrawnPixelsCache;
+class TDrawnPixelsKey;
 class TFont;
 class TString;
 class TSurface;
@@ -127,3 +129,15 @@ void DrawLedBox(TSurface& surface, const TRectT<int>& rect, const TColor& lampCo
 // outlined; a segment of at most one step is a single radial tick.
 void FillArcRing(TSurface& surface, const TPointT<float>& centre, float outerRadius, float thickness, int segments,
                  float start, float end, const TColor& colour);
+
+// ---- kept drawings
+// The process's cache of drawn pixels (TDrawnPixelsCache) for the skin's controls and the
+// views' small looks drawn again and again alike, and what each of their keys holds besides the
+// routine's own inputs: the theme and its numbers (contrast, bevel amounts, texture set), the
+// skin, and the fonts with their build count. A texture counts with its tint and file, a
+// bitmap with its image, colour key and recolouring; AddBitmapState is false for a bitmap that
+// its owner draws into, which no key can stand for.
+TDrawnPixelsCache& SkinDrawnPixels();
+void AddLookState(TDrawnPixelsKey& key);
+void AddTextureState(TDrawnPixelsKey& key, const TTexture& texture);
+bool AddBitmapState(TDrawnPixelsKey& key, TBitmap* bitmap);

@@ -3,10 +3,14 @@
 #include "gui/skin/DrawingRoutines.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/fonts/FontEngine.h"
+#include "app/graphics/surface/DrawnPixelsCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/graphics/textures/Texture.h"
 #include "base/text/String.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 
 void DrawIconAndText(TSurface& surface, const TRectT<int>& rect, const TColor& iconColour, const TColor& textColour,
                      const TColor& secondIconColour, TBitmap* bitmap, const TString& text, int alignment,
@@ -32,4 +36,62 @@ void DrawIconAndText(TSurface& surface, const TRectT<int>& rect, const TColor& i
 void DrawTextureWithCorners(TSurface& surface, const TRectT<int>& rect, TTexture& texture, int cornerType) {
   const TCornerRadii radii = CornerRadiiOf(surface, cornerType);
   texture.FillRoundRect(surface, rect, radii.mTopLeft, radii.mTopRight, radii.mBottomLeft, radii.mBottomRight);
+}
+
+// ---- kept drawings
+
+namespace {
+
+// Enough for the controls and keys of a few full editors.
+constexpr size_t kSkinDrawnPixelsBytes = size_t(12) << 20;
+
+}  // namespace
+
+TDrawnPixelsCache& SkinDrawnPixels() {
+  static TDrawnPixelsCache cache(kSkinDrawnPixelsBytes);
+  return cache;
+}
+
+void AddLookState(TDrawnPixelsKey& key) {
+  const TSkinColors* colours = TSkinColors::Instance();
+  key.Add(static_cast<const void*>(colours));
+  if (colours) {
+    key.Add(colours->mButtonBevalAmount.Value());
+    key.Add(colours->mBodyBevalAmount.Value());
+    key.Add(colours->mContrastAdjustment.Value());
+    key.Add(colours->mTextureSet.Value());
+  }
+  key.Add(static_cast<const void*>(TSkin::Instance()));
+  const TFontEngine* fonts = TFontEngine::Instance();
+  key.Add(static_cast<const void*>(fonts));
+  if (fonts) {
+    key.Add(fonts->FontsBuilt().Value());
+  }
+}
+
+void AddTextureState(TDrawnPixelsKey& key, const TTexture& texture) {
+  key.Add(static_cast<const void*>(&texture));
+  key.Add(texture.Color());
+  key.Add(texture.FileName());
+}
+
+bool AddBitmapState(TDrawnPixelsKey& key, TBitmap* bitmap) {
+  key.Add(static_cast<const void*>(bitmap));
+  if (!bitmap) {
+    return true;
+  }
+  if (dynamic_cast<TCustomBitmap*>(bitmap)) {
+    return false;
+  }
+  key.Add(bitmap->FileName());
+  key.Add(static_cast<const void*>(bitmap->Image()));
+  key.Add(bitmap->IsColorKeyEnabled());
+  key.Add(bitmap->ColorKey());
+  key.Add(bitmap->IsScaled());
+  if (const auto* recolorable = dynamic_cast<const TRecolorableBitmap*>(bitmap)) {
+    key.Add(recolorable->IsRecolored());
+    key.Add(recolorable->FirstColor());
+    key.Add(recolorable->SecondColor());
+  }
+  return true;
 }
