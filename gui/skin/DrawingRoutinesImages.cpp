@@ -3,7 +3,9 @@
 #include "gui/skin/DrawingRoutines.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/fonts/Font.h"
 #include "app/graphics/fonts/FontEngine.h"
+#include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/DrawnPixelsCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
@@ -11,6 +13,8 @@
 #include "base/text/String.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+
+#include <typeinfo>
 
 void DrawIconAndText(TSurface& surface, const TRectT<int>& rect, const TColor& iconColour, const TColor& textColour,
                      const TColor& secondIconColour, TBitmap* bitmap, const TString& text, int alignment,
@@ -61,7 +65,14 @@ void AddLookState(TDrawnPixelsKey& key) {
     key.Add(colours->mContrastAdjustment.Value());
     key.Add(colours->mTextureSet.Value());
   }
-  key.Add(static_cast<const void*>(TSkin::Instance()));
+  // The skin with its kind: a skin made anew where the last one was may look otherwise.
+  const TSkin* skin = TSkin::Instance();
+  key.Add(static_cast<const void*>(skin));
+  key.Add(skin ? static_cast<const void*>(&typeid(*skin)) : nullptr);
+  if (TGraphPort* port = TGraphPort::Instance()) {
+    const TRatio scale = port->GetUIScaleFactor();
+    key.Add(int64_t(scale.mNumerator) << 32 | int64_t(uint32_t(scale.mDenominator)));
+  }
   const TFontEngine* fonts = TFontEngine::Instance();
   key.Add(static_cast<const void*>(fonts));
   if (fonts) {
@@ -94,4 +105,16 @@ bool AddBitmapState(TDrawnPixelsKey& key, TBitmap* bitmap) {
     key.Add(recolorable->SecondColor());
   }
   return true;
+}
+
+void AddFontState(TDrawnPixelsKey& key, const TFont& font) {
+  key.Add(static_cast<const void*>(&font));
+  key.Add(font.FontFilePath());
+  key.Add(font.ScalesWithUiScale());
+  key.Add(font.Height());
+  key.Add(font.Width());
+  key.Add(font.IsBold());
+  key.Add(font.IsItalic());
+  key.Add(font.ExtraHorizontalSpacing());
+  key.Add(font.ExtraVerticalSpacing());
 }
