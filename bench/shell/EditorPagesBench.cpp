@@ -5,11 +5,13 @@
 // The disk browser is measured alone (its views invalidated, the rest of the editor left
 // clean), against a memset of its own pixels.
 
+#include "app/graphics/surface/DrawnPixelsCache.h"
 #include "base/globals/GlobalStorage.h"
 #include "bench/views/RedrawBenchSupport.h"
 #include "gui/core/MainFrameView.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "gui/skin/DrawingRoutines.h"
 #include "model/GlobalSongData.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/LumboSong.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
@@ -103,12 +105,21 @@ void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly
     state.SkipWithError("the part is not shown");
     return;
   }
+  const TDrawnPixelsCache& kept = SkinDrawnPixels();
+  const uint64_t replays = kept.ReplayCount();
+  const uint64_t keeps = kept.KeepCount();
   for (auto _ : state) {
     InvalidateViewTree(*part);
     benchmark::DoNotOptimize(editor.PaintDirtyRects(*surface));
     benchmark::ClobberMemory();
   }
   state.counters["pixels"] = double(part->Width()) * part->Height();
+  // The kept drawings copied and drawn anew per paint, and the bytes the cache holds.
+  state.counters["copied"] =
+      benchmark::Counter(double(kept.ReplayCount() - replays), benchmark::Counter::kAvgIterations);
+  state.counters["drawn"] =
+      benchmark::Counter(double(kept.KeepCount() - keeps), benchmark::Counter::kAvgIterations);
+  state.counters["kept_bytes"] = double(kept.ByteCount());
 }
 
 void BM_EditorPagePhrasesRedraw(benchmark::State& state) {

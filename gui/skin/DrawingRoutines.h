@@ -18,6 +18,7 @@
 //
 // GUI thread only.
 
+#include "app/graphics/surface/DrawnPixelsCache.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
@@ -127,3 +128,28 @@ void DrawLedBox(TSurface& surface, const TRectT<int>& rect, const TColor& lampCo
 // outlined; a segment of at most one step is a single radial tick.
 void FillArcRing(TSurface& surface, const TPointT<float>& centre, float outerRadius, float thickness, int segments,
                  float start, float end, const TColor& colour);
+
+// ---- kept drawings
+// The process's cache of drawn pixels (TDrawnPixelsCache) for the skin's controls and the
+// views' small looks drawn again and again alike, and what each of their keys holds besides the
+// routine's own inputs: the theme and its numbers (contrast, bevel amounts, texture set), the
+// skin, and the fonts with their build count. A texture counts with its tint and file, a
+// bitmap with its image, colour key and recolouring, a font with its file, size and style;
+// AddBitmapState is false for a bitmap that its owner draws into, which no key can stand for.
+TDrawnPixelsCache& SkinDrawnPixels();
+void AddLookState(TDrawnPixelsKey& key);
+void AddTextureState(TDrawnPixelsKey& key, const TTexture& texture);
+bool AddBitmapState(TDrawnPixelsKey& key, TBitmap* bitmap);
+void AddFontState(TDrawnPixelsKey& key, const TFont& font);
+// The drawing over the rectangle through SkinDrawnPixels: copied when kept for the key and the
+// pixels below, else drawn and kept.
+template <class TDraw>
+void DrawKept(TSurface& surface, const TRectT<int>& rect, TDrawnPixelsKey& key, const TDraw& draw,
+              bool usable = true) {
+  TDrawnPixelsCache::TScope kept(SkinDrawnPixels(), surface, rect, key, usable);
+  if (kept.Replayed()) {
+    return;
+  }
+  draw();
+  kept.Keep();
+}

@@ -23,6 +23,52 @@ TColor BoxesBlend(const TColor& colour, const TColor& other, float weight) {
   return blended;
 }
 
+// The kinds of the value fields' kept drawings.
+enum : int { kBoxesDrawnValueField = 11, kBoxesDrawnCompactValueField = 12 };
+
+// A value field's look: the area one pixel in, its colours and corner radius.
+struct TBoxesField {
+  TRectT<int> mArea;
+  TColor mBack;
+  TColor mFont;
+  TColor mOutline;
+  float mRadius = 0.0f;
+};
+
+TBoxesField BoxesField(TSkin& skin, const TRectT<int>& rect, float radius) {
+  const TSkinColors& theme = BoxesTheme();
+  TBoxesField field;
+  field.mArea = BoxesInset(rect, 1);
+  field.mBack = theme.mValueBox_Back.Value();
+  field.mFont = theme.mValueBox_Font.Value();
+  field.mOutline = skin.OutlineColor(field.mBack);
+  field.mRadius = radius;
+  return field;
+}
+
+TColor BoxesFieldFont(const TBoxesField& field, bool enabled) {
+  return enabled ? field.mFont : BoxesBlend(field.mFont, field.mBack, 0.35f);
+}
+
+// The key of a value field: its kind, the look's state, its look, rectangles, caption and state.
+TDrawnPixelsKey BoxesFieldKey(int kind, const TBoxesField& field, const TRectT<int>& rect,
+                              const TRectT<int>& textRect, const TString& caption, int alignment,
+                              bool enabled) {
+  TDrawnPixelsKey key;
+  key.Add(kind);
+  AddLookState(key);
+  key.Add(field.mBack);
+  key.Add(field.mFont);
+  key.Add(field.mOutline);
+  key.Add(field.mRadius);
+  key.Add(rect);
+  key.Add(textRect);
+  key.Add(caption);
+  key.Add(alignment);
+  key.Add(enabled);
+  return key;
+}
+
 // The caret's grey for the pixel under it.
 TColor BoxesCaretGrey(const TColor& under) {
   TColor inverted(255 - under.mRed, 255 - under.mGreen, 255 - under.mBlue);
@@ -293,32 +339,34 @@ void TSkin::DrawValueField(TSurface& surface, const TRectT<int>& rect, const TRe
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
-  const TSkinColors& theme = BoxesTheme();
-  const TColor back = theme.mValueBox_Back.Value();
-  const TRectT<int> field = BoxesInset(rect, 1);
-  const float radius = CornerRadius(2.0f, surface);
-  surface.FillRoundRect(field, back, 1.0f, radius, radius, radius, radius);
-  StrokeRoundedRect(surface, field, OutlineColor(back), radius);
-  if (textRect.mWidth >= 3 && textRect.mHeight >= 3) {
-    const TColor font = theme.mValueBox_Font.Value();
-    DrawCaption(surface, textRect, caption, alignment, enabled ? font : BoxesBlend(font, back, 0.35f), fontRole, 1,
-                0);
-  }
+  const TBoxesField field = BoxesField(*this, rect, CornerRadius(2.0f, surface));
+  TDrawnPixelsKey key =
+      BoxesFieldKey(kBoxesDrawnValueField, field, rect, textRect, caption, alignment, enabled);
+  key.Add(fontRole);
+  DrawKept(surface, rect, key, [&] {
+    surface.FillRoundRect(field.mArea, field.mBack, 1.0f, field.mRadius, field.mRadius, field.mRadius,
+                          field.mRadius);
+    StrokeRoundedRect(surface, field.mArea, field.mOutline, field.mRadius);
+    if (textRect.mWidth >= 3 && textRect.mHeight >= 3) {
+      DrawCaption(surface, textRect, caption, alignment, BoxesFieldFont(field, enabled), fontRole, 1, 0);
+    }
+  });
 }
 
 void TSkin::DrawCompactValueField(TSurface& surface, const TRectT<int>& rect, const TRectT<int>& textRect,
                                   const TString& caption, int alignment, bool enabled) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSkinColors& theme = BoxesTheme();
-  const TColor back = theme.mValueBox_Back.Value();
-  const TRectT<int> field = BoxesInset(rect, 1);
-  const float radius = CornerRadius(2.0f, surface);
-  surface.FillRoundRect(field, back, 1.0f, radius, radius, radius, radius);
-  ::StrokeRoundedRect(surface, field, OutlineColor(back), 1.0f, radius);
-  if (textRect.mWidth - 2 >= 3 && textRect.mHeight - 2 >= 3) {
-    const TColor font = theme.mValueBox_Font.Value();
-    DrawCaption(surface, textRect, caption, alignment, enabled ? font : BoxesBlend(font, back, 0.35f), 0, 2, 0);
-  }
+  const TBoxesField field = BoxesField(*this, rect, CornerRadius(2.0f, surface));
+  TDrawnPixelsKey key =
+      BoxesFieldKey(kBoxesDrawnCompactValueField, field, rect, textRect, caption, alignment, enabled);
+  DrawKept(surface, rect, key, [&] {
+    surface.FillRoundRect(field.mArea, field.mBack, 1.0f, field.mRadius, field.mRadius, field.mRadius,
+                          field.mRadius);
+    ::StrokeRoundedRect(surface, field.mArea, field.mOutline, 1.0f, field.mRadius);
+    if (textRect.mWidth - 2 >= 3 && textRect.mHeight - 2 >= 3) {
+      DrawCaption(surface, textRect, caption, alignment, BoxesFieldFont(field, enabled), 0, 2, 0);
+    }
+  });
 }
 
 // ---- selection and tooltip boxes

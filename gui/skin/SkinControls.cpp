@@ -1,6 +1,8 @@
 // The skin's controls: radio items, buttons in four forms, tabs, scroll-bar handles and tracks,
 // sliders, compact sliders, faders and knobs.
 
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/surface/DrawnPixelsCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/textures/Texture.h"
@@ -34,6 +36,9 @@ TColor ControlsBlend(const TColor& colour, const TColor& other, float weight) {
 }
 
 bool ControlsIsUp(int state) { return state == 1 || state == 2; }
+
+// The kinds of kept drawings of this file.
+enum : int { kDrawnSkinButton = 1 };
 bool ControlsIsHighlighted(int state) { return state == 2 || state == 3; }
 
 void ControlsFillRound(TSurface& surface, TTexture& texture, const TRectT<int>& rect, float radius) {
@@ -48,43 +53,92 @@ int ControlsChannelSum(const TColor& colour) { return colour.mRed + colour.mGree
 
 // ---- shared pieces
 
-// The standard button in a state: texture, inner lines, outline, then icon and caption.
-void DrawSkinButton(TSkin& skin, TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
-                    TBitmap* bitmap, const TString& caption, int alignment, int fontRole, bool highlight,
-                    bool enabled) {
+// The colours and texture of the standard button in a state.
+struct TSkinButtonLook {
+  bool mUp = true;
+  TTexture* mTexture = nullptr;
+  TColor mFace;
+  TColor mOutline;
+  TColor mIcon;
+  TColor mText;
+};
+
+TSkinButtonLook SkinButtonLook(TSkin& skin, int state, TBitmap* bitmap, const TString& caption,
+                               bool highlight, bool enabled) {
   const TSkinColors& theme = ControlsTheme();
   const TColor buttonBack = theme.mButton_Back.Value();
   const int variant = enabled ? (ControlsIsHighlighted(state) ? TSkin::kVariantHighlighted : TSkin::kVariantNormal)
                               : TSkin::kVariantDimmed;
-  if (ControlsIsUp(state)) {
-    const TColor face = state == 2 ? skin.AdjustBrightness(buttonBack, 1.5f) : buttonBack;
-    TColor textColour = highlight ? theme.mButton_Highlight_Font.Value() : theme.mButton_Font.Value();
-    TColor iconColour = textColour;
+  TSkinButtonLook look;
+  look.mUp = ControlsIsUp(state);
+  if (look.mUp) {
+    look.mFace = state == 2 ? skin.AdjustBrightness(buttonBack, 1.5f) : buttonBack;
+    look.mText = highlight ? theme.mButton_Highlight_Font.Value() : theme.mButton_Font.Value();
+    look.mIcon = look.mText;
     if (highlight && bitmap && !caption.IsEmpty()) {
-      textColour = theme.mButton_Font.Value();
+      look.mText = theme.mButton_Font.Value();
     }
     if (!enabled) {
-      textColour = ControlsBlend(textColour, face, 0.35f);
-      iconColour = ControlsBlend(iconColour, face, 0.35f);
+      look.mText = ControlsBlend(look.mText, look.mFace, 0.35f);
+      look.mIcon = ControlsBlend(look.mIcon, look.mFace, 0.35f);
     }
-    DrawTextureWithCorners(surface, rect, skin.ButtonTexture(variant), cornerType);
-    DrawBevelHighlight(surface, rect, face, cornerType);
-    StrokeRoundedRectWithCorners(surface, rect, skin.AdjustBrightness(buttonBack, kBrightnessOutline), cornerType);
-    skin.DrawIconAndText(surface, rect, iconColour, textColour, face, bitmap, caption, alignment, fontRole);
-    return;
+    look.mTexture = &skin.ButtonTexture(variant);
+    look.mOutline = skin.AdjustBrightness(buttonBack, kBrightnessOutline);
+    return look;
   }
   const TColor selectedBack = theme.mSelected_Button_Back.Value();
   const TColor undimmedFace = state == 3 ? skin.AdjustBrightness(selectedBack, 1.5f) : selectedBack;
-  TColor face = undimmedFace;
-  TColor textColour = theme.mSelected_Button_Font.Value();
+  look.mFace = undimmedFace;
+  look.mText = theme.mSelected_Button_Font.Value();
   if (!enabled) {
-    face = ControlsBlend(undimmedFace, buttonBack, 0.35f);
-    textColour = ControlsBlend(textColour, undimmedFace, 0.45f);
+    look.mFace = ControlsBlend(undimmedFace, buttonBack, 0.35f);
+    look.mText = ControlsBlend(look.mText, undimmedFace, 0.45f);
   }
-  DrawTextureWithCorners(surface, rect, skin.PressedButtonTexture(variant), cornerType);
-  DrawBevelShade(surface, rect, face, cornerType);
-  StrokeRoundedRectWithCorners(surface, rect, skin.AdjustBrightness(selectedBack, kBrightnessOutline), cornerType);
-  skin.DrawIconAndText(surface, rect, textColour, textColour, face, bitmap, caption, alignment, fontRole);
+  look.mIcon = look.mText;
+  look.mTexture = &skin.PressedButtonTexture(variant);
+  look.mOutline = skin.AdjustBrightness(selectedBack, kBrightnessOutline);
+  return look;
+}
+
+// The standard button in a state: texture, inner lines, outline, then icon and caption. A
+// button drawn before in the same look over the same pixels is copied from the kept drawing.
+void DrawSkinButton(TSkin& skin, TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
+                    TBitmap* bitmap, const TString& caption, int alignment, int fontRole, bool highlight,
+                    bool enabled) {
+  const TSkinButtonLook look = SkinButtonLook(skin, state, bitmap, caption, highlight, enabled);
+  // The icon's colours as the drawing sets them, also when it is copied.
+  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
+    recolorable->SetRecolor(true, look.mIcon, look.mFace);
+  }
+  TDrawnPixelsKey key;
+  key.Add(kDrawnSkinButton);
+  AddLookState(key);
+  key.Add(rect);
+  key.Add(look.mUp);
+  key.Add(cornerType);
+  key.Add(caption);
+  key.Add(alignment);
+  key.Add(fontRole);
+  key.Add(look.mFace);
+  key.Add(look.mOutline);
+  key.Add(look.mIcon);
+  key.Add(look.mText);
+  AddTextureState(key, *look.mTexture);
+  const bool keyed = AddBitmapState(key, bitmap);
+  TDrawnPixelsCache::TScope kept(SkinDrawnPixels(), surface, rect, key, keyed);
+  if (kept.Replayed()) {
+    return;
+  }
+  DrawTextureWithCorners(surface, rect, *look.mTexture, cornerType);
+  if (look.mUp) {
+    DrawBevelHighlight(surface, rect, look.mFace, cornerType);
+  } else {
+    DrawBevelShade(surface, rect, look.mFace, cornerType);
+  }
+  StrokeRoundedRectWithCorners(surface, rect, look.mOutline, cornerType);
+  skin.DrawIconAndText(surface, rect, look.mIcon, look.mText, look.mFace, bitmap, caption, alignment,
+                       fontRole);
+  kept.Keep();
 }
 
 // Up states in the caller's colours; down states in the standard down look.

@@ -189,6 +189,28 @@ TEST(SoftwareSurfaceTest, TilesRepeatTheWholeSourceFromTheOrigin) {
   surface->TileSurface({0, 0, 30, 10}, {0, 0}, *empty, 1.0f);  // nothing to repeat
 }
 
+TEST(SoftwareSurfaceTest, NarrowTilesFillWideAreasTexelByTexel) {
+  // A strip 3 pixels wide and 5 high, repeated over a wide area at an odd phase.
+  auto strip = TMemoryTestSurface::Make(3, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      strip->SetPixel({x, y}, TColor(40 * x + 1, 30 * y + 2, 7), 1.0f);
+    }
+  }
+  auto surface = TMemoryTestSurface::Make(60, 16);
+  surface->Fill(kBlack);
+  surface->TileSurface({4, 1, 51, 13}, {-7, 2}, *strip, 1.0f);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = x >= 4 && x < 55 && y >= 1 && y < 14;
+      const int tx = ((x + 7) % 3 + 3) % 3;
+      const int ty = ((y - 2) % 5 + 5) % 5;
+      const TColor expected = inside ? TColor(40 * tx + 1, 30 * ty + 2, 7) : kBlack;
+      ASSERT_EQ(surface->GetPixel({x, y}), expected) << x << ", " << y;
+    }
+  }
+}
+
 TEST(SoftwareSurfaceTest, RecolouringAndBrightness) {
   auto surface = TMemoryTestSurface::Make(3, 1);
   surface->SetPixel({0, 0}, kBlack, 1.0f);

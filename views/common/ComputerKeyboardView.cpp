@@ -2,6 +2,7 @@
 
 #include "app/events/ApplicationEventQueue.h"
 #include "app/graphics/fonts/Font.h"
+#include "app/graphics/surface/DrawnPixelsCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/PianoKeys.h"
@@ -41,6 +42,8 @@ constexpr int kKeyboardPressedShade = 218;
 // Override colours whose channels sum below this get white text.
 constexpr int kKeyboardDarkColourSum = 387;
 constexpr int kKeyboardLastNamedNote = 119;
+// The kind of the keys' kept drawings.
+constexpr int kKeyboardDrawnKey = 101;
 
 using THexagon = std::array<TPointT<float>, 6>;
 
@@ -338,6 +341,31 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   const TColor outline = AdjustBrightness(body, kBrightnessSunken);
   TColor textColour = colours->mBody_Font.Value();
   TColor ground = body;
+  // The 48 keys look alike from one paint to the next: a key drawn before in the same state
+  // over the same pixels is copied from the kept drawing.
+  const TString label = Label();
+  TDrawnPixelsKey key;
+  key.Add(kKeyboardDrawnKey);
+  AddLookState(key);
+  for (const TPointT<float>& corner : polygon) {
+    key.Add(corner.mX);
+    key.Add(corner.mY);
+  }
+  key.Add(pressed);
+  key.Add(alpha);
+  key.Add(body);
+  key.Add(textColour);
+  key.Add(colours->mSelection_Back.Value());
+  key.Add(mHasOverride);
+  key.Add(TColor(mOverride.mRed, mOverride.mGreen, mOverride.mBlue));
+  key.Add(NoteOffset());
+  key.Add(mInScale);
+  key.Add(label);
+  key.Add(AbsoluteRect());
+  TDrawnPixelsCache::TScope kept(SkinDrawnPixels(), port, AbsoluteRect(), key);
+  if (kept.Replayed()) {
+    return;
+  }
 
   if (mHasOverride) {
     const bool coloured = mOverride.mRed != 0 || mOverride.mGreen != 0 || mOverride.mBlue != 0;
@@ -373,13 +401,13 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
       ground = fill;
     }
   }
-  const TString label = Label();
   if (!label.IsEmpty()) {
     const TRectT<int> r = AbsoluteRect();
     // Text has no opacity of its own: it is faded over the colour the key shows behind it.
     DrawTextInRect(port, {r.mX, r.mY + (pressed ? 1 : 0), r.mWidth, r.mHeight}, label, kTextAlignCentre,
                    KeyboardFadedOver(textColour, ground, alpha), kFontRoleBold);
   }
+  kept.Keep();
 }
 
 bool TComputerKeyboardView::TKeyView::OverrideTakesClicks() const {

@@ -176,6 +176,44 @@ public:
     }
   }
 
+  void TileRect(const TRectT<int>& rect, const TSurface& source, const TPointT<int>& phase) override {
+    const TPointT<int> tile = source.Size();
+    if (rect.mWidth < 1 || rect.mHeight < 1 || tile.mX < 1 || tile.mY < 1) {
+      return;
+    }
+    const auto offsetInTile = [](int position, int start, int size) {
+      const int remainder = static_cast<int>((static_cast<long long>(position) - start) % size);
+      return remainder < 0 ? remainder + size : remainder;
+    };
+    const size_t width = size_t(rect.mWidth);
+    const size_t period = size_t(tile.mX);
+    const size_t firstColumn = size_t(offsetInTile(rect.mX, phase.mX, tile.mX));
+    for (int y = 0; y < rect.mHeight; ++y) {
+      TPixel* to = Row(rect.mY + y) + rect.mX;
+      // A row one tile further down repeats the one above it.
+      if (y >= tile.mY) {
+        std::memcpy(to, Row(rect.mY + y - tile.mY) + rect.mX, width * sizeof(TPixel));
+        continue;
+      }
+      const TPixel* from = SourceRow(source, offsetInTile(rect.mY + y, phase.mY, tile.mY));
+      // One period from the phase's column, then the row doubled onto itself: every copied
+      // length is a whole number of periods, so each pixel lands on its own column's texel.
+      const size_t head = std::min(period - firstColumn, width);
+      std::memcpy(to, from + firstColumn, head * sizeof(TPixel));
+      size_t done = head;
+      if (done < width) {
+        const size_t tail = std::min(firstColumn, width - done);
+        std::memcpy(to + done, from, tail * sizeof(TPixel));
+        done += tail;
+      }
+      while (done < width) {
+        const size_t count = std::min(done, width - done);
+        std::memcpy(to + done, to, count * sizeof(TPixel));
+        done += count;
+      }
+    }
+  }
+
 private:
   // Below this many pixels the table would cost more than the mix it saves.
   static constexpr int64_t kBlendTableArea = 1024;

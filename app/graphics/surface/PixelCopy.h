@@ -44,6 +44,10 @@ public:
   // Skips the source pixels that equal its colour key (32-bit: the low 24 bits).
   virtual void CopyRectKeyed(const TPointT<int>& destination, const TSurface& source,
                              const TRectT<int>& sourceRect) = 0;
+  // The whole source repeated over the rectangle, its top-left texel at the phase (any point,
+  // inside the rectangle or not): the pixels of the tile-by-tile copies, written row by row.
+  // The source is another surface of the same format.
+  virtual void TileRect(const TRectT<int>& rect, const TSurface& source, const TPointT<int>& phase) = 0;
 
   const TPixelFormat& Format() const { return mFormat; }
 

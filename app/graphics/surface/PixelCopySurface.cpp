@@ -591,6 +591,18 @@ void TPixelCopySurface::TileSurface(const TRectT<int>& rect, const TPointT<int>&
 void TPixelCopySurface::TileArea(const TRectT<int>& area, const TPointT<int>& phase, const TSurface& source,
                                  float alpha) {
   const TPointT<int> tile = source.Size();
+  // An opaque copy from another surface of this format (without two masks to copy along) fills
+  // whole rows at once instead of one copy per tile: a panel strip a few pixels wide would
+  // otherwise cost a copy call per few pixels.
+  if (alpha >= 1.0f && mPixelCopy && &source != this && source.Pixels() &&
+      (!mAlphaMask || !source.AlphaMask())) {
+    const auto* software = dynamic_cast<const TPixelCopySurface*>(&source);
+    if (software && software->mPixelCopy &&
+        software->mPixelCopy->Format().mBitDepth == mPixelCopy->Format().mBitDepth) {
+      mPixelCopy->TileRect(area, source, phase);
+      return;
+    }
+  }
   const auto offsetInTile = [](int position, int start, int size) {
     const int remainder = static_cast<int>((static_cast<long long>(position) - start) % size);
     return remainder < 0 ? remainder + size : remainder;

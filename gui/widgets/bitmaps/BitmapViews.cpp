@@ -5,10 +5,14 @@
 #include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/skin/DrawingRoutines.h"
 
 #include <algorithm>
 
 namespace {
+
+// The kind of the pictures' kept drawings.
+constexpr int kBitmapViewsDrawnPicture = 401;
 
 bool BitmapViewsRepeat(int modifiers) { return (modifiers & kMouseAutoRepeat) != 0; }
 
@@ -141,7 +145,22 @@ void TBitmapView::Draw(TSurface& port) {
     x += Width() - size.mX;
   }
   const int y = AbsolutePosition().mY + (Height() - size.mY) / 2;
-  bitmap->Draw(port, {x, y}, mOpacity);
+  // The picture over the same pixels is copied from its kept drawing.
+  const TRectT<int> rect = AbsoluteRect();
+  TDrawnPixelsKey key;
+  key.Add(kBitmapViewsDrawnPicture);
+  AddLookState(key);
+  key.Add(rect);
+  key.Add(x);
+  key.Add(y);
+  key.Add(mOpacity);
+  const bool keyed = AddBitmapState(key, bitmap);
+  DrawKept(
+      port, rect, key,
+      [&] {
+        bitmap->Draw(port, {x, y}, mOpacity);
+      },
+      keyed);
 }
 
 bool TBitmapView::ColorKeyEnabled() const {

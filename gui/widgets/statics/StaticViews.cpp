@@ -9,10 +9,14 @@
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/skin/BackgroundStyles.h"
+#include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
 namespace {
+
+// The kind of the text views' kept drawings.
+constexpr int kStaticViewsDrawnText = 301;
 
 // The caption settings of a background view. Colour indexes come from documents: one outside
 // its group reads as the group's first colour here, before the theme is asked.
@@ -344,7 +348,21 @@ void TTextView::Draw(TSurface& port) {
   if (text.IsEmpty()) {
     return;
   }
-  skin->DrawRotatedText(port, AbsoluteRect(), text, mAlignment, TextColor(), mOrientation, *mFont);
+  // Labels stay as they are from one paint to the next: the same text over the same pixels is
+  // copied from the kept drawing.
+  const TRectT<int> rect = AbsoluteRect();
+  const TColor colour = TextColor();
+  TDrawnPixelsKey key;
+  key.Add(kStaticViewsDrawnText);
+  AddLookState(key);
+  AddFontState(key, *mFont);
+  key.Add(rect);
+  key.Add(text);
+  key.Add(mAlignment);
+  key.Add(colour);
+  key.Add(mOrientation);
+  DrawKept(port, rect, key,
+           [&] { skin->DrawRotatedText(port, rect, text, mAlignment, colour, mOrientation, *mFont); });
 }
 
 // ---- text placement

@@ -1,0 +1,173 @@
+#include "app/graphics/surface/DrawnPixelsCache.h"
+
+#include "app/graphics/surface/PixelCopySurface.h"
+#include "base/text/String.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+int BytesPerPixel(const TPixelCopySurface& surface) {
+  const int depth = surface.PixelCopy()->Format().mBitDepth;
+  return depth == 32 ? 4 : (depth == 24 ? 3 : 2);
+}
+
+uint8_t* RowOf(const TPixelCopySurface& surface, const TRectT<int>& region, int row, int bytesPerPixel) {
+  return surface.Pixels() + ptrdiff_t(region.mY + row) * surface.Pitch() +
+         ptrdiff_t(region.mX) * bytesPerPixel;
+}
+
+void CopyOut(const TPixelCopySurface& surface, const TRectT<int>& region, std::vector<uint8_t>& pixels) {
+  const int bytes = BytesPerPixel(surface);
+  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
+  pixels.resize(rowBytes * size_t(region.mHeight));
+  for (int row = 0; row < region.mHeight; ++row) {
+    std::memcpy(pixels.data() + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes);
+  }
+}
+
+bool Holds(const TPixelCopySurface& surface, const TRectT<int>& region, const std::vector<uint8_t>& pixels) {
+  const int bytes = BytesPerPixel(surface);
+  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
+  if (pixels.size() != rowBytes * size_t(region.mHeight)) {
+    return false;
+  }
+  for (int row = 0; row < region.mHeight; ++row) {
+    if (std::memcmp(pixels.data() + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes) !=
+        0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CopyIn(const TPixelCopySurface& surface, const TRectT<int>& region, const std::vector<uint8_t>& pixels) {
+  const int bytes = BytesPerPixel(surface);
+  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
+  for (int row = 0; row < region.mHeight; ++row) {
+    std::memcpy(RowOf(surface, region, row, bytes), pixels.data() + rowBytes * size_t(row), rowBytes);
+  }
+}
+
+}  // namespace
+
+// ---- TDrawnPixelsKey
+
+void TDrawnPixelsKey::Add(float value) { mWords.push_back(std::bit_cast<uint32_t>(value)); }
+
+void TDrawnPixelsKey::Add(const TColor& colour) {
+  mWords.push_back(uint64_t(uint32_t(colour.mRed)) | uint64_t(uint32_t(colour.mGreen)) << 32);
+  mWords.push_back(uint64_t(uint32_t(colour.mBlue)));
+}
+
+void TDrawnPixelsKey::Add(const TRectT<int>& rect) {
+  mWords.push_back(uint64_t(uint32_t(rect.mX)) | uint64_t(uint32_t(rect.mY)) << 32);
+  mWords.push_back(uint64_t(uint32_t(rect.mWidth)) | uint64_t(uint32_t(rect.mHeight)) << 32);
+}
+
+void TDrawnPixelsKey::Add(const TString& text) {
+  const char16_t* characters = text.Chars();
+  const size_t length = size_t(text.Length());
+  mWords.push_back(length);
+  for (size_t i = 0; i < length; i += 4) {
+    uint64_t word = 0;
+    for (size_t j = i; j < length && j < i + 4; ++j) {
+      word |= uint64_t(characters[j]) << (16 * (j - i));
+    }
+    mWords.push_back(word);
+  }
+}
+
+// ---- TDrawnPixelsCache
+
+size_t TDrawnPixelsCache::TKeyHash::operator()(const std::vector<uint64_t>& words) const {
+  uint64_t hash = 14695981039346656037ull;
+  for (const uint64_t word : words) {
+    hash = (hash ^ word) * 1099511628211ull;
+    hash ^= hash >> 29;
+  }
+  return size_t(hash);
+}
+
+void TDrawnPixelsCache::Clear() {
+  mEntries.clear();
+  mBytes = 0;
+}
+
+void TDrawnPixelsCache::Insert(std::vector<uint64_t>&& key, TEntry&& entry) {
+  const size_t bytes = entry.mBefore.size() + entry.mAfter.size();
+  if (bytes > mByteLimit / 4) {
+    return;
+  }
+  if (auto found = mEntries.find(key); found != mEntries.end()) {
+    mBytes -= found->second.mBefore.size() + found->second.mAfter.size();
+    mEntries.erase(found);
+  }
+  while (!mEntries.empty() && mBytes + bytes > mByteLimit) {
+    auto oldest = mEntries.begin();
+    for (auto candidate = mEntries.begin(); candidate != mEntries.end(); ++candidate) {
+      if (candidate->second.mLastUse < oldest->second.mLastUse) {
+        oldest = candidate;
+      }
+    }
+    mBytes -= oldest->second.mBefore.size() + oldest->second.mAfter.size();
+    mEntries.erase(oldest);
+  }
+  entry.mLastUse = ++mClock;
+  mBytes += bytes;
+  mEntries.emplace(std::move(key), std::move(entry));
+}
+
+TDrawnPixelsCache::TScope::TScope(TDrawnPixelsCache& cache, TSurface& surface, const TRectT<int>& drawn,
+                                  TDrawnPixelsKey& key, bool usable, int64_t maxPixels)
+    : mCache(cache) {
+  auto* software = dynamic_cast<TPixelCopySurface*>(&surface);
+  if (!usable || !software || !software->Pixels() || !software->PixelCopy() || software->AlphaMask()) {
+    return;
+  }
+  const TRectT<int> region = software->PixelClip();
+  const TRectT<int> pixels = software->RectToPixels(drawn);
+  const TRectT<int> reach(pixels.mX - kClipMargin, pixels.mY - kClipMargin, pixels.mWidth + 2 * kClipMargin,
+                          pixels.mHeight + 2 * kClipMargin);
+  if (region.IsEmpty() || !reach.Contains(region) || int64_t(region.mWidth) * region.mHeight > maxPixels) {
+    return;
+  }
+  key.Add(region);
+  const TRatio ratio = software->ScaleRatio();
+  key.Add(int64_t(ratio.mNumerator) << 32 | int64_t(uint32_t(ratio.mDenominator)));
+  key.Add(software->PixelCopy()->Format().mFormatCode);
+  key.Add(software->PixelCopy()->Format().mBitDepth);
+  key.Add(int(surface.OpaqueFillArea().size()));
+  for (const TRectT<int>& piece : surface.OpaqueFillArea()) {
+    key.Add(piece);
+  }
+  mSurface = software;
+  mRegion = region;
+  mKey = key.Words();
+  if (auto found = cache.mEntries.find(mKey); found != cache.mEntries.end()) {
+    TEntry& entry = found->second;
+    if (entry.mRegion == region && Holds(*software, region, entry.mBefore)) {
+      CopyIn(*software, region, entry.mAfter);
+      entry.mLastUse = ++cache.mClock;
+      mReplayed = true;
+      ++cache.mReplays;
+      return;
+    }
+  }
+  CopyOut(*software, region, mBefore);
+  mKeeps = true;
+}
+
+void TDrawnPixelsCache::TScope::Keep() {
+  if (!mKeeps) {
+    return;
+  }
+  mKeeps = false;
+  TEntry entry;
+  entry.mRegion = mRegion;
+  entry.mBefore = std::move(mBefore);
+  CopyOut(*mSurface, mRegion, entry.mAfter);
+  ++mCache.mKeeps;
+  mCache.Insert(std::move(mKey), std::move(entry));
+}

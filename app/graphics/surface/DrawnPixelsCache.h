@@ -1,0 +1,112 @@
+#pragma once
+
+// TDrawnPixelsCache: what a drawing routine left in a software surface's clip, kept beside the
+// pixels the clip held before and a key of everything else the routine reads (its arguments,
+// colours, textures, fonts), so that the same drawing over the same pixels becomes a copy of
+// the kept result. Exact by construction: every operation of a surface writes only inside its
+// clip, so with the same key and the same pixels in the clip the routine would write what it
+// wrote before. Routines that read pixels outside the clip must not use it.
+//
+//   TDrawnPixelsKey key;
+//   key.Add(state);  key.Add(colour);  key.Add(caption);  ...
+//   TDrawnPixelsCache::TScope memo(cache, surface, rect, key);
+//   if (memo.Replayed()) return;
+//   ... draw ...
+//   memo.Keep();
+//
+// Only a clip that reaches at most a few pixels beyond the drawn rectangle is kept (a large
+// clip over a small drawing would cost more to compare than to draw), and only on a surface
+// with locked memory and no alpha mask. The key also takes the clip, the scale ratio, the pixel
+// format and the opaque fill area. A full cache drops the entries used longest ago.
+//
+// GUI thread only.
+
+#include "base/values/Color.h"
+#include "base/values/Rect.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TPixelCopySurface;
+class TString;
+class TSurface;
+
+class TDrawnPixelsKey {
+public:
+  void Add(int64_t value) { mWords.push_back(uint64_t(value)); }
+  void Add(int value) { Add(int64_t(value)); }
+  void Add(bool value) { Add(int64_t(value ? 1 : 0)); }
+  void Add(float value);
+  void Add(const void* pointer) { mWords.push_back(uint64_t(reinterpret_cast<uintptr_t>(pointer))); }
+  void Add(const TColor& colour);
+  void Add(const TRectT<int>& rect);
+  void Add(const TString& text);
+
+  const std::vector<uint64_t>& Words() const { return mWords; }
+
+private:
+  std::vector<uint64_t> mWords;
+};
+
+class TDrawnPixelsCache {
+public:
+  // How far the clip may reach beyond the drawn rectangle, in pixels.
+  static constexpr int kClipMargin = 4;
+
+  explicit TDrawnPixelsCache(size_t byteLimit) : mByteLimit(byteLimit) {}
+
+  class TScope {
+  public:
+    // Keeps nothing and copies nothing when not `usable` (a key that cannot stand for the
+    // drawing).
+    TScope(TDrawnPixelsCache& cache, TSurface& surface, const TRectT<int>& drawn, TDrawnPixelsKey& key,
+           bool usable = true, int64_t maxPixels = INT64_MAX);
+    ~TScope() = default;
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+    // The kept pixels were copied into the clip: the caller draws nothing.
+    bool Replayed() const { return mReplayed; }
+    // After the drawing: keeps what the clip holds now (nothing when the scope does not keep).
+    void Keep();
+
+  private:
+    TDrawnPixelsCache& mCache;
+    TPixelCopySurface* mSurface = nullptr;
+    TRectT<int> mRegion;
+    std::vector<uint64_t> mKey;
+    std::vector<uint8_t> mBefore;
+    bool mReplayed = false;
+    bool mKeeps = false;
+  };
+
+  void Clear();
+  size_t ByteCount() const { return mBytes; }
+  size_t EntryCount() const { return mEntries.size(); }
+  // The scopes that copied a kept drawing, and those that kept a new one.
+  uint64_t ReplayCount() const { return mReplays; }
+  uint64_t KeepCount() const { return mKeeps; }
+
+private:
+  struct TKeyHash {
+    size_t operator()(const std::vector<uint64_t>& words) const;
+  };
+  struct TEntry {
+    TRectT<int> mRegion;
+    std::vector<uint8_t> mBefore;
+    std::vector<uint8_t> mAfter;
+    uint64_t mLastUse = 0;
+  };
+
+  void Insert(std::vector<uint64_t>&& key, TEntry&& entry);
+
+  size_t mByteLimit;
+  size_t mBytes = 0;
+  uint64_t mClock = 0;
+  uint64_t mReplays = 0;
+  uint64_t mKeeps = 0;
+  std::unordered_map<std::vector<uint64_t>, TEntry, TKeyHash> mEntries;
+};
