@@ -9,6 +9,7 @@
 // audio copies of the channel, instrument type, delay, program, bank, bank order, transpose and
 // note length. The tracks' MIDI device players read them on the Audio role.
 
+#include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
@@ -49,7 +50,9 @@ private:
 
   TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
-  TInstrumentMidiGenerator* mpGenerator;
+  // Held, as the other generators hold their parts of the document: the instrument may let go
+  // of the document before this generator goes, and its destructor still leaves the name.
+  TPtr<TInstrumentMidiGenerator> mpGenerator;
   // The device layer whose device list is watched.
   TAudioAndMidiDevicesHook* mpDevices;
   std::atomic<bool> mHasOutputDevice;

@@ -2,9 +2,11 @@
 // the document's (made on the editing thread, linked in on the audio thread), the dependency
 // lists it gives the mixer, and the timed MIDI of the track device players.
 
+#include "base/core/WeakPtr.h"
 #include "base/memory/AllocaMemoryResource.h"
 #include "base/threads/CommandScheduler.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/chains/DspDevice.h"
@@ -453,4 +455,19 @@ TEST_F(PlayerSongTest, EachLineMovesThePlayedNotesHistoryOnWithTheHeldKeys) {
   EXPECT_EQ(notes.mWriteIndex.load(), 1u);
   EXPECT_EQ(notes.mHistory[1][0].load(), 0u);
   EXPECT_EQ(notes.mHistory[0][0].load(), 1ull << 60);
+}
+
+// The audio side of an instrument may hold the last reference to its document (the document
+// dropped the instrument, and the detach that releases the audio side runs later): its parts
+// leave the document's values before the document goes.
+TEST_F(PlayerSongTest, AnAudioInstrumentHoldingTheLastReferenceToItsDocumentLeavesItsPartsFirst) {
+  TPlayerEngine& engine = MakeEngine();
+  TPtr<TKorvaneInstrument> document(new TKorvaneInstrument());
+  const TWeakPtr<TInstrumentMidiGenerator> generator(&document->MidiGenerator());
+  TPtr<TPlayerInstrument> instrument(new TPlayerInstrument(&engine.PlayerSong(), document.Get(), 0));
+  document = nullptr;
+  ASSERT_TRUE(generator);
+  instrument = nullptr;
+  EXPECT_FALSE(generator);
+  PumpUntilIdle();
 }
