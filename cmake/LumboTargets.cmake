@@ -57,7 +57,7 @@ function(lumbo_add_layer layer)
   add_library(lumbo_${layer} STATIC ${sources} ${headers})
   add_library(lumbo::${layer} ALIAS lumbo_${layer})
   target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_FUZZER_COVERAGE})
+  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_FUZZER_COVERAGE} ${LUMBO_LAYER_OPTIONS_LIST})
   # Layers are added bottom-up, so every existing layer this one may use is a target by now;
   # a layer that has no code yet is skipped and its own dependencies are linked instead.
   lumbo_layer_closure(${layer} reachable)
