@@ -13,6 +13,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "dsp/audio/BufferArithmetic.h"
+#include "dsp/startup/DspLookupTables.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "model/devices/FilterDeviceContainer.h"
@@ -193,6 +194,8 @@ TChainRenderTarget RenderTarget(const TSample& sample) {
 // Runs the target through the chain into the file, in blocks of the engine (Audio role).
 void RenderIntoFile(TPlayerEngine& engine, TPlayerDspDeviceChain& chain, const TSample& sample,
                     const TChainRenderTarget& target, TAudioStream& stream) {
+  // The chain runs here outside an engine block: the filter tables it reads stay until it ends.
+  const TDspTableReadScope tableReading;
   const int latency = ChainLatency(chain);
   const int blockSize = engine.PlayerBlockSize() > 0 ? engine.PlayerBlockSize() : kChainRenderFallbackBlockSize;
   std::vector<float> left(static_cast<std::size_t>(blockSize));
