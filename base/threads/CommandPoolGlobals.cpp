@@ -26,7 +26,8 @@ TCommandPoolGlobals::TCommandPoolGlobals()
   if (processors >= 2) {
     mSlavePools.reserve(static_cast<std::size_t>(processors));
     for (int i = 0; i < processors; ++i) {
-      mSlavePools.emplace_back(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
+      mSlavePools.emplace_back(
+          new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread, kSlavePoolPreallocatedBytes));
     }
   }
   mSharedPool = new TCommandPoolAllocator();

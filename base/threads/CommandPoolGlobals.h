@@ -31,6 +31,11 @@ public:
   // parameter change the host sends notifies the views), often many blocks before the GUI role
   // drains them.
   static constexpr std::size_t kAudioPoolPreallocatedBytes = std::size_t{1} << 20;
+  // Each slave pool's blocks made in advance: a mixing thread posts only what the components
+  // it renders post inside a block, and its first claims ask for a refill that doubles the
+  // stock, so a busy slave's pool grows to its load within a few blocks. One pool per hardware
+  // thread of the default 256 KiB kept several megabytes resident in every idle instance.
+  static constexpr std::size_t kSlavePoolPreallocatedBytes = std::size_t{64} << 10;
 
   TCommandPoolGlobals();
   ~TCommandPoolGlobals() override;
