@@ -2,9 +2,10 @@
 // library loaded, one instance made through the VST 2.4 entry, opened, at 48 kHz and 256 frames,
 // its mains on, no editor. The child's mappings are summed by kind from /proc/self/smaps and
 // reported as counters (kB), beside the same child with the trivial library loaded instead:
-// the plug-in's code (its own mappings), the other libraries it brought, other mapped files
-// (fonts, the skin's files), the heap, and anonymous mappings (large ones separately: the
-// pools, the script engine's arena and thread stacks sit there).
+// the plug-in's code (its own mappings), the other libraries it brought, the fonts and the
+// skin's other files mapped from the resources, other mapped files, the heap, and anonymous
+// mappings (large ones separately: the note column pool, the DSP tables, the library's static
+// data with the emergency reserve, the script engine's arena and thread stacks sit there).
 
 #include "hosting/vst2/Vst2Interface.h"
 
@@ -26,11 +27,16 @@
 
 namespace {
 
-enum EResidentKind { kResidentPlugin, kResidentLibraries, kResidentFiles, kResidentHeap, kResidentAnonymous,
-                     kResidentLargeAnonymous, kResidentTotal, kResidentKindCount };
+enum EResidentKind { kResidentPlugin, kResidentLibraries, kResidentFonts, kResidentSkin, kResidentFiles, kResidentHeap,
+                     kResidentAnonymous, kResidentLargeAnonymous, kResidentTotal, kResidentKindCount };
 constexpr const char* kResidentKindNames[kResidentKindCount] = {
-    "plugin_code_kB", "other_libraries_kB", "mapped_files_kB", "heap_kB", "anonymous_kB",
+    "plugin_code_kB", "other_libraries_kB", "fonts_kB", "skin_kB", "mapped_files_kB", "heap_kB", "anonymous_kB",
     "large_anonymous_kB", "total_kB"};
+
+bool EndsWith(const std::string& text, const char* end) {
+  const std::size_t length = std::strlen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
 constexpr long kLargeMappingBytes = 1L << 20;
 using TResident = std::array<long, kResidentKindCount>;
 
@@ -38,7 +44,7 @@ VstIntPtr MemoryBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, f
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-TResident ReadResident(const std::string& pluginPath) {
+TResident ReadResident(const std::string& pluginPath, const std::string& resourceDir) {
   TResident resident{};
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
@@ -62,6 +68,10 @@ TResident ReadResident(const std::string& pluginPath) {
         kind = kResidentAnonymous;
       } else if (path.find(".so") != std::string::npos) {
         kind = kResidentLibraries;
+      } else if (EndsWith(path, ".ttf") || EndsWith(path, ".otf")) {
+        kind = kResidentFonts;
+      } else if (path.rfind(resourceDir, 0) == 0) {
+        kind = kResidentSkin;
       } else {
         kind = kResidentFiles;
       }
@@ -93,7 +103,10 @@ bool MeasureInChild(const char* path, bool instance, TResident& resident) {
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   }
   char real[4096];
-  resident = ReadResident(::realpath(path, real) ? real : path);
+  char resources[4096];
+  const std::string plugin = ::realpath(path, real) ? real : path;
+  resident = ReadResident(plugin, ::realpath(LUMBO_LOAD_BENCH_RESOURCE_DIR, resources) ? resources
+                                                                                        : LUMBO_LOAD_BENCH_RESOURCE_DIR);
   if (effect) {
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
