@@ -9,6 +9,7 @@
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/FilterBank3.h"
+#include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -204,6 +205,52 @@ void BM_SampleVoiceLadderBlock(benchmark::State& state) {
   state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceLadderBlock);
+
+// The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own: one by one
+// (range 1) or two side by side (range 2, TVAMoogLadderFilter::ProcessStereoPair), in the same
+// run, for the gain of the ladders' lanes across voices.
+void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
+  InitialiseVectorDispatch();
+  constexpr int kVoices = 64;
+  const bool paired = state.range(0) == 2;
+  std::vector<TFilterBank3> banks(kVoices);
+  std::vector<float> input(kVoiceBenchFrames);
+  for (int i = 0; i < kVoiceBenchFrames; ++i) {
+    input[static_cast<std::size_t>(i)] = 16000.0f * std::sin(0.0625f * static_cast<float>(i));
+  }
+  std::vector<std::vector<float>> lefts(kVoices, input);
+  std::vector<std::vector<float>> rights(kVoices, input);
+  for (TFilterBank3& bank : banks) {
+    bank.SetSampleRate(44100.0);
+    bank.SetFilterType(3);
+  }
+  auto cutoffOf = [](int voice) { return 40.0f + static_cast<float>(voice); };
+  const TScopedFlushToZero flushToZero;
+  for (auto _ : state) {
+    for (std::size_t v = 0; v < kVoices; ++v) {
+      std::copy(input.begin(), input.end(), lefts[v].begin());
+      std::copy(input.rbegin(), input.rend(), rights[v].begin());
+    }
+    for (int v = 0; v < kVoices; v += paired ? 2 : 1) {
+      const auto a = static_cast<std::size_t>(v);
+      if (!paired) {
+        banks[a].ProcessStereoBlock(cutoffOf(v), 50.0f, 0.0f, lefts[a].data(), rights[a].data(), kVoiceBenchFrames);
+        continue;
+      }
+      TVAMoogLadderFilter* first = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v), 50.0f, 0.0f);
+      TVAMoogLadderFilter* second = banks[a + 1].PrepareMoogLadderStereoBlock(cutoffOf(v + 1), 50.0f, 0.0f);
+      if (!TVAMoogLadderFilter::ProcessStereoPair(*first, *second, lefts[a].data(), rights[a].data(),
+                                                  lefts[a + 1].data(), rights[a + 1].data(), kVoiceBenchFrames)) {
+        state.SkipWithError("no fused ladder steps on this processor");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(lefts[kVoices - 1][kVoiceBenchFrames - 1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * kVoices);
+  state.SetLabel(VectorImplementationName());
+}
+BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->Arg(1)->Arg(2);
 
 // The same stage with its cutoff and resonance gliding, so that the model is set up and run
 // every 4 frames, as a voice's filter with moving parameters runs.
