@@ -427,6 +427,21 @@ void TPlayerSampleModulationState::FilterStereo(float* left, float* right, int f
   TVoiceFilterBank::TFollower resonance;
   FilterFollowers(cutoff, resonance);
   mFilterBank.ProcessStereo(cutoff, resonance, {mCutoff, mResonance, mDrive}, left, right, frames);
+  FinishStereoLadderBlock(left, right, frames);
+}
+
+TVAMoogLadderFilter* TPlayerSampleModulationState::PrepareStereoLadderBlock() {
+  PrepareFilter();
+  // Without the compatibility device no follower acts (FilterFollowers).
+  TFilterBank3* bank = mFilterBank.MutableBank3();
+  if (!bank || mCompatible || mCutoff.IsRamping() || mResonance.IsRamping() || mDrive.IsRamping()) {
+    return nullptr;
+  }
+  // TVoiceFilterBank::ProcessStereo's settled block: the targets.
+  return bank->PrepareMoogLadderStereoBlock(mCutoff.mTarget, mResonance.mTarget, mDrive.mTarget);
+}
+
+void TPlayerSampleModulationState::FinishStereoLadderBlock(const float* left, const float* right, int frames) {
   float leftMean = 0.0f;
   float rightMean = 0.0f;
   MeanValueStereo(left, right, frames, &leftMean, &rightMean);
