@@ -544,6 +544,53 @@ TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheBitsOfOneAfterTheOther) {
   }
 }
 
+// The output of a pair of voices with a settled ladder over 6000 frames is the same to the bit
+// whether the frames come in blocks of 256, of 64, or in uneven sub-blocks: the reads, the
+// ticks and the ladders' blocks split anywhere give the same frames.
+TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheSameBitsInAnyBlockSplit) {
+  MakeSample(20000, 2);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  set.mFilterType = 3;
+  auto* ahdsr = new TSampleAhdsrModulationDevice();
+  ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+  set.Devices().AppendNode(ahdsr);
+  Document().mModulationSetIndex = 0;
+  Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+  Start();
+  constexpr int kTotal = 6000;
+  TResampler resampler;
+  auto render = [&](const std::vector<int>& split) {
+    // Voices of their own, as new as the engine's.
+    TPlayerSampleChannel first(&mpEngine->PlayerSong(), nullptr);
+    TPlayerSampleChannel second(&mpEngine->PlayerSong(), nullptr);
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (TPlayerSampleChannel* voice : {&first, &second}) {
+      voice->Reset();
+      voice->AssignSample(mInstrument, 0);
+      voice->Trigger(nullptr, Note(voice == &first ? 50 : 57));
+    }
+    std::vector<float> left(kTotal, 0.0f), right(kTotal, 0.0f);
+    std::vector<float> voiceLeft(4096), voiceRight(4096);
+    int done = 0;
+    for (std::size_t piece = 0; done < kTotal; ++piece) {
+      const int frames = std::min(split[piece % split.size()], kTotal - done);
+      TPlayerSampleChannel::RenderPair(first, second, resampler, left.data() + done, right.data() + done, frames,
+                                       done, voiceLeft.data(), voiceRight.data());
+      done += frames;
+    }
+    first.SetState(TPlayerSampleChannel::kStopped);
+    second.SetState(TPlayerSampleChannel::kStopped);
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+  };
+  const std::vector<float> whole = render({256});
+  EXPECT_NE(whole[kTotal / 2], 0.0f);
+  for (const std::vector<int>& split : {std::vector<int>{64}, std::vector<int>{1, 255, 17, 100, 3, 200, 40}}) {
+    const std::vector<float> other = render(split);
+    EXPECT_EQ(std::memcmp(whole.data(), other.data(), whole.size() * sizeof(float)), 0);
+  }
+}
+
 // A pair of filtered voices renders, ticks and ends without allocating.
 TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersWithoutAllocating) {
   MakeSample(20000, 2);
