@@ -285,7 +285,7 @@ void BM_SampleVoiceLadderBlock(benchmark::State& state) {
 BENCHMARK(BM_SampleVoiceLadderBlock);
 
 // The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own: one by one
-// (range 1) or two side by side (range 2, TVAMoogLadderFilter::ProcessStereoPair), in the same
+// (range 1) or two side by side (range 2, TVAMoogLadderFilter::ProcessPair), in the same
 // run, for the gain of the ladders' lanes across voices.
 void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
   InitialiseVectorDispatch();
@@ -317,8 +317,8 @@ void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
       }
       TVAMoogLadderFilter* first = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v), 50.0f, 0.0f);
       TVAMoogLadderFilter* second = banks[a + 1].PrepareMoogLadderStereoBlock(cutoffOf(v + 1), 50.0f, 0.0f);
-      if (!TVAMoogLadderFilter::ProcessStereoPair(*first, *second, lefts[a].data(), rights[a].data(),
-                                                  lefts[a + 1].data(), rights[a + 1].data(), kVoiceBenchFrames)) {
+      if (!TVAMoogLadderFilter::ProcessPair(*first, *second, lefts[a].data(), rights[a].data(), lefts[a + 1].data(),
+                                            rights[a + 1].data(), kVoiceBenchFrames)) {
         state.SkipWithError("no fused ladder steps on this processor");
         return;
       }

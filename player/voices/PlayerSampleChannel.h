@@ -154,7 +154,7 @@ public:
   // scratch provide), and adds them to their destinations first then second, as a Render of
   // first and then one of second do, with the same bits and states: each voice runs its
   // ticks, reads and filters in its own order, and where both filter a chunk with a settled
-  // ladder (PrepareStereoLadderBlock) the two ladders run side by side. Both voices must
+  // ladder (PrepareLadderBlock) the two ladders run side by side. Both voices must
   // render in pairs and be distinct. True when the output got frames of either.
   static bool RenderPair(TPlayerSampleChannel& first, TPlayerSampleChannel& second, const TResampler& resampler,
                          float* outputLeft, float* outputRight, int frames, int blockOffset, float* voiceLeft,
@@ -267,12 +267,15 @@ private:
     int mChunk = 0;
     int mGot = 0;
     bool mStretched = false;
+    // The chunk's frames are mono and centred: the filter runs on the left, copied to the right.
+    bool mMono = false;
   };
   TRenderPass BeginRender(int frames, float* voiceLeft, float* voiceRight);
   // The next chunk: its tick, its reads and its filter, and the end test. With mayDefer, a
-  // chunk whose filter is a settled ladder's stereo block (PrepareStereoLadderBlock) is read
-  // only and its ladder returned, set up; the caller runs the ladder over the chunk's mGot
-  // frames at mProduced and then calls EndLadderChunk. Null when the chunk is done.
+  // chunk whose filter is a settled ladder's block (PrepareLadderBlock) is read only and its
+  // ladder returned, set up; the caller runs the ladder over the chunk's mGot frames at
+  // mProduced (stereo, or the left alone when mMono) and then calls EndLadderChunk. Null when
+  // the chunk is done.
   TVAMoogLadderFilter* RenderChunk(const TResampler& resampler, TRenderPass& pass, float* stretchLeft,
                                    float* stretchRight, bool mayDefer);
   void EndLadderChunk(TRenderPass& pass);

@@ -272,12 +272,16 @@ TVAMoogLadderFilter* TPlayerSampleChannel::RenderChunk(const TResampler& resampl
   }
   pass.mGot = got;
   pass.mStretched = stretched;
+  pass.mMono = false;
   if (got > 0 && mModulation.AttachedSet() && mModulation.IsFilterActive()) {
-    if (mReadState.HasIdenticalOutputs() && mModulation.List(TInstrumentTypes::kModulationTargetPanning).Count() == 0) {
+    pass.mMono =
+        mReadState.HasIdenticalOutputs() && mModulation.List(TInstrumentTypes::kModulationTargetPanning).Count() == 0;
+    if (TVAMoogLadderFilter* ladder = mayDefer ? mModulation.PrepareLadderBlock() : nullptr) {
+      return ladder;
+    }
+    if (pass.mMono) {
       mModulation.FilterMono(left, got);
       std::copy(left, left + got, right);
-    } else if (TVAMoogLadderFilter* ladder = mayDefer ? mModulation.PrepareStereoLadderBlock() : nullptr) {
-      return ladder;
     } else {
       mModulation.FilterStereo(left, right, got);
     }
@@ -287,8 +291,14 @@ TVAMoogLadderFilter* TPlayerSampleChannel::RenderChunk(const TResampler& resampl
 }
 
 void TPlayerSampleChannel::EndLadderChunk(TRenderPass& pass) {
-  mModulation.FinishStereoLadderBlock(pass.mpVoiceLeft + pass.mProduced, pass.mpVoiceRight + pass.mProduced,
-                                      pass.mGot);
+  float* left = pass.mpVoiceLeft + pass.mProduced;
+  float* right = pass.mpVoiceRight + pass.mProduced;
+  if (pass.mMono) {
+    mModulation.FinishMonoLadderBlock(left, pass.mGot);
+    std::copy(left, left + pass.mGot, right);
+  } else {
+    mModulation.FinishStereoLadderBlock(left, right, pass.mGot);
+  }
   EndChunk(pass);
 }
 
@@ -374,15 +384,20 @@ bool TPlayerSampleChannel::RenderPair(TPlayerSampleChannel& first, TPlayerSample
     float* lefts[2];
     float* rights[2];
     for (int v = 0; v < 2; ++v) {
+      // A mono chunk's ladder runs its left alone, as a mono block.
       lefts[v] = passes[v].mpVoiceLeft + passes[v].mProduced + filtered[v];
-      rights[v] = passes[v].mpVoiceRight + passes[v].mProduced + filtered[v];
+      rights[v] = passes[v].mMono ? nullptr : passes[v].mpVoiceRight + passes[v].mProduced + filtered[v];
     }
-    if (!both || !TVAMoogLadderFilter::ProcessStereoPair(*ladders[0], *ladders[1], lefts[0], rights[0], lefts[1],
-                                                         rights[1], n)) {
+    if (!both ||
+        !TVAMoogLadderFilter::ProcessPair(*ladders[0], *ladders[1], lefts[0], rights[0], lefts[1], rights[1], n)) {
       for (int v = 0; v < 2; ++v) {
         if (ladders[v]) {
           const int alone = both ? n : passes[v].mGot - filtered[v];
-          ladders[v]->ProcessStereo(lefts[v], rights[v], alone);
+          if (rights[v]) {
+            ladders[v]->ProcessStereo(lefts[v], rights[v], alone);
+          } else {
+            ladders[v]->Process(lefts[v], alone);
+          }
           n = alone;
         }
       }

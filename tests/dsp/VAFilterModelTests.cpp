@@ -409,8 +409,9 @@ TEST_P(VAMoogLadderPathTest, StereoMonoAndSingleStepsGiveOneAnothersBits) {
 
 // Two ladders side by side with set-ups of their own (every mode with each other mode, the
 // cases' cutoffs, resonances and drives, a drive active beside an inactive one, edge values on
-// one left input), in blocks of several lengths: each ladder's outputs and states are the bits
-// of its own stereo blocks, on every path that has the fused steps; the others run nothing.
+// one left input), stereo beside stereo, mono beside stereo and mono beside mono, in blocks of
+// several lengths: each ladder's outputs and states are the bits of its own stereo or mono
+// blocks, on every path that has the fused steps; the others run nothing.
 TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
   constexpr int kFrames = 300;
   constexpr int kBlocks[] = {1, 3, 4, 17, 64, 211};
@@ -418,7 +419,10 @@ TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
   const bool fused = UsesAvxKernels() && (ProcessorFeatureMask() & kProcessorFeatureFma) != 0;
   for (int first = 0; first <= TVAMoogLadderFilter::kModeCount; ++first) {
     for (int second = 0; second <= TVAMoogLadderFilter::kModeCount; second += 3) {
-      SCOPED_TRACE(testing::Message() << "modes " << first << " and " << second);
+      // Mono: none, the first ladder, both.
+      const int monoCount = (first + second) % 3;
+      const bool mono[2] = {monoCount >= 1, monoCount == 2};
+      SCOPED_TRACE(testing::Message() << "modes " << first << " and " << second << ", mono " << monoCount);
       const TStereoLanesCase& c = kStereoLanesCases[first % caseCount];
       const TStereoLanesCase& d = kStereoLanesCases[(first + second + 1) % caseCount];
       TVAMoogLadderFilter together[2];
@@ -442,15 +446,21 @@ TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
       std::vector<float> expectedLefts[2] = {lefts[0], lefts[1]};
       std::vector<float> expectedRights[2] = {rights[0], rights[1]};
       for (int j = 0; j < 2; ++j) {
-        alone[j].ProcessStereo(expectedLefts[j].data(), expectedRights[j].data(), kFrames);
+        // A mono ladder's channels start apart, as after stereo blocks.
+        together[j].mState[1].mZ[0] = alone[j].mState[1].mZ[0] = 0.25;
+        if (mono[j]) {
+          alone[j].Process(expectedLefts[j].data(), kFrames);
+        } else {
+          alone[j].ProcessStereo(expectedLefts[j].data(), expectedRights[j].data(), kFrames);
+        }
       }
       int done = 0;
       bool ran = true;
       for (int block = 0; done < kFrames; ++block) {
         const int n = std::min(kBlocks[block % std::size(kBlocks)], kFrames - done);
-        ran = TVAMoogLadderFilter::ProcessStereoPair(together[0], together[1], lefts[0].data() + done,
-                                                     rights[0].data() + done, lefts[1].data() + done,
-                                                     rights[1].data() + done, n) &&
+        ran = TVAMoogLadderFilter::ProcessPair(together[0], together[1], lefts[0].data() + done,
+                                               mono[0] ? nullptr : rights[0].data() + done, lefts[1].data() + done,
+                                               mono[1] ? nullptr : rights[1].data() + done, n) &&
               ran;
         done += n;
       }
@@ -475,8 +485,9 @@ TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
                                    ModelTestNoise(128, 34u)};
   const AllocationTrap::TScopedRealtimeThread realtime;
   const int64_t before = AllocationTrap::ThreadAllocationCount();
-  TVAMoogLadderFilter::ProcessStereoPair(a, b, buffers[0].data(), buffers[1].data(), buffers[2].data(),
-                                         buffers[3].data(), 128);
+  TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data(),
+                                   128);
+  TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), nullptr, buffers[2].data(), buffers[3].data(), 128);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 

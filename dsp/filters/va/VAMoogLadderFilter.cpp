@@ -276,17 +276,21 @@ __attribute__((target("avx2,fma"))) double MoogLadderFusedSample(TVAMoogLadderFi
 // Two models side by side: lanes 0 and 1 model a's left and right, lanes 2 and 3 model b's.
 using TMoogLadderPairLanes = TMoogLadderLanes<__m256d>;
 
+// A mono model (monoA, monoB) takes its channel 0's state in both of its lanes, as its mono
+// block does.
 __attribute__((target("avx2,fma"), always_inline)) inline TMoogLadderPairLanes MoogLadderLoadPair(
-    const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b) {
+    const TVAMoogLadderFilter& a, bool monoA, const TVAMoogLadderFilter& b, bool monoB) {
+  const TVAMoogLadderChannel* const channels[4] = {&a.mState[0], &a.mState[monoA ? 0 : 1], &b.mState[0],
+                                                   &b.mState[monoB ? 0 : 1]};
   TMoogLadderPairLanes lanes;
   for (int stage = 0; stage < 4; ++stage) {
-    lanes.mZ[stage] =
-        _mm256_setr_pd(a.mState[0].mZ[stage], a.mState[1].mZ[stage], b.mState[0].mZ[stage], b.mState[1].mZ[stage]);
+    lanes.mZ[stage] = _mm256_setr_pd(channels[0]->mZ[stage], channels[1]->mZ[stage], channels[2]->mZ[stage],
+                                     channels[3]->mZ[stage]);
   }
-  lanes.mClip = _mm256_setr_pd(a.mState[0].mLastClip, a.mState[1].mLastClip, b.mState[0].mLastClip,
-                               b.mState[1].mLastClip);
-  lanes.mStateFeedback = _mm256_setr_pd(a.mState[0].mStateFeedback, a.mState[1].mStateFeedback,
-                                        b.mState[0].mStateFeedback, b.mState[1].mStateFeedback);
+  lanes.mClip =
+      _mm256_setr_pd(channels[0]->mLastClip, channels[1]->mLastClip, channels[2]->mLastClip, channels[3]->mLastClip);
+  lanes.mStateFeedback = _mm256_setr_pd(channels[0]->mStateFeedback, channels[1]->mStateFeedback,
+                                        channels[2]->mStateFeedback, channels[3]->mStateFeedback);
   return lanes;
 }
 
@@ -330,16 +334,21 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairFra
   _mm_store_ss(rightB + i, _mm_shuffle_ps(rounded, rounded, 3));
 }
 
-// Two models in one register, their lanes held there for the whole block. (Two such pairs
-// interleaved gain nothing on AVX2: one pair's multiplications fill the multiply ports while
-// the other waits on its chain.)
+// Two models in one register, their lanes held there for the whole block. A mono model
+// (right null) reads and writes its left in both of its lanes: the two lanes' steps are the
+// same operations on the same values, so both write the same bits, and its channel 1 leaves
+// with channel 0's state, as a mono block copies it. (Two such pairs interleaved gain nothing
+// on AVX2: one pair's multiplications fill the multiply ports while the other waits on its
+// chain.)
 __attribute__((target("avx2,fma"))) void MoogLadderPairAvx2(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b,
                                                            float* leftA, float* rightA, float* leftB, float* rightB,
                                                            int count) {
   const TMoogLadderPairCoefficients coefficients(a, b);
-  TMoogLadderPairLanes lanes = MoogLadderLoadPair(a, b);
+  TMoogLadderPairLanes lanes = MoogLadderLoadPair(a, rightA == nullptr, b, rightB == nullptr);
+  float* const channelA = rightA ? rightA : leftA;
+  float* const channelB = rightB ? rightB : leftB;
   for (int i = 0; i < count; ++i) {
-    MoogLadderPairFrame(a, b, coefficients, lanes, leftA, rightA, leftB, rightB, i);
+    MoogLadderPairFrame(a, b, coefficients, lanes, leftA, channelA, leftB, channelB, i);
   }
   MoogLadderPairStore(lanes, coefficients, a, b);
 }
@@ -484,8 +493,8 @@ void TVAMoogLadderFilter::ExpandStep() {
   }
 }
 
-bool TVAMoogLadderFilter::ProcessStereoPair(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b, float* leftA,
-                                            float* rightA, float* leftB, float* rightB, int count) {
+bool TVAMoogLadderFilter::ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b, float* leftA, float* rightA,
+                                      float* leftB, float* rightB, int count) {
   // The AVX-512 encodings of the single blocks give the same bits as the AVX2 ones.
   if (MoogLadderFusedPath() == EMoogLadderFusedPath::kNone) {
     return false;
