@@ -99,7 +99,8 @@ struct TColumnBenchRig {
   std::unique_ptr<TPlayerNoteColumn> mpColumn;
   std::vector<float> mLeft = std::vector<float>(kColumnBenchFrames);
   std::vector<float> mRight = std::vector<float>(kColumnBenchFrames);
-  std::vector<float> mVoices = std::vector<float>(2 * kColumnBenchFrames);
+  // Four times the block per channel, as the track's voice scratch holds (the column's Render).
+  std::vector<float> mVoices = std::vector<float>(2 * 4 * kColumnBenchFrames);
 };
 
 void BM_NoteColumnRenderThirteenVoices(benchmark::State& state) {
@@ -109,7 +110,7 @@ void BM_NoteColumnRenderThirteenVoices(benchmark::State& state) {
   for (auto _ : state) {
     rig.PlayWhenNeeded();
     rig.mpColumn->Render(*rig.mpResampler, rig.mLeft.data(), rig.mRight.data(), kColumnBenchFrames, 0,
-                         rig.mVoices.data(), rig.mVoices.data() + kColumnBenchFrames);
+                         rig.mVoices.data(), rig.mVoices.data() + 4 * kColumnBenchFrames);
     benchmark::DoNotOptimize(rig.mLeft[kColumnBenchFrames - 1]);
   }
   state.SetItemsProcessed(state.iterations() * kColumnBenchFrames);
@@ -126,7 +127,7 @@ void BM_NoteColumnThirteenVoicesDirectBaseline(benchmark::State& state) {
     for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
       rig.mpColumn->Voice(voice).Render(*rig.mpResampler, rig.mLeft.data(), rig.mRight.data(),
                                         kColumnBenchFrames, 0, rig.mVoices.data(),
-                                        rig.mVoices.data() + kColumnBenchFrames);
+                                        rig.mVoices.data() + 4 * kColumnBenchFrames);
     }
     benchmark::DoNotOptimize(rig.mLeft[kColumnBenchFrames - 1]);
   }

@@ -9,6 +9,7 @@
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/FilterBank3.h"
+#include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -104,38 +106,113 @@ TPlayerSampleChannel::TTrigger VoiceBenchNote(int v) {
   return trigger;
 }
 
-void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
-  TVoiceBenchInstrument& bench = VoiceBenchInstrument();
-  TPlayerSong& song = bench.mpEngine->PlayerSong();
-  const auto voiceCount = static_cast<std::size_t>(state.range(0));
-  TResampler resampler;
-  std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
-  std::vector<float> voiceLeft(4 * kVoiceBenchFrames), voiceRight(4 * kVoiceBenchFrames);
-  std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
-  for (std::size_t v = 0; v < voiceCount; ++v) {
-    voices.push_back(std::make_unique<TPlayerSampleChannel>(&song, nullptr));
-  }
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  const TScopedFlushToZero flushToZero;
-  TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
-  for (auto _ : state) {
+// Blocks of voiceCount voices through the voice path into the chain: as a note column renders
+// its voices, two in a row that pair together (TPlayerSampleChannel::RenderPair), else (or
+// without pairs) one by one; each block ends with the chain's, which takes the input.
+class TVoicePathBlocks {
+public:
+  TVoicePathBlocks(std::size_t voiceCount, bool pairs)
+      : mBench(VoiceBenchInstrument()), mSong(mBench.mpEngine->PlayerSong()), mPairs(pairs),
+        mOutLeft(kVoiceBenchFrames), mOutRight(kVoiceBenchFrames), mVoiceLeft(4 * kVoiceBenchFrames),
+        mVoiceRight(4 * kVoiceBenchFrames),
+        mChain(*mSong.Instrument(mBench.mInstrument)->SampleGenerator().DeviceChain(0)) {
     for (std::size_t v = 0; v < voiceCount; ++v) {
-      TPlayerSampleChannel& voice = *voices[v];
+      mVoices.push_back(std::make_unique<TPlayerSampleChannel>(&mSong, nullptr));
+    }
+  }
+  TVoicePathBlocks(const TVoicePathBlocks&) = delete;
+  TVoicePathBlocks& operator=(const TVoicePathBlocks&) = delete;
+  ~TVoicePathBlocks() {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (auto& voice : mVoices) {
+      voice->SetState(TPlayerSampleChannel::kStopped);
+    }
+  }
+
+  // One block, in the audio role.
+  void Run() {
+    const std::size_t count = mVoices.size();
+    for (std::size_t v = 0; v < count; ++v) {
+      TPlayerSampleChannel& voice = *mVoices[v];
       if (voice.State() == TPlayerSampleChannel::kStopped ||
           (voice.ReadState().mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
         voice.Reset();
-        voice.AssignSample(bench.mInstrument, 0);
+        voice.AssignSample(mBench.mInstrument, 0);
         voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
       }
-      voice.Render(resampler, outLeft.data(), outRight.data(), kVoiceBenchFrames, 0, voiceLeft.data(),
-                   voiceRight.data());
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+      TPlayerSampleChannel& voice = *mVoices[v];
+      if (mPairs && v + 1 < count && voice.RendersInPairs() && mVoices[v + 1]->RendersInPairs()) {
+        TPlayerSampleChannel::RenderPair(voice, *mVoices[v + 1], mResampler, mOutLeft.data(), mOutRight.data(),
+                                         kVoiceBenchFrames, 0, mVoiceLeft.data(), mVoiceRight.data());
+        ++v;
+        continue;
+      }
+      voice.Render(mResampler, mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames, 0, mVoiceLeft.data(),
+                   mVoiceRight.data());
     }
     // The chain's input must not grow without bound: its block takes it.
-    chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
-    benchmark::DoNotOptimize(voiceLeft[kVoiceBenchFrames - 1]);
+    mChain.Process(mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(mVoiceLeft[kVoiceBenchFrames - 1]);
   }
-  for (auto& voice : voices) {
-    voice->SetState(TPlayerSampleChannel::kStopped);
+
+private:
+  TVoiceBenchInstrument& mBench;
+  TPlayerSong& mSong;
+  bool mPairs;
+  TResampler mResampler;
+  std::vector<float> mOutLeft, mOutRight, mVoiceLeft, mVoiceRight;
+  std::vector<std::unique_ptr<TPlayerSampleChannel>> mVoices;
+  TPlayerSampleDspDeviceChain& mChain;
+};
+
+// Blocks of the bare TResampler::Render of the same notes at the same steps, and the chain's
+// block, so that the ratio holds the voices' own work only.
+class TBareKernelBlocks {
+public:
+  explicit TBareKernelBlocks(std::size_t voiceCount)
+      : mBench(VoiceBenchInstrument()), mLeft(4 * kVoiceBenchFrames), mRight(4 * kVoiceBenchFrames),
+        mOutLeft(kVoiceBenchFrames), mOutRight(kVoiceBenchFrames),
+        mChain(*mBench.mpEngine->PlayerSong().Instrument(mBench.mInstrument)->SampleGenerator().DeviceChain(0)) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+      TPlayerSampleChannel voice(&mBench.mpEngine->PlayerSong(), nullptr);
+      voice.AssignSample(mBench.mInstrument, 0);
+      voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
+      mReadStates.push_back(voice.ReadState());
+      mStarts.push_back(voice.ReadState().mPosition);
+      voice.SetState(TPlayerSampleChannel::kStopped);
+    }
+  }
+
+  void Run() {
+    for (std::size_t v = 0; v < mReadStates.size(); ++v) {
+      TResamplerState& readState = mReadStates[v];
+      if ((readState.mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
+        readState.mPosition = mStarts[v];
+      }
+      mResampler.Render(readState, mLeft.data(), mRight.data(), kVoiceBenchFrames);
+    }
+    mChain.Process(mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(mLeft[kVoiceBenchFrames - 1]);
+  }
+
+private:
+  TVoiceBenchInstrument& mBench;
+  TResampler mResampler;
+  std::vector<float> mLeft, mRight, mOutLeft, mOutRight;
+  std::vector<TResamplerState> mReadStates;
+  std::vector<uint64_t> mStarts;
+  TPlayerSampleDspDeviceChain& mChain;
+};
+
+void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
+  TVoicePathBlocks blocks(static_cast<std::size_t>(state.range(0)), true);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  for (auto _ : state) {
+    blocks.Run();
   }
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
   state.SetLabel(VectorImplementationName());
@@ -143,42 +220,44 @@ void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
 BENCHMARK(BM_SampleVoiceRenderIntoChain)->Arg(1)->Arg(64);
 
 void BM_SampleVoiceBareResamplerBaseline(benchmark::State& state) {
-  TVoiceBenchInstrument& bench = VoiceBenchInstrument();
-  TPlayerSong& song = bench.mpEngine->PlayerSong();
-  const auto voiceCount = static_cast<std::size_t>(state.range(0));
-  TResampler resampler;
-  std::vector<float> left(4 * kVoiceBenchFrames), right(4 * kVoiceBenchFrames);
-  std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
+  TBareKernelBlocks blocks(static_cast<std::size_t>(state.range(0)));
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
-  // The read states of the same notes, at the same steps.
-  std::vector<TResamplerState> readStates;
-  std::vector<uint64_t> starts;
-  for (std::size_t v = 0; v < voiceCount; ++v) {
-    TPlayerSampleChannel voice(&song, nullptr);
-    voice.AssignSample(bench.mInstrument, 0);
-    voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
-    readStates.push_back(voice.ReadState());
-    starts.push_back(voice.ReadState().mPosition);
-    voice.SetState(TPlayerSampleChannel::kStopped);
-  }
-  // The chain's block runs here too, so that the ratio holds the voices' own work only.
-  TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
   for (auto _ : state) {
-    for (std::size_t v = 0; v < voiceCount; ++v) {
-      TResamplerState& readState = readStates[v];
-      if ((readState.mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
-        readState.mPosition = starts[v];
-      }
-      resampler.Render(readState, left.data(), right.data(), kVoiceBenchFrames);
-    }
-    chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
-    benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
+    blocks.Run();
   }
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
   state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceBareResamplerBaseline)->Arg(1)->Arg(64);
+
+// The voice path's block and the bare kernels' block of the same voices one after the other in
+// every iteration, each timed on its own, so that a machine whose load drifts slows both
+// alike: the counter voice_over_bare is the ratio of their summed times (range 1: the voice
+// path with pairs, 0 one by one). Measures only; nothing is judged.
+void BM_SampleVoicePathOverBareKernels(benchmark::State& state) {
+  const auto voiceCount = static_cast<std::size_t>(state.range(0));
+  TVoicePathBlocks voicePath(voiceCount, state.range(1) != 0);
+  TBareKernelBlocks bare(voiceCount);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  std::chrono::steady_clock::duration voiceTime{};
+  std::chrono::steady_clock::duration bareTime{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    voicePath.Run();
+    const auto middle = std::chrono::steady_clock::now();
+    bare.Run();
+    const auto end = std::chrono::steady_clock::now();
+    voiceTime += middle - start;
+    bareTime += end - middle;
+  }
+  state.counters["voice_over_bare"] =
+      bareTime.count() > 0 ? static_cast<double>(voiceTime.count()) / static_cast<double>(bareTime.count()) : 0.0;
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
+  state.SetLabel(VectorImplementationName());
+}
+BENCHMARK(BM_SampleVoicePathOverBareKernels)->Args({1, 1})->Args({64, 1})->Args({64, 0});
 
 // The voice's "LP Moog" stage alone on one voice block, for the share of the ladder's chain in
 // the voice path; LUMBO_VECTOR_IMPLEMENTATION=sse2 gives the plain steps' time, the default the
@@ -204,6 +283,52 @@ void BM_SampleVoiceLadderBlock(benchmark::State& state) {
   state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceLadderBlock);
+
+// The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own: one by one
+// (range 1) or two side by side (range 2, TVAMoogLadderFilter::ProcessPair), in the same
+// run, for the gain of the ladders' lanes across voices.
+void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
+  InitialiseVectorDispatch();
+  constexpr int kVoices = 64;
+  const bool paired = state.range(0) == 2;
+  std::vector<TFilterBank3> banks(kVoices);
+  std::vector<float> input(kVoiceBenchFrames);
+  for (int i = 0; i < kVoiceBenchFrames; ++i) {
+    input[static_cast<std::size_t>(i)] = 16000.0f * std::sin(0.0625f * static_cast<float>(i));
+  }
+  std::vector<std::vector<float>> lefts(kVoices, input);
+  std::vector<std::vector<float>> rights(kVoices, input);
+  for (TFilterBank3& bank : banks) {
+    bank.SetSampleRate(44100.0);
+    bank.SetFilterType(3);
+  }
+  auto cutoffOf = [](int voice) { return 40.0f + static_cast<float>(voice); };
+  const TScopedFlushToZero flushToZero;
+  for (auto _ : state) {
+    for (std::size_t v = 0; v < kVoices; ++v) {
+      std::copy(input.begin(), input.end(), lefts[v].begin());
+      std::copy(input.rbegin(), input.rend(), rights[v].begin());
+    }
+    for (int v = 0; v < kVoices; v += paired ? 2 : 1) {
+      const auto a = static_cast<std::size_t>(v);
+      if (!paired) {
+        banks[a].ProcessStereoBlock(cutoffOf(v), 50.0f, 0.0f, lefts[a].data(), rights[a].data(), kVoiceBenchFrames);
+        continue;
+      }
+      TVAMoogLadderFilter* first = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v), 50.0f, 0.0f);
+      TVAMoogLadderFilter* second = banks[a + 1].PrepareMoogLadderStereoBlock(cutoffOf(v + 1), 50.0f, 0.0f);
+      if (!TVAMoogLadderFilter::ProcessPair(*first, *second, lefts[a].data(), rights[a].data(), lefts[a + 1].data(),
+                                            rights[a + 1].data(), kVoiceBenchFrames)) {
+        state.SkipWithError("no fused ladder steps on this processor");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(lefts[kVoices - 1][kVoiceBenchFrames - 1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * kVoices);
+  state.SetLabel(VectorImplementationName());
+}
+BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->Arg(1)->Arg(2);
 
 // The same stage with its cutoff and resonance gliding, so that the model is set up and run
 // every 4 frames, as a voice's filter with moving parameters runs.

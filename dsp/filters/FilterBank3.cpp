@@ -209,6 +209,14 @@ void TFilterBank3::ProcessStereoBlock(float cutoff, float resonance, float drive
   VisitModel([left, right, count](auto& model) { model.ProcessStereo(left, right, count); });
 }
 
+TVAMoogLadderFilter* TFilterBank3::PrepareMoogLadderStereoBlock(float cutoff, float resonance, float drive) {
+  if (FilterBank3ModelClass(mType) != EFilterBank3ModelClass::kMoogLadder) {
+    return nullptr;
+  }
+  SetUpModel(cutoff, resonance, drive);
+  return &Model<TVAMoogLadderFilter>();
+}
+
 template <int kChannels>
 void TFilterBank3::ProcessRamped(TRampable<float>& cutoff, TRampable<float>& resonance, TRampable<float>& drive,
                                  float* left, float* right, int count) {

@@ -37,6 +37,7 @@
 
 template <class T>
 class TRampable;
+class TVAMoogLadderFilter;
 
 // The model class of each filter type; kNull for 0 and every type outside 1 .. 21.
 enum class EFilterBank3ModelClass {
@@ -86,6 +87,11 @@ public:
                           float* samples, int count);
   void ProcessStereoBlockRamped(TRampable<float>& cutoff, TRampable<float>& resonance, TRampable<float>& drive,
                                 float* left, float* right, int count);
+  // The ladder model ("LP Moog", "HP Moog", "BP Moog") set up as ProcessStereoBlock sets it up
+  // for those inputs, so that several banks' ladders may run their blocks side by side
+  // (TVAMoogLadderFilter::ProcessStereoSideBySide) with the bits ProcessStereoBlock gives; null
+  // for every other model class, with nothing set up.
+  TVAMoogLadderFilter* PrepareMoogLadderStereoBlock(float cutoff, float resonance, float drive);
   void ProcessSampleLeft(float cutoff, float resonance, float drive, float* sample);
   void ProcessSampleRight(float cutoff, float resonance, float drive, float* sample);
 

@@ -414,6 +414,10 @@ void TPlayerSampleModulationState::FilterMono(float* samples, int frames) {
   TVoiceFilterBank::TFollower resonance;
   FilterFollowers(cutoff, resonance);
   mFilterBank.ProcessMono(cutoff, resonance, {mCutoff, mResonance, mDrive}, samples, frames);
+  FinishMonoLadderBlock(samples, frames);
+}
+
+void TPlayerSampleModulationState::FinishMonoLadderBlock(const float* samples, int frames) {
   // The right filter continues from the left one's state when the voice turns stereo.
   mFilterBank.CopyLeftStateToRight();
   float mean = 0.0f;
@@ -427,6 +431,22 @@ void TPlayerSampleModulationState::FilterStereo(float* left, float* right, int f
   TVoiceFilterBank::TFollower resonance;
   FilterFollowers(cutoff, resonance);
   mFilterBank.ProcessStereo(cutoff, resonance, {mCutoff, mResonance, mDrive}, left, right, frames);
+  FinishStereoLadderBlock(left, right, frames);
+}
+
+TVAMoogLadderFilter* TPlayerSampleModulationState::PrepareLadderBlock() {
+  PrepareFilter();
+  // Without the compatibility device no follower acts (FilterFollowers).
+  TFilterBank3* bank = mFilterBank.MutableBank3();
+  if (!bank || mCompatible || mCutoff.IsRamping() || mResonance.IsRamping() || mDrive.IsRamping()) {
+    return nullptr;
+  }
+  // TVoiceFilterBank::ProcessStereo's (and ProcessMono's) settled block: the targets; a mono
+  // block of the bank runs the model's Process after the same set-up.
+  return bank->PrepareMoogLadderStereoBlock(mCutoff.mTarget, mResonance.mTarget, mDrive.mTarget);
+}
+
+void TPlayerSampleModulationState::FinishStereoLadderBlock(const float* left, const float* right, int frames) {
   float leftMean = 0.0f;
   float rightMean = 0.0f;
   MeanValueStereo(left, right, frames, &leftMean, &rightMean);

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class TPlayerSampleModulationSet;
+class TVAMoogLadderFilter;
 class TPlayerVoiceContext;
 
 // The processors of one target, inline.
@@ -90,6 +91,18 @@ public:
   void FilterMono(float* samples, int frames);
   // Filters a stereo block; sets the filter-output flag from both channels.
   void FilterStereo(float* left, float* right, int frames);
+  // Where FilterStereo's or FilterMono's block would be exactly a ladder's ("LP Moog", "HP
+  // Moog", "BP Moog") block with settled inputs (the third generation, no compatibility
+  // followers, no ramp moving): the ladder set up for it, so that the caller may run the block
+  // beside another voice's (TVAMoogLadderFilter::ProcessPair, mono with a null right) and then
+  // call FinishStereoLadderBlock or FinishMonoLadderBlock, with FilterStereo's or FilterMono's
+  // bits and state. Null otherwise; the bank then holds the set's version and type, as the
+  // filter calls leave it too.
+  TVAMoogLadderFilter* PrepareLadderBlock();
+  // After the block of PrepareLadderBlock ran through its ladder: the filter-output flag from
+  // both channels, as FilterStereo sets it, or from the one, as FilterMono sets it.
+  void FinishStereoLadderBlock(const float* left, const float* right, int frames);
+  void FinishMonoLadderBlock(const float* samples, int frames);
 
   // Modulation ticks per pattern line.
   double ModulationTicksPerLine() const;

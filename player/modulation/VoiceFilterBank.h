@@ -61,6 +61,7 @@ public:
   const TFilterBank1* Bank1(int channel) const;
   const TFilterBank2* Bank2(int channel) const;
   const TFilterBank3* Bank3() const { return std::get_if<TFilterBank3>(&mBank); }
+  TFilterBank3* MutableBank3() { return std::get_if<TFilterBank3>(&mBank); }
 
 private:
   template <class TBank>

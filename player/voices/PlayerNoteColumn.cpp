@@ -496,13 +496,31 @@ bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* 
       chunk = frames - done;
     }
     if (mActive && voiceLeft && voiceRight) {
+      auto renders = [](const TVoice& voice) {
+        return voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty();
+      };
       for (int index = 0; index < kVoiceCount; ++index) {
         TVoice& voice = VoiceAt(index);
-        if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
-          sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done,
-                               voiceLeft + done, voiceRight + done, stretchLeft, stretchRight) ||
-                  sound;
+        if (!renders(voice)) {
+          continue;
         }
+        // Two voices in a row that pair render together (their ladders side by side), with the
+        // bits and the order of mixing of one after the other; the voice scratch holds four
+        // times the chunk, two voices' frames.
+        int next = index + 1;
+        while (next < kVoiceCount && !renders(VoiceAt(next))) {
+          ++next;
+        }
+        if (next < kVoiceCount && voice.RendersInPairs() && VoiceAt(next).RendersInPairs()) {
+          sound = TVoice::RenderPair(voice, VoiceAt(next), resampler, left + done, right + done, chunk,
+                                     blockOffset + done, voiceLeft + done, voiceRight + done) ||
+                  sound;
+          index = next;
+          continue;
+        }
+        sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done, voiceLeft + done,
+                             voiceRight + done, stretchLeft, stretchRight) ||
+                sound;
       }
     }
     done += chunk;

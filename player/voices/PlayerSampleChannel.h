@@ -48,6 +48,7 @@ class TPlayerNoteColumn;
 class TPlayerSample;
 class TPlayerVoiceContext;
 class TResampler;
+class TVAMoogLadderFilter;
 
 class TPlayerSampleChannel {
 public:
@@ -144,6 +145,20 @@ public:
   // the sub-blocks of a block) is needed by time-stretched voices only.
   bool Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames, int blockOffset,
               float* voiceLeft, float* voiceRight, float* stretchLeft = nullptr, float* stretchRight = nullptr);
+  // Whether the voice may render in a pair (RenderPair): it reads without oversampling and
+  // without the stretcher, so that its frames of a render fit its half of the voice scratch.
+  bool RendersInPairs() const;
+  // Renders `frames` frames of two voices, first into the voice scratch from voiceLeft and
+  // voiceRight on and second from voiceLeft + frames and voiceRight + frames on (so the scratch
+  // holds 2 * frames floats per channel, which the 4 * frames of an oversampled render's
+  // scratch provide), and adds them to their destinations first then second, as a Render of
+  // first and then one of second do, with the same bits and states: each voice runs its
+  // ticks, reads and filters in its own order, and where both filter a chunk with a settled
+  // ladder (PrepareLadderBlock) the two ladders run side by side. Both voices must
+  // render in pairs and be distinct. True when the output got frames of either.
+  static bool RenderPair(TPlayerSampleChannel& first, TPlayerSampleChannel& second, const TResampler& resampler,
+                         float* outputLeft, float* outputRight, int frames, int blockOffset, float* voiceLeft,
+                         float* voiceRight);
   // An autoseek voice advances without output.
   void AdvanceSilently(int frames);
   // The frames the voice may render before its end (a slice end, or the fade-out of an
@@ -236,6 +251,37 @@ private:
   void NotifyColumn();
   // The voice scheduler's next chunk of at most `frames`, ending at the next due command.
   int AdvanceScheduler(int frames);
+
+  // One voice's way through a render call, so that two voices' calls may interleave
+  // (RenderPair): the destination decided on entry, the frames produced and those still to
+  // render, and the chunk just read.
+  struct TRenderPass {
+    TPtr<TPlayerSample> mpSample;
+    TPlayerVoiceInstrument* mpPlayer = nullptr;
+    bool mRaw = false;
+    bool mHadPending = false;
+    int mProduced = 0;
+    int mRemaining = 0;
+    float* mpVoiceLeft = nullptr;
+    float* mpVoiceRight = nullptr;
+    int mChunk = 0;
+    int mGot = 0;
+    bool mStretched = false;
+    // The chunk's frames are mono and centred: the filter runs on the left, copied to the right.
+    bool mMono = false;
+  };
+  TRenderPass BeginRender(int frames, float* voiceLeft, float* voiceRight);
+  // The next chunk: its tick, its reads and its filter, and the end test. With mayDefer, a
+  // chunk whose filter is a settled ladder's block (PrepareLadderBlock) is read only and its
+  // ladder returned, set up; the caller runs the ladder over the chunk's mGot frames at
+  // mProduced (stereo, or the left alone when mMono) and then calls EndLadderChunk. Null when
+  // the chunk is done.
+  TVAMoogLadderFilter* RenderChunk(const TResampler& resampler, TRenderPass& pass, float* stretchLeft,
+                                   float* stretchRight, bool mayDefer);
+  void EndLadderChunk(TRenderPass& pass);
+  void EndChunk(TRenderPass& pass);
+  // The frames produced into their destination; true when the output got them.
+  bool EndRender(TRenderPass& pass, float* outputLeft, float* outputRight, int blockOffset);
 
   TPlayerVoiceContext* mpContext;
   TPlayerNoteColumn* mpColumn;

@@ -1,5 +1,6 @@
 #include "player/voices/PlayerSampleChannel.h"
 
+#include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/SampleBuffers.h"
 #include "player/common/PlayerVoiceContext.h"
@@ -12,6 +13,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -221,64 +223,103 @@ int TPlayerSampleChannel::FramesUntilEnd(int frames) const {
   return static_cast<int>(std::clamp<int64_t>(result, 0, frames));
 }
 
-bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
-                                  int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
-                                  float* stretchRight) {
-  const bool hadPending = !mpScheduler->IsEmpty();
+TPlayerSampleChannel::TRenderPass TPlayerSampleChannel::BeginRender(int frames, float* voiceLeft,
+                                                                    float* voiceRight) {
+  TRenderPass pass;
+  pass.mHadPending = !mpScheduler->IsEmpty();
   // The destination is decided by the sample the voice played, even when it stops meanwhile.
-  const TPtr<TPlayerSample> sample = mpSample;
-  TPlayerVoiceInstrument* player = FindInstrument(mInstrument);
-  const bool raw = mRaw;
-  int produced = 0;
-  int remaining = frames;
-  while (remaining > 0) {
-    const int chunk = AdvanceScheduler(remaining);
-    if (mState == kStopped) {
-      remaining -= chunk;
-      continue;
-    }
-    float* left = voiceLeft + produced;
-    float* right = voiceRight + produced;
-    int got = 0;
-    const bool stretched = IsTimeStretched() && mpStretcher && stretchLeft && stretchRight;
-    if (stretched) {
-      got = RenderStretched(resampler, left, right, chunk, stretchLeft, stretchRight);
-    } else if (mState == kFading) {
-      got = resampler.Render(mReadState, left, right, chunk);
-    } else {
-      const int limit = FramesUntilEnd(chunk);
-      got = resampler.Render(mReadState, left, right, limit);
-      if (limit < chunk) {
-        if (mpSample->mAutoFade) {
-          // Fades out over the rest instead of stopping hard at the end.
-          mReadState.mFadeGain.SetImmediately(1.0f);
-          mReadState.mFadeGain.SetTarget(0.0f);
-          got += resampler.Render(mReadState, left + got, right + got, chunk - limit);
-          SetState(kFading);
-        } else {
-          mReadState.mEndReached = true;
-        }
-      }
-    }
-    if (got > 0 && mModulation.AttachedSet() && mModulation.IsFilterActive()) {
-      if (mReadState.HasIdenticalOutputs() && mModulation.List(TInstrumentTypes::kModulationTargetPanning).Count() == 0) {
-        mModulation.FilterMono(left, got);
-        std::copy(left, left + got, right);
-      } else {
-        mModulation.FilterStereo(left, right, got);
-      }
-    }
-    // A stretched voice ends once the stretcher gave out what it held of the sample.
-    if (mReadState.mEndReached && !(stretched && mStretchAvailable > 0)) {
-      SetState(kStopped);
-    }
-    produced += got;
-    remaining -= chunk;
+  pass.mpSample = mpSample;
+  pass.mpPlayer = FindInstrument(mInstrument);
+  pass.mRaw = mRaw;
+  pass.mRemaining = frames;
+  pass.mpVoiceLeft = voiceLeft;
+  pass.mpVoiceRight = voiceRight;
+  return pass;
+}
+
+TVAMoogLadderFilter* TPlayerSampleChannel::RenderChunk(const TResampler& resampler, TRenderPass& pass,
+                                                       float* stretchLeft, float* stretchRight, bool mayDefer) {
+  const int chunk = AdvanceScheduler(pass.mRemaining);
+  pass.mChunk = chunk;
+  pass.mGot = 0;
+  pass.mStretched = false;
+  if (mState == kStopped) {
+    pass.mRemaining -= chunk;
+    return nullptr;
   }
+  float* left = pass.mpVoiceLeft + pass.mProduced;
+  float* right = pass.mpVoiceRight + pass.mProduced;
+  int got = 0;
+  const bool stretched = IsTimeStretched() && mpStretcher && stretchLeft && stretchRight;
+  if (stretched) {
+    got = RenderStretched(resampler, left, right, chunk, stretchLeft, stretchRight);
+  } else if (mState == kFading) {
+    got = resampler.Render(mReadState, left, right, chunk);
+  } else {
+    const int limit = FramesUntilEnd(chunk);
+    got = resampler.Render(mReadState, left, right, limit);
+    if (limit < chunk) {
+      if (mpSample->mAutoFade) {
+        // Fades out over the rest instead of stopping hard at the end.
+        mReadState.mFadeGain.SetImmediately(1.0f);
+        mReadState.mFadeGain.SetTarget(0.0f);
+        got += resampler.Render(mReadState, left + got, right + got, chunk - limit);
+        SetState(kFading);
+      } else {
+        mReadState.mEndReached = true;
+      }
+    }
+  }
+  pass.mGot = got;
+  pass.mStretched = stretched;
+  pass.mMono = false;
+  if (got > 0 && mModulation.AttachedSet() && mModulation.IsFilterActive()) {
+    pass.mMono =
+        mReadState.HasIdenticalOutputs() && mModulation.List(TInstrumentTypes::kModulationTargetPanning).Count() == 0;
+    if (TVAMoogLadderFilter* ladder = mayDefer ? mModulation.PrepareLadderBlock() : nullptr) {
+      return ladder;
+    }
+    if (pass.mMono) {
+      mModulation.FilterMono(left, got);
+      std::copy(left, left + got, right);
+    } else {
+      mModulation.FilterStereo(left, right, got);
+    }
+  }
+  EndChunk(pass);
+  return nullptr;
+}
+
+void TPlayerSampleChannel::EndLadderChunk(TRenderPass& pass) {
+  float* left = pass.mpVoiceLeft + pass.mProduced;
+  float* right = pass.mpVoiceRight + pass.mProduced;
+  if (pass.mMono) {
+    mModulation.FinishMonoLadderBlock(left, pass.mGot);
+    std::copy(left, left + pass.mGot, right);
+  } else {
+    mModulation.FinishStereoLadderBlock(left, right, pass.mGot);
+  }
+  EndChunk(pass);
+}
+
+void TPlayerSampleChannel::EndChunk(TRenderPass& pass) {
+  // A stretched voice ends once the stretcher gave out what it held of the sample.
+  if (mReadState.mEndReached && !(pass.mStretched && mStretchAvailable > 0)) {
+    SetState(kStopped);
+  }
+  pass.mProduced += pass.mGot;
+  pass.mRemaining -= pass.mChunk;
+}
+
+bool TPlayerSampleChannel::EndRender(TRenderPass& pass, float* outputLeft, float* outputRight, int blockOffset) {
+  const int produced = pass.mProduced;
+  float* voiceLeft = pass.mpVoiceLeft;
+  float* voiceRight = pass.mpVoiceRight;
   bool toOutput = false;
   if (produced > 0) {
-    TPlayerVoiceInstrument* generator = player;
-    if (raw || !generator || generator->DeviceChainCount() == 0) {
+    TPlayerVoiceInstrument* generator = pass.mpPlayer;
+    const TPtr<TPlayerSample>& sample = pass.mpSample;
+    if (pass.mRaw || !generator || generator->DeviceChainCount() == 0) {
       toOutput = true;
     } else if (sample && sample->mDeviceChainIndex != -1 &&
                generator->MixIntoChainInput(sample->mDeviceChainIndex, voiceLeft, voiceRight, produced, blockOffset)) {
@@ -295,10 +336,87 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
       }
     }
   }
-  if (hadPending && mpScheduler->IsEmpty()) {
+  if (pass.mHadPending && mpScheduler->IsEmpty()) {
     NotifyColumn();
   }
+  // The sample's reference goes with the pass, on this thread as before.
+  pass.mpSample = nullptr;
   return toOutput;
+}
+
+bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
+                                  int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                                  float* stretchRight) {
+  TRenderPass pass = BeginRender(frames, voiceLeft, voiceRight);
+  while (pass.mRemaining > 0) {
+    RenderChunk(resampler, pass, stretchLeft, stretchRight, false);
+  }
+  return EndRender(pass, outputLeft, outputRight, blockOffset);
+}
+
+bool TPlayerSampleChannel::RendersInPairs() const { return !mReadState.mOversample && !IsTimeStretched(); }
+
+bool TPlayerSampleChannel::RenderPair(TPlayerSampleChannel& first, TPlayerSampleChannel& second,
+                                      const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
+                                      int blockOffset, float* voiceLeft, float* voiceRight) {
+  assert(&first != &second && first.RendersInPairs() && second.RendersInPairs() && "two voices that pair");
+  TPlayerSampleChannel* const voices[2] = {&first, &second};
+  TRenderPass passes[2] = {first.BeginRender(frames, voiceLeft, voiceRight),
+                           second.BeginRender(frames, voiceLeft + frames, voiceRight + frames)};
+  // Each voice's chunk whose ladder waits for the other voice's, and the frames it ran.
+  TVAMoogLadderFilter* ladders[2] = {nullptr, nullptr};
+  int filtered[2] = {0, 0};
+  for (;;) {
+    // Each voice goes on until its next chunk waits for its ladder or its frames are done.
+    for (int v = 0; v < 2; ++v) {
+      while (!ladders[v] && passes[v].mRemaining > 0) {
+        ladders[v] = voices[v]->RenderChunk(resampler, passes[v], nullptr, nullptr, true);
+        filtered[v] = 0;
+      }
+    }
+    if (!ladders[0] && !ladders[1]) {
+      break;
+    }
+    // Both ladders side by side as far as the shorter chunk reaches, else the one alone: a
+    // ladder's block split anywhere gives the bits of the whole (its set-up stays).
+    const bool both = ladders[0] && ladders[1];
+    int n = both ? std::min(passes[0].mGot - filtered[0], passes[1].mGot - filtered[1]) : 0;
+    float* lefts[2];
+    float* rights[2];
+    for (int v = 0; v < 2; ++v) {
+      // A mono chunk's ladder runs its left alone, as a mono block.
+      lefts[v] = passes[v].mpVoiceLeft + passes[v].mProduced + filtered[v];
+      rights[v] = passes[v].mMono ? nullptr : passes[v].mpVoiceRight + passes[v].mProduced + filtered[v];
+    }
+    if (!both ||
+        !TVAMoogLadderFilter::ProcessPair(*ladders[0], *ladders[1], lefts[0], rights[0], lefts[1], rights[1], n)) {
+      for (int v = 0; v < 2; ++v) {
+        if (ladders[v]) {
+          const int alone = both ? n : passes[v].mGot - filtered[v];
+          if (rights[v]) {
+            ladders[v]->ProcessStereo(lefts[v], rights[v], alone);
+          } else {
+            ladders[v]->Process(lefts[v], alone);
+          }
+          n = alone;
+        }
+      }
+    }
+    for (int v = 0; v < 2; ++v) {
+      if (!ladders[v]) {
+        continue;
+      }
+      filtered[v] += n;
+      if (filtered[v] == passes[v].mGot) {
+        voices[v]->EndLadderChunk(passes[v]);
+        ladders[v] = nullptr;
+      }
+    }
+  }
+  // The destinations in the voices' order, as two Render calls mix them.
+  const bool firstToOutput = first.EndRender(passes[0], outputLeft, outputRight, blockOffset);
+  const bool secondToOutput = second.EndRender(passes[1], outputLeft, outputRight, blockOffset);
+  return firstToOutput || secondToOutput;
 }
 
 void TPlayerSampleChannel::AdvanceSilently(int frames) {

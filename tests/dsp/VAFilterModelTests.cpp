@@ -407,6 +407,90 @@ TEST_P(VAMoogLadderPathTest, StereoMonoAndSingleStepsGiveOneAnothersBits) {
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 
+// Two ladders side by side with set-ups of their own (every mode with each other mode, the
+// cases' cutoffs, resonances and drives, a drive active beside an inactive one, edge values on
+// one left input), stereo beside stereo, mono beside stereo and mono beside mono, in blocks of
+// several lengths: each ladder's outputs and states are the bits of its own stereo or mono
+// blocks, on every path that has the fused steps; the others run nothing.
+TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
+  constexpr int kFrames = 300;
+  constexpr int kBlocks[] = {1, 3, 4, 17, 64, 211};
+  const int caseCount = static_cast<int>(std::size(kStereoLanesCases));
+  const bool fused = UsesAvxKernels() && (ProcessorFeatureMask() & kProcessorFeatureFma) != 0;
+  for (int first = 0; first <= TVAMoogLadderFilter::kModeCount; ++first) {
+    for (int second = 0; second <= TVAMoogLadderFilter::kModeCount; second += 3) {
+      // Mono: none, the first ladder, both.
+      const int monoCount = (first + second) % 3;
+      const bool mono[2] = {monoCount >= 1, monoCount == 2};
+      SCOPED_TRACE(testing::Message() << "modes " << first << " and " << second << ", mono " << monoCount);
+      const TStereoLanesCase& c = kStereoLanesCases[first % caseCount];
+      const TStereoLanesCase& d = kStereoLanesCases[(first + second + 1) % caseCount];
+      TVAMoogLadderFilter together[2];
+      together[0].SetParameters(first, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+      together[1].SetParameters(second, d.mCutoff * 1.1, kModelRate, d.mResonance, second % 2 == 0 ? 0.0 : d.mDrive);
+      TVAMoogLadderFilter alone[2] = {together[0], together[1]};
+      std::vector<float> lefts[2];
+      std::vector<float> rights[2];
+      for (int j = 0; j < 2; ++j) {
+        const float level = (j == 0 ? c : d).mLevel;
+        lefts[j] = ModelTestNoise(kFrames, 11u + static_cast<uint32_t>(j));
+        rights[j] = ModelTestNoise(kFrames, 21u + static_cast<uint32_t>(j));
+        for (int i = 0; i < kFrames; ++i) {
+          lefts[j][static_cast<std::size_t>(i)] *= level;
+          rights[j][static_cast<std::size_t>(i)] *= level;
+        }
+      }
+      lefts[0][5] = std::numeric_limits<float>::infinity();
+      lefts[0][6] = std::numeric_limits<float>::denorm_min();
+      lefts[0][7] = -0.0f;
+      std::vector<float> expectedLefts[2] = {lefts[0], lefts[1]};
+      std::vector<float> expectedRights[2] = {rights[0], rights[1]};
+      for (int j = 0; j < 2; ++j) {
+        // A mono ladder's channels start apart, as after stereo blocks.
+        together[j].mState[1].mZ[0] = alone[j].mState[1].mZ[0] = 0.25;
+        if (mono[j]) {
+          alone[j].Process(expectedLefts[j].data(), kFrames);
+        } else {
+          alone[j].ProcessStereo(expectedLefts[j].data(), expectedRights[j].data(), kFrames);
+        }
+      }
+      int done = 0;
+      bool ran = true;
+      for (int block = 0; done < kFrames; ++block) {
+        const int n = std::min(kBlocks[block % std::size(kBlocks)], kFrames - done);
+        ran = TVAMoogLadderFilter::ProcessPair(together[0], together[1], lefts[0].data() + done,
+                                               mono[0] ? nullptr : rights[0].data() + done, lefts[1].data() + done,
+                                               mono[1] ? nullptr : rights[1].data() + done, n) &&
+              ran;
+        done += n;
+      }
+      ASSERT_EQ(ran, fused);
+      if (!fused) {
+        continue;
+      }
+      for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE(testing::Message() << "ladder " << j);
+        EXPECT_EQ(std::memcmp(lefts[j].data(), expectedLefts[j].data(), kFrames * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(rights[j].data(), expectedRights[j].data(), kFrames * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(together[j].mState, alone[j].mState, sizeof(alone[j].mState)), 0);
+      }
+    }
+  }
+  // A pair runs on the audio thread's terms.
+  TVAMoogLadderFilter a;
+  TVAMoogLadderFilter b;
+  a.SetParameters(0, 500.0, kModelRate, 0.5, 0.0);
+  b.SetParameters(8, 2500.0, kModelRate, 0.9, 0.3);
+  std::vector<float> buffers[4] = {ModelTestNoise(128, 31u), ModelTestNoise(128, 32u), ModelTestNoise(128, 33u),
+                                   ModelTestNoise(128, 34u)};
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data(),
+                                   128);
+  TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), nullptr, buffers[2].data(), buffers[3].data(), 128);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+}
+
 // One ladder's render of a stereo signal, in blocks of 100 with a change of cutoff and resonance
 // half-way, on the vector path `implementation`; then channel 0's single steps in double
 // precision on the left input, which keep the roundings that floats hide.

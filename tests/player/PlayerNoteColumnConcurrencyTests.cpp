@@ -39,14 +39,14 @@ TEST_F(PlayerNoteColumnConcurrencyTest, DisplayQueriesWhileTheAudioThreadPlaysAn
   std::atomic<bool> sawSound{false};
   std::thread audio([&] {
     const TScopedThreadRole role(kThreadRoleAudio);
-    std::vector<float> left(256), right(256), voices(512);
+    std::vector<float> left(256), right(256), voices(2 * 4 * 256);
     const TCharacterPair empty = MakeCharacterPair('F', 'F');
     for (int round = 0; KeepsRacing(round, 300, reads.load() >= 50 && sawSound.load()); ++round) {
       column->TriggerNoteOn(40 + round % 30, 0, 0.8f, empty, 0.5f, empty, -1, -1, false, false, -1, false);
       if (round % 7 == 6) {
         column->TriggerNoteOff(-1, 127);
       }
-      column->Render(*resampler, left.data(), right.data(), 256, 0, voices.data(), voices.data() + 256);
+      column->Render(*resampler, left.data(), right.data(), 256, 0, voices.data(), voices.data() + 4 * 256);
     }
     column->StopAll();
     done = true;

@@ -7,6 +7,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
@@ -17,12 +18,15 @@
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -419,6 +423,213 @@ TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing)
 }  // namespace
 
 namespace {
+
+// Two voices rendered as a pair against the same two rendered one after the other, over
+// blocks of several lengths split into sub-blocks: a table of filter types (the ladder's three,
+// a two-pole, none), mono and stereo data, a gliding cutoff on one voice, a second voice that
+// starts later (its ticks on other frames), a note-off and a voice that ends inside a block, on
+// the plain and the fused vector paths. Outputs, positions and filter states to the bit.
+TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheBitsOfOneAfterTheOther) {
+  struct TPairCase {
+    const char* mName;
+    int mFilterType;
+    unsigned mChannels;
+    bool mGlide;
+    bool mLateStart;
+    bool mEnds;
+  };
+  constexpr TPairCase kCases[] = {
+      {"LP Moog", 3, 2, false, false, false},   {"HP Moog", 7, 2, false, true, false},
+      {"BP Moog", 10, 2, false, false, true},   {"LP Moog gliding", 3, 2, true, true, false},
+      {"LP Moog mono", 3, 1, false, false, false}, {"LP Clean", 1, 2, false, true, false},
+      {"no filter", 0, 2, false, false, true},
+  };
+  constexpr int kSubBlocks[] = {256, 100, 3, 77, 13, 64, 200};
+  constexpr unsigned kFrames = 12000;
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  auto* ahdsr = new TSampleAhdsrModulationDevice();
+  ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+  set.Devices().AppendNode(ahdsr);
+  Document().mModulationSetIndex = 0;
+  MakeSample(kFrames, 2);
+  Start();
+  TPlayerSong& song = mpEngine->PlayerSong();
+  TResampler resampler;
+  for (const char* path : {"sse2", "avx"}) {
+    const TScopedVectorImplementation vectorPath(path);
+    for (const TPairCase& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.mName << " on " << path);
+      MakeSample(kFrames, c.mChannels);
+      Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+      set.mFilterType = c.mFilterType;
+      PumpUntilIdle();
+      std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
+      for (int v = 0; v < 4; ++v) {
+        voices.push_back(std::make_unique<TPlayerSampleChannel>(&song, nullptr));
+      }
+      // Voices 0 and 1 render as a pair, 2 and 3 one after the other.
+      std::vector<float> pairLeft(1024, 0.0f), pairRight(1024, 0.0f);
+      std::vector<float> aloneLeft(1024, 0.0f), aloneRight(1024, 0.0f);
+      std::vector<float> scratchLeft(4096), scratchRight(4096);
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      auto trigger = [&](int v, int note) {
+        TPlayerSampleChannel& voice = *voices[static_cast<std::size_t>(v)];
+        voice.Reset();
+        voice.AssignSample(mInstrument, 0);
+        voice.Trigger(nullptr, Note(note));
+        if (c.mGlide && note == 50) {
+          voice.Modulation().CutoffRamp().mTarget = 20.0f;
+        }
+        if (c.mEnds && note == 57) {
+          voice.ReadState().mPosition = static_cast<uint64_t>(kFrames - 700) << 32;
+        }
+      };
+      for (int copy : {0, 2}) {
+        trigger(copy, 50);
+        if (!c.mLateStart) {
+          trigger(copy + 1, 57);
+        }
+      }
+      int rendered = 0;
+      for (int block = 0; block < 24; ++block) {
+        const int frames = kSubBlocks[static_cast<std::size_t>(block) % std::size(kSubBlocks)];
+        if (c.mLateStart && block == 2) {
+          trigger(1, 57);
+          trigger(3, 57);
+        }
+        if (block == 15) {
+          voices[0]->NoteOff(TPlayerSampleChannel::kReleased, 1);
+          voices[2]->NoteOff(TPlayerSampleChannel::kReleased, 1);
+        }
+        std::fill(pairLeft.begin(), pairLeft.end(), 0.0f);
+        std::fill(pairRight.begin(), pairRight.end(), 0.0f);
+        std::fill(aloneLeft.begin(), aloneLeft.end(), 0.0f);
+        std::fill(aloneRight.begin(), aloneRight.end(), 0.0f);
+        // Sub-blocks as a column's chunks split a block.
+        for (int done = 0; done < frames;) {
+          const int chunk = std::min(frames - done, 1 + (block * 37 + done) % 150);
+          ASSERT_TRUE(voices[0]->RendersInPairs() && voices[1]->RendersInPairs());
+          TPlayerSampleChannel::RenderPair(*voices[0], *voices[1], resampler, pairLeft.data() + done,
+                                           pairRight.data() + done, chunk, done, scratchLeft.data(),
+                                           scratchRight.data());
+          for (int v : {2, 3}) {
+            voices[static_cast<std::size_t>(v)]->Render(resampler, aloneLeft.data() + done, aloneRight.data() + done,
+                                                         chunk, done, scratchLeft.data(), scratchRight.data());
+          }
+          done += chunk;
+        }
+        rendered += frames;
+        ASSERT_EQ(std::memcmp(pairLeft.data(), aloneLeft.data(), 1024 * sizeof(float)), 0) << "block " << block;
+        ASSERT_EQ(std::memcmp(pairRight.data(), aloneRight.data(), 1024 * sizeof(float)), 0) << "block " << block;
+        for (int v : {0, 1}) {
+          TPlayerSampleChannel& pair = *voices[static_cast<std::size_t>(v)];
+          TPlayerSampleChannel& alone = *voices[static_cast<std::size_t>(v + 2)];
+          ASSERT_EQ(pair.State(), alone.State());
+          ASSERT_EQ(pair.ReadState().mPosition, alone.ReadState().mPosition);
+          ASSERT_EQ(pair.Modulation().HasFilterOutput(), alone.Modulation().HasFilterOutput());
+          const TFilterBank3* pairBank = pair.Modulation().FilterBank().Bank3();
+          const TFilterBank3* aloneBank = alone.Modulation().FilterBank().Bank3();
+          ASSERT_TRUE(pairBank && aloneBank);
+          ASSERT_EQ(std::memcmp(pairBank->ModelBytes(), aloneBank->ModelBytes(), TFilterBank3::kModelStateSize), 0);
+        }
+      }
+      EXPECT_GT(rendered, 2000);
+      if (c.mEnds) {
+        EXPECT_EQ(voices[1]->State(), TPlayerSampleChannel::kStopped);
+      }
+      for (auto& voice : voices) {
+        voice->SetState(TPlayerSampleChannel::kStopped);
+      }
+    }
+  }
+}
+
+// The output of a pair of voices with a settled ladder over 6000 frames is the same to the bit
+// whether the frames come in blocks of 256, of 64, or in uneven sub-blocks: the reads, the
+// ticks and the ladders' blocks split anywhere give the same frames.
+TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheSameBitsInAnyBlockSplit) {
+  MakeSample(20000, 2);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  set.mFilterType = 3;
+  auto* ahdsr = new TSampleAhdsrModulationDevice();
+  ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+  set.Devices().AppendNode(ahdsr);
+  Document().mModulationSetIndex = 0;
+  Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+  Start();
+  constexpr int kTotal = 6000;
+  TResampler resampler;
+  auto render = [&](const std::vector<int>& split) {
+    // Voices of their own, as new as the engine's.
+    TPlayerSampleChannel first(&mpEngine->PlayerSong(), nullptr);
+    TPlayerSampleChannel second(&mpEngine->PlayerSong(), nullptr);
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (TPlayerSampleChannel* voice : {&first, &second}) {
+      voice->Reset();
+      voice->AssignSample(mInstrument, 0);
+      voice->Trigger(nullptr, Note(voice == &first ? 50 : 57));
+    }
+    std::vector<float> left(kTotal, 0.0f), right(kTotal, 0.0f);
+    std::vector<float> voiceLeft(4096), voiceRight(4096);
+    int done = 0;
+    for (std::size_t piece = 0; done < kTotal; ++piece) {
+      const int frames = std::min(split[piece % split.size()], kTotal - done);
+      TPlayerSampleChannel::RenderPair(first, second, resampler, left.data() + done, right.data() + done, frames,
+                                       done, voiceLeft.data(), voiceRight.data());
+      done += frames;
+    }
+    first.SetState(TPlayerSampleChannel::kStopped);
+    second.SetState(TPlayerSampleChannel::kStopped);
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+  };
+  const std::vector<float> whole = render({256});
+  EXPECT_NE(whole[kTotal / 2], 0.0f);
+  for (const std::vector<int>& split : {std::vector<int>{64}, std::vector<int>{1, 255, 17, 100, 3, 200, 40}}) {
+    const std::vector<float> other = render(split);
+    EXPECT_EQ(std::memcmp(whole.data(), other.data(), whole.size() * sizeof(float)), 0);
+  }
+}
+
+// A pair of filtered voices renders, ticks and ends without allocating.
+TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersWithoutAllocating) {
+  MakeSample(20000, 2);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  set.mFilterType = 3;
+  Document().mModulationSetIndex = 0;
+  Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+  Start();
+  TResampler resampler;
+  std::vector<float> outLeft(256), outRight(256);
+  std::vector<float> voiceLeft(1024), voiceRight(1024);
+  // The filters build their models before the measured run.
+  auto play = [&] {
+    for (TPlayerSampleChannel* voice : {mpVoice.get(), mpPrevious.get()}) {
+      voice->Reset();
+      voice->AssignSample(mInstrument, 0);
+      voice->Trigger(nullptr, Note(voice == mpVoice.get() ? 50 : 55));
+    }
+  };
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    play();
+    TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                     voiceLeft.data(), voiceRight.data());
+  }
+  const int64_t allocations = AudioRoleAllocations([&] {
+    play();
+    for (int block = 0; block < 8; ++block) {
+      TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                       voiceLeft.data(), voiceRight.data());
+    }
+    Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+    TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                     voiceLeft.data(), voiceRight.data());
+    Voice().SetState(TPlayerSampleChannel::kStopped);
+    mpPrevious->SetState(TPlayerSampleChannel::kStopped);
+  });
+  EXPECT_EQ(allocations, 0);
+}
 
 TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
   MakeSample(4000);

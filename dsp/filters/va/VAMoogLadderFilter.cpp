@@ -12,13 +12,6 @@
 
 namespace {
 
-// The fused steps' lanes: both channels, or channel 0 twice for mono blocks and single samples.
-struct TMoogLadderFusedLanes {
-  __m128d mZ[4];
-  __m128d mClip;
-  __m128d mStateFeedback;
-};
-
 enum class EMoogLadderFusedPath { kNone, kAvx2, kAvx512 };
 
 // Whether the processor has fused multiply-adds: 0 not yet asked, 1 no, 2 yes. Asked by the
@@ -40,20 +33,126 @@ EMoogLadderFusedPath MoogLadderFusedPath() {
   return UsesAvx512Kernels() ? EMoogLadderFusedPath::kAvx512 : EMoogLadderFusedPath::kAvx2;
 }
 
-__attribute__((target("avx2,fma"), always_inline)) inline __m128d MoogLadderFma(__m128d a, __m128d b, __m128d c) {
-  return _mm_fmadd_pd(a, b, c);
+// The lane operations of the fused steps, on two lanes (one model) or four (two models).
+#define LUMBO_MOOG_LADDER_LANES __attribute__((target("avx2,fma"), always_inline)) inline
+LUMBO_MOOG_LADDER_LANES __m128d LaneFma(__m128d a, __m128d b, __m128d c) { return _mm_fmadd_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneFma(__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneFms(__m128d a, __m128d b, __m128d c) { return _mm_fmsub_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneFms(__m256d a, __m256d b, __m256d c) { return _mm256_fmsub_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneFnma(__m128d a, __m128d b, __m128d c) { return _mm_fnmadd_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneFnma(__m256d a, __m256d b, __m256d c) { return _mm256_fnmadd_pd(a, b, c); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneMul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneMul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneAdd(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneAdd(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneDiv(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneDiv(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m128d LaneAndNot(__m128d a, __m128d b) { return _mm_andnot_pd(a, b); }
+LUMBO_MOOG_LADDER_LANES __m256d LaneAndNot(__m256d a, __m256d b) { return _mm256_andnot_pd(a, b); }
+template <class V>
+LUMBO_MOOG_LADDER_LANES V LaneSet(double value) {
+  if constexpr (sizeof(V) == sizeof(__m128d)) {
+    return _mm_set1_pd(value);
+  } else {
+    return _mm256_set1_pd(value);
+  }
+}
+// Per lane, x or the one quiet NaN, as VAQuietNaNs.
+LUMBO_MOOG_LADDER_LANES __m128d LaneQuietNaNs(__m128d x) { return VAQuietNaNs(TVADoublePair(x)).mLanes; }
+LUMBO_MOOG_LADDER_LANES __m256d LaneQuietNaNs(__m256d x) {
+  const __m256d unordered = _mm256_cmp_pd(x, x, _CMP_UNORD_Q);
+  return _mm256_or_pd(_mm256_andnot_pd(unordered, x), _mm256_and_pd(unordered, _mm256_set1_pd(__builtin_nan(""))));
 }
 
-__attribute__((target("avx2,fma"), always_inline)) inline __m128d MoogLadderBroadcast(double value) {
-  return _mm_set1_pd(value);
-}
+// A step's coefficients, each one model's value in both lanes of a pair of lanes: one model's
+// broadcast from the model as the step reads them, or two models' formed once per block.
+#define LUMBO_MOOG_LADDER_COEFFICIENTS(Lanes)                                                                     \
+  LUMBO_MOOG_LADDER_LANES Lanes InputLevel() const { return Of(&TVAMoogLadderFilter::mInputLevel); }             \
+  LUMBO_MOOG_LADDER_LANES Lanes HalfInputGain() const { return Of(&TVAMoogLadderFilter::mHalfInputGain); }       \
+  LUMBO_MOOG_LADDER_LANES Lanes FeedbackFromInput() const { return Of(&TVAMoogLadderFilter::mFeedbackFromInput); } \
+  LUMBO_MOOG_LADDER_LANES Lanes OutputFromInput() const { return Of(&TVAMoogLadderFilter::mOutputFromInput); }   \
+  LUMBO_MOOG_LADDER_LANES Lanes OutputLevel() const { return Of(&TVAMoogLadderFilter::mOutputLevel); }
+struct TMoogLadderBroadcastCoefficients {
+  LUMBO_MOOG_LADDER_LANES __m128d Of(double TVAMoogLadderFilter::*member) const { return _mm_set1_pd(mModel.*member); }
+  LUMBO_MOOG_LADDER_COEFFICIENTS(__m128d)
+  LUMBO_MOOG_LADDER_LANES __m128d OutputFromState(int i) const { return _mm_set1_pd(mModel.mOutputFromState[i]); }
+  LUMBO_MOOG_LADDER_LANES __m128d StateFromInput(int i) const { return _mm_set1_pd(mModel.mStateFromInput[i]); }
+  LUMBO_MOOG_LADDER_LANES __m128d StateFromState(int i) const { return _mm_set1_pd(mModel.mStateFromState[i]); }
+  LUMBO_MOOG_LADDER_LANES __m128d FeedbackFromState(int i) const {
+    return _mm_set1_pd(mModel.mFeedbackFromState[i]);
+  }
+  const TVAMoogLadderFilter& mModel;
+};
+
+// Two models' coefficients, a's in lanes 0 and 1 and b's in lanes 2 and 3.
+struct TMoogLadderPairCoefficients {
+  LUMBO_MOOG_LADDER_LANES TMoogLadderPairCoefficients(const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b) {
+    mInputLevel = Pair(a.mInputLevel, b.mInputLevel);
+    mHalfInputGain = Pair(a.mHalfInputGain, b.mHalfInputGain);
+    mFeedbackFromInput = Pair(a.mFeedbackFromInput, b.mFeedbackFromInput);
+    mOutputFromInput = Pair(a.mOutputFromInput, b.mOutputFromInput);
+    mOutputLevel = Pair(a.mOutputLevel, b.mOutputLevel);
+    for (int i = 0; i < 4; ++i) {
+      mOutputFromState[i] = Pair(a.mOutputFromState[i], b.mOutputFromState[i]);
+      mStateFromInput[i] = Pair(a.mStateFromInput[i], b.mStateFromInput[i]);
+      mFeedbackFromState[i] = Pair(a.mFeedbackFromState[i], b.mFeedbackFromState[i]);
+    }
+    for (int i = 0; i < 10; ++i) {
+      mStateFromState[i] = Pair(a.mStateFromState[i], b.mStateFromState[i]);
+    }
+  }
+  static LUMBO_MOOG_LADDER_LANES __m256d Pair(double first, double second) {
+    return _mm256_setr_pd(first, first, second, second);
+  }
+  LUMBO_MOOG_LADDER_LANES __m256d InputLevel() const { return mInputLevel; }
+  LUMBO_MOOG_LADDER_LANES __m256d HalfInputGain() const { return mHalfInputGain; }
+  LUMBO_MOOG_LADDER_LANES __m256d FeedbackFromInput() const { return mFeedbackFromInput; }
+  LUMBO_MOOG_LADDER_LANES __m256d OutputFromInput() const { return mOutputFromInput; }
+  LUMBO_MOOG_LADDER_LANES __m256d OutputLevel() const { return mOutputLevel; }
+  LUMBO_MOOG_LADDER_LANES __m256d OutputFromState(int i) const { return mOutputFromState[i]; }
+  LUMBO_MOOG_LADDER_LANES __m256d StateFromInput(int i) const { return mStateFromInput[i]; }
+  LUMBO_MOOG_LADDER_LANES __m256d StateFromState(int i) const { return mStateFromState[i]; }
+  LUMBO_MOOG_LADDER_LANES __m256d FeedbackFromState(int i) const { return mFeedbackFromState[i]; }
+
+  __m256d mInputLevel;
+  __m256d mHalfInputGain;
+  __m256d mFeedbackFromInput;
+  __m256d mOutputFromInput;
+  __m256d mOutputLevel;
+  __m256d mOutputFromState[4];
+  __m256d mStateFromInput[4];
+  __m256d mStateFromState[10];
+  __m256d mFeedbackFromState[4];
+};
+
+// The fused step's state in lanes: both channels of a model, or channel 0 twice for mono
+// blocks and single samples; two models side by side in four lanes.
+template <class V>
+struct TMoogLadderLanes {
+  V mZ[4];
+  V mClip;
+  V mStateFeedback;
+};
+using TMoogLadderFusedLanes = TMoogLadderLanes<__m128d>;
 
 // (w0 z0 + w1 z1) + (w2 z2 + w3 z3), each pair a multiply-add.
-__attribute__((target("avx2,fma"), always_inline)) inline __m128d MoogLadderWeighted(const double* weights, __m128d z0,
-                                                                                   __m128d z1, __m128d z2,
-                                                                                   __m128d z3) {
-  return _mm_add_pd(MoogLadderFma(MoogLadderBroadcast(weights[0]), z0, _mm_mul_pd(MoogLadderBroadcast(weights[1]), z1)),
-                    MoogLadderFma(MoogLadderBroadcast(weights[2]), z2, _mm_mul_pd(MoogLadderBroadcast(weights[3]), z3)));
+template <class V>
+LUMBO_MOOG_LADDER_LANES V MoogLadderWeighted(V w0, V w1, V w2, V w3, V z0, V z1, V z2, V z3) {
+  return LaneAdd(LaneFma(w0, z0, LaneMul(w1, z1)), LaneFma(w2, z2, LaneMul(w3, z3)));
+}
+
+// Each model's drive stage on its own lanes, as its step runs it.
+LUMBO_MOOG_LADDER_LANES __m128d MoogLadderDrive(const TVAMoogLadderFilter& a, const TVAMoogLadderFilter&, __m128d out) {
+  return a.mDriveStage.RunLanes<TVADoublePair>(TVADoublePair(out)).mLanes;
+}
+LUMBO_MOOG_LADDER_LANES __m256d MoogLadderDrive(const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b,
+                                                __m256d out) {
+  if (!a.mDriveStage.IsActive() && !b.mDriveStage.IsActive()) {
+    return out;
+  }
+  const __m128d low = MoogLadderDrive(a, a, _mm256_castpd256_pd128(out));
+  const __m128d high = MoogLadderDrive(b, b, _mm256_extractf128_pd(out, 1));
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
 }
 
 // The plain step's arithmetic with fused multiply-adds, and the half input of the clip formed
@@ -61,41 +160,39 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m128d MoogLadderWeig
 // x's part form while the last step divides, so the chain from q to q is a multiply-add, the
 // absolute value, the polynomials in Estrin form (P(t) = (t + 6) t^2 + (12 t + 24) and the
 // denominator t P(t) + 48 = t^2 (t (t + 6) + 12) + (24 t + 48), three multiply-adds deep) and
-// the division.
-__attribute__((target("avx2,fma"), always_inline)) inline __m128d MoogLadderFusedStep(const TVAMoogLadderFilter& m,
-                                                                                    TMoogLadderFusedLanes& s,
-                                                                                    __m128d sample) {
-  const __m128d x = _mm_mul_pd(sample, MoogLadderBroadcast(m.mInputLevel));
-  const __m128d share = _mm_fmsub_pd(x, MoogLadderBroadcast(m.mHalfInputGain), s.mStateFeedback);
-  const __m128d half = _mm_fnmadd_pd(MoogLadderBroadcast(m.mFeedbackFromInput), s.mClip, share);
-  const __m128d t = _mm_andnot_pd(MoogLadderBroadcast(-0.0), half);
-  const __m128d square = _mm_mul_pd(t, t);
-  const __m128d plusSix = _mm_add_pd(t, MoogLadderBroadcast(6.0));
-  const __m128d polynomial =
-      MoogLadderFma(plusSix, square, MoogLadderFma(MoogLadderBroadcast(12.0), t, MoogLadderBroadcast(24.0)));
-  const __m128d denominator =
-      MoogLadderFma(square, MoogLadderFma(t, plusSix, MoogLadderBroadcast(12.0)),
-                    MoogLadderFma(MoogLadderBroadcast(24.0), t, MoogLadderBroadcast(48.0)));
-  const __m128d q = _mm_div_pd(_mm_mul_pd(half, polynomial), denominator);
-  const __m128d z0 = s.mZ[0];
-  const __m128d z1 = s.mZ[1];
-  const __m128d z2 = s.mZ[2];
-  const __m128d z3 = s.mZ[3];
-  const __m128d out = MoogLadderFma(MoogLadderBroadcast(m.mOutputFromInput), q, MoogLadderWeighted(m.mOutputFromState, z0, z1, z2, z3));
-  const double* w = m.mStateFromState;
-  const double* fromInput = m.mStateFromInput;
-  s.mZ[0] = MoogLadderFma(MoogLadderBroadcast(fromInput[0]), q, _mm_mul_pd(MoogLadderBroadcast(w[0]), z0));
-  s.mZ[1] = MoogLadderFma(MoogLadderBroadcast(fromInput[1]), q,
-                          MoogLadderFma(MoogLadderBroadcast(w[1]), z0, _mm_mul_pd(MoogLadderBroadcast(w[2]), z1)));
-  s.mZ[2] = MoogLadderFma(
-      MoogLadderBroadcast(fromInput[2]), q,
-      MoogLadderFma(MoogLadderBroadcast(w[3]), z0,
-                    MoogLadderFma(MoogLadderBroadcast(w[4]), z1, _mm_mul_pd(MoogLadderBroadcast(w[5]), z2))));
-  s.mZ[3] = MoogLadderFma(MoogLadderBroadcast(fromInput[3]), q, MoogLadderWeighted(w + 6, z0, z1, z2, z3));
-  s.mStateFeedback = MoogLadderWeighted(m.mFeedbackFromState, z0, z1, z2, z3);
+// the division. The same operations on every lane, for one model (a and b the same) or two.
+template <class V, class TCoefficients>
+LUMBO_MOOG_LADDER_LANES V MoogLadderFusedStep(const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b,
+                                              const TCoefficients& c, TMoogLadderLanes<V>& s, V sample) {
+  const V x = LaneMul(sample, c.InputLevel());
+  const V share = LaneFms(x, c.HalfInputGain(), s.mStateFeedback);
+  const V half = LaneFnma(c.FeedbackFromInput(), s.mClip, share);
+  const V t = LaneAndNot(LaneSet<V>(-0.0), half);
+  const V square = LaneMul(t, t);
+  const V plusSix = LaneAdd(t, LaneSet<V>(6.0));
+  const V polynomial = LaneFma(plusSix, square, LaneFma(LaneSet<V>(12.0), t, LaneSet<V>(24.0)));
+  const V denominator =
+      LaneFma(square, LaneFma(t, plusSix, LaneSet<V>(12.0)), LaneFma(LaneSet<V>(24.0), t, LaneSet<V>(48.0)));
+  const V q = LaneDiv(LaneMul(half, polynomial), denominator);
+  const V z0 = s.mZ[0];
+  const V z1 = s.mZ[1];
+  const V z2 = s.mZ[2];
+  const V z3 = s.mZ[3];
+  const V out = LaneFma(c.OutputFromInput(), q,
+                        MoogLadderWeighted(c.OutputFromState(0), c.OutputFromState(1), c.OutputFromState(2),
+                                           c.OutputFromState(3), z0, z1, z2, z3));
+  s.mZ[0] = LaneFma(c.StateFromInput(0), q, LaneMul(c.StateFromState(0), z0));
+  s.mZ[1] = LaneFma(c.StateFromInput(1), q, LaneFma(c.StateFromState(1), z0, LaneMul(c.StateFromState(2), z1)));
+  s.mZ[2] = LaneFma(c.StateFromInput(2), q,
+                    LaneFma(c.StateFromState(3), z0, LaneFma(c.StateFromState(4), z1, LaneMul(c.StateFromState(5), z2))));
+  s.mZ[3] = LaneFma(c.StateFromInput(3), q,
+                    MoogLadderWeighted(c.StateFromState(6), c.StateFromState(7), c.StateFromState(8),
+                                       c.StateFromState(9), z0, z1, z2, z3));
+  s.mStateFeedback = MoogLadderWeighted(c.FeedbackFromState(0), c.FeedbackFromState(1), c.FeedbackFromState(2),
+                                        c.FeedbackFromState(3), z0, z1, z2, z3);
   s.mClip = q;
   // The drive stage and the output level, as every model's step ends.
-  return VAQuietNaNs(m.mDriveStage.RunLanes<TVADoublePair>(TVADoublePair(out)) * m.mOutputLevel).mLanes;
+  return LaneQuietNaNs(LaneMul(MoogLadderDrive(a, b, out), c.OutputLevel()));
 }
 
 // Channel c's state into lane c (both lanes channel 0's for mono), and back.
@@ -123,7 +220,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderStoreLa
   _mm_store_pd(values, lanes.mStateFeedback);
   state.mStateFeedback = values[lane];
   // The whole sum, for steps without fused multiply-adds.
-  _mm_store_pd(values, MoogLadderFma(MoogLadderBroadcast(m.mFeedbackFromInput), lanes.mClip, lanes.mStateFeedback));
+  _mm_store_pd(values, LaneFma(_mm_set1_pd(m.mFeedbackFromInput), lanes.mClip, lanes.mStateFeedback));
   state.mFeedbackSum = values[lane];
 }
 
@@ -134,9 +231,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderFusedBl
   TVAMoogLadderChannel& leftState = m.mState[0];
   TVAMoogLadderChannel& rightState = right ? m.mState[1] : m.mState[0];
   TMoogLadderFusedLanes lanes = MoogLadderLoadLanes(leftState, rightState);
+  const TMoogLadderBroadcastCoefficients c{m};
   if (right) {
     for (int i = 0; i < count; ++i) {
-      const __m128d y = MoogLadderFusedStep(m, lanes, _mm_cvtps_pd(_mm_setr_ps(left[i], right[i], 0.0f, 0.0f)));
+      const __m128d y = MoogLadderFusedStep(m, m, c, lanes, _mm_cvtps_pd(_mm_setr_ps(left[i], right[i], 0.0f, 0.0f)));
       const __m128 rounded = _mm_cvtpd_ps(y);
       left[i] = _mm_cvtss_f32(rounded);
       right[i] = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, 1));
@@ -144,7 +242,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderFusedBl
     MoogLadderStoreLane(m, lanes, 1, m.mState[1]);
   } else {
     for (int i = 0; i < count; ++i) {
-      left[i] = _mm_cvtss_f32(_mm_cvtpd_ps(MoogLadderFusedStep(m, lanes, _mm_set1_pd(left[i]))));
+      left[i] = _mm_cvtss_f32(_mm_cvtpd_ps(MoogLadderFusedStep(m, m, c, lanes, _mm_set1_pd(left[i]))));
     }
   }
   MoogLadderStoreLane(m, lanes, 0, m.mState[0]);
@@ -154,7 +252,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline double MoogLadderFused
                                                                                          int channel, double x) {
   TVAMoogLadderChannel& state = m.mState[channel];
   TMoogLadderFusedLanes lanes = MoogLadderLoadLanes(state, state);
-  const double y = _mm_cvtsd_f64(MoogLadderFusedStep(m, lanes, _mm_set1_pd(x)));
+  const double y =
+      _mm_cvtsd_f64(MoogLadderFusedStep(m, m, TMoogLadderBroadcastCoefficients{m}, lanes, _mm_set1_pd(x)));
   MoogLadderStoreLane(m, lanes, 0, state);
   return y;
 }
@@ -172,6 +271,86 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void MoogLadderFusedBlockAv
 }
 __attribute__((target("avx2,fma"))) double MoogLadderFusedSample(TVAMoogLadderFilter& m, int channel, double x) {
   return MoogLadderFusedSampleBody(m, channel, x);
+}
+
+// Two models side by side: lanes 0 and 1 model a's left and right, lanes 2 and 3 model b's.
+using TMoogLadderPairLanes = TMoogLadderLanes<__m256d>;
+
+// A mono model (monoA, monoB) takes its channel 0's state in both of its lanes, as its mono
+// block does.
+__attribute__((target("avx2,fma"), always_inline)) inline TMoogLadderPairLanes MoogLadderLoadPair(
+    const TVAMoogLadderFilter& a, bool monoA, const TVAMoogLadderFilter& b, bool monoB) {
+  const TVAMoogLadderChannel* const channels[4] = {&a.mState[0], &a.mState[monoA ? 0 : 1], &b.mState[0],
+                                                   &b.mState[monoB ? 0 : 1]};
+  TMoogLadderPairLanes lanes;
+  for (int stage = 0; stage < 4; ++stage) {
+    lanes.mZ[stage] = _mm256_setr_pd(channels[0]->mZ[stage], channels[1]->mZ[stage], channels[2]->mZ[stage],
+                                     channels[3]->mZ[stage]);
+  }
+  lanes.mClip =
+      _mm256_setr_pd(channels[0]->mLastClip, channels[1]->mLastClip, channels[2]->mLastClip, channels[3]->mLastClip);
+  lanes.mStateFeedback = _mm256_setr_pd(channels[0]->mStateFeedback, channels[1]->mStateFeedback,
+                                        channels[2]->mStateFeedback, channels[3]->mStateFeedback);
+  return lanes;
+}
+
+// Lanes 2 j and 2 j + 1 (j 0 for model a, 1 for b) back into the model's channels, as
+// MoogLadderStoreLane stores them.
+__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairStore(const TMoogLadderPairLanes& lanes,
+                                                                                 const TMoogLadderPairCoefficients& c,
+                                                                                 TVAMoogLadderFilter& a,
+                                                                                 TVAMoogLadderFilter& b) {
+  alignas(32) double values[4];
+  TVAMoogLadderChannel* const channels[4] = {&a.mState[0], &a.mState[1], &b.mState[0], &b.mState[1]};
+  for (int stage = 0; stage < 4; ++stage) {
+    _mm256_store_pd(values, lanes.mZ[stage]);
+    for (int lane = 0; lane < 4; ++lane) {
+      channels[lane]->mZ[stage] = values[lane];
+    }
+  }
+  _mm256_store_pd(values, lanes.mClip);
+  for (int lane = 0; lane < 4; ++lane) {
+    channels[lane]->mLastClip = values[lane];
+  }
+  _mm256_store_pd(values, lanes.mStateFeedback);
+  for (int lane = 0; lane < 4; ++lane) {
+    channels[lane]->mStateFeedback = values[lane];
+  }
+  _mm256_store_pd(values, _mm256_fmadd_pd(c.FeedbackFromInput(), lanes.mClip, lanes.mStateFeedback));
+  for (int lane = 0; lane < 4; ++lane) {
+    channels[lane]->mFeedbackSum = values[lane];
+  }
+}
+
+// One frame of a pair: the four inputs into the lanes, the step, the four outputs back.
+__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairFrame(
+    const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b, const TMoogLadderPairCoefficients& c,
+    TMoogLadderPairLanes& lanes, float* leftA, float* rightA, float* leftB, float* rightB, int i) {
+  const __m256d sample = _mm256_cvtps_pd(_mm_setr_ps(leftA[i], rightA[i], leftB[i], rightB[i]));
+  const __m128 rounded = _mm256_cvtpd_ps(MoogLadderFusedStep(a, b, c, lanes, sample));
+  _mm_store_ss(leftA + i, rounded);
+  _mm_store_ss(rightA + i, _mm_shuffle_ps(rounded, rounded, 1));
+  _mm_store_ss(leftB + i, _mm_shuffle_ps(rounded, rounded, 2));
+  _mm_store_ss(rightB + i, _mm_shuffle_ps(rounded, rounded, 3));
+}
+
+// Two models in one register, their lanes held there for the whole block. A mono model
+// (right null) reads and writes its left in both of its lanes: the two lanes' steps are the
+// same operations on the same values, so both write the same bits, and its channel 1 leaves
+// with channel 0's state, as a mono block copies it. (Two such pairs interleaved gain nothing
+// on AVX2: one pair's multiplications fill the multiply ports while the other waits on its
+// chain.)
+__attribute__((target("avx2,fma"))) void MoogLadderPairAvx2(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b,
+                                                           float* leftA, float* rightA, float* leftB, float* rightB,
+                                                           int count) {
+  const TMoogLadderPairCoefficients coefficients(a, b);
+  TMoogLadderPairLanes lanes = MoogLadderLoadPair(a, rightA == nullptr, b, rightB == nullptr);
+  float* const channelA = rightA ? rightA : leftA;
+  float* const channelB = rightB ? rightB : leftB;
+  for (int i = 0; i < count; ++i) {
+    MoogLadderPairFrame(a, b, coefficients, lanes, leftA, channelA, leftB, channelB, i);
+  }
+  MoogLadderPairStore(lanes, coefficients, a, b);
 }
 
 // Runs the block fused where the processor allows; false for the plain steps.
@@ -312,6 +491,18 @@ void TVAMoogLadderFilter::ExpandStep() {
       channel.mStateFeedback = channel.mFeedbackSum;
     }
   }
+}
+
+bool TVAMoogLadderFilter::ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b, float* leftA, float* rightA,
+                                      float* leftB, float* rightB, int count) {
+  // The AVX-512 encodings of the single blocks give the same bits as the AVX2 ones.
+  if (MoogLadderFusedPath() == EMoogLadderFusedPath::kNone) {
+    return false;
+  }
+  MoogLadderPairAvx2(a, b, leftA, rightA, leftB, rightB, count);
+  a.QuietChannelStateNaNs();
+  b.QuietChannelStateNaNs();
+  return true;
 }
 
 void TVAMoogLadderFilter::ProcessStereo(float* left, float* right, int count) {

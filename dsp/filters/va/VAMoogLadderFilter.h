@@ -91,6 +91,15 @@ public:
   }
 
 
+  // Two models' blocks side by side in one register of four lanes (each model's left and right
+  // in two of them, its own coefficients beside them): each runs its left and right in place
+  // over count frames with the bits and the states its own ProcessStereo gives, or with a null
+  // right its left as its own Process runs a mono block, the two chains of steps overlapping.
+  // Two distinct models, no buffer shared; false, with nothing run, where their blocks would
+  // not take the fused steps (then each model runs alone). Allocates nothing.
+  static bool ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b, float* leftA, float* rightA, float* leftB,
+                          float* rightB, int count);
+
   double SampleRate() const { return mInputs.mInputs[2]; }
 
   // Mode, cutoff, sample rate, resonance, drive.
