@@ -316,8 +316,9 @@ private:
   int mTrialFasterSubBlocks = 0;
   enum ETrialSubBlock : uint8_t { kTrialUntimed, kTrialHandedOver, kTrialAlone };
   ETrialSubBlock mTrialSubBlock = kTrialUntimed;
-  // After an idling for lack of gain, what the handover took per block: the work alone must
-  // outgrow it (and the least) before the slaves take it again; 0 otherwise.
+  // After an idling for lack of gain, what the handover took per block times the least gain:
+  // the work alone must outgrow it (and the least) before the slaves take it again; 0
+  // otherwise.
   float mIdleHandOverMicroseconds = 0.0f;
   // The handed-over sub-blocks since the last replan: their time on the audio thread, count.
   float mHandOverMicroseconds = 0.0f;
