@@ -45,6 +45,7 @@ std::atomic<TPlayerEngineMixer::TSlaveRunner> gMixerSlaveRunner{nullptr};
 std::atomic<TPlayerEngineMixer::TCrashBackupHook> gMixerCrashBackupHook{nullptr};
 std::atomic<float> gMixerLeastSlaveWork{TPlayerEngineMixer::kDefaultLeastSlaveWorkMicroseconds};
 std::atomic<float> gMixerLeastSlaveGain{TPlayerEngineMixer::kDefaultLeastSlaveGain};
+std::atomic<float> gMixerClearSlaveWorkFactor{TPlayerEngineMixer::kDefaultClearSlaveWorkFactor};
 
 void LogMixer(const char* category, const char* text) { WriteLogEntry(TString(category), TString(text)); }
 
@@ -99,6 +100,10 @@ void TPlayerEngineMixer::SetCrashBackupHook(TCrashBackupHook hook) { gMixerCrash
 
 void TPlayerEngineMixer::SetLeastSlaveGain(float gain) {
   gMixerLeastSlaveGain.store(gain < 0.0f ? kDefaultLeastSlaveGain : gain);
+}
+
+void TPlayerEngineMixer::SetClearSlaveWorkFactor(float factor) {
+  gMixerClearSlaveWorkFactor.store(factor < 0.0f ? kDefaultClearSlaveWorkFactor : factor);
 }
 
 void TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(float microseconds) {
@@ -207,6 +212,18 @@ void TPlayerEngineMixer::StartSlaveThreads() {
       FutexWait(mParkedSlaves, parked, 100);
     }
   }
+  // The worth of a handover is judged afresh for these slaves, from what the tracks measured.
+  mSlavesIdle = false;
+  mSlaveHoldSubBlocks = 0;
+  mSubBlocksAboveLeastWork = 0;
+  mSubBlocksAboveClearWork = 0;
+  mSustainedSubBlocksNeeded = kSustainedSlaveWorkSubBlocks;
+  mFirstJudgedSubBlocksLeft = 0;
+  mTrialSubBlocksLeft = 0;
+  mRecompareIn = 0;
+  mIdleHandOverMicroseconds = 0.0f;
+  mHandOverMicroseconds = 0.0f;
+  mHandOverSubBlocks = 0;
   mStarted = true;
   SetBlockSize(mpEngine ? mpEngine->mBlockSize : mBlockSize);
   mNeedsReplan = true;
@@ -391,12 +408,20 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
   // over the last second, so that they do not come and go at every rebalance.
   const bool staysIdle = mSlavesIdle && handedOver < 0.0f;
-  // A full replan (new tracks, nothing measured yet) hands over until the next rebalance.
-  mSlavesIdle = rebalance && mSlaveHoldSubBlocks == 0 && least > 0.0f && (staysIdle || work < least || gainsTooLittle);
+  // A full replan judges alike: tracks not measured yet (a song just loaded) count as no work,
+  // and the first sub-blocks, measured alone, hand the work over from within themselves.
+  mSlavesIdle = mSlaveHoldSubBlocks == 0 && least > 0.0f && (staysIdle || work < least || gainsTooLittle);
+  if (!rebalance) {
+    mFirstJudgedSubBlocksLeft = mSlavesIdle ? kFirstJudgedSubBlocks : 0;
+  }
+  if (mSlavesIdle) {
+    mTrialSubBlocksLeft = 0;
+    mRecompareIn = 0;
+  }
   // Idle for lack of gain: the slaves come back only once the work alone outgrows what the
-  // handover took (and the least).
+  // handover took by the least gain (and the least).
   mIdleHandOverMicroseconds = !mSlavesIdle       ? 0.0f
-                              : gainsTooLittle ? handedOver
+                              : gainsTooLittle ? gain * handedOver
                               : staysIdle      ? mIdleHandOverMicroseconds
                                                : 0.0f;
   mHandOverMicroseconds = 0.0f;
@@ -719,6 +744,8 @@ bool TPlayerEngineMixer::ClaimAndRun(TPlayerEngineThreadContext& runner, std::si
       // The claim orders these reads after the audio thread's writes for the sub-block.
       const int plan = mRunPlan.load(std::memory_order_relaxed);
       const int frames = mRunFrames.load(std::memory_order_relaxed);
+      const bool timed = mRunTimed.load(std::memory_order_relaxed);
+      const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
       bool threw = false;
       if (onSlave) {
         bool completed = false;
@@ -740,6 +767,13 @@ bool TPlayerEngineMixer::ClaimAndRun(TPlayerEngineThreadContext& runner, std::si
         }
       } else {
         runner.RunComponent(plan, component, frames, 0, 0);
+      }
+      if (timed) {
+        // Only this thread adds to its context's sum; the audio thread reads it once the last
+        // component is done, which the count below orders after this.
+        const int64_t spent =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        runner.mWorkNanoseconds.fetch_add(spent, std::memory_order_relaxed);
       }
       if (mComponentsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
           mAudioThreadWaiting.load(std::memory_order_seq_cst)) {
@@ -769,20 +803,42 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   uint32_t components = 0;
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
     components += static_cast<uint32_t>(context->Components(mActivePlan).size());
+    context->mRunHere = 0;
   }
   if (components == 0) {
     return;
   }
+  mSlaveWorkStopwatch.Restart();
+  mTrialSubBlock = kTrialUntimed;
   if (mSlavesIdle) {
-    RunSlaveComponentsHere(frames);
+    RunSlaveComponentsHere(frames, components);
     return;
   }
+  if (mTrialSubBlocksLeft > 0 && mTrialCompared) {
+    mTrialSubBlock = mTrialAloneNext ? kTrialAlone : kTrialHandedOver;
+    if (mTrialAloneNext) {
+      for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+        for (const int32_t component : context->Components(mActivePlan)) {
+          mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
+        }
+      }
+      return;
+    }
+  }
+  HandOver(frames, components, 0.0f);
+}
+
+void TPlayerEngineMixer::HandOver(int frames, uint32_t components, float hereMicroseconds) {
   ++mHandedOverSubBlockCount;
-  mSlaveWorkStopwatch.Restart();
+  if (mRecompareIn > 0 && --mRecompareIn == 0) {
+    StartTrialWindow(true);
+  }
+  const bool timed = mTrialSubBlocksLeft > 0 && !mTrialCompared;
+  mRunTimed.store(timed, std::memory_order_relaxed);
   mComponentsLeft.store(components, std::memory_order_release);
   const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
   for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
-    context->Rewind(mActivePlan, generation);
+    context->Rewind(mActivePlan, generation, context->mRunHere);
   }
   mGoWord.store(generation, std::memory_order_seq_cst);
   if (mSleepingSlaves.load(std::memory_order_seq_cst) > 0) {
@@ -791,8 +847,16 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   // The audio thread takes what the slaves have not claimed yet, the last slave's first.
   ClaimAndRun(*mpAudioThreadContext, mSlaveContexts.size() - 1, generation);
   WaitForComponents();
-  mHandOverMicroseconds += 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  const float handOver = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  mHandOverMicroseconds += handOver;
   ++mHandOverSubBlocks;
+  if (timed) {
+    int64_t work = mpAudioThreadContext->mWorkNanoseconds.exchange(0, std::memory_order_relaxed);
+    for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+      work += context->mWorkNanoseconds.exchange(0, std::memory_order_relaxed);
+    }
+    JudgeSlaveTrial(hereMicroseconds + 1.0e-3f * static_cast<float>(work));
+  }
   if (!mSlaveFailed.load(std::memory_order_acquire)) {
     return;
   }
@@ -804,31 +868,176 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   }
 }
 
-void TPlayerEngineMixer::RunSlaveComponentsHere(int frames) {
+void TPlayerEngineMixer::ResumeSlaves(bool compared) {
+  mSlavesIdle = false;
+  mSubBlocksAboveLeastWork = 0;
+  mSubBlocksAboveClearWork = 0;
+  mFirstJudgedSubBlocksLeft = 0;
+  // The load history, still full of the quiet blocks before, idles them at no rebalance soon;
+  // the trial judges what they do.
+  mSlaveHoldSubBlocks = TDspLoadMeter::kHistorySize;
+  mTrialWindowsLeft = kPlainTrialWindows;
+  mRecompareInterval = kFirstRecompareSubBlocks;
+  mRecompareIn = 0;
+  StartTrialWindow(compared);
+}
+
+void TPlayerEngineMixer::StartTrialWindow(bool compared) {
+  mTrialSubBlocksLeft = kSlaveTrialSubBlocks;
+  mTrialWorkMicroseconds = 0.0f;
+  mTrialCompared = compared;
+  mTrialAloneNext = false;
+  mTrialFasterSubBlocks = 0;
+}
+
+void TPlayerEngineMixer::JudgeSlaveTrial(float workMicroseconds) {
+  mTrialWorkMicroseconds += workMicroseconds;
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  // Work that the window's first sub-blocks already measured below the least is not there:
+  // the slaves idle again before more handovers cost more than the work.
+  const int judged = kSlaveTrialSubBlocks - --mTrialSubBlocksLeft;
+  if (judged == kQuickTrialSubBlocks && least > 0.0f && mTrialWorkMicroseconds < static_cast<float>(judged) * least) {
+    IdleAfterTrial(0.0f);
+    return;
+  }
+  if (mTrialSubBlocksLeft > 0) {
+    return;
+  }
+  // The work as the threads measured it inside the components: a sub-block judged alone on a
+  // cold start or across a pre-emption may have promised work that is not there. Whether the
+  // handover gains enough is left to the rebalance's mean over a second, or to a compared
+  // trial: a mean over a few sub-blocks is one pre-empted slave away from any value.
+  const float work = mTrialWorkMicroseconds / static_cast<float>(kSlaveTrialSubBlocks);
+  if (least <= 0.0f) {
+    return;
+  }
+  if (work < least) {
+    IdleAfterTrial(0.0f);
+  } else if (work < gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least) {
+    // A song's first sub-blocks cost several times what it costs later (caches and pages not
+    // touched yet, voices starting): what is no longer clearly worth a handover is compared.
+    StartTrialWindow(true);
+  } else if (--mTrialWindowsLeft > 0) {
+    StartTrialWindow(false);
+  } else {
+    mSustainedSubBlocksNeeded = kSustainedSlaveWorkSubBlocks;
+    mRecompareIn = 0;
+  }
+}
+
+void TPlayerEngineMixer::EndComparedTrialSubBlock(int frames) {
+  if (mTrialSubBlock == kTrialUntimed) {
+    return;
+  }
+  const float perFrame = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds() / static_cast<float>(std::max(frames, 1));
+  const bool handedOver = mTrialSubBlock == kTrialHandedOver;
+  mTrialSubBlock = kTrialUntimed;
+  mTrialAloneNext = handedOver;
+  if (handedOver) {
+    mTrialHandedMicrosecondsPerFrame = perFrame;
+    return;
+  }
+  // Neighbouring sub-blocks mix nearly the same work under the same load; counting the ones
+  // won (not summing times) leaves a pre-empted one no more weight than any other. The trial
+  // ends as soon as either side has won its half.
+  if (gMixerLeastSlaveGain.load(std::memory_order_relaxed) * mTrialHandedMicrosecondsPerFrame <= perFrame) {
+    ++mTrialFasterSubBlocks;
+  }
+  const int compared = kSlaveTrialSubBlocks - --mTrialSubBlocksLeft;
+  const int slower = compared - mTrialFasterSubBlocks;
+  if (gMixerLeastSlaveWork.load(std::memory_order_relaxed) <= 0.0f || 2 * mTrialFasterSubBlocks > kSlaveTrialSubBlocks) {
+    // Won now, perhaps only while the song's first sub-blocks cost more than it will: compared
+    // again later, ever less often.
+    mTrialSubBlocksLeft = 0;
+    mSustainedSubBlocksNeeded = kSustainedSlaveWorkSubBlocks;
+    mRecompareIn = mRecompareInterval;
+    mRecompareInterval = std::min(2 * mRecompareInterval, kLastRecompareSubBlocks);
+  } else if (2 * slower >= kSlaveTrialSubBlocks) {
+    IdleAfterTrial(0.0f);
+  }
+}
+
+void TPlayerEngineMixer::IdleAfterTrial(float idleHandOverMicroseconds) {
+  mSlavesIdle = true;
+  mSlaveHoldSubBlocks = 0;
+  mTrialSubBlocksLeft = 0;
+  mRecompareIn = 0;
+  mIdleHandOverMicroseconds = idleHandOverMicroseconds;
+  mSustainedSubBlocksNeeded = std::min(2 * mSustainedSubBlocksNeeded, TDspLoadMeter::kHistorySize);
+  // Nothing handed over counts for the next rebalance: it keeps the slaves idle.
+  mHandOverMicroseconds = 0.0f;
+  mHandOverSubBlocks = 0;
+}
+
+void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components) {
   // Every sum that several tracks feed is formed in track order afterwards, so which thread
   // runs a component changes nothing in the output.
   // The tracks' meters (two clock reads per track and pass, as much as a tenth of a short
-  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval: enough for the
-  // balance once the slaves are back, and the sub-block's total below is measured every time.
-  mpAudioThreadContext->SetMeasuring(mSubBlockCount % kIdleMeasuredSubBlockInterval == 0);
-  mSlaveWorkStopwatch.Restart();
-  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
-    for (const int32_t component : context->Components(mActivePlan)) {
-      mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
+  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval (and by those
+  // judged alone): enough for the balance once the slaves are back, and the sub-block's total
+  // below is measured every time.
+  const bool judgedAlone = mFirstJudgedSubBlocksLeft > 0;
+  mFirstJudgedSubBlocksLeft = std::max(mFirstJudgedSubBlocksLeft - 1, 0);
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  mpAudioThreadContext->SetMeasuring(judgedAlone || mSubBlockCount % kIdleMeasuredSubBlockInterval == 0);
+  // A component of each slave's list in turn, so that what is left when the slaves take over
+  // within the sub-block is spread over every list.
+  const float clear = gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least;
+  bool resumed = false;
+  uint32_t done = 0;
+  float before = 0.0f;
+  float quickest = 1.0e30f;
+  for (std::size_t round = 0; done < components; ++round) {
+    for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+      const std::vector<int32_t>& list = context->Components(mActivePlan);
+      if (round >= list.size()) {
+        continue;
+      }
+      mpAudioThreadContext->RunComponent(mActivePlan, list[round], frames, 0, 0);
+      ++context->mRunHere;
+      ++done;
+      if (!judgedAlone) {
+        continue;
+      }
+      // What the sub-block's components promise at the pace of the quickest run so far (one
+      // pre-empted component promises nothing): clearly worth a handover, the slaves take
+      // the rest at once (when it is worth a handover of its own, else from the next
+      // sub-block on); anything less waits for work that lasts.
+      const float elapsed = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+      quickest = std::min(quickest, elapsed - before);
+      before = elapsed;
+      const float promised = std::max(quickest * static_cast<float>(components), elapsed);
+      if (!resumed && done >= 2 && promised >= clear) {
+        resumed = true;
+        ResumeSlaves(false);
+      }
+      if (resumed && done < components && promised - elapsed >= 0.5f * least) {
+        mpAudioThreadContext->SetMeasuring(true);
+        HandOver(frames, components - done, elapsed);
+        return;
+      }
     }
   }
   mpAudioThreadContext->SetMeasuring(true);
+  if (resumed) {
+    return;
+  }
+  const float microseconds = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
   // The work grew (notes started, a song began to play): the slaves take it soon, not only
   // from the next rebalance. Only work that stays above the least counts: on a loaded machine
   // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
-  // sub-blocks that cost more handed over than mixed here.
-  const float microseconds = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
-  if (microseconds < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
+  // sub-blocks that cost more handed over than mixed here. Work that stays clearly above it
+  // brings them back after the fewest sub-blocks, however many failed trials asked for more.
+  if (microseconds < std::max(mIdleHandOverMicroseconds, least)) {
     mSubBlocksAboveLeastWork = 0;
-  } else if (++mSubBlocksAboveLeastWork >= kSustainedSlaveWorkSubBlocks) {
-    mSubBlocksAboveLeastWork = 0;
-    mSlavesIdle = false;
-    mSlaveHoldSubBlocks = TDspLoadMeter::kHistorySize;
+    mSubBlocksAboveClearWork = 0;
+    return;
+  }
+  mSubBlocksAboveClearWork = microseconds >= clear ? mSubBlocksAboveClearWork + 1 : 0;
+  if (mSubBlocksAboveClearWork >= kSustainedSlaveWorkSubBlocks) {
+    ResumeSlaves(false);
+  } else if (++mSubBlocksAboveLeastWork >= mSustainedSubBlocksNeeded) {
+    ResumeSlaves(true);
   }
 }
 
@@ -905,6 +1114,7 @@ void TPlayerEngineMixer::Process(int frames) {
     RecoverFromSlaveFailure();
   }
   if (!master) {
+    EndComparedTrialSubBlock(frames);
     return;
   }
   bool sounding = master->mHasOutput;
@@ -914,6 +1124,7 @@ void TPlayerEngineMixer::Process(int frames) {
     MixStereoBuffers(mMasterInput.Left(), mMasterInput.Right(), left, right, frames, 1.0f);
     sounding = true;
   }
+  EndComparedTrialSubBlock(frames);
   if (TPlayerDspDeviceChain* chain = master->DeviceChain()) {
     sounding = chain->Process(sounding, left, right, frames);
   }

@@ -26,10 +26,23 @@
 // claims components itself alongside the slaves, so a slow or pre-empted slave never stalls
 // the block: at worst it finishes the one component it is in. Only then does the audio thread
 // wait (spinning, then on a futex word of the components left) and run the master's
-// component. No mutex or condition is on the audio thread's path. A slave whose component
-// throws or faults (a fault first reaches the fatal-exception handler, CrashHandling.h)
-// records where it stopped; the audio thread finishes that component in the same sub-block,
-// mixes alone from then on and reports the failure to the GUI role once.
+// component. No mutex or condition is on the audio thread's path.
+// Handing over costs a wake and a wait per sub-block, more than a small song's whole mixing:
+// slaves whose components measure below the least worth handing over stay idle, and the audio
+// thread runs those components itself, measuring each sub-block. After a full replan (a song
+// just loaded, tracks added) whose tracks measured too little so far, the first sub-blocks
+// judge on their own: once the quickest component run so far promises clearly more than the
+// least for the sub-block, the slaves take what is left of it at once, so that a large song
+// is spread from its first block and a small one wakes no slave. Otherwise idle slaves take
+// the work only after a few sub-blocks in a row reached the least. Slaves that take the work
+// are on trial: a few windows of handed-over sub-blocks whose work the threads measure; too
+// little idles them again at once, and work no longer clearly worth a handover (a song's
+// first sub-blocks cost several times what it costs later) is compared: handed-over
+// sub-blocks alternate with ones mixed alone, and the slaves stay only when most handed-over
+// ones were faster. The periodic rebalance then judges the handover's gain over a second.
+// A slave whose component throws or faults (a fault first reaches the fatal-exception
+// handler, CrashHandling.h) records where it stopped; the audio thread finishes that component
+// in the same sub-block, mixes alone from then on and reports the failure to the GUI role once.
 // Construction, destruction and the slave start and stop run on the thread that builds or
 // replaces the engine, or on the Audio role when the thread-count preference changes.
 
@@ -75,6 +88,28 @@ public:
   static void SetLeastSlaveGain(float gain);
   // Idle slaves take the work again once this many sub-blocks in a row reached the least.
   static constexpr int kSustainedSlaveWorkSubBlocks = 4;
+  // After a full replan that leaves the slaves idle, each of this many sub-blocks may hand
+  // the work over alone, within the sub-block.
+  static constexpr int kFirstJudgedSubBlocks = 4;
+  // Slaves that take the work are on trial, judged every this many handed-over sub-blocks
+  // over kPlainTrialWindows such windows: a window whose work measured below the least idles
+  // them again, one below the clear factor times it starts a compared window.
+  static constexpr int kSlaveTrialSubBlocks = 8;
+  static constexpr int kPlainTrialWindows = 4;
+  // A window's first this many sub-blocks that measured less than the least idle the slaves.
+  static constexpr int kQuickTrialSubBlocks = 2;
+  // Work below this many times the least is worth a handover only when a comparison says so:
+  // the slaves that take it are on a compared trial, whose handed-over sub-blocks alternate
+  // with sub-blocks mixed alone, each timed whole (the master's sums of what the slaves
+  // rendered included); they stay only when most handed-over ones were faster by the least
+  // gain than the one alone after them.
+  static constexpr float kDefaultClearSlaveWorkFactor = 4.0f;
+  // Tests replace it; a negative value restores the default.
+  static void SetClearSlaveWorkFactor(float factor);
+  // A compared trial won is compared again after this many handed-over sub-blocks, then after
+  // twice as many each time, up to the last.
+  static constexpr int kFirstRecompareSubBlocks = 32;
+  static constexpr int kLastRecompareSubBlocks = 2048;
   // Tests replace it (0: slaves whatever the work); a negative value restores the default.
   static void SetLeastSlaveWorkMicroseconds(float microseconds);
 
@@ -183,10 +218,28 @@ private:
   void ChoosePlan();
   // The typical measured work per sub-block of the plan's slave components, in microseconds.
   float SlaveWorkMicroseconds(int plan) const;
-  // The audio thread runs the slaves' components of the sub-block itself, in their order.
-  void RunSlaveComponentsHere(int frames);
+  // The audio thread runs the slaves' `components` of the sub-block itself, a component of
+  // each slave's list in turn; it hands what is left over when the sub-block is judged alone
+  // and the work run so far promises the least.
+  void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
+  // The handover of the sub-block's `components` left (each context's from its mRunHere on):
+  // the go, the audio thread's claims, the wait; `hereMicroseconds` of the sub-block's work
+  // already ran on the audio thread.
+  void HandOver(int frames, uint32_t components, float hereMicroseconds);
+  // The slaves take the work again, on trial (a compared one when `compared`).
+  void ResumeSlaves(bool compared);
+  // A window of the trial, plain or compared.
+  void StartTrialWindow(bool compared);
+  // One handed-over sub-block of a plain trial, with the work its components measured; at a
+  // window's end idles the slaves, compares, or goes on.
+  void JudgeSlaveTrial(float workMicroseconds);
+  // After the master's sums: the time of a compared trial's sub-block from the start of the
+  // slaves' components on; at the trial's end idles the slaves if needed.
+  void EndComparedTrialSubBlock(int frames);
+  // A trial found the handover not worth it: idle again, and twice the sustained work needed.
+  void IdleAfterTrial(float idleHandOverMicroseconds);
   // What a slave does for one go: its own components first, then any other slave's.
   void RunSlaveWork(TPlayerEngineThreadContext& self, uint32_t generation);
   // Claims and runs the sub-block's components of the contexts from `first` on, round; false
@@ -228,17 +281,44 @@ private:
   int mBlockSize = 0;
   void* mSlaveThreadValue = nullptr;
   bool mStarted = false;
-  // Set by a replan whose measured slave work is below the least worth handing over, or that
-  // found the slaves idle with nothing handed over since.
+  // Set by a replan (a full one too) whose measured slave work is below the least worth
+  // handing over, or that found the slaves idle with nothing handed over since, and by a trial
+  // that judged the handover not worth it.
   bool mSlavesIdle = false;
   // Sub-blocks left during which no rebalance idles the slaves: set when one sub-block's
   // work on the audio thread reached the least worth handing over, so that the load history,
   // still full of the quiet blocks before, does not idle them again at once.
   int mSlaveHoldSubBlocks = 0;
-  // Sub-blocks in a row whose work on the audio thread reached the least worth handing over.
+  // Sub-blocks in a row whose work on the audio thread reached the least worth handing over,
+  // and how many in a row it takes: twice as many after each trial that idled the slaves
+  // again (at most a load history), back to kSustainedSlaveWorkSubBlocks after one passed.
   int mSubBlocksAboveLeastWork = 0;
-  // After an idling for lack of gain, what the handover took per block: the work alone must
-  // outgrow it (and the least) before the slaves take it again; 0 otherwise.
+  // Sub-blocks in a row whose work reached the clear factor times the least.
+  int mSubBlocksAboveClearWork = 0;
+  int mSustainedSubBlocksNeeded = kSustainedSlaveWorkSubBlocks;
+  // Idle sub-blocks left that are judged on their own (after a full replan that idled the
+  // slaves).
+  int mFirstJudgedSubBlocksLeft = 0;
+  // The trial: the window's sub-blocks left (handed-over ones; pairs for a compared window),
+  // the plain windows left, the work of the window's handed-over sub-blocks summed; for a
+  // compared window whether the next sub-block runs alone, the time per frame of the last
+  // handed-over one, the handed-over ones that were faster, and what the current one is.
+  int mTrialSubBlocksLeft = 0;
+  int mTrialWindowsLeft = 0;
+  // After a compared trial won: handed-over sub-blocks until the next one (0: none), and the
+  // interval after that.
+  int mRecompareIn = 0;
+  int mRecompareInterval = kFirstRecompareSubBlocks;
+  float mTrialWorkMicroseconds = 0.0f;
+  bool mTrialCompared = false;
+  bool mTrialAloneNext = false;
+  float mTrialHandedMicrosecondsPerFrame = 0.0f;
+  int mTrialFasterSubBlocks = 0;
+  enum ETrialSubBlock : uint8_t { kTrialUntimed, kTrialHandedOver, kTrialAlone };
+  ETrialSubBlock mTrialSubBlock = kTrialUntimed;
+  // After an idling for lack of gain, what the handover took per block times the least gain:
+  // the work alone must outgrow it (and the least) before the slaves take it again; 0
+  // otherwise.
   float mIdleHandOverMicroseconds = 0.0f;
   // The handed-over sub-blocks since the last replan: their time on the audio thread, count.
   float mHandOverMicroseconds = 0.0f;
@@ -265,9 +345,11 @@ private:
   // Slave components of the sub-block not yet done; the audio thread waits for 0.
   std::atomic<uint32_t> mComponentsLeft{0};
   std::atomic<bool> mAudioThreadWaiting{false};
-  // The plan and frames of the current sub-block, written before the go.
+  // The plan and frames of the current sub-block, written before the go, and whether its
+  // components are timed (the trial's sub-blocks).
   std::atomic<int> mRunPlan{0};
   std::atomic<int> mRunFrames{0};
+  std::atomic<bool> mRunTimed{false};
   // Raised once a slave's run threw; the audio thread recovers after the sub-block.
   std::atomic<bool> mSlaveFailed{false};
 };

@@ -22,14 +22,15 @@ void TPlayerEngineThreadContext::Reserve(int components) {
   }
 }
 
-void TPlayerEngineThreadContext::Rewind(int plan, uint32_t generation) {
+void TPlayerEngineThreadContext::Rewind(int plan, uint32_t generation, int32_t first) {
   mFailed.store(false, std::memory_order_relaxed);
   mClaimPlan.store(plan, std::memory_order_relaxed);
   // A plan has fewer components than tracks, far below 16 bits.
   const uint64_t size = std::min<std::size_t>(mComponents[plan].size(), 0xffffu);
+  const uint64_t at = std::min<uint64_t>(static_cast<uint64_t>(std::max(first, 0)), size);
   // Release: a thread whose claim reads this word sees everything the audio thread wrote for
   // the sub-block before it.
-  mClaim.store((static_cast<uint64_t>(generation) << 32) | (size << 16), std::memory_order_release);
+  mClaim.store((static_cast<uint64_t>(generation) << 32) | (size << 16) | at, std::memory_order_release);
 }
 
 bool TPlayerEngineThreadContext::Claim(uint32_t generation, int32_t& component) {

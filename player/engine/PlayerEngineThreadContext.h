@@ -34,9 +34,9 @@ public:
   ~TPlayerEngineThreadContext() override;
 
   int Index() const { return mIndex; }
-  // Opens the plan's list for claims of the sub-block `generation` (the audio thread, before
-  // the go that carries it).
-  void Rewind(int plan, uint32_t generation);
+  // Opens the plan's list for claims of the sub-block `generation` from position `first` on
+  // (the audio thread, before the go that carries it; the components before it already ran).
+  void Rewind(int plan, uint32_t generation, int32_t first = 0);
   // Claims this context's next component in the sub-block `generation`; false when all are
   // taken or the sub-block is another (a slave that woke late claims nothing).
   bool Claim(uint32_t generation, int32_t& component);
@@ -67,6 +67,14 @@ public:
   int32_t mFailedComponent = 0;
   int32_t mFailedPass = 0;
   int32_t mFailedAt = 0;
+
+  // The time this context's thread spent inside the components it claimed, in nanoseconds:
+  // added before each component counts as done, read and cleared by the audio thread once the
+  // sub-block's components are all done.
+  std::atomic<int64_t> mWorkNanoseconds{0};
+  // Audio thread only: how many components of the list the audio thread ran itself in the
+  // current sub-block before it handed the rest over.
+  int32_t mRunHere = 0;
 
 private:
   static void Loop(void* argument);

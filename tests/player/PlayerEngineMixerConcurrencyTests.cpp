@@ -1,5 +1,6 @@
 // The engine mixer's slaves under change: the thread count changed every 10 blocks while the
-// engine plays, each stop in time, and a slave whose processing throws, which hangs nothing.
+// engine plays, each stop in time, a slave whose processing throws, which hangs nothing, and
+// the handover's worth judged while playing, to the same bits.
 
 #include "base/core/LogEntry.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
@@ -8,7 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,4 +95,49 @@ TEST_F(PlayerEngineMixerConcurrencyTest, AThrowingSlaveHangsNothing) {
   EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
   PumpUntilIdle();
   EXPECT_EQ(gMixerConcurrencyBackups, 1);
+}
+
+// The handover judged while the engine plays: a song just loaded handed over from within its
+// first sub-block, the trial's timed components, compared trials won and lost (handed-over
+// sub-blocks alternating with ones mixed alone). Every way mixes the bits of the audio thread
+// alone.
+TEST_F(PlayerEngineMixerConcurrencyTest, JudgedHandoversMixTheBitsOfTheAudioThreadAlone) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 80;
+  struct TSetting {
+    const char* mName;
+    float mLeastWork;
+    float mClearFactor;
+    float mLeastGain;
+  };
+  const auto render = [&](int threads, const TSetting& setting) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(setting.mLeastWork);
+    TPlayerEngineMixer::SetClearSlaveWorkFactor(setting.mClearFactor);
+    TPlayerEngineMixer::SetLeastSlaveGain(setting.mLeastGain);
+    SetThreads(threads);
+    TPlayerEngine& engine = MakeEngine();
+    SetPairs(engine, 1, 3);
+    SetBlockSize(engine, kFrames);
+    AttachToneChains(engine);
+    std::vector<float> rendered = RenderThreePairs(engine, kBlocks, kFrames);
+    const int64_t handedOver = engine.Mixer().HandedOverSubBlockCount();
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
+    TPlayerEngineMixer::SetClearSlaveWorkFactor(-1.0f);
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+    return std::make_pair(rendered, handedOver);
+  };
+  const TSetting alone{"alone", 0.0f, -1.0f, -1.0f};
+  const std::vector<float> reference = render(0, alone).first;
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(kBlocks * kFrames * 6));
+  for (const TSetting& setting : {TSetting{"clearly worth it", 1.0e-6f, -1.0f, -1.0f},
+                                  TSetting{"compared and won", 1.0e-6f, 1.0e20f, 0.0f},
+                                  TSetting{"compared and lost", 1.0e-6f, 1.0e20f, 1.0e9f}}) {
+    SCOPED_TRACE(setting.mName);
+    const auto [rendered, handedOver] = render(3, setting);
+    EXPECT_GT(handedOver, 0);
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+  }
 }

@@ -220,6 +220,22 @@ protected:
     }
   }
 
+  // The three output pairs of `blocks` blocks of the tone song, one after the other.
+  static std::vector<float> RenderThreePairs(TPlayerEngine& engine, int blocks, int frames) {
+    TEngineTestChannels inputs(1, frames);
+    TEngineTestChannels outputs(3, frames);
+    std::vector<float> rendered;
+    rendered.reserve(static_cast<std::size_t>(blocks * frames * 6));
+    for (int block = 0; block < blocks; ++block) {
+      outputs.Fill(0.0f);
+      ProcessBlock(engine, inputs, outputs, frames, nullptr);
+      for (int pair = 0; pair < 3; ++pair) {
+        rendered.insert(rendered.end(), outputs.LeftChannel(pair), outputs.LeftChannel(pair) + frames);
+        rendered.insert(rendered.end(), outputs.RightChannel(pair), outputs.RightChannel(pair) + frames);
+      }
+    }
+    return rendered;
+  }
   // The tone chains go, then the engine.
   void DestroyToneEngine() {
     mTones.clear();

@@ -116,21 +116,43 @@ protected:
     engine.Mixer().mNeedsReplan = true;
     engine.Mixer().Replan(false);
   }
-  // The three output pairs of `blocks` blocks of the tone song, one after the other.
-  static std::vector<float> RenderThreePairs(TPlayerEngine& engine, int blocks, int frames) {
-    TEngineTestChannels inputs(1, frames);
-    TEngineTestChannels outputs(3, frames);
-    std::vector<float> rendered;
-    rendered.reserve(static_cast<std::size_t>(blocks * frames * 6));
-    for (int block = 0; block < blocks; ++block) {
-      outputs.Fill(0.0f);
-      ProcessBlock(engine, inputs, outputs, frames, nullptr);
-      for (int pair = 0; pair < 3; ++pair) {
-        rendered.insert(rendered.end(), outputs.LeftChannel(pair), outputs.LeftChannel(pair) + frames);
-        rendered.insert(rendered.end(), outputs.RightChannel(pair), outputs.RightChannel(pair) + frames);
-      }
-    }
-    return rendered;
+  // What one render of the tone song with the handover's worth judged as set did.
+  struct TCountedRun {
+    std::vector<float> mRendered;
+    int64_t mSubBlocks = 0;
+    int64_t mHandedOver = 0;
+    bool mIdle = false;
+  };
+  // How the handover's worth is judged (the mixer's settings; negative: the default).
+  struct TJudgement {
+    float mLeastWork = 0.0f;
+    float mClearFactor = -1.0f;
+    float mLeastGain = -1.0f;
+  };
+  TCountedRun RenderCounted(int threads, int blocks, int frames, const TJudgement& judgement) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(judgement.mLeastWork);
+    TPlayerEngineMixer::SetClearSlaveWorkFactor(judgement.mClearFactor);
+    TPlayerEngineMixer::SetLeastSlaveGain(judgement.mLeastGain);
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    TCountedRun run;
+    const int64_t subBlocks = engine.Mixer().SubBlockCount();
+    const int64_t handedOver = engine.Mixer().HandedOverSubBlockCount();
+    run.mRendered = RenderThreePairs(engine, blocks, frames);
+    run.mSubBlocks = engine.Mixer().SubBlockCount() - subBlocks;
+    run.mHandedOver = engine.Mixer().HandedOverSubBlockCount() - handedOver;
+    run.mIdle = engine.Mixer().AreSlavesIdle();
+    DestroyToneEngine();
+    TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
+    TPlayerEngineMixer::SetClearSlaveWorkFactor(-1.0f);
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+    return run;
+  }
+  static void ExpectSameBits(const TCountedRun& run, const TCountedRun& reference) {
+    ASSERT_EQ(run.mRendered.size(), reference.mRendered.size());
+    EXPECT_EQ(std::memcmp(run.mRendered.data(), reference.mRendered.data(), reference.mRendered.size() * sizeof(float)),
+              0);
   }
 };
 
@@ -452,14 +474,84 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
+// A song just loaded (its tracks measured nothing yet) starts with idle slaves, and its first
+// sub-blocks judge alone: work clearly worth a handover goes to the slaves from within the
+// first sub-block, work never worth one is never handed over. The same bits either way, also
+// for the first sub-block, whose components ran partly here and partly on the slaves.
+TEST_F(PlayerEngineMixerPlanTest, ASongJustLoadedIsHandedOverFromItsFirstSubBlockOnlyWhenWorthIt) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  // Well inside the first second: no periodic rebalance judges anything.
+  constexpr int kBlocks = 40;
+  const auto render = [&](int threads, float leastWork) {
+    return RenderCounted(threads, kBlocks, kFrames, {leastWork});
+  };
+  const TCountedRun reference = render(0, 0.0f);
+  EXPECT_FALSE(MixerSamplesAre(reference.mRendered.data(), kFrames, 0.0f));
+  ASSERT_GE(reference.mSubBlocks, kBlocks);
+  {
+    SCOPED_TRACE("never worth it");
+    const TCountedRun run = render(3, 1.0e9f);
+    EXPECT_EQ(run.mHandedOver, 0);
+    EXPECT_TRUE(run.mIdle);
+    ExpectSameBits(run, reference);
+  }
+  {
+    SCOPED_TRACE("any measured work is clearly worth it");
+    const TCountedRun run = render(3, 1.0e-6f);
+    EXPECT_EQ(run.mHandedOver, run.mSubBlocks);
+    EXPECT_FALSE(run.mIdle);
+    ExpectSameBits(run, reference);
+  }
+}
+
+// Work not clearly worth a handover is compared: handed-over sub-blocks alternate with ones
+// mixed alone, and the slaves stay only when most handed-over ones were faster by the least
+// gain. A comparison lost idles them after a few sub-blocks, and each one lost makes the next
+// wait longer; one won keeps them. The same bits every time.
+TEST_F(PlayerEngineMixerPlanTest, WorkNotClearlyWorthAHandoverIsComparedWithTheWorkAlone) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 100;
+  // Any work reaches the least, none is clearly worth a handover.
+  const auto render = [&](int threads, float leastGain) {
+    return RenderCounted(threads, kBlocks, kFrames, {1.0e-6f, 1.0e20f, leastGain});
+  };
+  const TCountedRun reference = render(0, 0.0f);
+  ASSERT_GE(reference.mSubBlocks, kBlocks);
+  {
+    SCOPED_TRACE("the handover never wins");
+    const TCountedRun run = render(3, 1.0e9f);
+    // Comparisons lost after half their pairs, ever further apart: the sub-blocks handed over
+    // are a few comparisons' halves.
+    EXPECT_GT(run.mHandedOver, 0);
+    EXPECT_EQ(run.mHandedOver % (TPlayerEngineMixer::kSlaveTrialSubBlocks / 2), 0);
+    EXPECT_LE(run.mHandedOver, 6 * (TPlayerEngineMixer::kSlaveTrialSubBlocks / 2));
+    EXPECT_TRUE(run.mIdle);
+    ExpectSameBits(run, reference);
+  }
+  {
+    SCOPED_TRACE("the handover always wins");
+    const TCountedRun run = render(3, 0.0f);
+    // Handed over from the first comparison on, but for the few sub-blocks mixed alone to
+    // compare.
+    EXPECT_GT(run.mHandedOver, run.mSubBlocks / 2);
+    EXPECT_LT(run.mHandedOver, run.mSubBlocks);
+    EXPECT_FALSE(run.mIdle);
+    ExpectSameBits(run, reference);
+  }
+}
+
 // Slaves whose handover gains too little over the work alone (a loaded machine, slaves beside
-// busy processors) are left idle from the next rebalance on, to the same bits.
+// busy processors) are left idle from the first rebalance after the trial's hold on, to the
+// same bits.
 TEST_F(PlayerEngineMixerPlanTest, SlavesThatGainTooLittleAreLeftIdle) {
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
-  // Past the first rebalance (one second of samples after the first block's replan), by fewer
-  // sub-blocks than would bring idle slaves back.
-  const int blocks = (44100 + kFrames - 1) / kFrames + 2;
+  // Past the second rebalance (the first one holds the slaves that took the work at the first
+  // block), by fewer sub-blocks than would bring idle slaves back.
+  static_assert(TDspLoadMeter::kHistorySize < 2 * 44100 / kFrames);
+  const int blocks = 2 * ((44100 + kFrames - 1) / kFrames) + 2;
   static_assert(TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks > 2);
   const auto render = [&](int threads, float leastGain, bool& idle) {
     TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(1.0e-3f);

@@ -18,6 +18,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
@@ -300,6 +301,10 @@ protected:
     SetRampRateFactor(1.0f);
     // The engine runs every track on the audio thread unless a test asks for mixing threads.
     Prefs().mNumberOfConcurrentAudioThreads = 1;
+    // Mixing threads take the work whatever it measures, so that a test song of a few tracks
+    // runs on them from its first block; the tests of the handover's worth set their own.
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(0.0f);
+    TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
     mpDevices = std::make_unique<TFakeDeviceLayer>();
     CreatePlayerModuleSingletons();
     mpSong = NewSong();
@@ -311,6 +316,7 @@ protected:
     mpSong = nullptr;
     PumpUntilIdle();
     mpDevices.reset();
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
     SongTest::TearDown();
   }
 
