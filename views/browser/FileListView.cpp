@@ -269,7 +269,7 @@ void TFileListRootNode::OnExpand(int refresh) {
         row = browser->CreateFileNode(mFolder, properties);
       }
       if (row) {
-        rows.emplace_back(row.Get());
+        rows.emplace_back(std::move(row));
       }
     }
     if (rows.size() >= 2) {
@@ -324,7 +324,8 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   // joins its group without a look-up.
   TString previousExtension;
   for (const TRow& row : rows) {
-    const TString name = row->Name();
+    // A file row's name is its record's.
+    const TString& name = PropertiesOf(row).Name();
     const int dot = name.FindChar(u'.', name.Length() - 1, true);
     if (extensions.empty() || !EndsWithExtension(name, dot, previousExtension)) {
       previousExtension = dot > 0 ? name.SubString(dot + 1) : TString();
