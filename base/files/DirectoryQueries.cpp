@@ -36,7 +36,26 @@ struct TListedEntry {
   bool mIsFolder;
 };
 
-// Calls `visit` for every entry of the folder; the folder is read once.
+// The entry's name: 7-bit names (most are) go unit by unit, others through the conversion of
+// native names.
+TString ListedName(const char* name) {
+  char16_t units[256];
+  int count = 0;
+  for (; count < 256; ++count) {
+    const auto byte = static_cast<unsigned char>(name[count]);
+    if (byte == 0) {
+      return TString(units, count);
+    }
+    if (byte >= 0x80) {
+      break;
+    }
+    units[count] = byte;
+  }
+  return NameFromNative(name);
+}
+
+// Calls `visit` for every entry of the folder (which may take the entry's name); the folder
+// is read once.
 template <class TVisit>
 void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
   if (folder.IsEmpty()) {
@@ -56,7 +75,7 @@ void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
       }
     }
     entry.mIsFolder = S_ISDIR(entry.mStatus.st_mode);
-    entry.mName = NameFromNative(name);
+    entry.mName = ListedName(name);
     if (!entry.mName.IsEmpty() && !visit(entry)) {
       return;
     }
@@ -77,31 +96,42 @@ uint32_t AttributesOf(const TListedEntry& entry) {
   return attributes;
 }
 
-// The local date and time of the last second asked, for a listing: files written together
-// (a folder copied or rendered at once) share their second, which is converted once.
+// The local dates and times of the seconds a listing asked last: files written together (a
+// folder copied or rendered at once) share a few seconds, which the folder lists in any order
+// of theirs, and each is converted once. One place per second modulo the places.
 struct TLocalTimeOfListing {
-  bool mKnown = false;
-  std::time_t mSecond = 0;
-  TDate mDate = TDate::Unset();
-  TDayTime mTime;
+  static constexpr std::size_t kPlaces = 16;
+  struct TPlace {
+    bool mKnown = false;
+    std::time_t mSecond = 0;
+    TDate mDate = TDate::Unset();
+    TDayTime mTime;
+  };
+  TPlace mPlaces[kPlaces];
+
+  const TPlace& Of(std::time_t second) {
+    TPlace& place = mPlaces[static_cast<std::size_t>(second) % kPlaces];
+    if (!place.mKnown || place.mSecond != second) {
+      place.mKnown = true;
+      place.mSecond = second;
+      place.mDate = TDate::Unset();
+      place.mTime = TDayTime();
+      std::tm local;
+      if (::localtime_r(&second, &local)) {
+        place.mDate = TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        place.mTime = TDayTime(local.tm_hour, local.tm_min, local.tm_sec);
+      }
+    }
+    return place;
+  }
 };
 
-TPtr<TFileProperties> PropertiesOf(const TListedEntry& entry, TLocalTimeOfListing& last) {
-  const std::time_t written = entry.mStatus.st_mtime;
-  if (!last.mKnown || last.mSecond != written) {
-    last.mKnown = true;
-    last.mSecond = written;
-    last.mDate = TDate::Unset();
-    last.mTime = TDayTime();
-    std::tm local;
-    if (::localtime_r(&written, &local)) {
-      last.mDate = TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-      last.mTime = TDayTime(local.tm_hour, local.tm_min, local.tm_sec);
-    }
-  }
+// The record of the entry, which takes the entry's name.
+TPtr<TFileProperties> PropertiesOf(TListedEntry& entry, TLocalTimeOfListing& times, TFilePropertiesMaker& maker) {
+  const TLocalTimeOfListing::TPlace& written = times.Of(entry.mStatus.st_mtime);
   const uint64_t size = entry.mIsFolder ? 0 : static_cast<uint64_t>(entry.mStatus.st_size);
-  return TPtr<TFileProperties>(
-      new TFileProperties(entry.mName, last.mDate, last.mTime, size, AttributesOf(entry)));
+  const uint32_t attributes = AttributesOf(entry);
+  return maker.Make(std::move(entry.mName), written.mDate, written.mTime, size, attributes);
 }
 
 bool IsListable(const TListedEntry& entry, bool includeHidden) {
@@ -131,10 +161,11 @@ template <class TNameTest>
 TFilePropertiesList PropertiesList(const TDirectory& folder, bool folders, bool includeHidden,
                                    TNameTest&& accepts) {
   TFilePropertiesList list;
-  TLocalTimeOfListing lastTime;
-  ForEachEntry(folder, [&](const TListedEntry& entry) {
+  TLocalTimeOfListing times;
+  TFilePropertiesMaker maker;
+  ForEachEntry(folder, [&](TListedEntry& entry) {
     if (entry.mIsFolder == folders && IsListable(entry, includeHidden) && accepts(entry.mName)) {
-      list.push_back(PropertiesOf(entry, lastTime));
+      list.push_back(PropertiesOf(entry, times, maker));
     }
     return true;
   });

@@ -3,6 +3,13 @@
 #include "base/text/CharacterClasses.h"
 #include "base/text/String.h"
 
+#include <algorithm>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- Natural order ---------------------------------------------------------------------
@@ -302,12 +309,33 @@ struct TAsciiNaturalKeys {
   uint32_t mKeys[0x80] = {};
 };
 
+// Symbols that a comparison may read past the end of the last key (four at a time).
+constexpr std::size_t kNaturalKeyPadding = 4;
+
 }  // namespace
 
+TNaturalSortKeys::TNaturalSortKeys() : mStarts{0} {
+  MakeRoom(kNaturalKeyPadding);
+  std::fill(mUnits.get(), mUnits.get() + kNaturalKeyPadding, 0u);
+}
+
+void TNaturalSortKeys::MakeRoom(size_t room) {
+  if (room <= mRoom) {
+    return;
+  }
+  const size_t grown = room > 2 * mRoom ? room : 2 * mRoom;
+  std::unique_ptr<uint32_t[]> units(new uint32_t[grown]);
+  if (mUnits) {
+    std::copy(mUnits.get(), mUnits.get() + mStarts.back() + kNaturalKeyPadding, units.get());
+  }
+  mUnits = std::move(units);
+  mRoom = grown;
+}
+
 void TNaturalSortKeys::Reserve(size_t texts, size_t units) {
-  mStarts.reserve(texts);
+  mStarts.reserve(texts + 1);
   // Each text ends with a unit of its own.
-  mUnits.reserve(units + texts);
+  MakeRoom(mStarts.back() + units + texts + kNaturalKeyPadding);
 }
 
 // A text's key is the walk of CompareNatural written out, a symbol for each step it takes
@@ -322,70 +350,156 @@ void TNaturalSortKeys::Reserve(size_t texts, size_t units) {
 //   run (compared as an integer), 1, its length and its digits.
 // Two keys that are equal up to the shorter one's end are equal: each ends with an end
 // symbol, which the other has at the same place only where it ends too.
+// The key is written in place: a text of n units has at most 4n + 1 symbols (a run of k
+// digits has k + 3).
 int TNaturalSortKeys::Add(const TString& text) {
   static const TAsciiNaturalKeys ascii;
-  mStarts.push_back(static_cast<uint32_t>(mUnits.size()));
   const auto classify = [](const char16_t* unit) {
     return *unit < 0x80 ? ascii.mKeys[*unit] : NaturalKeyOf(unit);
   };
+  const std::size_t start = mStarts.back();
+  // Room for the longest key the text can make and the padding behind it.
+  MakeRoom(start + 4 * static_cast<std::size_t>(text.Length()) + 1 + kNaturalKeyPadding);
+  uint32_t* const key = mUnits.get() + start;
+  uint32_t* out = key;
   const char16_t* unit = text.Chars();
   for (;;) {
     if (*unit == 0) {
-      mUnits.push_back(0);
+      *out++ = 0;
       break;
     }
-    uint32_t key = classify(unit);
-    while ((key & kKeySpace) != 0) {
-      key = classify(++unit);
+    uint32_t symbol = classify(unit);
+    while ((symbol & kKeySpace) != 0) {
+      symbol = classify(++unit);
     }
     if (*unit == 0) {
-      mUnits.push_back(TTextUnits::Order(u"") + 1);
+      *out++ = TTextUnits::Order(u"") + 1;
       break;
     }
-    if ((key & kKeyDigit) == 0) {
-      mUnits.push_back((key & kKeyOrderBits) + 1);
+    if ((symbol & kKeyDigit) == 0) {
+      *out++ = (symbol & kKeyOrderBits) + 1;
       ++unit;
       continue;
     }
-    mUnits.push_back(kZeroOrder + 1);
+    *out++ = kZeroOrder + 1;
     const char16_t* run = unit;
     while (IsDigitChar(*unit)) {
       ++unit;
     }
     if (*run == u'0') {
-      mUnits.push_back(0);
+      *out++ = 0;
       for (const char16_t* digit = run; digit != unit; ++digit) {
-        mUnits.push_back(static_cast<uint32_t>(*digit - u'0') + 1);
+        *out++ = static_cast<uint32_t>(*digit - u'0') + 1;
       }
-      mUnits.push_back(0);
+      *out++ = 0;
     } else {
-      mUnits.push_back(1);
-      mUnits.push_back(static_cast<uint32_t>(unit - run));
+      *out++ = 1;
+      *out++ = static_cast<uint32_t>(unit - run);
       for (const char16_t* digit = run; digit != unit; ++digit) {
-        mUnits.push_back(static_cast<uint32_t>(*digit - u'0'));
+        *out++ = static_cast<uint32_t>(*digit - u'0');
       }
     }
   }
-  return static_cast<int>(mStarts.size()) - 1;
+  const auto length = static_cast<uint32_t>(out - key);
+  std::fill(out, out + kNaturalKeyPadding, 0u);
+  if (mStarts.size() == 1) {
+    mCommon = length;
+  } else {
+    const uint32_t* first = mUnits.get();
+    uint32_t shared = 0;
+    const uint32_t most = mCommon < length ? mCommon : length;
+    while (shared < most && first[shared] == key[shared]) {
+      ++shared;
+    }
+    mCommon = shared;
+  }
+  mStarts.push_back(static_cast<uint32_t>(start + length));
+  return static_cast<int>(mStarts.size()) - 2;
 }
 
 int TNaturalSortKeys::Compare(int a, int b) const {
-  const auto end = [this](std::size_t text) {
-    return text + 1 < mStarts.size() ? mStarts[text + 1] : mUnits.size();
-  };
-  const std::size_t startA = mStarts[static_cast<std::size_t>(a)];
-  const std::size_t startB = mStarts[static_cast<std::size_t>(b)];
-  const std::size_t lengthA = end(static_cast<std::size_t>(a)) - startA;
-  const std::size_t lengthB = end(static_cast<std::size_t>(b)) - startB;
-  const uint32_t* x = mUnits.data() + startA;
-  const uint32_t* y = mUnits.data() + startB;
-  const std::size_t common = lengthA < lengthB ? lengthA : lengthB;
-  for (std::size_t i = 0; i < common; ++i) {
+  const auto textA = static_cast<std::size_t>(a);
+  const auto textB = static_cast<std::size_t>(b);
+  const uint32_t startA = mStarts[textA];
+  const uint32_t startB = mStarts[textB];
+  const uint32_t lengthA = mStarts[textA + 1] - startA;
+  const uint32_t lengthB = mStarts[textB + 1] - startB;
+  const uint32_t* x = mUnits.get() + startA;
+  const uint32_t* y = mUnits.get() + startB;
+  const uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  // Every key begins with the shared symbols, and no key is shorter than they are.
+  uint32_t i = mCommon;
+#if defined(__SSE2__)
+  // Four symbols at a time; those read past the shorter key's end (into the next key or the
+  // padding) decide nothing.
+  for (; i < common; i += 4) {
+    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)));
+    const auto differing = static_cast<unsigned>(_mm_movemask_epi8(equal)) ^ 0xFFFFu;
+    if (differing != 0) {
+      const uint32_t at = i + (static_cast<uint32_t>(__builtin_ctz(differing)) >> 2);
+      if (at < common) {
+        return x[at] < y[at] ? -1 : 1;
+      }
+      break;
+    }
+  }
+#else
+  for (; i < common; ++i) {
     if (x[i] != y[i]) {
       return x[i] < y[i] ? -1 : 1;
     }
   }
+#endif
   return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+}
+
+// The symbols of the keys behind their shared beginning are numbered in their order (a set of
+// bits over every symbol value, counted), and as many numbers as fit are packed into the head:
+// eight of a listing that uses up to 256 symbols there, four of up to 65,536, else three.
+// Behind a key's end its head holds 0s: where one key ends, another key with the same symbols
+// up to there ends too, so the 0s are only ever compared with the 0s of an equal key.
+std::vector<uint64_t> TNaturalSortKeys::Heads() const {
+  const std::size_t texts = mStarts.size() - 1;
+  std::vector<uint64_t> heads(texts, 0);
+  if (texts == 0) {
+    return heads;
+  }
+  // Symbols are at most kKeyOrderBits + 1, but for the length of a digit run longer than
+  // that: keys with such a run get equal heads, and Compare decides.
+  constexpr uint32_t kSymbolLimit = kKeyOrderBits + 2;
+  std::vector<uint64_t> present((kSymbolLimit + 63) / 64, 0);
+  const uint32_t* units = mUnits.get();
+  for (std::size_t text = 0; text < texts; ++text) {
+    for (uint32_t at = mStarts[text] + mCommon; at < mStarts[text + 1]; ++at) {
+      if (units[at] >= kSymbolLimit) {
+        return heads;
+      }
+      present[units[at] >> 6] |= uint64_t{1} << (units[at] & 63);
+    }
+  }
+  // Only the numbers of symbols that occur are written, and only those are read.
+  const std::unique_ptr<uint32_t[]> numbers(new uint32_t[kSymbolLimit]);
+  uint32_t distinct = 0;
+  for (std::size_t word = 0; word < present.size(); ++word) {
+    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+      numbers[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))] = distinct++;
+    }
+  }
+  const auto number = [&](uint32_t symbol) { return static_cast<uint64_t>(numbers[symbol]); };
+  const int bits = distinct <= 256 ? 8 : (distinct <= 65536 ? 16 : 21);
+  const int count = 64 / bits;
+  for (std::size_t text = 0; text < texts; ++text) {
+    const uint32_t start = mStarts[text] + mCommon;
+    const uint32_t end = mStarts[text + 1];
+    uint64_t head = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t at = start + static_cast<uint32_t>(i);
+      head = (head << bits) | (at < end ? number(units[at]) : 0);
+    }
+    heads[text] = head;
+  }
+  return heads;
 }
 
 uint64_t HashNoCase(const TString& text) {

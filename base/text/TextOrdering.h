@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TString;
@@ -36,18 +37,35 @@ int CompareNatural(const TString& a, const TString& b);
 // out as symbols into one array, so that a sort compares two texts symbol by symbol instead of
 // walking both at every comparison. Compare(a, b) gives what CompareNatural gives for the
 // texts added as a and b. Adding allocates; comparing does not.
+//
+// The keys begin where every key so far shares its symbols (the names of one folder mostly
+// do: "Take 1.wav" to "Take 9999.wav"), so a comparison starts behind that beginning and
+// reads four symbols at a time.
 class TNaturalSortKeys {
 public:
+  TNaturalSortKeys();
   // Room for that many texts of that many units in all, so that adding them does not move
   // the arrays again and again.
   void Reserve(size_t texts, size_t units);
   // The text's number: 0 for the first one added, then counting up.
   int Add(const TString& text);
   int Compare(int a, int b) const;
+  // For a sort after the last Add: each text's first symbols behind the shared beginning,
+  // numbered in their order among the symbols that occur and packed into one number, so that
+  // two texts whose heads differ compare as their heads do (Compare would answer the same)
+  // and only texts of equal heads need Compare.
+  std::vector<uint64_t> Heads() const;
 
 private:
-  std::vector<uint32_t> mUnits;   // each unit's class bits and order, an end behind each text
-  std::vector<uint32_t> mStarts;  // where each text's units begin
+  // Makes room for that many symbols, keeping those written.
+  void MakeRoom(size_t room);
+
+  // each unit's class bits and order, an end behind each text, then 0s that a comparison may
+  // read past the last text; room for mRoom symbols, of which only those are written
+  std::unique_ptr<uint32_t[]> mUnits;
+  size_t mRoom = 0;
+  std::vector<uint32_t> mStarts;  // where each text's units begin, then where the last ends
+  uint32_t mCommon = 0;           // the symbols that every key begins with
 };
 
 // 64-bit FNV-1a over the little-endian bytes of the case-folded units: equal for texts that

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +116,52 @@ TEST_F(FileOperationsTest, FilePropertiesLeaveOutSystemEntriesAndHiddenOnesUnles
   for (const TPtr<TFileProperties>& entry : all) {
     EXPECT_EQ(entry->IsHidden(), entry->Name() == u".hidden.wav");
     EXPECT_FALSE(entry->IsSystem());
+  }
+}
+
+// A large folder's records share blocks; each one still lives as long as it is held, whatever
+// the order and the thread the others go in, and keeps its own name, size and time. Times of a
+// few seconds met in any order (and seconds a multiple of sixteen apart) convert each right.
+TEST_F(FileOperationsTest, RecordsOfALargeListingLiveAsLongAsTheyAreHeldAndKeepTheirTimes) {
+  constexpr int kFiles = 1500;
+  const std::time_t base = 1700000000;
+  const std::time_t seconds[] = {base, base + 1, base + 16, base + 3600 * 24 * 200, base - 32};
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string relative = "big/take " + std::to_string(i) + ".wav";
+    mSandbox.WriteText(relative, std::string(static_cast<size_t>(i % 7), 'x'));
+    SetModificationTime(mSandbox.Native(relative), seconds[i % std::size(seconds)]);
+  }
+  TFilePropertiesList list = Folder("big").FileProperties(TStringDeque{u"*.wav"}, false);
+  ASSERT_EQ(list.size(), size_t(kFiles));
+  const auto expectRecord = [&](const TFileProperties& record) {
+    const std::string name = Utf8(record.Name());
+    const int i = std::stoi(name.substr(5));
+    ASSERT_EQ(name, "take " + std::to_string(i) + ".wav");
+    EXPECT_EQ(record.Size(), uint64_t(i % 7)) << name;
+    std::tm local{};
+    const std::time_t written = seconds[size_t(i) % std::size(seconds)];
+    ASSERT_TRUE(::localtime_r(&written, &local));
+    EXPECT_EQ(record.ModificationDate(), TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)) << name;
+    EXPECT_EQ(record.ModificationTime(), TDayTime(local.tm_hour, local.tm_min, local.tm_sec)) << name;
+  };
+  for (const TPtr<TFileProperties>& record : list) {
+    expectRecord(*record);
+  }
+  // Every third record is kept, half of the others go on another thread, the rest here.
+  TFilePropertiesList kept;
+  TFilePropertiesList elsewhere;
+  for (size_t i = 0; i < list.size(); ++i) {
+    (i % 3 == 0 ? kept : (i % 2 ? elsewhere : kept)).push_back(list[i]);
+  }
+  list.clear();
+  std::thread([&elsewhere] { elsewhere.clear(); }).join();
+  for (size_t i = 0; i < kept.size(); i += 2) {
+    kept[i] = nullptr;
+  }
+  for (const TPtr<TFileProperties>& record : kept) {
+    if (record) {
+      expectRecord(*record);
+    }
   }
 }
 

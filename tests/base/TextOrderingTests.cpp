@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +19,27 @@ struct TOrderCase {
 };
 
 int Sign(int value) { return (value > 0) - (value < 0); }
+
+// Every pair of the keys compares as CompareNatural compares the texts, and where their heads
+// differ the heads tell the same order. Answers how many pairs the heads told.
+int ExpectKeysAnswerAsCompareNatural(const TNaturalSortKeys& keys, const std::vector<TString>& texts) {
+  const std::vector<uint64_t> heads = keys.Heads();
+  EXPECT_EQ(heads.size(), texts.size());
+  int toldByHeads = 0;
+  for (size_t a = 0; a < texts.size() && a < heads.size(); ++a) {
+    for (size_t b = 0; b < texts.size() && b < heads.size(); ++b) {
+      const int expected = Sign(CompareNatural(texts[a], texts[b]));
+      EXPECT_EQ(keys.Compare(int(a), int(b)), expected)
+          << texts[a].ToStdString(TString::kEncodingUtf8) << " vs " << texts[b].ToStdString(TString::kEncodingUtf8);
+      if (heads[a] != heads[b]) {
+        EXPECT_EQ(heads[a] < heads[b] ? -1 : 1, expected)
+            << texts[a].ToStdString(TString::kEncodingUtf8) << " vs " << texts[b].ToStdString(TString::kEncodingUtf8);
+        ++toldByHeads;
+      }
+    }
+  }
+  return toldByHeads;
+}
 
 std::string OrderingUtf8(const char16_t* text) { return TString(text).ToStdString(TString::kEncodingUtf8); }
 
@@ -115,13 +138,62 @@ TEST(TextOrderingTest, NaturalSortKeysAnswerAsCompareNatural) {
   for (const TString& text : texts) {
     keys.Add(text);
   }
-  for (size_t a = 0; a < texts.size(); ++a) {
-    for (size_t b = 0; b < texts.size(); ++b) {
-      ASSERT_EQ(keys.Compare(int(a), int(b)), Sign(CompareNatural(texts[a], texts[b])))
-          << texts[a].ToStdString(TString::kEncodingUtf8) << " vs "
-          << texts[b].ToStdString(TString::kEncodingUtf8);
+  ExpectKeysAnswerAsCompareNatural(keys, texts);
+}
+
+// Names of one folder share long beginnings ("Take 12.wav", "Take 0012.wav", "Take 12"), which
+// keys compare from behind; they still give CompareNatural's answer for every pair, whatever
+// the order they were added in and whether the pair was compared while more were added.
+TEST(TextOrderingTest, NaturalSortKeysOfSharedBeginningsAnswerAsCompareNatural) {
+  const char16_t* const tails[] = {u"", u".wav", u" .wav", u"a.wav", u".WAV", u"-2.wav", u" 7"};
+  std::mt19937 random(5);
+  std::vector<TString> texts;
+  for (int i = 0; i < 200; ++i) {
+    std::u16string text = u"Take ";
+    if (random() % 4 == 0) {
+      text += u"0";
     }
+    for (const char digit : std::to_string(random() % (i % 5 == 0 ? 20 : 20000))) {
+      text.push_back(static_cast<char16_t>(digit));
+    }
+    text += tails[random() % std::size(tails)];
+    texts.emplace_back(text.c_str());
   }
+  texts.emplace_back(u"Take ");
+  texts.emplace_back(u"Take");
+  texts.emplace_back(u"Take 1");
+  texts.emplace_back(u"Take 1");
+  std::shuffle(texts.begin(), texts.end(), random);
+  TNaturalSortKeys keys;
+  for (size_t added = 0; added < texts.size(); ++added) {
+    keys.Add(texts[added]);
+    // The newest key against one added before, while the shared beginning still shrinks.
+    const size_t other = random() % (added + 1);
+    ASSERT_EQ(keys.Compare(int(added), int(other)), Sign(CompareNatural(texts[added], texts[other])));
+  }
+  ExpectKeysAnswerAsCompareNatural(keys, texts);
+}
+
+// Names of many different letters (more than a head packs eight of) still get heads that tell
+// the order wherever they differ.
+TEST(TextOrderingTest, NaturalSortKeyHeadsOfManyLettersTellTheOrder) {
+  std::mt19937 random(11);
+  std::vector<TString> texts;
+  for (int i = 0; i < 400; ++i) {
+    std::u16string text;
+    const size_t length = 1 + random() % 6;
+    for (size_t unit = 0; unit < length; ++unit) {
+      text.push_back(random() % 3 == 0 ? static_cast<char16_t>(u'0' + random() % 10)
+                                       : static_cast<char16_t>(0x4E00 + random() % 600));
+    }
+    texts.emplace_back(text.c_str());
+  }
+  TNaturalSortKeys keys;
+  for (const TString& text : texts) {
+    keys.Add(text);
+  }
+  // Nearly every pair differs in its first symbols, which the heads hold.
+  EXPECT_GT(ExpectKeysAnswerAsCompareNatural(keys, texts), int(texts.size() * (texts.size() - 1) * 9 / 10));
 }
 
 TEST(TextOrderingTest, NaturalOrderSortsAFileList) {

@@ -8,6 +8,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/text/TextOrdering.h"
 #include "base/files/FileProperties.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
@@ -23,12 +24,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -274,6 +280,70 @@ TEST_F(FileListViewTest, NamesSortInNaturalOrderAndEqualOnesByTheirUnits) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "take 0.wav", "take 010.wav", "take 09.wav", "Take 9.wav",
                                               "take 9.wav", "take9.wav", "take 9 B.wav", "take 9b.wav",
                                               "take 10.wav", "take 100.wav"}));
+}
+
+// Many names of a folder (shared beginnings, numbers with and without leading zeros, cases,
+// white space, several extensions, letters past ASCII) sort as the order says, one pair at a
+// time: extensions of the patterns first in their order, then the others alphabetically
+// ignoring case, each group in natural order, names of one place by their units.
+TEST_F(FileListViewTest, ManyNamesSortAsTheirPairsCompare) {
+  const char16_t* const stems[] = {u"Take ", u"take", u"TAKE 0", u"Take 1", u"Kick ", u"\u00c4rger ", u".hidden "};
+  const char16_t* const extensions[] = {u".wav", u".WAV", u".flac", u".aif", u".AIF", u".txt", u"", u".tar.gz"};
+  std::mt19937 random(23);
+  std::set<std::u16string> unique;
+  while (unique.size() < 3000) {
+    std::u16string name = stems[random() % std::size(stems)];
+    for (const char digit : std::to_string(random() % (random() % 2 ? 30 : 100000))) {
+      name.push_back(static_cast<char16_t>(digit));
+    }
+    if (random() % 5 == 0) {
+      name += u" b";
+    }
+    name += extensions[random() % std::size(extensions)];
+    unique.insert(name);
+  }
+  std::vector<TString> names;
+  for (const std::u16string& name : unique) {
+    names.emplace_back(name.c_str());
+  }
+  std::shuffle(names.begin(), names.end(), random);
+  const TStringDeque patterns = {TString(u"*.wav"), TString(u"*.AIF")};
+  std::vector<TPtr<TNodeListViewNode>> rows;
+  for (const TString& name : names) {
+    rows.emplace_back(new TAudioFileNode(Folder(), new TFileProperties(name, TDate(), TDayTime(), 0, 0)));
+  }
+  TFileListRootNode::SortFileRows(rows, TDiskBrowserView::kSortAlphabetic, patterns);
+
+  const auto group = [&](const TString& name) {
+    const int dot = name.FindChar(u'.', name.Length() - 1, true);
+    TString extension = dot > 0 ? name.SubString(dot + 1) : TString();
+    int place = INT_MAX;
+    for (size_t i = 0; i < patterns.size() && place == INT_MAX; ++i) {
+      if (CompareStringsNoCase(extension, patterns[i].SubString(2)) == 0) {
+        place = int(i);
+      }
+    }
+    extension.ToLower();
+    return std::make_pair(place, extension);
+  };
+  const auto before = [&](const TString& a, const TString& b) {
+    const auto groupA = group(a);
+    const auto groupB = group(b);
+    if (groupA.first != groupB.first) {
+      return groupA.first < groupB.first;
+    }
+    if (const int byUnits = CompareStrings(groupA.second, groupB.second); byUnits != 0) {
+      return byUnits < 0;
+    }
+    const int natural = CompareNatural(a, b);
+    return natural != 0 ? natural < 0 : CompareStrings(a, b) < 0;
+  };
+  std::vector<TString> expected = names;
+  std::sort(expected.begin(), expected.end(), before);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(Utf8(rows[i]->Name()), Utf8(expected[i])) << "row " << i;
+  }
 }
 
 TEST_F(FileListViewTest, TheRootFolderHasNoParentRowAndAOneFileFolderListsItsFile) {

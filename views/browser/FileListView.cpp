@@ -269,7 +269,7 @@ void TFileListRootNode::OnExpand(int refresh) {
         row = browser->CreateFileNode(mFolder, properties);
       }
       if (row) {
-        rows.emplace_back(row.Get());
+        rows.emplace_back(std::move(row));
       }
     }
     if (rows.size() >= 2) {
@@ -324,7 +324,8 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   // joins its group without a look-up.
   TString previousExtension;
   for (const TRow& row : rows) {
-    const TString name = row->Name();
+    // A file row's name is its record's.
+    const TString& name = PropertiesOf(row).Name();
     const int dot = name.FindChar(u'.', name.Length() - 1, true);
     if (extensions.empty() || !EndsWithExtension(name, dot, previousExtension)) {
       previousExtension = dot > 0 ? name.SubString(dot + 1) : TString();
@@ -341,31 +342,37 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   for (auto& group : groups) {
     group.second = next++;
   }
-  std::vector<int> rowGroups;
-  std::vector<int> order;
-  rowGroups.reserve(rows.size());
+  // The sort moves each row's group, its key's head and its number: most comparisons end at
+  // the group or the head, without reading the keys.
+  const std::vector<uint64_t> heads = names.Heads();
+  struct TSortedRow {
+    int mGroup;
+    int mRow;
+    uint64_t mHead;
+  };
+  std::vector<TSortedRow> order;
   order.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    rowGroups.push_back(extensions[i]->second);
-    order.push_back(static_cast<int>(i));
+    order.push_back({extensions[i]->second, static_cast<int>(i), heads[i]});
   }
   // Names of one place in natural order ("Take 1" and "take1") go by their units, so that
   // the order does not depend on the order the folder lists them in.
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const int groupA = rowGroups[static_cast<size_t>(a)];
-    const int groupB = rowGroups[static_cast<size_t>(b)];
-    if (groupA != groupB) {
-      return groupA < groupB;
+  std::sort(order.begin(), order.end(), [&](const TSortedRow& a, const TSortedRow& b) {
+    if (a.mGroup != b.mGroup) {
+      return a.mGroup < b.mGroup;
     }
-    const int natural = names.Compare(a, b);
+    if (a.mHead != b.mHead) {
+      return a.mHead < b.mHead;
+    }
+    const int natural = names.Compare(a.mRow, b.mRow);
     return natural != 0 ? natural < 0
-                        : CompareStrings(rows[static_cast<size_t>(a)]->Name(),
-                                         rows[static_cast<size_t>(b)]->Name()) < 0;
+                        : CompareStrings(rows[static_cast<size_t>(a.mRow)]->Name(),
+                                         rows[static_cast<size_t>(b.mRow)]->Name()) < 0;
   });
   std::vector<TRow> sorted;
   sorted.reserve(rows.size());
-  for (const int i : order) {
-    sorted.push_back(rows[static_cast<size_t>(i)]);
+  for (const TSortedRow& row : order) {
+    sorted.push_back(std::move(rows[static_cast<size_t>(row.mRow)]));
   }
   rows = std::move(sorted);
 }
