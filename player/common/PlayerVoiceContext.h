@@ -22,6 +22,7 @@
 
 class TCommand;
 class TEnvelopePlayPositionBoard;
+class TModulationSlotStock;
 class TPlayerInstrumentSampleGenerator;
 class TPlayerTrackNoteColumnPlayer;
 class TPlayerVoiceInstrument;
@@ -74,6 +75,10 @@ public:
   // Off the audio thread (the one call here that is): a sample starts to stretch, so the
   // stretchers its notes will take are made now, ahead of the change reaching the Audio role.
   virtual void PrepareTimeStretchers() {}
+  // The stock the song's voices keep their modulation processors in
+  // (player/modulation/ModulationSlotStock.h); a set that grows asks it for room off the audio
+  // thread before the Audio role sees the change. Null: the voices hold room for a full set.
+  virtual TModulationSlotStock* ModulationSlots() const { return nullptr; }
 
   // ---- what the voices ask of the song
   // The engine's mixer plans its processing anew before the next block.

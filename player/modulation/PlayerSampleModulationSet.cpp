@@ -13,8 +13,10 @@
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
-#include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/common/PlayerPreparedChange.h"
+#include "player/common/PlayerVoiceContext.h"
+#include "player/modulation/ModulationSlotStock.h"
+#include "player/modulation/PlayerSampleModulationDevice.h"
 
 #include <algorithm>
 #include <utility>
@@ -64,7 +66,37 @@ TPlayerSampleModulationDevice* NewAudioModulationDevice(TPlayerSampleModulationS
 // Room for a full set: the mixer and 12 devices at each of the six targets.
 constexpr std::size_t kModulationSetCapacity = 1 + 6 * 12;
 
+// The processors a voice of the document's set runs: every device but the mixer, at most 12 at
+// a target (a device of a kind without an audio side counts too).
+int ProcessorSlotsOf(TSampleModulationSet& document) {
+  constexpr int kTargets = 6;
+  constexpr int kPerTarget = 12;
+  int counts[kTargets] = {};
+  TDocumentList<TFilterDevice>& devices = document.Devices();
+  for (int index = 0; index < devices.Count(); ++index) {
+    auto* device = dynamic_cast<TSampleModulationDevice*>(devices.At(index));
+    if (!device || dynamic_cast<TSampleMixerModulationDevice*>(device)) {
+      continue;
+    }
+    const int target = device->mTarget.Value();
+    if (target >= 0 && target < kTargets) {
+      counts[target] = std::min(counts[target] + 1, kPerTarget);
+    }
+  }
+  int slots = 0;
+  for (const int count : counts) {
+    slots += count;
+  }
+  return slots;
+}
+
 }  // namespace
+
+void TPlayerSampleModulationSet::EnsureVoiceRoom() {
+  if (TModulationSlotStock* stock = mpContext ? mpContext->ModulationSlots() : nullptr) {
+    stock->Ensure(ProcessorSlotsOf(*mpDocument));
+  }
+}
 
 TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerVoiceContext* context,
                                                        TPlayerInstrumentSampleGenerator* generator,
@@ -79,6 +111,7 @@ TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerVoiceContext* cont
   for (int index = 0; index < devices.Count(); ++index) {
     InsertDevice(dynamic_cast<TSampleModulationDevice*>(devices.At(index)), index);
   }
+  EnsureVoiceRoom();
   devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInsertedPrepare,
                                         TObservable::kDeliverDirect);
   devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInserted);
@@ -117,6 +150,8 @@ void TPlayerSampleModulationSet::OnDeviceInsertedPrepare(TObservable* sender, in
   if (code != TObservable::kDidChange || !device) {
     return;
   }
+  // Before the Audio role links the device in (its notifier is told after this one).
+  EnsureVoiceRoom();
   TPtr<TPlayerSampleModulationDevice> made(NewAudioModulationDevice(this, device));
   if (made) {
     mPreparedDevices.Push(new TPlayerPreparedChange<TPtr<TPlayerSampleModulationDevice>>(event, std::move(made)));

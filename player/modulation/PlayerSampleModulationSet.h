@@ -9,7 +9,9 @@
 // between blocks); devices that voices still hold stay alive through their counted references.
 // A document device of a kind without an audio side adds nothing. The audio side of an inserted
 // device is made on the editing thread when the insertion is told (it reads the document there)
-// and linked in on the Audio role, so that following an insertion allocates nothing there.
+// and linked in on the Audio role, so that following an insertion allocates nothing there; the
+// song's voices get room for the set's processors there too (ModulationSlotStock.h), before the
+// Audio role sees the device.
 
 #include "base/core/Ptr.h"
 #include "base/threads/CommandList.h"
@@ -50,6 +52,9 @@ public:
   void InsertDevice(TSampleModulationDevice* device, int index);
 
 private:
+  // Asks the song's modulation slot stock for room for the document's processors in every
+  // voice (off the audio thread).
+  void EnsureVoiceRoom();
   void OnDeviceInsertedPrepare(TObservable* sender, int code);
   void OnDeviceInserted(TObservable* sender, int code);
   void LinkDevice(TPtr<TPlayerSampleModulationDevice> device, int index);

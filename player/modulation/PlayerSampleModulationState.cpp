@@ -73,10 +73,10 @@ bool EnvelopeRuns(const TDevice& device, int loopMode, double position) {
 // TModulationProcessorList
 
 TProcessors::TProcessor* TModulationProcessorList::Add(TProcessors::TKind kind) {
-  if (mCount >= kCapacity) {
+  if (mCount >= mRoom) {
     return nullptr;
   }
-  TProcessors::TSlot& slot = mSlots[static_cast<std::size_t>(mCount)];
+  TProcessors::TSlot& slot = mpSlots[mCount];
   slot.Emplace(kind);
   if (!slot.Get()) {
     return nullptr;
@@ -86,10 +86,10 @@ TProcessors::TProcessor* TModulationProcessorList::Add(TProcessors::TKind kind) 
 }
 
 TProcessors::TProcessor* TModulationProcessorList::AddCopyOf(const TProcessors::TSlot& source) {
-  if (mCount >= kCapacity || !source.Get()) {
+  if (mCount >= mRoom || !source.Get()) {
     return nullptr;
   }
-  TProcessors::TSlot& slot = mSlots[static_cast<std::size_t>(mCount++)];
+  TProcessors::TSlot& slot = mpSlots[mCount++];
   slot.CopyFrom(source);
   return slot.Get();
 }
@@ -97,13 +97,13 @@ TProcessors::TProcessor* TModulationProcessorList::AddCopyOf(const TProcessors::
 void TModulationProcessorList::CopyFrom(const TModulationProcessorList& other) {
   Clear();
   for (int index = 0; index < other.mCount; ++index) {
-    AddCopyOf(other.mSlots[static_cast<std::size_t>(index)]);
+    AddCopyOf(other.mpSlots[index]);
   }
 }
 
 void TModulationProcessorList::Clear() {
   for (int index = 0; index < mCount; ++index) {
-    mSlots[static_cast<std::size_t>(index)].Clear();
+    mpSlots[index].Clear();
   }
   mCount = 0;
 }
@@ -111,13 +111,59 @@ void TModulationProcessorList::Clear() {
 // -----------------------------------------------------------------------------------------------
 // TPlayerSampleModulationState
 
-TPlayerSampleModulationState::TPlayerSampleModulationState() {
+TPlayerSampleModulationState::TPlayerSampleModulationState() : TPlayerSampleModulationState(nullptr) {}
+
+TPlayerSampleModulationState::TPlayerSampleModulationState(TModulationSlotStock* stock)
+    : mpStock(stock),
+      mpStorage(stock ? stock->MakeStorage() : TModulationSlotStorage::Make(TModulationSlotStock::kFullCapacity)) {
   mCutoff.SetImmediately(64.0f);
   mResonance.SetImmediately(64.0f);
   mDrive.SetImmediately(0.0f);
 }
 
-TPlayerSampleModulationState::~TPlayerSampleModulationState() = default;
+TPlayerSampleModulationState::~TPlayerSampleModulationState() {
+  for (TModulationProcessorList& list : mLists) {
+    list.Clear();
+  }
+  // The set and the processors' devices go before their storage.
+  mpSet = nullptr;
+  if (mpStock) {
+    mpStock->FreeStorage(mpStorage);
+  } else {
+    TModulationSlotStorage::Free(mpStorage);
+  }
+}
+
+void TPlayerSampleModulationState::LayOutLists(const TPlayerSampleModulationSet& set) {
+  std::array<int, kTargetCount> counts{};
+  for (int index = 0; index < set.DeviceCount(); ++index) {
+    const TPlayerSampleModulationDevice* device = set.Device(index);
+    const int target = device->mTarget;
+    if (device->IsMixer() || ProcessorKindOf(*device) < 0 || target < 0 || target >= kTargetCount) {
+      continue;
+    }
+    int& count = counts[static_cast<std::size_t>(target)];
+    count = std::min(count + 1, TModulationProcessorList::kCapacity);
+  }
+  int needed = 0;
+  for (const int count : counts) {
+    needed += count;
+  }
+  if (needed > mpStorage->Capacity() && mpStock) {
+    // The stock made one for this voice when the set grew (the lists are empty here).
+    if (TModulationSlotStorage* larger = mpStock->Claim(needed)) {
+      mpStock->Retire(mpStorage);
+      mpStorage = larger;
+    }
+  }
+  TProcessors::TSlot* slots = mpStorage->Slots();
+  int offset = 0;
+  for (int target = 0; target < kTargetCount; ++target) {
+    const int room = std::min(counts[static_cast<std::size_t>(target)], mpStorage->Capacity() - offset);
+    mLists[static_cast<std::size_t>(target)].SetRoom(slots + offset, room);
+    offset += room;
+  }
+}
 
 int TPlayerSampleModulationState::TimingMode() const {
   return mpContext ? mpContext->PlaybackEngineVersion() : mTimingMode;
@@ -158,10 +204,15 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
                                           bool reset, const TPlayerSampleModulationState* previous) {
   const TSpinLockGuard guard(&mLock);
   // The previous voice's processors, by target (on the stack: nothing allocates).
+  std::array<TProcessors::TSlot, static_cast<std::size_t>(kTargetCount * TModulationProcessorList::kCapacity)>
+      inheritedSlots;
   std::array<TModulationProcessorList, kTargetCount> inherited;
   if (previous) {
     for (int target = 0; target < kTargetCount; ++target) {
-      inherited[static_cast<std::size_t>(target)].CopyFrom(previous->List(target));
+      TModulationProcessorList& list = inherited[static_cast<std::size_t>(target)];
+      list.SetRoom(&inheritedSlots[static_cast<std::size_t>(target * TModulationProcessorList::kCapacity)],
+                   TModulationProcessorList::kCapacity);
+      list.CopyFrom(previous->List(target));
     }
   }
   if (mpSet) {
@@ -181,6 +232,7 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
   for (TModulationProcessorList& list : mLists) {
     list.Clear();
   }
+  LayOutLists(*set);
   for (int index = 0; index < set->DeviceCount(); ++index) {
     TPlayerSampleModulationDevice* device = set->Device(index);
     const int target = device->mTarget;

@@ -10,6 +10,12 @@
 // processor once per modulation tick: volume, panning and pitch go back to the voice, cutoff,
 // resonance and drive become the filter ramps' targets.
 //
+// Storage: the six lists share one storage of slots (ModulationSlotStock.h); each Attach gives
+// every target a run of it as long as the set's processors at that target. A state made with a
+// song's stock holds storage at the stock's capacity and claims a larger one of the stock when
+// the set it attaches needs more (the stock has one ready for it); a state without a stock
+// holds room for a full set.
+//
 // Time base: processors count modulation ticks, M of them per pattern line (256 per beat from
 // timing mode 3, 24 per beat for a set with a compatibility device; derived from ticks per line
 // in older songs). With a song the timing comes from the song and its engine; a state without
@@ -22,6 +28,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/Rampable.h"
+#include "player/modulation/ModulationSlotStock.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/VoiceFilterBank.h"
 
@@ -32,38 +39,46 @@ class TPlayerSampleModulationSet;
 class TVAMoogLadderFilter;
 class TPlayerVoiceContext;
 
-// The processors of one target, inline.
+// The processors of one target, in a run of slots that the list is given (its room).
 class TModulationProcessorList {
 public:
+  // The most processors of one target; devices beyond it at a target are not run.
   static constexpr int kCapacity = 12;
 
   int Count() const { return mCount; }
-  TPlayerSampleModulationProcessor::TProcessor* At(int index) { return mSlots[static_cast<std::size_t>(index)].Get(); }
-  const TPlayerSampleModulationProcessor::TProcessor* At(int index) const {
-    return mSlots[static_cast<std::size_t>(index)].Get();
+  // The slots the list holds its processors in; only an empty list takes a new room.
+  int Room() const { return mRoom; }
+  void SetRoom(TPlayerSampleModulationProcessor::TSlot* slots, int room) {
+    mpSlots = slots;
+    mRoom = room;
   }
+  TPlayerSampleModulationProcessor::TProcessor* At(int index) { return mpSlots[index].Get(); }
+  const TPlayerSampleModulationProcessor::TProcessor* At(int index) const { return mpSlots[index].Get(); }
   // A new processor of the kind at the end; null when the list is full.
   TPlayerSampleModulationProcessor::TProcessor* Add(TPlayerSampleModulationProcessor::TKind kind);
   // A copy of the other list's processor at the end (kind, flags, state; no device).
   TPlayerSampleModulationProcessor::TProcessor* AddCopyOf(const TPlayerSampleModulationProcessor::TSlot& slot);
-  const TPlayerSampleModulationProcessor::TSlot& SlotAt(int index) const {
-    return mSlots[static_cast<std::size_t>(index)];
-  }
-  // Every processor copied with kind and running state, none with a device.
+  const TPlayerSampleModulationProcessor::TSlot& SlotAt(int index) const { return mpSlots[index]; }
+  // Every processor copied with kind and running state, none with a device (as many as the
+  // room holds).
   void CopyFrom(const TModulationProcessorList& other);
   // Destroys the processors.
   void Clear();
 
 private:
   int mCount = 0;
-  std::array<TPlayerSampleModulationProcessor::TSlot, kCapacity> mSlots;
+  int mRoom = 0;
+  TPlayerSampleModulationProcessor::TSlot* mpSlots = nullptr;
 };
 
 class TPlayerSampleModulationState {
 public:
   static constexpr int kTargetCount = 6;
 
+  // Storage for a full set.
   TPlayerSampleModulationState();
+  // Storage from the stock (null: for a full set).
+  explicit TPlayerSampleModulationState(TModulationSlotStock* stock);
   ~TPlayerSampleModulationState();
   TPlayerSampleModulationState(const TPlayerSampleModulationState&) = delete;
   TPlayerSampleModulationState& operator=(const TPlayerSampleModulationState&) = delete;
@@ -128,6 +143,8 @@ public:
   TRampable<float>& ResonanceRamp() { return mResonance; }
   TRampable<float>& DriveRamp() { return mDrive; }
   TSpinLock& Lock() { return mLock; }
+  // The processors the storage holds, over all targets.
+  int SlotCapacity() const { return mpStorage->Capacity(); }
 
   bool IsFilterActive() const { return mFilterActive; }
   bool IsPitchDisabled() const { return mPitchDisabled; }
@@ -153,7 +170,13 @@ private:
   void FilterFollowers(TVoiceFilterBank::TFollower& cutoff, TVoiceFilterBank::TFollower& resonance);
   void PrepareFilter();
 
+  // Gives each target its run of the storage for the set, claiming a larger storage when the
+  // set needs more than it holds.
+  void LayOutLists(const TPlayerSampleModulationSet& set);
+
   std::array<TModulationProcessorList, kTargetCount> mLists;
+  TPtr<TModulationSlotStock> mpStock;
+  TModulationSlotStorage* mpStorage;
   TSpinLock mLock;
   TVoiceFilterBank mFilterBank;
   TRampable<float> mCutoff;

@@ -9,6 +9,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/modulation/ModulationSlotStock.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerNoteColumn.h"
 
@@ -42,7 +43,9 @@ int TPlayerNoteColumnPool::InitialBlockCount(const TPlayerSong& song) {
 }
 
 TPlayerNoteColumnPool::TPlayerNoteColumnPool(TPlayerSong* song)
-    : TPlayerBlockPool(song ? InitialBlockCount(*song) : kInitialBlocks, kEmergencyColumnsText), mpSong(song) {
+    : TPlayerBlockPool(song ? InitialBlockCount(*song) : kInitialBlocks, kEmergencyColumnsText),
+      mpSong(song),
+      mpModulationSlots(song ? song->ModulationSlots() : nullptr) {
   const int blocks = song ? InitialBlockCount(*song) : kInitialBlocks;
   for (int block = 0; block < blocks; ++block) {
     AppendBlock(MakeBlock());
@@ -64,7 +67,7 @@ TPlayerNoteColumnBlock* TPlayerNoteColumnPool::MakeBlock() {
   auto* block = new TPlayerNoteColumnBlock();
   TPlayerNoteColumn* columns = Columns(block);
   for (int column = 0; column < kColumnsPerBlock; ++column) {
-    new (&columns[column]) TPlayerNoteColumn();
+    new (&columns[column]) TPlayerNoteColumn(mpModulationSlots.Get());
   }
   return block;
 }

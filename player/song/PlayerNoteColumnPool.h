@@ -4,7 +4,8 @@
 // waiting for the heap, handed out in blocks of twelve. The playing song owns one.
 //
 // A block is one allocation: an in-use word followed by twelve columns, which are built with
-// the block (building a column allocates) and killed silent when it is given back. The pool
+// the block (building a column allocates) and killed silent when it is given back. The voices
+// keep their modulation processors in the song's slot stock (ModulationSlotStock.h). The pool
 // starts with max(12, n) free blocks, n counting 8 for every instrument with phrases and 1 for
 // every instrument whose plug-in routes MIDI out. As soon as fewer than twelve blocks are free, one
 // refill is asked of the GUI role, which makes twelve blocks and hands them to the Audio role.
@@ -23,11 +24,13 @@
 // atomic); the refill's halves run on the GUI and the Audio role. A refill holds a counted
 // reference to the pool, so the pool outlives every refill in flight.
 
+#include "base/core/Ptr.h"
 #include "player/song/PlayerBlockPool.h"
 
 #include <atomic>
 #include <cstdint>
 
+class TModulationSlotStock;
 class TPlayerNoteColumn;
 class TPlayerSong;
 
@@ -57,4 +60,7 @@ private:
   static TPlayerNoteColumn* Columns(TPlayerNoteColumnBlock* block);
 
   TPlayerSong* mpSong;
+  // The song's stock for the columns' modulation processors, held: a refill may outlive the
+  // song.
+  TPtr<TModulationSlotStock> mpModulationSlots;
 };

@@ -26,6 +26,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "player/common/EnvelopePlayPositionBoard.h"
+#include "player/modulation/ModulationSlotStock.h"
 #include "player/voices/PlayerNoteColumnContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 
@@ -214,6 +215,7 @@ public:
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
   void PrepareTimeStretchers() override;
+  TModulationSlotStock* ModulationSlots() const override { return mpModulationSlots.Get(); }
   void RequestMixerReplan() override;
   void RequestLatencyUpdate() override;
   void PostToAudio(TCommand* command) override;
@@ -481,6 +483,8 @@ private:
   TPtr<TPlayerSongTime> mpSongTime;
   TPtr<TPlayerPatternPool> mpPatternPool;
   TPtr<TPlayerPatternSequence> mpPatternSequence;
+  // Made first: the tracks' columns and the instruments' modulation sets use it.
+  TPtr<TModulationSlotStock> mpModulationSlots{new TModulationSlotStock()};
   TPtr<TPlayerNoteColumnPool> mpNoteColumnPool;
   TPtr<TPlayerPhraseScriptProcessorPool> mpPhraseScriptProcessorPool;
   TPtr<TPlayerTimeStretcherPool> mpTimeStretcherPool;

@@ -74,7 +74,10 @@ private:
 }  // namespace
 
 TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
-    : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {
+    : TPlayerPatternLineProcessor(song),
+      mpTrack(track),
+      mColumnIndex(columnIndex),
+      mOwnColumn(song ? song->ModulationSlots() : nullptr) {
   mOwnColumn.Bind(song, track, this, columnIndex, -1);
   ApplyPhraseTiming();
 }

@@ -41,13 +41,13 @@ int ColumnFieldValue(TCharacterPair characters) {
 
 using namespace TPlayerNoteColumnCommands;
 
-TPlayerNoteColumn::TPlayerNoteColumn() {
+TPlayerNoteColumn::TPlayerNoteColumn(TModulationSlotStock* slots) {
   mpVoices = static_cast<TVoice*>(::operator new(sizeof(TVoice) * kVoiceCount));
   // The voices start from cleared memory: a stolen or restarted voice must never read bytes
   // that an earlier owner of the storage left (renders would differ from run to run).
   std::memset(static_cast<void*>(mpVoices), 0, sizeof(TVoice) * kVoiceCount);
   for (int index = 0; index < kVoiceCount; ++index) {
-    new (&mpVoices[index]) TVoice(nullptr, this);
+    new (&mpVoices[index]) TVoice(nullptr, this, slots);
   }
 }
 

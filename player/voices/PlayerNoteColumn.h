@@ -37,6 +37,7 @@ class TPlayerNoteColumnContext;
 class TPlayerNoteColumnOwner;
 class TPlayerNoteColumnTrack;
 class TPlayerVoiceContext;
+class TModulationSlotStock;
 class TResampler;
 class TSampleModulationDevice;
 
@@ -86,7 +87,9 @@ public:
     bool mAutoSeek = false;
   };
 
-  TPlayerNoteColumn();
+  // `slots`: the song's stock that the voices keep their modulation processors in (null: each
+  // voice holds room for a full set).
+  explicit TPlayerNoteColumn(TModulationSlotStock* slots = nullptr);
   ~TPlayerNoteColumn() override;
   TPlayerNoteColumn(const TPlayerNoteColumn&) = delete;
   TPlayerNoteColumn& operator=(const TPlayerNoteColumn&) = delete;

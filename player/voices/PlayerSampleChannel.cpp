@@ -35,9 +35,11 @@ int VoiceVelocity(float volume) { return std::min(static_cast<int>(std::lround(v
 
 }  // namespace
 
-TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column)
+TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column,
+                                           TModulationSlotStock* slots)
     : mpContext(context),
       mpColumn(column),
+      mModulation(slots),
       mpScheduler(new TCommandScheduler()),
       mpTickCommand(new TModulationTickCommand(this)) {
   mModulation.SetContext(context);

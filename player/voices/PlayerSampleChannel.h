@@ -94,7 +94,9 @@ public:
     bool mNoteOffLayer = false;
   };
 
-  TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column);
+  // `slots`: the song's stock the voice keeps its modulation processors in (null: room for a
+  // full set of its own).
+  TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column, TModulationSlotStock* slots = nullptr);
   ~TPlayerSampleChannel();
   TPlayerSampleChannel(const TPlayerSampleChannel&) = delete;
   TPlayerSampleChannel& operator=(const TPlayerSampleChannel&) = delete;
