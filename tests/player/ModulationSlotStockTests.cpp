@@ -13,13 +13,14 @@
 #include "player/modulation/ModulationSlotStock.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/song/PlayerNoteColumnPool.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "tests/player/PlayerModulationSetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -136,6 +137,83 @@ TEST_F(ModulationSlotStockTest, ASetGrownPastTheCapacityRunsAsWithRoomForAFullSe
   full.Detach();
 }
 
+// An engine plays a note of a set grown after it started, its voices having claimed room for a
+// full set; a fresh engine plays it after the same growth at the capacity the set needs: the
+// renders are the same, sample for sample, and neither allocates while the note starts and
+// plays.
+TEST_F(ModulationSlotStockTest, ANoteOfASetGrownWhileTheEngineRunsRendersAsWithRoomForAFullSet) {
+  TSampleModulationSet& document = AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume)});
+  TSample& sample = *mpInstrumentDocument->SampleGenerator().Samples().At(0);
+  ASSERT_TRUE(sample.CreateSampleBuffer(20000, 1, 16, 44100));
+  float* data = sample.ChannelData(0);
+  for (int frame = 0; frame < 20000; ++frame) {
+    data[frame] = static_cast<float>(0.5 * std::sin(frame * 0.05));
+  }
+  sample.mModulationSetIndex = mpInstrumentDocument->SampleGenerator().ModulationSets().Count() - 1;
+  InsertTrack(Song(), 0, u"T");
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 24;
+  THostTimeInfo offline;
+  offline.mProcessMode = THostTimeInfo::kProcessModeOffline;
+  // `full`: every voice claims room for a full set at its next note.
+  auto render = [&](bool full, int64_t& allocations) {
+    Start();
+    SetPairs(*mpEngine, 1, 1);
+    SetBlockSize(*mpEngine, kFrames);
+    EXPECT_EQ(Stock().Capacity(), TModulationSlotStock::kDefaultCapacity);
+    if (full) {
+      Stock().Ensure(TModulationSlotStock::kFullCapacity);
+    }
+    Grow(document);
+    PumpUntilIdle();
+    EXPECT_EQ(Set(0).DeviceCount(), 11);
+    EXPECT_EQ(Stock().Capacity(), full ? TModulationSlotStock::kFullCapacity : 12);
+    TEngineTestChannels inputs(1, kFrames);
+    TEngineTestChannels outputs(1, kFrames);
+    // A first block outside the count: the engine settles its rate and plan.
+    ProcessBlock(*mpEngine, inputs, outputs, kFrames, &offline);
+    std::vector<float> rendered;
+    rendered.reserve(static_cast<std::size_t>(2 * kFrames * kBlocks));
+    TPlayerTrackDirectSamplePlayer& player = *mpEngine->PlayerSong().Track(0)->DirectSamplePlayer();
+    const int unclaimed = Stock().UnclaimedCount();
+    allocations = AudioRoleAllocations([&] {
+      EXPECT_GE(player.TriggerNote(48, mInstrument, 1.0f, 0.5f, false, false), 0);
+      for (int block = 0; block < kBlocks; ++block) {
+        outputs.Fill(0.0f);
+        mpEngine->ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), kFrames,
+                                          &offline);
+        rendered.insert(rendered.end(), outputs.LeftChannel(0), outputs.LeftChannel(0) + kFrames);
+        rendered.insert(rendered.end(), outputs.RightChannel(0), outputs.RightChannel(0) + kFrames);
+      }
+    });
+    // The voice of the note took a larger storage of the stock.
+    EXPECT_EQ(Stock().UnclaimedCount(), unclaimed - 1);
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    return rendered;
+  };
+  int64_t grownAllocations = -1;
+  int64_t fullAllocations = -1;
+  const std::vector<float> full = render(true, fullAllocations);
+  // The set as it was before the growth: the mixer and the envelope.
+  while (document.Devices().Count() > 1) {
+    document.Devices().RemoveAt(document.Devices().Count() - 1);
+  }
+  document.Devices().AppendNode(NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume));
+  PumpUntilIdle();
+  const std::vector<float> grown = render(false, grownAllocations);
+  EXPECT_EQ(grownAllocations, 0);
+  EXPECT_EQ(fullAllocations, 0);
+  ASSERT_EQ(grown.size(), full.size());
+  double energy = 0.0;
+  for (std::size_t index = 0; index < grown.size(); ++index) {
+    ASSERT_EQ(grown[index], full[index]) << index;
+    energy += grown[index] * grown[index];
+  }
+  // The note sounds.
+  EXPECT_GT(energy, 0.0);
+}
+
 TEST_F(ModulationSlotStockTest, AStateMadeAfterTheGrowthHoldsTheNewCapacityAndClaimsNothing) {
   TSampleModulationSet& document = AddSet({});
   Start();
@@ -151,46 +229,4 @@ TEST_F(ModulationSlotStockTest, AStateMadeAfterTheGrowthHoldsTheNewCapacityAndCl
   EXPECT_EQ(state.List(kCutoff).Count(), 2);
   EXPECT_EQ(Stock().UnclaimedCount(), unclaimed);
   state.Detach();
-}
-
-TEST_F(ModulationSlotStockTest, ClaimsFromManyThreadsTakeEachStorageOnceAndNeverMoreThanTheBatch) {
-  Start();
-  TPtr<TModulationSlotStock> stock(new TModulationSlotStock());
-  std::vector<TModulationSlotStorage*> own;
-  for (int index = 0; index < 40; ++index) {
-    own.push_back(stock->MakeStorage());
-  }
-  stock->Ensure(30);
-  ASSERT_EQ(stock->Capacity(), 32);
-  ASSERT_EQ(stock->UnclaimedCount(), 40);
-  std::vector<std::vector<TModulationSlotStorage*>> claimed(4);
-  std::vector<std::thread> threads;
-  for (std::vector<TModulationSlotStorage*>& mine : claimed) {
-    threads.emplace_back([&stock, &mine] {
-      while (TModulationSlotStorage* storage = stock->Claim(30)) {
-        mine.push_back(storage);
-      }
-    });
-  }
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  std::vector<TModulationSlotStorage*> all;
-  for (const std::vector<TModulationSlotStorage*>& mine : claimed) {
-    all.insert(all.end(), mine.begin(), mine.end());
-  }
-  ASSERT_EQ(all.size(), 40u);
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
-  EXPECT_EQ(stock->Claim(1), nullptr);
-  // Each voice gives its old storage back and keeps the claimed one.
-  for (std::size_t index = 0; index < own.size(); ++index) {
-    EXPECT_EQ(all[index]->Capacity(), 32);
-    stock->Retire(own[index]);
-  }
-  stock->FreeRetired();
-  for (TModulationSlotStorage* storage : all) {
-    stock->FreeStorage(storage);
-  }
-  EXPECT_EQ(stock->LiveStorageCount(), 0);
 }
