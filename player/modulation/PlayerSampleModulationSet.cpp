@@ -66,26 +66,18 @@ TPlayerSampleModulationDevice* NewAudioModulationDevice(TPlayerSampleModulationS
 // Room for a full set: the mixer and 12 devices at each of the six targets.
 constexpr std::size_t kModulationSetCapacity = 1 + 6 * 12;
 
-// The processors a voice of the document's set runs: every device but the mixer, at most 12 at
-// a target (a device of a kind without an audio side counts too).
+// The most processors a voice of the document's set may run: every device but the mixer (a
+// device of a kind without an audio side counts too). Not limited per target: an audio-side
+// device keeps the target it was inserted with until it is inserted again, so only the whole
+// count bounds the audio side's at every target.
 int ProcessorSlotsOf(TSampleModulationSet& document) {
-  constexpr int kTargets = 6;
-  constexpr int kPerTarget = 12;
-  int counts[kTargets] = {};
+  int slots = 0;
   TDocumentList<TFilterDevice>& devices = document.Devices();
   for (int index = 0; index < devices.Count(); ++index) {
     auto* device = dynamic_cast<TSampleModulationDevice*>(devices.At(index));
-    if (!device || dynamic_cast<TSampleMixerModulationDevice*>(device)) {
-      continue;
+    if (device && !dynamic_cast<TSampleMixerModulationDevice*>(device)) {
+      ++slots;
     }
-    const int target = device->mTarget.Value();
-    if (target >= 0 && target < kTargets) {
-      counts[target] = std::min(counts[target] + 1, kPerTarget);
-    }
-  }
-  int slots = 0;
-  for (const int count : counts) {
-    slots += count;
   }
   return slots;
 }
