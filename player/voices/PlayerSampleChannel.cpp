@@ -152,6 +152,15 @@ void TPlayerSampleChannel::Reset() {
   mBeatSyncLines = 1;
   mOneShot = false;
   mNewNoteAction = 1;
+  // The earlier note's flags: AssignSample reads the no-loop and note-off layer flags before
+  // Trigger sets them, and a voice that played a note-off layer or a loop release would
+  // otherwise bind its next sample without its loop.
+  mNoLoop = false;
+  mNoteOffLayer = false;
+  mAutoSeek = false;
+  mVelocityNotMapped = false;
+  mRaw = false;
+  mTriggerStamp = 0;
   mReadState.Reset();
   mStretchState.Reset();
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
