@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -317,6 +318,10 @@ void TPlayerSampleChannel::ApplyRepitch() {
 // Trigger
 
 void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const TTrigger& trigger) {
+  // The note column passes no voice rather than the voice itself: continuing from itself after
+  // a reset, a new note would take over the processors of the note before (an envelope at its
+  // sustain, with no attack).
+  assert(previous != this);
   if (!mpSample || !mpBuffer || mpBuffer->NumberOfFrames() == 0) {
     return;
   }
