@@ -283,6 +283,10 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
       mCutoff.SetImmediately(cutoff);
       mResonance.SetImmediately(resonance);
       mDrive.SetImmediately(drive);
+      // A new note of its own starts with the filter's history empty, as on a new voice: the
+      // state's earlier note may have been cut while the filter still rang.
+      mFilterBank.Clear();
+      mFilterOutput = false;
     } else {
       mCutoff.SetTarget(cutoff);
       mResonance.SetTarget(resonance);

@@ -6,7 +6,8 @@
 //
 // Attach builds the processor lists for a note; with a previous voice (a glide, a new note
 // action) processors of equal kind at equal position within a target take over that voice's
-// running state, and the filter bank and ramps continue from it. ProcessTick runs every active
+// running state, and the filter bank and ramps continue from it; without one a new note starts
+// every processor and the filter's history afresh. ProcessTick runs every active
 // processor once per modulation tick: volume, panning and pitch go back to the voice, cutoff,
 // resonance and drive become the filter ramps' targets.
 //

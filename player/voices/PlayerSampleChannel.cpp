@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -154,6 +155,15 @@ void TPlayerSampleChannel::Reset() {
   mBeatSyncLines = 1;
   mOneShot = false;
   mNewNoteAction = 1;
+  // The earlier note's flags: AssignSample reads the no-loop and note-off layer flags before
+  // Trigger sets them, and a voice that played a note-off layer or a loop release would
+  // otherwise bind its next sample without its loop.
+  mNoLoop = false;
+  mNoteOffLayer = false;
+  mAutoSeek = false;
+  mVelocityNotMapped = false;
+  mRaw = false;
+  mTriggerStamp = 0;
   mReadState.Reset();
   mStretchState.Reset();
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
@@ -310,6 +320,10 @@ void TPlayerSampleChannel::ApplyRepitch() {
 // Trigger
 
 void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const TTrigger& trigger) {
+  // The note column passes no voice rather than the voice itself: continuing from itself after
+  // a reset, a new note would take over the processors of the note before (an envelope at its
+  // sustain, with no attack).
+  assert(previous != this);
   if (!mpSample || !mpBuffer || mpBuffer->NumberOfFrames() == 0) {
     return;
   }

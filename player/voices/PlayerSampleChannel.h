@@ -107,6 +107,8 @@ public:
 
   // The note column's binding: a column made before it knows its song binds its voices later.
   void Bind(TPlayerVoiceContext* context, TPlayerNoteColumn* column);
+  // Back to the state of a new voice (stopped; nothing of the earlier note stays but the
+  // modulation processors a later note may continue from, as from any stopped voice).
   void Reset();
   // Binds the voice to the instrument's sample (instrument -2 and -1: the song's two internal
   // instruments) and copies its values into the read state. Nothing for a missing sample.

@@ -282,4 +282,23 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseColumnsRepitchedVoiceLastsItsLine
   EXPECT_NEAR(step, 400000.0 / (16 * kSongLine / 2.0), 1e-4);
 }
 
+TEST_F(PlayerNoteColumnTest, ALoopedSampleKeepsItsLoopOnAVoiceWhoseEarlierNoteLeftItsLoop) {
+  // A new note releases the one before it (the new note action "NoteOff"), which leaves the
+  // loop by its loop release; past the column's voices every note takes such a voice again.
+  TSample& sample = AddSample(0, 40000);
+  sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  sample.mLoopStart = 1000u;
+  sample.mLoopEnd = 30000u;
+  sample.mLoopRelease = true;
+  Start();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  for (int note = 0; note < 3 * TPlayerNoteColumn::kVoiceCount; ++note) {
+    SCOPED_TRACE(testing::Message() << "note " << note);
+    Column().TriggerSampleNote(40 + note % 40, 0, -1, 1.0f, 0.5f, -1, false, false);
+    const TPlayerSampleChannel& voice = Column().Voice(Column().CurrentVoice());
+    ASSERT_EQ(voice.State(), TPlayerSampleChannel::kPlaying);
+    EXPECT_EQ(voice.ReadState().mLoopMode, kResamplerLoopForward);
+  }
+}
+
 }  // namespace

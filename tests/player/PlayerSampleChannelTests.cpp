@@ -8,6 +8,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/modulation/SampleAhdsrModulationDevice.h"
+#include "model/modulation/SampleLfoModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
@@ -670,6 +671,119 @@ TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail
   EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kFading);
   Voice().CheckSilence(tailTicks * 0.6);
   EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kStopped);
+}
+
+}  // namespace
+
+namespace {
+
+// A voice that played a note and starts another, reset, bound and triggered as the note column
+// does with the voice it takes, renders what a voice that never played renders: nothing of the
+// earlier note (envelopes, oscillators, the filter's history, the loop, the ramps) survives,
+// however the earlier note ended.
+TEST_F(PlayerSampleChannelTest, AReusedVoiceRendersLikeAFreshOne) {
+  MakeSample(20000);
+  Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+  TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
+  const auto addSet = [&](int index, TSampleModulationDevice* device, int target, int filterType) {
+    TSampleModulationSet& set = *generator.InsertModulationSet(index);
+    device->mTarget.SetValue(target);
+    set.Devices().AppendNode(device);
+    set.mFilterType = filterType;
+  };
+  addSet(0, new TSampleAhdsrModulationDevice(), TInstrumentTypes::kModulationTargetVolume, 0);
+  addSet(1, new TSampleLfoModulationDevice(), TInstrumentTypes::kModulationTargetPitch, 0);
+  addSet(2, new TSampleAhdsrModulationDevice(), TInstrumentTypes::kModulationTargetCutoff, 3);
+  Start();
+  struct TReuseCase {
+    const char* mName;
+    int mModulationSet;
+    bool mLoopRelease;
+  } cases[] = {{"an AHDSR on volume", 0, false},
+               {"an LFO on pitch", 1, false},
+               {"a filter with an AHDSR on its cutoff", 2, false},
+               {"a loop that the earlier note left by its release", -1, true}};
+  enum TEnding { kPlayedOut, kCutWhileHeld, kFadedOut };
+  TResampler resampler;
+  constexpr int kBlock = 256;
+  std::vector<float> outLeft(kBlock), outRight(kBlock), voiceLeft(4 * kBlock), voiceRight(4 * kBlock);
+  const auto render = [&](TPlayerSampleChannel& voice, std::vector<float>& left, std::vector<float>& right) {
+    std::fill(outLeft.begin(), outLeft.end(), 0.0f);
+    std::fill(outRight.begin(), outRight.end(), 0.0f);
+    voice.Render(resampler, outLeft.data(), outRight.data(), kBlock, 0, voiceLeft.data(), voiceRight.data());
+    left.insert(left.end(), outLeft.begin(), outLeft.end());
+    right.insert(right.end(), outRight.begin(), outRight.end());
+  };
+  // The earlier note: another pitch, velocity and panning, then released and played to its
+  // end, cut while held (the column's stops) or faded out (its cuts and steals).
+  const auto playEarlierNote = [&](TEnding ending) {
+    TPlayerSampleChannel::TTrigger earlier = Note(60);
+    earlier.mVolume = 0.6f;
+    earlier.mPanning = 0.2f;
+    Voice().Reset();
+    Voice().AssignSample(mInstrument, 0);
+    Voice().Trigger(nullptr, earlier);
+    std::vector<float> left, right;
+    for (int block = 0; block < 8; ++block) {
+      render(Voice(), left, right);
+    }
+    if (ending == kPlayedOut) {
+      Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+    } else if (ending == kCutWhileHeld) {
+      Voice().SetState(TPlayerSampleChannel::kStopped);
+    } else {
+      Voice().FadeOut(1);
+    }
+    for (int block = 0; block < 400 && Voice().State() != TPlayerSampleChannel::kStopped; ++block) {
+      render(Voice(), left, right);
+    }
+  };
+  for (const TReuseCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    Document().mModulationSetIndex = c.mModulationSet;
+    Document().mLoopMode.SetEnumValue(c.mLoopRelease ? TAudioTypes::kLoopModeForward
+                                                     : TAudioTypes::kLoopModeOff);
+    // Off the period of the sample's ramp, so that a missing loop shows in the output.
+    Document().mLoopStart = 1037u;
+    Document().mLoopEnd = 9000u;
+    Document().mLoopRelease = c.mLoopRelease;
+    PumpUntilIdle();
+    for (const TEnding ending : {kPlayedOut, kCutWhileHeld, kFadedOut}) {
+      SCOPED_TRACE(ending == kPlayedOut      ? "played out"
+                   : ending == kCutWhileHeld ? "cut while held"
+                                             : "faded out");
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      playEarlierNote(ending);
+      ASSERT_EQ(Voice().State(), TPlayerSampleChannel::kStopped);
+      TPlayerSampleChannel fresh(&mpEngine->PlayerSong(), nullptr);
+      const int64_t allocations = AudioRoleAllocations([&] {
+        Voice().Reset();
+        Voice().AssignSample(mInstrument, 0);
+        Voice().Trigger(nullptr, Note(48));
+      });
+      EXPECT_EQ(allocations, 0);
+      fresh.Reset();
+      fresh.AssignSample(mInstrument, 0);
+      fresh.Trigger(nullptr, Note(48));
+      EXPECT_EQ(Voice().ReadState().mLoopMode, fresh.ReadState().mLoopMode);
+      std::vector<float> reusedLeft, reusedRight, freshLeft, freshRight;
+      for (int block = 0; block < 48; ++block) {
+        render(Voice(), reusedLeft, reusedRight);
+        render(fresh, freshLeft, freshRight);
+      }
+      ASSERT_EQ(reusedLeft.size(), freshLeft.size());
+      std::size_t first = 0;
+      while (first < freshLeft.size() && reusedLeft[first] == freshLeft[first] &&
+             reusedRight[first] == freshRight[first]) {
+        ++first;
+      }
+      EXPECT_EQ(first, freshLeft.size())
+          << "from frame " << first << ": reused " << reusedLeft[first] << ", fresh " << freshLeft[first];
+      EXPECT_GT(*std::max_element(freshLeft.begin(), freshLeft.end()), 100.0f);
+      Voice().SetState(TPlayerSampleChannel::kStopped);
+      fresh.SetState(TPlayerSampleChannel::kStopped);
+    }
+  }
 }
 
 }  // namespace
