@@ -888,8 +888,7 @@ private:
   enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
   // More shapes than an editor's controls have sizes; past it the recordings start afresh.
   static constexpr std::size_t kCoverageLimit = 512;
-  // The widest and tallest rounded rectangle kept, in pixels: a few screens.
-  static constexpr int kLargestRecordedShape = 8192;
+  static constexpr int kLargestRecordedShape = kLargestKeptRoundRect;
 
   TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
                             float bottomLeft, float bottomRight) const {
