@@ -594,20 +594,15 @@ void TPixelCopySurface::FillRect(const TRectT<int>& rect, const TColor& colour, 
   if (!(alpha > 0.0f)) {
     return;
   }
-  const TRectT<int> whole = RectToPixels(rect);
-  const uint32_t native = NativeFromColor(colour);
-  const auto fill = [&] {
-    TRectT<int> area = whole;
-    if (!ClipTo(area, mPixelClip)) {
-      return;
-    }
-    if (alpha >= 1.0f) {
-      mPixelCopy->FillRect(area, native);
-    } else {
-      mPixelCopy->BlendRect(area, native, alpha);
-    }
-  };
-  fill();
+  TRectT<int> area = RectToPixels(rect);
+  if (!ClipTo(area, mPixelClip)) {
+    return;
+  }
+  if (alpha >= 1.0f) {
+    mPixelCopy->FillRect(area, NativeFromColor(colour));
+  } else {
+    mPixelCopy->BlendRect(area, NativeFromColor(colour), alpha);
+  }
 }
 
 void TPixelCopySurface::TileSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
