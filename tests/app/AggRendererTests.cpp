@@ -212,7 +212,9 @@ TEST(AggRendererTest, RoundRectsDrawnAgainElsewhereMatchAFreshDraw) {
       {"texture", kTexture, kRendererWhite, 1.0f, 0.0f, {4.0f, 4.0f, 4.0f, 4.0f}},
       {"translucent texture", kTexture, kRendererWhite, 0.5f, 0.0f, {3.0f, 0.0f, 5.0f, 3.0f}},
   };
-  const TRectT<int> clips[] = {{0, 0, 64, 48}, {36, 0, 12, 48}, {0, 25, 64, 6}, {2, 6, 40, 30}};
+  // Whole, cut across the sides, through the corners' arcs, a one-pixel column.
+  const TRectT<int> clips[] = {{0, 0, 64, 48}, {36, 0, 12, 48}, {0, 25, 64, 6}, {2, 6, 40, 30},
+                               {31, 22, 5, 5},  {49, 35, 5, 4},  {51, 20, 1, 30}};
   for (const TRendererFormat& format : kRendererFormats) {
     SCOPED_TRACE(format.mName);
     auto pattern = TMemoryTestSurface::Make(7, 5, format.mBitDepth, format.mCode);
@@ -244,8 +246,11 @@ TEST(AggRendererTest, RoundRectsDrawnAgainElsewhereMatchAFreshDraw) {
                                         << clip.mHeight);
         auto kept = TMemoryTestSurface::Make(64, 48, format.mBitDepth, format.mCode);
         auto fresh = TMemoryTestSurface::Make(64, 48, format.mBitDepth, format.mCode);
+        auto whole = TMemoryTestSurface::Make(64, 48, format.mBitDepth, format.mCode);
         kept->Fill(kRendererBlack);
         fresh->Fill(kRendererBlack);
+        whole->Fill(kRendererBlack);
+        draw(*whole, {30, 21, 23, 17});
         kept->SetClipRect(clip);
         fresh->SetClipRect(clip);
         draw(*kept, {3, 4, 23, 17});
@@ -258,6 +263,12 @@ TEST(AggRendererTest, RoundRectsDrawnAgainElsewhereMatchAFreshDraw) {
         for (int y = 0; y < 48; ++y) {
           for (int x = 0; x < 64; ++x) {
             ASSERT_EQ(kept->NativeAt(x, y), fresh->NativeAt(x, y)) << x << "," << y;
+            // Inside the clip the pixels of the unclipped draw, outside none.
+            if (clip.ContainsPoint({x, y})) {
+              ASSERT_EQ(fresh->NativeAt(x, y), whole->NativeAt(x, y)) << x << "," << y;
+            } else {
+              ASSERT_TRUE(IsUntouched(*fresh, x, y)) << x << "," << y;
+            }
             drawn += IsUntouched(*fresh, x, y) ? 0 : 1;
           }
         }

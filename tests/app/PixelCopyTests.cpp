@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -90,6 +92,42 @@ TEST(PixelCopyTest, FillsWriteOpaqueAlphaAndBlendsMixByTheTruncatedAlpha) {
     surface->Fill(TColor(200, 100, 0));
     surface->PixelCopy()->BlendRect({0, 0, 2, 1}, surface->NativeFromColor({0, 0, 0}), 0.0f);
     EXPECT_EQ(surface->GetPixel({1, 0}), TColor(200, 100, 0));
+  }
+}
+
+// Every byte value under a few alphas, in rows of a length that leaves pixels past the last
+// group of four and in areas small and large: the 32-bit mix (p · (255 − a) + 127) / 255 +
+// (c · a) >> 8, saturated, with the fourth byte opaque; the 24-bit one alike.
+TEST(PixelCopyTest, BlendsMixEveryByteValueAlikeInRowsOfAnyLength) {
+  const uint32_t colours[] = {0x00FFFFFFu, 0x00000000u, 0x0080C010u};
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    for (const int height : {1, 9}) {
+      auto surface = TMemoryTestSurface::Make(259, height, depth, depth == 24 ? kPixelFormatBgr24 : kPixelFormatBgra32);
+      for (const uint32_t colour : colours) {
+        for (const float alpha : {0.25f, 0.5f, 0.93f}) {
+          for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 259; ++x) {
+              const uint32_t v = uint32_t(x + y) & 0xFF;
+              surface->SetPixel({x, y}, TColor(int(v), int(255 - v), int((v * 7) & 0xFF)), 1.0f);
+            }
+          }
+          surface->PixelCopy()->BlendRect({0, 0, 259, height}, colour, alpha);
+          const uint32_t a = uint32_t(std::trunc(alpha * 255.0f));
+          const auto mix = [&](uint32_t pixel, uint32_t channel) {
+            return std::min(255u, (pixel * (255u - a) + 127u) / 255u + ((channel * a) >> 8));
+          };
+          for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 259; ++x) {
+              const uint32_t v = uint32_t(x + y) & 0xFF;
+              const uint32_t expected = mix((v * 7) & 0xFF, colour & 0xFF) | mix(255 - v, (colour >> 8) & 0xFF) << 8 |
+                                        mix(v, (colour >> 16) & 0xFF) << 16 | (depth == 32 ? 0xFF000000u : 0u);
+              ASSERT_EQ(surface->NativeAt(x, y), expected) << x << "," << y << " alpha " << alpha;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

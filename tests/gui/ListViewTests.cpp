@@ -26,6 +26,7 @@ public:
   }
   void OnRowActivated(int row, int modifiers) override { mActivated.push_back(row); }
   void OnSelectionChanged() override { ++mSelectionChanges; }
+  void SetAlternatingRows(bool alternating) { mAlternatingRows = alternating; }
   std::vector<int> mDragged;
   std::vector<int> mActivated;
   int mSelectionChanges = 0;
@@ -279,6 +280,29 @@ TEST_F(ListViewTest, SelectionLooksFollowTheFocus) {
   surface = Canvas(80, 56);
   list->Draw(*surface);
   ExpectSurfaceMatchesGoldenImage(*surface, "gui/ListViewStandBySelection", "the stand-by selection colours");
+}
+
+// A list without alternating rows answers as opaque throughout (its parent then leaves its
+// area to it), and its drawing indeed covers every pixel of it, rows or none; with alternating
+// rows it leaves the answer to its children.
+TEST_F(ListViewTest, AListAnswersOpaqueWhereItsDrawingCoversEveryPixel) {
+  TPtr<TDraggingList> list = AddList(Items(3));
+  const TRectT<int> area = list->AbsoluteRect();
+  EXPECT_TRUE(list->IsCoveredOpaque(area));
+  EXPECT_FALSE(list->IsCoveredOpaque({area.mX, area.mY, area.mWidth + 1, area.mHeight}));
+  const TColor ground(1, 2, 3);
+  TPtr<TSurface> surface = Canvas(400, 400, 8, ground);
+  list->Draw(*surface);
+  int uncovered = 0;
+  for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
+    for (int x = area.mX; x < area.mX + area.mWidth; ++x) {
+      uncovered += PixelAt(*surface, x, y) == ground ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(uncovered, 0);
+  EXPECT_EQ(PixelAt(*surface, area.mX - 1, area.mY), ground);
+  list->SetAlternatingRows(true);
+  EXPECT_FALSE(list->IsCoveredOpaque(area));
 }
 
 }  // namespace

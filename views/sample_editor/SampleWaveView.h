@@ -226,6 +226,8 @@ public:
   const std::vector<TPlayPosition>& PlayPositions() const { return mPlayPositions; }
 
   void Draw(TSurface& surface) override;
+  // Draw fills the whole view (its margins and the wave's background) before anything else.
+  bool IsCoveredOpaque(const TRectT<int>& rect) const override;
   void OnUpdate() override;
   void OnResized() override;
   void OnVisibilityChanged() override;

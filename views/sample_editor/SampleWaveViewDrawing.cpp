@@ -150,6 +150,15 @@ void TSampleWaveView::OnVisibilityChanged() {
 
 // ---- drawing -------------------------------------------------------------------------------------
 
+bool TSampleWaveView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TRectT<int> whole = AbsoluteRect();
+  if (TSkinColors::Instance() && whole.mWidth >= 2 * kMargin && whole.Contains(rect)) {
+    return true;
+  }
+  return TFocusRootView::IsCoveredOpaque(rect);
+}
+
 void TSampleWaveView::Draw(TSurface& surface) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors* colours = TSkinColors::Instance();

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct TPixel24 {
@@ -19,6 +23,43 @@ struct TPixel24 {
 inline uint8_t BlendByte(uint8_t pixel, uint32_t colour, uint32_t a) {
   const uint32_t scaled = (uint32_t(pixel) * (255u - a) + 127u) / 255u;
   return static_cast<uint8_t>(std::min(255u, scaled + ((colour * a) >> 8)));
+}
+
+// BlendByte over a row of 32-bit pixels, the fourth byte set to 255. With SSE2 four pixels at
+// a time in 16-bit lanes: p · (255 − a) + 127 stays below 65536, and for every y below 65535
+// (y + 1 + (y >> 8)) >> 8 is y / 255; the saturating pack is the min with 255.
+inline void BlendRow32(uint8_t* bytes, int count, uint32_t blue, uint32_t green, uint32_t red, uint32_t a) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i inverse = _mm_set1_epi16(short(255u - a));
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i one = _mm_set1_epi16(1);
+  const short b = short((blue * a) >> 8);
+  const short g = short((green * a) >> 8);
+  const short r = short((red * a) >> 8);
+  const __m128i added = _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  const auto blend = [&](__m128i lanes) {
+    const __m128i y = _mm_add_epi16(_mm_mullo_epi16(lanes, inverse), half);
+    const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(y, one), _mm_srli_epi16(y, 8)), 8);
+    return _mm_add_epi16(quotient, added);
+  };
+  for (; x + 4 <= count; x += 4) {
+    uint8_t* at = bytes + std::size_t(x) * 4;
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i low = blend(_mm_unpacklo_epi8(pixels, zero));
+    const __m128i high = blend(_mm_unpackhi_epi8(pixels, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+  }
+#endif
+  for (; x < count; ++x) {
+    uint8_t* pixel = bytes + std::size_t(x) * 4;
+    pixel[0] = BlendByte(pixel[0], blue, a);
+    pixel[1] = BlendByte(pixel[1], green, a);
+    pixel[2] = BlendByte(pixel[2], red, a);
+    pixel[3] = 255;
+  }
 }
 
 // One 16-bit channel: widened to 8 bits, mixed, narrowed again.
@@ -64,11 +105,17 @@ public:
 
   void BlendRect(const TRectT<int>& rect, uint32_t native, float alpha) override {
     const uint32_t a = AlphaByte(alpha);
-    // A large area looks each channel's result up in a table of all 256 inputs, built by the
-    // same mix: translucent panel bodies cover much of a page, and the mix per byte costs
-    // several times the look-up.
+    // 32-bit rows mix four pixels at a time. A large 24-bit area looks each channel's result
+    // up in a table of all 256 inputs, built by the same mix: translucent panel bodies cover
+    // much of a page, and the mix per byte costs several times the look-up.
     [[maybe_unused]] bool blended = false;
-    if constexpr (!std::is_same_v<TPixel, uint16_t>) {
+    if constexpr (std::is_same_v<TPixel, uint32_t>) {
+      for (int y = 0; y < rect.mHeight; ++y) {
+        BlendRow32(reinterpret_cast<uint8_t*>(Row(rect.mY + y) + rect.mX), rect.mWidth, native & 0xFF,
+                   (native >> 8) & 0xFF, (native >> 16) & 0xFF, a);
+      }
+      return;
+    } else if constexpr (!std::is_same_v<TPixel, uint16_t>) {
       if (int64_t(rect.mWidth) * rect.mHeight >= kBlendTableArea) {
         const uint32_t channels[3] = {native & 0xFF, (native >> 8) & 0xFF, (native >> 16) & 0xFF};
         for (int channel = 0; channel < 3; ++channel) {

@@ -162,40 +162,50 @@ public:
     mWidestRow = std::max(mWidestRow, row.mSpanCount);
   }
 
-  void SetBounds(double x1, double y1, double x2, double y2, const TPointT<int>& position) {
-    // As the rasterizer's ras_conv_int scales its vertices.
-    const auto scaled = [](double value, int offset) {
-      return (long long)agg::iround(value * double(agg::poly_subpixel_scale)) -
-             (long long)offset * agg::poly_subpixel_scale;
-    };
-    mLeft = scaled(x1, position.mX);
-    mTop = scaled(y1, position.mY);
-    mRight = scaled(x2, position.mX);
-    mBottom = scaled(y2, position.mY);
-  }
-
-  // True when every vertex at this position lies inside the clip box (in whole pixels, as the
-  // rasterizer was given it).
-  bool Inside(const TPointT<int>& position, const TRectT<int>& box) const {
-    const long long scale = agg::poly_subpixel_scale;
-    return mLeft + position.mX * scale >= box.mX * scale && mTop + position.mY * scale >= box.mY * scale &&
-           mRight + position.mX * scale <= (box.mX + box.mWidth) * scale &&
-           mBottom + position.mY * scale <= (box.mY + box.mHeight) * scale;
-  }
-
-  // Hands every recorded scanline, moved to the position, to the renderer.
+  // Hands the recorded scanlines, moved to the position and cut to the pixel box (inclusive
+  // bounds, as renderer_base clips), to the renderer: the rows outside it are skipped and the
+  // spans trimmed, so that what reaches the pixels is what the renderer would keep of the
+  // whole shape's sweep, whatever the clip.
   template <class TRender>
-  void Replay(const TPointT<int>& position, std::vector<TCoverageSpan>& scratch, TRender&& render) const {
+  void Replay(const TPointT<int>& position, int xMin, int yMin, int xMax, int yMax, std::vector<TCoverageSpan>& scratch,
+              TRender&& render) const {
     if (scratch.size() < mWidestRow) {
       scratch.resize(mWidestRow);
     }
     const agg::int8u* covers = mCovers.data();
-    for (const TRow& row : mRows) {
-      const TStoredSpan* stored = mSpans.data() + row.mFirstSpan;
-      for (unsigned i = 0; i < row.mSpanCount; ++i) {
-        scratch[i] = {stored[i].mX + position.mX, stored[i].mLength, covers ? covers + stored[i].mCover : nullptr};
+    const bool hasCovers = !mCovers.empty();
+    // The rows are stored top to bottom: the first one at or below the box's top.
+    const int firstY = yMin - position.mY;
+    auto row = std::lower_bound(mRows.begin(), mRows.end(), firstY,
+                                [](const TRow& stored, int y) { return stored.mY < y; });
+    const int left = xMin - position.mX;
+    const int right = xMax - position.mX;
+    for (; row != mRows.end() && row->mY + position.mY <= yMax; ++row) {
+      const TStoredSpan* stored = mSpans.data() + row->mFirstSpan;
+      unsigned kept = 0;
+      for (unsigned i = 0; i < row->mSpanCount; ++i) {
+        const TStoredSpan& span = stored[i];
+        const bool solid = span.mLength < 0;
+        const int length = solid ? -span.mLength : span.mLength;
+        int x1 = span.mX;
+        int x2 = span.mX + length - 1;
+        if (x2 < left || x1 > right) {
+          continue;
+        }
+        const agg::int8u* cover = hasCovers ? covers + span.mCover : nullptr;
+        if (x1 < left) {
+          if (cover && !solid) {
+            cover += left - x1;
+          }
+          x1 = left;
+        }
+        x2 = std::min(x2, right);
+        const int cut = x2 - x1 + 1;
+        scratch[kept++] = {x1 + position.mX, solid ? -cut : cut, cover};
       }
-      render(TScanlineView{row.mY + position.mY, row.mSpanCount, scratch.data()});
+      if (kept > 0) {
+        render(TScanlineView{row->mY + position.mY, kept, scratch.data()});
+      }
     }
   }
 
@@ -225,10 +235,6 @@ private:
   std::vector<TStoredSpan> mSpans;
   std::vector<agg::int8u> mCovers;
   unsigned mWidestRow = 0;
-  long long mLeft = 0;
-  long long mTop = 0;
-  long long mRight = 0;
-  long long mBottom = 0;
 };
 
 // Collects the scanlines a rasterizer sweeps into a recording.
@@ -882,6 +888,7 @@ private:
   enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
   // More shapes than an editor's controls have sizes; past it the recordings start afresh.
   static constexpr std::size_t kCoverageLimit = 512;
+  static constexpr int kLargestRecordedShape = kLargestKeptRoundRect;
 
   TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
                             float bottomLeft, float bottomRight) const {
@@ -913,27 +920,25 @@ private:
   }
 
   // Sweeps the shape at the position into render. A shape first drawn under this key is
-  // rasterised once without a clip and its scanlines recorded; where all its vertices lie inside
-  // the clip box (the rasterizer would clip nothing) the recording is replayed, moved to the
-  // position, else the rasterizer sweeps the shape within the clip box.
+  // rasterised once without a clip and its scanlines recorded; from then on the recording is
+  // replayed, moved to the position and cut to the renderer's clip, so that a clipped draw
+  // leaves exactly the pixels of an unclipped one inside the clip (the rasterizer's own clipping
+  // moves the edges it cuts by rounding) and costs only the rows and spans the clip shows.
+  // Shapes larger than kLargestRecordedShape on a side are swept within the clip box, unkept.
   template <class TScanline, class TShape, class TRender>
   void SweepCached(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TCoverageKey& key,
                    const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render) {
+    if (key.mWidth > kLargestRecordedShape || key.mHeight > kLargestRecordedShape) {
+      rasterizer.add_path(shape);
+      Sweep(rasterizer, scanline, render);
+      return;
+    }
     auto found = mCoverages.find(key);
     if (found == mCoverages.end()) {
-      double bounds[4] = {};
-      if (!ShapeBounds(shape, bounds[0], bounds[1], bounds[2], bounds[3])) {
-        return;
-      }
-      const double x1 = bounds[0];
-      const double y1 = bounds[1];
-      const double x2 = bounds[2];
-      const double y2 = bounds[3];
       if (mCoverages.size() >= kCoverageLimit) {
         mCoverages.clear();
       }
       TRecordedCoverage coverage;
-      coverage.SetBounds(x1, y1, x2, y2, position);
       rasterizer.reset_clipping();
       rasterizer.reset();
       rasterizer.add_path(shape);
@@ -942,12 +947,7 @@ private:
       ApplyClipBox(rasterizer, clipBox);
       found = mCoverages.emplace(key, std::move(coverage)).first;
     }
-    if (found->second.Inside(position, clipBox)) {
-      found->second.Replay(position, mReplaySpans, render);
-      return;
-    }
-    rasterizer.add_path(shape);
-    Sweep(rasterizer, scanline, render);
+    found->second.Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplaySpans, render);
   }
 
   template <class TAdaptor>

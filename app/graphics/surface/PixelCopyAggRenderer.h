@@ -32,6 +32,10 @@ using TIntegerPath = agg::path_storage_integer<int, 6>;
 
 class TPixelCopyAggRenderer : public TReferenceCountable {
 public:
+  // The widest and tallest rounded rectangle (in pixels) whose scanlines the renderer keeps:
+  // up to it a rounded rectangle leaves the same pixels under any clip, cut to the clip.
+  static constexpr int kLargestKeptRoundRect = 8192;
+
   ~TPixelCopyAggRenderer() override = default;
 
   // Alpha is clamped to 1; NaN and alpha ≤ 0 draw nothing.

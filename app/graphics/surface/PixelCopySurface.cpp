@@ -10,6 +10,13 @@ namespace {
 
 bool IsUnitRatio(const TRatio& ratio) { return !RatiosDiffer(ratio, TRatio{1, 1}); }
 
+// Whether the renderer keeps the rounded rectangle's scanlines, which then come out alike under
+// any clip.
+bool KeptRoundRect(const TRectT<int>& pixels) {
+  return pixels.mWidth <= TPixelCopyAggRenderer::kLargestKeptRoundRect &&
+         pixels.mHeight <= TPixelCopyAggRenderer::kLargestKeptRoundRect;
+}
+
 TRectT<int> WholeRect(const TPointT<int>& size) { return TRectT<int>(0, 0, size.mX, size.mY); }
 
 // The rectangle cut by the clip; false when nothing of it is left.
@@ -402,6 +409,28 @@ void TPixelCopySurface::FillPolygon(const std::vector<TPointT<float>>& points, c
   }
 }
 
+template <class TDraw>
+void TPixelCopySurface::DrawInUncoveredPieces(const TRectT<int>& box, const TDraw& draw) {
+  if (OpaqueFillArea().empty() || !IsUnitRatio(mScaleRatio)) {
+    draw();
+    return;
+  }
+  const TRectT<int> clip = mPixelClip;
+  for (const TRectT<int>& piece : OpaqueFillArea()) {
+    TRectT<int> part = clip;
+    if (ClipTo(part, piece) && part.Intersects(box)) {
+      mPixelClip = part;
+      try {
+        draw();
+      } catch (...) {
+        mPixelClip = clip;
+        throw;
+      }
+    }
+  }
+  mPixelClip = clip;
+}
+
 void TPixelCopySurface::DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width,
                                       float topLeft, float topRight, float bottomLeft, float bottomRight) {
   if (!(alpha > 0.0f) || !mRenderer) {
@@ -411,25 +440,36 @@ void TPixelCopySurface::DrawRoundRect(const TRectT<int>& rect, const TColor& col
   const int widthPixels = static_cast<int>(width);
   const TRectT<int> box(frame.mX - widthPixels, frame.mY - widthPixels, frame.mWidth + 2 * widthPixels,
                         frame.mHeight + 2 * widthPixels);
-  if (!box.Intersects(mPixelClip)) {
-    return;
-  }
   // A clip entirely inside the hollow interior sees nothing of the frame.
   const TRectT<int> hollow(frame.mX + widthPixels, frame.mY + widthPixels,
                            std::max(frame.mWidth - 2 * widthPixels, 0), std::max(frame.mHeight - 2 * widthPixels, 0));
-  if (mPixelClip.mX >= hollow.mX && mPixelClip.mY >= hollow.mY &&
-      mPixelClip.mX + mPixelClip.mWidth <= hollow.mX + hollow.mWidth &&
-      mPixelClip.mY + mPixelClip.mHeight <= hollow.mY + hollow.mHeight) {
-    return;
+  const auto stroke = [&] {
+    if (!box.Intersects(mPixelClip) ||
+        (mPixelClip.mX >= hollow.mX && mPixelClip.mY >= hollow.mY &&
+         mPixelClip.mX + mPixelClip.mWidth <= hollow.mX + hollow.mWidth &&
+         mPixelClip.mY + mPixelClip.mHeight <= hollow.mY + hollow.mHeight)) {
+      return;
+    }
+    mRenderer->DrawRoundRect(frame, colour, alpha, width, topLeft, topRight, bottomLeft, bottomRight);
+  };
+  if (KeptRoundRect(frame)) {
+    DrawInUncoveredPieces(box, stroke);
+  } else {
+    stroke();
   }
-  mRenderer->DrawRoundRect(frame, colour, alpha, width, topLeft, topRight, bottomLeft, bottomRight);
 }
 
 void TPixelCopySurface::FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft,
                                       float topRight, float bottomLeft, float bottomRight) {
   const TRectT<int> area = RectToPixels(rect);
-  if (alpha > 0.0f && mRenderer && area.Intersects(mPixelClip)) {
-    mRenderer->FillRoundRect(area, colour, alpha, topLeft, topRight, bottomLeft, bottomRight);
+  if (!(alpha > 0.0f) || !mRenderer || !area.Intersects(mPixelClip)) {
+    return;
+  }
+  const auto fill = [&] { mRenderer->FillRoundRect(area, colour, alpha, topLeft, topRight, bottomLeft, bottomRight); };
+  if (KeptRoundRect(area)) {
+    DrawInUncoveredPieces(area, fill);
+  } else {
+    fill();
   }
 }
 

@@ -140,6 +140,11 @@ protected:
   void ClearLockedPixels();
 
 private:
+  // Runs draw once with the pixel clip cut to each piece of the opaque fill area that meets
+  // the pixel box, for drawings whose pixels do not depend on the clip they are cut by (the
+  // caller paints over the rest); once as it is while no area is set or the scale is not 1.
+  template <class TDraw>
+  void DrawInUncoveredPieces(const TRectT<int>& box, const TDraw& draw);
   // TileSurface within a pixel area already clipped.
   void TileArea(const TRectT<int>& area, const TPointT<int>& phase, const TSurface& source, float alpha);
   // The opaque copy of an equal-sized pixel rectangle, cut to both surfaces and the clip.

@@ -194,8 +194,10 @@ public:
   virtual uint32_t NativeFromColor(const TColor& colour) const = 0;
 
   // ---- the part a view's opaque children leave uncovered: while set (logical rectangles),
-  // opaque tile fills (TileSurface at alpha 1, at a unit scale) copy only the pixels inside
-  // them, since the caller paints over the rest before anything reads it. Empty: everywhere.
+  // opaque tile fills (TileSurface at alpha 1) and rounded rectangles (DrawRoundRect,
+  // FillRoundRect: their pixels do not depend on the clip) draw only the pixels inside them,
+  // at a unit scale, since the caller paints over the rest before anything reads it. Plain
+  // fills stay whole. Empty: everywhere.
   void SetOpaqueFillArea(const std::vector<TRectT<int>>& pieces) { mOpaqueFillArea = pieces; }
   void ClearOpaqueFillArea() { mOpaqueFillArea.clear(); }
   const std::vector<TRectT<int>>& OpaqueFillArea() const { return mOpaqueFillArea; }

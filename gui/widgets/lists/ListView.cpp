@@ -1034,6 +1034,18 @@ void TListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& t
   DrawTextInRect(port, {AbsolutePosition().mX + 2, rowTop, width, mRowHeight}, text, 0, textColour, mFontRole);
 }
 
+bool TListView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!mAlternatingRows && TSkinColors::Instance() && TSkin::Current()) {
+    const TPointT<int> origin = AbsolutePosition();
+    const int top = RowsTop();
+    if (TRectT<int>(origin.mX, top, Width(), origin.mY + Height() - top).Contains(rect)) {
+      return true;
+    }
+  }
+  return TFocusRootView::IsCoveredOpaque(rect);
+}
+
 void TListView::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();

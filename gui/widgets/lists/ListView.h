@@ -67,6 +67,8 @@ public:
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void OnTimerTick() override;
   void Draw(TSurface& port) override;
+  // Without alternating rows Draw fills everything below the search field in one colour first.
+  bool IsCoveredOpaque(const TRectT<int>& rect) const override;
   void OnResized() override;
   TString TooltipText() const override;
   bool IsPressed() const override { return false; }
