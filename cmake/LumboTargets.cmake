@@ -134,6 +134,52 @@ function(lumbo_test_paths target)
   endwhile()
 endfunction()
 
+# lumbo_use_test_headers(<program> <layer> [<libraries>...]): the test program compiles with the
+# tree's precompiled standard and GoogleTest headers (tests/CMakeLists.txt), the set whose
+# floating-point options match the program's: programs that reach the exact layers (document,
+# dsp) compile with theirs, and a precompiled header only serves compiles of the same options.
+# Every test file sees tests/support/SourcePaths.h first (LUMBO_SOURCE_DIR and LUMBO_TEST_DATA_DIR
+# name the checkout's folders at run time): the precompiled headers begin with it, and a program
+# or file without them includes it ahead (lumbo_include_source_paths).
+function(lumbo_use_test_headers program layer)
+  if(NOT LUMBO_PRECOMPILED_TEST_HEADERS)
+    target_compile_options(${program} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
+    return()
+  endif()
+  set(kind plain)
+  lumbo_layer_closure(${layer} reachable)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^lumbo_(.+)$" AND CMAKE_MATCH_1 IN_LIST LUMBO_LAYERS)
+      lumbo_layer_closure(${CMAKE_MATCH_1} lib_reachable)
+      list(APPEND reachable ${lib_reachable})
+    endif()
+  endforeach()
+  if("dsp" IN_LIST reachable OR "document" IN_LIST reachable OR layer STREQUAL "dsp")
+    set(kind exact)
+  endif()
+  target_precompile_headers(${program} REUSE_FROM lumbo_test_headers_${kind})
+  lumbo_test_compiler_cache(${program})
+endfunction()
+
+# lumbo_include_source_paths(<sources>...): test files that compile without the precompiled
+# headers (SKIP_PRECOMPILE_HEADERS) include tests/support/SourcePaths.h ahead by themselves.
+function(lumbo_include_source_paths)
+  if(LUMBO_PRECOMPILED_TEST_HEADERS)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
+  endif()
+endfunction()
+
+# lumbo_test_compiler_cache(<target>): the compiler cache serves compiles that use a precompiled
+# header only when told that the header's macros and the time macros need no check of their own
+# and that a header made just before the compile may be used (the cache's "sloppiness").
+function(lumbo_test_compiler_cache target)
+  if(CCACHE_PROGRAM)
+    set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${CCACHE_PROGRAM})
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
+
 # lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...] [FOLDERS <folders>...])
 # tests/<layer>/*Tests.cpp (and those of the FOLDERS, which mirror product folders inside the
 # layer's folder, with their helpers and concurrency tests) form the program lumbo_<layer>_tests; the files named
@@ -189,10 +235,9 @@ function(lumbo_add_tests layer)
     endif()
     lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
-    target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
-    # LUMBO_SOURCE_DIR and LUMBO_TEST_DATA_DIR name the checkout's folders at run time.
-    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/SourcePaths.h)
+    target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_TEST_OPTIONS_LIST})
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
+    lumbo_use_test_headers(${target} ${layer} ${ARG_LIBS})
     lumbo_link_windowing_backend(${target} ${layer})
     gtest_discover_tests(${target}
       TEST_FILTER "${own_process}"
@@ -244,7 +289,7 @@ function(lumbo_add_benchmarks layer)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(lumbo_${layer}_bench ${sources})
-  target_compile_options(lumbo_${layer}_bench PRIVATE ${LUMBO_WARNINGS})
+  target_compile_options(lumbo_${layer}_bench PRIVATE ${LUMBO_WARNINGS} ${LUMBO_TEST_OPTIONS_LIST})
   target_link_libraries(lumbo_${layer}_bench PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_bench_support benchmark::benchmark)
   lumbo_link_windowing_backend(lumbo_${layer}_bench ${layer})
 endfunction()
