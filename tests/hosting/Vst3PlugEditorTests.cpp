@@ -75,6 +75,21 @@ int ChildWindowCount(Display* display, Window window) {
   return static_cast<int>(count);
 }
 
+// The count of the window's children once it reads as expected, or as it reads when ten seconds
+// passed. The plug-in makes and destroys its window through a connection of its own, which it
+// only flushes: our round trip does not order its requests, so the tree is read until it shows them.
+int SettledChildWindowCount(Display* display, Window window, int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    XSync(display, False);
+    const int count = ChildWindowCount(display, window);
+    if (count == expected || std::chrono::steady_clock::now() > deadline) {
+      return count;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
@@ -107,7 +122,7 @@ TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
     EXPECT_TRUE(plug->IsEditorViewOpen());
     EXPECT_EQ(windowsOpen(), 1);
     XSync(display, False);
-    EXPECT_EQ(ChildWindowCount(display, host), 1) << "the view's window sits inside the host's";
+    EXPECT_EQ(SettledChildWindowCount(display, host, 1), 1) << "the view's window sits inside the host's";
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -141,7 +156,7 @@ TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
     EXPECT_FALSE(plug->IsEditorViewOpen());
     EXPECT_EQ(windowsOpen(), 0);
     XSync(display, False);
-    EXPECT_EQ(ChildWindowCount(display, host), 0) << "round " << round;
+    EXPECT_EQ(SettledChildWindowCount(display, host, 0), 0) << "round " << round;
     const std::string calls = module.Log();
     EXPECT_NE(calls.find("view.attached;view.removed;view.~;"), std::string::npos) << calls;
   }
@@ -164,7 +179,7 @@ TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
   Drop(plug);
   EXPECT_EQ(windowsOpen(), 0);
   XSync(display, False);
-  EXPECT_EQ(ChildWindowCount(display, host), 0);
+  EXPECT_EQ(SettledChildWindowCount(display, host, 0), 0);
 
   XDestroyWindow(display, host);
   XCloseDisplay(display);
