@@ -265,8 +265,11 @@ TEST_F(ScriptFieldServerTest, TheServersCopyFollowsEveryEditAndAFieldMadeWhileTh
 
 TEST_F(ScriptFieldServerTest, AFieldBuiltWhileItsServiceStartsOpensItsDocumentWhenTheServiceIsReady) {
   mSettings.RootPath = TString(u"/starting/");
+  WriteStandInRules(mFolder, {{"holdInitialize", true}});
   mField = new TMultilineScriptTextField(mDocument->mLines, kScriptKindLuaScript, mSettings, TString(), nullptr);
+  PumpRole(kThreadRoleGui);
   EXPECT_FALSE(mField->IsDocumentOpen());
+  WriteStandInRules(mFolder, nlohmann::json::object());
   ASSERT_TRUE(Pump([&] { return mField->IsDocumentOpen(); }));
   SyncWithServer();
   const std::string uri = mField->DocumentUri().ToStdString(TString::kEncodingUtf8);

@@ -10,7 +10,8 @@
 //                 "test/echo": {"result": 1, "thenSend": [{...}]}},   // messages sent after the answer
 //     "afterInitialized": [{...}, ...],     // messages sent once "initialized" came
 //     "ignoreExit": true,                   // "exit" is not obeyed (the client has to kill it)
-//     "crashOn": "textDocument/didChange"   // ends at once, unasked, when that message comes
+//     "crashOn": "textDocument/didChange",  // ends at once, unasked, when that message comes
+//     "holdInitialize": true                // "initialize" is answered once the rules no longer say so
 //   }
 //
 // A request without a rule is answered with null. The server ends on "exit" and when its input
@@ -141,6 +142,11 @@ int main(int argc, char** argv) {
     if (message.contains("id") && !method.empty()) {
       json answer = {{"id", message["id"]}, {"jsonrpc", "2.0"}};
       if (method == "initialize") {
+        // A service that is still starting: the test lifts the hold (30 s at the latest).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadRules().value("holdInitialize", false) && std::chrono::steady_clock::now() < end) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         answer["result"] = rules.contains("initialize") ? rules["initialize"] : DefaultInitializeResult();
       } else if (rules.contains("replies") && rules["replies"].contains(method)) {
         const json& reply = rules["replies"][method];
