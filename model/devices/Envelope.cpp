@@ -471,6 +471,10 @@ void TEnvelope::ReadLegacyPoints(TFile& file, int timeScale) {
   const TChangeBatch batch(*this);
   int32_t length = 0;
   file.ReadInt32(length);
+  // No envelope has fewer than no positions: a damaged file is refused before the length is set.
+  if (length < 0) {
+    throw TReadableException(UnexpectedEndOfFileText());
+  }
   mLength = EnvelopeSaturatedProduct(length, timeScale);
   int32_t mode = 0;
   file.ReadInt32(mode);

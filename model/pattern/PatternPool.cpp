@@ -235,8 +235,8 @@ int TPatternPool::NumberOfTracks() const {
   return first ? first->TrackCount() : 0;
 }
 
-void TPatternPool::RenumberPatterns() {
-  for (int i = 0; i < mpPatterns->Count(); ++i) {
+void TPatternPool::RenumberPatterns(int from) {
+  for (int i = std::max(from, 0); i < mpPatterns->Count(); ++i) {
     mpPatterns->At(i)->SetIndex(i);
   }
 }
@@ -380,7 +380,8 @@ void TPatternPool::OnPatternAdded(TObservable* sender, int code) {
     return;
   }
   AttachPattern(*pattern);
-  RenumberPatterns();
+  // The patterns before the new one keep their indices: an append renumbers only itself.
+  RenumberPatterns(event->Index());
   if (mPatternAdded.HasNotifiers()) {
     RepeatPoolEvent(mPatternAdded, TPtr<TPatternWasAddedObservable>(new TPatternWasAddedObservable(*event, pattern)),
                     code);
@@ -405,7 +406,7 @@ void TPatternPool::OnPatternRemoved(TObservable* sender, int code) {
   }
   // The pattern that went keeps no index of the list.
   pattern->SetIndex(-1);
-  RenumberPatterns();
+  RenumberPatterns(event->Index());
   if (mPatternRemoved.HasNotifiers()) {
     RepeatPoolEvent(mPatternRemoved, TPtr<TPatternWasRemovedObservable>(new TPatternWasRemovedObservable(*event)),
                     code);

@@ -123,8 +123,8 @@ public:
   // A new pattern with a slot for every track of the song, appended (as SetNumberOfPatterns
   // makes them).
   TPattern* AppendPattern();
-  // Every pattern its list position.
-  void RenumberPatterns();
+  // The indices of the patterns from `from` on (all of them when it is not set).
+  void RenumberPatterns(int from = 0);
 
   // ---- access
   int NumberOfPatterns() const;

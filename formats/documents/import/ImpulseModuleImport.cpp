@@ -754,6 +754,11 @@ void ReadImpulseSample(TFile& file, TSample& sample, uint32_t offset, bool it215
 void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
   const TImpulseSongHeader header = ReadImpulseSongHeader(file);
+  // The order list and the offset tables follow the header: a file too short for them is
+  // refused before the song makes the patterns its header claims (up to 65,536).
+  RequireLegacyBytes(file,
+                     header.mOrders + 4 * (static_cast<int64_t>(header.mInstruments) + header.mSamples + header.mPatterns),
+                     1);
   ApplyImpulseSongHeader(song, header);
   ReadImpulseOrderList(file, song, header);
   const TImpulseOffsets offsets = ReadImpulseOffsetTables(file, header);

@@ -61,11 +61,12 @@ void ReadEnvelopeHead(TSampleCompatibilityModulationDevice& device, TFile& file,
     playMode = ReadEnvelopeInt32(file) != 0 ? kLegacyEnvelopeCurvesMode : kLegacyEnvelopeLinesMode;
   }
   envelope.mPlayMode.SetValue(playMode);
-  ReadLegacyValue(file, envelope.mLength);
+  // The length is the envelope's only once it proved sound: the point list carries its own, and
+  // the byte form's must be a count the file holds.
+  const int32_t length = ReadEnvelopeInt32(file);
   if (withPointList) {
     envelope.ReadLegacyPoints(file, 1);
   } else {
-    const int length = envelope.mLength.Value();
     RequireLegacyBytes(file, length, 1);
     std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
     ReadByteArray(file, bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #include "formats/documents/import/ImpulseModuleImport.h"
 #include "formats/documents/import/TrackerModuleImport.h"
+#include "base/files/File.h"
+#include "model/pattern/PatternPool.h"
 #include "model/devices/Envelope.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleSplitMapping.h"
@@ -161,6 +163,22 @@ TEST_F(ImpulseModuleImportTest, PatternsKeepTheirLinesAndMakeTracksForTheChannel
   EXPECT_EQ(Imported(tall)->PatternPool().NumberOfLinesInPattern(0), 511);
   tall.mPatterns[0].mLines = 512;
   EXPECT_EQ(Refusal(ImpulseModuleBytes(tall)), "IT file is corrupt (PatternRows > MaxPatternLines). Import failed.");
+}
+
+// A header that claims more orders, instruments, samples or patterns than the file holds
+// offsets for is refused before the song makes them: 65,535 patterns took minutes.
+TEST_F(ImpulseModuleImportTest, CountsTheFileCannotHoldAreRefusedBeforeTheSongGrows) {
+  for (const std::size_t field : {32u, 34u, 36u, 38u}) {
+    SCOPED_TRACE(field);
+    std::vector<uint8_t> bytes = ImpulseModuleBytes(CellModule({{60, 1}}));
+    bytes[field] = 0xFF;
+    bytes[field + 1] = 0xFF;
+    const TPtr<TKorvaneSong> song = NewSong();
+    const int patterns = song->PatternPool().NumberOfPatterns();
+    EXPECT_EQ(Utf8(ReadBytes(&ReadModule, bytes, *song).value_or(TString(u"imported"))),
+              Utf8(UnexpectedEndOfFileText()));
+    EXPECT_EQ(song->PatternPool().NumberOfPatterns(), patterns);
+  }
 }
 
 TEST_F(ImpulseModuleImportTest, CommandsVolumesAndNotesBecomeTheCurrentCodes) {

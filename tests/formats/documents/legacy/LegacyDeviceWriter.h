@@ -145,6 +145,10 @@ struct TLegacyStoredEnvelope {
   int32_t mLfo1Mode = 0;
   int32_t mLfo2Mode = 0;
   bool mFollower = false;
+  // Stored lengths other than the positions written (damaged records): before the positions, and
+  // a point list's own.
+  std::optional<int32_t> mStoredLength;
+  std::optional<int32_t> mStoredListLength;
 };
 
 // A record of the volume, panning and pitch form (`filter` false) or of the cutoff and
@@ -159,9 +163,9 @@ inline void AppendLegacyEnvelope(TLegacyWriter& writer, const TLegacyStoredEnvel
   if (marked) {
     writer.Int32(envelope.mCurves ? 1 : 0);
   }
-  writer.Int32(length);
+  writer.Int32(envelope.mStoredLength.value_or(length));
   if (marked && envelope.mPointList) {
-    writer.Int32(length).Int32(envelope.mPointListMode).Int32(static_cast<int32_t>(envelope.mPoints.size()));
+    writer.Int32(envelope.mStoredListLength.value_or(length)).Int32(envelope.mPointListMode).Int32(static_cast<int32_t>(envelope.mPoints.size()));
     for (const auto& [time, value] : envelope.mPoints) {
       writer.Int32(time).Float(value);
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -100,6 +102,53 @@ TEST_F(LegacyEnvelopesTest, RecordsBecomeTheFiveCompatibilityDevices) {
   EXPECT_EQ(FirstSet().DeviceCount(), 6);
   EXPECT_EQ(FirstSet().mFilterType.Value(), 5);
   EXPECT_EQ(FirstSet().mFilterBankVersion.Value(), 2);
+}
+
+// A length below zero is a damaged file: refused with the loader's text before the envelope
+// takes it (the smallest int would overflow every position bound below it).
+TEST_F(LegacyEnvelopesTest, NegativeLengthsAreRefusedBeforeTheEnvelopeTakesThem) {
+  struct TLengthCase {
+    const char* mName;
+    bool mPointList;
+    std::optional<int32_t> mStoredLength;
+    std::optional<int32_t> mStoredListLength;
+  };
+  const TLengthCase cases[] = {
+      {"byte form, smallest int", false, INT32_MIN, std::nullopt},
+      {"byte form, -1", false, -1, std::nullopt},
+      {"point list, smallest int", true, std::nullopt, INT32_MIN},
+      {"point list, -1", true, std::nullopt, -1},
+  };
+  for (const TLengthCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    std::vector<TLegacyStoredEnvelope> five(5);
+    five[0].mPointList = c.mPointList;
+    five[0].mPoints = {{0, 0.25f}};
+    five[0].mStoredLength = c.mStoredLength;
+    five[0].mStoredListLength = c.mStoredListLength;
+    TLegacyWriter bytes;
+    bytes.ChunkName("InstrumentEnv01");
+    bytes.Append(LegacyInstrumentEnvelopesBytes(five, 0, true, true));
+    TLegacyMemoryFile file(bytes.Data());
+    try {
+      ReadLegacyInstrumentEnvelopeChunk(*mInstrument, file.File());
+      ADD_FAILURE() << "the record was read";
+    } catch (const TReadableException& refusal) {
+      EXPECT_EQ(refusal.Message(), UnexpectedEndOfFileText());
+    }
+    if (mInstrument->SampleGenerator().GetModulationSetCount() > 0) {
+      if (TSampleCompatibilityModulationDevice* volume = DeviceOf(TInstrumentTypes::kModulationTargetVolume)) {
+        EXPECT_GE(volume->Envelope().mLength.Value(), 0);
+      }
+    }
+  }
+  // A point list's own length decides, whatever the one before it holds.
+  std::vector<TLegacyStoredEnvelope> five(5);
+  five[0].mPointList = true;
+  five[0].mPoints = {{0, 0.25f}};
+  five[0].mStoredLength = INT32_MIN;
+  ReadChunk("InstrumentEnv01", five, 0);
+  EXPECT_EQ(DeviceOf(TInstrumentTypes::kModulationTargetVolume)->Envelope().mLength.Value(), 8);
 }
 
 TEST_F(LegacyEnvelopesTest, UnusedTargetsPruneAllOrNothingAndTheFilterOnlyWhenUnused) {
