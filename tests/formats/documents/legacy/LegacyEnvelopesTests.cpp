@@ -144,6 +144,7 @@ TEST_F(LegacyEnvelopesTest, NegativeLengthsAreRefusedBeforeTheEnvelopeTakesThem)
   }
   // A point list's own length decides, whatever the one before it holds.
   std::vector<TLegacyStoredEnvelope> five(5);
+  five[0].mActive = true;
   five[0].mPointList = true;
   five[0].mPoints = {{0, 0.25f}};
   five[0].mStoredLength = INT32_MIN;
