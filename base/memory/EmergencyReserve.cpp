@@ -4,11 +4,21 @@
 // eight bytes hold the signed payload size (positive free, negative used); the next header
 // follows at header + 16 + |size|. Sizes are multiples of 16 and the region is 16-byte
 // aligned, so every payload is 16-byte aligned, like the heap's blocks.
+//
+// The fill with 0xFC reaches into the region as blocks do: the bytes from the fill mark on have
+// never been handed out or written since load, so they still hold the zeros of the library's
+// static data, which the system maps in only when they are first written. A block taken there
+// is filled first, so every byte a block hands out holds what a fill of the whole region at
+// load would have left, while an idle process keeps the 4 MiB off its resident memory. The
+// region needs no memory later that the heap could have refused: the library's writable static
+// data is committed with the library when it is mapped.
 
 #include "base/core/Memory.h"
 #include "base/memory/LowMemoryWarningCommand.h"
 
 #include "base/core/CriticalSection.h"
+
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +37,9 @@ static_assert(sizeof(TBlockHeader) == kEmergencyBlockHeaderSize);
 constexpr int64_t kHeader = static_cast<int64_t>(kEmergencyBlockHeaderSize);
 constexpr int64_t kRegionSize = static_cast<int64_t>(kEmergencyReserveSize);
 
-alignas(16) unsigned char gRegion[kEmergencyReserveSize];
+// On a page of its own, so that a set-up again (tests) can hand the pages back.
+constexpr std::size_t kPageSize = 4096;
+alignas(kPageSize) unsigned char gRegion[kEmergencyReserveSize];
 
 // The lock lives in static storage but is built at load and destroyed at unload, so that the
 // reserve never depends on the order of static initialisers.
@@ -43,6 +55,9 @@ constinit TLockHolder gLockHolder;
 std::atomic<bool> gReady{false};
 // Guarded by the lock.
 bool gWarned = false;
+// The bytes of the region below it have been filled with 0xFC (and since used); those from it
+// on are zeros that nothing has read or written.
+int64_t gFilled = 0;
 void* gSpareBlock = nullptr;
 
 TCriticalSection& Lock() { return gLockHolder.mLock; }
@@ -50,6 +65,15 @@ TCriticalSection& Lock() { return gLockHolder.mLock; }
 TBlockHeader* HeaderAt(int64_t offset) { return reinterpret_cast<TBlockHeader*>(gRegion + offset); }
 
 TBlockHeader* HeaderOf(void* payload) { return static_cast<TBlockHeader*>(payload) - 1; }
+
+// Fills the region up to `end` (at most its end) with 0xFC, from the fill mark on.
+void FillUpTo(int64_t end) {
+  end = end < kRegionSize ? end : kRegionSize;
+  if (end > gFilled) {
+    std::memset(gRegion + gFilled, 0xFC, static_cast<std::size_t>(end - gFilled));
+    gFilled = end;
+  }
+}
 
 // First fit from offset 0; free neighbours are merged on the way.
 void* TakeBlock(int64_t count) {
@@ -64,6 +88,8 @@ void* TakeBlock(int64_t count) {
         header->mSize += kHeader + HeaderAt(next)->mSize;
       }
       if (header->mSize >= count + kHeader) {
+        // The payload and the header behind it.
+        FillUpTo(offset + kHeader + count + kHeader);
         if (header->mSize > count + kHeader) {
           HeaderAt(offset + kHeader + count)->mSize = header->mSize - count - kHeader;
           header->mSize = -count;
@@ -87,7 +113,19 @@ void SetUpEmergencyReserve() {
   }
   new (&gLockHolder.mLock) TCriticalSection();
   const TCriticalSection::TScopedLock lock(Lock());
-  std::memset(gRegion, 0xFC, sizeof(gRegion));
+  // What earlier set-ups and blocks filled goes back to the system: the region reads zeros
+  // again, untouched as at load.
+  if (gFilled > 0) {
+    const std::size_t length = (static_cast<std::size_t>(gFilled) + kPageSize - 1) / kPageSize * kPageSize;
+    if (::madvise(gRegion, length, MADV_DONTNEED) == 0) {
+      gFilled = 0;
+    } else {
+      std::memset(gRegion, 0xFC, static_cast<std::size_t>(gFilled));
+    }
+  }
+  // Nor does a first write bring in a huge page of it.
+  ::madvise(gRegion, sizeof(gRegion), MADV_NOHUGEPAGE);
+  FillUpTo(kHeader);
   HeaderAt(0)->mSize = kRegionSize - kHeader;
   gWarned = false;
   // Straight from the C run-time heap, whatever heap the framework allocator uses: it goes

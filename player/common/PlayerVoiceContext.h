@@ -6,7 +6,7 @@
 // or the engine's header, and a test gives voices a small fake context without an engine.
 //
 //   const int rate = context->PlayerSampleRate();
-//   RubberBand::RubberBandStretcher* stretcher = context->TakeTimeStretcher(rate);
+//   TPlayerTimeStretcher* stretcher = context->TakeTimeStretcher(rate);
 //   ...
 //   context->ReturnTimeStretcher(stretcher);
 //
@@ -24,13 +24,10 @@ class TCommand;
 class TEnvelopePlayPositionBoard;
 class TModulationSlotStock;
 class TPlayerInstrumentSampleGenerator;
+class TPlayerTimeStretcher;
 class TPlayerTrackNoteColumnPlayer;
 class TPlayerVoiceInstrument;
 class TTickTimeCounter;
-
-namespace RubberBand {
-class RubberBandStretcher;
-}
 
 class TPlayerVoiceContext {
 public:
@@ -69,9 +66,10 @@ public:
   virtual TPlayerVoiceInstrument* ResolveVoiceInstrument(int instrument) const = 0;
   // Whether any sample of the generator seeks to the song position when it starts.
   virtual bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const = 0;
-  // A free time stretcher made for the rate (never null), and its return (reset, free again).
-  virtual RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) = 0;
-  virtual void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) = 0;
+  // A free time stretcher made for the rate, with its stretched read state (never null), and its
+  // return (both reset, free again).
+  virtual TPlayerTimeStretcher* TakeTimeStretcher(int sampleRate) = 0;
+  virtual void ReturnTimeStretcher(TPlayerTimeStretcher* stretcher) = 0;
   // Off the audio thread (the one call here that is): a sample starts to stretch, so the
   // stretchers its notes will take are made now, ahead of the change reaching the Audio role.
   virtual void PrepareTimeStretchers() {}

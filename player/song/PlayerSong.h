@@ -212,8 +212,8 @@ public:
   bool SampleOffsetCompatibility() const override;
   bool PitchEffectsCompatibility() const override;
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override;
-  RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
-  void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
+  TPlayerTimeStretcher* TakeTimeStretcher(int sampleRate) override;
+  void ReturnTimeStretcher(TPlayerTimeStretcher* stretcher) override;
   void PrepareTimeStretchers() override;
   TModulationSlotStock* ModulationSlots() const override { return mpModulationSlots.Get(); }
   void RequestMixerReplan() override;

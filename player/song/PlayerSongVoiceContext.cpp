@@ -59,11 +59,11 @@ bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& gen
   return false;
 }
 
-RubberBand::RubberBandStretcher* TPlayerSong::TakeTimeStretcher(int sampleRate) {
+TPlayerTimeStretcher* TPlayerSong::TakeTimeStretcher(int sampleRate) {
   return TimeStretcherPool().TakeStretcher(sampleRate);
 }
 
-void TPlayerSong::ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) {
+void TPlayerSong::ReturnTimeStretcher(TPlayerTimeStretcher* stretcher) {
   TimeStretcherPool().ReturnStretcher(stretcher);
 }
 

@@ -13,6 +13,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerTimeStretcher.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -102,14 +103,13 @@ private:
   int mSampleRate;
   int mCount;
   bool mAsked;
-  std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> mStretchers;
+  std::vector<std::unique_ptr<TPlayerTimeStretcher>> mStretchers;
   // A larger entry list for the pool, or the one it replaced.
   std::vector<TEntry> mList;
 };
 
-std::unique_ptr<RubberBand::RubberBandStretcher> TPlayerTimeStretcherPool::MakeStretcher(int sampleRate) {
-  return std::make_unique<RubberBand::RubberBandStretcher>(static_cast<size_t>(std::max(sampleRate, 1)), 2,
-                                                           kStretcherOptions, 1.0, 1.0);
+std::unique_ptr<TPlayerTimeStretcher> TPlayerTimeStretcherPool::MakeStretcher(int sampleRate) {
+  return std::make_unique<TPlayerTimeStretcher>(sampleRate, kStretcherOptions);
 }
 
 int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerSong& song) {
@@ -150,7 +150,7 @@ TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() {
   }
 }
 
-RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
+TPlayerTimeStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
   const TSpinLockGuard lock(&mLock);
   TEntry* taken = nullptr;
   int free = 0;
@@ -203,19 +203,21 @@ void TPlayerTimeStretcherPool::PrepareStretchers(int count) {
   }
 }
 
-void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* stretcher) {
+void TPlayerTimeStretcherPool::ReturnStretcher(TPlayerTimeStretcher* returned) {
   const TSpinLockGuard lock(&mLock);
   for (TEntry& entry : mEntries) {
-    if (entry.mStretcher.get() == stretcher) {
+    if (entry.mStretcher.get() == returned) {
       entry.mInUse = false;
-      stretcher->reset();
-      stretcher->setTimeRatio(1.0);
-      stretcher->setPitchScale(1.0);
-      stretcher->setTransientsOption(0);
-      stretcher->setDetectorOption(0);
-      stretcher->setPhaseOption(0);
-      stretcher->setFormantOption(0);
-      stretcher->setPitchOption(0);
+      RubberBand::RubberBandStretcher& stretcher = returned->Stretcher();
+      stretcher.reset();
+      stretcher.setTimeRatio(1.0);
+      stretcher.setPitchScale(1.0);
+      stretcher.setTransientsOption(0);
+      stretcher.setDetectorOption(0);
+      stretcher.setPhaseOption(0);
+      stretcher.setFormantOption(0);
+      stretcher.setPitchOption(0);
+      returned->StretchedState().Reset();
       return;
     }
   }
@@ -231,7 +233,7 @@ void TPlayerTimeStretcherPool::PrepareRoom(std::vector<TEntry>& larger, std::siz
 }
 
 void TPlayerTimeStretcherPool::Append(int sampleRate,
-                                      std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
+                                      std::vector<std::unique_ptr<TPlayerTimeStretcher>>& stretchers,
                                       std::vector<TEntry>& larger) {
   const TSpinLockGuard lock(&mLock);
   if (mEntries.capacity() - mEntries.size() < stretchers.size() &&
@@ -239,7 +241,7 @@ void TPlayerTimeStretcherPool::Append(int sampleRate,
     std::move(mEntries.begin(), mEntries.end(), std::back_inserter(larger));
     mEntries.swap(larger);
   }
-  for (std::unique_ptr<RubberBand::RubberBandStretcher>& stretcher : stretchers) {
+  for (std::unique_ptr<TPlayerTimeStretcher>& stretcher : stretchers) {
     mEntries.push_back(TEntry{sampleRate, false, std::move(stretcher)});
   }
   stretchers.clear();

@@ -4,20 +4,21 @@
 // audio thread without waiting for the heap. The playing song owns one.
 //
 // Stretchers are made for one sample rate each (2 channels, real-time, no threading, short
-// window; time ratio and pitch scale 1). They are made only where something stretches: a song
-// without a sample that beat-syncs by time stretching starts with none; otherwise the pool
-// starts with 6 for the current rate, or 4 per such instrument when that gives more. When a
-// sample starts to stretch later (its beat sync switched on, or it arrives stretching), the
-// GUI role tops the pool up to 6 for the current rate before the change reaches the Audio
-// role (PrepareStretchers), so that the first notes never wait for the heap. Taking one
+// window; time ratio and pitch scale 1), each with the stretched read state of the voice that
+// takes it (player/voices/PlayerTimeStretcher.h). They are made only where something
+// stretches: a song without a sample that beat-syncs by time stretching starts with none;
+// otherwise the pool starts with 6 for the current rate, or 4 per such instrument when that
+// gives more. When a sample starts to stretch later (its beat sync switched on, or it arrives
+// stretching), the GUI role tops the pool up to 6 for the current rate before the change
+// reaches the Audio role (PrepareStretchers), so that the first notes never wait for the heap. Taking one
 // for a rate asks the GUI role for 12 more as soon as fewer than 6 free ones of that rate are
 // left (one refill at a time); the GUI makes them and hands them to the Audio role, which
 // appends them, swapping in a larger entry list the GUI made when the spare room runs short, so
 // the Audio half never allocates. Without a free one the audio thread makes one at once and
 // logs "Running out of preallocated time stretchers. Doing a forced emergency alloc...". A
-// returned stretcher is reset for its next user.
+// returned stretcher is reset for its next user, its read state too.
 //
-//   RubberBand::RubberBandStretcher* stretcher = pool.TakeStretcher(44100);   // audio thread
+//   TPlayerTimeStretcher* stretcher = pool.TakeStretcher(44100);   // audio thread
 //   ...
 //   pool.ReturnStretcher(stretcher);
 //
@@ -37,10 +38,7 @@
 #include <vector>
 
 class TPlayerSong;
-
-namespace RubberBand {
-class RubberBandStretcher;
-}
+class TPlayerTimeStretcher;
 
 class TPlayerTimeStretcherPool : public TAudioObject {
 public:
@@ -63,9 +61,9 @@ public:
   void PrepareStretchers(int count);
 
   // Audio thread: a free stretcher made for the rate (never null).
-  RubberBand::RubberBandStretcher* TakeStretcher(int sampleRate);
+  TPlayerTimeStretcher* TakeStretcher(int sampleRate);
   // Audio thread: the stretcher is reset and free again. One the pool does not know is ignored.
-  void ReturnStretcher(RubberBand::RubberBandStretcher* stretcher);
+  void ReturnStretcher(TPlayerTimeStretcher* stretcher);
 
   int StretcherCount() const;
   // Stretchers made for the rate, free or taken.
@@ -78,19 +76,19 @@ public:
   int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
   // The initial stretcher count for a song (see above): 0 without a stretching sample.
   static int InitialStretcherCount(const TPlayerSong& song);
-  static std::unique_ptr<RubberBand::RubberBandStretcher> MakeStretcher(int sampleRate);
+  static std::unique_ptr<TPlayerTimeStretcher> MakeStretcher(int sampleRate);
 
 private:
   struct TEntry {
     int32_t mSampleRate = 0;
     bool mInUse = false;
-    std::unique_ptr<RubberBand::RubberBandStretcher> mStretcher;
+    std::unique_ptr<TPlayerTimeStretcher> mStretcher;
   };
 
   // GUI half of a refill: reserves a larger entry list when the spare room runs short.
   void PrepareRoom(std::vector<TEntry>& larger, std::size_t incoming) const;
   // Audio half of a refill: swaps the larger list in when it is needed, then appends.
-  void Append(int sampleRate, std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
+  void Append(int sampleRate, std::vector<std::unique_ptr<TPlayerTimeStretcher>>& stretchers,
               std::vector<TEntry>& larger);
   // Under the lock: the entry count and room for the GUI half.
   void PublishRoom();

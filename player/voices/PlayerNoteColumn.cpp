@@ -221,7 +221,8 @@ void TPlayerNoteColumn::PublishVoices() {
     const TResamplerState& read = voice.ReadState();
     // A time-stretched voice shows where the stretched sample is, not how far the stretcher
     // has read ahead.
-    const TResamplerState& shown = voice.IsTimeStretched() ? voice.StretchedReadState() : read;
+    const TResamplerState* stretched = voice.IsTimeStretched() ? voice.StretchedReadState() : nullptr;
+    const TResamplerState& shown = stretched ? *stretched : read;
     snapshot.mPosition = static_cast<double>(shown.mPosition) / kColumnUnitStep;
     const TPlayerSample* sample = voice.Sample();
     snapshot.mSliceStart = 0.0;

@@ -10,6 +10,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannelTickCommand.h"
+#include "player/voices/PlayerTimeStretcher.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
@@ -165,7 +166,6 @@ void TPlayerSampleChannel::Reset() {
   mRaw = false;
   mTriggerStamp = 0;
   mReadState.Reset();
-  mStretchState.Reset();
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   SetState(kStopped);
   if (mpContext) {
@@ -423,10 +423,11 @@ void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const T
   } else {
     SetStartOffset(trigger.mBackward, trigger.mStartOffset, trigger.mPlainOffset);
   }
-  if (IsTimeStretched()) {
+  if (IsTimeStretched() && mpStretcher) {
     // B follows the stretched position from the same start.
-    mStretchState = mReadState;
-    mStretchState.mStep = static_cast<uint64_t>(StretchSpeed() * kVoiceUnitStep);
+    TResamplerState& b = mpStretcher->StretchedState();
+    b = mReadState;
+    b.mStep = static_cast<uint64_t>(StretchSpeed() * kVoiceUnitStep);
     UpdateStretchRatios();
   }
   SetState(kPlaying);
@@ -476,8 +477,8 @@ void TPlayerSampleChannel::SetStartOffset(bool backward, int offset, bool plain)
 void TPlayerSampleChannel::SetPlayPosition(int64_t frame) {
   mReadState.mPosition = static_cast<uint64_t>(std::max<int64_t>(frame, 0)) << 32;
   ClampPosition();
-  if (IsTimeStretched()) {
-    mStretchState.mPosition = mReadState.mPosition;
+  if (IsTimeStretched() && mpStretcher) {
+    mpStretcher->StretchedState().mPosition = mReadState.mPosition;
   }
 }
 

@@ -24,8 +24,10 @@
 // lines. The two time-stretch modes (1 "Percussion", 2 "Texture") read the sample at its own
 // pitch (read state A) into a RubberBand stretcher taken from the song's pool, which stretches
 // it to its lines and shifts it to the note's pitch; read state B follows the stretched
-// position. Stretched rendering needs the track's stretch scratch (kStretchScratchFrames per
-// channel); without it the voice plays as without beat sync.
+// position. B comes with the stretcher (PlayerTimeStretcher.h): only a voice that holds one
+// has it, so the voices that never stretch do not carry a second read state. Stretched
+// rendering needs the track's stretch scratch (kStretchScratchFrames per channel); without it
+// the voice plays as without beat sync.
 //
 // Thread: the one processing its note column (the Audio role or one mixing thread at a time).
 // Nothing allocates while triggering or rendering except the tick command, made once per voice.
@@ -39,10 +41,7 @@
 #include <array>
 #include <cstdint>
 
-namespace RubberBand {
-class RubberBandStretcher;
-}
-
+class TPlayerTimeStretcher;
 class TPlayerVoiceInstrument;
 class TPlayerNoteColumn;
 class TPlayerSample;
@@ -180,8 +179,9 @@ public:
   int64_t TriggerStamp() const { return mTriggerStamp; }
   const TResamplerState& ReadState() const { return mReadState; }
   TResamplerState& ReadState() { return mReadState; }
-  // The stretched position of a time-stretched voice (read state B).
-  const TResamplerState& StretchedReadState() const { return mStretchState; }
+  // The stretched position of a time-stretched voice (read state B); null while the voice
+  // holds no stretcher.
+  const TResamplerState* StretchedReadState() const;
   bool IsTimeStretched() const { return mBeatSync && (mBeatSyncMode == 1 || mBeatSyncMode == 2); }
   bool HoldsStretcher() const { return mpStretcher != nullptr; }
   // Time ratio and pitch scale to the stretcher; B's step.
@@ -326,8 +326,8 @@ private:
   int mCurrentSlice = -1;
   int mSliceEnd = -1;
   TResamplerState mReadState;
-  TResamplerState mStretchState;
-  RubberBand::RubberBandStretcher* mpStretcher = nullptr;
+  // With its read state B; null unless the voice stretches.
+  TPlayerTimeStretcher* mpStretcher = nullptr;
   int mStretchPrimed = 0;
   int mStretchDiscarded = 0;
   int mStretchAvailable = 0;

@@ -8,6 +8,7 @@
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannelTickCommand.h"
+#include "player/voices/PlayerTimeStretcher.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <rubberband/RubberBandStretcher.h>
@@ -30,13 +31,14 @@ void TPlayerSampleChannel::TakeStretcher() {
     mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
   } else {
     // A new note must not play what the stretcher still holds of the old one.
-    mpStretcher->reset();
+    mpStretcher->Stretcher().reset();
   }
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   const bool percussion = mBeatSyncMode == 1;
-  mpStretcher->setDetectorOption(percussion ? kDetectorCompound : kDetectorSoft);
-  mpStretcher->setPhaseOption(kPhaseIndependent);
-  mpStretcher->setTransientsOption(percussion ? kTransientsCrisp : kTransientsSmooth);
+  RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
+  stretcher.setDetectorOption(percussion ? kDetectorCompound : kDetectorSoft);
+  stretcher.setPhaseOption(kPhaseIndependent);
+  stretcher.setTransientsOption(percussion ? kTransientsCrisp : kTransientsSmooth);
   UpdateStretchRatios();
 }
 
@@ -59,20 +61,26 @@ void TPlayerSampleChannel::UpdateStretchRatios() {
   }
   const double timeRatio = std::clamp(own / speed, (1.0 / 64.0) / pitchScale, 64.0 / pitchScale);
   if (mpStretcher) {
-    if (mpStretcher->getPitchScale() != pitchScale) {
-      mpStretcher->setPitchScale(pitchScale);
+    RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
+    if (stretcher.getPitchScale() != pitchScale) {
+      stretcher.setPitchScale(pitchScale);
     }
-    if (mpStretcher->getTimeRatio() != timeRatio) {
-      mpStretcher->setTimeRatio(timeRatio);
+    if (stretcher.getTimeRatio() != timeRatio) {
+      stretcher.setTimeRatio(timeRatio);
     }
+    mpStretcher->StretchedState().mStep = static_cast<uint64_t>(speed * kRenderUnitStep);
   }
-  mStretchState.mStep = static_cast<uint64_t>(speed * kRenderUnitStep);
+}
+
+const TResamplerState* TPlayerSampleChannel::StretchedReadState() const {
+  return mpStretcher ? &mpStretcher->StretchedState() : nullptr;
 }
 
 int TPlayerSampleChannel::RenderStretched(const TResampler& resampler, float* left, float* right, int frames,
                                           float* stretchLeft, float* stretchRight) {
   UpdateStretchRatios();
-  RubberBand::RubberBandStretcher& stretcher = *mpStretcher;
+  RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
+  TResamplerState& stretched = mpStretcher->StretchedState();
   // The sample at its own pitch, brought to the engine's rate, without the voice's ramps: they
   // apply to the stretched output below.
   TResamplerState work = mReadState;
@@ -86,8 +94,8 @@ int TPlayerSampleChannel::RenderStretched(const TResampler& resampler, float* le
   work.mLinearPanGain.mRightGain.SetImmediately(1.0f);
   work.mLinearPanGain.mPanning = 0.5f;
   work.mStep = static_cast<uint64_t>(kRenderUnitStep * (44100.0 / std::max(EngineRate(), 1) * mRateFactor));
-  if (!mStretchState.mEndReached) {
-    TResampler::Skip(mStretchState, frames);
+  if (!stretched.mEndReached) {
+    TResampler::Skip(stretched, frames);
   }
   const int half = static_cast<int>(stretcher.getSamplesRequired() / 2);
   bool inputEnded = mReadState.mEndReached;
@@ -462,7 +470,9 @@ void TPlayerSampleChannel::AdvanceSilently(int frames) {
       mReadState.mStep = static_cast<uint64_t>(StretchSpeed() * kRenderUnitStep);
       ended = TResampler::Skip(mReadState, limit);
       mReadState.mStep = step;
-      TResampler::Skip(mStretchState, limit);
+      if (mpStretcher) {
+        TResampler::Skip(mpStretcher->StretchedState(), limit);
+      }
     } else {
       ended = TResampler::Skip(mReadState, limit);
     }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,6 +49,63 @@ TEST_F(MemoryTest, AtLoadTheReserveIsOneFreeBlockFilledWithFC) {
     ASSERT_EQ(block[i], 0xFC) << i;
   }
   FreeMemory(block);
+}
+
+// Whether each page of [begin, begin + length) is resident; begin on a page boundary.
+std::vector<bool> ResidentPages(const unsigned char* begin, std::size_t length) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> flags((length + page - 1) / page);
+  std::vector<bool> resident(flags.size(), false);
+  if (::mincore(const_cast<unsigned char*>(begin), length, flags.data()) == 0) {
+    for (std::size_t index = 0; index < flags.size(); ++index) {
+      resident[index] = (flags[index] & 1) != 0;
+    }
+  }
+  return resident;
+}
+
+// The fill reaches the region's pages only as blocks are taken: an idle reserve costs the
+// process one page of resident memory, a block the pages up to its end, and each byte handed
+// out still reads 0xFC.
+TEST_F(MemoryTest, TheReservesPagesBecomeResidentOnlyAsBlocksReachThem) {
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kBlock = 64 * 1024;
+  auto* block = static_cast<unsigned char*>(AllocateFromEmergencyReserve(kBlock));
+  ASSERT_NE(block, nullptr);
+  // The first block of a fresh reserve lies behind the region's first header.
+  const unsigned char* region = block - kEmergencyBlockHeaderSize;
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(region) % kPage, 0u);
+  const std::vector<bool> resident = ResidentPages(region, kEmergencyReserveSize);
+  ASSERT_EQ(resident.size(), kEmergencyReserveSize / kPage);
+  std::size_t residentCount = 0;
+  for (const bool page : resident) {
+    residentCount += page ? 1 : 0;
+  }
+  // The block, its header and the free header behind it: 17 pages.
+  EXPECT_TRUE(resident[0]);
+  EXPECT_TRUE(resident[kBlock / kPage]);
+  EXPECT_EQ(residentCount, kBlock / kPage + 1);
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    ASSERT_EQ(block[i], 0xFC) << i;
+  }
+
+  // The block written and freed, a larger block from the same start reads what was written
+  // there, the free header that stood behind it, and 0xFC beyond, as in a region filled whole
+  // at load.
+  std::memset(block, 0x22, kBlock);
+  FreeMemory(block);
+  auto* larger = static_cast<unsigned char*>(AllocateFromEmergencyReserve(2 * kBlock));
+  ASSERT_EQ(larger, block);
+  EXPECT_EQ(larger[kBlock - 1], 0x22);
+  for (std::size_t i = kBlock + kEmergencyBlockHeaderSize; i < 2 * kBlock; ++i) {
+    ASSERT_EQ(larger[i], 0xFC) << i;
+  }
+  FreeMemory(larger);
+
+  // A set-up again starts over from untouched pages.
+  SetUpEmergencyReserve();
+  const std::vector<bool> fresh = ResidentPages(region, kEmergencyReserveSize);
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), true), 1);
 }
 
 TEST_F(MemoryTest, WithAFailingHeapSmallRequestsComeFromTheReserve) {

@@ -220,7 +220,7 @@ TEST_F(PlayerSampleChannelStretchTest, StretchingTurnedOnWhilePlayingFindsItsStr
   PumpRole(kThreadRoleAudio);
   EXPECT_EQ(pool.FreeStretcherCount(rate), TPlayerTimeStretcherPool::kInitialStretchers);
   const int64_t allocations = AudioRoleAllocations([&] {
-    RubberBand::RubberBandStretcher* stretcher = pool.TakeStretcher(rate);
+    TPlayerTimeStretcher* stretcher = pool.TakeStretcher(rate);
     pool.ReturnStretcher(stretcher);
   });
   EXPECT_EQ(allocations, 0);
@@ -262,6 +262,60 @@ TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheSt
     mpVoice->SetState(TPlayerSampleChannel::kStopped);
   });
   EXPECT_EQ(allocations, 0);
+}
+
+// Read state B comes with the stretcher: a voice that does not stretch holds none; a stretched
+// note-on takes both from the song's pool without allocating (once the voice has made its tick
+// command at its first note), B starting where A starts and following the stretched position;
+// both go back to the pool when the voice stops, and the next note takes them fresh.
+TEST_F(PlayerSampleChannelStretchTest, TheStretchedReadStateComesAndGoesWithTheStretcher) {
+  Start(2);
+  EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+  Play();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpVoice->SetState(TPlayerSampleChannel::kStopped);
+  }
+  EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+  std::vector<float> left(kStretchBlock), right(kStretchBlock);
+  uint64_t firstPosition = 0;
+  for (int note = 0; note < 2; ++note) {
+    const int64_t allocations = AudioRoleAllocations([&] {
+      mpVoice->Reset();
+      mpVoice->AssignSample(0, 0);
+      TPlayerSampleChannel::TTrigger trigger;
+      trigger.mStartOffset = 64;
+      trigger.mPlainOffset = true;
+      mpVoice->Trigger(nullptr, trigger);
+    });
+    EXPECT_EQ(allocations, 0);
+    ASSERT_TRUE(mpVoice->HoldsStretcher());
+    const TResamplerState* stretched = mpVoice->StretchedReadState();
+    ASSERT_NE(stretched, nullptr);
+    EXPECT_EQ(stretched->mPosition, mpVoice->ReadState().mPosition);
+    EXPECT_EQ(stretched->mPosition >> 32, kStretchSampleFrames / 4);
+    const int64_t renderAllocations = AudioRoleAllocations([&] {
+      for (int block = 0; block < 8; ++block) {
+        RenderBlock(left, right);
+      }
+    });
+    EXPECT_EQ(renderAllocations, 0);
+    // The sample lasts about half its lines: B moves at about half a frame per frame.
+    const uint64_t moved = (stretched->mPosition >> 32) - kStretchSampleFrames / 4;
+    EXPECT_GT(moved, 8u * kStretchBlock * 3 / 10);
+    EXPECT_LT(moved, 8u * kStretchBlock * 7 / 10);
+    if (note == 0) {
+      firstPosition = stretched->mPosition;
+    } else {
+      EXPECT_EQ(stretched->mPosition, firstPosition);
+    }
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      mpVoice->SetState(TPlayerSampleChannel::kStopped);
+    }
+    EXPECT_FALSE(mpVoice->HoldsStretcher());
+    EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+  }
 }
 
 // Through a note column the stretch scratch reaches the voice, and the note lasts its lines
@@ -333,7 +387,8 @@ TEST_F(PlayerSampleChannelStretchTest, APreviewFromAStartFrameStartsTheStretched
   const TPlayerSampleChannel& voice = column.Voice(column.CurrentVoice());
   ASSERT_TRUE(voice.IsTimeStretched());
   EXPECT_EQ(voice.ReadState().mPosition >> 32, 5000u);
-  EXPECT_EQ(voice.StretchedReadState().mPosition >> 32, 5000u);
+  ASSERT_NE(voice.StretchedReadState(), nullptr);
+  EXPECT_EQ(voice.StretchedReadState()->mPosition >> 32, 5000u);
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
   column.CollectPlayPositions(positions, 0, 0, false);
   ASSERT_EQ(positions.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
+#include "player/voices/PlayerTimeStretcher.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -33,11 +34,11 @@ protected:
     Pool().PrepareStretchers(TPlayerTimeStretcherPool::kInitialStretchers);
     PumpRole(kThreadRoleAudio);
   }
-  RubberBand::RubberBandStretcher* Take(int rate) const {
+  TPlayerTimeStretcher* Take(int rate) const {
     const TScopedThreadRole audio(kThreadRoleAudio);
     return Pool().TakeStretcher(rate);
   }
-  void Return(RubberBand::RubberBandStretcher* stretcher) const {
+  void Return(TPlayerTimeStretcher* stretcher) const {
     const TScopedThreadRole audio(kThreadRoleAudio);
     Pool().ReturnStretcher(stretcher);
   }
@@ -73,11 +74,11 @@ TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhen
   EXPECT_EQ(Pool().StretcherCount(), 6);
   EXPECT_EQ(Pool().FreeStretcherCount(rate), 6);
   const TLogRecorder log;
-  RubberBand::RubberBandStretcher* first = Take(rate);
+  TPlayerTimeStretcher* first = Take(rate);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->getChannelCount(), 2u);
+  EXPECT_EQ(first->Stretcher().getChannelCount(), 2u);
   EXPECT_EQ(Pool().PendingRefills(), 0);
-  RubberBand::RubberBandStretcher* second = Take(rate);
+  TPlayerTimeStretcher* second = Take(rate);
   EXPECT_NE(second, first);
   EXPECT_EQ(Pool().PendingRefills(), 1);
   PumpRole(kThreadRoleGui);
@@ -93,7 +94,7 @@ TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhen
 TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAskedFor) {
   MakeStretchingEngine();
   const TLogRecorder log;
-  RubberBand::RubberBandStretcher* odd = Take(22050);
+  TPlayerTimeStretcher* odd = Take(22050);
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(CountLogged(log, u"Player", kStretchersWarning), 1);
   EXPECT_EQ(Pool().StretcherCount(), 7);
@@ -108,12 +109,20 @@ TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAsked
 TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
   MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
-  RubberBand::RubberBandStretcher* stretcher = Take(rate);
-  stretcher->setTimeRatio(1.5);
-  stretcher->setPitchScale(0.5);
+  TPlayerTimeStretcher* stretcher = Take(rate);
+  stretcher->Stretcher().setTimeRatio(1.5);
+  stretcher->Stretcher().setPitchScale(0.5);
+  // The voice's stretched read state goes back with it and comes back as a fresh one.
+  TResamplerState& state = stretcher->StretchedState();
+  state.mPosition = uint64_t{1234} << 32;
+  state.mStep = kResamplerUnitStep / 2;
+  state.mEndReached = true;
   Return(stretcher);
-  EXPECT_EQ(stretcher->getTimeRatio(), 1.0);
-  EXPECT_EQ(stretcher->getPitchScale(), 1.0);
+  EXPECT_EQ(stretcher->Stretcher().getTimeRatio(), 1.0);
+  EXPECT_EQ(stretcher->Stretcher().getPitchScale(), 1.0);
+  EXPECT_EQ(state.mPosition, 0u);
+  EXPECT_EQ(state.mStep, 0u);
+  EXPECT_FALSE(state.mEndReached);
   EXPECT_EQ(Take(rate), stretcher);
   Return(stretcher);
 }
@@ -123,7 +132,7 @@ TEST_F(PlayerTimeStretcherPoolTest, TakesAndReturnsFromStockAllocateNothing) {
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   // The first take leaves six free: no refill is asked for.
   const int64_t allocations = AudioRoleAllocations([&] {
-    RubberBand::RubberBandStretcher* stretcher = Pool().TakeStretcher(rate);
+    TPlayerTimeStretcher* stretcher = Pool().TakeStretcher(rate);
     Pool().ReturnStretcher(stretcher);
   });
   EXPECT_EQ(allocations, 0);
@@ -147,7 +156,7 @@ TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
 TEST_F(PlayerTimeStretcherPoolTest, ARefillIntoAFullListSwapsInALargerOneWithoutAllocatingOnTheAudioRole) {
   MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
-  std::vector<RubberBand::RubberBandStretcher*> taken;
+  std::vector<TPlayerTimeStretcher*> taken;
   taken.reserve(256);
   const int firstRoom = Pool().EntryRoom();
   // Refills until the list's spare room no longer holds another one.
@@ -172,7 +181,7 @@ TEST_F(PlayerTimeStretcherPoolTest, ARefillIntoAFullListSwapsInALargerOneWithout
   // The replaced list goes back to the GUI role; the stretchers taken before the swap still return.
   PumpRole(kThreadRoleGui);
   const int free = Pool().FreeStretcherCount(rate);
-  for (RubberBand::RubberBandStretcher* stretcher : taken) {
+  for (TPlayerTimeStretcher* stretcher : taken) {
     Return(stretcher);
   }
   EXPECT_EQ(Pool().FreeStretcherCount(rate), free + static_cast<int>(taken.size()));

@@ -42,8 +42,8 @@ public:
     return index == 0 ? mpInstrument : index == 1 ? mpSecondInstrument : nullptr;
   }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return mGeneratorAutoSeeks; }
-  RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }
-  void ReturnTimeStretcher(RubberBand::RubberBandStretcher*) override {}
+  TPlayerTimeStretcher* TakeTimeStretcher(int) override { return nullptr; }
+  void ReturnTimeStretcher(TPlayerTimeStretcher*) override {}
   void RequestMixerReplan() override { ++mReplanRequests; }
   void RequestLatencyUpdate() override { ++mLatencyUpdateRequests; }
   void AutoseekPhrase(TPlayerTrackNoteColumnPlayer&, int, double, bool) override {}

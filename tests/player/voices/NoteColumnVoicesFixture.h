@@ -56,8 +56,8 @@ public:
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override {
     return mVoice.GeneratorAutoSeeks(generator);
   }
-  RubberBand::RubberBandStretcher* TakeTimeStretcher(int rate) override { return mVoice.TakeTimeStretcher(rate); }
-  void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override {
+  TPlayerTimeStretcher* TakeTimeStretcher(int rate) override { return mVoice.TakeTimeStretcher(rate); }
+  void ReturnTimeStretcher(TPlayerTimeStretcher* stretcher) override {
     mVoice.ReturnTimeStretcher(stretcher);
   }
   void RequestMixerReplan() override { mVoice.RequestMixerReplan(); }

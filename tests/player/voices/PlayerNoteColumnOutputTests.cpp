@@ -41,8 +41,8 @@ public:
   bool SampleOffsetCompatibility() const override { return false; }
   TPlayerVoiceInstrument* ResolveVoiceInstrument(int) const override { return nullptr; }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return false; }
-  RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }
-  void ReturnTimeStretcher(RubberBand::RubberBandStretcher*) override {}
+  TPlayerTimeStretcher* TakeTimeStretcher(int) override { return nullptr; }
+  void ReturnTimeStretcher(TPlayerTimeStretcher*) override {}
   void RequestMixerReplan() override {}
   void RequestLatencyUpdate() override {}
   void AutoseekPhrase(TPlayerTrackNoteColumnPlayer&, int, double, bool) override {}
