@@ -20,6 +20,7 @@
 #include "gui/widgets/text/TextField.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -171,11 +172,30 @@ void TListView::SetItems(const std::vector<TString>& items) {
     return;
   }
   mAllItems = items;
+  OnItemsStored();
+}
+
+void TListView::SetItems(std::vector<TString>&& items) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (items == mAllItems) {
+    return;
+  }
+  mAllItems = std::move(items);
+  OnItemsStored();
+}
+
+void TListView::OnItemsStored() {
   OnItemsChanged();
   Refresh();
   ScrollToSelection();
   Invalidate();
   mPressHandled = true;
+}
+
+void TListView::ReleaseItems() {
+  mShownItems.clear();
+  mAllItems.clear();
+  mSourceIndices.clear();
 }
 
 void TListView::ShowAllItems() {

@@ -99,6 +99,8 @@ public:
   // ---- items
   // Nothing for an equal list; else stores it, OnItemsChanged, Refresh, ScrollToSelection.
   void SetItems(const std::vector<TString>& items);
+  // The same, taking the list.
+  void SetItems(std::vector<TString>&& items);
   const std::vector<TString>& Items() const { return mShownItems; }
   const std::vector<TString>& AllItems() const { return mAllItems; }
   int ItemCount() const { return static_cast<int>(mShownItems.size()); }
@@ -177,10 +179,15 @@ public:
 protected:
   // The shown rows become all items, unfiltered (lists that filter in their own way).
   void ShowAllItems();
+  // Lets go of the items without a notification, for a destructor that wants the texts gone
+  // before what they came from.
+  void ReleaseItems();
 
   bool mPressHandled = false;
 
 private:
+  // The end of SetItems once the items changed.
+  void OnItemsStored();
   void NotifySelection();
   void InvalidateHighlight();
   TRectT<int> GrownRowRect(int row) const;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -73,7 +74,9 @@ TNodeListView::TNodeListView() {
   }
 }
 
-TNodeListView::~TNodeListView() = default;
+// The rows' texts go before the tree they were read from, so that the nodes, which mostly hold
+// the last reference of their names, free them in the order the tree made them.
+TNodeListView::~TNodeListView() { ReleaseItems(); }
 
 // ---- the tree
 
@@ -170,7 +173,7 @@ void TNodeListView::RebuildRows() {
   for (const TNodeListViewNode* node : mShownNodes) {
     texts.push_back(node->DisplayText());
   }
-  SetItems(texts);
+  SetItems(std::move(texts));
   Invalidate();
 }
 
