@@ -101,9 +101,9 @@ public:
   void SetItems(const std::vector<TString>& items);
   // The same, taking the list.
   void SetItems(std::vector<TString>&& items);
-  const std::vector<TString>& Items() const { return mShownItems; }
+  const std::vector<TString>& Items() const { return mShowsAllItems ? mAllItems : mShownItems; }
   const std::vector<TString>& AllItems() const { return mAllItems; }
-  int ItemCount() const { return static_cast<int>(mShownItems.size()); }
+  int ItemCount() const { return static_cast<int>(Items().size()); }
   // The row's index in all items (the row itself while no filter is active); -1 outside.
   int SourceIndexOfRow(int row) const;
 
@@ -186,6 +186,8 @@ protected:
   bool mPressHandled = false;
 
 private:
+  // Before the items change: the rows shown so far stay shown until OnItemsChanged chooses.
+  void KeepShownItems();
   // The end of SetItems once the items changed.
   void OnItemsStored();
   void NotifySelection();
@@ -202,8 +204,10 @@ private:
   void StopAutoScroll();
   void LayoutChildren();
 
+  // The shown rows when they are not all items (which are then shown without a copy).
   std::vector<TString> mShownItems;
   std::vector<TString> mAllItems;
+  bool mShowsAllItems = true;
   std::vector<int> mSourceIndices;
   std::vector<int> mSelection;
   int mFirstRow = 0;

@@ -114,6 +114,8 @@ void TNodeListView::RebuildRows() {
   mShownNodes.clear();
   TNodeListViewNode* root = mRoot.Get();
   if (root) {
+    // Room for the root and its children at once (a flat list has no more rows).
+    mTreeRows.reserve(root->Children().size() + 1);
     if (mShowRoot) {
       mTreeRows.push_back(root);
       CollectVisibleDescendants(mTreeRows, root);
