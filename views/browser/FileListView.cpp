@@ -97,6 +97,49 @@ TFileProperties& PropertiesOf(const TPtr<TNodeListViewNode>& node) {
   return *static_cast<TFileListViewNode*>(node.Get())->Properties();
 }
 
+// A file row in the name sort: its extension's group, its number and its key's head.
+struct TSortedFileRow {
+  int mGroup;
+  int mRow;
+  uint64_t mHead;
+};
+
+// Byte `at` of the row's group and head (0 the head's lowest, 11 the group's highest).
+uint32_t GroupAndHeadByte(const TSortedFileRow& row, int at) {
+  return at < 8 ? static_cast<uint32_t>(row.mHead >> (8 * at)) & 0xFF
+                : (static_cast<uint32_t>(row.mGroup) >> (8 * (at - 8))) & 0xFF;
+}
+
+// Sorts the rows by group, then head: a stable pass for each byte from the lowest, without
+// comparing pairs, where a byte that every row shares needs no pass. Groups are not negative.
+void SortByGroupAndHead(std::vector<TSortedFileRow>& rows) {
+  constexpr int kBytes = 12;
+  constexpr size_t kValues = 256;
+  std::vector<uint32_t> counts(kBytes * kValues, 0);
+  for (const TSortedFileRow& row : rows) {
+    for (int at = 0; at < kBytes; ++at) {
+      ++counts[static_cast<size_t>(at) * kValues + GroupAndHeadByte(row, at)];
+    }
+  }
+  std::vector<TSortedFileRow> sorted(rows.size());
+  for (int at = 0; at < kBytes; ++at) {
+    uint32_t* const places = counts.data() + static_cast<size_t>(at) * kValues;
+    if (std::find(places, places + kValues, static_cast<uint32_t>(rows.size())) != places + kValues) {
+      continue;
+    }
+    uint32_t next = 0;
+    for (size_t value = 0; value < kValues; ++value) {
+      const uint32_t count = places[value];
+      places[value] = next;
+      next += count;
+    }
+    for (const TSortedFileRow& row : rows) {
+      sorted[places[GroupAndHeadByte(row, at)]++] = row;
+    }
+    rows.swap(sorted);
+  }
+}
+
 // The rows of the listing before, found by name: of the rows of one name, the first one met
 // when searching cyclically from a position, as a plain search from there would, but without
 // comparing every name (a forced re-listing of a large folder would take quadratic time, since
@@ -404,31 +447,33 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   // The sort moves each row's group, its key's head and its number: most comparisons end at
   // the group or the head, without reading the keys.
   const std::vector<uint64_t> heads = names.Heads();
-  struct TSortedRow {
-    int mGroup;
-    int mRow;
-    uint64_t mHead;
-  };
-  std::vector<TSortedRow> order;
+  std::vector<TSortedFileRow> order;
   order.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     order.push_back({extensions[i]->second, static_cast<int>(i), heads[i]});
   }
+  SortByGroupAndHead(order);
   // Names of one place in natural order ("Take 1" and "take1") go by their units, so that
-  // the order does not depend on the order the folder lists them in.
-  std::sort(order.begin(), order.end(), [&](const TSortedRow& a, const TSortedRow& b) {
-    if (a.mGroup != b.mGroup) {
-      return a.mGroup < b.mGroup;
-    }
-    if (a.mHead != b.mHead) {
-      return a.mHead < b.mHead;
-    }
+  // the order does not depend on the order the folder lists them in. Every name has a place
+  // of its own in that order, so sorting the rows of one group and head among themselves
+  // gives what one sort of all rows by the whole comparison would.
+  const auto before = [&](const TSortedFileRow& a, const TSortedFileRow& b) {
     const int natural = names.Compare(a.mRow, b.mRow);
     return natural != 0 ? natural < 0
                         : CompareStrings(rows[static_cast<size_t>(a.mRow)]->Name(),
                                          rows[static_cast<size_t>(b.mRow)]->Name()) < 0;
-  });
-  arrange(order, [](const TSortedRow& row) { return static_cast<size_t>(row.mRow); });
+  };
+  for (auto first = order.begin(); first != order.end();) {
+    auto last = first + 1;
+    while (last != order.end() && last->mGroup == first->mGroup && last->mHead == first->mHead) {
+      ++last;
+    }
+    if (last - first > 1) {
+      std::sort(first, last, before);
+    }
+    first = last;
+  }
+  arrange(order, [](const TSortedFileRow& row) { return static_cast<size_t>(row.mRow); });
 }
 
 // ---- the list
