@@ -36,34 +36,36 @@ struct TListedEntry {
   bool mIsFolder;
 };
 
-// The entry's name: 7-bit names (most are) go unit by unit, others through the conversion of
-// native names.
-TString ListedName(const char* name) {
+// Gives the entry the name: 7-bit names (most are) go unit by unit, others through the
+// conversion of native names.
+void AssignListedName(TString& target, const char* name) {
   char16_t units[256];
   int count = 0;
   for (; count < 256; ++count) {
     const auto byte = static_cast<unsigned char>(name[count]);
     if (byte == 0) {
-      return TString(units, count);
+      target.AssignSpan(units, count);
+      return;
     }
     if (byte >= 0x80) {
       break;
     }
     units[count] = byte;
   }
-  return NameFromNative(name);
+  target = NameFromNative(name);
 }
 
 // Calls `visit` for every entry of the folder (which may take the entry's name); the folder
-// is read once.
+// is read once. One entry serves the whole listing, so that a name that the visit took leaves
+// no string behind to make and drop per entry.
 template <class TVisit>
 void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
   if (folder.IsEmpty()) {
     return;
   }
   TDirectoryReader reader(NativeFolderPath(folder));
+  TListedEntry entry;
   while (const char* name = reader.Next()) {
-    TListedEntry entry;
     if (!reader.EntryStatus(name, false, entry.mStatus)) {
       continue;  // gone since it was listed
     }
@@ -75,7 +77,7 @@ void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
       }
     }
     entry.mIsFolder = S_ISDIR(entry.mStatus.st_mode);
-    entry.mName = ListedName(name);
+    AssignListedName(entry.mName, name);
     if (!entry.mName.IsEmpty() && !visit(entry)) {
       return;
     }

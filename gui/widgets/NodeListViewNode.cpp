@@ -1,6 +1,8 @@
 #include "gui/widgets/NodeListViewNode.h"
 #include "base/threads/ThreadManager.h"
 
+#include <utility>
+
 TNodeListViewNode::TNodeListViewNode(const TString& name) : mName(name) {}
 
 TNodeListViewNode::~TNodeListViewNode() { DetachChildren(); }
@@ -15,14 +17,33 @@ TNodeListViewNode* TNodeListViewNode::AddChild(const TPtr<TNodeListViewNode>& ch
   return child.Get();
 }
 
+void TNodeListViewNode::AddChildren(std::vector<TPtr<TNodeListViewNode>>&& children) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mChildren.reserve(mChildren.size() + children.size());
+  for (TPtr<TNodeListViewNode>& child : children) {
+    if (child) {
+      child->mParent = this;
+      mChildren.push_back(std::move(child));
+    }
+  }
+  children.clear();
+}
+
 void TNodeListViewNode::DetachChildren() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TakeChildren();
+}
+
+std::vector<TPtr<TNodeListViewNode>> TNodeListViewNode::TakeChildren() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TNodeListViewNode>& child : mChildren) {
     if (child->mParent == this) {
       child->mParent = nullptr;
     }
   }
+  std::vector<TPtr<TNodeListViewNode>> children = std::move(mChildren);
   mChildren.clear();
+  return children;
 }
 
 void TNodeListViewNode::Unfold() {

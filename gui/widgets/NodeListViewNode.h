@@ -53,8 +53,12 @@ public:
   const std::vector<TPtr<TNodeListViewNode>>& Children() const { return mChildren; }
   // Sets the child's parent, appends it and answers it.
   TNodeListViewNode* AddChild(const TPtr<TNodeListViewNode>& child);
+  // Appends the children in their order (null ones left out), taking their references.
+  void AddChildren(std::vector<TPtr<TNodeListViewNode>>&& children);
   // Clears the children's parent links and empties the list.
   void DetachChildren();
+  // The same, handing the children over: the caller decides when and in which order they go.
+  std::vector<TPtr<TNodeListViewNode>> TakeChildren();
 
   // The live tree takes the fold states of a stored (or older) tree: nodes of equal name take
   // the stored folded flag (unfolding calls OnExpand(0)), then each stored child is matched

@@ -97,6 +97,49 @@ TFileProperties& PropertiesOf(const TPtr<TNodeListViewNode>& node) {
   return *static_cast<TFileListViewNode*>(node.Get())->Properties();
 }
 
+// A file row in the name sort: its extension's group, its number and its key's head.
+struct TSortedFileRow {
+  int mGroup;
+  int mRow;
+  uint64_t mHead;
+};
+
+// Byte `at` of the row's group and head (0 the head's lowest, 11 the group's highest).
+uint32_t GroupAndHeadByte(const TSortedFileRow& row, int at) {
+  return at < 8 ? static_cast<uint32_t>(row.mHead >> (8 * at)) & 0xFF
+                : (static_cast<uint32_t>(row.mGroup) >> (8 * (at - 8))) & 0xFF;
+}
+
+// Sorts the rows by group, then head: a stable pass for each byte from the lowest, without
+// comparing pairs, where a byte that every row shares needs no pass. Groups are not negative.
+void SortByGroupAndHead(std::vector<TSortedFileRow>& rows) {
+  constexpr int kBytes = 12;
+  constexpr size_t kValues = 256;
+  std::vector<uint32_t> counts(kBytes * kValues, 0);
+  for (const TSortedFileRow& row : rows) {
+    for (int at = 0; at < kBytes; ++at) {
+      ++counts[static_cast<size_t>(at) * kValues + GroupAndHeadByte(row, at)];
+    }
+  }
+  std::vector<TSortedFileRow> sorted(rows.size());
+  for (int at = 0; at < kBytes; ++at) {
+    uint32_t* const places = counts.data() + static_cast<size_t>(at) * kValues;
+    if (std::find(places, places + kValues, static_cast<uint32_t>(rows.size())) != places + kValues) {
+      continue;
+    }
+    uint32_t next = 0;
+    for (size_t value = 0; value < kValues; ++value) {
+      const uint32_t count = places[value];
+      places[value] = next;
+      next += count;
+    }
+    for (const TSortedFileRow& row : rows) {
+      sorted[places[GroupAndHeadByte(row, at)]++] = row;
+    }
+    rows.swap(sorted);
+  }
+}
+
 // The rows of the listing before, found by name: of the rows of one name, the first one met
 // when searching cyclically from a position, as a plain search from there would, but without
 // comparing every name (a forced re-listing of a large folder would take quadratic time, since
@@ -166,7 +209,7 @@ TString FileSizeColumnText(uint64_t bytes) {
 // ---- nodes
 
 TFileListViewNode::TFileListViewNode(const TDirectory& folder, TFileProperties* properties)
-    : TNodeListViewNode(properties ? properties->Name() : TString()), mFolder(folder), mProperties(properties) {}
+    : TNodeListViewNode(properties ? properties->Name() : TString::Empty()), mFolder(folder), mProperties(properties) {}
 
 TFileListViewNode::~TFileListViewNode() = default;
 
@@ -206,7 +249,12 @@ TFileListRootNode::TFileListRootNode(TDiskBrowserListOwner* browser, int folders
   }
 }
 
-TFileListRootNode::~TFileListRootNode() = default;
+// The rows go in the order they were made, which is the order of their memory and of their
+// records' and names' memory: the sorted order would visit it at random.
+TFileListRootNode::~TFileListRootNode() {
+  std::vector<TPtr<TNodeListViewNode>> rows = TakeChildren();
+  ReleaseInOrder(rows, mMadeOrder);
+}
 
 bool TFileListRootNode::Lists(const TDirectory& folder, int foldersShown, const TStringDeque& patterns,
                               bool showAllFiles, int sortOrder) const {
@@ -223,80 +271,134 @@ void TFileListRootNode::OnExpand(int refresh) {
   }
   mListedTime = folderTime;
 
+  std::vector<TPtr<TNodeListViewNode>> before = TakeChildren();
+  const std::vector<uint32_t> beforeOrder = std::move(mMadeOrder);
+  mMadeOrder.clear();
   std::vector<TPtr<TFileListViewNode>> previous;
-  for (const TPtr<TNodeListViewNode>& child : Children()) {
+  previous.reserve(before.size());
+  for (const TPtr<TNodeListViewNode>& child : before) {
     previous.emplace_back(dynamic_cast<TFileListViewNode*>(child.Get()));
   }
-  DetachChildren();
+  std::vector<TPtr<TNodeListViewNode>> children;
+  ListChildren(previous, children);
+  mHasChildren = !children.empty();
+  AddChildren(std::move(children));
+  // The rows of the listing before that were not kept go in the order they were made.
+  previous.clear();
+  ReleaseInOrder(before, beforeOrder);
+}
+
+void TFileListRootNode::ListChildren(const std::vector<TPtr<TFileListViewNode>>& previous,
+                                     std::vector<TPtr<TNodeListViewNode>>& children) {
+  if (!mFolder.Exists()) {
+    return;
+  }
   const TPreviousRows previousRows(previous);
-
-  int appended = 0;
-  if (mFolder.Exists()) {
-    // Hidden entries (a leading '.') come with the show-all setting only.
-    const bool includeHidden = mShowAllFiles;
-    if (mFoldersShown == 1) {
-      if (mFolder.Path() != u"/") {
-        AddChild(TPtr<TNodeListViewNode>(new TFlatDirectoryNode(mFolder, nullptr)));
-        ++appended;
-      }
-      std::vector<TPtr<TNodeListViewNode>> folders;
-      for (const TPtr<TFileProperties>& properties : mFolder.SubDirectoryProperties(TString(u"*"), includeHidden)) {
-        folders.emplace_back(new TFlatDirectoryNode(mFolder, properties.Get()));
-      }
-      std::sort(folders.begin(), folders.end(), [](const TPtr<TNodeListViewNode>& a, const TPtr<TNodeListViewNode>& b) {
-        return CompareNatural(a->Name(), b->Name()) < 0;
-      });
-      for (const TPtr<TNodeListViewNode>& folder : folders) {
-        AddChild(folder);
-        ++appended;
-      }
+  // Hidden entries (a leading '.') come with the show-all setting only.
+  const bool includeHidden = mShowAllFiles;
+  if (mFoldersShown == 1) {
+    if (mFolder.Path() != u"/") {
+      children.emplace_back(new TFlatDirectoryNode(mFolder, nullptr));
     }
-
-    const TStringDeque patterns = mShowAllFiles ? TStringDeque{TString(u"*.*")} : mPatterns;
-    const std::vector<TPtr<TFileProperties>> files = mFolder.FileProperties(patterns, includeHidden);
-    std::vector<TPtr<TNodeListViewNode>> rows;
-    rows.reserve(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      TFileProperties* properties = files[i].Get();
-      TPtr<TFileListViewNode> row;
-      if (TFileListViewNode* candidate = previousRows.Find(properties->Name(), i);
-          candidate && DateTimeKey(*candidate->Properties()) == DateTimeKey(*properties)) {
-        row = candidate;
-      }
-      if (row) {
-        row->OnExpand(1);
-      } else if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
-        row = browser->CreateFileNode(mFolder, properties);
-      }
-      if (row) {
-        rows.emplace_back(std::move(row));
-      }
+    std::vector<TPtr<TNodeListViewNode>> folders;
+    for (const TPtr<TFileProperties>& properties : mFolder.SubDirectoryProperties(TString(u"*"), includeHidden)) {
+      folders.emplace_back(new TFlatDirectoryNode(mFolder, properties.Get()));
     }
-    if (rows.size() >= 2) {
-      SortFileRows(rows, mSortOrder, mPatterns);
-    }
-    for (const TPtr<TNodeListViewNode>& row : rows) {
-      AddChild(row);
-      ++appended;
+    std::sort(folders.begin(), folders.end(), [](const TPtr<TNodeListViewNode>& a, const TPtr<TNodeListViewNode>& b) {
+      return CompareNatural(a->Name(), b->Name()) < 0;
+    });
+    for (TPtr<TNodeListViewNode>& folder : folders) {
+      children.push_back(std::move(folder));
     }
   }
-  mHasChildren = appended > 0;
+  const size_t folderRows = children.size();
+
+  const TStringDeque patterns = mShowAllFiles ? TStringDeque{TString(u"*.*")} : mPatterns;
+  const std::vector<TPtr<TFileProperties>> files = mFolder.FileProperties(patterns, includeHidden);
+  std::vector<TPtr<TNodeListViewNode>> rows;
+  rows.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    TFileProperties* properties = files[i].Get();
+    TPtr<TFileListViewNode> row;
+    if (TFileListViewNode* candidate = previousRows.Find(properties->Name(), i);
+        candidate && DateTimeKey(*candidate->Properties()) == DateTimeKey(*properties)) {
+      row = candidate;
+    }
+    if (row) {
+      row->OnExpand(1);
+    } else if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
+      row = browser->CreateFileNode(mFolder, properties);
+    }
+    if (row) {
+      rows.emplace_back(std::move(row));
+    }
+  }
+  std::vector<uint32_t> listed;
+  if (rows.size() >= 2) {
+    SortFileRows(rows, mSortOrder, mPatterns, &listed);
+  }
+  children.reserve(folderRows + rows.size());
+  for (TPtr<TNodeListViewNode>& row : rows) {
+    children.push_back(std::move(row));
+  }
+  // The order the rows were made in: the folder rows as they stand, then the file rows as the
+  // folder listed them.
+  if (!listed.empty()) {
+    mMadeOrder.resize(folderRows + listed.size());
+    for (size_t i = 0; i < folderRows; ++i) {
+      mMadeOrder[i] = static_cast<uint32_t>(i);
+    }
+    for (size_t sorted = 0; sorted < listed.size(); ++sorted) {
+      mMadeOrder[folderRows + listed[sorted]] = static_cast<uint32_t>(folderRows + sorted);
+    }
+  }
+}
+
+void TFileListRootNode::ReleaseInOrder(std::vector<TPtr<TNodeListViewNode>>& rows, const std::vector<uint32_t>& order) {
+  if (order.size() == rows.size()) {
+    for (const uint32_t at : order) {
+      rows[at] = nullptr;
+    }
+  }
+  rows.clear();
 }
 
 void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows, int sortOrder,
-                                     const TStringDeque& patterns) {
+                                     const TStringDeque& patterns, std::vector<uint32_t>* listedPositions) {
   using TRow = TPtr<TNodeListViewNode>;
-  switch (sortOrder) {
-    case TDiskBrowserListOwner::kSortDate:
-      std::sort(rows.begin(), rows.end(),
-                [](const TRow& a, const TRow& b) { return DateTimeKey(PropertiesOf(a)) > DateTimeKey(PropertiesOf(b)); });
-      return;
-    case TDiskBrowserListOwner::kSortSize:
-      std::sort(rows.begin(), rows.end(),
-                [](const TRow& a, const TRow& b) { return PropertiesOf(a).Size() > PropertiesOf(b).Size(); });
-      return;
-    default:
-      break;
+  // Rows move once, to the places that the sort of their numbers gave them.
+  const auto arrange = [&](const auto& positions, const auto& positionOf) {
+    std::vector<TRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& position : positions) {
+      sorted.push_back(std::move(rows[positionOf(position)]));
+    }
+    rows = std::move(sorted);
+    if (listedPositions) {
+      listedPositions->clear();
+      listedPositions->reserve(positions.size());
+      for (const auto& position : positions) {
+        listedPositions->push_back(static_cast<uint32_t>(positionOf(position)));
+      }
+    }
+  };
+  const auto identity = [](uint32_t position) { return static_cast<size_t>(position); };
+  if (sortOrder == TDiskBrowserListOwner::kSortDate || sortOrder == TDiskBrowserListOwner::kSortSize) {
+    std::vector<uint32_t> positions(rows.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      positions[i] = static_cast<uint32_t>(i);
+    }
+    // Sorting the numbers takes the same steps as sorting the rows would.
+    if (sortOrder == TDiskBrowserListOwner::kSortDate) {
+      std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+        return DateTimeKey(PropertiesOf(rows[a])) > DateTimeKey(PropertiesOf(rows[b]));
+      });
+    } else {
+      std::sort(positions.begin(), positions.end(),
+                [&](uint32_t a, uint32_t b) { return PropertiesOf(rows[a]).Size() > PropertiesOf(rows[b]).Size(); });
+    }
+    arrange(positions, identity);
+    return;
   }
   TStringDeque priorities;
   for (TString pattern : patterns) {
@@ -345,36 +447,33 @@ void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows,
   // The sort moves each row's group, its key's head and its number: most comparisons end at
   // the group or the head, without reading the keys.
   const std::vector<uint64_t> heads = names.Heads();
-  struct TSortedRow {
-    int mGroup;
-    int mRow;
-    uint64_t mHead;
-  };
-  std::vector<TSortedRow> order;
+  std::vector<TSortedFileRow> order;
   order.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     order.push_back({extensions[i]->second, static_cast<int>(i), heads[i]});
   }
+  SortByGroupAndHead(order);
   // Names of one place in natural order ("Take 1" and "take1") go by their units, so that
-  // the order does not depend on the order the folder lists them in.
-  std::sort(order.begin(), order.end(), [&](const TSortedRow& a, const TSortedRow& b) {
-    if (a.mGroup != b.mGroup) {
-      return a.mGroup < b.mGroup;
-    }
-    if (a.mHead != b.mHead) {
-      return a.mHead < b.mHead;
-    }
+  // the order does not depend on the order the folder lists them in. Every name has a place
+  // of its own in that order, so sorting the rows of one group and head among themselves
+  // gives what one sort of all rows by the whole comparison would.
+  const auto before = [&](const TSortedFileRow& a, const TSortedFileRow& b) {
     const int natural = names.Compare(a.mRow, b.mRow);
     return natural != 0 ? natural < 0
                         : CompareStrings(rows[static_cast<size_t>(a.mRow)]->Name(),
                                          rows[static_cast<size_t>(b.mRow)]->Name()) < 0;
-  });
-  std::vector<TRow> sorted;
-  sorted.reserve(rows.size());
-  for (const TSortedRow& row : order) {
-    sorted.push_back(std::move(rows[static_cast<size_t>(row.mRow)]));
+  };
+  for (auto first = order.begin(); first != order.end();) {
+    auto last = first + 1;
+    while (last != order.end() && last->mGroup == first->mGroup && last->mHead == first->mHead) {
+      ++last;
+    }
+    if (last - first > 1) {
+      std::sort(first, last, before);
+    }
+    first = last;
   }
-  rows = std::move(sorted);
+  arrange(order, [](const TSortedFileRow& row) { return static_cast<size_t>(row.mRow); });
 }
 
 // ---- the list

@@ -102,10 +102,20 @@ public:
              int sortOrder) const;
   const TDirectory& Folder() const { return mFolder; }
 
-  // Sorts file rows by the order (0 name, 1 date, 2 size) against the patterns.
-  static void SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows, int sortOrder, const TStringDeque& patterns);
+  // Sorts file rows by the order (0 name, 1 date, 2 size) against the patterns; with
+  // `listedPositions`, where each sorted row stood before.
+  static void SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows, int sortOrder, const TStringDeque& patterns,
+                           std::vector<uint32_t>* listedPositions = nullptr);
 
 private:
+  // The rows of the folder as they are shown, the rows of the listing before reused where
+  // their files did not change; notes the order the rows were made in.
+  void ListChildren(const std::vector<TPtr<TFileListViewNode>>& previous,
+                    std::vector<TPtr<TNodeListViewNode>>& children);
+  // Lets go of the rows in the order given by their positions (all of them, if the order does
+  // not fit), then of the rest.
+  static void ReleaseInOrder(std::vector<TPtr<TNodeListViewNode>>& rows, const std::vector<uint32_t>& order);
+
   bool mHasChildren = false;
   int mFoldersShown;
   TDirectory mFolder;
@@ -116,6 +126,9 @@ private:
   bool mShowAllFiles;
   int mSortOrder;
   TDiskBrowserListOwnerRef mBrowser;
+  // The positions of the children in the order they were made; empty when that is the
+  // children's own order.
+  std::vector<uint32_t> mMadeOrder;
 };
 
 class TFileListView : public TNodeListView {

@@ -20,6 +20,7 @@
 #include "gui/widgets/text/TextField.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -110,7 +111,7 @@ bool ListPatternMatches(const TString& text, const TString& pattern) {
 
 // ---- construction
 
-TListView::TListView(std::vector<TString> items) : mShownItems(items), mAllItems(std::move(items)) {
+TListView::TListView(std::vector<TString> items) : mAllItems(std::move(items)) {
   mScrollBar = new TScrollBar(nullptr, nullptr, nullptr, 1, 1);
   mScrollBar->BindValues(
       new TLinkedViewValue<int>(mScrollBar.Get(), TDelegate<int()>(this, &TListView::ScrollPositionValue),
@@ -170,7 +171,29 @@ void TListView::SetItems(const std::vector<TString>& items) {
   if (items == mAllItems) {
     return;
   }
+  KeepShownItems();
   mAllItems = items;
+  OnItemsStored();
+}
+
+void TListView::SetItems(std::vector<TString>&& items) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (items == mAllItems) {
+    return;
+  }
+  KeepShownItems();
+  mAllItems = std::move(items);
+  OnItemsStored();
+}
+
+void TListView::KeepShownItems() {
+  if (mShowsAllItems) {
+    mShownItems = std::move(mAllItems);
+    mShowsAllItems = false;
+  }
+}
+
+void TListView::OnItemsStored() {
   OnItemsChanged();
   Refresh();
   ScrollToSelection();
@@ -178,8 +201,16 @@ void TListView::SetItems(const std::vector<TString>& items) {
   mPressHandled = true;
 }
 
+void TListView::ReleaseItems() {
+  mShownItems.clear();
+  mAllItems.clear();
+  mShowsAllItems = true;
+  mSourceIndices.clear();
+}
+
 void TListView::ShowAllItems() {
-  mShownItems = mAllItems;
+  mShownItems.clear();
+  mShowsAllItems = true;
   mSourceIndices.clear();
 }
 
@@ -199,7 +230,7 @@ int TListView::SourceIndexOfRow(int row) const {
 TString TListView::SelectedItemText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int row = SelectedIndex();
-  return row >= 0 && row < ItemCount() ? mShownItems[size_t(row)] : TString();
+  return row >= 0 && row < ItemCount() ? Items()[size_t(row)] : TString();
 }
 
 bool TListView::IsRowSelected(int row) const {
@@ -620,6 +651,7 @@ void TListView::ApplyFilter() {
   const bool hadOne = mSelection.size() == 1;
   if (IsFilterActive()) {
     mShownItems.clear();
+    mShowsAllItems = false;
     mSourceIndices.clear();
     for (size_t i = 0; i < mAllItems.size(); ++i) {
       if (ListPatternMatches(mAllItems[i], mFilterPattern)) {
@@ -628,14 +660,16 @@ void TListView::ApplyFilter() {
       }
     }
   } else {
-    mShownItems = mAllItems;
+    mShownItems.clear();
+    mShowsAllItems = true;
     mSourceIndices.clear();
   }
   if (hadOne) {
     ClampScrollPosition();
-    const auto found = std::find(mShownItems.begin(), mShownItems.end(), remembered);
-    if (found != mShownItems.end()) {
-      const int row = int(found - mShownItems.begin());
+    const std::vector<TString>& shown = Items();
+    const auto found = std::find(shown.begin(), shown.end(), remembered);
+    if (found != shown.end()) {
+      const int row = int(found - shown.begin());
       SetSelectedIndex(row);
       ScrollToRow(row);
     } else {
@@ -1009,7 +1043,7 @@ TString TListView::RowTooltipText(int row) const {
   if (row < 0 || row >= ItemCount()) {
     return TString();
   }
-  const TString& text = mShownItems[size_t(row)];
+  const TString& text = Items()[size_t(row)];
   return StaticTextWidth(text, mFontRole) > RowAreaWidth() ? text : TString();
 }
 
@@ -1030,7 +1064,7 @@ void TListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& t
     return;
   }
   const int width = RowAreaWidth() - 4;
-  const TString text = AbbreviateTextToWidth(mShownItems[size_t(row)], width, mFontRole);
+  const TString text = AbbreviateTextToWidth(Items()[size_t(row)], width, mFontRole);
   DrawTextInRect(port, {AbsolutePosition().mX + 2, rowTop, width, mRowHeight}, text, 0, textColour, mFontRole);
 }
 

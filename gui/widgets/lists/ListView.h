@@ -99,9 +99,11 @@ public:
   // ---- items
   // Nothing for an equal list; else stores it, OnItemsChanged, Refresh, ScrollToSelection.
   void SetItems(const std::vector<TString>& items);
-  const std::vector<TString>& Items() const { return mShownItems; }
+  // The same, taking the list.
+  void SetItems(std::vector<TString>&& items);
+  const std::vector<TString>& Items() const { return mShowsAllItems ? mAllItems : mShownItems; }
   const std::vector<TString>& AllItems() const { return mAllItems; }
-  int ItemCount() const { return static_cast<int>(mShownItems.size()); }
+  int ItemCount() const { return static_cast<int>(Items().size()); }
   // The row's index in all items (the row itself while no filter is active); -1 outside.
   int SourceIndexOfRow(int row) const;
 
@@ -177,10 +179,17 @@ public:
 protected:
   // The shown rows become all items, unfiltered (lists that filter in their own way).
   void ShowAllItems();
+  // Lets go of the items without a notification, for a destructor that wants the texts gone
+  // before what they came from.
+  void ReleaseItems();
 
   bool mPressHandled = false;
 
 private:
+  // Before the items change: the rows shown so far stay shown until OnItemsChanged chooses.
+  void KeepShownItems();
+  // The end of SetItems once the items changed.
+  void OnItemsStored();
   void NotifySelection();
   void InvalidateHighlight();
   TRectT<int> GrownRowRect(int row) const;
@@ -195,8 +204,10 @@ private:
   void StopAutoScroll();
   void LayoutChildren();
 
+  // The shown rows when they are not all items (which are then shown without a copy).
   std::vector<TString> mShownItems;
   std::vector<TString> mAllItems;
+  bool mShowsAllItems = true;
   std::vector<int> mSourceIndices;
   std::vector<int> mSelection;
   int mFirstRow = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -73,7 +74,9 @@ TNodeListView::TNodeListView() {
   }
 }
 
-TNodeListView::~TNodeListView() = default;
+// The rows' texts go before the tree they were read from, so that the nodes, which mostly hold
+// the last reference of their names, free them in the order the tree made them.
+TNodeListView::~TNodeListView() { ReleaseItems(); }
 
 // ---- the tree
 
@@ -111,6 +114,8 @@ void TNodeListView::RebuildRows() {
   mShownNodes.clear();
   TNodeListViewNode* root = mRoot.Get();
   if (root) {
+    // Room for the root and its children at once (a flat list has no more rows).
+    mTreeRows.reserve(root->Children().size() + 1);
     if (mShowRoot) {
       mTreeRows.push_back(root);
       CollectVisibleDescendants(mTreeRows, root);
@@ -170,7 +175,7 @@ void TNodeListView::RebuildRows() {
   for (const TNodeListViewNode* node : mShownNodes) {
     texts.push_back(node->DisplayText());
   }
-  SetItems(texts);
+  SetItems(std::move(texts));
   Invalidate();
 }
 
