@@ -11,6 +11,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/DspLoadMeter.h"
+#include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
@@ -372,6 +373,7 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   ReserveForTracks(MixerSongTrackCount(mpSong));
   const bool rebalance = rebalanceOnly && !mNeedsReplan;
   if (mSlaveContexts.empty()) {
+    mBalancePending = false;
     if (!rebalance) {
       BuildSingleThreadPlans();
       mNeedsReplan = false;
@@ -384,9 +386,21 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
     mNeedsReplan = false;
     mSamplesSinceRebalance = 0;
   }
-  UpdateCosts();
-  BalancePlans();
-  ChoosePlan();
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
+  // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
+  // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
+  // over the last second, so that they do not come and go at every rebalance.
+  const bool staysIdle = mSlavesIdle && mHandOverSubBlocks == 0;
+  // A rebalance that keeps the slaves idle leaves the components where they are: the slaves
+  // that take the work again balance them first (from the meters of that moment), and a song
+  // that stays below the least pays for no balance every second.
+  mBalancePending = rebalance && staysIdle && mSlaveHoldSubBlocks == 0 && least > 0.0f;
+  if (!mBalancePending) {
+    UpdateCosts();
+    BalancePlans();
+    ChoosePlan();
+  }
   // Both sides of the choice per sub-block as it ran: handing over costs about the same per
   // sub-block whatever its length, so the host's block length (often far below the longest
   // block the engine was set up for) decides what is worth handing over.
@@ -395,8 +409,13 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   }
   mSubBlocksSinceReplan = 0;
   mFramesSinceReplan = 0;
-  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
+  if (mBalancePending) {
+    mTrialSubBlocksLeft = 0;
+    mRecompareIn = 0;
+    mHandOverMicroseconds = 0.0f;
+    mHandOverSubBlocks = 0;
+    return;
+  }
   const float work = SlaveWorkMicroseconds(mActivePlan);
   // What a handed-over sub-block took on the audio thread (go to the last component done): on
   // a loaded machine or with more slaves than free processors it can come near the work
@@ -404,10 +423,6 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   const float handedOver =
       mHandOverSubBlocks > 0 ? mHandOverMicroseconds / static_cast<float>(mHandOverSubBlocks) : -1.0f;
   const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f && gain * handedOver > work;
-  // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
-  // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
-  // over the last second, so that they do not come and go at every rebalance.
-  const bool staysIdle = mSlavesIdle && handedOver < 0.0f;
   // A full replan judges alike: tracks not measured yet (a song just loaded) count as no work,
   // and the first sub-blocks, measured alone, hand the work over from within themselves.
   mSlavesIdle = mSlaveHoldSubBlocks == 0 && least > 0.0f && (staysIdle || work < least || gainsTooLittle);
@@ -442,17 +457,8 @@ float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
 }
 
 void TPlayerEngineMixer::BuildSingleThreadPlans() {
-  const int tracks = MixerSongTrackCount(mpSong);
   for (int index = 0; index < kPlanCount; ++index) {
-    TPlan& plan = mPlans[index];
-    plan.mTrackIndices.clear();
-    plan.mComponents.clear();
-    plan.mMainTracks.clear();
-    plan.mComponentOfTrack.assign(static_cast<std::size_t>(tracks), -1);
-    for (int track = 0; track < tracks; ++track) {
-      plan.mMainTracks.push_back(track);
-    }
-    plan.mMainCost = -1.0f;
+    BuildAlonePlan(index);
     mpAudioThreadContext->ClearComponents(index);
     mpAudioThreadContext->AddComponent(index, TPlayerEngineThreadContext::kMainComponent);
   }
@@ -463,6 +469,20 @@ void TPlayerEngineMixer::BuildPlans() {
   for (int plan = 0; plan < kPlanCount; ++plan) {
     BuildPlan(plan);
   }
+  BuildAlonePlan(kAlonePlan);
+}
+
+void TPlayerEngineMixer::BuildAlonePlan(int planIndex) {
+  const int tracks = MixerSongTrackCount(mpSong);
+  TPlan& plan = mPlans[planIndex];
+  plan.mTrackIndices.clear();
+  plan.mComponents.clear();
+  plan.mMainTracks.clear();
+  plan.mComponentOfTrack.assign(static_cast<std::size_t>(tracks), -1);
+  for (int track = 0; track < tracks; ++track) {
+    plan.mMainTracks.push_back(track);
+  }
+  plan.mMainCost = -1.0f;
 }
 
 namespace {
@@ -653,7 +673,8 @@ float TPlayerEngineMixer::TrackCost(int index) const {
 }
 
 void TPlayerEngineMixer::UpdateCosts() {
-  for (TPlan& plan : mPlans) {
+  for (int planIndex = 0; planIndex < kPlanCount; ++planIndex) {
+    TPlan& plan = mPlans[planIndex];
     plan.mMainCost = 0.0f;
     for (const int32_t track : plan.mMainTracks) {
       plan.mMainCost += TrackCost(track);
@@ -817,15 +838,42 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   if (mTrialSubBlocksLeft > 0 && mTrialCompared) {
     mTrialSubBlock = mTrialAloneNext ? kTrialAlone : kTrialHandedOver;
     if (mTrialAloneNext) {
+      const TScopedFlushToZero flushToZero;
       for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
         for (const int32_t component : context->Components(mActivePlan)) {
-          mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
+          mpAudioThreadContext->RunComponentInScope(mActivePlan, component, frames, 0, 0);
         }
       }
       return;
     }
   }
   HandOver(frames, components, 0.0f);
+}
+
+bool TPlayerEngineMixer::IsQuietIdleSubBlock() const {
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  return mSlavesIdle && mFirstJudgedSubBlocksLeft == 0 &&
+         mIdleWorkMicroseconds < 0.5f * std::max(mIdleHandOverMicroseconds, least);
+}
+
+void TPlayerEngineMixer::RunQuietIdleSubBlock(int frames) {
+  mTrialSubBlock = kTrialUntimed;
+  // From the block's start (the engine read the clock there): one more reading for the
+  // sub-block, its preparation and earlier sub-blocks of the block included in the bound.
+  TStopwatch* const stopwatch = mpEngine ? nullptr : &mSlaveWorkStopwatch;
+  if (stopwatch) {
+    stopwatch->Restart();
+  }
+  mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  const float bound =
+      1000.0f * (stopwatch ? stopwatch->ElapsedMilliseconds() : mpEngine->BlockElapsedMilliseconds());
+  mIdleWorkMicroseconds = bound;
+  // Below what brings the slaves back: so is their share. Above it the sub-block says nothing
+  // of their share, and the next one measures their components apart.
+  if (bound < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
+    mSubBlocksAboveLeastWork = 0;
+    mSubBlocksAboveClearWork = 0;
+  }
 }
 
 void TPlayerEngineMixer::HandOver(int frames, uint32_t components, float hereMicroseconds) {
@@ -979,7 +1027,14 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   const bool judgedAlone = mFirstJudgedSubBlocksLeft > 0;
   mFirstJudgedSubBlocksLeft = std::max(mFirstJudgedSubBlocksLeft - 1, 0);
   const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  mpAudioThreadContext->SetMeasuring(judgedAlone || mSubBlockCount % kIdleMeasuredSubBlockInterval == 0);
+  // Work far below the least (the last idle sub-block's) leaves the meters as they are: their
+  // history matters only once the slaves take the work again, and work on its way there is
+  // measured from the sub-block after it reached half the least on.
+  mpAudioThreadContext->SetMeasuring(judgedAlone || (mSubBlockCount % kIdleMeasuredSubBlockInterval == 0 &&
+                                                     mIdleWorkMicroseconds >= 0.5f * least));
+  // One flush-to-zero scope for all the components (a handover within the sub-block opens
+  // the slaves' and the claims' own).
+  const TScopedFlushToZero flushToZero;
   // A component of each slave's list in turn, so that what is left when the slaves take over
   // within the sub-block is spread over every list.
   const float clear = gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least;
@@ -993,7 +1048,7 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
       if (round >= list.size()) {
         continue;
       }
-      mpAudioThreadContext->RunComponent(mActivePlan, list[round], frames, 0, 0);
+      mpAudioThreadContext->RunComponentInScope(mActivePlan, list[round], frames, 0, 0);
       ++context->mRunHere;
       ++done;
       if (!judgedAlone) {
@@ -1011,7 +1066,7 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
         resumed = true;
         ResumeSlaves(false);
       }
-      if (resumed && done < components && promised - elapsed >= 0.5f * least) {
+      if (resumed && !mBalancePending && done < components && promised - elapsed >= 0.5f * least) {
         mpAudioThreadContext->SetMeasuring(true);
         HandOver(frames, components - done, elapsed);
         return;
@@ -1020,9 +1075,11 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   }
   mpAudioThreadContext->SetMeasuring(true);
   if (resumed) {
+    BalanceIfPending();
     return;
   }
   const float microseconds = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  mIdleWorkMicroseconds = microseconds;
   // The work grew (notes started, a song began to play): the slaves take it soon, not only
   // from the next rebalance. Only work that stays above the least counts: on a loaded machine
   // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
@@ -1036,9 +1093,21 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   mSubBlocksAboveClearWork = microseconds >= clear ? mSubBlocksAboveClearWork + 1 : 0;
   if (mSubBlocksAboveClearWork >= kSustainedSlaveWorkSubBlocks) {
     ResumeSlaves(false);
+    BalanceIfPending();
   } else if (++mSubBlocksAboveLeastWork >= mSustainedSubBlocksNeeded) {
     ResumeSlaves(true);
+    BalanceIfPending();
   }
+}
+
+void TPlayerEngineMixer::BalanceIfPending() {
+  if (!mBalancePending) {
+    return;
+  }
+  mBalancePending = false;
+  UpdateCosts();
+  BalancePlans();
+  ChoosePlan();
 }
 
 namespace {
@@ -1105,11 +1174,19 @@ void TPlayerEngineMixer::Process(int frames) {
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;
   }
+  bool quiet = false;
   if (!mSlaveContexts.empty()) {
     mSlaveHoldSubBlocks = std::max(mSlaveHoldSubBlocks - 1, 0);
-    RunSlaves(frames);
+    quiet = IsQuietIdleSubBlock();
+    if (quiet) {
+      RunQuietIdleSubBlock(frames);
+    } else {
+      RunSlaves(frames);
+    }
   }
-  mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  if (!quiet) {
+    mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  }
   if (!mSlaveContexts.empty() && mSlaveFailed.load(std::memory_order_acquire)) {
     RecoverFromSlaveFailure();
   }

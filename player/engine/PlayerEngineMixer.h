@@ -29,7 +29,11 @@
 // component. No mutex or condition is on the audio thread's path.
 // Handing over costs a wake and a wait per sub-block, more than a small song's whole mixing:
 // slaves whose components measure below the least worth handing over stay idle, and the audio
-// thread runs those components itself, measuring each sub-block. After a full replan (a song
+// thread runs those components itself, measuring each sub-block. Work far below the least
+// (under half of it) costs no more than without slaves: the sub-block runs every track in one
+// component as the mixer without slaves does, timed from the block's start with one clock
+// reading, which bounds the slaves' share; the tracks' meters are left alone and a rebalance
+// that keeps the slaves idle leaves the balance to their return. After a full replan (a song
 // just loaded, tracks added) whose tracks measured too little so far, the first sub-blocks
 // judge on their own: once the quickest component run so far promises clearly more than the
 // least for the sub-block, the slaves take what is left of it at once, so that a large song
@@ -211,11 +215,17 @@ private:
   void ReserveForTracks(int tracks);
   void BuildSingleThreadPlans();
   void BuildPlans();
+  // The plan with every track in the audio thread's component (the plans without slaves, and
+  // the alone plan).
+  void BuildAlonePlan(int plan);
   void BuildPlan(int plan);
   float TrackCost(int track) const;
   void UpdateCosts();
   void BalancePlans();
   void ChoosePlan();
+  // The balance a rebalance left to the slaves' return (mBalancePending), before their first
+  // handover.
+  void BalanceIfPending();
   // The typical measured work per sub-block of the plan's slave components, in microseconds.
   float SlaveWorkMicroseconds(int plan) const;
   // The audio thread runs the slaves' `components` of the sub-block itself, a component of
@@ -224,6 +234,11 @@ private:
   void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
+  // Idle slaves whose work measured far below what brings them back: the sub-block runs
+  // every track in one component (the alone plan) with no more bookkeeping than the time of
+  // it, which bounds the slaves' share from above.
+  bool IsQuietIdleSubBlock() const;
+  void RunQuietIdleSubBlock(int frames);
   // The handover of the sub-block's `components` left (each context's from its mRunHere on):
   // the go, the audio thread's claims, the wait; `hereMicroseconds` of the sub-block's work
   // already ran on the audio thread.
@@ -260,7 +275,10 @@ private:
   TPlayerEngine* mpEngine;
   TPlayerSong* mpSong;
   TPtr<TResampler> mpResampler;
-  TPlan mPlans[kPlanCount];
+  // The plans, and after them the plan of the quiet idle sub-blocks (kAlonePlan): every track
+  // in the audio thread's component, as the mixer without slaves runs them.
+  static constexpr int kAlonePlan = kPlanCount;
+  TPlan mPlans[kPlanCount + 1];
   int mActivePlan = 0;
   int mForcedPlan = -1;
   TPtr<TPlayerEngineThreadContext> mpAudioThreadContext;
@@ -299,6 +317,13 @@ private:
   // Idle sub-blocks left that are judged on their own (after a full replan that idled the
   // slaves).
   int mFirstJudgedSubBlocksLeft = 0;
+  // The slaves' components' work in the last idle sub-block, in microseconds (in a quiet one
+  // the bound its time sets): the tracks' meters are fed, and the slaves' components run
+  // apart, only once it reaches half the least.
+  float mIdleWorkMicroseconds = 0.0f;
+  // Set by a rebalance that kept the slaves idle: it left the components' costs, balance and
+  // plan choice as they were, for the slaves to redo when they take the work again.
+  bool mBalancePending = false;
   // The trial: the window's sub-blocks left (handed-over ones; pairs for a compared window),
   // the plain windows left, the work of the window's handed-over sub-blocks summed; for a
   // compared window whether the next sub-block runs alone, the time per frame of the last
