@@ -155,6 +155,7 @@ void TPlayerEngineMixer::ReserveForTracks(int tracks) {
     plan.mComponentOfTrack.reserve(count);
   }
   mOrder.reserve(count);
+  mTrackCosts.reserve(count);
   mSendTargets.reserve(count);
   if (mpAudioThreadContext) {
     mpAudioThreadContext->Reserve(reserved);
@@ -673,16 +674,22 @@ float TPlayerEngineMixer::TrackCost(int index) const {
 }
 
 void TPlayerEngineMixer::UpdateCosts() {
+  // Once per track (three meters' histories each), then summed per plan.
+  const int tracks = MixerSongTrackCount(mpSong);
+  mTrackCosts.resize(static_cast<std::size_t>(tracks));
+  for (int track = 0; track < tracks; ++track) {
+    mTrackCosts[static_cast<std::size_t>(track)] = TrackCost(track);
+  }
   for (int planIndex = 0; planIndex < kPlanCount; ++planIndex) {
     TPlan& plan = mPlans[planIndex];
     plan.mMainCost = 0.0f;
     for (const int32_t track : plan.mMainTracks) {
-      plan.mMainCost += TrackCost(track);
+      plan.mMainCost += mTrackCosts[static_cast<std::size_t>(track)];
     }
     for (TComponent& component : plan.mComponents) {
       component.mCost = 0.0f;
       for (int32_t at = component.mFirst; at < component.mFirst + component.mCount; ++at) {
-        component.mCost += TrackCost(plan.mTrackIndices[static_cast<std::size_t>(at)]);
+        component.mCost += mTrackCosts[static_cast<std::size_t>(plan.mTrackIndices[static_cast<std::size_t>(at)])];
       }
     }
   }
@@ -1021,17 +1028,18 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   // Every sum that several tracks feed is formed in track order afterwards, so which thread
   // runs a component changes nothing in the output.
   // The tracks' meters (two clock reads per track and pass, as much as a tenth of a short
-  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval (and by those
-  // judged alone): enough for the balance once the slaves are back, and the sub-block's total
-  // below is measured every time.
+  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval: enough for the
+  // balance once the slaves are back, and the sub-block's total below is measured every time.
+  // Work far below the least (the last idle sub-block's) leaves the meters as they are: their
+  // history matters only once the slaves take the work again, and work on its way there is
+  // measured from the sub-block after it reached half the least on. The sub-blocks judged
+  // alone after a full replan time their components, not the tracks: slaves that take the
+  // work there measure it themselves before the next rebalance.
   const bool judgedAlone = mFirstJudgedSubBlocksLeft > 0;
   mFirstJudgedSubBlocksLeft = std::max(mFirstJudgedSubBlocksLeft - 1, 0);
   const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  // Work far below the least (the last idle sub-block's) leaves the meters as they are: their
-  // history matters only once the slaves take the work again, and work on its way there is
-  // measured from the sub-block after it reached half the least on.
-  mpAudioThreadContext->SetMeasuring(judgedAlone || (mSubBlockCount % kIdleMeasuredSubBlockInterval == 0 &&
-                                                     mIdleWorkMicroseconds >= 0.5f * least));
+  mpAudioThreadContext->SetMeasuring(mSubBlockCount % kIdleMeasuredSubBlockInterval == 0 &&
+                                     mIdleWorkMicroseconds >= 0.5f * least);
   // One flush-to-zero scope for all the components (a handover within the sub-block opens
   // the slaves' and the claims' own).
   const TScopedFlushToZero flushToZero;

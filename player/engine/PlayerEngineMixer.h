@@ -289,6 +289,8 @@ private:
   std::vector<TPlayerEngineThreadContext*> mClaimContexts;
   // Balancing scratch: component numbers in cost order, per-slave loads.
   std::vector<int32_t> mOrder;
+  // The costs of the tracks at the last UpdateCosts, by track.
+  std::vector<float> mTrackCosts;
   std::vector<float> mSlaveLoads;
   std::vector<int> mSendTargets;
   std::vector<TInstrumentOutput> mInstrumentOutputs;
