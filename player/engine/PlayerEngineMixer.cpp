@@ -299,6 +299,8 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
 
 void TPlayerEngineMixer::WakeSlavesForBlock() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  mLastBlockFrames = mFramesInBlock;
+  mFramesInBlock = 0;
   // Slaves that may not spin would only park again before the go and need a second wake.
   if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed) ||
       mSpinNanoseconds.load(std::memory_order_relaxed) == 0) {
@@ -857,30 +859,31 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   HandOver(frames, components, 0.0f);
 }
 
+float TPlayerEngineMixer::LastBlockMicroseconds() const {
+  // The engine's load meter holds the last block's time (its clock readings at the block's
+  // start and end) over the block's frames.
+  TDspLoadMeter& meter = mpEngine->DspLoadMeter();
+  const int last = (meter.WritePosition() + TDspLoadMeter::kHistorySize - 1) % TDspLoadMeter::kHistorySize;
+  const int sampleRate = mpEngine->mSampleRate > 0 ? mpEngine->mSampleRate : 44100;
+  return meter.StoredLoad(last) * 1.0e6f * static_cast<float>(mLastBlockFrames) / static_cast<float>(sampleRate);
+}
+
 bool TPlayerEngineMixer::IsQuietIdleSubBlock() const {
-  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  return mSlavesIdle && mFirstJudgedSubBlocksLeft == 0 &&
-         mIdleWorkMicroseconds < 0.5f * std::max(mIdleHandOverMicroseconds, least);
+  if (!mSlavesIdle || mFirstJudgedSubBlocksLeft > 0 || !mpEngine) {
+    return false;
+  }
+  const float half = 0.5f * std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed));
+  return mIdleWorkMicroseconds < half && LastBlockMicroseconds() < half;
 }
 
 void TPlayerEngineMixer::RunQuietIdleSubBlock(int frames) {
   mTrialSubBlock = kTrialUntimed;
-  // From the block's start (the engine read the clock there): one more reading for the
-  // sub-block, its preparation and earlier sub-blocks of the block included in the bound.
-  TStopwatch* const stopwatch = mpEngine ? nullptr : &mSlaveWorkStopwatch;
-  if (stopwatch) {
-    stopwatch->Restart();
-  }
   mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
-  const float bound =
-      1000.0f * (stopwatch ? stopwatch->ElapsedMilliseconds() : mpEngine->BlockElapsedMilliseconds());
-  mIdleWorkMicroseconds = bound;
-  // Below what brings the slaves back: so is their share. Above it the sub-block says nothing
-  // of their share, and the next one measures their components apart.
-  if (bound < std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed))) {
-    mSubBlocksAboveLeastWork = 0;
-    mSubBlocksAboveClearWork = 0;
-  }
+  // The whole last block took less than what brings the slaves back: so did the slaves'
+  // share of its sub-blocks. Work that grows past half of it has the sub-blocks of the next
+  // block measure the slaves' components apart.
+  mSubBlocksAboveLeastWork = 0;
+  mSubBlocksAboveClearWork = 0;
 }
 
 void TPlayerEngineMixer::HandOver(int frames, uint32_t components, float hereMicroseconds) {
@@ -1178,6 +1181,7 @@ void TPlayerEngineMixer::Process(int frames) {
   ++mSubBlockCount;
   ++mSubBlocksSinceReplan;
   mFramesSinceReplan += frames;
+  mFramesInBlock += frames;
   ClearStereoBuffers(mMasterInput.Left(), mMasterInput.Right(), frames);
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;

@@ -31,9 +31,11 @@
 // slaves whose components measure below the least worth handing over stay idle, and the audio
 // thread runs those components itself, measuring each sub-block. Work far below the least
 // (under half of it) costs no more than without slaves: the sub-block runs every track in one
-// component as the mixer without slaves does, timed from the block's start with one clock
-// reading, which bounds the slaves' share; the tracks' meters are left alone and a rebalance
-// that keeps the slaves idle leaves the balance to their return. After a full replan (a song
+// component as the mixer without slaves does, with no clock reading of its own, as long as
+// the engine's last whole block (its load meter's) took less than half the least too, which
+// bounds the slaves' share; work that grows is measured apart from the next block on. The
+// tracks' meters are left alone and a rebalance that keeps the slaves idle leaves the
+// balance to their return. After a full replan (a song
 // just loaded, tracks added) whose tracks measured too little so far, the first sub-blocks
 // judge on their own: once the quickest component run so far promises clearly more than the
 // least for the sub-block, the slaves take what is left of it at once, so that a large song
@@ -142,7 +144,8 @@ public:
   // Renders and mixes `frames` samples into the engine's current output pointers.
   void Process(int frames);
   // At the start of a block, before its events and preparation: parked slaves that this
-  // block will hand work to start spinning, so that they are awake when the work comes.
+  // block will hand work to start spinning, so that they are awake when the work comes; the
+  // frames of the block before are counted.
   void WakeSlavesForBlock();
   // The slaves' components run on the audio thread (too little work measured to hand over).
   bool AreSlavesIdle() const { return mSlavesIdle; }
@@ -234,11 +237,13 @@ private:
   void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
-  // Idle slaves whose work measured far below what brings them back: the sub-block runs
-  // every track in one component (the alone plan) with no more bookkeeping than the time of
-  // it, which bounds the slaves' share from above.
+  // Idle slaves whose work measured far below what brings them back, in a block after one
+  // whose whole time was as far below: the sub-block runs every track in one component (the
+  // alone plan) with no bookkeeping, as the mixer without slaves does.
   bool IsQuietIdleSubBlock() const;
   void RunQuietIdleSubBlock(int frames);
+  // The engine's last block's time as its load meter holds it, in microseconds.
+  float LastBlockMicroseconds() const;
   // The handover of the sub-block's `components` left (each context's from its mRunHere on):
   // the go, the audio thread's claims, the wait; `hereMicroseconds` of the sub-block's work
   // already ran on the audio thread.
@@ -319,9 +324,9 @@ private:
   // Idle sub-blocks left that are judged on their own (after a full replan that idled the
   // slaves).
   int mFirstJudgedSubBlocksLeft = 0;
-  // The slaves' components' work in the last idle sub-block, in microseconds (in a quiet one
-  // the bound its time sets): the tracks' meters are fed, and the slaves' components run
-  // apart, only once it reaches half the least.
+  // The slaves' components' work in the last idle sub-block that ran them apart, in
+  // microseconds: the tracks' meters are fed, and quiet sub-blocks stop, once it reaches half
+  // the least.
   float mIdleWorkMicroseconds = 0.0f;
   // Set by a rebalance that kept the slaves idle: it left the components' costs, balance and
   // plan choice as they were, for the slaves to redo when they take the work again.
@@ -357,6 +362,10 @@ private:
   float mSubBlockFrames = 0.0f;
   int64_t mSubBlockCount = 0;
   int64_t mHandedOverSubBlockCount = 0;
+  // The frames mixed in the engine's current block so far and in its last one (counted from
+  // one block start, WakeSlavesForBlock, to the next).
+  int mFramesInBlock = 0;
+  int mLastBlockFrames = 0;
   TStopwatch mSlaveWorkStopwatch;
   // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
   // outnumber the processors; set at the slaves' start.
