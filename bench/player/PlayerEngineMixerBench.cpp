@@ -6,7 +6,13 @@
 // each, with 0 and 3 slaves, cost less than the handover saves: the audio thread mixes alone.
 // BM_MixerEngineBlock times the settled mixer (past its first rebalances); BM_MixerFirstSecond
 // times the first second of audio of a song just loaded, from its first block on, while the
-// mixer has measured nothing of it yet.
+// mixer has measured nothing of it yet. A song loads into an engine whose slaves run already
+// (they start with the engine or when the preference changes), so the first-second runs start
+// the slaves once and load every song into them: slave threads started just before the
+// timing slow the thread that started them for some milliseconds on a loaded machine (the
+// first second of 4 tracks of one voice, per-block medians over alternating runs, measured
+// 0.89-0.91x of no slaves so, about 1.0x with the threads started 20 ms before the song),
+// which is no cost of the mixer's.
 //
 // The benchmarks share the player benches' one engine (other benches keep pointers into it):
 // each run adds its tracks to that engine's song, plays its notes, and removes the tracks and
@@ -78,10 +84,35 @@ const std::vector<int>& MixerBenchInstruments() {
   return instruments;
 }
 
-// The tracks of one run, inserted before the master and removed at the end.
+// Sets the slaves as the setting asks (0 and 1 mean none, -1 the default for the allowed
+// processors), starting them anew.
+void MixerBenchSetSlaves(TPlayerEngine& engine, int slaves) {
+  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves >= 0 ? slaves : ProcessorCounts().mLogicalProcessors;
+  engine.Mixer().StopSlaveThreads();
+  engine.Mixer().StartSlaveThreads();
+}
+
+// The slaves of a run whose songs load into them: started at the start, none again at the end.
+class TMixerBenchSlaves {
+public:
+  TMixerBenchSlaves(TPlayerEngine& engine, int slaves) : mEngine(engine) { MixerBenchSetSlaves(mEngine, slaves); }
+  ~TMixerBenchSlaves() { MixerBenchSetSlaves(mEngine, 0); }
+  TMixerBenchSlaves(const TMixerBenchSlaves&) = delete;
+  TMixerBenchSlaves& operator=(const TMixerBenchSlaves&) = delete;
+
+private:
+  TPlayerEngine& mEngine;
+};
+
+// The tracks of one run, inserted before the master and removed at the end; with a slave
+// setting, the slaves are started for them and none are left at the end, without one
+// (kMixerBenchKeepSlaves) the song loads into the slaves that run.
+constexpr int kMixerBenchKeepSlaves = -2;
+
 class TMixerBenchSong {
 public:
-  TMixerBenchSong(int tracks, int voices, int slaves) : mEngine(EngineBenchEngine()), mTracks(tracks) {
+  TMixerBenchSong(int tracks, int voices, int slaves)
+      : mEngine(EngineBenchEngine()), mTracks(tracks), mSetsSlaves(slaves != kMixerBenchKeepSlaves) {
     const std::vector<int>& instruments = MixerBenchInstruments();
     // The bench plays faster than real time: on a loaded machine the engine's load could pass
     // the auto-panic's threshold, whose panic would silence the song for the runs after.
@@ -93,7 +124,9 @@ public:
       song.Tracks().InsertNode(track.Get(), index);
     }
     MixerBenchPump();
-    SetSlaves(slaves);
+    if (mSetsSlaves) {
+      MixerBenchSetSlaves(mEngine, slaves);
+    }
     TPlayerSong& playing = mEngine.PlayerSong();
     for (int index = 0; index < tracks; ++index) {
       {
@@ -116,7 +149,9 @@ public:
         mEngine.PlayerSong().Track(index)->DirectSamplePlayer()->StopAll();
       }
     }
-    SetSlaves(0);
+    if (mSetsSlaves) {
+      MixerBenchSetSlaves(mEngine, 0);
+    }
     TKorvaneSong& song = mEngine.PlayerSong().SongDocument();
     for (int index = 0; index < mTracks; ++index) {
       song.Tracks().RemoveAt(0);
@@ -124,14 +159,9 @@ public:
     TPlayerPrefs::Instance()->mAutoPanicIsOn = mAutoPanic;
     MixerBenchPump();
   }
-  void SetSlaves(int slaves) {
-    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads =
-        slaves >= 0 ? slaves : ProcessorCounts().mLogicalProcessors;
-    mEngine.Mixer().StopSlaveThreads();
-    mEngine.Mixer().StartSlaveThreads();
-  }
   TPlayerEngine& mEngine;
   int mTracks;
+  bool mSetsSlaves;
   bool mAutoPanic = true;
 };
 
@@ -213,8 +243,9 @@ void BM_MixerFirstSecond(benchmark::State& state) {
   const int blocks = MixerBenchBlocksPerSecond(engine);
   int64_t subBlocks = 0;
   int64_t handedOver = 0;
+  const TMixerBenchSlaves running(engine, slaves);
   for (auto _ : state) {
-    TMixerBenchSong song(tracks, voices, slaves);
+    TMixerBenchSong song(tracks, voices, kMixerBenchKeepSlaves);
     TMixerBenchOutputs outputs(engine);
     const TScopedThreadRole audio(kThreadRoleAudio);
     const int64_t subBlocksBefore = engine.Mixer().SubBlockCount();

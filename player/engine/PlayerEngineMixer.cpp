@@ -11,6 +11,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/DspLoadMeter.h"
+#include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
@@ -154,6 +155,7 @@ void TPlayerEngineMixer::ReserveForTracks(int tracks) {
     plan.mComponentOfTrack.reserve(count);
   }
   mOrder.reserve(count);
+  mTrackCosts.reserve(count);
   mSendTargets.reserve(count);
   if (mpAudioThreadContext) {
     mpAudioThreadContext->Reserve(reserved);
@@ -297,6 +299,8 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
 
 void TPlayerEngineMixer::WakeSlavesForBlock() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  mLastBlockFrames = mFramesInBlock;
+  mFramesInBlock = 0;
   // Slaves that may not spin would only park again before the go and need a second wake.
   if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed) ||
       mSpinNanoseconds.load(std::memory_order_relaxed) == 0) {
@@ -372,6 +376,7 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   ReserveForTracks(MixerSongTrackCount(mpSong));
   const bool rebalance = rebalanceOnly && !mNeedsReplan;
   if (mSlaveContexts.empty()) {
+    mBalancePending = false;
     if (!rebalance) {
       BuildSingleThreadPlans();
       mNeedsReplan = false;
@@ -384,9 +389,21 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
     mNeedsReplan = false;
     mSamplesSinceRebalance = 0;
   }
-  UpdateCosts();
-  BalancePlans();
-  ChoosePlan();
+  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
+  const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
+  // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
+  // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
+  // over the last second, so that they do not come and go at every rebalance.
+  const bool staysIdle = mSlavesIdle && mHandOverSubBlocks == 0;
+  // A rebalance that keeps the slaves idle leaves the components where they are: the slaves
+  // that take the work again balance them first (from the meters of that moment), and a song
+  // that stays below the least pays for no balance every second.
+  mBalancePending = rebalance && staysIdle && mSlaveHoldSubBlocks == 0 && least > 0.0f;
+  if (!mBalancePending) {
+    UpdateCosts();
+    BalancePlans();
+    ChoosePlan();
+  }
   // Both sides of the choice per sub-block as it ran: handing over costs about the same per
   // sub-block whatever its length, so the host's block length (often far below the longest
   // block the engine was set up for) decides what is worth handing over.
@@ -395,8 +412,13 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   }
   mSubBlocksSinceReplan = 0;
   mFramesSinceReplan = 0;
-  const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
+  if (mBalancePending) {
+    mTrialSubBlocksLeft = 0;
+    mRecompareIn = 0;
+    mHandOverMicroseconds = 0.0f;
+    mHandOverSubBlocks = 0;
+    return;
+  }
   const float work = SlaveWorkMicroseconds(mActivePlan);
   // What a handed-over sub-block took on the audio thread (go to the last component done): on
   // a loaded machine or with more slaves than free processors it can come near the work
@@ -404,10 +426,6 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   const float handedOver =
       mHandOverSubBlocks > 0 ? mHandOverMicroseconds / static_cast<float>(mHandOverSubBlocks) : -1.0f;
   const bool gainsTooLittle = least > 0.0f && work >= least && handedOver >= 0.0f && gain * handedOver > work;
-  // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
-  // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
-  // over the last second, so that they do not come and go at every rebalance.
-  const bool staysIdle = mSlavesIdle && handedOver < 0.0f;
   // A full replan judges alike: tracks not measured yet (a song just loaded) count as no work,
   // and the first sub-blocks, measured alone, hand the work over from within themselves.
   mSlavesIdle = mSlaveHoldSubBlocks == 0 && least > 0.0f && (staysIdle || work < least || gainsTooLittle);
@@ -442,17 +460,8 @@ float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
 }
 
 void TPlayerEngineMixer::BuildSingleThreadPlans() {
-  const int tracks = MixerSongTrackCount(mpSong);
   for (int index = 0; index < kPlanCount; ++index) {
-    TPlan& plan = mPlans[index];
-    plan.mTrackIndices.clear();
-    plan.mComponents.clear();
-    plan.mMainTracks.clear();
-    plan.mComponentOfTrack.assign(static_cast<std::size_t>(tracks), -1);
-    for (int track = 0; track < tracks; ++track) {
-      plan.mMainTracks.push_back(track);
-    }
-    plan.mMainCost = -1.0f;
+    BuildAlonePlan(index);
     mpAudioThreadContext->ClearComponents(index);
     mpAudioThreadContext->AddComponent(index, TPlayerEngineThreadContext::kMainComponent);
   }
@@ -463,6 +472,20 @@ void TPlayerEngineMixer::BuildPlans() {
   for (int plan = 0; plan < kPlanCount; ++plan) {
     BuildPlan(plan);
   }
+  BuildAlonePlan(kAlonePlan);
+}
+
+void TPlayerEngineMixer::BuildAlonePlan(int planIndex) {
+  const int tracks = MixerSongTrackCount(mpSong);
+  TPlan& plan = mPlans[planIndex];
+  plan.mTrackIndices.clear();
+  plan.mComponents.clear();
+  plan.mMainTracks.clear();
+  plan.mComponentOfTrack.assign(static_cast<std::size_t>(tracks), -1);
+  for (int track = 0; track < tracks; ++track) {
+    plan.mMainTracks.push_back(track);
+  }
+  plan.mMainCost = -1.0f;
 }
 
 namespace {
@@ -653,15 +676,22 @@ float TPlayerEngineMixer::TrackCost(int index) const {
 }
 
 void TPlayerEngineMixer::UpdateCosts() {
-  for (TPlan& plan : mPlans) {
+  // Once per track (three meters' histories each), then summed per plan.
+  const int tracks = MixerSongTrackCount(mpSong);
+  mTrackCosts.resize(static_cast<std::size_t>(tracks));
+  for (int track = 0; track < tracks; ++track) {
+    mTrackCosts[static_cast<std::size_t>(track)] = TrackCost(track);
+  }
+  for (int planIndex = 0; planIndex < kPlanCount; ++planIndex) {
+    TPlan& plan = mPlans[planIndex];
     plan.mMainCost = 0.0f;
     for (const int32_t track : plan.mMainTracks) {
-      plan.mMainCost += TrackCost(track);
+      plan.mMainCost += mTrackCosts[static_cast<std::size_t>(track)];
     }
     for (TComponent& component : plan.mComponents) {
       component.mCost = 0.0f;
       for (int32_t at = component.mFirst; at < component.mFirst + component.mCount; ++at) {
-        component.mCost += TrackCost(plan.mTrackIndices[static_cast<std::size_t>(at)]);
+        component.mCost += mTrackCosts[static_cast<std::size_t>(plan.mTrackIndices[static_cast<std::size_t>(at)])];
       }
     }
   }
@@ -817,15 +847,43 @@ void TPlayerEngineMixer::RunSlaves(int frames) {
   if (mTrialSubBlocksLeft > 0 && mTrialCompared) {
     mTrialSubBlock = mTrialAloneNext ? kTrialAlone : kTrialHandedOver;
     if (mTrialAloneNext) {
+      const TScopedFlushToZero flushToZero;
       for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
         for (const int32_t component : context->Components(mActivePlan)) {
-          mpAudioThreadContext->RunComponent(mActivePlan, component, frames, 0, 0);
+          mpAudioThreadContext->RunComponentInScope(mActivePlan, component, frames, 0, 0);
         }
       }
       return;
     }
   }
   HandOver(frames, components, 0.0f);
+}
+
+float TPlayerEngineMixer::LastBlockMicroseconds() const {
+  // The engine's load meter holds the last block's time (its clock readings at the block's
+  // start and end) over the block's frames.
+  TDspLoadMeter& meter = mpEngine->DspLoadMeter();
+  const int last = (meter.WritePosition() + TDspLoadMeter::kHistorySize - 1) % TDspLoadMeter::kHistorySize;
+  const int sampleRate = mpEngine->mSampleRate > 0 ? mpEngine->mSampleRate : 44100;
+  return meter.StoredLoad(last) * 1.0e6f * static_cast<float>(mLastBlockFrames) / static_cast<float>(sampleRate);
+}
+
+bool TPlayerEngineMixer::IsQuietIdleSubBlock() const {
+  if (!mSlavesIdle || mFirstJudgedSubBlocksLeft > 0 || !mpEngine) {
+    return false;
+  }
+  const float half = 0.5f * std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed));
+  return mIdleWorkMicroseconds < half && LastBlockMicroseconds() < half;
+}
+
+void TPlayerEngineMixer::RunQuietIdleSubBlock(int frames) {
+  mTrialSubBlock = kTrialUntimed;
+  mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  // The whole last block took less than what brings the slaves back: so did the slaves'
+  // share of its sub-blocks. Work that grows past half of it has the sub-blocks of the next
+  // block measure the slaves' components apart.
+  mSubBlocksAboveLeastWork = 0;
+  mSubBlocksAboveClearWork = 0;
 }
 
 void TPlayerEngineMixer::HandOver(int frames, uint32_t components, float hereMicroseconds) {
@@ -973,13 +1031,21 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   // Every sum that several tracks feed is formed in track order afterwards, so which thread
   // runs a component changes nothing in the output.
   // The tracks' meters (two clock reads per track and pass, as much as a tenth of a short
-  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval (and by those
-  // judged alone): enough for the balance once the slaves are back, and the sub-block's total
-  // below is measured every time.
+  // song's mixing) are fed by one sub-block in kIdleMeasuredSubBlockInterval: enough for the
+  // balance once the slaves are back, and the sub-block's total below is measured every time.
+  // Work far below the least (the last idle sub-block's) leaves the meters as they are: their
+  // history matters only once the slaves take the work again, and work on its way there is
+  // measured from the sub-block after it reached half the least on. The sub-blocks judged
+  // alone after a full replan time their components, not the tracks: slaves that take the
+  // work there measure it themselves before the next rebalance.
   const bool judgedAlone = mFirstJudgedSubBlocksLeft > 0;
   mFirstJudgedSubBlocksLeft = std::max(mFirstJudgedSubBlocksLeft - 1, 0);
   const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
-  mpAudioThreadContext->SetMeasuring(judgedAlone || mSubBlockCount % kIdleMeasuredSubBlockInterval == 0);
+  mpAudioThreadContext->SetMeasuring(mSubBlockCount % kIdleMeasuredSubBlockInterval == 0 &&
+                                     mIdleWorkMicroseconds >= 0.5f * least);
+  // One flush-to-zero scope for all the components (a handover within the sub-block opens
+  // the slaves' and the claims' own).
+  const TScopedFlushToZero flushToZero;
   // A component of each slave's list in turn, so that what is left when the slaves take over
   // within the sub-block is spread over every list.
   const float clear = gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least;
@@ -993,7 +1059,7 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
       if (round >= list.size()) {
         continue;
       }
-      mpAudioThreadContext->RunComponent(mActivePlan, list[round], frames, 0, 0);
+      mpAudioThreadContext->RunComponentInScope(mActivePlan, list[round], frames, 0, 0);
       ++context->mRunHere;
       ++done;
       if (!judgedAlone) {
@@ -1011,7 +1077,7 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
         resumed = true;
         ResumeSlaves(false);
       }
-      if (resumed && done < components && promised - elapsed >= 0.5f * least) {
+      if (resumed && !mBalancePending && done < components && promised - elapsed >= 0.5f * least) {
         mpAudioThreadContext->SetMeasuring(true);
         HandOver(frames, components - done, elapsed);
         return;
@@ -1020,9 +1086,11 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   }
   mpAudioThreadContext->SetMeasuring(true);
   if (resumed) {
+    BalanceIfPending();
     return;
   }
   const float microseconds = 1000.0f * mSlaveWorkStopwatch.ElapsedMilliseconds();
+  mIdleWorkMicroseconds = microseconds;
   // The work grew (notes started, a song began to play): the slaves take it soon, not only
   // from the next rebalance. Only work that stays above the least counts: on a loaded machine
   // one pre-emption inside a short run would otherwise bring the slaves back for hundreds of
@@ -1036,9 +1104,21 @@ void TPlayerEngineMixer::RunSlaveComponentsHere(int frames, uint32_t components)
   mSubBlocksAboveClearWork = microseconds >= clear ? mSubBlocksAboveClearWork + 1 : 0;
   if (mSubBlocksAboveClearWork >= kSustainedSlaveWorkSubBlocks) {
     ResumeSlaves(false);
+    BalanceIfPending();
   } else if (++mSubBlocksAboveLeastWork >= mSustainedSubBlocksNeeded) {
     ResumeSlaves(true);
+    BalanceIfPending();
   }
+}
+
+void TPlayerEngineMixer::BalanceIfPending() {
+  if (!mBalancePending) {
+    return;
+  }
+  mBalancePending = false;
+  UpdateCosts();
+  BalancePlans();
+  ChoosePlan();
 }
 
 namespace {
@@ -1101,15 +1181,24 @@ void TPlayerEngineMixer::Process(int frames) {
   ++mSubBlockCount;
   ++mSubBlocksSinceReplan;
   mFramesSinceReplan += frames;
+  mFramesInBlock += frames;
   ClearStereoBuffers(mMasterInput.Left(), mMasterInput.Right(), frames);
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;
   }
+  bool quiet = false;
   if (!mSlaveContexts.empty()) {
     mSlaveHoldSubBlocks = std::max(mSlaveHoldSubBlocks - 1, 0);
-    RunSlaves(frames);
+    quiet = IsQuietIdleSubBlock();
+    if (quiet) {
+      RunQuietIdleSubBlock(frames);
+    } else {
+      RunSlaves(frames);
+    }
   }
-  mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  if (!quiet) {
+    mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  }
   if (!mSlaveContexts.empty() && mSlaveFailed.load(std::memory_order_acquire)) {
     RecoverFromSlaveFailure();
   }

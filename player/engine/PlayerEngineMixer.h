@@ -29,7 +29,13 @@
 // component. No mutex or condition is on the audio thread's path.
 // Handing over costs a wake and a wait per sub-block, more than a small song's whole mixing:
 // slaves whose components measure below the least worth handing over stay idle, and the audio
-// thread runs those components itself, measuring each sub-block. After a full replan (a song
+// thread runs those components itself, measuring each sub-block. Work far below the least
+// (under half of it) costs no more than without slaves: the sub-block runs every track in one
+// component as the mixer without slaves does, with no clock reading of its own, as long as
+// the engine's last whole block (its load meter's) took less than half the least too, which
+// bounds the slaves' share; work that grows is measured apart from the next block on. The
+// tracks' meters are left alone and a rebalance that keeps the slaves idle leaves the
+// balance to their return. After a full replan (a song
 // just loaded, tracks added) whose tracks measured too little so far, the first sub-blocks
 // judge on their own: once the quickest component run so far promises clearly more than the
 // least for the sub-block, the slaves take what is left of it at once, so that a large song
@@ -138,7 +144,8 @@ public:
   // Renders and mixes `frames` samples into the engine's current output pointers.
   void Process(int frames);
   // At the start of a block, before its events and preparation: parked slaves that this
-  // block will hand work to start spinning, so that they are awake when the work comes.
+  // block will hand work to start spinning, so that they are awake when the work comes; the
+  // frames of the block before are counted.
   void WakeSlavesForBlock();
   // The slaves' components run on the audio thread (too little work measured to hand over).
   bool AreSlavesIdle() const { return mSlavesIdle; }
@@ -211,11 +218,17 @@ private:
   void ReserveForTracks(int tracks);
   void BuildSingleThreadPlans();
   void BuildPlans();
+  // The plan with every track in the audio thread's component (the plans without slaves, and
+  // the alone plan).
+  void BuildAlonePlan(int plan);
   void BuildPlan(int plan);
   float TrackCost(int track) const;
   void UpdateCosts();
   void BalancePlans();
   void ChoosePlan();
+  // The balance a rebalance left to the slaves' return (mBalancePending), before their first
+  // handover.
+  void BalanceIfPending();
   // The typical measured work per sub-block of the plan's slave components, in microseconds.
   float SlaveWorkMicroseconds(int plan) const;
   // The audio thread runs the slaves' `components` of the sub-block itself, a component of
@@ -224,6 +237,13 @@ private:
   void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
+  // Idle slaves whose work measured far below what brings them back, in a block after one
+  // whose whole time was as far below: the sub-block runs every track in one component (the
+  // alone plan) with no bookkeeping, as the mixer without slaves does.
+  bool IsQuietIdleSubBlock() const;
+  void RunQuietIdleSubBlock(int frames);
+  // The engine's last block's time as its load meter holds it, in microseconds.
+  float LastBlockMicroseconds() const;
   // The handover of the sub-block's `components` left (each context's from its mRunHere on):
   // the go, the audio thread's claims, the wait; `hereMicroseconds` of the sub-block's work
   // already ran on the audio thread.
@@ -260,7 +280,10 @@ private:
   TPlayerEngine* mpEngine;
   TPlayerSong* mpSong;
   TPtr<TResampler> mpResampler;
-  TPlan mPlans[kPlanCount];
+  // The plans, and after them the plan of the quiet idle sub-blocks (kAlonePlan): every track
+  // in the audio thread's component, as the mixer without slaves runs them.
+  static constexpr int kAlonePlan = kPlanCount;
+  TPlan mPlans[kPlanCount + 1];
   int mActivePlan = 0;
   int mForcedPlan = -1;
   TPtr<TPlayerEngineThreadContext> mpAudioThreadContext;
@@ -271,6 +294,8 @@ private:
   std::vector<TPlayerEngineThreadContext*> mClaimContexts;
   // Balancing scratch: component numbers in cost order, per-slave loads.
   std::vector<int32_t> mOrder;
+  // The costs of the tracks at the last UpdateCosts, by track.
+  std::vector<float> mTrackCosts;
   std::vector<float> mSlaveLoads;
   std::vector<int> mSendTargets;
   std::vector<TInstrumentOutput> mInstrumentOutputs;
@@ -299,6 +324,13 @@ private:
   // Idle sub-blocks left that are judged on their own (after a full replan that idled the
   // slaves).
   int mFirstJudgedSubBlocksLeft = 0;
+  // The slaves' components' work in the last idle sub-block that ran them apart, in
+  // microseconds: the tracks' meters are fed, and quiet sub-blocks stop, once it reaches half
+  // the least.
+  float mIdleWorkMicroseconds = 0.0f;
+  // Set by a rebalance that kept the slaves idle: it left the components' costs, balance and
+  // plan choice as they were, for the slaves to redo when they take the work again.
+  bool mBalancePending = false;
   // The trial: the window's sub-blocks left (handed-over ones; pairs for a compared window),
   // the plain windows left, the work of the window's handed-over sub-blocks summed; for a
   // compared window whether the next sub-block runs alone, the time per frame of the last
@@ -330,6 +362,10 @@ private:
   float mSubBlockFrames = 0.0f;
   int64_t mSubBlockCount = 0;
   int64_t mHandedOverSubBlockCount = 0;
+  // The frames mixed in the engine's current block so far and in its last one (counted from
+  // one block start, WakeSlavesForBlock, to the next).
+  int mFramesInBlock = 0;
+  int mLastBlockFrames = 0;
   TStopwatch mSlaveWorkStopwatch;
   // How long a waiting mixing thread spins before it parks; 0 when the mixing threads
   // outnumber the processors; set at the slaves' start.

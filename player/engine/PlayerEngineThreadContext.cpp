@@ -50,13 +50,18 @@ bool TPlayerEngineThreadContext::Claim(uint32_t generation, int32_t& component) 
 
 void TPlayerEngineThreadContext::RunComponent(int planIndex, int32_t component, int frames, int32_t startPass,
                                               int32_t startAt) {
+  const TScopedFlushToZero flushToZero;
+  RunComponentInScope(planIndex, component, frames, startPass, startAt);
+}
+
+void TPlayerEngineThreadContext::RunComponentInScope(int planIndex, int32_t component, int frames, int32_t startPass,
+                                                     int32_t startAt) {
   // A slave's context runs on its slave only; the audio thread's on the Audio role.
   if (mIndex >= 0) {
     LUMBO_ASSERT_AUDIO_SLAVE();
   } else {
     LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   }
-  const TScopedFlushToZero flushToZero;
   TPlayerEngineMixer& mixer = *mpMixer;
   const TPlayerEngineMixer::TPlan& plan = mixer.mPlans[planIndex];
   TPlayerSong& song = mixer.Song();

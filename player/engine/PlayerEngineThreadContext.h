@@ -45,9 +45,13 @@ public:
   const std::vector<int32_t>& Components(int plan) const { return mComponents[plan]; }
   void Reserve(int components);
 
-  // Runs the component's passes from (pass, position) on; the progress is kept so that a
-  // failure can be resumed after the step that threw.
+  // Runs the component's passes from (pass, position) on, inside a flush-to-zero scope of its
+  // own; the progress is kept so that a failure can be resumed after the step that threw.
   void RunComponent(int plan, int32_t component, int frames, int32_t startPass, int32_t startAt);
+  // The same inside the caller's flush-to-zero scope (TScopedFlushToZero): the audio thread
+  // that runs several components in a row opens one scope for all of them, since saving and
+  // loading the control word costs as much as a small component's bookkeeping.
+  void RunComponentInScope(int plan, int32_t component, int frames, int32_t startPass, int32_t startAt);
   // Whether runs of the slaves' components feed the tracks' load meters (the default): the
   // audio thread that runs them while the slaves idle measures only now and then.
   void SetMeasuring(bool measuring) { mMeasuring = measuring; }
