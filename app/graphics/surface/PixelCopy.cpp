@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -87,6 +88,34 @@ public:
   void VerticalLine(const TPointT<int>& top, int count, uint32_t native) override {
     for (int i = 0; i < count; ++i) {
       Store(Row(top.mY + i) + top.mX, native);
+    }
+  }
+
+  void VerticalLines(int left, int count, const int* tops, const int* bottoms, const uint32_t* natives) override {
+    int first = INT_MAX;
+    int last = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+      if (tops[i] < bottoms[i]) {
+        first = std::min(first, tops[i]);
+        last = std::max(last, bottoms[i]);
+      }
+    }
+    for (int y = first; y < last; ++y) {
+      TPixel* row = Row(y) + left;
+      if constexpr (std::is_same_v<TPixel, TPixel24>) {
+        for (int i = 0; i < count; ++i) {
+          if (y >= tops[i] && y < bottoms[i]) {
+            Store(row + i, natives[i]);
+          }
+        }
+      } else {
+        // Every pixel of the row is written, the old value where no line crosses it: a select
+        // the compiler turns into vector blends.
+        for (int i = 0; i < count; ++i) {
+          const bool inside = (y >= tops[i]) & (y < bottoms[i]);
+          row[i] = inside ? static_cast<TPixel>(natives[i]) : row[i];
+        }
+      }
     }
   }
 
