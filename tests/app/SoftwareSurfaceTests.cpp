@@ -486,6 +486,8 @@ TEST(SoftwareSurfaceTest, ColumnsOfVerticalLinesDrawWhatOneLinePerColumnDraws) {
                                        alpha);
             }
           }
+          lined->SetScaleRatio({1, 1});
+          single->SetScaleRatio({1, 1});
           EXPECT_TRUE(SamePixels(*lined, *single)) << depth << " bits, clip " << clip.mX << "," << clip.mY << " "
                                                    << clip.mWidth << "x" << clip.mHeight << ", alpha " << alpha
                                                    << ", ratio " << ratio.mNumerator << "/" << ratio.mDenominator;
