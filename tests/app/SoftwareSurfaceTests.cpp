@@ -459,38 +459,45 @@ void FillGround(TSurface& surface) {
 TEST(SoftwareSurfaceTest, ColumnsOfVerticalLinesDrawWhatOneLinePerColumnDraws) {
   // Lines of every kind: clipped at the top and bottom, empty, one pixel, the whole height,
   // in two colours, running out of the clip at both sides.
-  std::vector<TSurface::TColumnLine> lines;
+  // Sparse lines (drawn column by column) and dense ones (row by row, four pixels at a time).
+  std::vector<TSurface::TColumnLine> sparse;
+  std::vector<TSurface::TColumnLine> dense;
   for (int i = 0; i < 23; ++i) {
-    lines.push_back({(i * 5) % 17 - 4, (i * 11) % 19 - 3, i % 3 == 0 ? 1 : 0});
+    sparse.push_back({(i * 5) % 17 - 4, (i * 11) % 19 - 3, i % 3 == 0 ? 1 : 0});
+    dense.push_back({(i * 3) % 5 - 1, 17 + (i * 7) % 6 - (i == 13 ? 40 : 0), i % 4 == 1 ? 1 : 0});
   }
-  lines[4] = {3, 1, 0};
-  lines[9] = {-2, 40, 1};
+  sparse[4] = {3, 1, 0};
+  sparse[9] = {-2, 40, 1};
   const TColor palette[2] = {TColor(250, 40, 20), TColor(30, 200, 240)};
-  const TRectT<int> clips[] = {{0, 0, 31, 21}, {6, 3, 9, 11}, {-4, -4, 12, 40}, {20, 0, 11, 5}, {40, 0, 5, 5}};
-  for (const int depth : {32, 24, 16}) {
-    for (const TRectT<int>& clip : clips) {
-      for (const float alpha : {1.0f, 0.5f}) {
-        for (const TRatio ratio : {TRatio{1, 1}, TRatio{12, 8}}) {
-          auto lined = TMemoryTestSurface::Make(31, 21, depth);
-          auto single = TMemoryTestSurface::Make(31, 21, depth);
-          FillGround(*lined);
-          FillGround(*single);
-          for (TSurface* surface : {static_cast<TSurface*>(lined.Get()), static_cast<TSurface*>(single.Get())}) {
-            surface->SetScaleRatio(ratio);
-            surface->SetClipRect(clip);
-          }
-          lined->DrawVerticalLines(3, lines.data(), int(lines.size()), palette, 2, alpha);
-          for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].mLength > 0) {
-              single->DrawVerticalLine({3 + int(i), lines[i].mTop}, lines[i].mLength, palette[lines[i].mColour],
-                                       alpha);
+  for (const std::vector<TSurface::TColumnLine>* set : {&sparse, &dense}) {
+    const std::vector<TSurface::TColumnLine>& lines = *set;
+    const TRectT<int> clips[] = {{0, 0, 31, 21}, {6, 3, 9, 11}, {-4, -4, 12, 40}, {20, 0, 11, 5}, {40, 0, 5, 5}};
+    for (const int depth : {32, 24, 16}) {
+      for (const TRectT<int>& clip : clips) {
+        for (const float alpha : {1.0f, 0.5f}) {
+          for (const TRatio ratio : {TRatio{1, 1}, TRatio{12, 8}}) {
+            auto lined = TMemoryTestSurface::Make(31, 21, depth);
+            auto single = TMemoryTestSurface::Make(31, 21, depth);
+            FillGround(*lined);
+            FillGround(*single);
+            for (TSurface* surface : {static_cast<TSurface*>(lined.Get()), static_cast<TSurface*>(single.Get())}) {
+              surface->SetScaleRatio(ratio);
+              surface->SetClipRect(clip);
             }
+            lined->DrawVerticalLines(3, lines.data(), int(lines.size()), palette, 2, alpha);
+            for (size_t i = 0; i < lines.size(); ++i) {
+              if (lines[i].mLength > 0) {
+                single->DrawVerticalLine({3 + int(i), lines[i].mTop}, lines[i].mLength, palette[lines[i].mColour],
+                                         alpha);
+              }
+            }
+            lined->SetScaleRatio({1, 1});
+            single->SetScaleRatio({1, 1});
+            EXPECT_TRUE(SamePixels(*lined, *single)) << depth << " bits, clip " << clip.mX << "," << clip.mY << " "
+                                                     << clip.mWidth << "x" << clip.mHeight << ", alpha " << alpha
+                                                     << ", ratio " << ratio.mNumerator << "/" << ratio.mDenominator
+                                                     << (set == &dense ? ", dense" : ", sparse");
           }
-          lined->SetScaleRatio({1, 1});
-          single->SetScaleRatio({1, 1});
-          EXPECT_TRUE(SamePixels(*lined, *single)) << depth << " bits, clip " << clip.mX << "," << clip.mY << " "
-                                                   << clip.mWidth << "x" << clip.mHeight << ", alpha " << alpha
-                                                   << ", ratio " << ratio.mNumerator << "/" << ratio.mDenominator;
         }
       }
     }
@@ -498,7 +505,7 @@ TEST(SoftwareSurfaceTest, ColumnsOfVerticalLinesDrawWhatOneLinePerColumnDraws) {
   // Nothing at all drawn stays nothing.
   auto surface = TMemoryTestSurface::Make(8, 8);
   surface->Fill(kBlack);
-  surface->DrawVerticalLines(0, lines.data(), 0, palette, 2, 1.0f);
+  surface->DrawVerticalLines(0, dense.data(), 0, palette, 2, 1.0f);
   EXPECT_EQ(CountPixels(*surface, kBlack), 64);
 }
 
