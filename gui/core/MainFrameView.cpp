@@ -332,6 +332,10 @@ void TMainFrameView::Draw(TSurface& port) {
   const TSkinColors* colours = TSkinColors::Instance();
   const TColor back = colours ? colours->mMain_Back.Value() : TSkinColors::DefaultMainBack();
   const TRectT<int> clip = port.ClipRect();
+  // The margin lies outside every child and outside the clip that their opaque area was cut
+  // from: it is filled whole.
+  const std::vector<TRectT<int>> uncovered = port.OpaqueFillArea();
+  port.ClearOpaqueFillArea();
   port.ResetScale();
   port.SetClipRect({0, 0, surface.mX, surface.mY});
   if (surface.mX > frame.mX) {
@@ -341,6 +345,7 @@ void TMainFrameView::Draw(TSurface& port) {
     port.FillRect({0, frame.mY, surface.mX, surface.mY - frame.mY}, back, 1.0f);
   }
   port.SetScaleAndClip(ratio, clip);
+  port.SetOpaqueFillArea(uncovered);
 }
 
 void TMainFrameView::OnSkinChanged() {

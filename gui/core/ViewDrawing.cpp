@@ -35,14 +35,25 @@ constexpr int kOpaqueCornerMargin = 2;
 // rectangle inset by up to kMaxOpaqueInset pixels; empty when none of them is covered.
 TRectT<int> OpaqueCoverOf(const TView& view, const TRectT<int>& clip) {
   const TRectT<int> rect = view.AbsoluteRect();
-  for (int inset = 0; inset <= kMaxOpaqueInset; ++inset) {
+  const auto probeAt = [&](int inset) {
     TRectT<int> probe(rect.mX + inset, rect.mY + inset, rect.mWidth - 2 * inset, rect.mHeight - 2 * inset);
     probe.Intersect(view.ClipRect());
     probe.Intersect(clip);
+    return probe;
+  };
+  // A covered rectangle covers whatever lies inside it: when the innermost probe is empty or
+  // not covered, no wider one is sure to be painted over either (its sure part is empty or it
+  // is not covered), and most views answer no to it alone.
+  const TRectT<int> innermost = probeAt(kMaxOpaqueInset);
+  if (innermost.IsEmpty() || !view.IsCoveredOpaque(innermost)) {
+    return {};
+  }
+  for (int inset = 0; inset <= kMaxOpaqueInset; ++inset) {
+    const TRectT<int> probe = inset == kMaxOpaqueInset ? innermost : probeAt(inset);
     if (probe.IsEmpty()) {
       return {};
     }
-    if (view.IsCoveredOpaque(probe)) {
+    if (inset == kMaxOpaqueInset || view.IsCoveredOpaque(probe)) {
       // The inner areas the looks declare run into their rounded corners' anti-aliased
       // pixels: only what lies a margin further in is sure to be painted over.
       TRectT<int> sure(rect.mX + inset + kOpaqueCornerMargin, rect.mY + inset + kOpaqueCornerMargin,

@@ -257,11 +257,34 @@ TEST_F(FontTextTest, DrawingWithAWarmGlyphCacheAllocatesNothing) {
   const TString text(u"Warm cache, no allocation\tat all");
   font->DrawText(*surface, {1, 1}, text, TColor(0, 0, 0));
   font->DrawOrientedText(*surface, {1, 1}, text, TColor(0, 0, 0), 3);
+  font->TextWidth(*surface, text);
   const int64_t before = AllocationTrap::ThreadAllocationCount();
   font->DrawText(*surface, {1, 1}, text, TColor(10, 20, 30));
   font->DrawOrientedText(*surface, {1, 1}, text, TColor(10, 20, 30), 3, 0.5f);
   font->TextWidth(*surface, text);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+}
+
+TEST_F(FontTextTest, MeasuredWidthsAreKeptPerTextAndScale) {
+  const TPtr<TFreetypeFont> font = Font(13);
+  const TPtr<TMemoryTestSurface> plain = Canvas(20, 20, TColor(255, 255, 255));
+  const TPtr<TMemoryTestSurface> scaled = Canvas(20, 20, TColor(255, 255, 255));
+  scaled->SetScaleRatio({16, 8});
+  const TString wide(u"AVAWAY To");
+  const TString narrow(u"il");
+  // A fresh font of the same face measures each text afresh: the kept widths are its widths.
+  const int wideWidth = Font(13)->TextWidth(*plain, wide);
+  const int narrowWidth = Font(13)->TextWidth(*plain, narrow);
+  const int scaledWidth = Font(13)->TextWidth(*scaled, wide);
+  ASSERT_GT(wideWidth, narrowWidth);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(font->TextWidth(*plain, wide), wideWidth) << round;
+    EXPECT_EQ(font->TextWidth(*scaled, wide), scaledWidth) << round << ": another scale, another width";
+    EXPECT_EQ(font->TextWidth(*plain, narrow), narrowWidth) << round;
+  }
+  // A NUL ends the measured text, kept or not.
+  EXPECT_EQ(font->TextWidth(*plain, TString(u"il\0AVAWAY", 9)), narrowWidth);
+  EXPECT_EQ(font->TextWidth(*plain, TString()), 0);
 }
 
 TEST(TextCoverageTest, TheTablesFollowTheirCurves) {

@@ -430,3 +430,113 @@ TEST(SoftwareSurfaceShapeTest, ShapesAreScaledCulledAndDrawnByTheRenderer) {
   surface->DrawRoundRect({0, 0, 40, 40}, kWhite, 1.0f, 2.0f, 0, 0, 0, 0);
   EXPECT_GE(surface->GetPixel({0, 20}).mRed, 240);
 }
+
+namespace {
+
+// Every pixel of the two surfaces as native words.
+bool SamePixels(const TSurface& left, const TSurface& right) {
+  for (int y = 0; y < left.Size().mY; ++y) {
+    for (int x = 0; x < left.Size().mX; ++x) {
+      if (left.GetPixel({x, y}) != right.GetPixel({x, y})) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A ground that no line colour matches, so that a pixel left alone shows.
+void FillGround(TSurface& surface) {
+  for (int y = 0; y < surface.Size().mY; ++y) {
+    for (int x = 0; x < surface.Size().mX; ++x) {
+      surface.SetPixel({x, y}, TColor(x * 7 % 256, y * 13 % 256, 90), 1.0f);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(SoftwareSurfaceTest, ColumnsOfVerticalLinesDrawWhatOneLinePerColumnDraws) {
+  // Lines of every kind: clipped at the top and bottom, empty, one pixel, the whole height,
+  // in two colours, running out of the clip at both sides.
+  // Sparse lines (drawn column by column) and dense ones (row by row, four pixels at a time).
+  std::vector<TSurface::TColumnLine> sparse;
+  std::vector<TSurface::TColumnLine> dense;
+  for (int i = 0; i < 23; ++i) {
+    sparse.push_back({(i * 5) % 17 - 4, (i * 11) % 19 - 3, i % 3 == 0 ? 1 : 0});
+    dense.push_back({(i * 3) % 5 - 1, 17 + (i * 7) % 6 - (i == 13 ? 40 : 0), i % 4 == 1 ? 1 : 0});
+  }
+  sparse[4] = {3, 1, 0};
+  sparse[9] = {-2, 40, 1};
+  const TColor palette[2] = {TColor(250, 40, 20), TColor(30, 200, 240)};
+  for (const std::vector<TSurface::TColumnLine>* set : {&sparse, &dense}) {
+    const std::vector<TSurface::TColumnLine>& lines = *set;
+    const TRectT<int> clips[] = {{0, 0, 31, 21}, {6, 3, 9, 11}, {-4, -4, 12, 40}, {20, 0, 11, 5}, {40, 0, 5, 5}};
+    for (const int depth : {32, 24, 16}) {
+      for (const TRectT<int>& clip : clips) {
+        for (const float alpha : {1.0f, 0.5f}) {
+          for (const TRatio ratio : {TRatio{1, 1}, TRatio{12, 8}}) {
+            auto lined = TMemoryTestSurface::Make(31, 21, depth);
+            auto single = TMemoryTestSurface::Make(31, 21, depth);
+            FillGround(*lined);
+            FillGround(*single);
+            for (TSurface* surface : {static_cast<TSurface*>(lined.Get()), static_cast<TSurface*>(single.Get())}) {
+              surface->SetScaleRatio(ratio);
+              surface->SetClipRect(clip);
+            }
+            lined->DrawVerticalLines(3, lines.data(), int(lines.size()), palette, 2, alpha);
+            for (size_t i = 0; i < lines.size(); ++i) {
+              if (lines[i].mLength > 0) {
+                single->DrawVerticalLine({3 + int(i), lines[i].mTop}, lines[i].mLength, palette[lines[i].mColour],
+                                         alpha);
+              }
+            }
+            lined->SetScaleRatio({1, 1});
+            single->SetScaleRatio({1, 1});
+            EXPECT_TRUE(SamePixels(*lined, *single)) << depth << " bits, clip " << clip.mX << "," << clip.mY << " "
+                                                     << clip.mWidth << "x" << clip.mHeight << ", alpha " << alpha
+                                                     << ", ratio " << ratio.mNumerator << "/" << ratio.mDenominator
+                                                     << (set == &dense ? ", dense" : ", sparse");
+          }
+        }
+      }
+    }
+  }
+  // Nothing at all drawn stays nothing.
+  auto surface = TMemoryTestSurface::Make(8, 8);
+  surface->Fill(kBlack);
+  surface->DrawVerticalLines(0, dense.data(), 0, palette, 2, 1.0f);
+  EXPECT_EQ(CountPixels(*surface, kBlack), 64);
+}
+
+TEST(SoftwareSurfaceTest, OpaqueFillsKeepToTheUncoveredAreaWhileOneIsSet) {
+  const std::vector<TRectT<int>> uncovered{{0, 0, 20, 3}, {0, 3, 4, 9}, {15, 3, 5, 9}};
+  auto surface = TMemoryTestSurface::Make(20, 12);
+  surface->Fill(kBlack);
+  surface->SetOpaqueFillArea(uncovered);
+  surface->FillRect({2, 1, 16, 10}, kRed, 1.0f);
+  surface->ClearOpaqueFillArea();
+  int inside = 0;
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool filled = x >= 2 && x < 18 && y >= 1 && y < 11;
+      const bool open = std::any_of(uncovered.begin(), uncovered.end(),
+                                    [&](const TRectT<int>& piece) { return piece.ContainsPoint(TPointT<int>{x, y}); });
+      EXPECT_EQ(surface->GetPixel({x, y}), filled && open ? kRed : kBlack) << x << "," << y;
+      inside += filled && open ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(CountPixels(*surface, kRed), inside);
+  // A translucent fill, and any fill at another scale, stays whole.
+  surface->Fill(kBlack);
+  surface->SetOpaqueFillArea(uncovered);
+  surface->FillRect({2, 1, 16, 10}, kWhite, 0.5f);
+  EXPECT_NE(surface->GetPixel({8, 6}), kBlack) << "under the covered middle";
+  surface->Fill(kBlack);
+  surface->SetScaleRatio({12, 8});
+  surface->FillRect({0, 0, 8, 6}, kRed, 1.0f);
+  surface->ClearOpaqueFillArea();
+  surface->SetScaleRatio({1, 1});
+  EXPECT_EQ(surface->GetPixel({8, 6}), kRed) << "a scaled fill ignores the area";
+  EXPECT_EQ(CountPixels(*surface, kRed), 12 * 9);
+}

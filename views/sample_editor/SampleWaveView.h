@@ -11,6 +11,7 @@
 // half away from zero and clamp to [0, frames]. Every operation is a no-op (or answers its
 // neutral value) without a sample that holds frames. GUI thread only.
 
+#include "app/graphics/surface/Surface.h"
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
@@ -313,6 +314,9 @@ private:
   int mSavedSelectionEnd = -1;
   int mSavedSelectedChannel = 2;
   TSamplePeakColumns mPeaks;
+  // One channel's waveform columns as drawn, colour 0 normal and 1 highlighted; kept so that
+  // drawing allocates nothing once it has grown.
+  std::vector<TSurface::TColumnLine> mWaveColumns;
   std::vector<TPlayPosition> mPlayPositions;
   TPlayPositionSource mPlayPositionSource;
   TPtr<TSampleSliceMarkerViewList> mSliceMarkerViews;

@@ -246,10 +246,12 @@ void TSampleWaveView::DrawWaveform(TSurface& surface) {
   }
 
   const int columns = std::min(width, PeakColumnCount());
+  const TColor palette[2] = {normal, highlighted};
   for (int channel = 0; channel < channels; ++channel) {
     const int centre = y + height / (2 * channels) + channel * (2 * (height / (2 * channels)) + 1);
     const bool otherChannelSelected = (channel == 1 && selectedChannel == TAudioTypes::kChannelMixLeft) ||
                                       (channel == 0 && selectedChannel == TAudioTypes::kChannelMixRight);
+    mWaveColumns.assign(size_t(std::max(columns, 0)), TSurface::TColumnLine{});
     for (int column = 0; column < columns; ++column) {
       int minimum = 0;
       int maximum = 0;
@@ -264,9 +266,9 @@ void TSampleWaveView::DrawWaveform(TSurface& surface) {
       lo = std::clamp(lo, -halfHeight, halfHeight);
       hi = std::clamp(hi, -halfHeight, halfHeight);
       const bool inSelection = px0 <= column && column < px1 && !otherChannelSelected;
-      surface.DrawVerticalLine({x0 + column, centre - hi}, std::max(1, hi - lo + 1),
-                               inSelection ? highlighted : normal, 1.0f);
+      mWaveColumns[size_t(column)] = {centre - hi, std::max(1, hi - lo + 1), inSelection ? 1 : 0};
     }
+    surface.DrawVerticalLines(x0, mWaveColumns.data(), columns, palette, 2, 1.0f);
   }
 
   TSkin* skin = TSkin::Current();

@@ -28,6 +28,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +156,16 @@ private:
   bool mScalesWithUI = false;
   TString mFilePath;
   std::unordered_map<int, std::unordered_map<char16_t, TPtr<TCachedGlyph>>> mGlyphs;
+  // The widths MeasureTextWidth found at mMeasuredScale, by text: a face's advances and
+  // kerning never change, and a page measures the same captions at every paint. Cleared when
+  // the scale changes or it holds kMaxMeasuredWidths texts.
+  struct TMeasuredTextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  static constexpr size_t kMaxMeasuredWidths = 4096;
+  std::unordered_map<std::u16string, int, TMeasuredTextHash, std::equal_to<>> mMeasuredWidths;
+  double mMeasuredScale = 0.0;
   std::deque<TPtr<TFallbackFont>> mFallbackFaces;
   int mRasterisedGlyphs = 0;
 };

@@ -144,7 +144,7 @@ TDrawnPixelsCache::TScope::TScope(TDrawnPixelsCache& cache, TSurface& surface, c
   }
   mSurface = software;
   mRegion = region;
-  mKey = key.Words();
+  mKey = std::move(key.mWords);
   if (auto found = cache.mEntries.find(mKey); found != cache.mEntries.end()) {
     TEntry& entry = found->second;
     if (entry.mRegion == region && Holds(*software, region, entry.mBefore)) {

@@ -36,6 +36,9 @@ class TSurface;
 
 class TDrawnPixelsKey {
 public:
+  // Room for a usual key, so that adding to it allocates once.
+  TDrawnPixelsKey() { mWords.reserve(kUsualWords); }
+
   void Add(int64_t value) { mWords.push_back(uint64_t(value)); }
   void Add(int value) { Add(int64_t(value)); }
   void Add(bool value) { Add(int64_t(value ? 1 : 0)); }
@@ -48,6 +51,8 @@ public:
   const std::vector<uint64_t>& Words() const { return mWords; }
 
 private:
+  friend class TDrawnPixelsCache;
+  static constexpr size_t kUsualWords = 32;
   std::vector<uint64_t> mWords;
 };
 
@@ -61,7 +66,7 @@ public:
   class TScope {
   public:
     // Keeps nothing and copies nothing when not `usable` (a key that cannot stand for the
-    // drawing).
+    // drawing). A scope that may keep takes the key's words: the key is spent.
     TScope(TDrawnPixelsCache& cache, TSurface& surface, const TRectT<int>& drawn, TDrawnPixelsKey& key,
            bool usable = true, int64_t maxPixels = INT64_MAX);
     ~TScope() = default;

@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -87,6 +88,55 @@ public:
   void VerticalLine(const TPointT<int>& top, int count, uint32_t native) override {
     for (int i = 0; i < count; ++i) {
       Store(Row(top.mY + i) + top.mX, native);
+    }
+  }
+
+  void VerticalLines(int left, int count, const int* tops, const int* bottoms, const uint32_t* natives) override {
+    int first = INT_MAX;
+    int last = INT_MIN;
+    int64_t covered = 0;
+    for (int i = 0; i < count; ++i) {
+      if (tops[i] < bottoms[i]) {
+        first = std::min(first, tops[i]);
+        last = std::max(last, bottoms[i]);
+        covered += bottoms[i] - tops[i];
+      }
+    }
+    if (first >= last) {
+      return;
+    }
+    // Sparse lines (a grid's) cost less one column after the other than a pass over every
+    // pixel of their rows; dense ones (a waveform's) are written row by row.
+    if (covered * 2 < int64_t(last - first) * count) {
+      for (int i = 0; i < count; ++i) {
+        if (tops[i] < bottoms[i]) {
+          VerticalLine({left + i, tops[i]}, bottoms[i] - tops[i], natives[i]);
+        }
+      }
+      return;
+    }
+    for (int y = first; y < last; ++y) {
+      TPixel* row = Row(y) + left;
+      int i = 0;
+      if constexpr (std::is_same_v<TPixel, uint32_t>) {
+        // Four pixels at a time: each takes its line's native where the row lies within the
+        // line, else keeps its value.
+        const __m128i rowY = _mm_set1_epi32(y);
+        for (; i + 4 <= count; i += 4) {
+          const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tops + i));
+          const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottoms + i));
+          const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi32(top, rowY), _mm_cmpgt_epi32(bottom, rowY));
+          const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(natives + i));
+          __m128i* pixels = reinterpret_cast<__m128i*>(row + i);
+          const __m128i old = _mm_loadu_si128(pixels);
+          _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(inside, value), _mm_andnot_si128(inside, old)));
+        }
+      }
+      for (; i < count; ++i) {
+        if (y >= tops[i] && y < bottoms[i]) {
+          Store(row + i, natives[i]);
+        }
+      }
     }
   }
 

@@ -35,6 +35,10 @@ public:
   virtual void VerticalLine(const TPointT<int>& top, int count, uint32_t native) = 0;
   // count pixels rightwards from the left point.
   virtual void HorizontalLine(const TPointT<int>& left, int count, uint32_t native) = 0;
+  // count vertical lines side by side from the left column: the i-th covers the rows from
+  // tops[i] up to bottoms[i] (none when bottoms[i] <= tops[i]) in natives[i]. The pixels of
+  // one VerticalLine per column, written row by row.
+  virtual void VerticalLines(int left, int count, const int* tops, const int* bottoms, const uint32_t* natives) = 0;
   virtual void FillRect(const TRectT<int>& rect, uint32_t native) = 0;
   virtual void BlendRect(const TRectT<int>& rect, uint32_t native, float alpha) = 0;
   virtual void CopyRect(const TPointT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect) = 0;

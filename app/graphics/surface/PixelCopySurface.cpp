@@ -552,6 +552,50 @@ void TPixelCopySurface::DrawVerticalLine(const TPointT<int>& point, int length, 
   }
 }
 
+void TPixelCopySurface::DrawVerticalLines(int x, const TColumnLine* lines, int count, const TColor* palette,
+                                          int paletteSize, float alpha) {
+  if (!(alpha > 0.0f) || count <= 0 || paletteSize <= 0) {
+    return;
+  }
+  if (alpha < 1.0f || !IsUnitRatio(mScaleRatio) || !mPixelCopy) {
+    for (int i = 0; i < count; ++i) {
+      const TColumnLine& line = lines[i];
+      if (line.mLength > 0) {
+        DrawVerticalLine({x + i, line.mTop}, line.mLength, palette[line.mColour], alpha);
+      }
+    }
+    return;
+  }
+  // At a unit scale the columns are pixel columns: those inside the clip, their rows cut to it.
+  const int first = std::max(x, mPixelClip.mX);
+  const int end = std::min(int64_t(x) + count, int64_t(mPixelClip.mX) + mPixelClip.mWidth);
+  if (end <= first || mPixelClip.mHeight <= 0) {
+    return;
+  }
+  const int columns = end - first;
+  mColumnTops.resize(size_t(columns));
+  mColumnBottoms.resize(size_t(columns));
+  mColumnNatives.resize(size_t(columns));
+  // The palette's natives, converted once each.
+  uint32_t natives[8] = {};
+  const int converted = std::min(paletteSize, 8);
+  for (int i = 0; i < converted; ++i) {
+    natives[i] = NativeFromColor(palette[i]);
+  }
+  const int clipTop = mPixelClip.mY;
+  const int clipBottom = mPixelClip.mY + mPixelClip.mHeight;
+  for (int i = 0; i < columns; ++i) {
+    const TColumnLine& line = lines[first - x + i];
+    const int top = std::max(line.mTop, clipTop);
+    const int bottom = line.mLength > 0 ? int(std::min(int64_t(line.mTop) + line.mLength, int64_t(clipBottom))) : top;
+    mColumnTops[size_t(i)] = top;
+    mColumnBottoms[size_t(i)] = bottom;
+    mColumnNatives[size_t(i)] =
+        line.mColour < converted ? natives[line.mColour] : NativeFromColor(palette[line.mColour]);
+  }
+  mPixelCopy->VerticalLines(first, columns, mColumnTops.data(), mColumnBottoms.data(), mColumnNatives.data());
+}
+
 void TPixelCopySurface::DrawHorizontalLine(const TPointT<int>& point, int length, const TColor& colour,
                                            float alpha) {
   if (!(alpha > 0.0f)) {
@@ -599,7 +643,17 @@ void TPixelCopySurface::FillRect(const TRectT<int>& rect, const TColor& colour, 
     return;
   }
   if (alpha >= 1.0f) {
-    mPixelCopy->FillRect(area, NativeFromColor(colour));
+    const uint32_t native = NativeFromColor(colour);
+    if (!OpaqueFillArea().empty() && IsUnitRatio(mScaleRatio)) {
+      for (const TRectT<int>& piece : OpaqueFillArea()) {
+        TRectT<int> part = area;
+        if (ClipTo(part, piece)) {
+          mPixelCopy->FillRect(part, native);
+        }
+      }
+      return;
+    }
+    mPixelCopy->FillRect(area, native);
   } else {
     mPixelCopy->BlendRect(area, NativeFromColor(colour), alpha);
   }

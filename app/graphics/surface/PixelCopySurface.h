@@ -69,6 +69,8 @@ public:
   void DrawLine(const TPointT<int>& from, const TPointT<int>& to, const TColor& colour, float alpha) override;
   void DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) override;
   void DrawHorizontalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) override;
+  void DrawVerticalLines(int x, const TColumnLine* lines, int count, const TColor* palette, int paletteSize,
+                         float alpha) override;
   void DrawRect(const TRectT<int>& rect, const TColor& colour, float alpha) override;
   void FillRect(const TRectT<int>& rect, const TColor& colour, float alpha) override;
   void TileSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
@@ -185,6 +187,10 @@ private:
   TPtr<TAlphaMask> mAlphaMask;
   // The scaled copy of a path, kept so that drawing allocates nothing once it has grown.
   std::vector<TPointT<float>> mScaledPath;
+  // The clipped rows and native colours of DrawVerticalLines' columns, kept likewise.
+  std::vector<int> mColumnTops;
+  std::vector<int> mColumnBottoms;
+  std::vector<uint32_t> mColumnNatives;
 };
 
 // Turns a saved true-colour PNG into a palettised one in place; set by the PNG palettiser.

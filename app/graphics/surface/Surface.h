@@ -121,6 +121,17 @@ public:
   virtual void DrawLine(const TPointT<int>& from, const TPointT<int>& to, const TColor& colour, float alpha) = 0;
   virtual void DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) = 0;
   virtual void DrawHorizontalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) = 0;
+  // Vertical lines in the count columns from x on: the i-th as DrawVerticalLine({x + i,
+  // lines[i].mTop}, lines[i].mLength, palette[lines[i].mColour], alpha) draws it, none where
+  // the length is 0 or less (a waveform's columns: opaque ones at a unit scale are written row
+  // by row instead of one column after the other).
+  struct TColumnLine {
+    int mTop = 0;
+    int mLength = 0;
+    int mColour = 0;
+  };
+  virtual void DrawVerticalLines(int x, const TColumnLine* lines, int count, const TColor* palette,
+                                 int paletteSize, float alpha) = 0;
   // A one-pixel outline.
   virtual void DrawRect(const TRectT<int>& rect, const TColor& colour, float alpha) = 0;
   virtual void FillRect(const TRectT<int>& rect, const TColor& colour, float alpha) = 0;
@@ -194,10 +205,10 @@ public:
   virtual uint32_t NativeFromColor(const TColor& colour) const = 0;
 
   // ---- the part a view's opaque children leave uncovered: while set (logical rectangles),
-  // opaque tile fills (TileSurface at alpha 1) and rounded rectangles (DrawRoundRect,
+  // opaque fills (FillRect and TileSurface at alpha 1) and rounded rectangles (DrawRoundRect,
   // FillRoundRect: their pixels do not depend on the clip) draw only the pixels inside them,
-  // at a unit scale, since the caller paints over the rest before anything reads it. Plain
-  // fills stay whole. Empty: everywhere.
+  // at a unit scale, since the caller paints over the rest before anything reads it.
+  // Translucent fills, lines and text stay whole. Empty: everywhere.
   void SetOpaqueFillArea(const std::vector<TRectT<int>>& pieces) { mOpaqueFillArea = pieces; }
   void ClearOpaqueFillArea() { mOpaqueFillArea.clear(); }
   const std::vector<TRectT<int>>& OpaqueFillArea() const { return mOpaqueFillArea; }

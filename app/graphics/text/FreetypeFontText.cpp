@@ -238,6 +238,14 @@ int TFreetypeFont::MeasureCharWidth(double scale, char16_t character) {
 int TFreetypeFont::MeasureTextWidth(double scale, const TString& text) {
   const char16_t* units = text.Chars();
   const int length = TextLength(text);
+  const std::u16string_view measured(units, size_t(length));
+  if (scale != mMeasuredScale || mMeasuredWidths.size() >= kMaxMeasuredWidths) {
+    mMeasuredWidths.clear();
+    mMeasuredScale = scale;
+  }
+  if (const auto found = mMeasuredWidths.find(measured); found != mMeasuredWidths.end()) {
+    return found->second;
+  }
   float line = 0.0f;
   float widest = 0.0f;
   for (int i = 0; i < length; ++i) {
@@ -254,7 +262,9 @@ int TFreetypeFont::MeasureTextWidth(double scale, const TString& text) {
       widest = line > 0.0f ? std::max(widest, line) : std::min(widest, line);
     }
   }
-  return TextCeil(widest / scale);
+  const int width = TextCeil(widest / scale);
+  mMeasuredWidths.emplace(measured, width);
+  return width;
 }
 
 int TFreetypeFont::MeasureLineHeight(double scale) const {

@@ -1361,6 +1361,20 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
   const TColor minor = Blended(grid, back, 0.35f);
   const TColor blackKeys = Blended(grid, back, 0.075f);
   port.FillRect(rect, back, 1.0f);
+  // The note lines inside the view go to the surface together, after the black keys' strips,
+  // written row by row: a strip runs from its note's line to the next note's, so the only line
+  // it covers is one at its own first column, whose own note's line is drawn there after it;
+  // each column keeps the last line drawn there, as one line after the other leaves it. A line
+  // outside the view is drawn at once (its column is no other's).
+  const TColor lineColours[2] = {minor, major};
+  mGridLines.assign(size_t(rect.mWidth), TSurface::TColumnLine{});
+  const auto noteLine = [&](int offset, bool isMajor) {
+    if (offset >= 0 && offset < rect.mWidth) {
+      mGridLines[size_t(offset)] = {rect.mY, rect.mHeight, isMajor ? 1 : 0};
+    } else {
+      port.DrawVerticalLine({rect.mX + offset, rect.mY}, rect.mHeight, isMajor ? major : minor, 1.0f);
+    }
+  };
   const auto drawLines = [&](TPixelTimeConverter& converter, int range, bool vertical) {
     double labelStep = 0.0;
     double tickStep = 0.0;
@@ -1376,13 +1390,14 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
           port.FillRect({rect.mX + offset, rect.mY, Nearest((value + 1) / perPixel) - offset, rect.mHeight},
                         blackKeys, 1.0f);
         }
-        port.DrawVerticalLine({rect.mX + offset, rect.mY}, rect.mHeight, isMajor ? major : minor, 1.0f);
+        noteLine(offset, isMajor);
       } else {
         port.DrawHorizontalLine({rect.mX, rect.mY + offset}, rect.mWidth, isMajor ? major : minor, 1.0f);
       }
     }
     if (vertical) {
-      port.DrawVerticalLine({rect.mX + rect.mWidth - 1, rect.mY}, rect.mHeight, major, 1.0f);
+      noteLine(rect.mWidth - 1, true);
+      port.DrawVerticalLines(rect.mX, mGridLines.data(), rect.mWidth, lineColours, 2, 1.0f);
     } else {
       port.DrawHorizontalLine({rect.mX, rect.mY + rect.mHeight - 1}, rect.mWidth, major, 1.0f);
     }

@@ -19,6 +19,7 @@
 //
 // The selection is view state only and survives rebuilds by mapping identity. GUI thread only.
 
+#include "app/graphics/surface/Surface.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
@@ -231,4 +232,6 @@ private:
   bool mOwnsManeuver = false;
   bool mAutoScrolling = false;
   std::vector<std::pair<int, int>> mPlayingScratch;
+  // The grid's note lines of one paint, kept so that drawing allocates nothing once grown.
+  std::vector<TSurface::TColumnLine> mGridLines;
 };
