@@ -3,8 +3,10 @@
 // slave count and either plan.
 
 #include "base/core/LogEntry.h"
+#include "base/system/Clock.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/Thread.h"
+#include "player/chains/DspDevice.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -86,6 +89,44 @@ void FlaggedSlaveRunner(TPlayerEngineMixer::TSlaveLoop loop, void* argument) {
   const AllocationTrap::TScopedRealtimeThread realtime;
   loop(argument);
 }
+
+// A stopwatch clock that stands still but for the work the work devices below add to it, so
+// that what the mixer measures is set by the test, not by the machine; it counts the readings
+// of the thread that counts them (the test's, which plays the audio thread).
+std::atomic<int64_t> gWorkClockNanoseconds{0};
+std::atomic<int64_t> gWorkNanosecondsPerRun{0};
+std::atomic<int64_t> gWorkClockReadings{0};
+thread_local bool tCountsWorkClockReadings = false;
+
+bool WorkClockFrequency(int64_t* frequency) {
+  *frequency = 1000000000;
+  return true;
+}
+int64_t ReadWorkClock() {
+  if (tCountsWorkClockReadings) {
+    gWorkClockReadings.fetch_add(1, std::memory_order_relaxed);
+  }
+  return gWorkClockNanoseconds.load(std::memory_order_relaxed);
+}
+uint32_t WorkClockTicks() {
+  return static_cast<uint32_t>(gWorkClockNanoseconds.load(std::memory_order_relaxed) / 1000000);
+}
+constexpr TStopwatchClock kWorkClock{WorkClockFrequency, ReadWorkClock, WorkClockTicks};
+
+// Takes gWorkNanosecondsPerRun of the work clock's time whenever it runs, on any thread, and
+// leaves the sound as it is.
+class TWorkDspDevice : public TDspDevice {
+public:
+  explicit TWorkDspDevice(TFilterDevice* document) : TDspDevice(document, kNeverSleep) {}
+  void Process(float* left, float* right, int frames) override { Work(); }
+  void ProcessWithoutBuffers(int frames) override { Work(); }
+
+private:
+  static void Work() {
+    gWorkClockNanoseconds.fetch_add(gWorkNanosecondsPerRun.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+  }
+};
 
 const char* gCrashBackupThread = nullptr;
 void RecordCrashBackup(const char* thread) { gCrashBackupThread = thread; }
@@ -472,6 +513,117 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_FALSE(idle);
   ASSERT_EQ(handedOver.size(), reference.size());
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
+}
+
+// Work far below the least runs quiet: the mixer reads no clock of its own (the engine's two
+// readings per block are all there are, as without slaves) and hands nothing over. Work that
+// grows well past the least, within a block that still runs quiet, is measured from the next
+// block on, and the slaves take it once it lasted the sub-blocks in a row that bring them
+// back. The clock is the test's, so that the work is what the test sets on any machine. The
+// same bits as without slaves throughout.
+TEST_F(PlayerEngineMixerPlanTest, QuietIdleSubBlocksMeasureAgainAndHandOverOnceTheWorkGrows) {
+  BuildSixteenTrackSong();
+  constexpr int kFrames = 256;
+  constexpr float kLeastWork = 100.0f;
+  // A microsecond per track and sub-block, under half the least for the whole song; then a
+  // millisecond per track, clearly worth a handover whatever the slaves' share.
+  constexpr int64_t kTinyWorkNanoseconds = 1000;
+  constexpr int64_t kGrownWorkNanoseconds = 1000000;
+  // Past the sub-blocks judged alone after the song's replan, the work grows in this block;
+  // all well inside the first second (no periodic rebalance).
+  constexpr int kGrowsAt = 30;
+  constexpr int kBlocks = kGrowsAt + 2 * TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks + 4;
+  static_assert(kBlocks * kFrames < 44100);
+  struct TBlock {
+    int64_t mReadings = 0;
+    int64_t mSubBlocks = 0;
+    int64_t mHandedOver = 0;
+    bool mIdle = false;
+  };
+  struct TRun {
+    std::vector<float> mRendered;
+    std::vector<TBlock> mBlocks;
+  };
+  const auto render = [&](int threads) {
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(kLeastWork);
+    gWorkClockNanoseconds.store(0);
+    gWorkNanosecondsPerRun.store(kTinyWorkNanoseconds);
+    // Before the engine's stopwatches start.
+    SetStopwatchClock(&kWorkClock);
+    TRun run;
+    {
+      TPlayerEngine& engine = EngineWithThreads(threads);
+      SetPairs(engine, 1, 3);
+      AttachToneChains(engine);
+      std::vector<TPtr<TWorkDspDevice>> workDevices;
+      {
+        const TScopedThreadRole audio(kThreadRoleAudio);
+        TPlayerSong& song = engine.PlayerSong();
+        for (int index = 0; index < song.TrackCount(); ++index) {
+          TPlayerDspDeviceChain& chain = *song.Track(index)->DeviceChain();
+          mDocuments.emplace_back(new TSpyDspDocument());
+          workDevices.emplace_back(new TWorkDspDevice(mDocuments.back().Get()));
+          chain.InsertDevice(workDevices.back().Get(), chain.DeviceCount());
+          workDevices.back()->WakeUp();
+        }
+        engine.Mixer().mNeedsReplan = true;
+      }
+      tCountsWorkClockReadings = true;
+      for (int block = 0; block < kBlocks; ++block) {
+        if (block == kGrowsAt) {
+          gWorkNanosecondsPerRun.store(kGrownWorkNanoseconds);
+        }
+        TBlock counted;
+        counted.mReadings = gWorkClockReadings.load();
+        counted.mSubBlocks = engine.Mixer().SubBlockCount();
+        counted.mHandedOver = engine.Mixer().HandedOverSubBlockCount();
+        const std::vector<float> rendered = RenderThreePairs(engine, 1, kFrames);
+        run.mRendered.insert(run.mRendered.end(), rendered.begin(), rendered.end());
+        counted.mReadings = gWorkClockReadings.load() - counted.mReadings;
+        counted.mSubBlocks = engine.Mixer().SubBlockCount() - counted.mSubBlocks;
+        counted.mHandedOver = engine.Mixer().HandedOverSubBlockCount() - counted.mHandedOver;
+        counted.mIdle = engine.Mixer().AreSlavesIdle();
+        run.mBlocks.push_back(counted);
+      }
+      tCountsWorkClockReadings = false;
+      workDevices.clear();
+      DestroyToneEngine();
+    }
+    SetStopwatchClock(nullptr);
+    TPlayerEngineMixer::SetLeastSlaveWorkMicroseconds(-1.0f);
+    return run;
+  };
+  const TRun reference = render(0);
+  EXPECT_FALSE(MixerSamplesAre(reference.mRendered.data(), kFrames, 0.0f));
+  const TRun run = render(3);
+  ASSERT_EQ(run.mBlocks.size(), static_cast<std::size_t>(kBlocks));
+  for (int block = 0; block < kBlocks; ++block) {
+    // One sub-block per block (no automation splits them): the blocks count the sub-blocks.
+    ASSERT_EQ(run.mBlocks[block].mSubBlocks, 1) << block;
+    EXPECT_EQ(reference.mBlocks[block].mHandedOver, 0) << block;
+  }
+  // Quiet from the end of the sub-blocks judged alone through the block in which the work grew.
+  for (int block = TPlayerEngineMixer::kFirstJudgedSubBlocks; block <= kGrowsAt; ++block) {
+    SCOPED_TRACE("quiet block " + std::to_string(block));
+    EXPECT_EQ(run.mBlocks[block].mReadings, reference.mBlocks[block].mReadings);
+    EXPECT_EQ(run.mBlocks[block].mHandedOver, 0);
+    EXPECT_TRUE(run.mBlocks[block].mIdle);
+  }
+  // The next block measures the slaves' components again.
+  EXPECT_GT(run.mBlocks[kGrowsAt + 1].mReadings, reference.mBlocks[kGrowsAt + 1].mReadings);
+  // The slaves take the work after the sub-blocks in a row that bring them back.
+  int firstHandedOver = -1;
+  for (int block = kGrowsAt + 1; block < kBlocks && firstHandedOver < 0; ++block) {
+    if (run.mBlocks[block].mHandedOver > 0) {
+      firstHandedOver = block;
+    }
+  }
+  ASSERT_GT(firstHandedOver, kGrowsAt);
+  EXPECT_LE(firstHandedOver, kGrowsAt + 1 + TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks);
+  EXPECT_FALSE(run.mBlocks[firstHandedOver].mIdle);
+  ASSERT_EQ(run.mRendered.size(), reference.mRendered.size());
+  EXPECT_EQ(std::memcmp(run.mRendered.data(), reference.mRendered.data(), reference.mRendered.size() * sizeof(float)),
+            0);
 }
 
 // A song just loaded (its tracks measured nothing yet) starts with idle slaves, and its first
