@@ -15,8 +15,6 @@
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerTimeStretcher.h"
 
-#include <rubberband/RubberBandStretcher.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -204,20 +202,20 @@ void TPlayerTimeStretcherPool::PrepareStretchers(int count) {
 }
 
 void TPlayerTimeStretcherPool::ReturnStretcher(TPlayerTimeStretcher* returned) {
+  {
+    const TSpinLockGuard lock(&mLock);
+    if (std::none_of(mEntries.begin(), mEntries.end(),
+                     [returned](const TEntry& entry) { return entry.mStretcher.get() == returned; })) {
+      return;
+    }
+  }
+  // Still taken while it resets, outside the lock: the reset runs a stretch of silence, and
+  // the other threads' queries should not wait for it.
+  returned->Reset();
   const TSpinLockGuard lock(&mLock);
   for (TEntry& entry : mEntries) {
     if (entry.mStretcher.get() == returned) {
       entry.mInUse = false;
-      RubberBand::RubberBandStretcher& stretcher = returned->Stretcher();
-      stretcher.reset();
-      stretcher.setTimeRatio(1.0);
-      stretcher.setPitchScale(1.0);
-      stretcher.setTransientsOption(0);
-      stretcher.setDetectorOption(0);
-      stretcher.setPhaseOption(0);
-      stretcher.setFormantOption(0);
-      stretcher.setPitchOption(0);
-      returned->StretchedState().Reset();
       return;
     }
   }

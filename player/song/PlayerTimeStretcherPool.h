@@ -16,14 +16,16 @@
 // appends them, swapping in a larger entry list the GUI made when the spare room runs short, so
 // the Audio half never allocates. Without a free one the audio thread makes one at once and
 // logs "Running out of preallocated time stretchers. Doing a forced emergency alloc...". A
-// returned stretcher is reset for its next user, its read state too.
+// returned stretcher is reset to the state it was made in, its read state too, so that its next
+// note renders the same samples as on a new stretcher (TPlayerTimeStretcher::Reset).
 //
 //   TPlayerTimeStretcher* stretcher = pool.TakeStretcher(44100);   // audio thread
 //   ...
 //   pool.ReturnStretcher(stretcher);
 //
 // Threads: takes and returns on the audio thread, holding the pool's spin lock (a few
-// instructions' scan; it never sleeps) against the count queries of other threads; the GUI
+// instructions' scan; it never sleeps) against the count queries of other threads, but not
+// while a returned stretcher resets; the GUI
 // half of a refill reads the entry count and room from atomics, without the lock.
 // A refill holds a counted reference to the pool, so the pool outlives every refill in flight;
 // the destructor still waits up to 2000 ms for refills that never ran.
@@ -62,7 +64,8 @@ public:
 
   // Audio thread: a free stretcher made for the rate (never null).
   TPlayerTimeStretcher* TakeStretcher(int sampleRate);
-  // Audio thread: the stretcher is reset and free again. One the pool does not know is ignored.
+  // Audio thread: the stretcher is reset to its made state and free again. One the pool does
+  // not know is ignored.
   void ReturnStretcher(TPlayerTimeStretcher* stretcher);
 
   int StretcherCount() const;

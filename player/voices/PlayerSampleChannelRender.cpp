@@ -30,8 +30,9 @@ void TPlayerSampleChannel::TakeStretcher() {
   if (!mpStretcher) {
     mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
   } else {
-    // A new note must not play what the stretcher still holds of the old one.
-    mpStretcher->Stretcher().reset();
+    // A new note must not play what the stretcher still holds of the old one, and must sound
+    // as on a stretcher just taken.
+    mpStretcher->Reset();
   }
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   const bool percussion = mBeatSyncMode == 1;

@@ -81,12 +81,16 @@ protected:
     PumpUntilIdle();
     mpVoice = std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr);
   }
-  void Play() {
+  void Play() { PlayNote(48, true); }
+  // A note at `note`; without `reset` on the voice as it is (a retrigger, when it plays).
+  void PlayNote(int note, bool reset) {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    mpVoice->Reset();
+    if (reset) {
+      mpVoice->Reset();
+    }
     mpVoice->AssignSample(0, 0);
     TPlayerSampleChannel::TTrigger trigger;
-    trigger.mNote = 48;
+    trigger.mNote = note;
     trigger.mBaseNote = 48;
     mpVoice->Trigger(nullptr, trigger);
   }
@@ -315,6 +319,48 @@ TEST_F(PlayerSampleChannelStretchTest, TheStretchedReadStateComesAndGoesWithTheS
     }
     EXPECT_FALSE(mpVoice->HoldsStretcher());
     EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+  }
+}
+
+// A note renders the same samples on a stretcher of the pool that an earlier note (at another
+// pitch, stopped halfway) used and handed back, and on the stretcher the voice still holds when
+// the note retriggers it, as on a stretcher just made, in either stretch mode.
+TEST_F(PlayerSampleChannelStretchTest, ANoteSoundsTheSameOnAUsedStretcherAsOnANewOne) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Start(mode);
+    Play();
+    const TResamplerState* made = mpVoice->StretchedReadState();
+    ASSERT_NE(made, nullptr);
+    const std::vector<float> expected = RenderToTheEnd();
+    ASSERT_GT(expected.size(), 20000u);
+    std::vector<float> left, right;
+    // Handed back: the pool hands out its first free stretcher, the one just used.
+    PlayNote(55, true);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int block = 0; block < 40; ++block) {
+        RenderBlock(left, right);
+      }
+      mpVoice->SetState(TPlayerSampleChannel::kStopped);
+    }
+    Play();
+    EXPECT_EQ(mpVoice->StretchedReadState(), made);
+    EXPECT_TRUE(RenderToTheEnd() == expected);
+    // Retriggered while the voice holds it.
+    PlayNote(55, true);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int block = 0; block < 40; ++block) {
+        RenderBlock(left, right);
+      }
+    }
+    PlayNote(48, false);
+    EXPECT_EQ(mpVoice->StretchedReadState(), made);
+    EXPECT_TRUE(RenderToTheEnd() == expected);
+    mpVoice.reset();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
   }
 }
 
