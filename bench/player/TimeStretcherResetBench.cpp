@@ -2,9 +2,13 @@
 // silence at its made settings between two of the stretcher's own resets), against the
 // stretcher's own reset with the settings put back alone, and against the stretch of one
 // 256-frame block at a time ratio of 1.37 (what a stretched voice costs per block); 44.1 kHz,
-// the pool's options. The ratio to the block says how many blocks of one stretched voice a
-// note's end costs the audio thread.
+// the pool's options. The ratio to the block says how many blocks of one stretched voice the
+// reset costs the thread that runs it. What a note's end and the next note-on cost the audio
+// thread, now that the pool leaves the reset to the GUI role, is the return and take of a clean
+// stretcher, measured beside the reset.
 
+#include "base/core/Ptr.h"
+#include "base/threads/ThreadManager.h"
 #include "player/song/PlayerTimeStretcherPool.h"
 #include "player/voices/PlayerTimeStretcher.h"
 
@@ -30,6 +34,27 @@ void BM_TimeStretcherResetToMadeState(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimeStretcherResetToMadeState);
+
+// The audio thread's return of a used stretcher and take of a clean one from a pool of six
+// (the cleaning of the returned one, on the GUI role, is not timed).
+void BM_TimeStretcherPoolReturnAndTakeClean(benchmark::State& state) {
+  const TPtr<TPlayerTimeStretcherPool> pool(new TPlayerTimeStretcherPool(nullptr));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerTimeStretcher* held = pool->TakeStretcher(kStretchBenchRate);
+  for (auto _ : state) {
+    pool->ReturnStretcher(held);
+    held = pool->TakeStretcher(kStretchBenchRate);
+    benchmark::DoNotOptimize(held);
+    state.PauseTiming();
+    {
+      const TScopedThreadRole gui(kThreadRoleGui);
+      pool->CleanReturned();
+    }
+    state.ResumeTiming();
+  }
+  pool->ReturnStretcher(held);
+}
+BENCHMARK(BM_TimeStretcherPoolReturnAndTakeClean);
 
 void BM_TimeStretcherOwnResetBaseline(benchmark::State& state) {
   TPlayerTimeStretcher player(kStretchBenchRate, TPlayerTimeStretcherPool::kStretcherOptions);

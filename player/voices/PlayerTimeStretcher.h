@@ -13,11 +13,13 @@
 // transients never resets them: it would start from them. Reset therefore runs a stretch of
 // silence through the stretcher at its made settings (time ratio and pitch scale 1, the made
 // options), after which the stretcher holds the phases of silence, as a new one does, and
-// then resets it. It allocates, locks and writes nothing: it runs on the audio thread, at a
-// cost of a few hundred microseconds at 44.1 kHz (the stretch of a few thousand frames).
+// then resets it. It allocates, locks and writes nothing, at a cost of a few hundred
+// microseconds at 44.1 kHz (the stretch of a few thousand frames, about one stretched block of
+// a voice), so the pool runs it on the GUI role for the stretchers that come back to it.
 //
 // Thread: made and destroyed off the audio thread; used by the voice that took it; reset by
-// whichever thread holds it (the audio thread, when the pool takes it back).
+// whichever thread the pool lets hold it (the GUI role's cleaning, or the audio thread when it
+// finds no clean one).
 
 #include "dsp/resampler/ResamplerState.h"
 
