@@ -141,8 +141,10 @@ TEST_F(PlayerPoolsConcurrencyTest, TheGuiThreadCleansStretchersWhileTheAudioThre
   });
   while (!done.load()) {
     Communicator().ProcessCommands();
-    // The GUI side counts while the audio thread takes, returns and cleans.
-    EXPECT_LE(stretchers.CleanStretcherCount(rate), stretchers.FreeStretcherCount(rate));
+    // The GUI side counts while the audio thread takes, returns and cleans (the stretchers
+    // only grow in number).
+    const int clean = stretchers.CleanStretcherCount(rate);
+    EXPECT_LE(clean, stretchers.StretcherCount(rate));
     std::this_thread::yield();
   }
   audio.join();
