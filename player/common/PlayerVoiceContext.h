@@ -66,8 +66,9 @@ public:
   virtual TPlayerVoiceInstrument* ResolveVoiceInstrument(int instrument) const = 0;
   // Whether any sample of the generator seeks to the song position when it starts.
   virtual bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const = 0;
-  // A free time stretcher made for the rate, with its stretched read state (never null), and its
-  // return (both reset, free again).
+  // A free time stretcher made for the rate, in its made state with its stretched read state
+  // (never null), and its return (free again; the pool resets it off the audio thread before
+  // it hands it out again).
   virtual TPlayerTimeStretcher* TakeTimeStretcher(int sampleRate) = 0;
   virtual void ReturnTimeStretcher(TPlayerTimeStretcher* stretcher) = 0;
   // Off the audio thread (the one call here that is): a sample starts to stretch, so the

@@ -15,8 +15,6 @@
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerTimeStretcher.h"
 
-#include <rubberband/RubberBandStretcher.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -108,6 +106,28 @@ private:
   std::vector<TEntry> mList;
 };
 
+// The cleaning: posted by a return on the Audio role (from its command pool, so nothing comes
+// from the heap), run on the GUI role. It cleans those marked when it begins and gives its turn
+// up; when more were marked meanwhile and their returns found the turn still taken, it posts
+// itself again for the GUI role's next drain, so that a drain never cleans for longer than the
+// returns before it asked.
+class TPlayerTimeStretcherPool::TCleanCommand : public TCommand {
+public:
+  explicit TCleanCommand(TPlayerTimeStretcherPool* pool) : mpPool(pool) {}
+
+  void Execute() override {
+    mpPool->CleanReturned();
+    mpPool->mCleaningAsked.store(false);
+    if (mpPool->mToClean.load() > 0 && !mpPool->mCleaningAsked.exchange(true) &&
+        !TThreadCommunicator::Instance()->PostCommand(kThreadRoleGui, this)) {
+      mpPool->mCleaningAsked.store(false);
+    }
+  }
+
+private:
+  TPtr<TPlayerTimeStretcherPool> mpPool;
+};
+
 std::unique_ptr<TPlayerTimeStretcher> TPlayerTimeStretcherPool::MakeStretcher(int sampleRate) {
   return std::make_unique<TPlayerTimeStretcher>(sampleRate, kStretcherOptions);
 }
@@ -133,7 +153,7 @@ TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(s
   // Room to grow into even when the pool starts empty.
   mEntries.reserve(static_cast<std::size_t>(kStretcherRoomFactor * std::max(count, 1)));
   for (int index = 0; index < count; ++index) {
-    mEntries.push_back(TEntry{mSampleRate, false, MakeStretcher(mSampleRate)});
+    mEntries.push_back(TEntry{mSampleRate, EState::kClean, MakeStretcher(mSampleRate)});
   }
   PublishRoom();
 }
@@ -151,35 +171,52 @@ TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() {
 }
 
 TPlayerTimeStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
-  const TSpinLockGuard lock(&mLock);
-  TEntry* taken = nullptr;
-  int free = 0;
-  for (TEntry& entry : mEntries) {
-    if (!entry.mInUse && entry.mSampleRate == sampleRate) {
-      ++free;
-      if (!taken) {
-        taken = &entry;
+  TPlayerTimeStretcher* toClean = nullptr;
+  {
+    const TSpinLockGuard lock(&mLock);
+    TEntry* taken = nullptr;
+    TEntry* marked = nullptr;
+    int free = 0;
+    for (TEntry& entry : mEntries) {
+      if (entry.mState != EState::kTaken && entry.mSampleRate == sampleRate) {
+        ++free;
+        if (!taken && entry.mState == EState::kClean) {
+          taken = &entry;
+        } else if (!marked && entry.mState == EState::kToClean) {
+          marked = &entry;
+        }
       }
     }
-  }
-  if (free < kLowFreeStretchers) {
-    int32_t expected = 0;
-    if (mPendingRefills.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
-      TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-      TCommand* refill = communicator ? new TRefillCommand(this, sampleRate, kRefillStretchers, true) : nullptr;
-      if (!refill || !communicator->PostCommand(kThreadRoleGui, refill)) {
-        mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+    if (free < kLowFreeStretchers) {
+      int32_t expected = 0;
+      if (mPendingRefills.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+        TCommand* refill =
+            communicator ? new TRefillCommand(this, sampleRate, kRefillStretchers, true) : nullptr;
+        if (!refill || !communicator->PostCommand(kThreadRoleGui, refill)) {
+          mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+        }
       }
     }
+    if (taken) {
+      taken->mState = EState::kTaken;
+      return taken->mStretcher.get();
+    }
+    if (!marked) {
+      WriteLogEntry(TString(u"Player"), TString(kEmergencyStretcherText));
+      mEntries.push_back(TEntry{sampleRate, EState::kTaken, MakeStretcher(sampleRate)});
+      PublishRoom();
+      return mEntries.back().mStretcher.get();
+    }
+    // No clean one is left before the GUI role came round: a marked one is cleaned here rather
+    // than a new one allocated. Taken first, so that the cleaning leaves it alone.
+    marked->mState = EState::kTaken;
+    mToClean.fetch_sub(1);
+    toClean = marked->mStretcher.get();
   }
-  if (taken) {
-    taken->mInUse = true;
-    return taken->mStretcher.get();
-  }
-  WriteLogEntry(TString(u"Player"), TString(kEmergencyStretcherText));
-  mEntries.push_back(TEntry{sampleRate, true, MakeStretcher(sampleRate)});
-  PublishRoom();
-  return mEntries.back().mStretcher.get();
+  // Outside the lock, as the cleaning resets.
+  toClean->Reset();
+  return toClean;
 }
 
 void TPlayerTimeStretcherPool::PrepareStretchers(int count) {
@@ -204,23 +241,63 @@ void TPlayerTimeStretcherPool::PrepareStretchers(int count) {
 }
 
 void TPlayerTimeStretcherPool::ReturnStretcher(TPlayerTimeStretcher* returned) {
-  const TSpinLockGuard lock(&mLock);
-  for (TEntry& entry : mEntries) {
-    if (entry.mStretcher.get() == returned) {
-      entry.mInUse = false;
-      RubberBand::RubberBandStretcher& stretcher = returned->Stretcher();
-      stretcher.reset();
-      stretcher.setTimeRatio(1.0);
-      stretcher.setPitchScale(1.0);
-      stretcher.setTransientsOption(0);
-      stretcher.setDetectorOption(0);
-      stretcher.setPhaseOption(0);
-      stretcher.setFormantOption(0);
-      stretcher.setPitchOption(0);
-      returned->StretchedState().Reset();
+  {
+    const TSpinLockGuard lock(&mLock);
+    TEntry* entry = Find(returned);
+    if (!entry || entry->mState != EState::kTaken) {
       return;
     }
+    entry->mState = EState::kToClean;
+    mToClean.fetch_add(1);
   }
+  AskForCleaning();
+}
+
+void TPlayerTimeStretcherPool::AskForCleaning() {
+  if (mCleaningAsked.exchange(true)) {
+    return;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  TCommand* cleaning = communicator ? new TCleanCommand(this) : nullptr;
+  if (!cleaning || !communicator->PostCommand(kThreadRoleGui, cleaning)) {
+    // Nobody to clean them: a take cleans a marked one when no clean one is left.
+    mCleaningAsked.store(false);
+  }
+}
+
+void TPlayerTimeStretcherPool::CleanReturned() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  for (int left = mToClean.load(); left > 0; --left) {
+    TPlayerTimeStretcher* cleaning = nullptr;
+    {
+      const TSpinLockGuard lock(&mLock);
+      for (TEntry& entry : mEntries) {
+        if (entry.mState == EState::kToClean) {
+          entry.mState = EState::kCleaning;
+          mToClean.fetch_sub(1);
+          cleaning = entry.mStretcher.get();
+          break;
+        }
+      }
+    }
+    if (!cleaning) {
+      return;
+    }
+    // Outside the lock: the audio thread's takes and returns go on meanwhile, and none of them
+    // touches an entry being cleaned.
+    cleaning->Reset();
+    const TSpinLockGuard lock(&mLock);
+    Find(cleaning)->mState = EState::kClean;
+  }
+}
+
+TPlayerTimeStretcherPool::TEntry* TPlayerTimeStretcherPool::Find(const TPlayerTimeStretcher* stretcher) {
+  for (TEntry& entry : mEntries) {
+    if (entry.mStretcher.get() == stretcher) {
+      return &entry;
+    }
+  }
+  return nullptr;
 }
 
 void TPlayerTimeStretcherPool::PrepareRoom(std::vector<TEntry>& larger, std::size_t incoming) const {
@@ -242,7 +319,7 @@ void TPlayerTimeStretcherPool::Append(int sampleRate,
     mEntries.swap(larger);
   }
   for (std::unique_ptr<TPlayerTimeStretcher>& stretcher : stretchers) {
-    mEntries.push_back(TEntry{sampleRate, false, std::move(stretcher)});
+    mEntries.push_back(TEntry{sampleRate, EState::kClean, std::move(stretcher)});
   }
   stretchers.clear();
   PublishRoom();
@@ -271,6 +348,13 @@ int TPlayerTimeStretcherPool::SampleRate() const {
 int TPlayerTimeStretcherPool::FreeStretcherCount(int sampleRate) const {
   const TSpinLockGuard lock(&mLock);
   return static_cast<int>(std::count_if(mEntries.begin(), mEntries.end(), [sampleRate](const TEntry& entry) {
-    return !entry.mInUse && entry.mSampleRate == sampleRate;
+    return entry.mState != EState::kTaken && entry.mSampleRate == sampleRate;
+  }));
+}
+
+int TPlayerTimeStretcherPool::CleanStretcherCount(int sampleRate) const {
+  const TSpinLockGuard lock(&mLock);
+  return static_cast<int>(std::count_if(mEntries.begin(), mEntries.end(), [sampleRate](const TEntry& entry) {
+    return entry.mState == EState::kClean && entry.mSampleRate == sampleRate;
   }));
 }

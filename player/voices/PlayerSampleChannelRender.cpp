@@ -27,12 +27,13 @@ constexpr double kRenderUnitStep = 4294967296.0;
 // Time stretching
 
 void TPlayerSampleChannel::TakeStretcher() {
-  if (!mpStretcher) {
-    mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
-  } else {
-    // A new note must not play what the stretcher still holds of the old one.
-    mpStretcher->Stretcher().reset();
+  if (mpStretcher) {
+    // A new note must not play what the stretcher still holds of the old one, and must sound
+    // as on a stretcher just taken: the used one goes back to be cleaned off the audio thread,
+    // and the note takes a clean one.
+    mpContext->ReturnTimeStretcher(mpStretcher);
   }
+  mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   const bool percussion = mBeatSyncMode == 1;
   RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
@@ -44,7 +45,7 @@ void TPlayerSampleChannel::TakeStretcher() {
 
 void TPlayerSampleChannel::ReturnStretcher() {
   if (mpStretcher) {
-    // Straight back under the pool's lock: a posted command would allocate here.
+    // Straight back under the pool's lock, marked to be cleaned off the audio thread.
     mpContext->ReturnTimeStretcher(mpStretcher);
     mpStretcher = nullptr;
   }

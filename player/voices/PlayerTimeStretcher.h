@@ -7,7 +7,19 @@
 // them out on the audio thread, so the second read state sits with the few voices that
 // stretch instead of inline in every voice of the song.
 //
-// Thread: made and destroyed off the audio thread; used by the voice that took it.
+// Reset brings it back to the state it was made in, so that a note renders the same samples
+// on any stretcher of the pool as on a new one. The stretcher's own reset clears its buffers
+// but leaves its phase vocoder's phases as the last note left them, and a note with smooth
+// transients never resets them: it would start from them. Reset therefore runs a stretch of
+// silence through the stretcher at its made settings (time ratio and pitch scale 1, the made
+// options), after which the stretcher holds the phases of silence, as a new one does, and
+// then resets it. It allocates, locks and writes nothing, at a cost of a few hundred
+// microseconds at 44.1 kHz (the stretch of a few thousand frames, about one stretched block of
+// a voice), so the pool runs it on the GUI role for the stretchers that come back to it.
+//
+// Thread: made and destroyed off the audio thread; used by the voice that took it; reset by
+// whichever thread the pool lets hold it (the GUI role's cleaning, or the audio thread when it
+// finds no clean one).
 
 #include "dsp/resampler/ResamplerState.h"
 
@@ -26,6 +38,11 @@ public:
   TPlayerTimeStretcher(const TPlayerTimeStretcher&) = delete;
   TPlayerTimeStretcher& operator=(const TPlayerTimeStretcher&) = delete;
 
+  // Back to the state it was made in (see above), the read state too.
+  void Reset();
+  // The silence that Reset runs through the stretcher.
+  int ClearingFrames() const { return mClearingFrames; }
+
   RubberBand::RubberBandStretcher& Stretcher() const { return *mpStretcher; }
   TResamplerState& StretchedState() { return mStretchedState; }
   const TResamplerState& StretchedState() const { return mStretchedState; }
@@ -33,4 +50,6 @@ public:
 private:
   std::unique_ptr<RubberBand::RubberBandStretcher> mpStretcher;
   TResamplerState mStretchedState;
+  int mOptions;
+  int mClearingFrames;
 };

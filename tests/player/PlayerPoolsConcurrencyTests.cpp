@@ -1,21 +1,27 @@
 // The note column, phrase script processor and time stretcher pools while an Audio-role thread
 // takes and returns and runs the refills' Audio halves, and the GUI thread runs their GUI
-// halves.
+// halves and cleans the returned stretchers.
 
-#include "player/engine/PlayerEngine.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "player/song/PlayerNoteColumnPool.h"
-#include "player/song/PlayerPhraseScriptProcessorPool.h"
+#include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
-#include "player/song/PlayerTimeStretcherPool.h"
+#include "player/song/PlayerNoteColumnPool.h"
+#include "player/song/PlayerPhraseScriptProcessorPool.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTimeStretcherPool.h"
+#include "player/voices/PlayerTimeStretcher.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/player/voices/TimeStretcherNotes.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -81,4 +87,74 @@ TEST_F(PlayerPoolsConcurrencyTest, GuiRefillsRunWhileTheAudioThreadTakesAndRetur
   EXPECT_EQ(processors.PendingRefills(), 0);
   EXPECT_GE(processors.BlockCount(), 20);
   EXPECT_EQ(stretchers.PendingRefills(), 0);
+}
+
+// The GUI thread cleans returned stretchers while an Audio-role thread takes them, plays a note
+// with smooth transients on each and returns them: every note renders as on a new stretcher
+// (a used one that was only reset would not), and once the notes end the GUI role leaves every
+// stretcher clean.
+TEST_F(PlayerPoolsConcurrencyTest, TheGuiThreadCleansStretchersWhileTheAudioThreadPlaysNotesOnThem) {
+  using time_stretcher_notes::RenderNote;
+  const time_stretcher_notes::TStretch note{1.37, 1.0, false};
+  constexpr unsigned kNoteFrames = 6000;
+  TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Stretched");
+  TSample& sample = *instrument->SampleGenerator().Samples().At(0);
+  ASSERT_TRUE(sample.CreateSampleBuffer(1000, 1, 16, 44100));
+  sample.mBeatSyncIsActive = true;
+  sample.mBeatSyncMode.SetValue(2);
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
+  PumpUntilIdle();
+  TPlayerTimeStretcherPool& stretchers = engine.PlayerSong().TimeStretcherPool();
+  const int rate = engine.PlayerSampleRate();
+  ASSERT_GT(stretchers.CleanStretcherCount(rate), 3);
+  const std::unique_ptr<TPlayerTimeStretcher> made = TPlayerTimeStretcherPool::MakeStretcher(rate);
+  const std::vector<float> expected = RenderNote(*made, note, kNoteFrames, 0);
+  // What the fault looked like: a stretcher that a note used is only reset.
+  made->Stretcher().reset();
+  RenderNote(*made, {2.0, 0.9, false}, kNoteFrames, 333);
+  made->Stretcher().reset();
+  made->StretchedState().Reset();
+  ASSERT_FALSE(RenderNote(*made, note, kNoteFrames, 0) == expected);
+  std::atomic<bool> done{false};
+  std::atomic<int> differing{0};
+  std::thread audio([&] {
+    const TScopedThreadRole role(kThreadRoleAudio);
+    for (int round = 0; round < 16; ++round) {
+      Communicator().ProcessCommands();
+      TPlayerTimeStretcher* taken[3] = {};
+      for (TPlayerTimeStretcher*& stretcher : taken) {
+        stretcher = stretchers.TakeStretcher(rate);
+        if (!(RenderNote(*stretcher, note, kNoteFrames, 0) == expected)) {
+          differing.fetch_add(1);
+        }
+        // Left as another note would leave it.
+        stretcher->Stretcher().reset();
+        RenderNote(*stretcher, {2.0, 0.9, false}, 2000, 333);
+      }
+      for (TPlayerTimeStretcher* stretcher : taken) {
+        stretchers.ReturnStretcher(stretcher);
+      }
+    }
+    Communicator().ProcessCommands();
+    done = true;
+  });
+  while (!done.load()) {
+    Communicator().ProcessCommands();
+    // The GUI side counts while the audio thread takes, returns and cleans (the stretchers
+    // only grow in number).
+    const int clean = stretchers.CleanStretcherCount(rate);
+    EXPECT_LE(clean, stretchers.StretcherCount(rate));
+    std::this_thread::yield();
+  }
+  audio.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (stretchers.CleanStretcherCount(rate) < stretchers.StretcherCount(rate) &&
+         std::chrono::steady_clock::now() < deadline) {
+    PumpUntilIdle();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(differing.load(), 0);
+  EXPECT_EQ(stretchers.StretchersToClean(), 0);
+  EXPECT_EQ(stretchers.CleanStretcherCount(rate), stretchers.StretcherCount(rate));
 }

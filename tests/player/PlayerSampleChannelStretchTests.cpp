@@ -81,12 +81,16 @@ protected:
     PumpUntilIdle();
     mpVoice = std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr);
   }
-  void Play() {
+  void Play() { PlayNote(48, true); }
+  // A note at `note`; without `reset` on the voice as it is (a retrigger, when it plays).
+  void PlayNote(int note, bool reset) {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    mpVoice->Reset();
+    if (reset) {
+      mpVoice->Reset();
+    }
     mpVoice->AssignSample(0, 0);
     TPlayerSampleChannel::TTrigger trigger;
-    trigger.mNote = 48;
+    trigger.mNote = note;
     trigger.mBaseNote = 48;
     mpVoice->Trigger(nullptr, trigger);
   }
@@ -267,7 +271,8 @@ TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheSt
 // Read state B comes with the stretcher: a voice that does not stretch holds none; a stretched
 // note-on takes both from the song's pool without allocating (once the voice has made its tick
 // command at its first note), B starting where A starts and following the stretched position;
-// both go back to the pool when the voice stops, and the next note takes them fresh.
+// both go back to the pool when the voice stops, and the next note, after the GUI role has
+// cleaned them, takes them fresh.
 TEST_F(PlayerSampleChannelStretchTest, TheStretchedReadStateComesAndGoesWithTheStretcher) {
   Start(2);
   EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
@@ -277,6 +282,7 @@ TEST_F(PlayerSampleChannelStretchTest, TheStretchedReadStateComesAndGoesWithTheS
     mpVoice->SetState(TPlayerSampleChannel::kStopped);
   }
   EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+  PumpRole(kThreadRoleGui);
   std::vector<float> left(kStretchBlock), right(kStretchBlock);
   uint64_t firstPosition = 0;
   for (int note = 0; note < 2; ++note) {
@@ -315,6 +321,60 @@ TEST_F(PlayerSampleChannelStretchTest, TheStretchedReadStateComesAndGoesWithTheS
     }
     EXPECT_FALSE(mpVoice->HoldsStretcher());
     EXPECT_EQ(mpVoice->StretchedReadState(), nullptr);
+    PumpRole(kThreadRoleGui);
+  }
+}
+
+// A note renders the same samples on a stretcher of the pool that an earlier note (at another
+// pitch, stopped halfway) used and handed back, as on a stretcher just made, in either stretch
+// mode, once the GUI role has cleaned it. A note that retriggers the voice hands its stretcher
+// back and takes a clean one: first a new one, then, cleaned, the one it handed back.
+TEST_F(PlayerSampleChannelStretchTest, ANoteSoundsTheSameOnAUsedStretcherAsOnANewOne) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Start(mode);
+    TPlayerTimeStretcherPool& pool = mpEngine->PlayerSong().TimeStretcherPool();
+    Play();
+    const TResamplerState* made = mpVoice->StretchedReadState();
+    ASSERT_NE(made, nullptr);
+    const std::vector<float> expected = RenderToTheEnd();
+    ASSERT_GT(expected.size(), 20000u);
+    EXPECT_EQ(pool.StretchersToClean(), 1);
+    PumpRole(kThreadRoleGui);
+    std::vector<float> left, right;
+    const auto renderSome = [&] {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int block = 0; block < 40; ++block) {
+        RenderBlock(left, right);
+      }
+    };
+    // Handed back: the pool hands out its first clean stretcher, the one just used.
+    PlayNote(55, true);
+    EXPECT_EQ(mpVoice->StretchedReadState(), made);
+    renderSome();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      mpVoice->SetState(TPlayerSampleChannel::kStopped);
+    }
+    PumpRole(kThreadRoleGui);
+    Play();
+    EXPECT_EQ(mpVoice->StretchedReadState(), made);
+    EXPECT_TRUE(RenderToTheEnd() == expected);
+    PumpRole(kThreadRoleGui);
+    // Retriggered while the voice holds it.
+    PlayNote(55, true);
+    renderSome();
+    PlayNote(60, false);
+    EXPECT_NE(mpVoice->StretchedReadState(), made);
+    EXPECT_EQ(pool.StretchersToClean(), 1);
+    renderSome();
+    PumpRole(kThreadRoleGui);
+    PlayNote(48, false);
+    EXPECT_EQ(mpVoice->StretchedReadState(), made);
+    EXPECT_TRUE(RenderToTheEnd() == expected);
+    mpVoice.reset();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
   }
 }
 

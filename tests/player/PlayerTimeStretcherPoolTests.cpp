@@ -42,6 +42,17 @@ protected:
     const TScopedThreadRole audio(kThreadRoleAudio);
     Pool().ReturnStretcher(stretcher);
   }
+  // The stretching engine's whole first stock taken, and the refill that the takes asked for
+  // appended.
+  std::vector<TPlayerTimeStretcher*> TakeTheStock(int rate) const {
+    std::vector<TPlayerTimeStretcher*> taken;
+    for (int index = 0; index < TPlayerTimeStretcherPool::kInitialStretchers; ++index) {
+      taken.push_back(Take(rate));
+    }
+    PumpRole(kThreadRoleGui);
+    PumpRole(kThreadRoleAudio);
+    return taken;
+  }
 };
 
 TEST_F(PlayerTimeStretcherPoolTest, ASongWithoutStretchingMakesNoStretchers) {
@@ -106,7 +117,9 @@ TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAsked
   EXPECT_EQ(Pool().FreeStretcherCount(22050), 13);
 }
 
-TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
+// A returned stretcher keeps what its note left until the GUI role's cleaning resets it, and
+// no take hands it out meanwhile; once clean it is the first one handed out again.
+TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsCleanedOnTheGuiRoleBeforeItIsTakenAgain) {
   MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
   TPlayerTimeStretcher* stretcher = Take(rate);
@@ -118,6 +131,17 @@ TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
   state.mStep = kResamplerUnitStep / 2;
   state.mEndReached = true;
   Return(stretcher);
+  EXPECT_EQ(stretcher->Stretcher().getTimeRatio(), 1.5);
+  EXPECT_EQ(state.mPosition, uint64_t{1234} << 32);
+  EXPECT_EQ(Pool().StretchersToClean(), 1);
+  EXPECT_EQ(Pool().FreeStretcherCount(rate), 6);
+  EXPECT_EQ(Pool().CleanStretcherCount(rate), 5);
+  TPlayerTimeStretcher* other = Take(rate);
+  EXPECT_NE(other, stretcher);
+  Return(other);
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(Pool().StretchersToClean(), 0);
+  EXPECT_EQ(Pool().CleanStretcherCount(rate), 6);
   EXPECT_EQ(stretcher->Stretcher().getTimeRatio(), 1.0);
   EXPECT_EQ(stretcher->Stretcher().getPitchScale(), 1.0);
   EXPECT_EQ(state.mPosition, 0u);
@@ -125,17 +149,70 @@ TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
   EXPECT_FALSE(state.mEndReached);
   EXPECT_EQ(Take(rate), stretcher);
   Return(stretcher);
+  PumpUntilIdle();
 }
 
-TEST_F(PlayerTimeStretcherPoolTest, TakesAndReturnsFromStockAllocateNothing) {
+// Every stretcher of a song's stock ends its note in one block: the audio thread only marks
+// them and allocates nothing, and one drain of the GUI role cleans them all.
+TEST_F(PlayerTimeStretcherPoolTest, ManyNotesEndingInOneBlockLeaveTheirResetsToTheGuiRole) {
   MakeStretchingEngine();
   const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
-  // The first take leaves six free: no refill is asked for.
+  const std::vector<TPlayerTimeStretcher*> taken = TakeTheStock(rate);
+  for (TPlayerTimeStretcher* stretcher : taken) {
+    stretcher->Stretcher().setTimeRatio(2.0);
+  }
   const int64_t allocations = AudioRoleAllocations([&] {
-    TPlayerTimeStretcher* stretcher = Pool().TakeStretcher(rate);
-    Pool().ReturnStretcher(stretcher);
+    for (TPlayerTimeStretcher* stretcher : taken) {
+      Pool().ReturnStretcher(stretcher);
+    }
   });
   EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Pool().StretchersToClean(), TPlayerTimeStretcherPool::kInitialStretchers);
+  for (TPlayerTimeStretcher* stretcher : taken) {
+    EXPECT_EQ(stretcher->Stretcher().getTimeRatio(), 2.0);
+  }
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(Pool().StretchersToClean(), 0);
+  EXPECT_EQ(Pool().CleanStretcherCount(rate), Pool().StretcherCount(rate));
+  for (TPlayerTimeStretcher* stretcher : taken) {
+    EXPECT_EQ(stretcher->Stretcher().getTimeRatio(), 1.0);
+  }
+  PumpUntilIdle();
+}
+
+// When no clean stretcher of the rate is left before the GUI role came round, a take cleans a
+// returned one on the audio thread rather than allocate one: without a warning, and the note
+// gets a stretcher in its made state.
+TEST_F(PlayerTimeStretcherPoolTest, WithoutACleanStretcherATakeCleansAReturnedOneWithoutAllocating) {
+  MakeStretchingEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  std::vector<TPlayerTimeStretcher*> taken = TakeTheStock(rate);
+  // The refill's twelve are taken too: only returned ones are free.
+  while (Pool().CleanStretcherCount(rate) > 0) {
+    taken.push_back(Take(rate));
+  }
+  for (TPlayerTimeStretcher* stretcher : taken) {
+    stretcher->Stretcher().setTimeRatio(2.0);
+    stretcher->StretchedState().mPosition = 77;
+    Return(stretcher);
+  }
+  const int count = Pool().StretcherCount();
+  const TLogRecorder log;
+  TPlayerTimeStretcher* retaken = nullptr;
+  const int64_t allocations = AudioRoleAllocations([&] { retaken = Pool().TakeStretcher(rate); });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(CountLogged(log, u"Player", kStretchersWarning), 0);
+  EXPECT_EQ(Pool().StretcherCount(), count);
+  EXPECT_EQ(retaken->Stretcher().getTimeRatio(), 1.0);
+  EXPECT_EQ(retaken->StretchedState().mPosition, 0u);
+  EXPECT_EQ(Pool().StretchersToClean(), static_cast<int>(taken.size()) - 1);
+  // The GUI role's cleaning leaves it alone and cleans the others.
+  retaken->Stretcher().setTimeRatio(3.0);
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(retaken->Stretcher().getTimeRatio(), 3.0);
+  EXPECT_EQ(Pool().CleanStretcherCount(rate), static_cast<int>(taken.size()) - 1);
+  Return(retaken);
+  PumpUntilIdle();
 }
 
 TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
