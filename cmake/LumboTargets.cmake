@@ -96,6 +96,64 @@ function(lumbo_link_windowing_backend program layer)
   endif()
 endfunction()
 
+# lumbo_product_libraries(<out> <targets>...): the layers' libraries that the targets link,
+# directly or through others (not the SDK's and the stand-ins' beside them, whose unused objects
+# would ask for what nothing links).
+function(lumbo_product_libraries out)
+  set(result "")
+  set(seen "")
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue next)
+    if(next MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(next ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET ${next})
+      continue()
+    endif()
+    get_target_property(aliased ${next} ALIASED_TARGET)
+    if(aliased)
+      set(next ${aliased})
+    endif()
+    if(next IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${next})
+    get_target_property(imported ${next} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${next} TYPE)
+    if(next MATCHES "^lumbo_(.+)$" AND CMAKE_MATCH_1 IN_LIST LUMBO_LAYERS)
+      list(APPEND result ${next})
+    endif()
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(deps ${next} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${next} LINK_LIBRARIES)
+    endif()
+    if(deps)
+      list(APPEND queue ${deps})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# lumbo_link_product_first(<program>): the program links every product library it reaches
+# whole, ahead of its own objects (LUMBO_TEST_OPTIMISATION tells why). The libraries follow the
+# objects again as usual, where they add nothing more.
+function(lumbo_link_product_first program)
+  get_target_property(direct ${program} LINK_LIBRARIES)
+  lumbo_product_libraries(libraries ${direct})
+  set(files "")
+  foreach(library IN LISTS libraries)
+    list(APPEND files "$<TARGET_FILE:${library}>")
+  endforeach()
+  if(files)
+    target_link_options(${program} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  endif()
+endfunction()
+
 # lumbo_test_paths(<target> [BUILD|SOURCE <macro> <path>]...): each macro names a file or folder
 # of the build tree (the path may be a generator expression such as $<TARGET_FILE:...>) or of the
 # checkout, found at run time below the tree's top (::TestEnvironment::InBuildTree and
@@ -235,10 +293,16 @@ function(lumbo_add_tests layer)
     endif()
     lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
-    target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_TEST_OPTIONS_LIST})
+    target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS} ${LUMBO_TEST_OPTIONS_LIST} ${LUMBO_TEST_OPTIMISATION})
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
     lumbo_use_test_headers(${target} ${layer} ${ARG_LIBS})
     lumbo_link_windowing_backend(${target} ${layer})
+    if(LUMBO_TEST_OPTIMISATION)
+      # Once every folder added what the program links (a deferred call's arguments are read
+      # when it runs, so the program's name goes in now).
+      cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL lumbo_link_product_first [[${target}]])")
+    endif()
     gtest_discover_tests(${target}
       TEST_FILTER "${own_process}"
       DISCOVERY_MODE PRE_TEST
