@@ -97,6 +97,13 @@ public:
   // After a full replan that leaves the slaves idle, each of this many sub-blocks may hand
   // the work over alone, within the sub-block.
   static constexpr int kFirstJudgedSubBlocks = 4;
+  // A full replan while the slaves idle (a song just loaded into idle slaves, tracks added to
+  // a quiet song) builds only the plan of the mixer without slaves: the song's first block
+  // runs as without slaves, and so do the blocks after it, up to this many blocks in all,
+  // while the last one took less than what the slaves would take at once. The slaves' plans
+  // are built (and the next sub-blocks judged as a song's first) by the first sub-block that
+  // is not quiet.
+  static constexpr int kDeferredPlanBlocks = 4;
   // Slaves that take the work are on trial, judged every this many handed-over sub-blocks
   // over kPlainTrialWindows such windows: a window whose work measured below the least idles
   // them again, one below the clear factor times it starts a compared window.
@@ -222,6 +229,16 @@ private:
   // the alone plan).
   void BuildAlonePlan(int plan);
   void BuildPlan(int plan);
+  // A full replan that leaves the slaves' plans to the first sub-block that is not quiet.
+  void DeferPlans();
+  void BuildDeferredPlans();
+  // No trial, no recomparison, and no handed-over sub-block counted for the next rebalance.
+  void ForgetHandOvers();
+  // The mean sub-block length since the last replan (mSubBlockFrames), counted anew: handing
+  // over costs about the same per sub-block whatever its length, so the host's block length
+  // (often far below the longest block the engine was set up for) decides what is worth
+  // handing over.
+  void CountSubBlockFrames();
   float TrackCost(int track) const;
   void UpdateCosts();
   void BalancePlans();
@@ -237,11 +254,11 @@ private:
   void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
-  // Idle slaves whose work measured far below what brings them back, in a block after one
-  // whose whole time was as far below: the sub-block runs every track in one component (the
-  // alone plan) with no bookkeeping, as the mixer without slaves does.
-  bool IsQuietIdleSubBlock() const;
-  void RunQuietIdleSubBlock(int frames);
+  // At a block's start: whether its sub-blocks run quiet (mQuietBlock), idle slaves whose
+  // work measured far below what brings them back after a block whose whole time was as far
+  // below. A quiet sub-block runs every track in one component (the alone plan) with no
+  // bookkeeping, along the path of the mixer without slaves.
+  void JudgeQuietBlock();
   // The engine's last block's time as its load meter holds it, in microseconds.
   float LastBlockMicroseconds() const;
   // The handover of the sub-block's `components` left (each context's from its mRunHere on):
@@ -280,8 +297,8 @@ private:
   TPlayerEngine* mpEngine;
   TPlayerSong* mpSong;
   TPtr<TResampler> mpResampler;
-  // The plans, and after them the plan of the quiet idle sub-blocks (kAlonePlan): every track
-  // in the audio thread's component, as the mixer without slaves runs them.
+  // The plans, and after them the plan of the mixer without slaves and of the quiet idle
+  // sub-blocks (kAlonePlan): every track in the audio thread's component.
   static constexpr int kAlonePlan = kPlanCount;
   TPlan mPlans[kPlanCount + 1];
   int mActivePlan = 0;
@@ -324,6 +341,13 @@ private:
   // Idle sub-blocks left that are judged on their own (after a full replan that idled the
   // slaves).
   int mFirstJudgedSubBlocksLeft = 0;
+  // Set by a deferred full replan: the slaves' plans and the contexts' lists are not built
+  // for the current tracks; the blocks left of the quiet start (kDeferredPlanBlocks at the
+  // replan, the current block included).
+  bool mPlansDeferred = false;
+  int mDeferredBlocksLeft = 0;
+  // Set at a block's start (JudgeQuietBlock): the block's idle sub-blocks run quiet.
+  bool mQuietBlock = false;
   // The slaves' components' work in the last idle sub-block that ran them apart, in
   // microseconds: the tracks' meters are fed, and quiet sub-blocks stop, once it reaches half
   // the least.
