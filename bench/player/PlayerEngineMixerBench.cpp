@@ -12,7 +12,10 @@
 // timing slow the thread that started them for some milliseconds on a loaded machine (the
 // first second of 4 tracks of one voice, per-block medians over alternating runs, measured
 // 0.89-0.91x of no slaves so, about 1.0x with the threads started 20 ms before the song),
-// which is no cost of the mixer's.
+// which is no cost of the mixer's. Besides the mean, BM_MixerEngineBlock tells the median
+// block (block_us), and BM_MixerFirstSecond the medians over its runs of a run's median block
+// and of the song's first block (first_block_us, its full replan included): on a loaded
+// machine a pre-emption moves a mean far more than a median.
 //
 // The benchmarks share the player benches' one engine (other benches keep pointers into it):
 // each run adds its tracks to that engine's song, plays its notes, and removes the tracks and

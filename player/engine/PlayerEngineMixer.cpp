@@ -344,7 +344,7 @@ void TPlayerEngineMixer::SetBlockSize(int frames) {
 // ---- plans
 
 int TPlayerEngineMixer::ThreadOfTrack(int plan, int track) const {
-  const TPlan& entry = mPlans[plan];
+  const TPlan& entry = mPlans[mPlansDeferred ? kAlonePlan : plan];
   if (track < 0 || track >= static_cast<int>(entry.mComponentOfTrack.size())) {
     return -2;
   }
@@ -363,14 +363,14 @@ int TPlayerEngineMixer::ThreadOfTrack(int plan, int track) const {
 
 int TPlayerEngineMixer::SlaveComponentCount(int plan) const {
   int count = 0;
-  for (const TComponent& component : mPlans[plan].mComponents) {
+  for (const TComponent& component : mPlans[mPlansDeferred ? kAlonePlan : plan].mComponents) {
     count += component.mCount > 0 ? 1 : 0;
   }
   return count;
 }
 
 int TPlayerEngineMixer::ComponentOfTrack(int plan, int track) const {
-  const TPlan& entry = mPlans[plan];
+  const TPlan& entry = mPlans[mPlansDeferred ? kAlonePlan : plan];
   return track >= 0 && track < static_cast<int>(entry.mComponentOfTrack.size())
              ? entry.mComponentOfTrack[static_cast<std::size_t>(track)]
              : -1;
@@ -931,10 +931,10 @@ void TPlayerEngineMixer::JudgeQuietBlock() {
     mQuietBlock = LastBlockMicroseconds() < gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least;
   } else {
     // The whole last block took less than what brings the slaves back: so did the slaves'
-    // share of its sub-blocks. Work that grows past half of it has the sub-blocks of the next
-    // block measure the slaves' components apart.
-    const float half = 0.5f * least;
-    mQuietBlock = mIdleWorkMicroseconds < half && LastBlockMicroseconds() < half;
+    // share of each of its sub-blocks, which measured apart would only have counted as work
+    // too little to hand over. Work that grows past it has the sub-blocks of the next block
+    // measure the slaves' components apart.
+    mQuietBlock = LastBlockMicroseconds() < least;
   }
   if (mQuietBlock) {
     mSubBlocksAboveLeastWork = 0;
@@ -1242,9 +1242,9 @@ void TPlayerEngineMixer::Process(int frames) {
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;
   }
-  // Without slaves, and in a quiet sub-block (idle slaves whose work measured far below what
-  // brings them back, or a song's first block), every track runs in one component on this
-  // thread, along the same path.
+  // Without slaves, and in a quiet sub-block (idle slaves after a block whose whole time
+  // stayed below what brings them back, or a song's first block), every track runs in one
+  // component on this thread, along the same path.
   if (mSlaveContexts.empty() ||
       (mSlavesIdle && mFirstJudgedSubBlocksLeft == 0 && (mQuietBlock || mDeferredBlocksLeft == kDeferredPlanBlocks))) {
     mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);

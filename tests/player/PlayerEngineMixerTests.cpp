@@ -515,9 +515,9 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
-// Work far below the least runs quiet from the song's first block on (the block of its
-// replan): the mixer reads no clock of its own (the engine's two readings per block are all
-// there are, as without slaves) and hands nothing over. Work that
+// Work below the least runs quiet from the song's first block on (the block of its replan):
+// the mixer reads no clock of its own (the engine's two readings per block are all there are,
+// as without slaves) and hands nothing over. Work that
 // grows well past the least, within a block that still runs quiet, is measured from the next
 // block on, and the slaves take it once it lasted the sub-blocks in a row that bring them
 // back. The clock is the test's, so that the work is what the test sets on any machine. The
@@ -526,9 +526,12 @@ TEST_F(PlayerEngineMixerPlanTest, QuietIdleSubBlocksMeasureAgainAndHandOverOnceT
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
   constexpr float kLeastWork = 100.0f;
-  // A microsecond per track and sub-block, under half the least for the whole song; then a
-  // millisecond per track, clearly worth a handover whatever the slaves' share.
-  constexpr int64_t kTinyWorkNanoseconds = 1000;
+  // Four microseconds per track and sub-block: the whole song's block (sixteen tracks, the
+  // master's included) above half the least and below the least; then a millisecond per
+  // track, clearly worth a handover whatever the slaves' share.
+  constexpr int64_t kTinyWorkNanoseconds = 4000;
+  static_assert(16 * kTinyWorkNanoseconds > 500 * static_cast<int64_t>(kLeastWork) &&
+                16 * kTinyWorkNanoseconds < 1000 * static_cast<int64_t>(kLeastWork));
   constexpr int64_t kGrownWorkNanoseconds = 1000000;
   // Past the song's first blocks, the work grows in this block; all well inside the first
   // second (no periodic rebalance).
