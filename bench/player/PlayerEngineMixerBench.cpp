@@ -12,7 +12,10 @@
 // timing slow the thread that started them for some milliseconds on a loaded machine (the
 // first second of 4 tracks of one voice, per-block medians over alternating runs, measured
 // 0.89-0.91x of no slaves so, about 1.0x with the threads started 20 ms before the song),
-// which is no cost of the mixer's.
+// which is no cost of the mixer's. Besides the mean, BM_MixerEngineBlock tells the median
+// block (block_us), and BM_MixerFirstSecond the medians over its runs of a run's median block
+// and of the song's first block (first_block_us, its full replan included): on a loaded
+// machine a pre-emption moves a mean far more than a median.
 //
 // The benchmarks share the player benches' one engine (other benches keep pointers into it):
 // each run adds its tracks to that engine's song, plays its notes, and removes the tracks and
@@ -36,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -187,6 +191,16 @@ struct TMixerBenchOutputs {
   std::vector<float*> mRight;
 };
 
+// The median of the recorded block times, in microseconds (0 for none).
+double MixerBenchMedianMicroseconds(std::vector<double>& times) {
+  if (times.empty()) {
+    return 0.0;
+  }
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  return 1.0e6 * *middle;
+}
+
 // Arguments: tracks, voices per track, the slave setting (0 and 1 mean no slaves, -1 the
 // default for the allowed processors).
 void BM_MixerEngineBlock(benchmark::State& state) {
@@ -200,6 +214,9 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   const TBufferList outputsRight = outputs.Right();
   int64_t subBlocks = 0;
   int64_t handedOver = 0;
+  // Each timed block's time (the first ones of the run: room made before the timing).
+  std::vector<double> times;
+  times.reserve(1 << 16);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     // Warm-up: two seconds of audio, past the first two rebalances, whose judgements of the
@@ -210,10 +227,16 @@ void BM_MixerEngineBlock(benchmark::State& state) {
     subBlocks = engine.Mixer().SubBlockCount();
     handedOver = engine.Mixer().HandedOverSubBlockCount();
     for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
       engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
       benchmark::DoNotOptimize(outputs.mLeft[0][kMixerBenchFrames - 1]);
+      if (times.size() < times.capacity()) {
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
     }
   }
+  // The median block, which a pre-emption on a loaded machine moves far less than the mean.
+  state.counters["block_us"] = MixerBenchMedianMicroseconds(times);
   state.counters["slaves"] = static_cast<double>(engine.Mixer().SlaveCount());
   state.counters["idle"] = engine.Mixer().AreSlavesIdle() ? 1.0 : 0.0;
   // The share of the measured sub-blocks that went to the slaves.
@@ -243,6 +266,13 @@ void BM_MixerFirstSecond(benchmark::State& state) {
   const int blocks = MixerBenchBlocksPerSecond(engine);
   int64_t subBlocks = 0;
   int64_t handedOver = 0;
+  // Per run: the first block's time and the median of its blocks.
+  std::vector<double> firstBlocks;
+  std::vector<double> medians;
+  std::vector<double> times;
+  firstBlocks.reserve(1 << 12);
+  medians.reserve(1 << 12);
+  times.reserve(static_cast<std::size_t>(blocks));
   const TMixerBenchSlaves running(engine, slaves);
   for (auto _ : state) {
     TMixerBenchSong song(tracks, voices, kMixerBenchKeepSlaves);
@@ -250,16 +280,29 @@ void BM_MixerFirstSecond(benchmark::State& state) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     const int64_t subBlocksBefore = engine.Mixer().SubBlockCount();
     const int64_t handedOverBefore = engine.Mixer().HandedOverSubBlockCount();
+    times.clear();
     const auto start = std::chrono::steady_clock::now();
+    auto blockStart = start;
     for (int block = 0; block < blocks; ++block) {
       engine.ProcessWithoutDenormals({}, {}, outputs.Left(), outputs.Right(), kMixerBenchFrames, nullptr);
       benchmark::DoNotOptimize(outputs.mLeft[0][kMixerBenchFrames - 1]);
+      const auto blockEnd = std::chrono::steady_clock::now();
+      times.push_back(std::chrono::duration<double>(blockEnd - blockStart).count());
+      blockStart = blockEnd;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (firstBlocks.size() < firstBlocks.capacity() && !times.empty()) {
+      firstBlocks.push_back(times.front());
+      medians.push_back(1.0e-6 * MixerBenchMedianMicroseconds(times));
+    }
     subBlocks += engine.Mixer().SubBlockCount() - subBlocksBefore;
     handedOver += engine.Mixer().HandedOverSubBlockCount() - handedOverBefore;
   }
   state.counters["handed"] = subBlocks > 0 ? static_cast<double>(handedOver) / static_cast<double>(subBlocks) : 0.0;
+  // Medians over the runs: the song's first block (its replan included), and a run's median
+  // block.
+  state.counters["first_block_us"] = MixerBenchMedianMicroseconds(firstBlocks);
+  state.counters["block_us"] = MixerBenchMedianMicroseconds(medians);
   state.SetItemsProcessed(state.iterations() * blocks * kMixerBenchFrames);
 }
 BENCHMARK(BM_MixerFirstSecond)

@@ -301,6 +301,10 @@ void TPlayerEngineMixer::WakeSlavesForBlock() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   mLastBlockFrames = mFramesInBlock;
   mFramesInBlock = 0;
+  mDeferredBlocksLeft = std::max(mDeferredBlocksLeft - 1, 0);
+  if (!mSlaveContexts.empty()) {
+    JudgeQuietBlock();
+  }
   // Slaves that may not spin would only park again before the go and need a second wake.
   if (mSlaveContexts.empty() || mSlavesIdle || mSlaveFailed.load(std::memory_order_relaxed) ||
       mSpinNanoseconds.load(std::memory_order_relaxed) == 0) {
@@ -340,7 +344,7 @@ void TPlayerEngineMixer::SetBlockSize(int frames) {
 // ---- plans
 
 int TPlayerEngineMixer::ThreadOfTrack(int plan, int track) const {
-  const TPlan& entry = mPlans[plan];
+  const TPlan& entry = mPlans[mPlansDeferred ? kAlonePlan : plan];
   if (track < 0 || track >= static_cast<int>(entry.mComponentOfTrack.size())) {
     return -2;
   }
@@ -359,14 +363,14 @@ int TPlayerEngineMixer::ThreadOfTrack(int plan, int track) const {
 
 int TPlayerEngineMixer::SlaveComponentCount(int plan) const {
   int count = 0;
-  for (const TComponent& component : mPlans[plan].mComponents) {
+  for (const TComponent& component : mPlans[mPlansDeferred ? kAlonePlan : plan].mComponents) {
     count += component.mCount > 0 ? 1 : 0;
   }
   return count;
 }
 
 int TPlayerEngineMixer::ComponentOfTrack(int plan, int track) const {
-  const TPlan& entry = mPlans[plan];
+  const TPlan& entry = mPlans[mPlansDeferred ? kAlonePlan : plan];
   return track >= 0 && track < static_cast<int>(entry.mComponentOfTrack.size())
              ? entry.mComponentOfTrack[static_cast<std::size_t>(track)]
              : -1;
@@ -377,6 +381,8 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   const bool rebalance = rebalanceOnly && !mNeedsReplan;
   if (mSlaveContexts.empty()) {
     mBalancePending = false;
+    mPlansDeferred = false;
+    mDeferredBlocksLeft = 0;
     if (!rebalance) {
       BuildSingleThreadPlans();
       mNeedsReplan = false;
@@ -384,13 +390,26 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
     }
     return;
   }
-  if (!rebalance) {
-    BuildPlans();
-    mNeedsReplan = false;
-    mSamplesSinceRebalance = 0;
-  }
   const float least = gMixerLeastSlaveWork.load(std::memory_order_relaxed);
   const float gain = gMixerLeastSlaveGain.load(std::memory_order_relaxed);
+  if (!rebalance) {
+    mNeedsReplan = false;
+    mSamplesSinceRebalance = 0;
+    if (mSlavesIdle && mSlaveHoldSubBlocks == 0 && least > 0.0f) {
+      DeferPlans();
+      return;
+    }
+    BuildPlans();
+    mPlansDeferred = false;
+  } else if (mPlansDeferred) {
+    // Nothing ran handed over since the deferred replan: the rebalance leaves the plans to
+    // the first sub-block that needs them.
+    if (mSlavesIdle && mSlaveHoldSubBlocks == 0 && least > 0.0f) {
+      CountSubBlockFrames();
+      return;
+    }
+    BuildDeferredPlans();
+  }
   // Idle and nothing handed over since: the slaves come back only through sub-blocks that the
   // audio thread measured alone one by one (RunSlaveComponentsHere), never through a mean
   // over the last second, so that they do not come and go at every rebalance.
@@ -404,19 +423,9 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
     BalancePlans();
     ChoosePlan();
   }
-  // Both sides of the choice per sub-block as it ran: handing over costs about the same per
-  // sub-block whatever its length, so the host's block length (often far below the longest
-  // block the engine was set up for) decides what is worth handing over.
-  if (mSubBlocksSinceReplan > 0) {
-    mSubBlockFrames = static_cast<float>(mFramesSinceReplan) / static_cast<float>(mSubBlocksSinceReplan);
-  }
-  mSubBlocksSinceReplan = 0;
-  mFramesSinceReplan = 0;
+  CountSubBlockFrames();
   if (mBalancePending) {
-    mTrialSubBlocksLeft = 0;
-    mRecompareIn = 0;
-    mHandOverMicroseconds = 0.0f;
-    mHandOverSubBlocks = 0;
+    ForgetHandOvers();
     return;
   }
   const float work = SlaveWorkMicroseconds(mActivePlan);
@@ -446,6 +455,46 @@ void TPlayerEngineMixer::Replan(bool rebalanceOnly) {
   mHandOverSubBlocks = 0;
 }
 
+void TPlayerEngineMixer::DeferPlans() {
+  // As without slaves: only the plan of every track in the audio thread's component.
+  BuildAlonePlan(kAlonePlan);
+  mPlansDeferred = true;
+  mDeferredBlocksLeft = kDeferredPlanBlocks;
+  mFirstJudgedSubBlocksLeft = 0;
+  mIdleWorkMicroseconds = 0.0f;
+  ForgetHandOvers();
+  CountSubBlockFrames();
+}
+
+void TPlayerEngineMixer::ForgetHandOvers() {
+  mTrialSubBlocksLeft = 0;
+  mRecompareIn = 0;
+  mHandOverMicroseconds = 0.0f;
+  mHandOverSubBlocks = 0;
+}
+
+void TPlayerEngineMixer::CountSubBlockFrames() {
+  if (mSubBlocksSinceReplan > 0) {
+    mSubBlockFrames = static_cast<float>(mFramesSinceReplan) / static_cast<float>(mSubBlocksSinceReplan);
+  }
+  mSubBlocksSinceReplan = 0;
+  mFramesSinceReplan = 0;
+}
+
+void TPlayerEngineMixer::BuildDeferredPlans() {
+  BuildPlans();
+  UpdateCosts();
+  BalancePlans();
+  ChoosePlan();
+  mBalancePending = false;
+  // Within the song's first blocks, the next sub-blocks are judged as a song's first: the
+  // tracks measured nothing apart yet. Later, work that grew brings the slaves back as from
+  // any quiet sub-block.
+  mFirstJudgedSubBlocksLeft = mDeferredBlocksLeft > 0 ? kFirstJudgedSubBlocks : 0;
+  mPlansDeferred = false;
+  mDeferredBlocksLeft = 0;
+}
+
 float TPlayerEngineMixer::SlaveWorkMicroseconds(int planIndex) const {
   const TPlan& plan = mPlans[planIndex];
   float load = 0.0f;
@@ -465,6 +514,7 @@ void TPlayerEngineMixer::BuildSingleThreadPlans() {
     mpAudioThreadContext->ClearComponents(index);
     mpAudioThreadContext->AddComponent(index, TPlayerEngineThreadContext::kMainComponent);
   }
+  BuildAlonePlan(kAlonePlan);
   mActivePlan = 0;
 }
 
@@ -868,22 +918,28 @@ float TPlayerEngineMixer::LastBlockMicroseconds() const {
   return meter.StoredLoad(last) * 1.0e6f * static_cast<float>(mLastBlockFrames) / static_cast<float>(sampleRate);
 }
 
-bool TPlayerEngineMixer::IsQuietIdleSubBlock() const {
-  if (!mSlavesIdle || mFirstJudgedSubBlocksLeft > 0 || !mpEngine) {
-    return false;
+void TPlayerEngineMixer::JudgeQuietBlock() {
+  mQuietBlock = false;
+  if (!mSlavesIdle || !mpEngine) {
+    return;
   }
-  const float half = 0.5f * std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed));
-  return mIdleWorkMicroseconds < half && LastBlockMicroseconds() < half;
-}
-
-void TPlayerEngineMixer::RunQuietIdleSubBlock(int frames) {
-  mTrialSubBlock = kTrialUntimed;
-  mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
-  // The whole last block took less than what brings the slaves back: so did the slaves'
-  // share of its sub-blocks. Work that grows past half of it has the sub-blocks of the next
-  // block measure the slaves' components apart.
-  mSubBlocksAboveLeastWork = 0;
-  mSubBlocksAboveClearWork = 0;
+  const float least = std::max(mIdleHandOverMicroseconds, gMixerLeastSlaveWork.load(std::memory_order_relaxed));
+  if (mDeferredBlocksLeft > 0) {
+    // The blocks after a song's first one while the whole last block stayed below what the
+    // slaves would take at once (a song's first blocks cost several times what it costs
+    // later).
+    mQuietBlock = LastBlockMicroseconds() < gMixerClearSlaveWorkFactor.load(std::memory_order_relaxed) * least;
+  } else {
+    // The whole last block took less than what brings the slaves back: so did the slaves'
+    // share of each of its sub-blocks, which measured apart would only have counted as work
+    // too little to hand over. Work that grows past it has the sub-blocks of the next block
+    // measure the slaves' components apart.
+    mQuietBlock = LastBlockMicroseconds() < least;
+  }
+  if (mQuietBlock) {
+    mSubBlocksAboveLeastWork = 0;
+    mSubBlocksAboveClearWork = 0;
+  }
 }
 
 void TPlayerEngineMixer::HandOver(int frames, uint32_t components, float hereMicroseconds) {
@@ -1186,21 +1242,22 @@ void TPlayerEngineMixer::Process(int frames) {
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->mRoutesOutput = false;
   }
-  bool quiet = false;
-  if (!mSlaveContexts.empty()) {
+  // Without slaves, and in a quiet sub-block (idle slaves after a block whose whole time
+  // stayed below what brings them back, or a song's first block), every track runs in one
+  // component on this thread, along the same path.
+  if (mSlaveContexts.empty() ||
+      (mSlavesIdle && mFirstJudgedSubBlocksLeft == 0 && (mQuietBlock || mDeferredBlocksLeft == kDeferredPlanBlocks))) {
+    mpAudioThreadContext->RunComponent(kAlonePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  } else {
     mSlaveHoldSubBlocks = std::max(mSlaveHoldSubBlocks - 1, 0);
-    quiet = IsQuietIdleSubBlock();
-    if (quiet) {
-      RunQuietIdleSubBlock(frames);
-    } else {
-      RunSlaves(frames);
+    if (mPlansDeferred) {
+      BuildDeferredPlans();
     }
-  }
-  if (!quiet) {
+    RunSlaves(frames);
     mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
-  }
-  if (!mSlaveContexts.empty() && mSlaveFailed.load(std::memory_order_acquire)) {
-    RecoverFromSlaveFailure();
+    if (mSlaveFailed.load(std::memory_order_acquire)) {
+      RecoverFromSlaveFailure();
+    }
   }
   if (!master) {
     EndComparedTrialSubBlock(frames);

@@ -29,17 +29,21 @@
 // component. No mutex or condition is on the audio thread's path.
 // Handing over costs a wake and a wait per sub-block, more than a small song's whole mixing:
 // slaves whose components measure below the least worth handing over stay idle, and the audio
-// thread runs those components itself, measuring each sub-block. Work far below the least
-// (under half of it) costs no more than without slaves: the sub-block runs every track in one
-// component as the mixer without slaves does, with no clock reading of its own, as long as
-// the engine's last whole block (its load meter's) took less than half the least too, which
-// bounds the slaves' share; work that grows is measured apart from the next block on. The
+// thread runs those components itself, measuring each sub-block. Work below the least costs
+// no more than without slaves: as long as the engine's last whole block (its load meter's)
+// took less than the least, which bounds the slaves' share of every sub-block, the sub-block
+// runs every track in one component along the path of the mixer without slaves, with no
+// clock reading of its own; work that grows is measured apart from the next block on. The
 // tracks' meters are left alone and a rebalance that keeps the slaves idle leaves the
-// balance to their return. After a full replan (a song
-// just loaded, tracks added) whose tracks measured too little so far, the first sub-blocks
-// judge on their own: once the quickest component run so far promises clearly more than the
-// least for the sub-block, the slaves take what is left of it at once, so that a large song
-// is spread from its first block and a small one wakes no slave. Otherwise idle slaves take
+// balance to their return. A full replan while the slaves idle (a song
+// just loaded into them, tracks added to a quiet song) builds only the plan without slaves:
+// the song's first block mixes as the mixer without slaves does, and so do the next few while
+// the whole last block took less than the slaves would take at once; the first sub-block that
+// is not quiet builds the slaves' plans. After a full replan whose tracks measured too little
+// so far, the first sub-blocks that are not quiet judge on their own: once the quickest
+// component run so far promises clearly more than the least for the sub-block, the slaves
+// take what is left of it at once, so that a large song is spread from its second block and a
+// small one wakes no slave. Otherwise idle slaves take
 // the work only after a few sub-blocks in a row reached the least. Slaves that take the work
 // are on trial: a few windows of handed-over sub-blocks whose work the threads measure; too
 // little idles them again at once, and work no longer clearly worth a handover (a song's
@@ -97,6 +101,13 @@ public:
   // After a full replan that leaves the slaves idle, each of this many sub-blocks may hand
   // the work over alone, within the sub-block.
   static constexpr int kFirstJudgedSubBlocks = 4;
+  // A full replan while the slaves idle (a song just loaded into idle slaves, tracks added to
+  // a quiet song) builds only the plan of the mixer without slaves: the song's first block
+  // runs as without slaves, and so do the blocks after it, up to this many blocks in all,
+  // while the last one took less than what the slaves would take at once. The slaves' plans
+  // are built (and the next sub-blocks judged as a song's first) by the first sub-block that
+  // is not quiet.
+  static constexpr int kDeferredPlanBlocks = 4;
   // Slaves that take the work are on trial, judged every this many handed-over sub-blocks
   // over kPlainTrialWindows such windows: a window whose work measured below the least idles
   // them again, one below the clear factor times it starts a compared window.
@@ -145,7 +156,8 @@ public:
   void Process(int frames);
   // At the start of a block, before its events and preparation: parked slaves that this
   // block will hand work to start spinning, so that they are awake when the work comes; the
-  // frames of the block before are counted.
+  // frames of the block before are counted, and whether the block runs quiet is judged from
+  // its time.
   void WakeSlavesForBlock();
   // The slaves' components run on the audio thread (too little work measured to hand over).
   bool AreSlavesIdle() const { return mSlavesIdle; }
@@ -157,7 +169,8 @@ public:
   int64_t SubBlockCount() const { return mSubBlockCount; }
   int64_t HandedOverSubBlockCount() const { return mHandedOverSubBlockCount; }
 
-  // ---- what the plans say (audio thread; tests)
+  // ---- what the plans say (audio thread; tests); while the slaves' plans wait for a song's
+  // first sub-block that is not quiet, every track runs in the audio thread's component
   int ActivePlan() const { return mActivePlan; }
   // -1 for none, else 0 or 1: the plan that runs whatever the costs say.
   void ForcePlan(int plan) { mForcedPlan = plan; }
@@ -222,6 +235,16 @@ private:
   // the alone plan).
   void BuildAlonePlan(int plan);
   void BuildPlan(int plan);
+  // A full replan that leaves the slaves' plans to the first sub-block that is not quiet.
+  void DeferPlans();
+  void BuildDeferredPlans();
+  // No trial, no recomparison, and no handed-over sub-block counted for the next rebalance.
+  void ForgetHandOvers();
+  // The mean sub-block length since the last replan (mSubBlockFrames), counted anew: handing
+  // over costs about the same per sub-block whatever its length, so the host's block length
+  // (often far below the longest block the engine was set up for) decides what is worth
+  // handing over.
+  void CountSubBlockFrames();
   float TrackCost(int track) const;
   void UpdateCosts();
   void BalancePlans();
@@ -237,11 +260,10 @@ private:
   void RunSlaveComponentsHere(int frames, uint32_t components);
   // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
-  // Idle slaves whose work measured far below what brings them back, in a block after one
-  // whose whole time was as far below: the sub-block runs every track in one component (the
-  // alone plan) with no bookkeeping, as the mixer without slaves does.
-  bool IsQuietIdleSubBlock() const;
-  void RunQuietIdleSubBlock(int frames);
+  // At a block's start: whether its sub-blocks run quiet (mQuietBlock), idle slaves after a
+  // block whose whole time stayed below what brings them back. A quiet sub-block runs every track in one component (the alone plan) with no
+  // bookkeeping, along the path of the mixer without slaves.
+  void JudgeQuietBlock();
   // The engine's last block's time as its load meter holds it, in microseconds.
   float LastBlockMicroseconds() const;
   // The handover of the sub-block's `components` left (each context's from its mRunHere on):
@@ -280,8 +302,8 @@ private:
   TPlayerEngine* mpEngine;
   TPlayerSong* mpSong;
   TPtr<TResampler> mpResampler;
-  // The plans, and after them the plan of the quiet idle sub-blocks (kAlonePlan): every track
-  // in the audio thread's component, as the mixer without slaves runs them.
+  // The plans, and after them the plan of the mixer without slaves and of the quiet idle
+  // sub-blocks (kAlonePlan): every track in the audio thread's component.
   static constexpr int kAlonePlan = kPlanCount;
   TPlan mPlans[kPlanCount + 1];
   int mActivePlan = 0;
@@ -324,9 +346,15 @@ private:
   // Idle sub-blocks left that are judged on their own (after a full replan that idled the
   // slaves).
   int mFirstJudgedSubBlocksLeft = 0;
+  // Set by a deferred full replan: the slaves' plans and the contexts' lists are not built
+  // for the current tracks; the blocks left of the quiet start (kDeferredPlanBlocks at the
+  // replan, the current block included).
+  bool mPlansDeferred = false;
+  int mDeferredBlocksLeft = 0;
+  // Set at a block's start (JudgeQuietBlock): the block's idle sub-blocks run quiet.
+  bool mQuietBlock = false;
   // The slaves' components' work in the last idle sub-block that ran them apart, in
-  // microseconds: the tracks' meters are fed, and quiet sub-blocks stop, once it reaches half
-  // the least.
+  // microseconds: the tracks' meters are fed once it reaches half the least.
   float mIdleWorkMicroseconds = 0.0f;
   // Set by a rebalance that kept the slaves idle: it left the components' costs, balance and
   // plan choice as they were, for the slaves to redo when they take the work again.

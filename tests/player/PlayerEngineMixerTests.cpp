@@ -515,8 +515,9 @@ TEST_F(PlayerEngineMixerPlanTest, SlavesWithTooLittleWorkStayParkedAndTheMixIsTh
   EXPECT_EQ(std::memcmp(handedOver.data(), reference.data(), reference.size() * sizeof(float)), 0);
 }
 
-// Work far below the least runs quiet: the mixer reads no clock of its own (the engine's two
-// readings per block are all there are, as without slaves) and hands nothing over. Work that
+// Work below the least runs quiet from the song's first block on (the block of its replan):
+// the mixer reads no clock of its own (the engine's two readings per block are all there are,
+// as without slaves) and hands nothing over. Work that
 // grows well past the least, within a block that still runs quiet, is measured from the next
 // block on, and the slaves take it once it lasted the sub-blocks in a row that bring them
 // back. The clock is the test's, so that the work is what the test sets on any machine. The
@@ -525,12 +526,15 @@ TEST_F(PlayerEngineMixerPlanTest, QuietIdleSubBlocksMeasureAgainAndHandOverOnceT
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
   constexpr float kLeastWork = 100.0f;
-  // A microsecond per track and sub-block, under half the least for the whole song; then a
-  // millisecond per track, clearly worth a handover whatever the slaves' share.
-  constexpr int64_t kTinyWorkNanoseconds = 1000;
+  // Four microseconds per track and sub-block: the whole song's block (sixteen tracks, the
+  // master's included) above half the least and below the least; then a millisecond per
+  // track, clearly worth a handover whatever the slaves' share.
+  constexpr int64_t kTinyWorkNanoseconds = 4000;
+  static_assert(16 * kTinyWorkNanoseconds > 500 * static_cast<int64_t>(kLeastWork) &&
+                16 * kTinyWorkNanoseconds < 1000 * static_cast<int64_t>(kLeastWork));
   constexpr int64_t kGrownWorkNanoseconds = 1000000;
-  // Past the sub-blocks judged alone after the song's replan, the work grows in this block;
-  // all well inside the first second (no periodic rebalance).
+  // Past the song's first blocks, the work grows in this block; all well inside the first
+  // second (no periodic rebalance).
   constexpr int kGrowsAt = 30;
   constexpr int kBlocks = kGrowsAt + 2 * TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks + 4;
   static_assert(kBlocks * kFrames < 44100);
@@ -602,8 +606,9 @@ TEST_F(PlayerEngineMixerPlanTest, QuietIdleSubBlocksMeasureAgainAndHandOverOnceT
     ASSERT_EQ(run.mBlocks[block].mSubBlocks, 1) << block;
     EXPECT_EQ(reference.mBlocks[block].mHandedOver, 0) << block;
   }
-  // Quiet from the end of the sub-blocks judged alone through the block in which the work grew.
-  for (int block = TPlayerEngineMixer::kFirstJudgedSubBlocks; block <= kGrowsAt; ++block) {
+  // Quiet from the first block through the block in which the work grew.
+  static_assert(kGrowsAt > TPlayerEngineMixer::kDeferredPlanBlocks);
+  for (int block = 0; block <= kGrowsAt; ++block) {
     SCOPED_TRACE("quiet block " + std::to_string(block));
     EXPECT_EQ(run.mBlocks[block].mReadings, reference.mBlocks[block].mReadings);
     EXPECT_EQ(run.mBlocks[block].mHandedOver, 0);
@@ -626,10 +631,11 @@ TEST_F(PlayerEngineMixerPlanTest, QuietIdleSubBlocksMeasureAgainAndHandOverOnceT
             0);
 }
 
-// A song just loaded (its tracks measured nothing yet) starts with idle slaves, and its first
-// sub-blocks judge alone: work clearly worth a handover goes to the slaves from within the
-// first sub-block, work never worth one is never handed over. The same bits either way, also
-// for the first sub-block, whose components ran partly here and partly on the slaves.
+// A song just loaded into idle slaves (its tracks measured nothing yet) mixes its first block
+// as without slaves, and the sub-blocks after it judge alone: work clearly worth a handover
+// goes to the slaves from within the second block's first sub-block, work never worth one is
+// never handed over. The same bits either way, also for that sub-block, whose components ran
+// partly here and partly on the slaves.
 TEST_F(PlayerEngineMixerPlanTest, ASongJustLoadedIsHandedOverFromItsFirstSubBlockOnlyWhenWorthIt) {
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
@@ -651,10 +657,12 @@ TEST_F(PlayerEngineMixerPlanTest, ASongJustLoadedIsHandedOverFromItsFirstSubBloc
   {
     SCOPED_TRACE("any measured work is clearly worth it");
     const TCountedRun run = render(3, 1.0e-6f);
-    // The slaves wake within the first sub-block; its rest goes to them only when it promises
-    // work of its own, which a component pre-empted on a loaded machine does not (its time
-    // exceeds what the quickest run promises for all), and then they take from the second on.
-    EXPECT_GE(run.mHandedOver, run.mSubBlocks - 1);
+    // The first block mixes alone. The slaves wake within the second block's first sub-block;
+    // its rest goes to them only when it promises work of its own, which a component
+    // pre-empted on a loaded machine does not (its time exceeds what the quickest run promises
+    // for all), and then they take from the next one on.
+    EXPECT_GE(run.mHandedOver, run.mSubBlocks - 2);
+    EXPECT_LT(run.mHandedOver, run.mSubBlocks);
     EXPECT_FALSE(run.mIdle);
     ExpectSameBits(run, reference);
   }
@@ -703,8 +711,8 @@ TEST_F(PlayerEngineMixerPlanTest, WorkNotClearlyWorthAHandoverIsComparedWithTheW
 TEST_F(PlayerEngineMixerPlanTest, SlavesThatGainTooLittleAreLeftIdle) {
   BuildSixteenTrackSong();
   constexpr int kFrames = 256;
-  // Past the second rebalance (the first one holds the slaves that took the work at the first
-  // block), by fewer sub-blocks than would bring idle slaves back.
+  // Past the second rebalance (the first one holds the slaves that took the work at the
+  // second block), by fewer sub-blocks than would bring idle slaves back.
   static_assert(TDspLoadMeter::kHistorySize < 2 * 44100 / kFrames);
   const int blocks = 2 * ((44100 + kFrames - 1) / kFrames) + 2;
   static_assert(TPlayerEngineMixer::kSustainedSlaveWorkSubBlocks > 2);
