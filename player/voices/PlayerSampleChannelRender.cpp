@@ -60,7 +60,11 @@ void TPlayerSampleChannel::UpdateStretchRatios() {
   if (std::fabs(pitchScale - 1.0) < 1e-9) {
     pitchScale = 1.0;
   }
-  const double timeRatio = std::clamp(own / speed, (1.0 / 64.0) / pitchScale, 64.0 / pitchScale);
+  // Their product stays within 1/64 and 64, and the time ratio within the greatest one the
+  // pool's stretchers are warmed for.
+  const double timeRatio =
+      std::clamp(own / speed, (1.0 / 64.0) / pitchScale,
+                 std::min(64.0 / pitchScale, TPlayerTimeStretcher::kGreatestTimeRatio));
   if (mpStretcher) {
     RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
     if (stretcher.getPitchScale() != pitchScale) {

@@ -17,6 +17,14 @@
 // microseconds at 44.1 kHz (the stretch of a few thousand frames, about one stretched block of
 // a voice), so the pool runs it on the GUI role for the stretchers that come back to it.
 //
+// Made warm: the stretcher sizes its output buffer for the time ratio it is set to (about
+// 2 × 1024 × 16 frames per unit of ratio per channel at 44.1 kHz) and resizes it when a note's
+// ratio needs more, which the first stretched note on a new stretcher would do on the audio
+// thread. The constructor therefore sets the greatest time ratio a voice asks for
+// (kGreatestTimeRatio) and then 1 again, with no frame through it: the buffer stays sized for
+// every ratio, at about 16.5 MB of address space per stretcher at 44.1 kHz (6.8 MB unwarmed),
+// whose pages become resident only as notes' output reaches them.
+//
 // Thread: made and destroyed off the audio thread; used by the voice that took it; reset by
 // whichever thread the pool lets hold it (the GUI role's cleaning, or the audio thread when it
 // finds no clean one).
@@ -31,6 +39,10 @@ class RubberBandStretcher;
 
 class TPlayerTimeStretcher {
 public:
+  // The greatest time ratio a voice sets (PlayerSampleChannel.h), which the made stretcher is
+  // warmed for.
+  static constexpr double kGreatestTimeRatio = 64.0;
+
   // Two channels at the rate, with the options (time ratio and pitch scale 1); the read state
   // as Reset leaves it.
   TPlayerTimeStretcher(int sampleRate, int options);
