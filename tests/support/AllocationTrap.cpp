@@ -7,10 +7,15 @@
 
 #if !defined(LUMBO_SANITIZER_BUILD) && defined(__GLIBC__)
 // Without sanitizers (they bring allocators of their own) the trap stands in for the C
-// library's heap functions in the whole program, libraries included, and forwards to the C
-// library's own: a library that allocates with malloc, calloc, realloc or an aligned allocator
-// on a flagged thread is counted as operator new is.
+// library's heap functions and forwards to the C library's own. malloc, calloc, realloc, free
+// and aligned_alloc stand in for the C library's in the whole program, libraries included (the
+// link exports them, as the C++ runtime names them), so that a library that allocates with them
+// on a flagged thread is counted as operator new is; memalign, posix_memalign, valloc and
+// pvalloc keep the test programs' hidden visibility and count the programs' own calls only
+// (FFTW's buffers, which its transforms take with memalign while they run, are not counted).
 #define LUMBO_ALLOCATION_TRAP_C_HEAP 1
+// The stand-ins: C linkage, in the visibility the program compiles with.
+#define LUMBO_C_HEAP_STAND_IN extern "C"
 #include <cerrno>
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -152,25 +157,24 @@ bool PowerOfTwo(std::size_t alignment) { return alignment != 0 && (alignment & (
 
 }  // namespace
 
-extern "C" {
-void* malloc(std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* malloc(std::size_t size) {
   CountCHeapCall(size);
   return __libc_malloc(size);
 }
-void* calloc(std::size_t count, std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* calloc(std::size_t count, std::size_t size) {
   CountCHeapCall(count * size);
   return __libc_calloc(count, size);
 }
-void* realloc(void* memory, std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* realloc(void* memory, std::size_t size) {
   CountCHeapCall(size);
   return __libc_realloc(memory, size);
 }
-void free(void* memory) { __libc_free(memory); }
-void* memalign(std::size_t alignment, std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void free(void* memory) { __libc_free(memory); }
+LUMBO_C_HEAP_STAND_IN void* memalign(std::size_t alignment, std::size_t size) {
   CountCHeapCall(size);
   return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* aligned_alloc(std::size_t alignment, std::size_t size) {
   CountCHeapCall(size);
   if (!PowerOfTwo(alignment)) {
     errno = EINVAL;
@@ -178,7 +182,7 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) {
   }
   return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+LUMBO_C_HEAP_STAND_IN int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
   CountCHeapCall(size);
   if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0) {
     return EINVAL;
@@ -190,13 +194,12 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
   }
   return ENOMEM;
 }
-void* valloc(std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* valloc(std::size_t size) {
   CountCHeapCall(size);
   return __libc_valloc(size);
 }
-void* pvalloc(std::size_t size) {
+LUMBO_C_HEAP_STAND_IN void* pvalloc(std::size_t size) {
   CountCHeapCall(size);
   return __libc_pvalloc(size);
 }
-}  // extern "C"
 #endif
