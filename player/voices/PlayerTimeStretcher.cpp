@@ -26,9 +26,9 @@ TPlayerTimeStretcher::TPlayerTimeStretcher(int sampleRate, int options)
       mOptions(options),
       mClearingFrames(kClearingBlocks * static_cast<int>(mpStretcher->getSamplesRequired())) {
   // The warming: the stretcher sizes its output buffer for the greatest time ratio it has been
-  // set to and never shrinks it, so that a note at any ratio up to the greatest never resizes
+  // set to and never shrinks it, so that a note at a ratio up to the warmed one never resizes
   // it on the audio thread. No frame goes through the stretcher: it stays as made.
-  mpStretcher->setTimeRatio(kGreatestTimeRatio);
+  mpStretcher->setTimeRatio(kWarmedTimeRatio);
   mpStretcher->setTimeRatio(1.0);
 }
 
