@@ -184,7 +184,8 @@ public:
   const TResamplerState* StretchedReadState() const;
   bool IsTimeStretched() const { return mBeatSync && (mBeatSyncMode == 1 || mBeatSyncMode == 2); }
   bool HoldsStretcher() const { return mpStretcher != nullptr; }
-  // Time ratio and pitch scale to the stretcher; B's step.
+  // Time ratio and pitch scale to the stretcher (the pitch scale within 1/32 and 32, the time
+  // ratio within 1/64 and 64 and their product too); B's step.
   void UpdateStretchRatios();
   TPlayerSampleModulationState& Modulation() { return mModulation; }
   const TCommandScheduler& Scheduler() const { return *mpScheduler; }

@@ -60,7 +60,12 @@ void TPlayerSampleChannel::UpdateStretchRatios() {
   if (std::fabs(pitchScale - 1.0) < 1e-9) {
     pitchScale = 1.0;
   }
-  const double timeRatio = std::clamp(own / speed, (1.0 / 64.0) / pitchScale, 64.0 / pitchScale);
+  // Their product stays within 1/64 and 64, and the time ratio within 64 too (a pitch scale of
+  // 1/32 let it reach 2048, for which the stretcher would allocate a buffer of a gigabyte a
+  // channel on the audio thread).
+  const double timeRatio =
+      std::clamp(own / speed, (1.0 / 64.0) / pitchScale,
+                 std::min(64.0 / pitchScale, TPlayerTimeStretcher::kGreatestTimeRatio));
   if (mpStretcher) {
     RubberBand::RubberBandStretcher& stretcher = mpStretcher->Stretcher();
     if (stretcher.getPitchScale() != pitchScale) {

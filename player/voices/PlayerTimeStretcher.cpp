@@ -24,7 +24,13 @@ TPlayerTimeStretcher::TPlayerTimeStretcher(int sampleRate, int options)
     : mpStretcher(std::make_unique<RubberBand::RubberBandStretcher>(static_cast<std::size_t>(std::max(sampleRate, 1)),
                                                                     2, options, 1.0, 1.0)),
       mOptions(options),
-      mClearingFrames(kClearingBlocks * static_cast<int>(mpStretcher->getSamplesRequired())) {}
+      mClearingFrames(kClearingBlocks * static_cast<int>(mpStretcher->getSamplesRequired())) {
+  // The warming: the stretcher sizes its output buffer for the greatest time ratio it has been
+  // set to and never shrinks it, so that a note at a ratio up to the warmed one never resizes
+  // it on the audio thread. No frame goes through the stretcher: it stays as made.
+  mpStretcher->setTimeRatio(kWarmedTimeRatio);
+  mpStretcher->setTimeRatio(1.0);
+}
 
 TPlayerTimeStretcher::~TPlayerTimeStretcher() = default;
 

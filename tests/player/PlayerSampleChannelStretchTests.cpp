@@ -268,6 +268,82 @@ TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheSt
   EXPECT_EQ(allocations, 0);
 }
 
+// The pool's stretchers are made warm: the first note on a stretcher that never played, at a
+// time ratio above 1 (the sample lasts twice its length), and a retrigger that hands it back and
+// takes another new one allocate nothing on the audio role, C heap included, from the note-on
+// through their first blocks; and the note renders the same samples on a new stretcher as on
+// one cleaned after a note.
+TEST_F(PlayerSampleChannelStretchTest, TheFirstNoteOnANewStretcherAndARetriggerAllocateNothing) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Start(mode);
+    TPlayerTimeStretcherPool& pool = mpEngine->PlayerSong().TimeStretcherPool();
+    const int rate = mpEngine->PlayerSampleRate();
+    // The voice's own first note makes its tick command; its stretcher goes back to be cleaned,
+    // and the GUI role does not come round before the notes below.
+    Play();
+    const TResamplerState* used = mpVoice->StretchedReadState();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      mpVoice->SetState(TPlayerSampleChannel::kStopped);
+    }
+    ASSERT_EQ(pool.CleanStretcherCount(rate), TPlayerTimeStretcherPool::kInitialStretchers - 1);
+    std::vector<float> left(kStretchBlock), right(kStretchBlock);
+    std::vector<float> first;
+    first.reserve(24 * kStretchBlock);
+    const TResamplerState* fresh = nullptr;
+    const TResamplerState* retriggered = nullptr;
+    const int64_t allocations = AudioRoleAllocations([&] {
+      mpVoice->Reset();
+      mpVoice->AssignSample(0, 0);
+      TPlayerSampleChannel::TTrigger trigger;
+      trigger.mNote = 48;
+      trigger.mBaseNote = 48;
+      mpVoice->Trigger(nullptr, trigger);
+      fresh = mpVoice->StretchedReadState();
+      for (int block = 0; block < 24; ++block) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(),
+                        mVoiceRight.data(), mStretchLeft.data(), mStretchRight.data());
+        first.insert(first.end(), left.begin(), left.end());
+      }
+      mpVoice->Trigger(nullptr, trigger);
+      retriggered = mpVoice->StretchedReadState();
+      for (int block = 0; block < 24; ++block) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(),
+                        mVoiceRight.data(), mStretchLeft.data(), mStretchRight.data());
+      }
+      mpVoice->SetState(TPlayerSampleChannel::kStopped);
+    });
+    EXPECT_EQ(allocations, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, used);
+    EXPECT_NE(retriggered, fresh);
+    EXPECT_NE(retriggered, used);
+    EXPECT_GT(EnergyDb(first), 100.0);
+    // The used stretchers, cleaned, sound as the new one did.
+    PumpRole(kThreadRoleGui);
+    EXPECT_EQ(pool.StretchersToClean(), 0);
+    Play();
+    EXPECT_EQ(mpVoice->StretchedReadState(), used);
+    std::vector<float> again;
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int block = 0; block < 24; ++block) {
+        RenderBlock(left, right);
+        again.insert(again.end(), left.begin(), left.end());
+      }
+    }
+    EXPECT_TRUE(again == first);
+    mpVoice.reset();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+}
+
 // Read state B comes with the stretcher: a voice that does not stretch holds none; a stretched
 // note-on takes both from the song's pool without allocating (once the voice has made its tick
 // command at its first note), B starting where A starts and following the stretched position;

@@ -5,6 +5,29 @@
 #include <cstdlib>
 #include <new>
 
+#if !defined(LUMBO_SANITIZER_BUILD) && defined(__GLIBC__)
+// Without sanitizers (they bring allocators of their own) the trap stands in for the C
+// library's heap functions and forwards to the C library's own. malloc, calloc, realloc, free
+// and aligned_alloc stand in for the C library's in the whole program, libraries included (the
+// link exports them, as the C++ runtime names them), so that a library that allocates with them
+// on a flagged thread is counted as operator new is; memalign, posix_memalign, valloc and
+// pvalloc keep the test programs' hidden visibility and count the programs' own calls only
+// (FFTW's buffers, which its transforms take with memalign while they run, are not counted).
+#define LUMBO_ALLOCATION_TRAP_C_HEAP 1
+// The stand-ins: C linkage, in the visibility the program compiles with.
+#define LUMBO_C_HEAP_STAND_IN extern "C"
+#include <cerrno>
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* memory, std::size_t size);
+void __libc_free(void* memory);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+}
+#endif
+
 namespace {
 
 thread_local bool tRealtime = false;
@@ -39,14 +62,26 @@ void CountFree(void* p) {
   }
 }
 
+// The heap under operator new: the C library's own where the trap stands in for its functions,
+// so that an operator new is counted once.
+#if defined(LUMBO_ALLOCATION_TRAP_C_HEAP)
+void* RawAllocate(std::size_t size) { return __libc_malloc(size); }
+void* RawAllocateAligned(std::size_t alignment, std::size_t size) { return __libc_memalign(alignment, size); }
+void RawFree(void* p) { __libc_free(p); }
+#else
+void* RawAllocate(std::size_t size) { return std::malloc(size); }
+void* RawAllocateAligned(std::size_t alignment, std::size_t size) { return std::aligned_alloc(alignment, size); }
+void RawFree(void* p) { std::free(p); }
+#endif
+
 void CountAndFree(void* p) {
   CountFree(p);
-  std::free(p);
+  RawFree(p);
 }
 
 void* AllocateOrThrow(std::size_t size) {
   CountAllocation(size);
-  if (void* p = std::malloc(size ? size : 1)) {
+  if (void* p = RawAllocate(size ? size : 1)) {
     return p;
   }
   throw std::bad_alloc();
@@ -56,11 +91,23 @@ void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
   CountAllocation(size);
   const std::size_t align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
-  if (void* p = std::aligned_alloc(align, rounded)) {
+  if (void* p = RawAllocateAligned(align, rounded)) {
     return p;
   }
   throw std::bad_alloc();
 }
+
+#if defined(LUMBO_ALLOCATION_TRAP_C_HEAP)
+// A C heap allocation on a flagged thread counts as operator new does, in the thread's count
+// too; on other threads the counts stay those of operator new and the framework heap (whose
+// allocations, coming through malloc, a flagged thread counts twice: still not 0). A free is
+// not counted: it follows an allocation that was.
+void CountCHeapCall(std::size_t size) {
+  if (tRealtime) {
+    CountAllocation(size);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -100,3 +147,59 @@ void operator delete(void* p, std::align_val_t) noexcept { CountAndFree(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { CountAndFree(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountAndFree(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountAndFree(p); }
+
+#if defined(LUMBO_ALLOCATION_TRAP_C_HEAP)
+namespace {
+
+// The aligned allocators' contract: a power of two, and for posix_memalign a multiple of the
+// pointer's size too.
+bool PowerOfTwo(std::size_t alignment) { return alignment != 0 && (alignment & (alignment - 1)) == 0; }
+
+}  // namespace
+
+LUMBO_C_HEAP_STAND_IN void* malloc(std::size_t size) {
+  CountCHeapCall(size);
+  return __libc_malloc(size);
+}
+LUMBO_C_HEAP_STAND_IN void* calloc(std::size_t count, std::size_t size) {
+  CountCHeapCall(count * size);
+  return __libc_calloc(count, size);
+}
+LUMBO_C_HEAP_STAND_IN void* realloc(void* memory, std::size_t size) {
+  CountCHeapCall(size);
+  return __libc_realloc(memory, size);
+}
+LUMBO_C_HEAP_STAND_IN void free(void* memory) { __libc_free(memory); }
+LUMBO_C_HEAP_STAND_IN void* memalign(std::size_t alignment, std::size_t size) {
+  CountCHeapCall(size);
+  return __libc_memalign(alignment, size);
+}
+LUMBO_C_HEAP_STAND_IN void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  CountCHeapCall(size);
+  if (!PowerOfTwo(alignment)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return __libc_memalign(alignment, size);
+}
+LUMBO_C_HEAP_STAND_IN int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+  CountCHeapCall(size);
+  if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0) {
+    return EINVAL;
+  }
+  void* memory = __libc_memalign(alignment, size);
+  if (memory || size == 0) {
+    *result = memory;
+    return 0;
+  }
+  return ENOMEM;
+}
+LUMBO_C_HEAP_STAND_IN void* valloc(std::size_t size) {
+  CountCHeapCall(size);
+  return __libc_valloc(size);
+}
+LUMBO_C_HEAP_STAND_IN void* pvalloc(std::size_t size) {
+  CountCHeapCall(size);
+  return __libc_pvalloc(size);
+}
+#endif
