@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/PixelRuns.h"
 #include "app/graphics/surface/Surface.h"
 
 #include <algorithm>
@@ -362,6 +363,10 @@ private:
   // A plain loop the compiler turns into vector stores.
   static void FillRow(TPixel* row, int count, uint32_t native) {
     const TPixel value = PixelOf(native);
+    if constexpr (std::is_same_v<TPixel, uint32_t>) {
+      FillPixels32(row, std::size_t(std::max(count, 0)), value);
+      return;
+    }
     for (int x = 0; x < count; ++x) {
       row[x] = value;
     }
