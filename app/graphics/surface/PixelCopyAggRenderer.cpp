@@ -80,7 +80,11 @@ public:
     for (;;) {
       const int x = span->x;
       if (span->len > 0) {
-        mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
+        if (kWordPixels && mColour.is_opaque()) {
+          StoreCovered(x, y, span->len, span->covers);
+        } else {
+          mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
+        }
       } else if (*span->covers == agg::cover_full && mColour.is_opaque()) {
         StoreRun(x, y, x - span->len - 1);
       } else {
@@ -109,6 +113,10 @@ public:
           mColumnCovers.resize(std::size_t(rows));
         }
         for (int i = 0; i < span->len; ++i) {
+          if (kWordPixels && span->covers[i] == agg::cover_full && mColour.is_opaque()) {
+            StoreColumn(x + i, y, rows);
+            continue;
+          }
           std::fill_n(mColumnCovers.begin(), rows, span->covers[i]);
           mBase.blend_solid_vspan(x + i, y, unsigned(rows), mColour, mColumnCovers.data());
         }
@@ -130,6 +138,89 @@ private:
     unsigned num_spans() const { return 1; }
     const_iterator begin() const { return mSpans; }
   };
+
+  static constexpr bool kWordPixels = [] {
+    if constexpr (requires { typename TPixfmt::pixel_type; }) {
+      return sizeof(typename TPixfmt::pixel_type) == 4;
+    } else {
+      return false;
+    }
+  }();
+
+  // The opaque colour's pixel word.
+  std::uint32_t ColourWord() const {
+    std::uint32_t word = 0;
+    if constexpr (kWordPixels) {
+      typename TPixfmt::pixel_type value;
+      value.set(mColour);
+      std::memcpy(&word, &value, sizeof(word));
+    }
+    return word;
+  }
+
+  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
+  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
+  // the others mixed by the pixel format's blend_solid_hspan.
+  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (y > mBase.ymax() || y < mBase.ymin()) {
+      return;
+    }
+    if (x < mBase.xmin()) {
+      len -= mBase.xmin() - x;
+      if (len <= 0) {
+        return;
+      }
+      covers += mBase.xmin() - x;
+      x = mBase.xmin();
+    }
+    if (x + len > mBase.xmax()) {
+      len = mBase.xmax() - x + 1;
+      if (len <= 0) {
+        return;
+      }
+    }
+    if constexpr (kWordPixels) {
+      const std::uint32_t word = ColourWord();
+      auto* run = reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
+      int i = 0;
+      while (i < len) {
+        int end = i;
+        if (covers[i] == agg::cover_full) {
+          while (end < len && covers[end] == agg::cover_full) {
+            ++end;
+          }
+          FillPixels32(run + i, std::size_t(end - i), word);
+        } else {
+          while (end < len && covers[end] != agg::cover_full) {
+            ++end;
+          }
+          mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+        }
+        i = end;
+      }
+    }
+  }
+
+  // One column of `rows` fully covered pixels in an opaque colour, cut to the clip box as
+  // renderer_base cuts a vertical span.
+  void StoreColumn(int x, int y, int rows) {
+    if (x > mBase.xmax() || x < mBase.xmin()) {
+      return;
+    }
+    if (y < mBase.ymin()) {
+      rows -= mBase.ymin() - y;
+      y = mBase.ymin();
+    }
+    if (y + rows > mBase.ymax()) {
+      rows = mBase.ymax() - y + 1;
+    }
+    if constexpr (kWordPixels) {
+      const std::uint32_t word = ColourWord();
+      for (int row = 0; row < rows; ++row) {
+        std::memcpy(mPixels.pix_value_ptr(x, y + row, 1), &word, sizeof(word));
+      }
+    }
+  }
 
   // The run from x1 to x2 (inclusive) within the clip box, as renderer_base clips it.
   void StoreRun(int x1, int y, int x2) {
