@@ -144,8 +144,13 @@ public:
   void VerticalLines(int left, int count, const int* tops, const int* bottoms, const uint32_t* natives) override {
     int first = INT_MAX;
     int last = INT_MIN;
+    // The rows that every column covers: there the row is the natives side by side.
+    int everyFirst = INT_MIN;
+    int everyLast = INT_MAX;
     int64_t covered = 0;
     for (int i = 0; i < count; ++i) {
+      everyFirst = std::max(everyFirst, tops[i]);
+      everyLast = std::min(everyLast, bottoms[i]);
       if (tops[i] < bottoms[i]) {
         first = std::min(first, tops[i]);
         last = std::max(last, bottoms[i]);
@@ -168,6 +173,12 @@ public:
     for (int y = first; y < last; ++y) {
       TPixel* row = Row(y) + left;
       int i = 0;
+      if constexpr (std::is_same_v<TPixel, uint32_t>) {
+        if (y >= everyFirst && y < everyLast) {
+          std::memcpy(row, natives, std::size_t(count) * sizeof(uint32_t));
+          continue;
+        }
+      }
       if constexpr (std::is_same_v<TPixel, uint32_t>) {
         // Four pixels at a time: each takes its line's native where the row lies within the
         // line, else keeps its value.
