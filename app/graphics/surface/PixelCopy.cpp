@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/PixelRuns.h"
 #include "app/graphics/surface/Surface.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -26,20 +30,66 @@ inline uint8_t BlendByte(uint8_t pixel, uint32_t colour, uint32_t a) {
   return static_cast<uint8_t>(std::min(255u, scaled + ((colour * a) >> 8)));
 }
 
+// The blend's per-channel terms in 16-bit lanes: 255 − a, and the colour's (c · a) >> 8 for
+// blue, green and red of one pixel (its fourth lane 0).
+struct TBlendTerms {
+  TBlendTerms(uint32_t blue, uint32_t green, uint32_t red, uint32_t a)
+      : mInverse(short(255u - a)),
+        mAdded(int64_t(((blue * a) >> 8) | ((green * a) >> 8) << 16 | uint64_t((red * a) >> 8) << 32)) {}
+  short mInverse;
+  int64_t mAdded;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUMBO_PIXEL_COPY_AVX2 1
+// The same mix eight pixels at a time, for processors with AVX2 (chosen at run time): the
+// unpacks and the pack work within each 128-bit half, so every pixel keeps its place. Returns
+// the pixels done, a multiple of eight.
+__attribute__((target("avx2"))) int BlendRow32Avx2(uint8_t* bytes, int count, uint32_t blue, uint32_t green,
+                                                    uint32_t red, uint32_t a) {
+  const TBlendTerms terms(blue, green, red, a);
+  const __m256i inverse = _mm256_set1_epi16(terms.mInverse);
+  const __m256i added = _mm256_set1_epi64x(terms.mAdded);
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    uint8_t* at = bytes + std::size_t(x) * 4;
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i lanes[2] = {_mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero)};
+    for (__m256i& lane : lanes) {
+      const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(lane, inverse), _mm256_set1_epi16(127));
+      const __m256i rounded = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8));
+      lane = _mm256_add_epi16(_mm256_srli_epi16(rounded, 8), added);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_or_si256(_mm256_packus_epi16(lanes[0], lanes[1]),
+                                                                        _mm256_set1_epi32(int(0xFF000000u))));
+  }
+  return x;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // BlendByte over a row of 32-bit pixels, the fourth byte set to 255. With SSE2 four pixels at
 // a time in 16-bit lanes: p · (255 − a) + 127 stays below 65536, and for every y below 65535
 // (y + 1 + (y >> 8)) >> 8 is y / 255; the saturating pack is the min with 255.
 inline void BlendRow32(uint8_t* bytes, int count, uint32_t blue, uint32_t green, uint32_t red, uint32_t a) {
   int x = 0;
+#if defined(LUMBO_PIXEL_COPY_AVX2)
+  if (count >= 8 && HasAvx2()) {
+    x = BlendRow32Avx2(bytes, count, blue, green, red, a);
+  }
+#endif
 #if defined(__SSE2__)
+  const TBlendTerms terms(blue, green, red, a);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i inverse = _mm_set1_epi16(short(255u - a));
+  const __m128i inverse = _mm_set1_epi16(terms.mInverse);
   const __m128i half = _mm_set1_epi16(127);
   const __m128i one = _mm_set1_epi16(1);
-  const short b = short((blue * a) >> 8);
-  const short g = short((green * a) >> 8);
-  const short r = short((red * a) >> 8);
-  const __m128i added = _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
+  const __m128i added = _mm_set1_epi64x(terms.mAdded);
   const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
   const auto blend = [&](__m128i lanes) {
     const __m128i y = _mm_add_epi16(_mm_mullo_epi16(lanes, inverse), half);
@@ -94,8 +144,13 @@ public:
   void VerticalLines(int left, int count, const int* tops, const int* bottoms, const uint32_t* natives) override {
     int first = INT_MAX;
     int last = INT_MIN;
+    // The rows that every column covers: there the row is the natives side by side.
+    int everyFirst = INT_MIN;
+    int everyLast = INT_MAX;
     int64_t covered = 0;
     for (int i = 0; i < count; ++i) {
+      everyFirst = std::max(everyFirst, tops[i]);
+      everyLast = std::min(everyLast, bottoms[i]);
       if (tops[i] < bottoms[i]) {
         first = std::min(first, tops[i]);
         last = std::max(last, bottoms[i]);
@@ -118,6 +173,12 @@ public:
     for (int y = first; y < last; ++y) {
       TPixel* row = Row(y) + left;
       int i = 0;
+      if constexpr (std::is_same_v<TPixel, uint32_t>) {
+        if (y >= everyFirst && y < everyLast) {
+          std::memcpy(row, natives, std::size_t(count) * sizeof(uint32_t));
+          continue;
+        }
+      }
       if constexpr (std::is_same_v<TPixel, uint32_t>) {
         // Four pixels at a time: each takes its line's native where the row lies within the
         // line, else keeps its value.
@@ -265,7 +326,25 @@ public:
     for (int y = 0; y < sourceRect.mHeight; ++y) {
       const TPixel* from = SourceRow(source, sourceRect.mY + y) + sourceRect.mX;
       TPixel* to = Row(destination.mY + y) + destination.mX;
-      for (int x = 0; x < sourceRect.mWidth; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      // Four pixels at a time from another surface's memory: each takes the source's value
+      // unless the source's equals the key, else keeps its own.
+      if constexpr (std::is_same_v<TPixel, uint32_t>) {
+        if (source.Pixels() != mPixels) {
+          const __m128i mask = _mm_set1_epi32(int(KeyMask()));
+          const __m128i keyed = _mm_set1_epi32(int(key));
+          for (; x + 4 <= sourceRect.mWidth; x += 4) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+            const __m128i skip = _mm_cmpeq_epi32(_mm_and_si128(in, mask), keyed);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                             _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, in)));
+          }
+        }
+      }
+#endif
+      for (; x < sourceRect.mWidth; ++x) {
         if ((Native(from[x]) & KeyMask()) != key) {
           to[x] = from[x];
         }
@@ -362,6 +441,10 @@ private:
   // A plain loop the compiler turns into vector stores.
   static void FillRow(TPixel* row, int count, uint32_t native) {
     const TPixel value = PixelOf(native);
+    if constexpr (std::is_same_v<TPixel, uint32_t>) {
+      FillPixels32(row, std::size_t(std::max(count, 0)), value);
+      return;
+    }
     for (int x = 0; x < count; ++x) {
       row[x] = value;
     }

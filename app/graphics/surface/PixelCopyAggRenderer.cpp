@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopySurface.h"
+#include "app/graphics/surface/PixelRuns.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_bounding_rect.h>
@@ -50,6 +51,13 @@ struct TBlenderRgb555WithTopBit : agg::blender_rgb555 {
 };
 using TPixfmtRgb555 = agg::pixfmt_alpha_blend_rgb_packed<TBlenderRgb555WithTopBit, agg::rendering_buffer>;
 
+// A span as the span renderers read it from a scanline.
+struct TCoverageSpan {
+  int x = 0;
+  int len = 0;
+  const agg::int8u* covers = nullptr;
+};
+
 // AGG's solid scanline renderer, except that an opaque colour's fully covered runs are stored
 // as whole 32-bit pixels: AGG's own loop for them stores one byte at a time (its pixel is a
 // byte array), which leaves the interiors of large filled shapes the slowest part of a page.
@@ -72,7 +80,11 @@ public:
     for (;;) {
       const int x = span->x;
       if (span->len > 0) {
-        mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
+        if (kWordPixels && mColour.is_opaque()) {
+          StoreCovered(x, y, span->len, span->covers);
+        } else {
+          mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
+        }
       } else if (*span->covers == agg::cover_full && mColour.is_opaque()) {
         StoreRun(x, y, x - span->len - 1);
       } else {
@@ -85,7 +97,131 @@ public:
     }
   }
 
+  // The scanline's spans over `rows` rows from its own downwards, as `rows` calls of render
+  // would write them: a span with its coverages one pixel column after the other (each column
+  // of one coverage, as blend_solid_vspan takes it, which mixes every pixel as
+  // blend_solid_hspan does), a solid span row by row.
+  template <class TScanline>
+  void render_columns(const TScanline& scanline, int rows) {
+    const int y = scanline.y();
+    const unsigned spans = scanline.num_spans();
+    typename TScanline::const_iterator span = scanline.begin();
+    for (unsigned n = 0; n < spans; ++n, ++span) {
+      const int x = span->x;
+      if (span->len > 0) {
+        if (mColumnCovers.size() < std::size_t(rows)) {
+          mColumnCovers.resize(std::size_t(rows));
+        }
+        for (int i = 0; i < span->len; ++i) {
+          if (kWordPixels && span->covers[i] == agg::cover_full && mColour.is_opaque()) {
+            StoreColumn(x + i, y, rows);
+            continue;
+          }
+          std::fill_n(mColumnCovers.begin(), rows, span->covers[i]);
+          mBase.blend_solid_vspan(x + i, y, unsigned(rows), mColour, mColumnCovers.data());
+        }
+      } else {
+        const TCoverageSpan one[1] = {{x, span->len, span->covers}};
+        for (int row = 0; row < rows; ++row) {
+          render(TSingleSpan{y + row, one});
+        }
+      }
+    }
+  }
+
 private:
+  struct TSingleSpan {
+    using const_iterator = const TCoverageSpan*;
+    int mY;
+    const TCoverageSpan* mSpans;
+    int y() const { return mY; }
+    unsigned num_spans() const { return 1; }
+    const_iterator begin() const { return mSpans; }
+  };
+
+  static constexpr bool kWordPixels = [] {
+    if constexpr (requires { typename TPixfmt::pixel_type; }) {
+      return sizeof(typename TPixfmt::pixel_type) == 4;
+    } else {
+      return false;
+    }
+  }();
+
+  // The opaque colour's pixel word.
+  std::uint32_t ColourWord() const {
+    std::uint32_t word = 0;
+    if constexpr (kWordPixels) {
+      typename TPixfmt::pixel_type value;
+      value.set(mColour);
+      std::memcpy(&word, &value, sizeof(word));
+    }
+    return word;
+  }
+
+  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
+  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
+  // the others mixed by the pixel format's blend_solid_hspan.
+  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (y > mBase.ymax() || y < mBase.ymin()) {
+      return;
+    }
+    if (x < mBase.xmin()) {
+      len -= mBase.xmin() - x;
+      if (len <= 0) {
+        return;
+      }
+      covers += mBase.xmin() - x;
+      x = mBase.xmin();
+    }
+    if (x + len > mBase.xmax()) {
+      len = mBase.xmax() - x + 1;
+      if (len <= 0) {
+        return;
+      }
+    }
+    if constexpr (kWordPixels) {
+      const std::uint32_t word = ColourWord();
+      auto* run = reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
+      int i = 0;
+      while (i < len) {
+        int end = i;
+        if (covers[i] == agg::cover_full) {
+          while (end < len && covers[end] == agg::cover_full) {
+            ++end;
+          }
+          FillPixels32(run + i, std::size_t(end - i), word);
+        } else {
+          while (end < len && covers[end] != agg::cover_full) {
+            ++end;
+          }
+          mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+        }
+        i = end;
+      }
+    }
+  }
+
+  // One column of `rows` fully covered pixels in an opaque colour, cut to the clip box as
+  // renderer_base cuts a vertical span.
+  void StoreColumn(int x, int y, int rows) {
+    if (x > mBase.xmax() || x < mBase.xmin()) {
+      return;
+    }
+    if (y < mBase.ymin()) {
+      rows -= mBase.ymin() - y;
+      y = mBase.ymin();
+    }
+    if (y + rows > mBase.ymax()) {
+      rows = mBase.ymax() - y + 1;
+    }
+    if constexpr (kWordPixels) {
+      const std::uint32_t word = ColourWord();
+      for (int row = 0; row < rows; ++row) {
+        std::memcpy(mPixels.pix_value_ptr(x, y + row, 1), &word, sizeof(word));
+      }
+    }
+  }
+
   // The run from x1 to x2 (inclusive) within the clip box, as renderer_base clips it.
   void StoreRun(int x1, int y, int x2) {
     if constexpr (requires { typename TPixfmt::pixel_type; } && sizeof(typename TPixfmt::pixel_type) == 4) {
@@ -99,10 +235,7 @@ private:
       value.set(mColour);
       std::uint32_t word = 0;
       std::memcpy(&word, &value, sizeof(word));
-      auto* run = reinterpret_cast<agg::int8u*>(mPixels.pix_value_ptr(x1, y, length));
-      for (unsigned i = 0; i < length; ++i) {
-        std::memcpy(run + std::size_t(i) * 4, &word, 4);
-      }
+      FillPixels32(reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x1, y, length)), length, word);
     } else {
       mBase.blend_hline(x1, y, x2, mColour, agg::cover_full);
     }
@@ -111,6 +244,7 @@ private:
   agg::renderer_base<TPixfmt>& mBase;
   TPixfmt& mPixels;
   color_type mColour;
+  std::vector<agg::int8u> mColumnCovers;
 };
 
 // What a rounded rectangle's coverage depends on besides its position: the operation, its
@@ -126,12 +260,6 @@ struct TCoverageKey {
   auto operator<=>(const TCoverageKey&) const = default;
 };
 
-// A span as the span renderers read it from a scanline.
-struct TCoverageSpan {
-  int x = 0;
-  int len = 0;
-  const agg::int8u* covers = nullptr;
-};
 
 // The scanlines of one rasterised shape, relative to its integer position, and the bounds of
 // the vertices the rasterizer received in 1/256 pixel. Drawing the same shape elsewhere moves
@@ -162,13 +290,27 @@ public:
     mWidestRow = std::max(mWidestRow, row.mSpanCount);
   }
 
+  // After the last row: counts for every row the rows from it downwards, one below the other,
+  // whose spans and coverages equal its own (the straight sides of a rounded rectangle).
+  void Finish() {
+    mRepeats.assign(mRows.size(), 1);
+    for (std::size_t i = mRows.size(); i-- > 1;) {
+      if (mRows[i].mY == mRows[i - 1].mY + 1 && SameSpans(mRows[i - 1], mRows[i])) {
+        mRepeats[i - 1] = mRepeats[i] + 1;
+      }
+    }
+  }
+
   // Hands the recorded scanlines, moved to the position and cut to the pixel box (inclusive
   // bounds, as renderer_base clips), to the renderer: the rows outside it are skipped and the
   // spans trimmed, so that what reaches the pixels is what the renderer would keep of the
   // whole shape's sweep, whatever the clip.
-  template <class TRender>
+  // With `columns`, a row that the next kMinimumColumnRows or more repeat goes to it once with
+  // the count of rows (cut to the box), for it to write each span's pixels column by column:
+  // every pixel of the shape is written once, so the order does not change what it holds.
+  template <class TRender, class TColumns = std::nullptr_t>
   void Replay(const TPointT<int>& position, int xMin, int yMin, int xMax, int yMax, std::vector<TCoverageSpan>& scratch,
-              TRender&& render) const {
+              TRender&& render, TColumns&& columns = nullptr) const {
     if (scratch.size() < mWidestRow) {
       scratch.resize(mWidestRow);
     }
@@ -181,6 +323,13 @@ public:
     const int left = xMin - position.mX;
     const int right = xMax - position.mX;
     for (; row != mRows.end() && row->mY + position.mY <= yMax; ++row) {
+      int repeated = 1;
+      if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
+        const std::size_t index = std::size_t(row - mRows.begin());
+        if (index < mRepeats.size() && mRepeats[index] >= kMinimumColumnRows) {
+          repeated = std::min(int(mRepeats[index]), yMax - (row->mY + position.mY) + 1);
+        }
+      }
       const TStoredSpan* stored = mSpans.data() + row->mFirstSpan;
       unsigned kept = 0;
       for (unsigned i = 0; i < row->mSpanCount; ++i) {
@@ -203,11 +352,23 @@ public:
         const int cut = x2 - x1 + 1;
         scratch[kept++] = {x1 + position.mX, solid ? -cut : cut, cover};
       }
+      if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
+        if (repeated > 1) {
+          if (kept > 0) {
+            columns(TScanlineView{row->mY + position.mY, kept, scratch.data()}, repeated);
+          }
+          row += repeated - 1;
+          continue;
+        }
+      }
       if (kept > 0) {
         render(TScanlineView{row->mY + position.mY, kept, scratch.data()});
       }
     }
   }
+
+  // The rows a row needs below it, of its own spans, to go to the columns as one.
+  static constexpr unsigned kMinimumColumnRows = 4;
 
 private:
   struct TRow {
@@ -231,9 +392,31 @@ private:
     const_iterator begin() const { return mSpans; }
   };
 
+  bool SameSpans(const TRow& a, const TRow& b) const {
+    if (a.mSpanCount != b.mSpanCount) {
+      return false;
+    }
+    for (unsigned i = 0; i < a.mSpanCount; ++i) {
+      const TStoredSpan& first = mSpans[a.mFirstSpan + i];
+      const TStoredSpan& second = mSpans[b.mFirstSpan + i];
+      if (first.mX != second.mX || first.mLength != second.mLength) {
+        return false;
+      }
+      if (!mCovers.empty()) {
+        const std::size_t count = std::size_t(first.mLength > 0 ? first.mLength : 1);
+        if (std::memcmp(mCovers.data() + first.mCover, mCovers.data() + second.mCover, count) != 0) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   std::vector<TRow> mRows;
   std::vector<TStoredSpan> mSpans;
   std::vector<agg::int8u> mCovers;
+  // Per row: the rows from it downwards that repeat it, itself included (Finish).
+  std::vector<unsigned> mRepeats;
   unsigned mWidestRow = 0;
 };
 
@@ -689,8 +872,10 @@ public:
     mRoundRectStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
       const TCoverageKey key = RoundRectKey(kCoverageStroke, rect, width, topLeft, topRight, bottomLeft, bottomRight);
-      SweepCached(mRasterizer, mUnpackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, mRoundRectStroke,
-                  [this](const auto& scanline) { mSolid.render(scanline); });
+      SweepCached(
+          mRasterizer, mUnpackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, mRoundRectStroke,
+          [this](const auto& scanline) { mSolid.render(scanline); },
+          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
     }
   }
 
@@ -701,8 +886,10 @@ public:
     SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
     if (PrepareSolid(colour, alpha)) {
       const TCoverageKey key = RoundRectKey(kCoverageFill, rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
-      SweepCached(mRasterizer, mPackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, shape,
-                  [this](const auto& scanline) { mSolid.render(scanline); });
+      SweepCached(
+          mRasterizer, mPackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, shape,
+          [this](const auto& scanline) { mSolid.render(scanline); },
+          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
     }
   }
 
@@ -925,9 +1112,10 @@ private:
   // leaves exactly the pixels of an unclipped one inside the clip (the rasterizer's own clipping
   // moves the edges it cuts by rounding) and costs only the rows and spans the clip shows.
   // Shapes larger than kLargestRecordedShape on a side are swept within the clip box, unkept.
-  template <class TScanline, class TShape, class TRender>
+  template <class TScanline, class TShape, class TRender, class TColumns = std::nullptr_t>
   void SweepCached(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TCoverageKey& key,
-                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render) {
+                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render,
+                   const TColumns& columns = nullptr) {
     if (key.mWidth > kLargestRecordedShape || key.mHeight > kLargestRecordedShape) {
       rasterizer.add_path(shape);
       Sweep(rasterizer, scanline, render);
@@ -944,10 +1132,12 @@ private:
       rasterizer.add_path(shape);
       TCoverageRecorder recorder(coverage, position);
       agg::render_scanlines(rasterizer, scanline, recorder);
+      coverage.Finish();
       ApplyClipBox(rasterizer, clipBox);
       found = mCoverages.emplace(key, std::move(coverage)).first;
     }
-    found->second.Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplaySpans, render);
+    found->second.Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplaySpans, render,
+                         columns);
   }
 
   template <class TAdaptor>

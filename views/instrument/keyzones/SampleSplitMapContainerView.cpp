@@ -1360,14 +1360,46 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
   const TColor major = Blended(grid, back, 0.55f);
   const TColor minor = Blended(grid, back, 0.35f);
   const TColor blackKeys = Blended(grid, back, 0.075f);
-  port.FillRect(rect, back, 1.0f);
   // The note lines inside the view go to the surface together, after the black keys' strips,
   // written row by row: a strip runs from its note's line to the next note's, so the only line
   // it covers is one at its own first column, whose own note's line is drawn there after it;
   // each column keeps the last line drawn there, as one line after the other leaves it. A line
-  // outside the view is drawn at once (its column is no other's).
-  const TColor lineColours[2] = {minor, major};
-  mGridLines.assign(size_t(rect.mWidth), TSurface::TColumnLine{});
+  // outside the view is drawn at once (its column is no other's). At a unit scale, where the
+  // view's columns are pixel columns, the background and the strips inside the view go with
+  // the lines, as columns of the view's height in their colours: each column then holds what
+  // the fills and the lines after them leave there (a line's colour over a strip's over the
+  // background's), written once.
+  const bool pixelColumns = !RatiosDiffer(port.ScaleRatio(), TRatio{1, 1});
+  constexpr int kBackColumn = 2;
+  constexpr int kBlackKeyColumn = 3;
+  if (!pixelColumns) {
+    port.FillRect(rect, back, 1.0f);
+  }
+  const TColor lineColours[4] = {minor, major, back, blackKeys};
+  mGridLines.assign(size_t(rect.mWidth), pixelColumns ? TSurface::TColumnLine{rect.mY, rect.mHeight, kBackColumn}
+                                                      : TSurface::TColumnLine{});
+  const auto blackKeyStrip = [&](int offset, int width) {
+    if (!pixelColumns) {
+      port.FillRect({rect.mX + offset, rect.mY, width, rect.mHeight}, blackKeys, 1.0f);
+      return;
+    }
+    // The parts outside the view's columns are filled at once, as lines there are drawn.
+    const int first = std::clamp(offset, 0, rect.mWidth);
+    const int end = std::clamp(offset + std::max(width, 0), 0, rect.mWidth);
+    if (offset < first) {
+      port.FillRect({rect.mX + offset, rect.mY, std::min(width, first - offset), rect.mHeight}, blackKeys, 1.0f);
+    }
+    if (offset + width > end && end >= first) {
+      const int from = std::max(end, offset);
+      port.FillRect({rect.mX + from, rect.mY, offset + width - from, rect.mHeight}, blackKeys, 1.0f);
+    }
+    for (int column = first; column < end; ++column) {
+      TSurface::TColumnLine& line = mGridLines[size_t(column)];
+      if (line.mColour >= kBackColumn) {
+        line.mColour = kBlackKeyColumn;
+      }
+    }
+  };
   const auto noteLine = [&](int offset, bool isMajor) {
     if (offset >= 0 && offset < rect.mWidth) {
       mGridLines[size_t(offset)] = {rect.mY, rect.mHeight, isMajor ? 1 : 0};
@@ -1387,8 +1419,7 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
       const int offset = Nearest(value / perPixel);
       if (vertical) {
         if (tickStep == 1.0 && IsBlackKey(value)) {
-          port.FillRect({rect.mX + offset, rect.mY, Nearest((value + 1) / perPixel) - offset, rect.mHeight},
-                        blackKeys, 1.0f);
+          blackKeyStrip(offset, Nearest((value + 1) / perPixel) - offset);
         }
         noteLine(offset, isMajor);
       } else {
@@ -1397,7 +1428,7 @@ void TSampleSplitMapContainerView::Draw(TSurface& port) {
     }
     if (vertical) {
       noteLine(rect.mWidth - 1, true);
-      port.DrawVerticalLines(rect.mX, mGridLines.data(), rect.mWidth, lineColours, 2, 1.0f);
+      port.DrawVerticalLines(rect.mX, mGridLines.data(), rect.mWidth, lineColours, 4, 1.0f);
     } else {
       port.DrawHorizontalLine({rect.mX, rect.mY + rect.mHeight - 1}, rect.mWidth, major, 1.0f);
     }
