@@ -5,8 +5,11 @@
 // the object; callers fill mReal and mImag and transform them in place. Forward and Inverse
 // leave the result unscaled (an inverse of a forward gives the input times the size).
 //
-// Set-up allocates and plans (FftwPlanner.h): off the audio thread. The transforms allocate
-// nothing and may run on any thread, one at a time per object.
+// Set-up allocates and plans (FftSetUp.h): off the audio thread. The transforms allocate
+// nothing for sizes up to 2^18 (FFTW's plans of larger ones buffer their widest radix while they
+// run) and may run on any thread, one at a time per object. Where FFTW's in-place plan would
+// buffer (and so allocate while it runs), they run out of place, into output arrays of the
+// object's own, and copy the result back.
 
 #include <cstdint>
 
@@ -24,10 +27,10 @@ public:
 
   // Releases what the object holds, then sets a transform up for `size` points (a power of two
   // of at least 2; other sizes are cut down to the power of two below them) with both arrays of
-  // that size. Throws TOutOfMemoryException when the memory cannot be had; the object then
-  // holds nothing.
+  // that size (and two output arrays of the object's own). Throws TOutOfMemoryException when the
+  // memory cannot be had; the object then holds nothing.
   void SetUp(int size);
-  // Frees the plans and both arrays; the object holds nothing afterwards.
+  // Frees the plans and the arrays; the object holds nothing afterwards.
   void Release();
 
   // The forward transform X[k] = sum x[n] e^(-2 pi i k n / N) of mReal + i mImag, in place.
@@ -42,8 +45,14 @@ public:
   float* mImag = nullptr;
 
 private:
+  void CopyOutputBack();
+
   fftwf_plan_s* mForwardPlan = nullptr;
   fftwf_plan_s* mInversePlan = nullptr;
+  // Where the transforms write, Size() floats each, copied back into mReal and mImag.
+  float* mOutputReal = nullptr;
+  float* mOutputImag = nullptr;
+  bool mInPlace = true;
   int32_t mSize = 0;
   int32_t mFlags = kNoNormalisation;
 };

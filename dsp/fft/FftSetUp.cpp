@@ -2,6 +2,9 @@
 
 #include <fftw3.h>
 
+#include <cstdlib>
+#include <cstring>
+
 std::mutex& FftwPlannerMutex() {
   static std::mutex mutex;
   return mutex;
@@ -19,4 +22,14 @@ void DestroyFftwPlans(fftwf_plan_s*& forward, fftwf_plan_s*& inverse) {
   }
   forward = nullptr;
   inverse = nullptr;
+}
+
+bool FftwPlanBuffers(fftwf_plan_s* plan) {
+  char* description = fftwf_sprint_plan(plan);
+  if (!description) {
+    return true;
+  }
+  const bool buffers = std::strstr(description, "buf") != nullptr;
+  std::free(description);
+  return buffers;
 }

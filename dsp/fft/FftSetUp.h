@@ -16,6 +16,12 @@ struct fftwf_plan_s;
 // Destroys both plans (null ones are skipped) under the planner's lock and nulls them.
 void DestroyFftwPlans(fftwf_plan_s*& forward, fftwf_plan_s*& inverse);
 
+// Whether a plan takes a solver that buffers its data (its description, fftwf_sprint_plan, names
+// one: "dft-buffered", "rdft2-buffered", "dftw-genericbuf" and the like). FFTW chooses those for
+// transforms in place, and they allocate their buffers while the plan runs: the set-ups plan
+// such transforms out of place instead.
+bool FftwPlanBuffers(fftwf_plan_s* plan);
+
 // The transform size that a set-up makes of a requested size: the power of two of the requested
 // size's highest set bit (the number of times it can be halved before it reaches 1); 0 for
 // sizes below 2, which no transform takes.

@@ -20,10 +20,26 @@ void TRealFft::SetUp(int size, EFftNormalisation normalisation) {
   try {
     mWork = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
     std::memset(mWork, 0, bytes);
+    mOutput = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
+    std::memset(mOutput, 0, bytes);
     fftwf_complex* spectrum = reinterpret_cast<fftwf_complex*>(mWork);
     std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    // Each runs in place unless FFTW's plan for that buffers (FftwPlanBuffers): then out of
+    // place, into mOutput. For most sizes FFTW's plan out of place takes the same solvers without
+    // the buffer and gives the same result to the bit (not for the inverse of 2^17 points and of
+    // 2^20 and more, whose plans differ).
     mForwardPlan = fftwf_plan_dft_r2c_1d(points, mWork, spectrum, FFTW_ESTIMATE);
+    if (mForwardPlan && FftwPlanBuffers(mForwardPlan)) {
+      fftwf_destroy_plan(mForwardPlan);
+      mForwardPlan = fftwf_plan_dft_r2c_1d(points, mWork, reinterpret_cast<fftwf_complex*>(mOutput), FFTW_ESTIMATE);
+      mForwardInPlace = false;
+    }
     mInversePlan = fftwf_plan_dft_c2r_1d(points, spectrum, mWork, FFTW_ESTIMATE);
+    if (mInversePlan && FftwPlanBuffers(mInversePlan)) {
+      fftwf_destroy_plan(mInversePlan);
+      mInversePlan = fftwf_plan_dft_c2r_1d(points, spectrum, mOutput, FFTW_ESTIMATE);
+      mInverseInPlace = false;
+    }
   } catch (...) {
     Release();
     throw;
@@ -38,7 +54,11 @@ void TRealFft::SetUp(int size, EFftNormalisation normalisation) {
 void TRealFft::Release() {
   DestroyFftwPlans(mForwardPlan, mInversePlan);
   FreeAlignedMemory(mWork);
+  FreeAlignedMemory(mOutput);
   mWork = nullptr;
+  mOutput = nullptr;
+  mForwardInPlace = true;
+  mInverseInPlace = true;
   mSize = 0;
 }
 
@@ -56,11 +76,12 @@ void TRealFft::Forward(float* data) {
     return;
   }
   const std::size_t floats = static_cast<std::size_t>(mSize) + 2;
-  float* target = RealFftRunsInPlace(data, mWork) ? data : mWork;
-  if (target != data) {
-    std::memcpy(target, data, static_cast<std::size_t>(mSize) * sizeof(float));
+  float* source = RealFftRunsInPlace(data, mWork) ? data : mWork;
+  if (source != data) {
+    std::memcpy(source, data, static_cast<std::size_t>(mSize) * sizeof(float));
   }
-  fftwf_execute_dft_r2c(mForwardPlan, target, reinterpret_cast<fftwf_complex*>(target));
+  float* target = mForwardInPlace ? source : mOutput;
+  fftwf_execute_dft_r2c(mForwardPlan, source, reinterpret_cast<fftwf_complex*>(target));
   if (mNormalisation == EFftNormalisation::kDivideForwardByN) {
     const float scale = 1.0f / static_cast<float>(mSize);
     for (std::size_t i = 0; i < floats; ++i) {
@@ -77,11 +98,12 @@ void TRealFft::Inverse(float* data) {
     return;
   }
   const std::size_t floats = static_cast<std::size_t>(mSize) + 2;
-  float* target = RealFftRunsInPlace(data, mWork) ? data : mWork;
-  if (target != data) {
-    std::memcpy(target, data, floats * sizeof(float));
+  float* source = RealFftRunsInPlace(data, mWork) ? data : mWork;
+  if (source != data) {
+    std::memcpy(source, data, floats * sizeof(float));
   }
-  fftwf_execute_dft_c2r(mInversePlan, reinterpret_cast<fftwf_complex*>(target), target);
+  float* target = mInverseInPlace ? source : mOutput;
+  fftwf_execute_dft_c2r(mInversePlan, reinterpret_cast<fftwf_complex*>(source), target);
   if (target != data) {
     std::memcpy(data, target, static_cast<std::size_t>(mSize) * sizeof(float));
   }

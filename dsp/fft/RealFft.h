@@ -10,7 +10,9 @@
 // a forward and an unnormalised inverse give the input back).
 //
 // Set-up allocates and plans (FftSetUp.h): off the audio thread. The transforms allocate
-// nothing and may run on any thread, one at a time per object.
+// nothing and may run on any thread, one at a time per object: a transform whose in-place plan
+// would buffer (and so allocate while it runs) runs out of place into an array of the object's
+// own and is copied back.
 
 #include <cstdint>
 
@@ -29,8 +31,9 @@ public:
   TRealFft& operator=(const TRealFft&) = delete;
 
   // Releases what the object holds, stores size and normalisation, sets the transform up and
-  // allocates mWork with Size() + 2 floats (zeroed). Sizes that are no power of two are cut down
-  // to the power of two below them; below 2 nothing is set up. Throws TOutOfMemoryException
+  // allocates mWork (and an output array of the object's own) with Size() + 2 floats (zeroed).
+  // Sizes that are no power of two are cut down to the power of two below them; below 2 nothing
+  // is set up. Throws TOutOfMemoryException
   // when the memory cannot be had; the object then holds nothing.
   void SetUp(int size, EFftNormalisation normalisation);
   void Release();
@@ -49,6 +52,10 @@ public:
 private:
   fftwf_plan_s* mForwardPlan = nullptr;
   fftwf_plan_s* mInversePlan = nullptr;
+  // The output of a transform that runs out of place, Size() + 2 floats aligned as mWork.
+  float* mOutput = nullptr;
+  bool mForwardInPlace = true;
+  bool mInverseInPlace = true;
   int32_t mSize = 0;
   EFftNormalisation mNormalisation = EFftNormalisation::kNone;
 };

@@ -3,6 +3,7 @@
 #include "dsp/fft/RealFft.h"
 
 #include "tests/dsp/DspTestSignals.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,57 @@ TEST(FftTest, ARealTransformOnAnArrayAlignedOtherwiseGivesTheSameSpectrum) {
   fft.Inverse(odd);
   for (int i = 0; i < kSize; ++i) {
     EXPECT_NEAR(odd[i], signal[static_cast<std::size_t>(i)], 1e-5);
+  }
+}
+
+// Every size that the convolution and the onset analysis take, up to 2^18: FFTW's in-place
+// plans of most of them buffer their data, which allocates while the plan runs, so that the
+// set-ups plan those out of place. A forward and an inverse give the input back (times the size
+// where neither divides), on arrays of both alignments.
+TEST(FftTest, TransformsOfEverySizeAllocateNothingAndGiveTheInputBack) {
+  for (int order = 1; order <= 18; ++order) {
+    const int size = 1 << order;
+    SCOPED_TRACE(size);
+    const std::vector<float> re = FftTestSignal(size, 17u);
+    const std::vector<float> im = FftTestSignal(size, 19u);
+    TComplexFft complex;
+    complex.SetUp(size);
+    TRealFft real;
+    real.SetUp(size, EFftNormalisation::kDivideForwardByN);
+    ASSERT_EQ(complex.Size(), size);
+    ASSERT_EQ(real.Size(), size);
+    std::copy(re.begin(), re.end(), complex.mReal);
+    std::copy(im.begin(), im.end(), complex.mImag);
+    // One float past the start of a vector's aligned storage is aligned to 4 bytes only.
+    std::vector<float> storage(static_cast<std::size_t>(size) + 8, 0.0f);
+    float* odd = storage.data();
+    while ((reinterpret_cast<uintptr_t>(odd) & 15u) == 0) {
+      ++odd;
+    }
+    std::copy(im.begin(), im.end(), odd);
+    {
+      AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      complex.Forward();
+      complex.Inverse();
+      // An array aligned otherwise is transformed through mWork: before mWork's own.
+      real.Forward(odd);
+      real.Inverse(odd);
+      std::copy(re.begin(), re.end(), real.mWork);
+      real.Forward(real.mWork);
+      real.Inverse(real.mWork);
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+    }
+    double complexDeviation = 0.0;
+    double realDeviation = 0.0;
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      complexDeviation = std::max(complexDeviation, std::abs(complex.mReal[i] / size - static_cast<double>(re[i])));
+      complexDeviation = std::max(complexDeviation, std::abs(complex.mImag[i] / size - static_cast<double>(im[i])));
+      realDeviation = std::max(realDeviation, std::abs(static_cast<double>(real.mWork[i]) - re[i]));
+      realDeviation = std::max(realDeviation, std::abs(static_cast<double>(odd[i]) - im[i]));
+    }
+    EXPECT_LT(complexDeviation, 1e-5);
+    EXPECT_LT(realDeviation, 1e-5);
   }
 }
 

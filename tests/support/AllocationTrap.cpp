@@ -7,15 +7,14 @@
 
 #if !defined(LUMBO_SANITIZER_BUILD) && defined(__GLIBC__)
 // Without sanitizers (they bring allocators of their own) the trap stands in for the C
-// library's heap functions and forwards to the C library's own. malloc, calloc, realloc, free
-// and aligned_alloc stand in for the C library's in the whole program, libraries included (the
-// link exports them, as the C++ runtime names them), so that a library that allocates with them
-// on a flagged thread is counted as operator new is; memalign, posix_memalign, valloc and
-// pvalloc keep the test programs' hidden visibility and count the programs' own calls only
-// (FFTW's buffers, which its transforms take with memalign while they run, are not counted).
+// library's heap functions and forwards to the C library's own: malloc, calloc, realloc, free,
+// memalign, aligned_alloc, posix_memalign, valloc and pvalloc stand in for the C library's in
+// the whole program, libraries included (the link exports them, tests/CMakeLists.txt), so that a
+// library that allocates with any of them on a flagged thread is counted as operator new is.
 #define LUMBO_ALLOCATION_TRAP_C_HEAP 1
-// The stand-ins: C linkage, in the visibility the program compiles with.
-#define LUMBO_C_HEAP_STAND_IN extern "C"
+// The stand-ins: C linkage, seen by the libraries despite the hidden visibility the test
+// programs compile with.
+#define LUMBO_C_HEAP_STAND_IN extern "C" __attribute__((visibility("default")))
 #include <cerrno>
 extern "C" {
 void* __libc_malloc(std::size_t size);

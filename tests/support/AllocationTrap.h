@@ -5,9 +5,9 @@
 
 // The allocation trap of the test programs: every global operator new and every framework
 // heap allocation made on a thread that is flagged as real-time is counted, and in the programs
-// built without sanitizers the C heap's allocations too (malloc, calloc, realloc and
-// aligned_alloc, those of libraries included: the trap stands in for the C library's functions;
-// AllocationTrap.cpp tells which aligned allocators count the programs' own calls only). A test flags the
+// built without sanitizers the C heap's allocations too (malloc, calloc, realloc and the aligned
+// allocators, those of libraries included: the trap stands in for the C library's functions and
+// the test programs export them, AllocationTrap.cpp). A test flags the
 // thread that plays the audio role, runs the code under test and expects the count to stay 0.
 // With LUMBO_ALLOCATION_TRAP set in the environment the first counted allocation raises SIGTRAP.
 namespace AllocationTrap {
