@@ -160,16 +160,17 @@ TEST_F(LumboPluginEngineConcurrencyTest, HostBlocksWhileTheCallsAreHeldAreSilent
       // As a shell's process call: the hold checked before the Audio role's queue.
       const TAudioPluginShell::TEngine::THostCall call(Engine());
       const float* left = mOutputs.LeftChannel(0);
+      // The engine's own call checks the hold again: a hold that came after this one let the
+      // block in leaves it silent without the player, as a held block; a release that came
+      // after this one held it lets the engine's call in, as an admitted block.
       if (call.Admitted()) {
         ProcessBlock(64);
-        // The engine's own call checks the hold again: a hold that came after this one let the
-        // block in leaves it silent without the player, as a held block.
-        if (left[0] == 0.5f) {
-          admittedBlocks.fetch_add(1);
-          continue;
-        }
       } else {
         Engine().Process(mInputs.Left(), mInputs.Right(), mOutputs.Left(), mOutputs.Right(), 64, nullptr);
+      }
+      if (left[0] == 0.5f) {
+        admittedBlocks.fetch_add(1);
+        continue;
       }
       heldBlocks.fetch_add(1);
       if (std::any_of(left, left + 64, [](float value) { return value != 0.0f; })) {
