@@ -302,19 +302,13 @@ TEST_F(PlayerSampleChannelStretchTest, TheFirstNoteOnANewStretcherAndARetriggerA
       mpVoice->Trigger(nullptr, trigger);
       fresh = mpVoice->StretchedReadState();
       for (int block = 0; block < 24; ++block) {
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(),
-                        mVoiceRight.data(), mStretchLeft.data(), mStretchRight.data());
+        RenderBlock(left, right);
         first.insert(first.end(), left.begin(), left.end());
       }
       mpVoice->Trigger(nullptr, trigger);
       retriggered = mpVoice->StretchedReadState();
       for (int block = 0; block < 24; ++block) {
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(),
-                        mVoiceRight.data(), mStretchLeft.data(), mStretchRight.data());
+        RenderBlock(left, right);
       }
       mpVoice->SetState(TPlayerSampleChannel::kStopped);
     });
