@@ -107,12 +107,13 @@ TPlayerSampleChannel::TTrigger VoiceBenchNote(int v) {
 }
 
 // Blocks of voiceCount voices through the voice path into the chain: as a note column renders
-// its voices, two in a row that pair together (TPlayerSampleChannel::RenderPair), else (or
-// without pairs) one by one; each block ends with the chain's, which takes the input.
+// its voices, up to maxSideBySide in a row that pair together side by side
+// (TPlayerSampleChannel::RenderSideBySide), else one by one; each block ends with the chain's,
+// which takes the input.
 class TVoicePathBlocks {
 public:
-  TVoicePathBlocks(std::size_t voiceCount, bool pairs)
-      : mBench(VoiceBenchInstrument()), mSong(mBench.mpEngine->PlayerSong()), mPairs(pairs),
+  TVoicePathBlocks(std::size_t voiceCount, int maxSideBySide)
+      : mBench(VoiceBenchInstrument()), mSong(mBench.mpEngine->PlayerSong()), mMaxSideBySide(maxSideBySide),
         mOutLeft(kVoiceBenchFrames), mOutRight(kVoiceBenchFrames), mVoiceLeft(4 * kVoiceBenchFrames),
         mVoiceRight(4 * kVoiceBenchFrames),
         mChain(*mSong.Instrument(mBench.mInstrument)->SampleGenerator().DeviceChain(0)) {
@@ -141,16 +142,23 @@ public:
         voice.Trigger(nullptr, VoiceBenchNote(static_cast<int>(v)));
       }
     }
-    for (std::size_t v = 0; v < count; ++v) {
-      TPlayerSampleChannel& voice = *mVoices[v];
-      if (mPairs && v + 1 < count && voice.RendersInPairs() && mVoices[v + 1]->RendersInPairs()) {
-        TPlayerSampleChannel::RenderPair(voice, *mVoices[v + 1], mResampler, mOutLeft.data(), mOutRight.data(),
-                                         kVoiceBenchFrames, 0, mVoiceLeft.data(), mVoiceRight.data());
-        ++v;
+    for (std::size_t v = 0; v < count;) {
+      TPlayerSampleChannel* group[TPlayerSampleChannel::kMaxSideBySide];
+      int grouped = 0;
+      while (grouped < mMaxSideBySide && v + static_cast<std::size_t>(grouped) < count &&
+             mVoices[v + static_cast<std::size_t>(grouped)]->RendersInPairs()) {
+        group[grouped] = mVoices[v + static_cast<std::size_t>(grouped)].get();
+        ++grouped;
+      }
+      if (grouped > 1) {
+        TPlayerSampleChannel::RenderSideBySide(group, grouped, mResampler, mOutLeft.data(), mOutRight.data(),
+                                               kVoiceBenchFrames, 0, mVoiceLeft.data(), mVoiceRight.data());
+        v += static_cast<std::size_t>(grouped);
         continue;
       }
-      voice.Render(mResampler, mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames, 0, mVoiceLeft.data(),
-                   mVoiceRight.data());
+      mVoices[v]->Render(mResampler, mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames, 0, mVoiceLeft.data(),
+                         mVoiceRight.data());
+      ++v;
     }
     // The chain's input must not grow without bound: its block takes it.
     mChain.Process(mOutLeft.data(), mOutRight.data(), kVoiceBenchFrames);
@@ -160,7 +168,7 @@ public:
 private:
   TVoiceBenchInstrument& mBench;
   TPlayerSong& mSong;
-  bool mPairs;
+  int mMaxSideBySide;
   TResampler mResampler;
   std::vector<float> mOutLeft, mOutRight, mVoiceLeft, mVoiceRight;
   std::vector<std::unique_ptr<TPlayerSampleChannel>> mVoices;
@@ -208,7 +216,7 @@ private:
 };
 
 void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
-  TVoicePathBlocks blocks(static_cast<std::size_t>(state.range(0)), true);
+  TVoicePathBlocks blocks(static_cast<std::size_t>(state.range(0)), TPlayerSampleChannel::kMaxSideBySide);
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
   for (auto _ : state) {
@@ -234,10 +242,12 @@ BENCHMARK(BM_SampleVoiceBareResamplerBaseline)->Arg(1)->Arg(64);
 // The voice path's block and the bare kernels' block of the same voices one after the other in
 // every iteration, each timed on its own, so that a machine whose load drifts slows both
 // alike: the counter voice_over_bare is the ratio of their summed times (range 1: the voice
-// path with pairs, 0 one by one). Measures only; nothing is judged.
+// path as a note column groups its voices, up to four side by side; 2: up to two; 0 one by
+// one). Measures only; nothing is judged.
 void BM_SampleVoicePathOverBareKernels(benchmark::State& state) {
   const auto voiceCount = static_cast<std::size_t>(state.range(0));
-  TVoicePathBlocks voicePath(voiceCount, state.range(1) != 0);
+  const int sideBySide[] = {1, TPlayerSampleChannel::kMaxSideBySide, 2};
+  TVoicePathBlocks voicePath(voiceCount, sideBySide[state.range(1)]);
   TBareKernelBlocks bare(voiceCount);
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
@@ -257,7 +267,7 @@ void BM_SampleVoicePathOverBareKernels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * state.range(0));
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SampleVoicePathOverBareKernels)->Args({1, 1})->Args({64, 1})->Args({64, 0});
+BENCHMARK(BM_SampleVoicePathOverBareKernels)->Args({1, 1})->Args({64, 1})->Args({64, 2})->Args({64, 0});
 
 // The voice's "LP Moog" stage alone on one voice block, for the share of the ladder's chain in
 // the voice path; LUMBO_VECTOR_IMPLEMENTATION=sse2 gives the plain steps' time, the default the
@@ -285,8 +295,9 @@ void BM_SampleVoiceLadderBlock(benchmark::State& state) {
 BENCHMARK(BM_SampleVoiceLadderBlock);
 
 // The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own: one by one
-// (range 1) or two side by side (range 2, TVAMoogLadderFilter::ProcessPair), in the same
-// run, for the gain of the ladders' lanes across voices.
+// (range 1), two side by side (range 2, TVAMoogLadderFilter::ProcessPair) or four (range 4,
+// TVAMoogLadderFilter::ProcessQuad), in the same run, for the gain of the ladders' lanes
+// across voices.
 void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
   InitialiseVectorDispatch();
   constexpr int kVoices = 64;
@@ -309,6 +320,25 @@ void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
       std::copy(input.begin(), input.end(), lefts[v].begin());
       std::copy(input.rbegin(), input.rend(), rights[v].begin());
     }
+    if (state.range(0) == 4) {
+      for (int v = 0; v < kVoices; v += 4) {
+        TVAMoogLadderFilter* models[4];
+        float* l[4];
+        float* r[4];
+        for (int j = 0; j < 4; ++j) {
+          const auto a = static_cast<std::size_t>(v + j);
+          models[j] = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v + j), 50.0f, 0.0f);
+          l[j] = lefts[a].data();
+          r[j] = rights[a].data();
+        }
+        if (!TVAMoogLadderFilter::ProcessQuad(models, l, r, kVoiceBenchFrames)) {
+          state.SkipWithError("no fused ladder steps on this processor");
+          return;
+        }
+      }
+      benchmark::DoNotOptimize(lefts[kVoices - 1][kVoiceBenchFrames - 1]);
+      continue;
+    }
     for (int v = 0; v < kVoices; v += paired ? 2 : 1) {
       const auto a = static_cast<std::size_t>(v);
       if (!paired) {
@@ -328,7 +358,7 @@ void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * kVoices);
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->Arg(1)->Arg(2);
+BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->Arg(1)->Arg(2)->Arg(4);
 
 // The same stage with its cutoff and resonance gliding, so that the model is set up and run
 // every 4 frames, as a voice's filter with moving parameters runs.

@@ -505,18 +505,30 @@ bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* 
         if (!renders(voice)) {
           continue;
         }
-        // Two voices in a row that pair render together (their ladders side by side), with the
-        // bits and the order of mixing of one after the other; the voice scratch holds four
-        // times the chunk, two voices' frames.
-        int next = index + 1;
-        while (next < kVoiceCount && !renders(VoiceAt(next))) {
-          ++next;
+        // Up to four voices in a row that pair render together (their ladders side by side),
+        // with the bits and the order of mixing of one after the other; the voice scratch holds
+        // four times the chunk, four voices' frames.
+        TVoice* group[TVoice::kMaxSideBySide] = {&voice};
+        int grouped = 1;
+        int last = index;
+        if (voice.RendersInPairs()) {
+          for (int next = index + 1; next < kVoiceCount && grouped < TVoice::kMaxSideBySide; ++next) {
+            TVoice& other = VoiceAt(next);
+            if (!renders(other)) {
+              continue;
+            }
+            if (!other.RendersInPairs()) {
+              break;
+            }
+            group[grouped++] = &other;
+            last = next;
+          }
         }
-        if (next < kVoiceCount && voice.RendersInPairs() && VoiceAt(next).RendersInPairs()) {
-          sound = TVoice::RenderPair(voice, VoiceAt(next), resampler, left + done, right + done, chunk,
-                                     blockOffset + done, voiceLeft + done, voiceRight + done) ||
+        if (grouped > 1) {
+          sound = TVoice::RenderSideBySide(group, grouped, resampler, left + done, right + done, chunk,
+                                           blockOffset + done, voiceLeft + done, voiceRight + done) ||
                   sound;
-          index = next;
+          index = last;
           continue;
         }
         sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done, voiceLeft + done,

@@ -148,20 +148,30 @@ public:
   // the sub-blocks of a block) is needed by time-stretched voices only.
   bool Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames, int blockOffset,
               float* voiceLeft, float* voiceRight, float* stretchLeft = nullptr, float* stretchRight = nullptr);
-  // Whether the voice may render in a pair (RenderPair): it reads without oversampling and
-  // without the stretcher, so that its frames of a render fit its half of the voice scratch.
+  // Whether the voice may render beside others (RenderSideBySide): it reads without
+  // oversampling and without the stretcher, so that its frames of a render fit its share of the
+  // voice scratch.
   bool RendersInPairs() const;
-  // Renders `frames` frames of two voices, first into the voice scratch from voiceLeft and
-  // voiceRight on and second from voiceLeft + frames and voiceRight + frames on (so the scratch
-  // holds 2 * frames floats per channel, which the 4 * frames of an oversampled render's
-  // scratch provide), and adds them to their destinations first then second, as a Render of
-  // first and then one of second do, with the same bits and states: each voice runs its
-  // ticks, reads and filters in its own order, and where both filter a chunk with a settled
-  // ladder (PrepareLadderBlock) the two ladders run side by side. Both voices must
-  // render in pairs and be distinct. True when the output got frames of either.
+  // Renders `frames` frames of up to kMaxSideBySide voices, voice v into the voice scratch
+  // from voiceLeft + v * frames and voiceRight + v * frames on (so the scratch holds
+  // voiceCount * frames floats per channel, which the 4 * frames of an oversampled render's
+  // scratch provide), and adds them to their destinations in their order, as a Render of each
+  // in turn does, with the same bits and states: each voice runs its ticks, reads and filters
+  // in its own order, and where several filter a chunk with a settled ladder
+  // (PrepareLadderBlock) their ladders run side by side (four, two, or one alone) as far as the
+  // shortest of those chunks reaches. The voices must render in pairs and be distinct. True
+  // when the output got frames of any.
+  static constexpr int kMaxSideBySide = 4;
+  static bool RenderSideBySide(TPlayerSampleChannel* const* voices, int voiceCount, const TResampler& resampler,
+                               float* outputLeft, float* outputRight, int frames, int blockOffset, float* voiceLeft,
+                               float* voiceRight);
+  // RenderSideBySide of first and second.
   static bool RenderPair(TPlayerSampleChannel& first, TPlayerSampleChannel& second, const TResampler& resampler,
                          float* outputLeft, float* outputRight, int frames, int blockOffset, float* voiceLeft,
-                         float* voiceRight);
+                         float* voiceRight) {
+    TPlayerSampleChannel* const voices[2] = {&first, &second};
+    return RenderSideBySide(voices, 2, resampler, outputLeft, outputRight, frames, blockOffset, voiceLeft, voiceRight);
+  }
   // An autoseek voice advances without output.
   void AdvanceSilently(int frames);
   // The frames the voice may render before its end (a slice end, or the fade-out of an
@@ -257,8 +267,8 @@ private:
   // The voice scheduler's next chunk of at most `frames`, ending at the next due command.
   int AdvanceScheduler(int frames);
 
-  // One voice's way through a render call, so that two voices' calls may interleave
-  // (RenderPair): the destination decided on entry, the frames produced and those still to
+  // One voice's way through a render call, so that several voices' calls may interleave
+  // (RenderSideBySide): the destination decided on entry, the frames produced and those still to
   // render, and the chunk just read.
   struct TRenderPass {
     TPtr<TPlayerSample> mpSample;

@@ -370,53 +370,67 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
 
 bool TPlayerSampleChannel::RendersInPairs() const { return !mReadState.mOversample && !IsTimeStretched(); }
 
-bool TPlayerSampleChannel::RenderPair(TPlayerSampleChannel& first, TPlayerSampleChannel& second,
-                                      const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
-                                      int blockOffset, float* voiceLeft, float* voiceRight) {
-  assert(&first != &second && first.RendersInPairs() && second.RendersInPairs() && "two voices that pair");
-  TPlayerSampleChannel* const voices[2] = {&first, &second};
-  TRenderPass passes[2] = {first.BeginRender(frames, voiceLeft, voiceRight),
-                           second.BeginRender(frames, voiceLeft + frames, voiceRight + frames)};
-  // Each voice's chunk whose ladder waits for the other voice's, and the frames it ran.
-  TVAMoogLadderFilter* ladders[2] = {nullptr, nullptr};
-  int filtered[2] = {0, 0};
+bool TPlayerSampleChannel::RenderSideBySide(TPlayerSampleChannel* const* voices, int voiceCount,
+                                            const TResampler& resampler, float* outputLeft, float* outputRight,
+                                            int frames, int blockOffset, float* voiceLeft, float* voiceRight) {
+  assert(voiceCount >= 1 && voiceCount <= kMaxSideBySide && "voices side by side");
+  TRenderPass passes[kMaxSideBySide];
+  for (int v = 0; v < voiceCount; ++v) {
+    assert(voices[v]->RendersInPairs() && std::find(voices, voices + v, voices[v]) == voices + v &&
+           "distinct voices that pair");
+    passes[v] = voices[v]->BeginRender(frames, voiceLeft + v * frames, voiceRight + v * frames);
+  }
+  // Each voice's chunk whose ladder waits for the others', and the frames it ran.
+  TVAMoogLadderFilter* ladders[kMaxSideBySide] = {};
+  int filtered[kMaxSideBySide] = {};
   for (;;) {
     // Each voice goes on until its next chunk waits for its ladder or its frames are done.
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < voiceCount; ++v) {
       while (!ladders[v] && passes[v].mRemaining > 0) {
         ladders[v] = voices[v]->RenderChunk(resampler, passes[v], nullptr, nullptr, true);
         filtered[v] = 0;
       }
     }
-    if (!ladders[0] && !ladders[1]) {
+    // The waiting ladders side by side as far as the shortest of their chunks reaches (a
+    // ladder alone to its chunk's end): a ladder's block split anywhere gives the bits of the
+    // whole (its set-up stays).
+    TVAMoogLadderFilter* waiting[kMaxSideBySide];
+    float* lefts[kMaxSideBySide];
+    float* rights[kMaxSideBySide];
+    int waitingCount = 0;
+    int n = frames;
+    for (int v = 0; v < voiceCount; ++v) {
+      if (!ladders[v]) {
+        continue;
+      }
+      waiting[waitingCount] = ladders[v];
+      // A mono chunk's ladder runs its left alone, as a mono block.
+      lefts[waitingCount] = passes[v].mpVoiceLeft + passes[v].mProduced + filtered[v];
+      rights[waitingCount] = passes[v].mMono ? nullptr : passes[v].mpVoiceRight + passes[v].mProduced + filtered[v];
+      n = std::min(n, passes[v].mGot - filtered[v]);
+      ++waitingCount;
+    }
+    if (waitingCount == 0) {
       break;
     }
-    // Both ladders side by side as far as the shorter chunk reaches, else the one alone: a
-    // ladder's block split anywhere gives the bits of the whole (its set-up stays).
-    const bool both = ladders[0] && ladders[1];
-    int n = both ? std::min(passes[0].mGot - filtered[0], passes[1].mGot - filtered[1]) : 0;
-    float* lefts[2];
-    float* rights[2];
-    for (int v = 0; v < 2; ++v) {
-      // A mono chunk's ladder runs its left alone, as a mono block.
-      lefts[v] = passes[v].mpVoiceLeft + passes[v].mProduced + filtered[v];
-      rights[v] = passes[v].mMono ? nullptr : passes[v].mpVoiceRight + passes[v].mProduced + filtered[v];
+    int run = 0;
+    if (waitingCount == TVAMoogLadderFilter::kQuadModels &&
+        TVAMoogLadderFilter::ProcessQuad(waiting, lefts, rights, n)) {
+      run = waitingCount;
     }
-    if (!both ||
-        !TVAMoogLadderFilter::ProcessPair(*ladders[0], *ladders[1], lefts[0], rights[0], lefts[1], rights[1], n)) {
-      for (int v = 0; v < 2; ++v) {
-        if (ladders[v]) {
-          const int alone = both ? n : passes[v].mGot - filtered[v];
-          if (rights[v]) {
-            ladders[v]->ProcessStereo(lefts[v], rights[v], alone);
-          } else {
-            ladders[v]->Process(lefts[v], alone);
-          }
-          n = alone;
-        }
+    while (run + 1 < waitingCount &&
+           TVAMoogLadderFilter::ProcessPair(*waiting[run], *waiting[run + 1], lefts[run], rights[run],
+                                            lefts[run + 1], rights[run + 1], n)) {
+      run += 2;
+    }
+    for (; run < waitingCount; ++run) {
+      if (rights[run]) {
+        waiting[run]->ProcessStereo(lefts[run], rights[run], n);
+      } else {
+        waiting[run]->Process(lefts[run], n);
       }
     }
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < voiceCount; ++v) {
       if (!ladders[v]) {
         continue;
       }
@@ -427,10 +441,12 @@ bool TPlayerSampleChannel::RenderPair(TPlayerSampleChannel& first, TPlayerSample
       }
     }
   }
-  // The destinations in the voices' order, as two Render calls mix them.
-  const bool firstToOutput = first.EndRender(passes[0], outputLeft, outputRight, blockOffset);
-  const bool secondToOutput = second.EndRender(passes[1], outputLeft, outputRight, blockOffset);
-  return firstToOutput || secondToOutput;
+  // The destinations in the voices' order, as a Render of each in turn mixes them.
+  bool toOutput = false;
+  for (int v = 0; v < voiceCount; ++v) {
+    toOutput = voices[v]->EndRender(passes[v], outputLeft, outputRight, blockOffset) || toOutput;
+  }
+  return toOutput;
 }
 
 void TPlayerSampleChannel::AdvanceSilently(int frames) {

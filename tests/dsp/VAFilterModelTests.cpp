@@ -407,6 +407,15 @@ TEST_P(VAMoogLadderPathTest, StereoMonoAndSingleStepsGiveOneAnothersBits) {
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 
+// The models' test noise from seed, times level.
+std::vector<float> ScaledModelTestNoise(int frames, uint32_t seed, float level) {
+  std::vector<float> noise = ModelTestNoise(frames, seed);
+  for (float& sample : noise) {
+    sample *= level;
+  }
+  return noise;
+}
+
 // Two ladders side by side with set-ups of their own (every mode with each other mode, the
 // cases' cutoffs, resonances and drives, a drive active beside an inactive one, edge values on
 // one left input), stereo beside stereo, mono beside stereo and mono beside mono, in blocks of
@@ -433,12 +442,8 @@ TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
       std::vector<float> rights[2];
       for (int j = 0; j < 2; ++j) {
         const float level = (j == 0 ? c : d).mLevel;
-        lefts[j] = ModelTestNoise(kFrames, 11u + static_cast<uint32_t>(j));
-        rights[j] = ModelTestNoise(kFrames, 21u + static_cast<uint32_t>(j));
-        for (int i = 0; i < kFrames; ++i) {
-          lefts[j][static_cast<std::size_t>(i)] *= level;
-          rights[j][static_cast<std::size_t>(i)] *= level;
-        }
+        lefts[j] = ScaledModelTestNoise(kFrames, 11u + static_cast<uint32_t>(j), level);
+        rights[j] = ScaledModelTestNoise(kFrames, 21u + static_cast<uint32_t>(j), level);
       }
       lefts[0][5] = std::numeric_limits<float>::infinity();
       lefts[0][6] = std::numeric_limits<float>::denorm_min();
@@ -488,6 +493,100 @@ TEST_P(VAMoogLadderPathTest, LadderPairsGiveEachLadderTheBitsOfItsOwnBlocks) {
   TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data(),
                                    128);
   TVAMoogLadderFilter::ProcessPair(a, b, buffers[0].data(), nullptr, buffers[2].data(), buffers[3].data(), 128);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+}
+
+// Four ladders side by side with set-ups of their own (every mode beside three others, the
+// cases' cutoffs and resonances, all without drive or one with it), each stereo or mono in
+// every mix (the mask's bits), in blocks of several lengths: each ladder's outputs and states
+// are the bits of its own stereo or mono blocks, on every path that has the fused steps; the
+// others run nothing. Four runs take no allocation.
+TEST_P(VAMoogLadderPathTest, LadderQuadsGiveEachLadderTheBitsOfItsOwnBlocks) {
+  constexpr int kFrames = 300;
+  constexpr int kLadders = TVAMoogLadderFilter::kQuadModels;
+  constexpr int kBlocks[] = {1, 3, 4, 17, 64, 211};
+  const int caseCount = static_cast<int>(std::size(kStereoLanesCases));
+  const bool fused = UsesAvxKernels() && (ProcessorFeatureMask() & kProcessorFeatureFma) != 0;
+  for (int first = 0; first <= TVAMoogLadderFilter::kModeCount; ++first) {
+    for (int monoMask = 0; monoMask < 1 << kLadders; monoMask += first % 2 == 0 ? 1 : 5) {
+      // The drive on one ladder in every third set of runs (the pairs' steps run those).
+      const bool drive = (first + monoMask) % 3 == 0;
+      SCOPED_TRACE(testing::Message() << "first mode " << first << ", mono mask " << monoMask << ", drive " << drive);
+      TVAMoogLadderFilter together[kLadders];
+      for (int j = 0; j < kLadders; ++j) {
+        const TStereoLanesCase& c = kStereoLanesCases[(first + 3 * j + monoMask) % caseCount];
+        together[j].SetParameters((first + 4 * j) % (TVAMoogLadderFilter::kModeCount + 1), c.mCutoff * (1.0 + 0.1 * j),
+                                  kModelRate, c.mResonance, drive && j == 2 ? c.mDrive + 0.2 : 0.0);
+      }
+      TVAMoogLadderFilter alone[kLadders] = {together[0], together[1], together[2], together[3]};
+      std::vector<float> lefts[kLadders];
+      std::vector<float> rights[kLadders];
+      std::vector<float> expectedLefts[kLadders];
+      std::vector<float> expectedRights[kLadders];
+      for (int j = 0; j < kLadders; ++j) {
+        const float level = kStereoLanesCases[(first + j) % caseCount].mLevel;
+        lefts[j] = ScaledModelTestNoise(kFrames, 11u + static_cast<uint32_t>(j), level);
+        rights[j] = ScaledModelTestNoise(kFrames, 21u + static_cast<uint32_t>(j), level);
+      }
+      lefts[1][5] = std::numeric_limits<float>::infinity();
+      lefts[1][6] = std::numeric_limits<float>::denorm_min();
+      lefts[3][7] = -0.0f;
+      const auto mono = [&](int j) { return (monoMask >> j & 1) != 0; };
+      for (int j = 0; j < kLadders; ++j) {
+        expectedLefts[j] = lefts[j];
+        expectedRights[j] = rights[j];
+        // A mono ladder's channels start apart, as after stereo blocks.
+        together[j].mState[1].mZ[0] = alone[j].mState[1].mZ[0] = 0.25;
+        if (mono(j)) {
+          alone[j].Process(expectedLefts[j].data(), kFrames);
+        } else {
+          alone[j].ProcessStereo(expectedLefts[j].data(), expectedRights[j].data(), kFrames);
+        }
+      }
+      TVAMoogLadderFilter* const models[kLadders] = {&together[0], &together[1], &together[2], &together[3]};
+      int done = 0;
+      bool ran = true;
+      for (int block = 0; done < kFrames; ++block) {
+        const int n = std::min(kBlocks[(block + first) % std::size(kBlocks)], kFrames - done);
+        float* blockLefts[kLadders];
+        float* blockRights[kLadders];
+        for (int j = 0; j < kLadders; ++j) {
+          blockLefts[j] = lefts[j].data() + done;
+          blockRights[j] = mono(j) ? nullptr : rights[j].data() + done;
+        }
+        ran = TVAMoogLadderFilter::ProcessQuad(models, blockLefts, blockRights, n) && ran;
+        done += n;
+      }
+      ASSERT_EQ(ran, fused);
+      if (!fused) {
+        continue;
+      }
+      for (int j = 0; j < kLadders; ++j) {
+        SCOPED_TRACE(testing::Message() << "ladder " << j);
+        EXPECT_EQ(std::memcmp(lefts[j].data(), expectedLefts[j].data(), kFrames * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(rights[j].data(), expectedRights[j].data(), kFrames * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(together[j].mState, alone[j].mState, sizeof(alone[j].mState)), 0);
+      }
+    }
+  }
+  TVAMoogLadderFilter ladders[kLadders];
+  std::vector<float> buffers[2 * kLadders];
+  for (int j = 0; j < kLadders; ++j) {
+    ladders[j].SetParameters(2 * j, 500.0 * (j + 1), kModelRate, 0.2 * (j + 1), j == 3 ? 0.3 : 0.0);
+    buffers[2 * j] = ModelTestNoise(128, 31u + static_cast<uint32_t>(j));
+    buffers[2 * j + 1] = ModelTestNoise(128, 41u + static_cast<uint32_t>(j));
+  }
+  TVAMoogLadderFilter* const models[kLadders] = {&ladders[0], &ladders[1], &ladders[2], &ladders[3]};
+  float* const stereoLefts[kLadders] = {buffers[0].data(), buffers[2].data(), buffers[4].data(), buffers[6].data()};
+  float* const stereoRights[kLadders] = {buffers[1].data(), buffers[3].data(), buffers[5].data(), buffers[7].data()};
+  float* const mixedRights[kLadders] = {nullptr, buffers[3].data(), nullptr, buffers[7].data()};
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  TVAMoogLadderFilter::ProcessQuad(models, stereoLefts, stereoRights, 128);
+  TVAMoogLadderFilter::ProcessQuad(models, stereoLefts, mixedRights, 128);
+  ladders[3].SetParameters(6, 2000.0, kModelRate, 0.7, 0.0);
+  TVAMoogLadderFilter::ProcessQuad(models, stereoLefts, stereoRights, 128);
+  TVAMoogLadderFilter::ProcessQuad(models, stereoLefts, mixedRights, 0);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 

@@ -425,12 +425,13 @@ TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing)
 
 namespace {
 
-// Two voices rendered as a pair against the same two rendered one after the other, over
-// blocks of several lengths split into sub-blocks: a table of filter types (the ladder's three,
-// a two-pole, none), mono and stereo data, a gliding cutoff on one voice, a second voice that
-// starts later (its ticks on other frames), a note-off and a voice that ends inside a block, on
-// the plain and the fused vector paths. Outputs, positions and filter states to the bit.
-TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheBitsOfOneAfterTheOther) {
+// Two, three and four voices rendered side by side against the same voices rendered one after
+// the other, over blocks of several lengths split into sub-blocks: a table of filter types (the
+// ladder's three, a two-pole, none), mono and stereo data, a gliding cutoff on one voice, every
+// other voice starting later (its ticks on other frames), a note-off and a voice that ends
+// inside a block, on the plain and the fused vector paths. Outputs, positions and filter
+// states to the bit, whichever the grouping.
+TEST_F(PlayerSampleChannelTest, VoicesSideBySideRenderTheBitsOfOneAfterTheOther) {
   struct TPairCase {
     const char* mName;
     int mFilterType;
@@ -456,90 +457,102 @@ TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheBitsOfOneAfterTheOther) {
   Start();
   TPlayerSong& song = mpEngine->PlayerSong();
   TResampler resampler;
+  constexpr int kNotes[] = {50, 57, 45, 62};
   for (const char* path : {"sse2", "avx"}) {
-    const TScopedVectorImplementation vectorPath(path);
-    for (const TPairCase& c : kCases) {
-      SCOPED_TRACE(testing::Message() << c.mName << " on " << path);
-      MakeSample(kFrames, c.mChannels);
-      Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
-      set.mFilterType = c.mFilterType;
-      PumpUntilIdle();
-      std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
-      for (int v = 0; v < 4; ++v) {
-        voices.push_back(std::make_unique<TPlayerSampleChannel>(&song, nullptr));
-      }
-      // Voices 0 and 1 render as a pair, 2 and 3 one after the other.
-      std::vector<float> pairLeft(1024, 0.0f), pairRight(1024, 0.0f);
-      std::vector<float> aloneLeft(1024, 0.0f), aloneRight(1024, 0.0f);
-      std::vector<float> scratchLeft(4096), scratchRight(4096);
-      const TScopedThreadRole audio(kThreadRoleAudio);
-      auto trigger = [&](int v, int note) {
-        TPlayerSampleChannel& voice = *voices[static_cast<std::size_t>(v)];
-        voice.Reset();
-        voice.AssignSample(mInstrument, 0);
-        voice.Trigger(nullptr, Note(note));
-        if (c.mGlide && note == 50) {
-          voice.Modulation().CutoffRamp().mTarget = 20.0f;
+    for (int together = 2; together <= TPlayerSampleChannel::kMaxSideBySide; ++together) {
+      const TScopedVectorImplementation vectorPath(path);
+      for (const TPairCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.mName << " on " << path << ", " << together << " side by side");
+        MakeSample(kFrames, c.mChannels);
+        Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+        set.mFilterType = c.mFilterType;
+        PumpUntilIdle();
+        std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
+        for (int v = 0; v < 2 * together; ++v) {
+          voices.push_back(std::make_unique<TPlayerSampleChannel>(&song, nullptr));
         }
-        if (c.mEnds && note == 57) {
-          voice.ReadState().mPosition = static_cast<uint64_t>(kFrames - 700) << 32;
+        // Voices 0 .. together - 1 render side by side, the next as many one after the other.
+        std::vector<TPlayerSampleChannel*> group;
+        for (int v = 0; v < together; ++v) {
+          group.push_back(voices[static_cast<std::size_t>(v)].get());
         }
-      };
-      for (int copy : {0, 2}) {
-        trigger(copy, 50);
-        if (!c.mLateStart) {
-          trigger(copy + 1, 57);
-        }
-      }
-      int rendered = 0;
-      for (int block = 0; block < 24; ++block) {
-        const int frames = kSubBlocks[static_cast<std::size_t>(block) % std::size(kSubBlocks)];
-        if (c.mLateStart && block == 2) {
-          trigger(1, 57);
-          trigger(3, 57);
-        }
-        if (block == 15) {
-          voices[0]->NoteOff(TPlayerSampleChannel::kReleased, 1);
-          voices[2]->NoteOff(TPlayerSampleChannel::kReleased, 1);
-        }
-        std::fill(pairLeft.begin(), pairLeft.end(), 0.0f);
-        std::fill(pairRight.begin(), pairRight.end(), 0.0f);
-        std::fill(aloneLeft.begin(), aloneLeft.end(), 0.0f);
-        std::fill(aloneRight.begin(), aloneRight.end(), 0.0f);
-        // Sub-blocks as a column's chunks split a block.
-        for (int done = 0; done < frames;) {
-          const int chunk = std::min(frames - done, 1 + (block * 37 + done) % 150);
-          ASSERT_TRUE(voices[0]->RendersInPairs() && voices[1]->RendersInPairs());
-          TPlayerSampleChannel::RenderPair(*voices[0], *voices[1], resampler, pairLeft.data() + done,
-                                           pairRight.data() + done, chunk, done, scratchLeft.data(),
-                                           scratchRight.data());
-          for (int v : {2, 3}) {
-            voices[static_cast<std::size_t>(v)]->Render(resampler, aloneLeft.data() + done, aloneRight.data() + done,
-                                                         chunk, done, scratchLeft.data(), scratchRight.data());
+        std::vector<float> pairLeft(1024, 0.0f), pairRight(1024, 0.0f);
+        std::vector<float> aloneLeft(1024, 0.0f), aloneRight(1024, 0.0f);
+        std::vector<float> scratchLeft(4096), scratchRight(4096);
+        const TScopedThreadRole audio(kThreadRoleAudio);
+        auto trigger = [&](int v, int note) {
+          TPlayerSampleChannel& voice = *voices[static_cast<std::size_t>(v)];
+          voice.Reset();
+          voice.AssignSample(mInstrument, 0);
+          voice.Trigger(nullptr, Note(note));
+          if (c.mGlide && note == 50) {
+            voice.Modulation().CutoffRamp().mTarget = 20.0f;
           }
-          done += chunk;
+          if (c.mEnds && note == 57) {
+            voice.ReadState().mPosition = static_cast<uint64_t>(kFrames - 700) << 32;
+          }
+        };
+        for (int copy : {0, together}) {
+          for (int v = 0; v < together; ++v) {
+            if (v % 2 == 0 || !c.mLateStart) {
+              trigger(copy + v, kNotes[v]);
+            }
+          }
         }
-        rendered += frames;
-        ASSERT_EQ(std::memcmp(pairLeft.data(), aloneLeft.data(), 1024 * sizeof(float)), 0) << "block " << block;
-        ASSERT_EQ(std::memcmp(pairRight.data(), aloneRight.data(), 1024 * sizeof(float)), 0) << "block " << block;
-        for (int v : {0, 1}) {
-          TPlayerSampleChannel& pair = *voices[static_cast<std::size_t>(v)];
-          TPlayerSampleChannel& alone = *voices[static_cast<std::size_t>(v + 2)];
-          ASSERT_EQ(pair.State(), alone.State());
-          ASSERT_EQ(pair.ReadState().mPosition, alone.ReadState().mPosition);
-          ASSERT_EQ(pair.Modulation().HasFilterOutput(), alone.Modulation().HasFilterOutput());
-          const TFilterBank3* pairBank = pair.Modulation().FilterBank().Bank3();
-          const TFilterBank3* aloneBank = alone.Modulation().FilterBank().Bank3();
-          ASSERT_TRUE(pairBank && aloneBank);
-          ASSERT_EQ(std::memcmp(pairBank->ModelBytes(), aloneBank->ModelBytes(), TFilterBank3::kModelStateSize), 0);
+        int rendered = 0;
+        for (int block = 0; block < 24; ++block) {
+          const int frames = kSubBlocks[static_cast<std::size_t>(block) % std::size(kSubBlocks)];
+          if (c.mLateStart && block == 2 + together % 2) {
+            for (int v = 1; v < together; v += 2) {
+              trigger(v, kNotes[v]);
+              trigger(together + v, kNotes[v]);
+            }
+          }
+          if (block == 15) {
+            voices[0]->NoteOff(TPlayerSampleChannel::kReleased, 1);
+            voices[static_cast<std::size_t>(together)]->NoteOff(TPlayerSampleChannel::kReleased, 1);
+          }
+          std::fill(pairLeft.begin(), pairLeft.end(), 0.0f);
+          std::fill(pairRight.begin(), pairRight.end(), 0.0f);
+          std::fill(aloneLeft.begin(), aloneLeft.end(), 0.0f);
+          std::fill(aloneRight.begin(), aloneRight.end(), 0.0f);
+          // Sub-blocks as a column's chunks split a block.
+          for (int done = 0; done < frames;) {
+            const int chunk = std::min(frames - done, 1 + (block * 37 + done) % 150);
+            for (TPlayerSampleChannel* voice : group) {
+              ASSERT_TRUE(voice->RendersInPairs());
+            }
+            TPlayerSampleChannel::RenderSideBySide(group.data(), together, resampler, pairLeft.data() + done,
+                                                   pairRight.data() + done, chunk, done, scratchLeft.data(),
+                                                   scratchRight.data());
+            for (int v = together; v < 2 * together; ++v) {
+              voices[static_cast<std::size_t>(v)]->Render(resampler, aloneLeft.data() + done, aloneRight.data() + done,
+                                                           chunk, done, scratchLeft.data(), scratchRight.data());
+            }
+            done += chunk;
+          }
+          rendered += frames;
+          ASSERT_EQ(std::memcmp(pairLeft.data(), aloneLeft.data(), 1024 * sizeof(float)), 0) << "block " << block;
+          ASSERT_EQ(std::memcmp(pairRight.data(), aloneRight.data(), 1024 * sizeof(float)), 0) << "block " << block;
+          for (int v = 0; v < together; ++v) {
+            TPlayerSampleChannel& pair = *voices[static_cast<std::size_t>(v)];
+            TPlayerSampleChannel& alone = *voices[static_cast<std::size_t>(v + together)];
+            ASSERT_EQ(pair.State(), alone.State());
+            ASSERT_EQ(pair.ReadState().mPosition, alone.ReadState().mPosition);
+            ASSERT_EQ(pair.Modulation().HasFilterOutput(), alone.Modulation().HasFilterOutput());
+            const TFilterBank3* pairBank = pair.Modulation().FilterBank().Bank3();
+            const TFilterBank3* aloneBank = alone.Modulation().FilterBank().Bank3();
+            ASSERT_TRUE(pairBank && aloneBank);
+            ASSERT_EQ(std::memcmp(pairBank->ModelBytes(), aloneBank->ModelBytes(), TFilterBank3::kModelStateSize), 0);
+          }
         }
-      }
-      EXPECT_GT(rendered, 2000);
-      if (c.mEnds) {
-        EXPECT_EQ(voices[1]->State(), TPlayerSampleChannel::kStopped);
-      }
-      for (auto& voice : voices) {
-        voice->SetState(TPlayerSampleChannel::kStopped);
+        EXPECT_GT(rendered, 2000);
+        if (c.mEnds) {
+          EXPECT_EQ(voices[1]->State(), TPlayerSampleChannel::kStopped);
+        }
+        for (auto& voice : voices) {
+          voice->SetState(TPlayerSampleChannel::kStopped);
+        }
       }
     }
   }

@@ -6,8 +6,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace {
@@ -322,24 +324,33 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairSto
   }
 }
 
-// One frame of a pair: the four inputs into the lanes, the step, the four outputs back.
-__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairFrame(
-    const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b, const TMoogLadderPairCoefficients& c,
-    TMoogLadderPairLanes& lanes, float* leftA, float* rightA, float* leftB, float* rightB, int i) {
-  const __m256d sample = _mm256_cvtps_pd(_mm_setr_ps(leftA[i], rightA[i], leftB[i], rightB[i]));
-  const __m128 rounded = _mm256_cvtpd_ps(MoogLadderFusedStep(a, b, c, lanes, sample));
+// A pair's four inputs of frame i into its lanes, and its four outputs back.
+LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairInputs(const float* leftA, const float* rightA, const float* leftB,
+                                                     const float* rightB, int i) {
+  return _mm256_cvtps_pd(_mm_setr_ps(leftA[i], rightA[i], leftB[i], rightB[i]));
+}
+
+LUMBO_MOOG_LADDER_LANES void MoogLadderPairOutputs(__m256d y, float* leftA, float* rightA, float* leftB, float* rightB,
+                                                   int i) {
+  const __m128 rounded = _mm256_cvtpd_ps(y);
   _mm_store_ss(leftA + i, rounded);
   _mm_store_ss(rightA + i, _mm_shuffle_ps(rounded, rounded, 1));
   _mm_store_ss(leftB + i, _mm_shuffle_ps(rounded, rounded, 2));
   _mm_store_ss(rightB + i, _mm_shuffle_ps(rounded, rounded, 3));
 }
 
+// One frame of a pair: the four inputs into the lanes, the step, the four outputs back.
+__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairFrame(
+    const TVAMoogLadderFilter& a, const TVAMoogLadderFilter& b, const TMoogLadderPairCoefficients& c,
+    TMoogLadderPairLanes& lanes, float* leftA, float* rightA, float* leftB, float* rightB, int i) {
+  const __m256d sample = MoogLadderPairInputs(leftA, rightA, leftB, rightB, i);
+  MoogLadderPairOutputs(MoogLadderFusedStep(a, b, c, lanes, sample), leftA, rightA, leftB, rightB, i);
+}
+
 // Two models in one register, their lanes held there for the whole block. A mono model
 // (right null) reads and writes its left in both of its lanes: the two lanes' steps are the
 // same operations on the same values, so both write the same bits, and its channel 1 leaves
-// with channel 0's state, as a mono block copies it. (Two such pairs interleaved gain nothing
-// on AVX2: one pair's multiplications fill the multiply ports while the other waits on its
-// chain.)
+// with channel 0's state, as a mono block copies it.
 __attribute__((target("avx2,fma"))) void MoogLadderPairAvx2(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b,
                                                            float* leftA, float* rightA, float* leftB, float* rightB,
                                                            int count) {
@@ -351,6 +362,145 @@ __attribute__((target("avx2,fma"))) void MoogLadderPairAvx2(TVAMoogLadderFilter&
     MoogLadderPairFrame(a, b, coefficients, lanes, leftA, channelA, leftB, channelB, i);
   }
   MoogLadderPairStore(lanes, coefficients, a, b);
+}
+
+// The constants of the fused step's clip, in memory beside the coefficients, so that the
+// steps read them as operands and the registers hold the lanes.
+struct alignas(32) TMoogLadderQuadConstants {
+  __m256d mSignBit;
+  __m256d mSix;
+  __m256d mTwelve;
+  __m256d mTwentyFour;
+  __m256d mFortyEight;
+  __m256d mQuietNaN;
+};
+
+// A pair's half input of the clip for the frame whose four inputs sample holds, from the last
+// step's q and the states' share (MoogLadderFusedStep's first three operations).
+LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairHalf(const TMoogLadderPairCoefficients& c, __m256d sample, __m256d clip,
+                                                   __m256d stateFeedback) {
+  const __m256d share = _mm256_fmsub_pd(_mm256_mul_pd(sample, c.mInputLevel), c.mHalfInputGain, stateFeedback);
+  return _mm256_fnmadd_pd(c.mFeedbackFromInput, clip, share);
+}
+
+// The rest of MoogLadderFusedStep from the half input: q, the output (no drive stage), the
+// next states and their feedback share, the same operations in the same order.
+LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairFromHalf(const TMoogLadderPairCoefficients& c,
+                                                       const TMoogLadderQuadConstants& k, __m256d half, __m256d (&z)[4],
+                                                       __m256d& clip, __m256d& stateFeedback) {
+  const __m256d t = _mm256_andnot_pd(k.mSignBit, half);
+  const __m256d square = _mm256_mul_pd(t, t);
+  const __m256d plusSix = _mm256_add_pd(t, k.mSix);
+  const __m256d polynomial = _mm256_fmadd_pd(plusSix, square, _mm256_fmadd_pd(k.mTwelve, t, k.mTwentyFour));
+  const __m256d denominator =
+      _mm256_fmadd_pd(square, _mm256_fmadd_pd(t, plusSix, k.mTwelve), _mm256_fmadd_pd(k.mTwentyFour, t, k.mFortyEight));
+  const __m256d q = _mm256_div_pd(_mm256_mul_pd(half, polynomial), denominator);
+  const __m256d z0 = z[0];
+  const __m256d z1 = z[1];
+  const __m256d z2 = z[2];
+  const __m256d z3 = z[3];
+  const __m256d out =
+      _mm256_fmadd_pd(c.mOutputFromInput, q,
+                      MoogLadderWeighted(c.mOutputFromState[0], c.mOutputFromState[1], c.mOutputFromState[2],
+                                         c.mOutputFromState[3], z0, z1, z2, z3));
+  stateFeedback = MoogLadderWeighted(c.mFeedbackFromState[0], c.mFeedbackFromState[1], c.mFeedbackFromState[2],
+                                     c.mFeedbackFromState[3], z0, z1, z2, z3);
+  z[3] = _mm256_fmadd_pd(c.mStateFromInput[3], q,
+                         MoogLadderWeighted(c.mStateFromState[6], c.mStateFromState[7], c.mStateFromState[8],
+                                            c.mStateFromState[9], z0, z1, z2, z3));
+  z[2] = _mm256_fmadd_pd(c.mStateFromInput[2], q,
+                         _mm256_fmadd_pd(c.mStateFromState[3], z0,
+                                         _mm256_fmadd_pd(c.mStateFromState[4], z1,
+                                                         _mm256_mul_pd(c.mStateFromState[5], z2))));
+  z[1] = _mm256_fmadd_pd(c.mStateFromInput[1], q,
+                         _mm256_fmadd_pd(c.mStateFromState[1], z0, _mm256_mul_pd(c.mStateFromState[2], z1)));
+  z[0] = _mm256_fmadd_pd(c.mStateFromInput[0], q, _mm256_mul_pd(c.mStateFromState[0], z0));
+  clip = q;
+  const __m256d y = _mm256_mul_pd(out, c.mOutputLevel);
+  const __m256d unordered = _mm256_cmp_pd(y, y, _CMP_UNORD_Q);
+  return _mm256_or_pd(_mm256_andnot_pd(unordered, y), _mm256_and_pd(unordered, k.mQuietNaN));
+}
+
+// Four models as two pairs in one loop, each pair's lanes as MoogLadderPairAvx2 holds them: a
+// pair's step waits on its chain from q to q (the division most of it) while its
+// multiplications leave the multiply ports half idle, so the other pair's step fills them. A
+// pair's frame ends with the next frame's half input, so that it carries its states and that
+// half from frame to frame (five registers), and each pair's step reads the coefficients and
+// constants from memory through a pointer the compiler cannot follow: the two pairs' lanes and
+// a step's values then fit the sixteen registers, where coefficients held in registers would
+// push the lanes to the stack and the stack's loads onto the chain. No drive stage (its clip
+// stays with the pair's steps).
+struct TMoogLadderQuadBlock {
+  TMoogLadderPairCoefficients mFirst;
+  TMoogLadderPairCoefficients mSecond;
+  TMoogLadderQuadConstants mConstants;
+};
+
+// count above 0.
+__attribute__((target("avx2,fma"))) void MoogLadderQuadAvx2(TVAMoogLadderFilter* const* models, float* const* lefts,
+                                                           float* const* rights, int count) {
+  TVAMoogLadderFilter& a = *models[0];
+  TVAMoogLadderFilter& b = *models[1];
+  TVAMoogLadderFilter& c = *models[2];
+  TVAMoogLadderFilter& d = *models[3];
+  const TMoogLadderQuadBlock block{TMoogLadderPairCoefficients(a, b), TMoogLadderPairCoefficients(c, d),
+                                   TMoogLadderQuadConstants{_mm256_set1_pd(-0.0), _mm256_set1_pd(6.0),
+                                                            _mm256_set1_pd(12.0), _mm256_set1_pd(24.0),
+                                                            _mm256_set1_pd(48.0),
+                                                            _mm256_set1_pd(__builtin_nan(""))}};
+  TMoogLadderPairLanes first = MoogLadderLoadPair(a, rights[0] == nullptr, b, rights[1] == nullptr);
+  TMoogLadderPairLanes second = MoogLadderLoadPair(c, rights[2] == nullptr, d, rights[3] == nullptr);
+  float* const l0 = lefts[0];
+  float* const l1 = lefts[1];
+  float* const l2 = lefts[2];
+  float* const l3 = lefts[3];
+  float* const r0 = rights[0] ? rights[0] : l0;
+  float* const r1 = rights[1] ? rights[1] : l1;
+  float* const r2 = rights[2] ? rights[2] : l2;
+  float* const r3 = rights[3] ? rights[3] : l3;
+  __m256d zFirst[4] = {first.mZ[0], first.mZ[1], first.mZ[2], first.mZ[3]};
+  __m256d zSecond[4] = {second.mZ[0], second.mZ[1], second.mZ[2], second.mZ[3]};
+  __m256d halfFirst =
+      MoogLadderPairHalf(block.mFirst, MoogLadderPairInputs(l0, r0, l1, r1, 0), first.mClip, first.mStateFeedback);
+  __m256d halfSecond =
+      MoogLadderPairHalf(block.mSecond, MoogLadderPairInputs(l2, r2, l3, r3, 0), second.mClip, second.mStateFeedback);
+  __m256d clipFirst, feedbackFirst, clipSecond, feedbackSecond;
+  auto stepFirst = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
+    const TMoogLadderQuadBlock* p = &block;
+    asm("" : "+r"(p));
+    const __m256d y = MoogLadderPairFromHalf(p->mFirst, p->mConstants, halfFirst, zFirst, clipFirst, feedbackFirst);
+    MoogLadderPairOutputs(y, l0, r0, l1, r1, i);
+    if (next) {
+      halfFirst = MoogLadderPairHalf(p->mFirst, MoogLadderPairInputs(l0, r0, l1, r1, i + 1), clipFirst, feedbackFirst);
+    }
+  };
+  auto stepSecond = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
+    const TMoogLadderQuadBlock* p = &block;
+    asm("" : "+r"(p));
+    const __m256d y =
+        MoogLadderPairFromHalf(p->mSecond, p->mConstants, halfSecond, zSecond, clipSecond, feedbackSecond);
+    MoogLadderPairOutputs(y, l2, r2, l3, r3, i);
+    if (next) {
+      halfSecond =
+          MoogLadderPairHalf(p->mSecond, MoogLadderPairInputs(l2, r2, l3, r3, i + 1), clipSecond, feedbackSecond);
+    }
+  };
+  for (int i = 0; i + 1 < count; ++i) {
+    stepFirst(i, true);
+    stepSecond(i, true);
+  }
+  stepFirst(count - 1, false);
+  stepSecond(count - 1, false);
+  for (int stage = 0; stage < 4; ++stage) {
+    first.mZ[stage] = zFirst[stage];
+    second.mZ[stage] = zSecond[stage];
+  }
+  first.mClip = clipFirst;
+  first.mStateFeedback = feedbackFirst;
+  second.mClip = clipSecond;
+  second.mStateFeedback = feedbackSecond;
+  MoogLadderPairStore(first, block.mFirst, a, b);
+  MoogLadderPairStore(second, block.mSecond, c, d);
 }
 
 // Runs the block fused where the processor allows; false for the plain steps.
@@ -502,6 +652,27 @@ bool TVAMoogLadderFilter::ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilte
   MoogLadderPairAvx2(a, b, leftA, rightA, leftB, rightB, count);
   a.QuietChannelStateNaNs();
   b.QuietChannelStateNaNs();
+  return true;
+}
+
+bool TVAMoogLadderFilter::ProcessQuad(TVAMoogLadderFilter* const (&models)[kQuadModels],
+                                      float* const (&lefts)[kQuadModels], float* const (&rights)[kQuadModels],
+                                      int count) {
+  if (MoogLadderFusedPath() == EMoogLadderFusedPath::kNone) {
+    return false;
+  }
+  const bool drive = std::any_of(std::begin(models), std::end(models),
+                                 [](const TVAMoogLadderFilter* model) { return model->mDriveStage.IsActive(); });
+  if (drive || count <= 0) {
+    // The drive stage's clip stays with the pair's steps, which run it per model.
+    MoogLadderPairAvx2(*models[0], *models[1], lefts[0], rights[0], lefts[1], rights[1], count);
+    MoogLadderPairAvx2(*models[2], *models[3], lefts[2], rights[2], lefts[3], rights[3], count);
+  } else {
+    MoogLadderQuadAvx2(models, lefts, rights, count);
+  }
+  for (TVAMoogLadderFilter* model : models) {
+    model->QuietChannelStateNaNs();
+  }
   return true;
 }
 

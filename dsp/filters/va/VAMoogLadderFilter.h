@@ -100,6 +100,15 @@ public:
   static bool ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b, float* leftA, float* rightA, float* leftB,
                           float* rightB, int count);
 
+  // Four models' blocks side by side, as ProcessPair runs two (models[j] over lefts[j] and
+  // rights[j], a null right for a mono block), with the bits and the states of each model's own
+  // blocks: two pairs of lanes in one loop, the two chains of steps overlapping. Four distinct
+  // models, no buffer shared; false, with nothing run, where their blocks would not take the
+  // fused steps. Allocates nothing.
+  static constexpr int kQuadModels = 4;
+  static bool ProcessQuad(TVAMoogLadderFilter* const (&models)[kQuadModels], float* const (&lefts)[kQuadModels],
+                          float* const (&rights)[kQuadModels], int count);
+
   double SampleRate() const { return mInputs.mInputs[2]; }
 
   // Mode, cutoff, sample rate, resonance, drive.
