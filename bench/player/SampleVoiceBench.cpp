@@ -294,14 +294,16 @@ void BM_SampleVoiceLadderBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleVoiceLadderBlock);
 
-// The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own: one by one
-// (range 1), two side by side (range 2, TVAMoogLadderFilter::ProcessPair) or four (range 4,
-// TVAMoogLadderFilter::ProcessQuad), in the same run, for the gain of the ladders' lanes
-// across voices.
+// The "LP Moog" stages of 64 voices on one voice block each, at cutoffs of their own, in runs of
+// range(1) frames (each run set up as a voice's chunk sets up its ladder): one by one (range 0
+// 1), two side by side (2, TVAMoogLadderFilter::ProcessPair) or four (4,
+// TVAMoogLadderFilter::ProcessQuad), in the same run, for the gain of the ladders' lanes across
+// voices and the cost of a short run.
 void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
   InitialiseVectorDispatch();
   constexpr int kVoices = 64;
-  const bool paired = state.range(0) == 2;
+  const auto together = static_cast<int>(state.range(0));
+  const auto runFrames = static_cast<int>(state.range(1));
   std::vector<TFilterBank3> banks(kVoices);
   std::vector<float> input(kVoiceBenchFrames);
   for (int i = 0; i < kVoiceBenchFrames; ++i) {
@@ -320,37 +322,30 @@ void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
       std::copy(input.begin(), input.end(), lefts[v].begin());
       std::copy(input.rbegin(), input.rend(), rights[v].begin());
     }
-    if (state.range(0) == 4) {
-      for (int v = 0; v < kVoices; v += 4) {
-        TVAMoogLadderFilter* models[4];
-        float* l[4];
-        float* r[4];
-        for (int j = 0; j < 4; ++j) {
+    for (int v = 0; v < kVoices; v += together) {
+      for (int start = 0; start < kVoiceBenchFrames; start += runFrames) {
+        const int n = std::min(runFrames, kVoiceBenchFrames - start);
+        TVAMoogLadderFilter* models[TVAMoogLadderFilter::kQuadModels];
+        float* l[TVAMoogLadderFilter::kQuadModels];
+        float* r[TVAMoogLadderFilter::kQuadModels];
+        for (int j = 0; j < together; ++j) {
           const auto a = static_cast<std::size_t>(v + j);
           models[j] = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v + j), 50.0f, 0.0f);
-          l[j] = lefts[a].data();
-          r[j] = rights[a].data();
+          l[j] = lefts[a].data() + start;
+          r[j] = rights[a].data() + start;
         }
-        if (!TVAMoogLadderFilter::ProcessQuad(models, l, r, kVoiceBenchFrames)) {
+        bool ran = true;
+        if (together == 1) {
+          models[0]->ProcessStereo(l[0], r[0], n);
+        } else if (together == 2) {
+          ran = TVAMoogLadderFilter::ProcessPair(*models[0], *models[1], l[0], r[0], l[1], r[1], n);
+        } else {
+          ran = TVAMoogLadderFilter::ProcessQuad(models, l, r, n);
+        }
+        if (!ran) {
           state.SkipWithError("no fused ladder steps on this processor");
           return;
         }
-      }
-      benchmark::DoNotOptimize(lefts[kVoices - 1][kVoiceBenchFrames - 1]);
-      continue;
-    }
-    for (int v = 0; v < kVoices; v += paired ? 2 : 1) {
-      const auto a = static_cast<std::size_t>(v);
-      if (!paired) {
-        banks[a].ProcessStereoBlock(cutoffOf(v), 50.0f, 0.0f, lefts[a].data(), rights[a].data(), kVoiceBenchFrames);
-        continue;
-      }
-      TVAMoogLadderFilter* first = banks[a].PrepareMoogLadderStereoBlock(cutoffOf(v), 50.0f, 0.0f);
-      TVAMoogLadderFilter* second = banks[a + 1].PrepareMoogLadderStereoBlock(cutoffOf(v + 1), 50.0f, 0.0f);
-      if (!TVAMoogLadderFilter::ProcessPair(*first, *second, lefts[a].data(), rights[a].data(), lefts[a + 1].data(),
-                                            rights[a + 1].data(), kVoiceBenchFrames)) {
-        state.SkipWithError("no fused ladder steps on this processor");
-        return;
       }
     }
     benchmark::DoNotOptimize(lefts[kVoices - 1][kVoiceBenchFrames - 1]);
@@ -358,7 +353,7 @@ void BM_SampleVoiceLadderBlocksOf64Voices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames * kVoices);
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->Arg(1)->Arg(2)->Arg(4);
+BENCHMARK(BM_SampleVoiceLadderBlocksOf64Voices)->ArgsProduct({{1, 2, 4}, {256, 85, 16, 4, 1}});
 
 // The same stage with its cutoff and resonance gliding, so that the model is set up and run
 // every 4 frames, as a voice's filter with moving parameters runs.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <numbers>
 
@@ -280,48 +281,83 @@ using TMoogLadderPairLanes = TMoogLadderLanes<__m256d>;
 
 // A mono model (monoA, monoB) takes its channel 0's state in both of its lanes, as its mono
 // block does.
+// The channel's state holds the four stages, the feedback sum, the clip and the states' share
+// in that order (MoogLadderLoadPair and MoogLadderPairStore move them as rows).
+static_assert(offsetof(TVAMoogLadderChannel, mFeedbackSum) == 4 * sizeof(double) &&
+                  offsetof(TVAMoogLadderChannel, mLastClip) == 5 * sizeof(double) &&
+                  offsetof(TVAMoogLadderChannel, mStateFeedback) == 6 * sizeof(double) &&
+                  sizeof(TVAMoogLadderChannel) == 7 * sizeof(double),
+              "the ladder channel's layout");
+
+// The rows of four channels (aL aR bL bR, each row four values) as four columns, lane c of
+// column i from row c: the same 4 x 4 transposition both ways.
+__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderTranspose(__m256d (&rows)[4]) {
+  const __m256d low01 = _mm256_unpacklo_pd(rows[0], rows[1]);
+  const __m256d high01 = _mm256_unpackhi_pd(rows[0], rows[1]);
+  const __m256d low23 = _mm256_unpacklo_pd(rows[2], rows[3]);
+  const __m256d high23 = _mm256_unpackhi_pd(rows[2], rows[3]);
+  rows[0] = _mm256_permute2f128_pd(low01, low23, 0x20);
+  rows[1] = _mm256_permute2f128_pd(high01, high23, 0x20);
+  rows[2] = _mm256_permute2f128_pd(low01, low23, 0x31);
+  rows[3] = _mm256_permute2f128_pd(high01, high23, 0x31);
+}
+
+// A mono model (monoA, monoB) takes its channel 0's state in both of its lanes, as its mono
+// block does.
 __attribute__((target("avx2,fma"), always_inline)) inline TMoogLadderPairLanes MoogLadderLoadPair(
     const TVAMoogLadderFilter& a, bool monoA, const TVAMoogLadderFilter& b, bool monoB) {
   const TVAMoogLadderChannel* const channels[4] = {&a.mState[0], &a.mState[monoA ? 0 : 1], &b.mState[0],
                                                    &b.mState[monoB ? 0 : 1]};
   TMoogLadderPairLanes lanes;
-  for (int stage = 0; stage < 4; ++stage) {
-    lanes.mZ[stage] = _mm256_setr_pd(channels[0]->mZ[stage], channels[1]->mZ[stage], channels[2]->mZ[stage],
-                                     channels[3]->mZ[stage]);
+  __m256d stages[4];
+  __m128d tails[4];
+  for (int lane = 0; lane < 4; ++lane) {
+    stages[lane] = _mm256_loadu_pd(channels[lane]->mZ);
+    tails[lane] = _mm_loadu_pd(&channels[lane]->mLastClip);
   }
-  lanes.mClip =
-      _mm256_setr_pd(channels[0]->mLastClip, channels[1]->mLastClip, channels[2]->mLastClip, channels[3]->mLastClip);
-  lanes.mStateFeedback = _mm256_setr_pd(channels[0]->mStateFeedback, channels[1]->mStateFeedback,
-                                        channels[2]->mStateFeedback, channels[3]->mStateFeedback);
+  MoogLadderTranspose(stages);
+  for (int stage = 0; stage < 4; ++stage) {
+    lanes.mZ[stage] = stages[stage];
+  }
+  // (clip, share) of aL and bL, and of aR and bR.
+  const __m256d left = _mm256_insertf128_pd(_mm256_castpd128_pd256(tails[0]), tails[2], 1);
+  const __m256d right = _mm256_insertf128_pd(_mm256_castpd128_pd256(tails[1]), tails[3], 1);
+  lanes.mClip = _mm256_unpacklo_pd(left, right);
+  lanes.mStateFeedback = _mm256_unpackhi_pd(left, right);
   return lanes;
 }
 
 // Lanes 2 j and 2 j + 1 (j 0 for model a, 1 for b) back into the model's channels, as
-// MoogLadderStoreLane stores them.
+// MoogLadderStoreLane stores them, with every NaN the one quiet NaN (as
+// QuietChannelStateNaNs leaves them).
 __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairStore(const TMoogLadderPairLanes& lanes,
                                                                                  const TMoogLadderPairCoefficients& c,
                                                                                  TVAMoogLadderFilter& a,
                                                                                  TVAMoogLadderFilter& b) {
-  alignas(32) double values[4];
   TVAMoogLadderChannel* const channels[4] = {&a.mState[0], &a.mState[1], &b.mState[0], &b.mState[1]};
+  __m256d stages[4];
   for (int stage = 0; stage < 4; ++stage) {
-    _mm256_store_pd(values, lanes.mZ[stage]);
-    for (int lane = 0; lane < 4; ++lane) {
-      channels[lane]->mZ[stage] = values[lane];
-    }
+    stages[stage] = LaneQuietNaNs(lanes.mZ[stage]);
   }
-  _mm256_store_pd(values, lanes.mClip);
+  MoogLadderTranspose(stages);
+  const __m256d sum = LaneQuietNaNs(_mm256_fmadd_pd(c.FeedbackFromInput(), lanes.mClip, lanes.mStateFeedback));
+  const __m256d clip = LaneQuietNaNs(lanes.mClip);
+  const __m256d share = LaneQuietNaNs(lanes.mStateFeedback);
+  // (sum, clip) of aL and bL, and of aR and bR.
+  const __m256d left = _mm256_unpacklo_pd(sum, clip);
+  const __m256d right = _mm256_unpackhi_pd(sum, clip);
+  const __m128d sums[4] = {_mm256_castpd256_pd128(left), _mm256_castpd256_pd128(right),
+                           _mm256_extractf128_pd(left, 1), _mm256_extractf128_pd(right, 1)};
+  const __m128d shareLow = _mm256_castpd256_pd128(share);
+  const __m128d shareHigh = _mm256_extractf128_pd(share, 1);
   for (int lane = 0; lane < 4; ++lane) {
-    channels[lane]->mLastClip = values[lane];
+    _mm256_storeu_pd(channels[lane]->mZ, stages[lane]);
+    _mm_storeu_pd(&channels[lane]->mFeedbackSum, sums[lane]);
   }
-  _mm256_store_pd(values, lanes.mStateFeedback);
-  for (int lane = 0; lane < 4; ++lane) {
-    channels[lane]->mStateFeedback = values[lane];
-  }
-  _mm256_store_pd(values, _mm256_fmadd_pd(c.FeedbackFromInput(), lanes.mClip, lanes.mStateFeedback));
-  for (int lane = 0; lane < 4; ++lane) {
-    channels[lane]->mFeedbackSum = values[lane];
-  }
+  _mm_storel_pd(&channels[0]->mStateFeedback, shareLow);
+  _mm_storeh_pd(&channels[1]->mStateFeedback, shareLow);
+  _mm_storel_pd(&channels[2]->mStateFeedback, shareHigh);
+  _mm_storeh_pd(&channels[3]->mStateFeedback, shareHigh);
 }
 
 // A pair's four inputs of frame i into its lanes, and its four outputs back.
@@ -650,8 +686,6 @@ bool TVAMoogLadderFilter::ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilte
     return false;
   }
   MoogLadderPairAvx2(a, b, leftA, rightA, leftB, rightB, count);
-  a.QuietChannelStateNaNs();
-  b.QuietChannelStateNaNs();
   return true;
 }
 
@@ -669,9 +703,6 @@ bool TVAMoogLadderFilter::ProcessQuad(TVAMoogLadderFilter* const (&models)[kQuad
     MoogLadderPairAvx2(*models[2], *models[3], lefts[2], rights[2], lefts[3], rights[3], count);
   } else {
     MoogLadderQuadAvx2(models, lefts, rights, count);
-  }
-  for (TVAMoogLadderFilter* model : models) {
-    model->QuietChannelStateNaNs();
   }
   return true;
 }
