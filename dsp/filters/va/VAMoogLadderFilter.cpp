@@ -420,10 +420,22 @@ LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairHalf(const TMoogLadderPairCoeffici
 }
 
 // The rest of MoogLadderFusedStep from the half input: q, the output (no drive stage), the
-// next states and their feedback share, the same operations in the same order.
+// next states and their feedback share, the same operations. With a next frame (next not
+// null) the step also forms that frame's half input into half: its share of the states and
+// the input before the clip and its multiply-add on q right after the division, so that the
+// chain from q to q goes ahead of the step's other multiplications, which wait on the same q.
 LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairFromHalf(const TMoogLadderPairCoefficients& c,
-                                                       const TMoogLadderQuadConstants& k, __m256d half, __m256d (&z)[4],
-                                                       __m256d& clip, __m256d& stateFeedback) {
+                                                       const TMoogLadderQuadConstants& k, __m256d& half,
+                                                       __m256d (&z)[4], __m256d& clip, __m256d& stateFeedback,
+                                                       const __m256d* next) {
+  const __m256d z0 = z[0];
+  const __m256d z1 = z[1];
+  const __m256d z2 = z[2];
+  const __m256d z3 = z[3];
+  stateFeedback = MoogLadderWeighted(c.mFeedbackFromState[0], c.mFeedbackFromState[1], c.mFeedbackFromState[2],
+                                     c.mFeedbackFromState[3], z0, z1, z2, z3);
+  const __m256d share =
+      next ? _mm256_fmsub_pd(_mm256_mul_pd(*next, c.mInputLevel), c.mHalfInputGain, stateFeedback) : half;
   const __m256d t = _mm256_andnot_pd(k.mSignBit, half);
   const __m256d square = _mm256_mul_pd(t, t);
   const __m256d plusSix = _mm256_add_pd(t, k.mSix);
@@ -431,16 +443,13 @@ LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairFromHalf(const TMoogLadderPairCoef
   const __m256d denominator =
       _mm256_fmadd_pd(square, _mm256_fmadd_pd(t, plusSix, k.mTwelve), _mm256_fmadd_pd(k.mTwentyFour, t, k.mFortyEight));
   const __m256d q = _mm256_div_pd(_mm256_mul_pd(half, polynomial), denominator);
-  const __m256d z0 = z[0];
-  const __m256d z1 = z[1];
-  const __m256d z2 = z[2];
-  const __m256d z3 = z[3];
+  if (next) {
+    half = _mm256_fnmadd_pd(c.mFeedbackFromInput, q, share);
+  }
   const __m256d out =
       _mm256_fmadd_pd(c.mOutputFromInput, q,
                       MoogLadderWeighted(c.mOutputFromState[0], c.mOutputFromState[1], c.mOutputFromState[2],
                                          c.mOutputFromState[3], z0, z1, z2, z3));
-  stateFeedback = MoogLadderWeighted(c.mFeedbackFromState[0], c.mFeedbackFromState[1], c.mFeedbackFromState[2],
-                                     c.mFeedbackFromState[3], z0, z1, z2, z3);
   z[3] = _mm256_fmadd_pd(c.mStateFromInput[3], q,
                          MoogLadderWeighted(c.mStateFromState[6], c.mStateFromState[7], c.mStateFromState[8],
                                             c.mStateFromState[9], z0, z1, z2, z3));
@@ -504,22 +513,18 @@ __attribute__((target("avx2,fma"))) void MoogLadderQuadAvx2(TVAMoogLadderFilter*
   auto stepFirst = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
     const TMoogLadderQuadBlock* p = &block;
     asm("" : "+r"(p));
-    const __m256d y = MoogLadderPairFromHalf(p->mFirst, p->mConstants, halfFirst, zFirst, clipFirst, feedbackFirst);
+    const __m256d sample = next ? MoogLadderPairInputs(l0, r0, l1, r1, i + 1) : _mm256_setzero_pd();
+    const __m256d y = MoogLadderPairFromHalf(p->mFirst, p->mConstants, halfFirst, zFirst, clipFirst, feedbackFirst,
+                                             next ? &sample : nullptr);
     MoogLadderPairOutputs(y, l0, r0, l1, r1, i);
-    if (next) {
-      halfFirst = MoogLadderPairHalf(p->mFirst, MoogLadderPairInputs(l0, r0, l1, r1, i + 1), clipFirst, feedbackFirst);
-    }
   };
   auto stepSecond = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
     const TMoogLadderQuadBlock* p = &block;
     asm("" : "+r"(p));
-    const __m256d y =
-        MoogLadderPairFromHalf(p->mSecond, p->mConstants, halfSecond, zSecond, clipSecond, feedbackSecond);
+    const __m256d sample = next ? MoogLadderPairInputs(l2, r2, l3, r3, i + 1) : _mm256_setzero_pd();
+    const __m256d y = MoogLadderPairFromHalf(p->mSecond, p->mConstants, halfSecond, zSecond, clipSecond,
+                                             feedbackSecond, next ? &sample : nullptr);
     MoogLadderPairOutputs(y, l2, r2, l3, r3, i);
-    if (next) {
-      halfSecond =
-          MoogLadderPairHalf(p->mSecond, MoogLadderPairInputs(l2, r2, l3, r3, i + 1), clipSecond, feedbackSecond);
-    }
   };
   for (int i = 0; i + 1 < count; ++i) {
     stepFirst(i, true);
