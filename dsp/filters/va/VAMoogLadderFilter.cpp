@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -386,7 +387,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairFra
 // Two models in one register, their lanes held there for the whole block. A mono model
 // (right null) reads and writes its left in both of its lanes: the two lanes' steps are the
 // same operations on the same values, so both write the same bits, and its channel 1 leaves
-// with channel 0's state, as a mono block copies it.
+// with channel 0's state, as a mono block copies it. The step with the drive stage: pairs
+// without it take the loop below (MoogLadderPairsBody), with the same operations.
 __attribute__((target("avx2,fma"))) void MoogLadderPairAvx2(TVAMoogLadderFilter& a, TVAMoogLadderFilter& b,
                                                            float* leftA, float* rightA, float* leftB, float* rightB,
                                                            int count) {
@@ -466,82 +468,83 @@ LUMBO_MOOG_LADDER_LANES __m256d MoogLadderPairFromHalf(const TMoogLadderPairCoef
   return _mm256_or_pd(_mm256_andnot_pd(unordered, y), _mm256_and_pd(unordered, k.mQuietNaN));
 }
 
-// Four models as two pairs in one loop, each pair's lanes as MoogLadderPairAvx2 holds them: a
-// pair's step waits on its chain from q to q (the division most of it) while its
-// multiplications leave the multiply ports half idle, so the other pair's step fills them. A
-// pair's frame ends with the next frame's half input, so that it carries its states and that
-// half from frame to frame (five registers), and each pair's step reads the coefficients and
-// constants from memory through a pointer the compiler cannot follow: the two pairs' lanes and
-// a step's values then fit the sixteen registers, where coefficients held in registers would
-// push the lanes to the stack and the stack's loads onto the chain. No drive stage (its clip
-// stays with the pair's steps).
-struct TMoogLadderQuadBlock {
-  TMoogLadderPairCoefficients mFirst;
-  TMoogLadderPairCoefficients mSecond;
+// One or two pairs of models in one loop (models 2 p and 2 p + 1 in pair p), each pair's
+// lanes as MoogLadderPairAvx2 holds them. A pair's step waits on its chain from q to q (the
+// division most of it) while its multiplications leave the multiply ports half idle, so a
+// second pair's step fills them. A pair's frame ends with the next frame's half input, so that
+// it carries its states and that half from frame to frame (five registers), and each pair's
+// step reads the coefficients and constants from memory through a pointer the compiler cannot
+// follow: two pairs' lanes and a step's values then fit the sixteen registers, where
+// coefficients held in registers would push the lanes to the stack and the stack's loads onto
+// the chain. No drive stage (its clip stays with MoogLadderFusedStep); count above 0.
+template <int kPairs>
+struct TMoogLadderPairsBlock {
+  TMoogLadderPairCoefficients mPairs[kPairs];
   TMoogLadderQuadConstants mConstants;
 };
 
-// count above 0.
-__attribute__((target("avx2,fma"))) void MoogLadderQuadAvx2(TVAMoogLadderFilter* const* models, float* const* lefts,
-                                                           float* const* rights, int count) {
-  TVAMoogLadderFilter& a = *models[0];
-  TVAMoogLadderFilter& b = *models[1];
-  TVAMoogLadderFilter& c = *models[2];
-  TVAMoogLadderFilter& d = *models[3];
-  const TMoogLadderQuadBlock block{TMoogLadderPairCoefficients(a, b), TMoogLadderPairCoefficients(c, d),
-                                   TMoogLadderQuadConstants{_mm256_set1_pd(-0.0), _mm256_set1_pd(6.0),
-                                                            _mm256_set1_pd(12.0), _mm256_set1_pd(24.0),
-                                                            _mm256_set1_pd(48.0),
-                                                            _mm256_set1_pd(__builtin_nan(""))}};
-  TMoogLadderPairLanes first = MoogLadderLoadPair(a, rights[0] == nullptr, b, rights[1] == nullptr);
-  TMoogLadderPairLanes second = MoogLadderLoadPair(c, rights[2] == nullptr, d, rights[3] == nullptr);
-  float* const l0 = lefts[0];
-  float* const l1 = lefts[1];
-  float* const l2 = lefts[2];
-  float* const l3 = lefts[3];
-  float* const r0 = rights[0] ? rights[0] : l0;
-  float* const r1 = rights[1] ? rights[1] : l1;
-  float* const r2 = rights[2] ? rights[2] : l2;
-  float* const r3 = rights[3] ? rights[3] : l3;
-  __m256d zFirst[4] = {first.mZ[0], first.mZ[1], first.mZ[2], first.mZ[3]};
-  __m256d zSecond[4] = {second.mZ[0], second.mZ[1], second.mZ[2], second.mZ[3]};
-  __m256d halfFirst =
-      MoogLadderPairHalf(block.mFirst, MoogLadderPairInputs(l0, r0, l1, r1, 0), first.mClip, first.mStateFeedback);
-  __m256d halfSecond =
-      MoogLadderPairHalf(block.mSecond, MoogLadderPairInputs(l2, r2, l3, r3, 0), second.mClip, second.mStateFeedback);
-  __m256d clipFirst, feedbackFirst, clipSecond, feedbackSecond;
-  auto stepFirst = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
-    const TMoogLadderQuadBlock* p = &block;
-    asm("" : "+r"(p));
-    const __m256d sample = next ? MoogLadderPairInputs(l0, r0, l1, r1, i + 1) : _mm256_setzero_pd();
-    const __m256d y = MoogLadderPairFromHalf(p->mFirst, p->mConstants, halfFirst, zFirst, clipFirst, feedbackFirst,
-                                             next ? &sample : nullptr);
-    MoogLadderPairOutputs(y, l0, r0, l1, r1, i);
-  };
-  auto stepSecond = [&](int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
-    const TMoogLadderQuadBlock* p = &block;
-    asm("" : "+r"(p));
-    const __m256d sample = next ? MoogLadderPairInputs(l2, r2, l3, r3, i + 1) : _mm256_setzero_pd();
-    const __m256d y = MoogLadderPairFromHalf(p->mSecond, p->mConstants, halfSecond, zSecond, clipSecond,
-                                             feedbackSecond, next ? &sample : nullptr);
-    MoogLadderPairOutputs(y, l2, r2, l3, r3, i);
+template <int kPairs>
+__attribute__((target("avx2,fma"), always_inline)) inline void MoogLadderPairsBody(TVAMoogLadderFilter* const* models,
+                                                                                 float* const* lefts,
+                                                                                 float* const* rights, int count) {
+  alignas(TMoogLadderPairsBlock<kPairs>) unsigned char storage[sizeof(TMoogLadderPairsBlock<kPairs>)];
+  auto* const built = reinterpret_cast<TMoogLadderPairsBlock<kPairs>*>(storage);
+  for (int p = 0; p < kPairs; ++p) {
+    new (&built->mPairs[p]) TMoogLadderPairCoefficients(*models[2 * p], *models[2 * p + 1]);
+  }
+  new (&built->mConstants)
+      TMoogLadderQuadConstants{_mm256_set1_pd(-0.0), _mm256_set1_pd(6.0),  _mm256_set1_pd(12.0),
+                               _mm256_set1_pd(24.0), _mm256_set1_pd(48.0), _mm256_set1_pd(__builtin_nan(""))};
+  const TMoogLadderPairsBlock<kPairs>& block = *built;
+  float* channelLefts[2 * kPairs];
+  float* channelRights[2 * kPairs];
+  for (int m = 0; m < 2 * kPairs; ++m) {
+    channelLefts[m] = lefts[m];
+    channelRights[m] = rights[m] ? rights[m] : lefts[m];
+  }
+  TMoogLadderPairLanes lanes[kPairs];
+  __m256d halves[kPairs];
+  for (int p = 0; p < kPairs; ++p) {
+    lanes[p] = MoogLadderLoadPair(*models[2 * p], rights[2 * p] == nullptr, *models[2 * p + 1],
+                                  rights[2 * p + 1] == nullptr);
+    halves[p] = MoogLadderPairHalf(block.mPairs[p],
+                                   MoogLadderPairInputs(channelLefts[2 * p], channelRights[2 * p],
+                                                        channelLefts[2 * p + 1], channelRights[2 * p + 1], 0),
+                                   lanes[p].mClip, lanes[p].mStateFeedback);
+  }
+  auto step = [&](int p, int i, bool next) __attribute__((target("avx2,fma"), always_inline)) {
+    const TMoogLadderPairsBlock<kPairs>* laundered = &block;
+    asm("" : "+r"(laundered));
+    float* const leftA = channelLefts[2 * p];
+    float* const rightA = channelRights[2 * p];
+    float* const leftB = channelLefts[2 * p + 1];
+    float* const rightB = channelRights[2 * p + 1];
+    const __m256d sample = next ? MoogLadderPairInputs(leftA, rightA, leftB, rightB, i + 1) : _mm256_setzero_pd();
+    const __m256d y = MoogLadderPairFromHalf(laundered->mPairs[p], laundered->mConstants, halves[p], lanes[p].mZ,
+                                             lanes[p].mClip, lanes[p].mStateFeedback, next ? &sample : nullptr);
+    MoogLadderPairOutputs(y, leftA, rightA, leftB, rightB, i);
   };
   for (int i = 0; i + 1 < count; ++i) {
-    stepFirst(i, true);
-    stepSecond(i, true);
+    for (int p = 0; p < kPairs; ++p) {
+      step(p, i, true);
+    }
   }
-  stepFirst(count - 1, false);
-  stepSecond(count - 1, false);
-  for (int stage = 0; stage < 4; ++stage) {
-    first.mZ[stage] = zFirst[stage];
-    second.mZ[stage] = zSecond[stage];
+  for (int p = 0; p < kPairs; ++p) {
+    step(p, count - 1, false);
   }
-  first.mClip = clipFirst;
-  first.mStateFeedback = feedbackFirst;
-  second.mClip = clipSecond;
-  second.mStateFeedback = feedbackSecond;
-  MoogLadderPairStore(first, block.mFirst, a, b);
-  MoogLadderPairStore(second, block.mSecond, c, d);
+  for (int p = 0; p < kPairs; ++p) {
+    MoogLadderPairStore(lanes[p], block.mPairs[p], *models[2 * p], *models[2 * p + 1]);
+  }
+}
+
+__attribute__((target("avx2,fma"))) void MoogLadderQuadAvx2(TVAMoogLadderFilter* const* models, float* const* lefts,
+                                                           float* const* rights, int count) {
+  MoogLadderPairsBody<2>(models, lefts, rights, count);
+}
+__attribute__((target("avx2,fma"))) void MoogLadderRotatedPairAvx2(TVAMoogLadderFilter* const* models,
+                                                                  float* const* lefts, float* const* rights,
+                                                                  int count) {
+  MoogLadderPairsBody<1>(models, lefts, rights, count);
 }
 
 // Runs the block fused where the processor allows; false for the plain steps.
@@ -690,7 +693,14 @@ bool TVAMoogLadderFilter::ProcessPair(TVAMoogLadderFilter& a, TVAMoogLadderFilte
   if (MoogLadderFusedPath() == EMoogLadderFusedPath::kNone) {
     return false;
   }
-  MoogLadderPairAvx2(a, b, leftA, rightA, leftB, rightB, count);
+  if (a.mDriveStage.IsActive() || b.mDriveStage.IsActive() || count <= 0) {
+    MoogLadderPairAvx2(a, b, leftA, rightA, leftB, rightB, count);
+  } else {
+    TVAMoogLadderFilter* const models[2] = {&a, &b};
+    float* const lefts[2] = {leftA, leftB};
+    float* const rights[2] = {rightA, rightB};
+    MoogLadderRotatedPairAvx2(models, lefts, rights, count);
+  }
   return true;
 }
 
