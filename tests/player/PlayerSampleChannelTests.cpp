@@ -558,10 +558,10 @@ TEST_F(PlayerSampleChannelTest, VoicesSideBySideRenderTheBitsOfOneAfterTheOther)
   }
 }
 
-// The output of a pair of voices with a settled ladder over 6000 frames is the same to the bit
-// whether the frames come in blocks of 256, of 64, or in uneven sub-blocks: the reads, the
-// ticks and the ladders' blocks split anywhere give the same frames.
-TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheSameBitsInAnyBlockSplit) {
+// The output of two or four voices side by side with a settled ladder over 6000 frames is the
+// same to the bit whether the frames come in blocks of 256, of 64, or in uneven sub-blocks: the
+// reads, the ticks and the ladders' blocks split anywhere give the same frames.
+TEST_F(PlayerSampleChannelTest, VoicesSideBySideRenderTheSameBitsInAnyBlockSplit) {
   MakeSample(20000, 2);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
   set.mFilterType = 3;
@@ -573,40 +573,47 @@ TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersTheSameBitsInAnyBlockSplit) 
   Start();
   constexpr int kTotal = 6000;
   TResampler resampler;
-  auto render = [&](const std::vector<int>& split) {
+  auto render = [&](int together, const std::vector<int>& split) {
     // Voices of their own, as new as the engine's.
-    TPlayerSampleChannel first(&mpEngine->PlayerSong(), nullptr);
-    TPlayerSampleChannel second(&mpEngine->PlayerSong(), nullptr);
+    std::vector<std::unique_ptr<TPlayerSampleChannel>> voices;
+    std::vector<TPlayerSampleChannel*> group;
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (TPlayerSampleChannel* voice : {&first, &second}) {
+    for (int v = 0; v < together; ++v) {
+      voices.push_back(std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr));
+      TPlayerSampleChannel* voice = voices.back().get();
       voice->Reset();
       voice->AssignSample(mInstrument, 0);
-      voice->Trigger(nullptr, Note(voice == &first ? 50 : 57));
+      voice->Trigger(nullptr, Note(50 + 7 * v));
+      group.push_back(voice);
     }
     std::vector<float> left(kTotal, 0.0f), right(kTotal, 0.0f);
     std::vector<float> voiceLeft(4096), voiceRight(4096);
     int done = 0;
     for (std::size_t piece = 0; done < kTotal; ++piece) {
       const int frames = std::min(split[piece % split.size()], kTotal - done);
-      TPlayerSampleChannel::RenderPair(first, second, resampler, left.data() + done, right.data() + done, frames,
-                                       done, voiceLeft.data(), voiceRight.data());
+      TPlayerSampleChannel::RenderSideBySide(group.data(), together, resampler, left.data() + done,
+                                             right.data() + done, frames, done, voiceLeft.data(), voiceRight.data());
       done += frames;
     }
-    first.SetState(TPlayerSampleChannel::kStopped);
-    second.SetState(TPlayerSampleChannel::kStopped);
+    for (TPlayerSampleChannel* voice : group) {
+      voice->SetState(TPlayerSampleChannel::kStopped);
+    }
     left.insert(left.end(), right.begin(), right.end());
     return left;
   };
-  const std::vector<float> whole = render({256});
-  EXPECT_NE(whole[kTotal / 2], 0.0f);
-  for (const std::vector<int>& split : {std::vector<int>{64}, std::vector<int>{1, 255, 17, 100, 3, 200, 40}}) {
-    const std::vector<float> other = render(split);
-    EXPECT_EQ(std::memcmp(whole.data(), other.data(), whole.size() * sizeof(float)), 0);
+  for (int together : {2, TPlayerSampleChannel::kMaxSideBySide}) {
+    SCOPED_TRACE(testing::Message() << together << " side by side");
+    const std::vector<float> whole = render(together, {256});
+    EXPECT_NE(whole[kTotal / 2], 0.0f);
+    for (const std::vector<int>& split : {std::vector<int>{64}, std::vector<int>{1, 255, 17, 100, 3, 200, 40}}) {
+      const std::vector<float> other = render(together, split);
+      EXPECT_EQ(std::memcmp(whole.data(), other.data(), whole.size() * sizeof(float)), 0);
+    }
   }
 }
 
-// A pair of filtered voices renders, ticks and ends without allocating.
-TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersWithoutAllocating) {
+// Two and four filtered voices side by side render, tick and end without allocating.
+TEST_F(PlayerSampleChannelTest, VoicesSideBySideRenderWithoutAllocating) {
   MakeSample(20000, 2);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
   set.mFilterType = 3;
@@ -616,31 +623,37 @@ TEST_F(PlayerSampleChannelTest, APairOfVoicesRendersWithoutAllocating) {
   TResampler resampler;
   std::vector<float> outLeft(256), outRight(256);
   std::vector<float> voiceLeft(1024), voiceRight(1024);
+  TPlayerSampleChannel third(&mpEngine->PlayerSong(), nullptr);
+  TPlayerSampleChannel fourth(&mpEngine->PlayerSong(), nullptr);
+  TPlayerSampleChannel* const voices[4] = {mpVoice.get(), mpPrevious.get(), &third, &fourth};
   // The filters build their models before the measured run.
   auto play = [&] {
-    for (TPlayerSampleChannel* voice : {mpVoice.get(), mpPrevious.get()}) {
-      voice->Reset();
-      voice->AssignSample(mInstrument, 0);
-      voice->Trigger(nullptr, Note(voice == mpVoice.get() ? 50 : 55));
+    for (int v = 0; v < 4; ++v) {
+      voices[v]->Reset();
+      voices[v]->AssignSample(mInstrument, 0);
+      voices[v]->Trigger(nullptr, Note(50 + 5 * v));
     }
   };
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     play();
-    TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
-                                     voiceLeft.data(), voiceRight.data());
+    TPlayerSampleChannel::RenderSideBySide(voices, 4, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                           voiceLeft.data(), voiceRight.data());
   }
   const int64_t allocations = AudioRoleAllocations([&] {
     play();
     for (int block = 0; block < 8; ++block) {
-      TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
-                                       voiceLeft.data(), voiceRight.data());
+      TPlayerSampleChannel::RenderSideBySide(voices, 4, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                             voiceLeft.data(), voiceRight.data());
     }
     Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+    TPlayerSampleChannel::RenderSideBySide(voices, 4, resampler, outLeft.data(), outRight.data(), 256, 0,
+                                           voiceLeft.data(), voiceRight.data());
     TPlayerSampleChannel::RenderPair(Voice(), *mpPrevious, resampler, outLeft.data(), outRight.data(), 256, 0,
                                      voiceLeft.data(), voiceRight.data());
-    Voice().SetState(TPlayerSampleChannel::kStopped);
-    mpPrevious->SetState(TPlayerSampleChannel::kStopped);
+    for (TPlayerSampleChannel* voice : voices) {
+      voice->SetState(TPlayerSampleChannel::kStopped);
+    }
   });
   EXPECT_EQ(allocations, 0);
 }
