@@ -193,15 +193,10 @@ int TPlayerSampleChannel::RenderStretched(const TResampler& resampler, float* le
 // Rendering
 
 int TPlayerSampleChannel::AdvanceScheduler(int frames) {
-  // A command due now runs in a step of one frame: the tick reschedules itself, and a longer
-  // step would run it again within the same step instead of ending the chunk at its next run.
-  int limit = frames;
-  if (!mpScheduler->IsEmpty()) {
-    const int32_t distance = mpScheduler->Distance();
-    limit = std::min(frames, distance > 0 ? distance : 1);
-  }
-  const int advanced = mpScheduler->Advance(limit);
-  return advanced > 0 ? advanced : limit;
+  // The scheduler runs what is due now and ends the step at the next command, the tick that
+  // rescheduled itself included: a chunk reaches from one tick to the next.
+  const int advanced = mpScheduler->Advance(frames);
+  return advanced > 0 ? advanced : frames;
 }
 
 int TPlayerSampleChannel::FramesUntilEnd(int frames) const {
