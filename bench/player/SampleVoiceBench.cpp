@@ -11,6 +11,7 @@
 #include "dsp/filters/FilterBank3.h"
 #include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/resampler/Resampler.h"
+#include "model/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
@@ -79,6 +80,9 @@ struct TVoiceBenchInstrument {
     set.Devices().AppendNode(ahdsr);
     song.Instruments().AppendNode(instrument.Get());
     mInstrument = song.Instruments().Count() - 1;
+    // A new song draws its tempo, which sets the modulation ticks' chunks: a host's usual one,
+    // so that runs compare.
+    song.GlobalSongData().mBeatsPerMin = 120.0f;
     VoiceBenchPump();
     const TScopedThreadRole audio(kThreadRoleAudio);
     TPlayerInstrumentSampleGenerator& player = mpEngine->PlayerSong().Instrument(mInstrument)->SampleGenerator();
