@@ -717,8 +717,10 @@ int TakeReadAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const
     const float leftValue = ahead.mLeft[ahead.mFirst + j];
     left[j] = leftValue * gains.mLeft;
     right[j] = (Stereo ? ahead.mRight[ahead.mFirst + j] : leftValue) * gains.mRight;
-    position = s.mBackwards ? position - s.mStep : position + s.mStep;
   }
+  // n steps at once: the position's arithmetic wraps as the steps' one by one would.
+  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
+  position = s.mBackwards ? position - moved : position + moved;
   ahead.mFirst += n;
   ahead.mCount -= n;
   ahead.mPosition = position;
