@@ -13,6 +13,25 @@ int32_t LowDistance(int64_t due, int64_t now) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(due) - static_cast<uint64_t>(now)));
 }
 
+// Takes over the list's reference to a command that left the list and releases it on leaving
+// the scope, also when the command throws; a failure in the last release does not escape, as
+// from a TPtr's destructor. No reference of its own is added (each is a locked instruction).
+class TListReferenceRelease {
+public:
+  explicit TListReferenceRelease(TCommand* command) : mpCommand(command) {}
+  ~TListReferenceRelease() {
+    try {
+      mpCommand->Release();
+    } catch (...) {
+    }
+  }
+  TListReferenceRelease(const TListReferenceRelease&) = delete;
+  TListReferenceRelease& operator=(const TListReferenceRelease&) = delete;
+
+private:
+  TCommand* mpCommand;
+};
+
 }  // namespace
 
 TCommandScheduler::~TCommandScheduler() { Clear(); }
@@ -21,11 +40,12 @@ void TCommandScheduler::Schedule(TCommand* command, int32_t delay) {
   if (!command) {
     return;
   }
-  TPtr<TCommand> held(command);
   if (delay <= 0) {
+    TPtr<TCommand> held(command);
     command->Execute();
     return;
   }
+  // Nothing runs before the list holds it: the list's reference alone keeps it.
   command->mDuePosition = mNow + delay;
   TCommand** link = &mPending;
   while (*link && (*link)->mDuePosition <= command->mDuePosition) {
@@ -48,11 +68,11 @@ void TCommandScheduler::RecomputeDistance() {
 }
 
 void TCommandScheduler::RunFirst() {
-  // Held, so that the list's reference goes also when the command throws.
-  TPtr<TCommand> command(mPending);
+  // The run takes over the list's reference, so that it goes also when the command throws.
+  TCommand* command = mPending;
   mPending = command->mNext;
   command->mNext = nullptr;
-  command->Release();
+  const TListReferenceRelease release(command);
   mNow = command->mDuePosition;
   command->Execute();
 }

@@ -19,8 +19,8 @@ void ArithmeticScaleChannel(float* samples, int count, float gain) {
   VectorMultiplyByConstant(samples, gain, samples, count);
 }
 
+// The caller holds the flush-to-zero mode.
 void ArithmeticMixChannel(const float* source, float* destination, int count, float gain) {
-  const TScopedFlushToZero flushToZero;
   if (gain == 1.0f) {
     VectorAdd(source, destination, destination, count);
   } else {
@@ -120,6 +120,9 @@ void MixStereoBuffersWithGains(const float* sourceLeft, const float* sourceRight
   if (count <= 0) {
     return;
   }
+  // One change of the mode for both channels (each load of the control register waits for
+  // every operation before it).
+  const TScopedFlushToZero flushToZero;
   ArithmeticMixChannel(sourceLeft, destinationLeft, count, gainLeft);
   ArithmeticMixChannel(sourceRight, destinationRight, count, gainRight);
 }

@@ -52,6 +52,7 @@ constexpr TFilterBank3TypeEntry kFilterBank3Types[22] = {
 int32_t FilterBank3Mode(int type) { return type >= 0 && type < 22 ? kFilterBank3Types[type].mMode : 0; }
 
 bool FilterBank3SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool FilterBank3SameInput(float a, float b) { return a == b && FilterBank3SameBits(a, b); }
 
 // The cutoff 0 .. 127 as each model class takes it.
 double FilterBank3Hertz(float cutoff) { return LookupExponentialCurve(cutoff / 127.0) * 17960.0 + 40.0; }
@@ -160,10 +161,9 @@ void TFilterBank3::VisitModel(TVisitor&& visitor) {
   });
 }
 
-void TFilterBank3::SetFilterType(int type) {
-  if (type == mType) {
-    return;
-  }
+void TFilterBank3::ChangeFilterType(int type) {
+  // Another type sets up another mode.
+  mSetUpHeld = false;
   if (FilterBank3ModelClass(type) == FilterBank3ModelClass(mType)) {
     mType = type;
     return;
@@ -175,19 +175,28 @@ void TFilterBank3::SetFilterType(int type) {
   mType = type;
 }
 
-void TFilterBank3::SetSampleRate(double sampleRate) {
-  if (sampleRate == mSampleRate) {
-    return;
-  }
+void TFilterBank3::ChangeSampleRate(double sampleRate) {
   mSampleRate = sampleRate;
+  mSetUpHeld = false;
   Reset();
 }
 
 void TFilterBank3::Reset() {
+  mSetUpHeld = false;
   VisitModel([](auto& model) { model.Reset(); });
 }
 
 void TFilterBank3::SetUpModel(float cutoff, float resonance, float drive) {
+  // Inputs of the same bits map to the same model inputs, which the model's own test would find
+  // unchanged; it compares them as values, so a NaN is never taken as unchanged here either.
+  if (mSetUpHeld && FilterBank3SameInput(cutoff, mSetUpCutoff) && FilterBank3SameInput(resonance, mSetUpResonance) &&
+      FilterBank3SameInput(drive, mSetUpDrive)) {
+    return;
+  }
+  mSetUpHeld = true;
+  mSetUpCutoff = cutoff;
+  mSetUpResonance = resonance;
+  mSetUpDrive = drive;
   const TFilterBank3Inputs inputs{FilterBank3Mode(mType), cutoff, mSampleRate, resonance / 127.0, drive / 127.0};
   VisitModel([&inputs](auto& model) { SetUpFilterBank3Model(model, inputs); });
 }

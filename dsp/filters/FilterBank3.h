@@ -23,7 +23,9 @@
 // distortion) or a note cutoff * 119 / 127 (comb, modulation). Block operations run with fixed
 // inputs; the ramped ones step the caller's smoothed inputs once per sub-block of 4 samples
 // while any of them moves and run the settled rest with the targets; the single-sample ones run
-// one step of channel 0 or 1 in double precision from input to output.
+// one step of channel 0 or 1 in double precision from input to output. A set-up with the inputs
+// of the one before (the same type, rate, cutoff, resonance and drive) is skipped: the model
+// would find its own inputs unchanged and keep its set-up.
 //
 // Threads: one thread at a time, the audio thread (or an audio worker) while processing. Nothing
 // allocates, except that a change to "Comb" off the audio side takes heap lines (on the Audio
@@ -75,9 +77,17 @@ public:
   // Ends the old model and builds the new one only when the model class changes; the type is
   // stored once the new model exists. When a comb cannot get its lines the bank is left at
   // type 0 and TOutOfMemoryException passes on.
-  void SetFilterType(int type);
+  void SetFilterType(int type) {
+    if (type != mType) {
+      ChangeFilterType(type);
+    }
+  }
   // Another rate is stored and clears the filter memory; the same rate changes nothing.
-  void SetSampleRate(double sampleRate);
+  void SetSampleRate(double sampleRate) {
+    if (sampleRate != mSampleRate) {
+      ChangeSampleRate(sampleRate);
+    }
+  }
   // Clears the current model's memory on both channels; its set-up stays.
   void Reset();
 
@@ -105,6 +115,9 @@ public:
   const unsigned char* ModelBytes() const { return mModelState; }
 
 private:
+  // The type's and the rate's change, out of line: a voice sets both before every block.
+  void ChangeFilterType(int type);
+  void ChangeSampleRate(double sampleRate);
   template <class TVisitor>
   void VisitModel(TVisitor&& visitor);
   void SetUpModel(float cutoff, float resonance, float drive);
@@ -118,4 +131,9 @@ private:
   double mSampleRate = 0.0;
   double mFullScale = kFullScale;
   int32_t mType = 0;
+  // The inputs of the last set-up, while the model holds it (type and rate unchanged since).
+  bool mSetUpHeld = false;
+  float mSetUpCutoff = 0.0f;
+  float mSetUpResonance = 0.0f;
+  float mSetUpDrive = 0.0f;
 };

@@ -625,6 +625,44 @@ bool DirectTailPoints(const TResamplerState& s, uint64_t position, int n, TReadP
   return true;
 }
 
+// The sinc rows and first taps of a tail group of N lanes from the position on, and the
+// position after its first n frames, when every point is a direct read, as DirectTailPoints
+// answers: the frames of the points move one way, so the first and the last decide (where
+// both are direct no position wrapped; a step too large for that test takes the points one
+// by one). False (and nothing moved) otherwise.
+template <int N>
+bool DirectTailRows(const TResampler& resampler, const TResamplerState& s, uint64_t position, int n,
+                    const float** rows, int32_t* firsts, uint64_t& after) {
+  if (s.mStep >= (uint64_t{1} << 48)) {
+    TReadPoint at[N];
+    if (!DirectTailPoints<N>(s, position, n, at, after)) {
+      return false;
+    }
+    for (int j = 0; j < N; ++j) {
+      rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
+      firsts[j] = at[j].mFrame - kSincCentreTap;
+    }
+    return true;
+  }
+  const uint64_t span = static_cast<uint64_t>(N - 1) * s.mStep;
+  const uint64_t last = s.mBackwards ? position - span : position + span;
+  if (!IsDirectSincRead(SignedPlayFrame(position), s.mNumFrames) ||
+      !IsDirectSincRead(SignedPlayFrame(last), s.mNumFrames)) {
+    return false;
+  }
+  uint64_t next = position;
+  for (int j = 0; j < N; ++j) {
+    const TReadPoint at = ReadPointOf(next);
+    rows[j] = resampler.SincRow(static_cast<int>(at.mRow));
+    firsts[j] = at.mFrame - kSincCentreTap;
+    next = s.mBackwards ? next - s.mStep : next + s.mStep;
+    if (j + 1 == n) {
+      after = next;
+    }
+  }
+  return true;
+}
+
 // The last one to seven frames of a free run in one group of eight lanes, as long as all
 // eight points, the ones after the run too, are direct reads: the lanes past the run are read
 // but not written, and the position steps only for the frames written. Each written value is
@@ -679,8 +717,10 @@ int TakeReadAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const
     const float leftValue = ahead.mLeft[ahead.mFirst + j];
     left[j] = leftValue * gains.mLeft;
     right[j] = (Stereo ? ahead.mRight[ahead.mFirst + j] : leftValue) * gains.mRight;
-    position = s.mBackwards ? position - s.mStep : position + s.mStep;
   }
+  // n steps at once: the position's arithmetic wraps as the steps' one by one would.
+  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
+  position = s.mBackwards ? position - moved : position + moved;
   ahead.mFirst += n;
   ahead.mCount -= n;
   ahead.mPosition = position;
@@ -702,22 +742,21 @@ int WriteSincTailReadingAhead(TResamplerReadAhead& ahead, const TResampler& resa
   if (n <= 0 || n >= kGroup) {
     return i;
   }
-  TReadPoint at[kGroup];
   uint64_t after = position;
-  if (!DirectTailPoints<kGroup>(s, position, n, at, after)) {
-    return i;
-  }
   float leftValues[kGroup];
   float rightValues[kGroup];
   if constexpr (Stereo) {
     const float* rows[kGroup];
     int32_t firsts[kGroup];
-    for (int j = 0; j < kGroup; ++j) {
-      rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
-      firsts[j] = at[j].mFrame - kSincCentreTap;
+    if (!DirectTailRows<kGroup>(resampler, s, position, n, rows, firsts, after)) {
+      return i;
     }
     lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, leftValues, rightValues);
   } else {
+    TReadPoint at[kGroup];
+    if (!DirectTailPoints<kGroup>(s, position, n, at, after)) {
+      return i;
+    }
     ReadSincEight<false>(resampler, s, lanes, at, leftValues, rightValues);
   }
   for (int j = 0; j < n; ++j) {

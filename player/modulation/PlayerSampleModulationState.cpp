@@ -165,8 +165,30 @@ void TPlayerSampleModulationState::LayOutLists(const TPlayerSampleModulationSet&
   }
 }
 
+void TPlayerSampleModulationState::BeginRenderPass() {
+  if (!mpContext) {
+    return;
+  }
+  mPassVersion = mpContext->PlaybackEngineVersion();
+  mPassTicksPerLine = mpContext->CurrentTicksPerLine();
+  mPassSampleRate = mpContext->PlayerSampleRate();
+  mPassSamplesPerLine = mpContext->SamplesPerLine();
+  const int linesPerBeat = mpContext->CurrentLinesPerBeat();
+  mPassModulationTicksPerLine[0] = ModulationTicksPerLineFor(mPassVersion, linesPerBeat, mPassTicksPerLine, false);
+  mPassModulationTicksPerLine[1] = ModulationTicksPerLineFor(mPassVersion, linesPerBeat, mPassTicksPerLine, true);
+  mInRenderPass = true;
+}
+
+int TPlayerSampleModulationState::PlaybackEngineVersion() const {
+  return mInRenderPass ? mPassVersion : mpContext->PlaybackEngineVersion();
+}
+
+int TPlayerSampleModulationState::CurrentTicksPerLine() const {
+  return mInRenderPass ? mPassTicksPerLine : mpContext->CurrentTicksPerLine();
+}
+
 int TPlayerSampleModulationState::TimingMode() const {
-  return mpContext ? mpContext->PlaybackEngineVersion() : mTimingMode;
+  return mpContext ? PlaybackEngineVersion() : mTimingMode;
 }
 
 double TPlayerSampleModulationState::ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine,
@@ -181,15 +203,24 @@ double TPlayerSampleModulationState::ModulationTicksPerLine() const {
   if (!mpContext) {
     return mModulationTicksPerLine;
   }
+  if (mInRenderPass) {
+    return mPassModulationTicksPerLine[mCompatible ? 1 : 0];
+  }
   return ModulationTicksPerLineFor(TimingMode(), mpContext->CurrentLinesPerBeat(), mpContext->CurrentTicksPerLine(),
                                    mCompatible);
 }
 
 double TPlayerSampleModulationState::SamplesPerLine() const {
+  if (mInRenderPass) {
+    return mPassSamplesPerLine;
+  }
   return mpContext ? mpContext->SamplesPerLine() : mSamplesPerLine;
 }
 
 int TPlayerSampleModulationState::SampleRate() const {
+  if (mInRenderPass) {
+    return mPassSampleRate;
+  }
   return mpContext ? mpContext->PlayerSampleRate() : mSampleRate;
 }
 

@@ -120,6 +120,14 @@ public:
   void FinishStereoLadderBlock(const float* left, const float* right, int frames);
   void FinishMonoLadderBlock(const float* samples, int frames);
 
+  // While the owning voice renders (BeginRenderPass .. EndRenderPass) the time base, the rate,
+  // the timing mode and the ticks per line are the context's values read once on entry: the
+  // engine changes none of them while its voices render, and a render asks for them at every
+  // tick and chunk. Without a context the state's own values stand, as outside a pass.
+  void BeginRenderPass();
+  void EndRenderPass() { mInRenderPass = false; }
+  bool InRenderPass() const { return mInRenderPass; }
+
   // Modulation ticks per pattern line.
   double ModulationTicksPerLine() const;
   // The table behind it: timing mode (the song's playback engine version), lines per beat,
@@ -127,6 +135,10 @@ public:
   static double ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine, bool compatibility);
   double SamplesPerLine() const;
   int SampleRate() const;
+  // The song's playback engine version and the engine's ticks per line (within a render pass:
+  // read on its entry); only with a context.
+  int PlaybackEngineVersion() const;
+  int CurrentTicksPerLine() const;
   // The engine's stamp of the note being triggered.
   int64_t TriggerStamp() const;
   // The attached set's mixer range, in semitones; 12 without one.
@@ -197,4 +209,12 @@ private:
   int64_t mTriggerStamp = 0;
   int mTimingMode = 6;
   float mPitchModulationRange = 12.0f;
+  // The context's values read on entry of the render pass; the modulation ticks per line for a
+  // set without and with a compatibility device.
+  bool mInRenderPass = false;
+  int mPassVersion = 0;
+  int mPassTicksPerLine = 0;
+  int mPassSampleRate = 0;
+  double mPassSamplesPerLine = 0.0;
+  double mPassModulationTicksPerLine[2] = {0.0, 0.0};
 };

@@ -85,16 +85,23 @@ TPlayerVoiceInstrument* TPlayerSampleChannel::FindInstrument(int index) const {
   return mpContext->ResolveVoiceInstrument(index);
 }
 
-int TPlayerSampleChannel::EngineRate() const { return mpContext->PlayerSampleRate(); }
-
-double TPlayerSampleChannel::EngineSamplesPerLine() const {
-  return mpContext->SamplesPerLine();
+// Within a render pass the modulation state holds the context's values read on its entry
+// (TPlayerSampleModulationState::BeginRenderPass); the state and the voice share the context.
+int TPlayerSampleChannel::EngineRate() const {
+  return mModulation.InRenderPass() ? mModulation.SampleRate() : mpContext->PlayerSampleRate();
 }
 
-int TPlayerSampleChannel::EngineTicksPerLine() const { return std::max(mpContext->CurrentTicksPerLine(), 1); }
+double TPlayerSampleChannel::EngineSamplesPerLine() const {
+  return mModulation.InRenderPass() ? mModulation.SamplesPerLine() : mpContext->SamplesPerLine();
+}
+
+int TPlayerSampleChannel::EngineTicksPerLine() const {
+  return std::max(mModulation.InRenderPass() ? mModulation.CurrentTicksPerLine() : mpContext->CurrentTicksPerLine(),
+                  1);
+}
 
 int TPlayerSampleChannel::PlaybackEngineVersion() const {
-  return mpContext->PlaybackEngineVersion();
+  return mModulation.InRenderPass() ? mModulation.PlaybackEngineVersion() : mpContext->PlaybackEngineVersion();
 }
 
 bool TPlayerSampleChannel::SampleOffsetCompatibility() const {

@@ -235,6 +235,7 @@ int TPlayerSampleChannel::FramesUntilEnd(int frames) const {
 TPlayerSampleChannel::TRenderPass TPlayerSampleChannel::BeginRender(int frames, float* voiceLeft,
                                                                     float* voiceRight) {
   TRenderPass pass;
+  mModulation.BeginRenderPass();
   pass.mHadPending = !mpScheduler->IsEmpty();
   // The destination is decided by the sample the voice played, even when it stops meanwhile.
   pass.mpSample = mpSample;
@@ -350,6 +351,7 @@ bool TPlayerSampleChannel::EndRender(TRenderPass& pass, float* outputLeft, float
   }
   // The sample's reference goes with the pass, on this thread as before.
   pass.mpSample = nullptr;
+  mModulation.EndRenderPass();
   return toOutput;
 }
 
@@ -449,6 +451,7 @@ void TPlayerSampleChannel::AdvanceSilently(int frames) {
     return;
   }
   const bool hadPending = !mpScheduler->IsEmpty();
+  mModulation.BeginRenderPass();
   if (mModulation.AttachedSet() && hadPending) {
     // The column restarts the ticks when it renders the voice again.
     mpScheduler->RemoveCommandsIf([this](TCommand& command) { return &command == mpTickCommand.Get(); });
@@ -500,6 +503,7 @@ void TPlayerSampleChannel::AdvanceSilently(int frames) {
     }
     frames -= std::max(limit, 1);
   }
+  mModulation.EndRenderPass();
   if (hadPending && mpScheduler->IsEmpty()) {
     NotifyColumn();
   }

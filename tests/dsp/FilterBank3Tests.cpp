@@ -8,6 +8,7 @@
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "dsp/filters/va/VADecimatorFilter.h"
 #include "dsp/filters/va/VAKorg35Filter.h"
+#include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/filters/va/VAVowelFilter.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -151,6 +152,35 @@ TEST_F(FilterBank3Test, TheSampleRateClearsTheMemoryOnlyWhenItChanges) {
   std::vector<float> b = a;
   bank->ProcessBlock(70.0f, 80.0f, 10.0f, a.data(), 64);
   fresh->ProcessBlock(70.0f, 80.0f, 10.0f, b.data(), 64);
+  EXPECT_TRUE(SameSampleBits(a, b));
+}
+
+// A block with the inputs of the one before keeps the set-up; other inputs, another type of
+// the class and a return to the first ones set the model up for them: the filter then runs
+// as a copy that never left the first ones.
+TEST_F(FilterBank3Test, RepeatedInputsKeepTheSetUpAndOthersSetItUpAnew) {
+  auto bank = MakeBank(3);
+  std::vector<float> audio = BankTestAudio(256, 5u);
+  bank->ProcessBlock(70.0f, 50.0f, 0.0f, audio.data(), 192);
+  const TFilterBank3 stayed(*bank);
+  const TVAMoogLadderFilter& ladder = bank->Model<TVAMoogLadderFilter>();
+  bank->ProcessBlock(70.0f, 50.0f, -0.0f, audio.data(), 0);
+  bank->ProcessBlock(70.0f, 50.0f, 20.0f, audio.data(), 0);
+  EXPECT_EQ(ladder.mInputs.mInputs[4], 20.0 / 127.0);
+  bank->ProcessBlock(70.0f, 50.0f, 0.0f, audio.data(), 0);
+  EXPECT_EQ(ladder.mInputs.mInputs[4], 0.0);
+  // "HP Moog" runs the ladder's mode 5.
+  bank->SetFilterType(7);
+  bank->ProcessBlock(70.0f, 50.0f, 0.0f, audio.data(), 0);
+  EXPECT_EQ(ladder.mInputs.mInputs[0], 5.0);
+  bank->SetFilterType(3);
+  bank->ProcessBlock(70.0f, 50.0f, 0.0f, audio.data(), 0);
+  EXPECT_EQ(ladder.mInputs.mInputs[0], 0.0);
+  TFilterBank3 copy(stayed);
+  std::vector<float> a(audio.begin() + 192, audio.end());
+  std::vector<float> b = a;
+  bank->ProcessBlock(70.0f, 50.0f, 0.0f, a.data(), 64);
+  copy.ProcessBlock(70.0f, 50.0f, 0.0f, b.data(), 64);
   EXPECT_TRUE(SameSampleBits(a, b));
 }
 
