@@ -99,7 +99,7 @@ public:
                                 float* left, float* right, int count);
   // The ladder model ("LP Moog", "HP Moog", "BP Moog") set up as ProcessStereoBlock sets it up
   // for those inputs, so that several banks' ladders may run their blocks side by side
-  // (TVAMoogLadderFilter::ProcessStereoSideBySide) with the bits ProcessStereoBlock gives; null
+  // (TVAMoogLadderFilter::ProcessPair, ProcessQuad) with the bits ProcessStereoBlock gives; null
   // for every other model class, with nothing set up.
   TVAMoogLadderFilter* PrepareMoogLadderStereoBlock(float cutoff, float resonance, float drive);
   void ProcessSampleLeft(float cutoff, float resonance, float drive, float* sample);

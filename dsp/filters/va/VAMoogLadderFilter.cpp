@@ -280,8 +280,6 @@ __attribute__((target("avx2,fma"))) double MoogLadderFusedSample(TVAMoogLadderFi
 // Two models side by side: lanes 0 and 1 model a's left and right, lanes 2 and 3 model b's.
 using TMoogLadderPairLanes = TMoogLadderLanes<__m256d>;
 
-// A mono model (monoA, monoB) takes its channel 0's state in both of its lanes, as its mono
-// block does.
 // The channel's state holds the four stages, the feedback sum, the clip and the states' share
 // in that order (MoogLadderLoadPair and MoogLadderPairStore move them as rows).
 static_assert(offsetof(TVAMoogLadderChannel, mFeedbackSum) == 4 * sizeof(double) &&
