@@ -274,18 +274,33 @@ float TPlayerSampleDspDeviceChain::MeterSampleRate() const {
   return static_cast<float>(Song() ? Song()->Engine().mSampleRate : CurrentSampleRate());
 }
 
+bool TPlayerSampleDspDeviceChain::WatchMeters() {
+  const bool watched = mpSampleChainDocument && AreMeterLevelsWatched(mpSampleChainDocument->MeterBlock());
+  if (watched && !mMetersWatched) {
+    // Levels left from an earlier watch are long stale: a meter view that comes sees the sound
+    // from its coming on.
+    ClearMeterLevels(mMeters);
+  }
+  mMetersWatched = watched;
+  return watched;
+}
+
 void TPlayerSampleDspDeviceChain::UpdateMeters(const float* left, const float* right, int frames) {
+  if (!WatchMeters()) {
+    return;
+  }
   FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
   PublishMeters();
 }
 
 void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
+  if (!WatchMeters()) {
+    return;
+  }
   DecayMeterLevels(mMeters, frames, MeterSampleRate());
   PublishMeters();
 }
 
 void TPlayerSampleDspDeviceChain::PublishMeters() {
-  if (mpSampleChainDocument && AreMeterLevelsWatched(mpSampleChainDocument->MeterBlock())) {
-    PublishMeterLevels(mMeters, SomeSendDeviceMutesTheChain(), mpSampleChainDocument->MeterBlock());
-  }
+  PublishMeterLevels(mMeters, SomeSendDeviceMutesTheChain(), mpSampleChainDocument->MeterBlock());
 }

@@ -8,7 +8,9 @@
 // rendering), to an engine output bus (under the bus's spin lock; the plug-in's normal case),
 // or into the input of another sequencer track's mixer.
 //
-// It keeps the six meter levels of the chain: RMS, fast and slow peak per channel.
+// It keeps the six meter levels of the chain: RMS, fast and slow peak per channel, followed
+// only while a meter view shows the document chain's meter block (they start from silence when
+// one comes).
 //
 // Construction and notifications on the Audio role (a chain inserted while playing is made on
 // the editing thread in that role's place and has index -1 until its generator links it);
@@ -58,6 +60,7 @@ public:
   // A send from an earlier chain of the instrument.
   void MixIntoChainInput(const float* left, const float* right, int frames, int offset, float gain);
 
+  // Both do nothing while no meter view shows the document chain's meter block.
   void UpdateMeters(const float* left, const float* right, int frames);
   void DecayMeters(int frames);
   const TMeterLevels& MeterLevels() const { return mMeters; }
@@ -75,7 +78,10 @@ private:
   bool RouteOutput(float* left, float* right, int frames);
   bool SomeSendDeviceMutesTheChain() const;
   float MeterSampleRate() const;
-  // The levels into the document chain's meter block while a meter view shows it.
+  // Whether a meter view shows the document chain's meter block; the levels are cleared when
+  // one comes after none did.
+  bool WatchMeters();
+  // The levels into the document chain's meter block.
   void PublishMeters();
   void RecomputeLatencies();
   void WatchDevice(TDspDevice* device);
@@ -96,4 +102,6 @@ private:
   TPlayerInstrumentSampleGenerator* mpGenerator;
   TSampleFilterDeviceChain* mpSampleChainDocument;
   TMeterLevels mMeters;
+  // A meter view showed the block at the last follow or decay.
+  bool mMetersWatched = false;
 };

@@ -164,6 +164,8 @@ TEST_F(PlayerSampleDspDeviceChainTest, WithoutOutputBusesNothingIsAdded) {
 TEST_F(PlayerSampleDspDeviceChainTest, SilentTailsDecayTheSixMetersAndAddNothing) {
   TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
   TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  // A meter view shows the chain: unwatched it follows and decays nothing.
+  document->MeterBlock().mMeterViewCount = 1;
   TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
   const TScopedThreadRole audio(kThreadRoleAudio);
   TDspDeviceTestBlock voice(kSampleChainTestFrames, 1000.0f);
@@ -188,6 +190,7 @@ TEST_F(PlayerSampleDspDeviceChainTest, SilentTailsDecayTheSixMetersAndAddNothing
     EXPECT_LT(decayed[i], loud[i]);
     EXPECT_GT(decayed[i], 0.0f);
   }
+  EXPECT_EQ(document->MeterBlock().mRmsLeft.load(), decayed[0]) << "the decayed levels were published";
 }
 
 TEST_F(PlayerSampleDspDeviceChainTest, LevelsReachTheDocumentsMeterBlockOnlyWhileAMeterViewShowsIt) {
@@ -210,6 +213,7 @@ TEST_F(PlayerSampleDspDeviceChainTest, LevelsReachTheDocumentsMeterBlockOnlyWhil
   EXPECT_EQ(chainBlock.mLevelLeft.load(), 0.0f) << "no meter view, nothing published";
   EXPECT_EQ(trackBlock.mLevelLeft.load(), 0.0f);
   EXPECT_EQ(track.MeterLevels().mFastPeakLeft, 0.0f) << "an unwatched track follows nothing";
+  EXPECT_EQ(chain->MeterLevels().mSlowPeakRight, 0.0f) << "nor does an unwatched chain";
 
   chainBlock.mMeterViewCount = 1;
   trackBlock.mMeterViewCount = 1;
@@ -223,6 +227,39 @@ TEST_F(PlayerSampleDspDeviceChainTest, LevelsReachTheDocumentsMeterBlockOnlyWhil
   track.DecayMeters(kSampleChainTestFrames, false);
   EXPECT_LT(trackBlock.mLevelRight.load(), float(track.MeterLevels().mFastPeakRight) + 1.0f);
   EXPECT_EQ(trackBlock.mMuted.load(), 0);
+}
+
+TEST_F(PlayerSampleDspDeviceChainTest, AMeterViewThatComesBackSeesTheLevelsFromItsComingOn) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  TMeterBlock& block = document->MeterBlock();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const auto run = [&](float level) {
+    TDspDeviceTestBlock voice(kSampleChainTestFrames, level);
+    chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+    TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+    chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+  };
+  block.mMeterViewCount = 1;
+  run(1000.0f);
+  ASSERT_GT(block.mPeakLeft.load(), 900.0f);
+  // The last view goes (it clears the block), the chain plays on and falls silent unwatched.
+  block.mMeterViewCount = 0;
+  block.ClearLevels();
+  run(1000.0f);
+  TDspDeviceTestBlock silent(kSampleChainTestFrames, 0.0f);
+  EXPECT_FALSE(chain->Process(silent.mLeft.data(), silent.mRight.data(), kSampleChainTestFrames));
+  EXPECT_EQ(block.mPeakLeft.load(), 0.0f) << "nothing published unwatched";
+  // A view comes back: the held peak of the loud blocks before must not show (it would still
+  // stand near 1000), only the quiet block's levels.
+  block.mMeterViewCount = 1;
+  run(10.0f);
+  for (float level : {block.mPeakLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(),
+                      float(chain->MeterLevels().mSlowPeakRight)}) {
+    EXPECT_LE(level, 10.0f);
+    EXPECT_GT(level, 9.9f);
+  }
 }
 
 TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
