@@ -53,7 +53,7 @@ TPlayerSampleDspDeviceChain::~TPlayerSampleDspDeviceChain() {
 void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
   mVoiceInputFilled = false;
   mChainInputFilled = false;
-  for (TStereoBuffer* buffer : {&mVoiceInput, &mChainInput, &mWork}) {
+  for (TStereoBuffer* buffer : {mpVoiceInput, &mChainInput, mpWork}) {
     buffer->SetNumFrames(frames);
     buffer->Clear();
   }
@@ -130,12 +130,12 @@ void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code
 void TPlayerSampleDspDeviceChain::Silence() {
   {
     TSpinLockGuard guard(&mVoiceInputLock);
-    mVoiceInput.Clear();
+    mpVoiceInput->Clear();
     mVoiceInputFilled = false;
   }
   mChainInput.Clear();
   mChainInputFilled = false;
-  mWork.Clear();
+  mpWork->Clear();
   mInputDelay.Clear();
   mOutputDelay.Clear();
   Flush();
@@ -145,11 +145,12 @@ void TPlayerSampleDspDeviceChain::Silence() {
 
 void TPlayerSampleDspDeviceChain::MixIntoVoiceInput(const float* left, const float* right, int frames, int offset) {
   TSpinLockGuard guard(&mVoiceInputLock);
-  const int count = std::min(frames, mVoiceInput.NumFrames() - offset);
+  TStereoBuffer& input = *mpVoiceInput;
+  const int count = std::min(frames, input.NumFrames() - offset);
   if (offset < 0 || count <= 0) {
     return;
   }
-  MixStereoBuffers(left, right, mVoiceInput.Left() + offset, mVoiceInput.Right() + offset, count, 1.0f);
+  MixStereoBuffers(left, right, input.Left() + offset, input.Right() + offset, count, 1.0f);
   mVoiceInputFilled = true;
 }
 
@@ -166,17 +167,24 @@ void TPlayerSampleDspDeviceChain::MixIntoChainInput(const float* left, const flo
 // ---- the block
 
 bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames) {
-  frames = std::min(frames, mWork.NumFrames());
-  float* workLeft = mWork.Left();
-  float* workRight = mWork.Right();
-  ClearStereoBuffers(workLeft, workRight, frames);
+  frames = std::min(frames, mpWork->NumFrames());
   bool signal = false;
   if (mVoiceInputFilled) {
-    CopyStereoBuffers(mVoiceInput.Left(), mVoiceInput.Right(), workLeft, workRight, frames);
-    ClearStereoBuffers(mVoiceInput.Left(), mVoiceInput.Right(), frames);
+    if (frames == mpWork->NumFrames()) {
+      // A whole block of input becomes the block's work buffer, and the last one's, cleared,
+      // the voice input: nothing is copied.
+      std::swap(mpVoiceInput, mpWork);
+    } else {
+      CopyStereoBuffers(mpVoiceInput->Left(), mpVoiceInput->Right(), mpWork->Left(), mpWork->Right(), frames);
+    }
+    ClearStereoBuffers(mpVoiceInput->Left(), mpVoiceInput->Right(), frames);
     mVoiceInputFilled = false;
     signal = true;
+  } else {
+    ClearStereoBuffers(mpWork->Left(), mpWork->Right(), frames);
   }
+  float* workLeft = mpWork->Left();
+  float* workRight = mpWork->Right();
   signal = mInputDelay.Process(signal, workLeft, workRight, frames);
   if (mChainInputFilled) {
     MixStereoBuffers(mChainInput.Left(), mChainInput.Right(), workLeft, workRight, frames, 1.0f);
@@ -203,8 +211,8 @@ bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames)
 }
 
 bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int frames) {
-  const float* workLeft = mWork.Left();
-  const float* workRight = mWork.Right();
+  const float* workLeft = mpWork->Left();
+  const float* workRight = mpWork->Right();
   TPlayerSong* song = Song();
   const int routing = mRouting;
   if (!song || song->Engine().mOfflineProcessing) {

@@ -39,7 +39,7 @@ public:
 
   void OnMaxBlockSizeChanged(int frames) override;
   // The block the buffers are sized for.
-  int MaxBlockSize() const { return mWork.NumFrames(); }
+  int MaxBlockSize() const { return mpWork->NumFrames(); }
   void OnDevicePrepared(TDspDevice* device) override;
   void OnDeviceInserted(TDspDevice* device, int index) override;
   void OnDeviceRemoved(TDspDevice* device, int index) override;
@@ -92,10 +92,13 @@ private:
   TAudioValue<int> mRouting;
   TSpinLock mVoiceInputLock;
   bool mVoiceInputFilled = false;
-  TStereoBuffer mVoiceInput;
   bool mChainInputFilled = false;
   TStereoBuffer mChainInput;
-  TStereoBuffer mWork;
+  // The voice input and the block's work buffer, which trade places when a block takes a whole
+  // block of voice input.
+  TStereoBuffer mVoiceInputAndWork[2];
+  TStereoBuffer* mpVoiceInput = &mVoiceInputAndWork[0];
+  TStereoBuffer* mpWork = &mVoiceInputAndWork[1];
   TStereoSampleDelayLine mInputDelay;
   TStereoSampleDelayLine mOutputDelay;
   int mChainIndex;

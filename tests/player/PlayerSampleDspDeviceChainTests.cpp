@@ -161,6 +161,51 @@ TEST_F(PlayerSampleDspDeviceChainTest, WithoutOutputBusesNothingIsAdded) {
   EXPECT_EQ(own.mLeft[0], 0.0f);
 }
 
+TEST_F(PlayerSampleDspDeviceChainTest, EachBlockPassesOnlyTheVoiceInputMixedSinceTheLastOne) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  chain->SetMaxBlockSize(kSampleChainTestFrames);
+  ASSERT_EQ(chain->MaxBlockSize(), kSampleChainTestFrames);
+  TDspDeviceTestBlock loud(kSampleChainTestFrames, 0.5f);
+  TDspDeviceTestBlock quiet(16, 0.25f);
+  TDspDeviceTestBlock low(8, -0.125f);
+  // Whole blocks of input, a part of a block at an offset, a block shorter than the largest, and
+  // a whole block after it.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    chain->MixIntoVoiceInput(loud.mLeft.data(), loud.mRight.data(), kSampleChainTestFrames, 0);
+    chain->MixIntoVoiceInput(loud.mLeft.data(), loud.mRight.data(), 8, kSampleChainTestFrames - 8);
+    TDspDeviceTestBlock first(kSampleChainTestFrames, 0.0f);
+    ASSERT_TRUE(chain->Process(first.mLeft.data(), first.mRight.data(), kSampleChainTestFrames));
+    EXPECT_EQ(first.mLeft[0], 0.5f);
+    EXPECT_EQ(first.mRight[kSampleChainTestFrames - 9], 0.5f);
+    EXPECT_EQ(first.mLeft[kSampleChainTestFrames - 8], 1.0f);
+    EXPECT_EQ(first.mRight[kSampleChainTestFrames - 1], 1.0f);
+
+    chain->MixIntoVoiceInput(quiet.mLeft.data(), quiet.mRight.data(), 16, 16);
+    TDspDeviceTestBlock second(kSampleChainTestFrames, 0.0f);
+    ASSERT_TRUE(chain->Process(second.mLeft.data(), second.mRight.data(), kSampleChainTestFrames));
+    for (int frame = 0; frame < kSampleChainTestFrames; ++frame) {
+      const float expected = frame >= 16 && frame < 32 ? 0.25f : 0.0f;
+      ASSERT_EQ(second.mLeft[static_cast<std::size_t>(frame)], expected) << frame;
+      ASSERT_EQ(second.mRight[static_cast<std::size_t>(frame)], expected) << frame;
+    }
+
+    chain->MixIntoVoiceInput(low.mLeft.data(), low.mRight.data(), 8, 0);
+    TDspDeviceTestBlock shorter(kSampleChainTestFrames / 2, 0.0f);
+    ASSERT_TRUE(chain->Process(shorter.mLeft.data(), shorter.mRight.data(), kSampleChainTestFrames / 2));
+    EXPECT_EQ(shorter.mLeft[7], -0.125f);
+    EXPECT_EQ(shorter.mRight[8], 0.0f);
+    EXPECT_EQ(shorter.mLeft[kSampleChainTestFrames / 2 - 1], 0.0f);
+
+    TDspDeviceTestBlock silent(kSampleChainTestFrames, 0.0f);
+    EXPECT_FALSE(chain->Process(silent.mLeft.data(), silent.mRight.data(), kSampleChainTestFrames));
+    EXPECT_EQ(std::count(silent.mRight.begin(), silent.mRight.end(), 0.0f), kSampleChainTestFrames);
+  }
+}
+
 TEST_F(PlayerSampleDspDeviceChainTest, SilentTailsDecayTheSixMetersAndAddNothing) {
   TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
   TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
