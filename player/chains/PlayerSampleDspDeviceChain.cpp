@@ -16,6 +16,7 @@
 #include "player/song/PlayerTrack.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -198,15 +199,13 @@ bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames)
     DecayMeters(frames);
     return false;
   }
-  if (DeviceCount() > 0) {
-    if (auto* mixer = dynamic_cast<TPlayerSampleMixerDspDevice*>(Device(0))) {
-      mixer->ApplyPostVolumeAndPanning(workLeft, workRight, frames);
-    }
+  // The fixed mixer's class is final: its type alone tells it, without a cast's search.
+  TDspDevice* first = DeviceCount() > 0 ? Device(0) : nullptr;
+  if (first && typeid(*first) == typeid(TPlayerSampleMixerDspDevice)) {
+    static_cast<TPlayerSampleMixerDspDevice*>(first)->ApplyPostVolumeAndPanning(workLeft, workRight, frames);
   }
   const bool toGivenBuffers = RouteOutput(left, right, frames);
-  if (!SomeSendDeviceMutesTheChain()) {
-    UpdateMeters(workLeft, workRight, frames);
-  }
+  UpdateMeters(workLeft, workRight, frames);
   return toGivenBuffers;
 }
 
@@ -294,11 +293,11 @@ bool TPlayerSampleDspDeviceChain::WatchMeters() {
 }
 
 void TPlayerSampleDspDeviceChain::UpdateMeters(const float* left, const float* right, int frames) {
-  if (!WatchMeters()) {
+  if (!WatchMeters() || SomeSendDeviceMutesTheChain()) {
     return;
   }
   FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
-  PublishMeters();
+  PublishMeters(false);
 }
 
 void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
@@ -306,9 +305,9 @@ void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
     return;
   }
   DecayMeterLevels(mMeters, frames, MeterSampleRate());
-  PublishMeters();
+  PublishMeters(SomeSendDeviceMutesTheChain());
 }
 
-void TPlayerSampleDspDeviceChain::PublishMeters() {
-  PublishMeterLevels(mMeters, SomeSendDeviceMutesTheChain(), mpSampleChainDocument->MeterBlock());
+void TPlayerSampleDspDeviceChain::PublishMeters(bool muted) {
+  PublishMeterLevels(mMeters, muted, mpSampleChainDocument->MeterBlock());
 }

@@ -60,7 +60,8 @@ public:
   // A send from an earlier chain of the instrument.
   void MixIntoChainInput(const float* left, const float* right, int frames, int offset, float gain);
 
-  // Both do nothing while no meter view shows the document chain's meter block.
+  // Both do nothing while no meter view shows the document chain's meter block; the levels
+  // follow no block that a send device mutes.
   void UpdateMeters(const float* left, const float* right, int frames);
   void DecayMeters(int frames);
   const TMeterLevels& MeterLevels() const { return mMeters; }
@@ -81,8 +82,8 @@ private:
   // Whether a meter view shows the document chain's meter block; the levels are cleared when
   // one comes after none did.
   bool WatchMeters();
-  // The levels into the document chain's meter block.
-  void PublishMeters();
+  // The levels and the muted state into the document chain's meter block.
+  void PublishMeters(bool muted);
   void RecomputeLatencies();
   void WatchDevice(TDspDevice* device);
   void UnwatchDevice(TDspDevice* device);

@@ -15,7 +15,7 @@
 #include "model/devices/SampleMixerDevice.h"
 #include "player/chains/DspDevice.h"
 
-class TPlayerSampleMixerDspDevice : public TDspDevice {
+class TPlayerSampleMixerDspDevice final : public TDspDevice {
 public:
   explicit TPlayerSampleMixerDspDevice(TSampleMixerDevice* document);
   ~TPlayerSampleMixerDspDevice() override;
