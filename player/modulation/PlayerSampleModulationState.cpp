@@ -308,6 +308,12 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
     processor->Bind(device, this, noteOffLayer, mNoDisplay, legacyTiming);
     processor->NoteOn(note, velocity);
   }
+  mTargetsWithProcessors = 0;
+  for (int target = 0; target < kTargetCount; ++target) {
+    if (mLists[static_cast<std::size_t>(target)].Count() > 0) {
+      mTargetsWithProcessors |= 1u << target;
+    }
+  }
   const TPlayerSampleMixerModulationDevice* mixer = set->Mixer();
   mFilterActive = set->FilterType() != 0;
   if (previous) {
@@ -379,7 +385,9 @@ void TPlayerSampleModulationState::ProcessTick(int voiceState, int note, int vel
                                 mixer ? mixer->mCutoff : kModulationStateDefaultCutoff,
                                 mixer ? mixer->mResonance : kModulationStateDefaultResonance,
                                 mixer ? mixer->mDrive : kModulationStateDefaultDrive};
-  for (int target = 0; target < kTargetCount; ++target) {
+  // The targets in order, those without processors passed over.
+  for (unsigned targets = mTargetsWithProcessors; targets != 0; targets &= targets - 1) {
+    const int target = std::countr_zero(targets);
     if (target == TInstrumentTypes::kModulationTargetPitch && mPitchDisabled) {
       continue;
     }

@@ -216,6 +216,9 @@ private:
   bool mCompatible = false;
   bool mFilterOutput = false;
   bool mNoDisplay = false;
+  // Bit t: the list of target t holds processors (laid out by Attach, the only one that fills
+  // the lists).
+  unsigned mTargetsWithProcessors = 0;
   TPtr<TPlayerSampleModulationSet> mpSet;
   TPlayerVoiceContext* mpContext = nullptr;
   // 256 ticks per beat at 4 lines per beat, 44.1 kHz at 120 BPM.
