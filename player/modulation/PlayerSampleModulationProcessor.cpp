@@ -129,7 +129,7 @@ void TProcessors::TProcessor::ProcessDiscarded(int voiceState, double step) {
 }
 
 double TProcessors::TProcessor::ToMilliseconds(double step) const {
-  return step * (mpOwner->SamplesPerLine() / mpOwner->ModulationTicksPerLine()) / mpOwner->SampleRate() * 1000.0;
+  return step * mpOwner->SamplesPerModulationTick() / mpOwner->SampleRate() * 1000.0;
 }
 
 // -----------------------------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "player/modulation/PlayerSampleModulationSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -23,6 +25,18 @@ constexpr float kModulationStateFilterOutputMean = 2.5f;
 constexpr double kModulationStateReleaseFadeUnit = 1.0 / 65536.0 * 2.0;
 
 float StateClamp(float x, float a, float b) { return x > b ? b : std::max(a, x); }
+
+bool StateSameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// TRampable::SetTarget, which changes nothing when the value is the target and the ramp rests on
+// it (the ramp's step from there is no step): a filter parameter no processor moves is the same
+// at every tick.
+void StateSetRampTarget(TRampable<float>& ramp, float value) {
+  if (StateSameBits(value, ramp.mTarget) && StateSameBits(ramp.mTarget, ramp.mCurrent)) {
+    return;
+  }
+  ramp.SetTarget(value);
+}
 
 // The processor kind of a device kind; -1 for the mixer.
 int ProcessorKindOf(const TPlayerSampleModulationDevice& device) {
@@ -169,14 +183,29 @@ void TPlayerSampleModulationState::BeginRenderPass() {
   if (!mpContext) {
     return;
   }
-  mPassVersion = mpContext->PlaybackEngineVersion();
-  mPassTicksPerLine = mpContext->CurrentTicksPerLine();
+  const int version = mpContext->PlaybackEngineVersion();
+  const int ticksPerLine = mpContext->CurrentTicksPerLine();
   mPassSampleRate = mpContext->PlayerSampleRate();
-  mPassSamplesPerLine = mpContext->SamplesPerLine();
+  const double samplesPerLine = mpContext->SamplesPerLine();
   const int linesPerBeat = mpContext->CurrentLinesPerBeat();
-  mPassModulationTicksPerLine[0] = ModulationTicksPerLineFor(mPassVersion, linesPerBeat, mPassTicksPerLine, false);
-  mPassModulationTicksPerLine[1] = ModulationTicksPerLineFor(mPassVersion, linesPerBeat, mPassTicksPerLine, true);
+  // What follows from them is worked out again only when one of them changed since the last
+  // pass (a song's timing rarely changes while it plays).
+  if (!mPassTimingKnown || version != mPassVersion || ticksPerLine != mPassTicksPerLine ||
+      linesPerBeat != mPassLinesPerBeat ||
+      std::bit_cast<uint64_t>(samplesPerLine) != std::bit_cast<uint64_t>(mPassSamplesPerLine)) {
+    mPassVersion = version;
+    mPassTicksPerLine = ticksPerLine;
+    mPassLinesPerBeat = linesPerBeat;
+    mPassSamplesPerLine = samplesPerLine;
+    for (const int compatibility : {0, 1}) {
+      const double ticks = ModulationTicksPerLineFor(version, linesPerBeat, ticksPerLine, compatibility != 0);
+      mPassModulationTicksPerLine[compatibility] = ticks;
+      mPassSamplesPerModulationTick[compatibility] = samplesPerLine / ticks;
+    }
+    mPassTimingKnown = true;
+  }
   mInRenderPass = true;
+  mFilterPrepared = false;
 }
 
 int TPlayerSampleModulationState::PlaybackEngineVersion() const {
@@ -199,28 +228,19 @@ double TPlayerSampleModulationState::ModulationTicksPerLineFor(int timingMode, i
   return compatibility ? static_cast<double>(ticksPerLine) : ticksPerLine * 256.0 / 24.0;
 }
 
-double TPlayerSampleModulationState::ModulationTicksPerLine() const {
+double TPlayerSampleModulationState::ModulationTicksPerLineOutsidePass() const {
   if (!mpContext) {
     return mModulationTicksPerLine;
-  }
-  if (mInRenderPass) {
-    return mPassModulationTicksPerLine[mCompatible ? 1 : 0];
   }
   return ModulationTicksPerLineFor(TimingMode(), mpContext->CurrentLinesPerBeat(), mpContext->CurrentTicksPerLine(),
                                    mCompatible);
 }
 
-double TPlayerSampleModulationState::SamplesPerLine() const {
-  if (mInRenderPass) {
-    return mPassSamplesPerLine;
-  }
+double TPlayerSampleModulationState::SamplesPerLineOutsidePass() const {
   return mpContext ? mpContext->SamplesPerLine() : mSamplesPerLine;
 }
 
-int TPlayerSampleModulationState::SampleRate() const {
-  if (mInRenderPass) {
-    return mPassSampleRate;
-  }
+int TPlayerSampleModulationState::SampleRateOutsidePass() const {
   return mpContext ? mpContext->PlayerSampleRate() : mSampleRate;
 }
 
@@ -234,6 +254,7 @@ float TPlayerSampleModulationState::PitchModulationRange() const {
 void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int note, int velocity, bool noteOffLayer,
                                           bool reset, const TPlayerSampleModulationState* previous) {
   const TSpinLockGuard guard(&mLock);
+  mFilterPrepared = false;
   // The previous voice's processors, by target (on the stack: nothing allocates).
   std::array<TProcessors::TSlot, static_cast<std::size_t>(kTargetCount * TModulationProcessorList::kCapacity)>
       inheritedSlots;
@@ -286,6 +307,12 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
     }
     processor->Bind(device, this, noteOffLayer, mNoDisplay, legacyTiming);
     processor->NoteOn(note, velocity);
+  }
+  mTargetsWithProcessors = 0;
+  for (int target = 0; target < kTargetCount; ++target) {
+    if (mLists[static_cast<std::size_t>(target)].Count() > 0) {
+      mTargetsWithProcessors |= 1u << target;
+    }
   }
   const TPlayerSampleMixerModulationDevice* mixer = set->Mixer();
   mFilterActive = set->FilterType() != 0;
@@ -346,6 +373,7 @@ void TPlayerSampleModulationState::DetachLocked() {
   }
   mpSet = nullptr;
   mFilterActive = false;
+  mFilterPrepared = false;
 }
 
 void TPlayerSampleModulationState::ProcessTick(int voiceState, int note, int velocity, double step, float& volume,
@@ -357,7 +385,9 @@ void TPlayerSampleModulationState::ProcessTick(int voiceState, int note, int vel
                                 mixer ? mixer->mCutoff : kModulationStateDefaultCutoff,
                                 mixer ? mixer->mResonance : kModulationStateDefaultResonance,
                                 mixer ? mixer->mDrive : kModulationStateDefaultDrive};
-  for (int target = 0; target < kTargetCount; ++target) {
+  // The targets in order, those without processors passed over.
+  for (unsigned targets = mTargetsWithProcessors; targets != 0; targets &= targets - 1) {
+    const int target = std::countr_zero(targets);
     if (target == TInstrumentTypes::kModulationTargetPitch && mPitchDisabled) {
       continue;
     }
@@ -369,13 +399,14 @@ void TPlayerSampleModulationState::ProcessTick(int voiceState, int note, int vel
       }
     }
   }
-  const float range = PitchModulationRange();
+  // PitchModulationRange() of the mixer read above: no processor changes the set.
+  const float range = mixer ? mixer->mPitchModulationRange : mPitchModulationRange;
   volume = StateClamp(values[0], 0.0f, 16.0f);
   panning = StateClamp(values[1], -2.0f, 2.0f);
   pitch = StateClamp(values[2], -range, range);
-  mCutoff.SetTarget(StateClamp(values[3], 0.0f, 127.0f));
-  mResonance.SetTarget(StateClamp(values[4], 0.0f, 127.0f));
-  mDrive.SetTarget(StateClamp(values[5], 0.0f, 127.0f));
+  StateSetRampTarget(mCutoff, StateClamp(values[3], 0.0f, 127.0f));
+  StateSetRampTarget(mResonance, StateClamp(values[4], 0.0f, 127.0f));
+  StateSetRampTarget(mDrive, StateClamp(values[5], 0.0f, 127.0f));
 }
 
 void TPlayerSampleModulationState::ProcessGraph(int voiceState, int note, int velocity, double stride, float* buffer,
@@ -489,10 +520,16 @@ void TPlayerSampleModulationState::FilterFollowers(TVoiceFilterBank::TFollower& 
 }
 
 void TPlayerSampleModulationState::PrepareFilter() {
+  // Once per render pass: the set's generation and type and the rate hold while the voice
+  // renders, and only Attach changes the set or the bank meanwhile.
+  if (mFilterPrepared) {
+    return;
+  }
   if (mpSet) {
     mFilterBank.SelectVersion(mpSet->FilterBankVersion());
     mFilterBank.SetType(mpSet->FilterType(), SampleRate());
   }
+  mFilterPrepared = mInRenderPass;
 }
 
 void TPlayerSampleModulationState::FilterMono(float* samples, int frames) {

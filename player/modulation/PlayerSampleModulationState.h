@@ -125,16 +125,29 @@ public:
   // engine changes none of them while its voices render, and a render asks for them at every
   // tick and chunk. Without a context the state's own values stand, as outside a pass.
   void BeginRenderPass();
-  void EndRenderPass() { mInRenderPass = false; }
+  void EndRenderPass() {
+    mInRenderPass = false;
+    mFilterPrepared = false;
+  }
   bool InRenderPass() const { return mInRenderPass; }
 
-  // Modulation ticks per pattern line.
-  double ModulationTicksPerLine() const;
+  // Modulation ticks per pattern line. Within a render pass (which only a state with a
+  // context enters) these read the values taken on its entry inline: a voice asks for them at
+  // every tick and chunk.
+  double ModulationTicksPerLine() const {
+    return mInRenderPass ? mPassModulationTicksPerLine[mCompatible ? 1 : 0]
+                         : ModulationTicksPerLineOutsidePass();
+  }
   // The table behind it: timing mode (the song's playback engine version), lines per beat,
   // ticks per line and whether the set holds a compatibility device.
   static double ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine, bool compatibility);
-  double SamplesPerLine() const;
-  int SampleRate() const;
+  double SamplesPerLine() const { return mInRenderPass ? mPassSamplesPerLine : SamplesPerLineOutsidePass(); }
+  // SamplesPerLine() / ModulationTicksPerLine().
+  double SamplesPerModulationTick() const {
+    return mInRenderPass ? mPassSamplesPerModulationTick[mCompatible ? 1 : 0]
+                         : SamplesPerLineOutsidePass() / ModulationTicksPerLineOutsidePass();
+  }
+  int SampleRate() const { return mInRenderPass ? mPassSampleRate : SampleRateOutsidePass(); }
   // The song's playback engine version and the engine's ticks per line (within a render pass:
   // read on its entry); only with a context.
   int PlaybackEngineVersion() const;
@@ -179,6 +192,9 @@ public:
 
 private:
   int TimingMode() const;
+  double ModulationTicksPerLineOutsidePass() const;
+  double SamplesPerLineOutsidePass() const;
+  int SampleRateOutsidePass() const;
   void DetachLocked();
   void FilterFollowers(TVoiceFilterBank::TFollower& cutoff, TVoiceFilterBank::TFollower& resonance);
   void PrepareFilter();
@@ -200,6 +216,9 @@ private:
   bool mCompatible = false;
   bool mFilterOutput = false;
   bool mNoDisplay = false;
+  // Bit t: the list of target t holds processors (laid out by Attach, the only one that fills
+  // the lists).
+  unsigned mTargetsWithProcessors = 0;
   TPtr<TPlayerSampleModulationSet> mpSet;
   TPlayerVoiceContext* mpContext = nullptr;
   // 256 ticks per beat at 4 lines per beat, 44.1 kHz at 120 BPM.
@@ -209,12 +228,18 @@ private:
   int64_t mTriggerStamp = 0;
   int mTimingMode = 6;
   float mPitchModulationRange = 12.0f;
-  // The context's values read on entry of the render pass; the modulation ticks per line for a
-  // set without and with a compatibility device.
+  // The context's values read on entry of the render pass; the modulation ticks per line and
+  // the samples per modulation tick for a set without and with a compatibility device, kept
+  // from the pass before while its timing holds.
   bool mInRenderPass = false;
+  bool mPassTimingKnown = false;
+  // PrepareFilter ran in this render pass.
+  bool mFilterPrepared = false;
   int mPassVersion = 0;
   int mPassTicksPerLine = 0;
+  int mPassLinesPerBeat = 0;
   int mPassSampleRate = 0;
   double mPassSamplesPerLine = 0.0;
   double mPassModulationTicksPerLine[2] = {0.0, 0.0};
+  double mPassSamplesPerModulationTick[2] = {0.0, 0.0};
 };

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -39,11 +41,7 @@ int VoiceVelocity(float volume) { return std::min(static_cast<int>(std::lround(v
 
 TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column,
                                            TModulationSlotStock* slots)
-    : mpContext(context),
-      mpColumn(column),
-      mModulation(slots),
-      mpScheduler(new TCommandScheduler()),
-      mpTickCommand(new TModulationTickCommand(this)) {
+    : mpContext(context), mpColumn(column), mModulation(slots) {
   mModulation.SetContext(context);
   Reset();
 }
@@ -734,18 +732,34 @@ void TPlayerSampleChannel::ProcessModulationTick() {
   const double ticksPerLine = mModulation.ModulationTicksPerLine();
   const double samplesPerLine = EngineSamplesPerLine();
   const double scale = ModulationTickScale();
-  const double tickLength = scale * samplesPerLine / ticksPerLine;
-  mTickFraction += tickLength - std::floor(tickLength);
-  const double whole = std::floor(mTickFraction);
+  // The tick's length in frames, split into whole frames and a fraction, once for the inputs
+  // (every tick of a render pass repeats them).
+  const double inputs[3] = {scale, samplesPerLine, ticksPerLine};
+  if (!mTickLengthKnown || std::memcmp(inputs, mTickLengthInputs, sizeof inputs) != 0) {
+    const double tickLength = scale * samplesPerLine / ticksPerLine;
+    mTickLengthWhole = std::floor(tickLength);
+    mTickLengthFraction = tickLength - std::floor(tickLength);
+    std::memcpy(mTickLengthInputs, inputs, sizeof inputs);
+    mTickLengthKnown = true;
+  }
+  mTickFraction += mTickLengthFraction;
+  // std::floor of the sum of two fractions, which lies in [0, 2) unless the length is no number.
+  const double sum = mTickFraction;
+  const double whole = sum > 0.0 && sum < 1.0 ? 0.0 : (sum >= 1.0 && sum < 2.0 ? 1.0 : std::floor(sum));
   mTickFraction -= whole;
-  const auto next = static_cast<int32_t>(std::floor(tickLength) + whole);
+  const auto next = static_cast<int32_t>(mTickLengthWhole + whole);
   const bool sounding = mState == kPlaying || mState == kReleased || mState == kReleasedByNewNote;
   if (sounding && mModulation.AttachedSet()) {
     const TPlayerSampleMixerModulationDevice* mixer = mModulation.AttachedSet()->Mixer();
     float volume = mixer ? mixer->mVolume : 1.0f;
     float panning = mixer ? mixer->mPanning : 0.0f;
     float pitch = mixer ? mixer->mPitch * mixer->mPitchModulationRange : 0.0f;
-    mModulation.ProcessTick(mState, mNote, VoiceVelocity(mVolume), scale, volume, panning, pitch);
+    // The velocity of the volume, worked out again only when the volume changed.
+    if (std::bit_cast<uint32_t>(mVolume) != std::bit_cast<uint32_t>(mTickVelocityVolume)) {
+      mTickVelocityVolume = mVolume;
+      mTickVelocity = VoiceVelocity(mVolume);
+    }
+    mModulation.ProcessTick(mState, mNote, mTickVelocity, scale, volume, panning, pitch);
     mModulationVolume = volume;
     mModulationPanning = panning;
     RetargetModulationRamps(volume, panning, next, false);
@@ -784,8 +798,6 @@ void TPlayerSampleChannel::ProcessModulationTick() {
 void TPlayerSampleChannel::CheckSilence(double elapsedTicks) {
   const int version = PlaybackEngineVersion();
   const TResamplerState& a = mReadState;
-  const double ticksPerLine = mModulation.ModulationTicksPerLine();
-  const double samplesPerTick = EngineSamplesPerLine() / ticksPerLine;
   if (version >= 2) {
     const float threshold = version >= 5 ? 1.0f / 4096.0f : 1.0f / 65536.0f;
     bool silent = false;
@@ -815,6 +827,7 @@ void TPlayerSampleChannel::CheckSilence(double elapsedTicks) {
       mSilenceTimer = 0.0;
     } else {
       mSilenceTimer += elapsedTicks;
+      const double samplesPerTick = EngineSamplesPerLine() / mModulation.ModulationTicksPerLine();
       if (mSilenceTimer > std::lround(EngineRate() / 1000.0 * 200.0) / samplesPerTick) {
         SetState(kStopped);
       }
@@ -828,7 +841,7 @@ void TPlayerSampleChannel::CheckSilence(double elapsedTicks) {
     mSilenceTimer = 0.0;
     return;
   }
-  const double u = ticksPerLine / EngineTicksPerLine();
+  const double u = mModulation.ModulationTicksPerLine() / EngineTicksPerLine();
   mSilenceTimer += elapsedTicks;
   const TModulationProcessorList& volumes = mModulation.List(TInstrumentTypes::kModulationTargetVolume);
   switch (mState) {

@@ -30,7 +30,7 @@
 // the voice plays as without beat sync.
 //
 // Thread: the one processing its note column (the Audio role or one mixing thread at a time).
-// Nothing allocates while triggering or rendering except the tick command, made once per voice.
+// Nothing allocates while triggering or rendering.
 
 #include "base/core/Ptr.h"
 #include "base/threads/CommandScheduler.h"
@@ -242,7 +242,22 @@ public:
   void SeekModulation(double fraction);
 
 private:
-  class TModulationTickCommand;
+  // The voice's modulation tick on its own scheduler, made with the voice inside it and
+  // rescheduled; `mCancelled` makes a tick still queued do nothing. Held by counted references
+  // as any command, but the last release leaves it in its voice.
+  class TModulationTickCommand final : public TCommand {
+  public:
+    explicit TModulationTickCommand(TPlayerSampleChannel* voice) : mpVoice(voice) {}
+    void Execute() override {
+      if (!mCancelled) {
+        mpVoice->ProcessModulationTick();
+      }
+    }
+    bool MayBeDeletedNow() override { return false; }
+
+    TPlayerSampleChannel* mpVoice;
+    bool mCancelled = false;
+  };
 
   TPlayerVoiceInstrument* FindInstrument(int index) const;
   int EngineRate() const;
@@ -350,9 +365,22 @@ private:
   float mPanningOffset = 0.0f;
   double mExtraPitchOffset = 0.0;
   double mTickFraction = 0.0;
+  // The last tick's length in whole frames and a fraction, with the scale, samples per line and
+  // modulation ticks per line it came from (ProcessModulationTick).
+  bool mTickLengthKnown = false;
+  double mTickLengthInputs[3] = {0.0, 0.0, 0.0};
+  double mTickLengthWhole = 0.0;
+  double mTickLengthFraction = 0.0;
+  // The velocity the ticks pass to the processors and the volume it belongs to.
+  float mTickVelocityVolume = 1.0f;
+  int mTickVelocity = 127;
   double mElapsedTicks = 0.0;
   double mReleasedTicks = 0.0;
   bool mTicksSuspended = false;
-  TPtr<TCommandScheduler> mpScheduler;
-  TPtr<TModulationTickCommand> mpTickCommand;
+  // The scheduler and its tick live inside the voice, beside the tick's own members: a chunk
+  // and a tick read them without lines of their own to wait for.
+  TCommandScheduler* const mpScheduler = &mScheduler;
+  TCommandScheduler mScheduler;
+  TModulationTickCommand mTickCommand{this};
+  const TPtr<TModulationTickCommand> mpTickCommand{&mTickCommand};
 };

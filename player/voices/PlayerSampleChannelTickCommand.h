@@ -1,20 +1,7 @@
 #pragma once
 
-// Private to the sample voice's sources: the voice's modulation tick on its own scheduler, made
-// once with the voice and rescheduled; `mCancelled` makes a tick still queued do nothing.
+// Private to the sample voice's sources: the voice's modulation tick command, which lives inside
+// the voice (TPlayerSampleChannel::TModulationTickCommand in PlayerSampleChannel.h).
 
 #include "base/threads/Command.h"
 #include "player/voices/PlayerSampleChannel.h"
-
-class TPlayerSampleChannel::TModulationTickCommand : public TCommand {
-public:
-  explicit TModulationTickCommand(TPlayerSampleChannel* voice) : mpVoice(voice) {}
-  void Execute() override {
-    if (!mCancelled) {
-      mpVoice->ProcessModulationTick();
-    }
-  }
-
-  TPlayerSampleChannel* mpVoice;
-  bool mCancelled = false;
-};

@@ -274,4 +274,66 @@ TEST_F(CommandSchedulerTest, TheSchedulerHoldsOneReferencePerCommand) {
   EXPECT_EQ(command->mNext, nullptr);
 }
 
+// A command that runs the scenario's action (with the scheduler and itself) when it runs.
+class TActionCommand : public TTimedCommand {
+public:
+  using TAction = void (*)(TCommandScheduler&, TCommand&);
+  TActionCommand(TCommandScheduler& scheduler, TAction action)
+      : TTimedCommand("action"), mScheduler(scheduler), mAction(action) {}
+  void Execute() override {
+    TTimedCommand::Execute();
+    mAction(mScheduler, *this);
+  }
+
+private:
+  TCommandScheduler& mScheduler;
+  TAction mAction;
+};
+
+// The reference a run takes from the list goes back to the list when the command schedules
+// itself again, also when it throws afterwards or leaves the list and comes back meanwhile.
+TEST_F(CommandSchedulerTest, ACommandSchedulingItselfAgainKeepsOneReference) {
+  const TActionCommand::TAction actions[] = {
+      [](TCommandScheduler& scheduler, TCommand& self) { scheduler.Schedule(&self, 4); },
+      [](TCommandScheduler& scheduler, TCommand& self) {
+        scheduler.Schedule(&self, 4);
+        throw std::runtime_error("failed");
+      },
+      [](TCommandScheduler& scheduler, TCommand& self) {
+        scheduler.Schedule(&self, 2);
+        scheduler.RemoveCommandsIf([&self](TCommand& command) { return &command == &self; });
+        scheduler.Schedule(&self, 4);
+      },
+      [](TCommandScheduler& scheduler, TCommand& self) {
+        // Another command scheduled while this one runs takes a reference of its own.
+        TPtr<TCommand> other(new TTimedCommand("other"));
+        scheduler.Schedule(other.Get(), 1);
+        scheduler.Schedule(&self, 4);
+      },
+  };
+  for (const TActionCommand::TAction action : actions) {
+    SetUp();
+    TPtr<TCommand> command(new TActionCommand(Scheduler(), action));
+    Scheduler().Schedule(command.Get(), 3);
+    // Runs at 3, 7, 11, 15 and 19; the other commands go before they run.
+    // A throwing run leaves the clock where it was.
+    for (int call = 0; call < 40 && Scheduler().Now() < 20; ++call) {
+      try {
+        EXPECT_EQ(Scheduler().Advance(1), 1);
+      } catch (const std::runtime_error&) {
+        EXPECT_EQ(action, actions[1]);
+      }
+      Scheduler().RemoveCommandsIf([&command](const TCommand& c) { return &c != command.Get(); });
+      EXPECT_EQ(command->ReferenceCount(), 2) << Scheduler().Now();
+    }
+    EXPECT_EQ(gExecutions,
+              (std::vector<TExecution>{
+                  {"action", 3}, {"action", 7}, {"action", 11}, {"action", 15}, {"action", 19}}));
+    Scheduler().Clear();
+    EXPECT_EQ(command->ReferenceCount(), 1);
+    command.Reset();
+    TearDown();
+  }
+}
+
 }  // namespace
