@@ -644,6 +644,13 @@ int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, con
   return i;
 }
 
+// The position n steps on from position in the state's direction, in one multiplication: the
+// position's arithmetic wraps as the steps' one by one would.
+uint64_t StepsOn(const TResamplerState& s, uint64_t position, int n) {
+  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
+  return s.mBackwards ? position - moved : position + moved;
+}
+
 // The read points of a tail group of N lanes from the position on, and the position after its
 // first n frames, when every point is a direct read; false (and nothing moved) otherwise.
 template <int N>
@@ -656,10 +663,8 @@ bool DirectTailPoints(const TResamplerState& s, uint64_t position, int n, TReadP
       return false;
     }
     next = s.mBackwards ? next - s.mStep : next + s.mStep;
-    if (j + 1 == n) {
-      after = next;
-    }
   }
+  after = StepsOn(s, position, n);
   return true;
 }
 
@@ -694,10 +699,8 @@ bool DirectTailRows(const TResampler& resampler, const TResamplerState& s, uint6
     rows[j] = resampler.SincRow(static_cast<int>(at.mRow));
     firsts[j] = at.mFrame - kSincCentreTap;
     next = s.mBackwards ? next - s.mStep : next + s.mStep;
-    if (j + 1 == n) {
-      after = next;
-    }
   }
+  after = StepsOn(s, position, n);
   return true;
 }
 
@@ -756,9 +759,7 @@ int TakeReadAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const
     left[j] = leftValue * gains.mLeft;
     right[j] = (Stereo ? ahead.mRight[ahead.mFirst + j] : leftValue) * gains.mRight;
   }
-  // n steps at once: the position's arithmetic wraps as the steps' one by one would.
-  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
-  position = s.mBackwards ? position - moved : position + moved;
+  position = StepsOn(s, position, n);
   ahead.mFirst += n;
   ahead.mCount -= n;
   ahead.mPosition = position;
