@@ -237,7 +237,8 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
 }
 
 // The gains of a ramped free run's frames, where no linear ramp ends within the run (each
-// stands still or has more steps to go than the run takes), one frame at a time in the order
+// stands still or has more steps to go than the run takes) or, for the Sinc and Cubic kernels,
+// those that end do so on its last step, one frame at a time in the order
 // of the frames as the read loop asks for them, so that the ramps' chains of steps overlap the
 // reads. Each is the one GainsOf gives after the ramp steps before that frame: the four
 // one-pole ramps step side by side in the lanes of one register, each lane with the operations
@@ -261,6 +262,21 @@ public:
       }
     }
     return true;
+  }
+  // Whether the linear ramps of the state that end within steps ramp steps (one at least) all
+  // end on the last of them: a run whose curve lands them there (LandAtTheLastStep).
+  static bool LandsAtTheLastStep(const TResamplerState& s, int steps) {
+    bool lands = false;
+    for (const TLinearRampable<float>* linear :
+         {&s.mLinearGain, &s.mLinearPanGain.mLeftGain, &s.mLinearPanGain.mRightGain}) {
+      if (linear->mRemainingSteps > 0 && linear->mRemainingSteps <= steps) {
+        if (linear->mRemainingSteps != steps) {
+          return false;
+        }
+        lands = true;
+      }
+    }
+    return lands;
   }
 
   TLaneGainCurve(const TResamplerState& s, float factor)
@@ -294,6 +310,17 @@ public:
       mRestingFromTheStart = _mm_movemask_ps(_mm_cmpunord_ps(mMoved, mMoved)) == 0;
       mFirstProducts = _mm_mul_ps(mChannelGains, _mm_shuffle_ps(mCurrent, mCurrent, _MM_SHUFFLE(3, 3, 2, 1)));
     }
+  }
+
+  // The linear ramps that end on the run's last step of steps (LandsAtTheLastStep) take their
+  // targets there, as the last TLinearRampable::Advance puts them, in the Next<true> of that
+  // step's first frame.
+  void LandAtTheLastStep(const TResamplerState& s, int steps) {
+    mLanding = _mm_castsi128_ps(_mm_setr_epi32(LandingLane(s.mLinearGain, steps),
+                                               LandingLane(s.mLinearPanGain.mLeftGain, steps),
+                                               LandingLane(s.mLinearPanGain.mRightGain, steps), 0));
+    mLandingTargets = _mm_setr_ps(s.mLinearGain.mTarget, s.mLinearPanGain.mLeftGain.mTarget,
+                                  s.mLinearPanGain.mRightGain.mTarget, 0.0f);
   }
 
   // Whether the four one-pole ramps rest for the whole run, so that NextFour may be used.
@@ -336,6 +363,9 @@ public:
   }
 
   // The gains of the next frame, frame (counted from the run's start): frames come in order.
+  // Landing: the frame is the first of the run's last step, where the landing ramps take their
+  // targets (LandAtTheLastStep).
+  template <bool Landing = false>
   TFrameGains Next(int frame) {
     assert(frame == mFrame && "a lane gain curve's frames come in order");
     static_cast<void>(frame);
@@ -353,6 +383,9 @@ public:
       }
       // Only the moving lanes' chain of additions is carried from step to step.
       mMoved = _mm_add_ps(mMoved, mIncrement);
+      if constexpr (Landing) {
+        mMoved = _mm_or_ps(_mm_and_ps(mLanding, mLandingTargets), _mm_andnot_ps(mLanding, mMoved));
+      }
       const __m128 linear = _mm_or_ps(_mm_and_ps(mMoving, mMoved), mStill);
       // Times [fade, linear left, linear right].
       const __m128 partial = _mm_mul_ps(mFirstProducts, _mm_move_ss(linear, mCurrent));
@@ -403,6 +436,9 @@ public:
 
 private:
   static int MovingLane(const TLinearRampable<float>& linear) { return linear.mRemainingSteps > 0 ? -1 : 0; }
+  static int LandingLane(const TLinearRampable<float>& linear, int steps) {
+    return linear.mRemainingSteps == steps ? -1 : 0;
+  }
   template <int kLane>
   static __m128 Broadcast(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
@@ -419,6 +455,8 @@ private:
   const __m128 mChannelGains;
   __m128 mFirstProducts = _mm_setzero_ps();
   __m128 mProducts = _mm_setzero_ps();
+  __m128 mLanding = _mm_setzero_ps();
+  __m128 mLandingTargets = _mm_setzero_ps();
   bool mOnePolesSettled = false;
   bool mRestingFromTheStart = false;
   int mFrame = 0;
@@ -606,6 +644,13 @@ int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, con
   return i;
 }
 
+// The position n steps on from position in the state's direction, in one multiplication: the
+// position's arithmetic wraps as the steps' one by one would.
+uint64_t StepsOn(const TResamplerState& s, uint64_t position, int n) {
+  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
+  return s.mBackwards ? position - moved : position + moved;
+}
+
 // The read points of a tail group of N lanes from the position on, and the position after its
 // first n frames, when every point is a direct read; false (and nothing moved) otherwise.
 template <int N>
@@ -618,10 +663,8 @@ bool DirectTailPoints(const TResamplerState& s, uint64_t position, int n, TReadP
       return false;
     }
     next = s.mBackwards ? next - s.mStep : next + s.mStep;
-    if (j + 1 == n) {
-      after = next;
-    }
   }
+  after = StepsOn(s, position, n);
   return true;
 }
 
@@ -656,10 +699,8 @@ bool DirectTailRows(const TResampler& resampler, const TResamplerState& s, uint6
     rows[j] = resampler.SincRow(static_cast<int>(at.mRow));
     firsts[j] = at.mFrame - kSincCentreTap;
     next = s.mBackwards ? next - s.mStep : next + s.mStep;
-    if (j + 1 == n) {
-      after = next;
-    }
   }
+  after = StepsOn(s, position, n);
   return true;
 }
 
@@ -718,9 +759,7 @@ int TakeReadAhead(TResamplerReadAhead& ahead, const TResampler& resampler, const
     left[j] = leftValue * gains.mLeft;
     right[j] = (Stereo ? ahead.mRight[ahead.mFirst + j] : leftValue) * gains.mRight;
   }
-  // n steps at once: the position's arithmetic wraps as the steps' one by one would.
-  const uint64_t moved = static_cast<uint64_t>(n) * s.mStep;
-  position = s.mBackwards ? position - moved : position + moved;
+  position = StepsOn(s, position, n);
   ahead.mFirst += n;
   ahead.mCount -= n;
   ahead.mPosition = position;
@@ -871,16 +910,21 @@ uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerStat
 // frames first and then reads the piece; where no linear ramp ends within the block, the
 // Nearest, Linear and Cubic ones take four frames' gains at once while the one-pole ramps rest
 // from the start, and otherwise the Nearest and Linear ones compute each frame's gains as the
-// read loop reaches the frame. A static one reads with its one pair of gains.
+// read loop reaches the frame; the Sinc and Cubic ones take the lane curve also where the
+// linear ramps that end do so on the block's last step (a voice's glide to its next modulation
+// tick). A static one reads with its one pair of gains.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
                   float factor, const TSincLaneSums* lanes) {
   if constexpr (Ramped) {
     const int steps = TLaneGainCurve<Oversampled>::StepsOf(count);
-    if (TLaneGainCurve<Oversampled>::Fits(s, steps)) {
+    const bool fits = TLaneGainCurve<Oversampled>::Fits(s, steps);
+    // The Sinc and Cubic kernels' curves also land the linear ramps that end on the last step.
+    constexpr bool kMayLand = Family == ERenderFamily::kSinc || Family == ERenderFamily::kCubic;
+    if (fits || (kMayLand && TLaneGainCurve<Oversampled>::LandsAtTheLastStep(s, steps))) {
       TLaneGainCurve<Oversampled> curve(s, factor);
       if constexpr (Family != ERenderFamily::kSinc) {
-        if (curve.RestsFromTheStart()) {
+        if (fits && curve.RestsFromTheStart()) {
           // While the one-pole ramps rest, each group of four reads takes its four gains at once.
           s.mPosition = ReadFreeFramesInFours<Family, Stereo, Precise, Oversampled>(resampler, s, s.mPosition, left,
                                                                                   right, count, curve);
@@ -893,16 +937,27 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
         s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
             resampler, s, s.mReadAhead, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
       } else {
+        // The first frame of the last step, where the landing ramps land; none when they fit.
+        int landing = count;
+        if (!fits) {
+          curve.LandAtTheLastStep(s, steps);
+          landing = Oversampled ? 4 * (steps - 1) : steps - 1;
+        }
         TFrameGains gains[kGainCurveFrames];
         uint64_t position = s.mPosition;
         for (int done = 0; done < count;) {
           const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
+          // The piece's frames before the landing frame.
+          const int before = landing - done < n ? (landing > done ? landing - done : 0) : n;
           if (curve.RestsFromTheStart()) {
-            curve.NextFrames(done, n, gains);
+            curve.NextFrames(done, before, gains);
           } else {
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < before; ++i) {
               gains[i] = curve.Next(done + i);
             }
+          }
+          for (int i = before; i < n; ++i) {
+            gains[i] = done + i == landing ? curve.template Next<true>(done + i) : curve.Next(done + i);
           }
           position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
               resampler, s, s.mReadAhead, position, left + done, right + done, n, lanes,

@@ -363,6 +363,69 @@ TEST_P(RenderKernelPathTest, LinearGlidesEndingAnywhereInAPieceMatchTheReference
   }
 }
 
+// A voice of the buffer's sample at step 1.25 from frame 100, volume 0.9, the channel gains of
+// a pan of 0.35 and the one-pole panning at rest at 0.2, stereo or mono, oversampled or not.
+void StartRampedTestVoice(TResamplerState& state, TTestSampleBuffer& buffer, bool stereo, bool oversample) {
+  StartResamplerStateLikeAVoice(state, buffer, 0.35f, kKernelFrame * 5 / 4);
+  state.mNumChannels = stereo ? 2 : 1;
+  state.mOversample = oversample;
+  state.mPosition = static_cast<uint64_t>(100) << 32;
+  state.mVolume = 0.9f;
+  state.mPanGain.SetPanningImmediately(0.2f);
+}
+
+// A voice's chunks between modulation ticks: each run starts glides that end on its last ramp
+// step (the volume alone, with the left one too, or the right one while the others go on), over
+// one-pole ramps at rest or on the move, in runs of every length around the groups of four,
+// eight and sixteen; the Sinc and Cubic kernels, oversampled or not, from the table or exact,
+// match the reference frame by frame and leave the glides on their targets.
+TEST_P(RenderKernelPathTest, GlidesLandingOnARunsLastStepMatchTheReference) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(20000, 2);
+  buffer.FillWithNoise(59, 32768.0f);
+  const int counts[] = {1, 2, 4, 15, 16, 17, 31, 63, 64, 65, 86, 87, 129};
+  for (const ERenderFamily family : {ERenderFamily::kCubic, ERenderFamily::kSinc}) {
+    for (const bool stereo : {false, true}) {
+      for (const bool precise : {false, true}) {
+        for (const bool oversample : {false, true}) {
+          for (const bool onePolesMove : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(family) << (stereo ? " stereo" : " mono")
+                                            << (precise ? " exact" : "") << (oversample ? " oversampled" : "")
+                                            << (onePolesMove ? " moving" : " resting"));
+            const TScopedPreciseResampler exact(*resampler, precise);
+            const ERenderVariant variant = MakeRenderVariant(family, stereo, true);
+            TResamplerState state;
+            StartRampedTestVoice(state, buffer, stereo, oversample);
+            if (onePolesMove) {
+              state.mReleaseGain.SetTarget(0.4f);
+            }
+            TResamplerState expected = state;
+            int run = 0;
+            for (const int frames : counts) {
+              SCOPED_TRACE(frames);
+              const int count = oversample ? 4 * frames : frames;
+              const float target = 0.2f + 0.05f * static_cast<float>(run % 7);
+              for (TResamplerState* s : {&state, &expected}) {
+                s->mLinearGain.SetTarget(target, frames);
+                if (run % 3 == 1) {
+                  s->mLinearPanGain.mLeftGain.SetTarget(1.3f - target, frames);
+                } else if (run % 3 == 2) {
+                  s->mLinearPanGain.mRightGain.SetTarget(target * 0.5f, frames + 40);
+                }
+              }
+              ++run;
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectRenderMatchesReference(*resampler, variant, state, expected, count, static_cast<size_t>(count)));
+              EXPECT_EQ(state.mLinearGain.mRemainingSteps, 0);
+              EXPECT_EQ(state.mLinearGain.mCurrent, target);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Ramped runs whose one-pole ramps rest from the first frame while linear glides move or stand
 // still (one of them on -0, whose bits must stay): the kernels take such runs' gains four
 // frames at a time; blocks of every length around a group of four, from the table or exact,
@@ -393,12 +456,7 @@ TEST_P(RenderKernelPathTest, GlidesOverRestingOnePoleRampsMatchTheReferenceInBlo
             const TScopedPreciseResampler exact(*resampler, precise);
             const ERenderVariant variant = MakeRenderVariant(family, stereo, true);
             TResamplerState state;
-            StartResamplerStateLikeAVoice(state, buffer, 0.35f, kKernelFrame * 5 / 4);
-            state.mNumChannels = stereo ? 2 : 1;
-            state.mOversample = oversample;
-            state.mPosition = static_cast<uint64_t>(100) << 32;
-            state.mVolume = 0.9f;
-            state.mPanGain.SetPanningImmediately(0.2f);
+            StartRampedTestVoice(state, buffer, stereo, oversample);
             state.mLinearPanGain.mLeftGain.SetImmediately(-0.0f);
             if (c.mVolumeTarget != 0.0f) {
               state.mLinearGain.SetTarget(c.mVolumeTarget, 100000);
