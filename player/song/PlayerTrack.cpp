@@ -513,9 +513,20 @@ bool TPlayerTrack::HasPendingMemberInputs() const {
 
 float TPlayerTrack::MeterSampleRate() const { return static_cast<float>(mSampleRate > 0 ? mSampleRate : 44100); }
 
+bool TPlayerTrack::WatchMeters(const TMeterBlock& block) {
+  const bool watched = AreMeterLevelsWatched(block);
+  if (watched && !mMetersWatched) {
+    // Levels left from an earlier watch are stale: a meter view that comes sees the sound from
+    // its coming on.
+    ClearMeterLevels(mMeters);
+  }
+  mMetersWatched = watched;
+  return watched;
+}
+
 void TPlayerTrack::UpdateMeters(const float* left, const float* right, int frames, bool flag) {
   TMeterBlock& block = mpDocument->MeterBlock();
-  if (!AreMeterLevelsWatched(block)) {
+  if (!WatchMeters(block)) {
     return;
   }
   FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
@@ -524,10 +535,11 @@ void TPlayerTrack::UpdateMeters(const float* left, const float* right, int frame
 }
 
 void TPlayerTrack::DecayMeters(int frames, bool flag) {
+  TMeterBlock& block = mpDocument->MeterBlock();
+  const bool watched = WatchMeters(block);
   DecayMeterLevels(mMeters, frames, MeterSampleRate());
   mMeterFlag = flag;
-  TMeterBlock& block = mpDocument->MeterBlock();
-  if (AreMeterLevelsWatched(block)) {
+  if (watched) {
     PublishMeterLevels(mMeters, flag, block);
   }
 }

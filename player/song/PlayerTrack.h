@@ -167,8 +167,9 @@ public:
   void ForEachSoundingInstrument(TVisit&& visit) const;
   // The mixer device holds inputs routed into the track that it has not drained.
   bool HasPendingMemberInputs() const;
-  // The meters, fed only while meter views of the document's meter block are shown, and
-  // published into that block with the flag as its muted state.
+  // The meters, fed only while meter views of the document's meter block are shown (from
+  // silence when one comes after none did), and published into that block with the flag as its
+  // muted state.
   void UpdateMeters(const float* left, const float* right, int frames, bool flag);
   void DecayMeters(int frames, bool flag);
   const TPlayerMeterLevels& MeterLevels() const { return mMeters; }
@@ -242,6 +243,8 @@ private:
   void OnTrackDelayChanged(TObservable* sender, int code);
   void OnNoteColumnStateChanged(TObservable* sender, int code);
   float MeterSampleRate() const;
+  // Whether a meter view shows the block; the levels are cleared when one comes after none did.
+  bool WatchMeters(const TMeterBlock& block);
 
   TSequencerTrack::TTrackKind mKind;
   TString mName;
@@ -272,6 +275,8 @@ private:
   TPtr<TSequencerTrack> mpDocument;
   TPlayerMeterLevels mMeters;
   bool mMeterFlag = false;
+  // Whether a meter view showed the track's meter block at the last meter step.
+  bool mMetersWatched = false;
   int mSampleRate = 0;
   int mMaxBlockSize = 0;
 };

@@ -307,6 +307,34 @@ TEST_F(PlayerSampleDspDeviceChainTest, AMeterViewThatComesBackSeesTheLevelsFromI
   }
 }
 
+TEST_F(PlayerSampleDspDeviceChainTest, ATrackMeterViewThatComesBackSeesTheLevelsFromItsComingOn) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPlayerTrack& track = *engine.PlayerSong().Track(0);
+  TMeterBlock& block = track.Document().MeterBlock();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const auto run = [&](float level) {
+    TDspDeviceTestBlock signal(kSampleChainTestFrames, level);
+    track.UpdateMeters(signal.mLeft.data(), signal.mRight.data(), kSampleChainTestFrames, false);
+  };
+  block.mMeterViewCount = 1;
+  run(1000.0f);
+  ASSERT_GT(block.mPeakLeft.load(), 900.0f);
+  // The last view goes, the track plays on unwatched and falls silent.
+  block.mMeterViewCount = 0;
+  block.ClearLevels();
+  run(1000.0f);
+  track.DecayMeters(kSampleChainTestFrames, false);
+  EXPECT_EQ(block.mPeakLeft.load(), 0.0f) << "nothing published unwatched";
+  // A view comes back: the peak held from the watched loud block must not show.
+  block.mMeterViewCount = 1;
+  run(10.0f);
+  for (float level : {block.mPeakLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(),
+                      float(track.MeterLevels().mSlowPeakRight)}) {
+    EXPECT_LE(level, 10.0f);
+    EXPECT_GT(level, 9.9f);
+  }
+}
+
 TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
   TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
   TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
