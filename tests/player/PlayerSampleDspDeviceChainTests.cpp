@@ -274,6 +274,28 @@ TEST_F(PlayerSampleDspDeviceChainTest, LevelsReachTheDocumentsMeterBlockOnlyWhil
   EXPECT_EQ(trackBlock.mMuted.load(), 0);
 }
 
+// A meter view watches a loud block, goes (clearing the block), the sound plays on unwatched
+// and falls silent; a view that comes back must see only the quiet block that follows, not the
+// peak held from before (it would still stand near 1000).
+template <class TRun, class TFallSilent, class TSlowPeak>
+void ExpectAReturningViewToSeeOnlyItsOwnLevels(TMeterBlock& block, TRun&& run, TFallSilent&& fallSilent,
+                                              TSlowPeak&& slowPeakRight) {
+  block.mMeterViewCount = 1;
+  run(1000.0f);
+  ASSERT_GT(block.mPeakLeft.load(), 900.0f);
+  block.mMeterViewCount = 0;
+  block.ClearLevels();
+  run(1000.0f);
+  fallSilent();
+  EXPECT_EQ(block.mPeakLeft.load(), 0.0f) << "nothing published unwatched";
+  block.mMeterViewCount = 1;
+  run(10.0f);
+  for (float level : {block.mPeakLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(), slowPeakRight()}) {
+    EXPECT_LE(level, 10.0f);
+    EXPECT_GT(level, 9.9f);
+  }
+}
+
 TEST_F(PlayerSampleDspDeviceChainTest, AMeterViewThatComesBackSeesTheLevelsFromItsComingOn) {
   TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
   TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
@@ -286,25 +308,13 @@ TEST_F(PlayerSampleDspDeviceChainTest, AMeterViewThatComesBackSeesTheLevelsFromI
     TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
     chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
   };
-  block.mMeterViewCount = 1;
-  run(1000.0f);
-  ASSERT_GT(block.mPeakLeft.load(), 900.0f);
-  // The last view goes (it clears the block), the chain plays on and falls silent unwatched.
-  block.mMeterViewCount = 0;
-  block.ClearLevels();
-  run(1000.0f);
-  TDspDeviceTestBlock silent(kSampleChainTestFrames, 0.0f);
-  EXPECT_FALSE(chain->Process(silent.mLeft.data(), silent.mRight.data(), kSampleChainTestFrames));
-  EXPECT_EQ(block.mPeakLeft.load(), 0.0f) << "nothing published unwatched";
-  // A view comes back: the held peak of the loud blocks before must not show (it would still
-  // stand near 1000), only the quiet block's levels.
-  block.mMeterViewCount = 1;
-  run(10.0f);
-  for (float level : {block.mPeakLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(),
-                      float(chain->MeterLevels().mSlowPeakRight)}) {
-    EXPECT_LE(level, 10.0f);
-    EXPECT_GT(level, 9.9f);
-  }
+  ExpectAReturningViewToSeeOnlyItsOwnLevels(
+      block, run,
+      [&] {
+        TDspDeviceTestBlock silent(kSampleChainTestFrames, 0.0f);
+        EXPECT_FALSE(chain->Process(silent.mLeft.data(), silent.mRight.data(), kSampleChainTestFrames));
+      },
+      [&] { return float(chain->MeterLevels().mSlowPeakRight); });
 }
 
 TEST_F(PlayerSampleDspDeviceChainTest, ATrackMeterViewThatComesBackSeesTheLevelsFromItsComingOn) {
@@ -316,23 +326,9 @@ TEST_F(PlayerSampleDspDeviceChainTest, ATrackMeterViewThatComesBackSeesTheLevels
     TDspDeviceTestBlock signal(kSampleChainTestFrames, level);
     track.UpdateMeters(signal.mLeft.data(), signal.mRight.data(), kSampleChainTestFrames, false);
   };
-  block.mMeterViewCount = 1;
-  run(1000.0f);
-  ASSERT_GT(block.mPeakLeft.load(), 900.0f);
-  // The last view goes, the track plays on unwatched and falls silent.
-  block.mMeterViewCount = 0;
-  block.ClearLevels();
-  run(1000.0f);
-  track.DecayMeters(kSampleChainTestFrames, false);
-  EXPECT_EQ(block.mPeakLeft.load(), 0.0f) << "nothing published unwatched";
-  // A view comes back: the peak held from the watched loud block must not show.
-  block.mMeterViewCount = 1;
-  run(10.0f);
-  for (float level : {block.mPeakLeft.load(), block.mLevelRight.load(), block.mRmsLeft.load(),
-                      float(track.MeterLevels().mSlowPeakRight)}) {
-    EXPECT_LE(level, 10.0f);
-    EXPECT_GT(level, 9.9f);
-  }
+  ExpectAReturningViewToSeeOnlyItsOwnLevels(
+      block, run, [&] { track.DecayMeters(kSampleChainTestFrames, false); },
+      [&] { return float(track.MeterLevels().mSlowPeakRight); });
 }
 
 TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
