@@ -13,38 +13,26 @@ int32_t LowDistance(int64_t due, int64_t now) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(due) - static_cast<uint64_t>(now)));
 }
 
-}  // namespace
-
-// Takes over the list's reference to the command that left the list to run and releases it on
-// leaving the scope, also when the command throws, unless the command scheduled itself again
-// meanwhile: the list then holds the same reference once more (Schedule). A failure in the last
-// release does not escape, as from a TPtr's destructor. No reference of its own is added (each
-// is a locked instruction); runs nest (a command may advance its scheduler).
-class TCommandScheduler::TRunReference {
+// Takes over the list's reference to a command that left the list and releases it on leaving
+// the scope, also when the command throws; a failure in the last release does not escape, as
+// from a TPtr's destructor. No reference of its own is added (each is a locked instruction).
+class TListReferenceRelease {
 public:
-  TRunReference(TCommandScheduler& scheduler, TCommand* command)
-      : mScheduler(scheduler), mpCommand(command), mpOuter(scheduler.mpRunning) {
-    scheduler.mpRunning = command;
-  }
-  ~TRunReference() {
-    const bool handedOver = mScheduler.mpRunning != mpCommand;
-    mScheduler.mpRunning = mpOuter;
-    if (handedOver) {
-      return;
-    }
+  explicit TListReferenceRelease(TCommand* command) : mpCommand(command) {}
+  ~TListReferenceRelease() {
     try {
       mpCommand->Release();
     } catch (...) {
     }
   }
-  TRunReference(const TRunReference&) = delete;
-  TRunReference& operator=(const TRunReference&) = delete;
+  TListReferenceRelease(const TListReferenceRelease&) = delete;
+  TListReferenceRelease& operator=(const TListReferenceRelease&) = delete;
 
 private:
-  TCommandScheduler& mScheduler;
   TCommand* mpCommand;
-  TCommand* mpOuter;
 };
+
+}  // namespace
 
 TCommandScheduler::~TCommandScheduler() { Clear(); }
 
@@ -63,12 +51,7 @@ void TCommandScheduler::Schedule(TCommand* command, int32_t delay) {
   while (*link && (*link)->mDuePosition <= command->mDuePosition) {
     link = &(*link)->mNext;
   }
-  if (command == mpRunning) {
-    // The run's reference becomes the list's again: a periodic command costs no count.
-    mpRunning = nullptr;
-  } else {
-    command->AddReference();  // the list's reference
-  }
+  command->AddReference();  // the list's reference
   command->mNext = *link;
   *link = command;
   RecomputeDistance();
@@ -89,7 +72,7 @@ void TCommandScheduler::RunFirst() {
   TCommand* command = mPending;
   mPending = command->mNext;
   command->mNext = nullptr;
-  const TRunReference release(*this, command);
+  const TListReferenceRelease release(command);
   mNow = command->mDuePosition;
   command->Execute();
 }

@@ -86,8 +86,6 @@ public:
   bool IsEmpty() const { return mPending == nullptr; }
 
 private:
-  class TRunReference;
-
   void RecomputeDistance();
   // Unlinks the first command, sets the clock to its position, runs it and releases it.
   void RunFirst();
@@ -96,7 +94,4 @@ private:
   int32_t mDistance = -1;
   // Ordered by due position; the scheduler holds one reference to each.
   TCommand* mPending = nullptr;
-  // The command RunFirst runs while its run still holds the reference it took from the list;
-  // null once the command scheduled itself again and the list holds it.
-  TCommand* mpRunning = nullptr;
 };

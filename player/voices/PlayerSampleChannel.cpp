@@ -15,10 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -732,34 +730,18 @@ void TPlayerSampleChannel::ProcessModulationTick() {
   const double ticksPerLine = mModulation.ModulationTicksPerLine();
   const double samplesPerLine = EngineSamplesPerLine();
   const double scale = ModulationTickScale();
-  // The tick's length in frames, split into whole frames and a fraction, once for the inputs
-  // (every tick of a render pass repeats them).
-  const double inputs[3] = {scale, samplesPerLine, ticksPerLine};
-  if (!mTickLengthKnown || std::memcmp(inputs, mTickLengthInputs, sizeof inputs) != 0) {
-    const double tickLength = scale * samplesPerLine / ticksPerLine;
-    mTickLengthWhole = std::floor(tickLength);
-    mTickLengthFraction = tickLength - std::floor(tickLength);
-    std::memcpy(mTickLengthInputs, inputs, sizeof inputs);
-    mTickLengthKnown = true;
-  }
-  mTickFraction += mTickLengthFraction;
-  // std::floor of the sum of two fractions, which lies in [0, 2) unless the length is no number.
-  const double sum = mTickFraction;
-  const double whole = sum > 0.0 && sum < 1.0 ? 0.0 : (sum >= 1.0 && sum < 2.0 ? 1.0 : std::floor(sum));
+  const double tickLength = scale * samplesPerLine / ticksPerLine;
+  mTickFraction += tickLength - std::floor(tickLength);
+  const double whole = std::floor(mTickFraction);
   mTickFraction -= whole;
-  const auto next = static_cast<int32_t>(mTickLengthWhole + whole);
+  const auto next = static_cast<int32_t>(std::floor(tickLength) + whole);
   const bool sounding = mState == kPlaying || mState == kReleased || mState == kReleasedByNewNote;
   if (sounding && mModulation.AttachedSet()) {
     const TPlayerSampleMixerModulationDevice* mixer = mModulation.AttachedSet()->Mixer();
     float volume = mixer ? mixer->mVolume : 1.0f;
     float panning = mixer ? mixer->mPanning : 0.0f;
     float pitch = mixer ? mixer->mPitch * mixer->mPitchModulationRange : 0.0f;
-    // The velocity of the volume, worked out again only when the volume changed.
-    if (std::bit_cast<uint32_t>(mVolume) != std::bit_cast<uint32_t>(mTickVelocityVolume)) {
-      mTickVelocityVolume = mVolume;
-      mTickVelocity = VoiceVelocity(mVolume);
-    }
-    mModulation.ProcessTick(mState, mNote, mTickVelocity, scale, volume, panning, pitch);
+    mModulation.ProcessTick(mState, mNote, VoiceVelocity(mVolume), scale, volume, panning, pitch);
     mModulationVolume = volume;
     mModulationPanning = panning;
     RetargetModulationRamps(volume, panning, next, false);

@@ -365,15 +365,6 @@ private:
   float mPanningOffset = 0.0f;
   double mExtraPitchOffset = 0.0;
   double mTickFraction = 0.0;
-  // The last tick's length in whole frames and a fraction, with the scale, samples per line and
-  // modulation ticks per line it came from (ProcessModulationTick).
-  bool mTickLengthKnown = false;
-  double mTickLengthInputs[3] = {0.0, 0.0, 0.0};
-  double mTickLengthWhole = 0.0;
-  double mTickLengthFraction = 0.0;
-  // The velocity the ticks pass to the processors and the volume it belongs to.
-  float mTickVelocityVolume = 1.0f;
-  int mTickVelocity = 127;
   double mElapsedTicks = 0.0;
   double mReleasedTicks = 0.0;
   bool mTicksSuspended = false;

@@ -290,8 +290,8 @@ private:
   TAction mAction;
 };
 
-// The reference a run takes from the list goes back to the list when the command schedules
-// itself again, also when it throws afterwards or leaves the list and comes back meanwhile.
+// A command that schedules itself again while it runs is held once by the list afterwards, also
+// when it throws afterwards or leaves the list and comes back meanwhile.
 TEST_F(CommandSchedulerTest, ACommandSchedulingItselfAgainKeepsOneReference) {
   const TActionCommand::TAction actions[] = {
       [](TCommandScheduler& scheduler, TCommand& self) { scheduler.Schedule(&self, 4); },
@@ -334,6 +334,35 @@ TEST_F(CommandSchedulerTest, ACommandSchedulingItselfAgainKeepsOneReference) {
     command.Reset();
     TearDown();
   }
+}
+
+// A command that only the scheduler holds, scheduling itself again and then leaving the list
+// while it runs: its run keeps it alive to the end of its Execute (which still writes to it).
+class TLeavingCommand : public TCommand {
+public:
+  TLeavingCommand(TCommandScheduler& scheduler, bool& finished) : mScheduler(scheduler), mFinished(finished) {}
+  void Execute() override {
+    mScheduler.Schedule(this, 4);
+    mScheduler.RemoveCommandsIf([this](TCommand& command) { return &command == this; });
+    mRuns += 1;
+    mFinished = mRuns == 1;
+  }
+
+private:
+  TCommandScheduler& mScheduler;
+  bool& mFinished;
+  int mRuns = 0;
+};
+
+TEST_F(CommandSchedulerTest, ACommandLeavingTheListWhileItRunsLivesToTheEndOfItsRun) {
+  bool finished = false;
+  Scheduler().Schedule(new TLeavingCommand(Scheduler(), finished), 1);
+  // A step ends where the command falls due; the next one runs it.
+  for (int step = 0; step < 4 && !finished; ++step) {
+    Scheduler().Advance(4);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(Scheduler().IsEmpty());
 }
 
 }  // namespace
