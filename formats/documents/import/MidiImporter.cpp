@@ -402,8 +402,11 @@ void TMidiImporter::ReadMetaEvents(int midiTrackIndex, const TStart& start) {
         if (microseconds == 0) {
           break;
         }
+        // Rounded, not cut: 508475 us (117.99 beats) is 118, so that the song keeps the file's
+        // time against the host's over minutes.
         const double beats = 1000000.0 / static_cast<double>(microseconds) * 60.0;
-        const int tempo = static_cast<int>(std::clamp(beats, double{kMinimumTempo}, double{kMaximumTempo}));
+        const int tempo =
+            static_cast<int>(std::lround(std::clamp(beats, double{kMinimumTempo}, double{kMaximumTempo})));
         TPatternTrack* master = song.PatternPool().PatternTrackAt(mPattern, song.GetSequencerTrackCount());
         if (!master) {
           break;

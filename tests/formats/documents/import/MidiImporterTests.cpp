@@ -349,6 +349,20 @@ TEST_F(MidiImporterTest, ATempoOfTwoBytesIsIgnored) {
   EXPECT_EQ(Line(1, MasterIndex(), 8).EffectColumn(0).mValue, 20) << "the tempos before it stay";
 }
 
+TEST_F(MidiImporterTest, ATempoIsRoundedToTheNearestBeat) {
+  // The last tempo (600000 us) made 508475 us: 117.99 beats per minute.
+  std::vector<uint8_t> bytes = MidiFileBytes(TemporaryFolder() + Fixture("tempo"));
+  const uint8_t tempo[] = {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(tempo), std::end(tempo));
+  ASSERT_NE(at, bytes.end());
+  at[3] = 0x07;
+  at[4] = 0xC2;
+  at[5] = 0x3B;
+  WriteMidiFileBytes(TemporaryFolder() + "rounded.mid", bytes);
+  ASSERT_TRUE(Import("rounded.mid"));
+  EXPECT_EQ(Line(1, MasterIndex(), 16).EffectColumn(0).mValue, 118);
+}
+
 TEST_F(MidiImporterTest, ControllersPitchBendAndPressureBecomeControlDeviceEnvelopes) {
   mPrefs.mMidiDeviceName = TString(u"Synth");
   ASSERT_TRUE(ImportFixture("controllers"));
