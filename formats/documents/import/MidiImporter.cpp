@@ -486,7 +486,9 @@ void TMidiImporter::HandleNoteOn(int key, int velocity) {
   TPatternLine line = CurrentLine();
 
   // The column whose note began longest ago (a never used one first), or earlier the first
-  // silent column that the line leaves free.
+  // silent column whose own cell on the line is free. A silent column may already hold a note
+  // on this line (one that ended where it began): it is no place for another, which would be
+  // dropped.
   int best = -1;
   uint64_t bestStart = std::numeric_limits<uint64_t>::max();
   int column = -1;
@@ -500,7 +502,7 @@ void TMidiImporter::HandleNoteOn(int key, int velocity) {
     if (mColumnNotes[at] != kNoSoundingNote || best == -1) {
       continue;
     }
-    const TPatternLineNoteColumn& cell = line.NoteColumn(best);
+    const TPatternLineNoteColumn& cell = line.NoteColumn(i);
     if (cell.mNote == TPatternLineNoteColumn::kEmptyNote ||
         (cell.mNote == TPatternLineNoteColumn::kNoteOff && cell.mDelay == mDelay)) {
       column = i;
