@@ -783,9 +783,13 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   ApplyImpulseSongHeader(song, header);
   ReadImpulseOrderList(file, song, header);
   const TImpulseOffsets offsets = ReadImpulseOffsetTables(file, header);
-  ReadImpulsePatterns(file, song, offsets.mPatterns);
-  ApplyImpulseChannelSettings(song, header);
-  ConvertImpulseCommands(song);
+  {
+    // The lines are written, then converted; the caches of each slot are built once after.
+    const TPatternPool::TLineWriteHold hold(song.PatternPool());
+    ReadImpulsePatterns(file, song, offsets.mPatterns);
+    ApplyImpulseChannelSettings(song, header);
+    ConvertImpulseCommands(song);
+  }
   song.PatternSequence().ClampPatternIndexes();
   if (header.UsesInstruments()) {
     const int count = std::min<int>(header.mInstruments, kImpulseMaxInstruments);

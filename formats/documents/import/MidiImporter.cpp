@@ -277,8 +277,12 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
     track.SetPanningColumnVisible(true);
     track.SetDelayColumnVisible(true);
   }
-  for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
-    ImportTrack(j, start);
+  {
+    // The lines of the new patterns reach the caches and the engine once each, at the end.
+    const TPatternPool::TLineWriteHold hold(pool);
+    for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
+      ImportTrack(j, start);
+    }
   }
   for (int t = start.mTrack; t < start.mTrack + tracks; ++t) {
     song.Tracks().At(t)->ShowUsedColumns();
