@@ -22,6 +22,7 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/PlayerChainSongContext.h"
 
 #include <utility>
 #include <vector>
@@ -37,7 +38,7 @@ class TPlayerDspDeviceChain : public TAudioObject {
 public:
   using TActivityTestEntry = std::pair<TDspDevice::TActivityTest, TDspDevice*>;
 
-  TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
+  TPlayerDspDeviceChain(TPlayerChainSongContext* song, TPlayerTrack* track, TPlayerInstrument* instrument,
                         TDspDevice* parentDevice, TFilterDeviceContainer* document);
   ~TPlayerDspDeviceChain() override;
 
@@ -88,7 +89,10 @@ public:
   int DeviceCount() const { return static_cast<int>(mDevices.size()); }
   TDspDevice* Device(int index) const { return mDevices[index].Get(); }
   TDspDevice* ParentDevice() const { return mpParentDevice; }
-  TPlayerSong* Song() const { return mpSong; }
+  // The song as the chain reads it; null for a chain without a song.
+  TPlayerChainSongContext* SongContext() const { return mpSong; }
+  // The playing song itself, for the layers above it.
+  TPlayerSong* Song() const { return mpSong ? mpSong->PlayingSong() : nullptr; }
   TPlayerTrack* Track() const { return mpTrack; }
   TPlayerInstrument* Instrument() const { return mpInstrument; }
   TFilterDeviceContainer* Document() const { return mpDocument.Get(); }
@@ -123,7 +127,7 @@ private:
   TCommandList mPreparedDevices;
   int mPendingLineDelay = 0;
   int mCurrentSubBlockOffset = 0;
-  TPlayerSong* mpSong;
+  TPlayerChainSongContext* mpSong;
   TPlayerTrack* mpTrack;
   TPlayerInstrument* mpInstrument;
   TDspDevice* mpParentDevice;

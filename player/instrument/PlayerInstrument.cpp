@@ -10,7 +10,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 
-TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
+TPlayerInstrument::TPlayerInstrument(TPlayerInstrumentSongContext* song, TKorvaneInstrument* instrument, int index)
     : mpSong(song),
       mIndex(index),
       mpDocument(instrument),

@@ -21,17 +21,17 @@ class TPlayerInstrumentMidiGenerator;
 class TPlayerInstrumentPhraseGenerator;
 class TPlayerInstrumentPluginGenerator;
 class TPlayerInstrumentSampleGenerator;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
 class TPlayerInstrument : public TAudioObject {
 public:
   // Builds the global properties, the phrase, sample, plug-in and MIDI generators in this
   // order (a failure releases what was built, in reverse order) and follows the document's
   // name.
-  TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index);
+  TPlayerInstrument(TPlayerInstrumentSongContext* song, TKorvaneInstrument* instrument, int index);
   ~TPlayerInstrument() override;
 
-  TPlayerSong& Song() const { return *mpSong; }
+  TPlayerInstrumentSongContext& Song() const { return *mpSong; }
   TKorvaneInstrument& Document() const { return *mpDocument; }
   int Index() const { return mIndex; }
   void SetIndex(int index) { mIndex = index; }
@@ -67,7 +67,7 @@ private:
   // The song, index and document come first, since the generators reach them while they are
   // built; the destructor releases the document and the name before the generators go, which
   // then go in the reverse of their building order (the global properties last).
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
   int mIndex;
   TPtr<TKorvaneInstrument> mpDocument;
   TPtr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;

@@ -7,8 +7,8 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/TuningClient.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +20,7 @@ constexpr int kFirstMacroController = 70;
 
 }  // namespace
 
-TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
                                                                      TInstrumentGlobalProperties* document)
     : mVolume(this, &document->mVolume),
       mTranspose(this, &document->mTranspose),

@@ -26,14 +26,14 @@
 class TInstrumentGlobalProperties;
 class TObservable;
 class TPlayerInstrument;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
 class TPlayerInstrumentGlobalProperties : public TAudioObject {
 public:
   static constexpr int kMacroCount = 8;
 
   // Song and instrument may be null (properties mirrored outside a playing song).
-  TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
                                     TInstrumentGlobalProperties* document);
   ~TPlayerInstrumentGlobalProperties() override;
 
@@ -92,6 +92,6 @@ private:
   std::array<TPtr<TPlayerInstrumentMacroParameter>, 11> mMacros;
   bool mMacrosMapped = false;
   TPtr<TInstrumentGlobalProperties> mpDocument;
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
   TPlayerInstrument* mpInstrument;
 };

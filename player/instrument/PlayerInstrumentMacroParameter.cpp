@@ -12,18 +12,17 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerSongHandOff.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerSongHandOff.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +102,7 @@ TInstrumentParameterMapping* InsertedMapping(TObservable* sender, int code) {
 
 }  // namespace
 
-TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerSong* song,
+TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerInstrumentSongContext* song,
                                                                  TPlayerInstrumentGlobalProperties* owner,
                                                                  TInstrumentMacroParameter* macro)
     : mpSong(song), mpOwner(owner), mpMacro(macro) {
@@ -225,7 +224,7 @@ void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
   int framePosition = -1;
   int lineFrames = 0;
   if (mpSong) {
-    const TPlayerSongEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->SongEngine();
     framePosition = engine.mSamplesDoneInBlock;
     if (framePosition != -1 && mLineDelay >= 1) {
       lineFrames = static_cast<int>(std::trunc(mLineDelay * (1.0 / 256.0) * engine.TickTimeCounter().mSamplesPerLine));
@@ -321,11 +320,11 @@ void TPlayerInstrumentMacroParameter::ScheduleModulationCommand(TCommand* comman
   const TPlayerInstrument* instrument = Instrument();
   if (instrument && instrument->SampleGenerator().SampleEffectChainCount() > 0) {
     if (TPlayerTrack* track = instrument->SampleGenerator().GetOutputTrack()) {
-      track->Scheduler().Schedule(command, frames & ~(kMacroScheduleGrid - 1));
+      mpSong->ScheduleOnTrack(*track, command, frames & ~(kMacroScheduleGrid - 1));
       return;
     }
   }
-  mpSong->Engine().ScheduleAutomationCommand(command, frames);
+  mpSong->SongEngine().ScheduleAutomationCommand(command, frames);
 }
 
 // ---- the command

@@ -33,8 +33,8 @@ class TInstrumentParameterMapping;
 class TPlayerInstrument;
 class TPlayerInstrumentGlobalProperties;
 class TPlayerInstrumentPhrase;
+class TPlayerInstrumentSongContext;
 class TPlayerSampleModulationDevice;
-class TPlayerSong;
 
 class TPlayerInstrumentParameterMapping : public TAudioObject {
 public:
@@ -69,7 +69,7 @@ class TPlayerInstrumentMacroParameter : public TAudioObject {
 public:
   // The song may be null (outside a playing song mappings set their parameters at once); the
   // owner may be null (then nobody recomputes a mapped flag).
-  TPlayerInstrumentMacroParameter(TPlayerSong* song, TPlayerInstrumentGlobalProperties* owner,
+  TPlayerInstrumentMacroParameter(TPlayerInstrumentSongContext* song, TPlayerInstrumentGlobalProperties* owner,
                                   TInstrumentMacroParameter* macro);
   ~TPlayerInstrumentMacroParameter() override;
 
@@ -115,7 +115,7 @@ private:
   std::atomic<std::size_t> mMappingCapacity{0};
   // Prepared mappings on their way to the audio thread.
   TCommandList mPreparedMappings;
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
   TPlayerInstrumentGlobalProperties* mpOwner;
   TPtr<TInstrumentMacroParameter> mpMacro;
 };

@@ -19,12 +19,12 @@ class TAudioAndMidiDevicesHook;
 class TInstrumentMidiGenerator;
 class TObservable;
 class TPlayerInstrument;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
 class TPlayerInstrumentMidiGenerator : public TAudioObject {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument, TInstrumentMidiGenerator* generator);
+  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument, TInstrumentMidiGenerator* generator);
   ~TPlayerInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return mHasOutputDevice.load(std::memory_order_relaxed); }
@@ -48,7 +48,7 @@ private:
   void OnOutputDevicesChanged(TObservable* sender, int code);
   int LookUpOutputDevice() const;
 
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
   TPlayerInstrument* mpInstrument;
   // Held, as the other generators hold their parts of the document: the instrument may let go
   // of the document before this generator goes, and its destructor still leaves the name.

@@ -25,6 +25,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
+#include "player/chains/PlayerSampleChainOwner.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
@@ -42,7 +43,9 @@ class TPlayerSampleDspPdcEngine;
 class TPlayerSampleSplitMap;
 class TPlayerTrack;
 
-class TPlayerInstrumentSampleGenerator final : public TAudioObject, public TPlayerVoiceInstrument {
+class TPlayerInstrumentSampleGenerator final : public TAudioObject,
+                                               public TPlayerVoiceInstrument,
+                                               public TPlayerSampleChainOwner {
 public:
   // Builds the samples, modulation sets and effect chains of the document, the chains' delay
   // compensation and the split map, sizes the mix buffer to the engine's block size and
@@ -67,6 +70,14 @@ public:
   void TellChainsOfAftertouch(int sample, int pressure, int delay) const override;
   bool MixIntoChainInput(int chain, const float* left, const float* right, int frames, int offset) override;
   int LatencyOffset() const override;
+
+  // ---- the sample chains' view (TPlayerSampleChainOwner)
+  TPlayerInstrument* ChainInstrument() const override { return mpInstrument; }
+  void ChainLatenciesChanged() override;
+  void ReserveChainLatencyRoom(int samples) override { AddLatencyRoom(samples); }
+  void ReleaseChainLatencyRoom(int samples) override { ReleaseLatencyRoom(samples); }
+  void ChainRoutingChanged() override { UpdateChainOutputRouting(); }
+  TPlayerTrack* ChainOutputTrack() const override { return GetOutputTrack(); }
 
   // ---- samples and keyzones
   int SampleCount() const override { return static_cast<int>(mSamples.size()); }

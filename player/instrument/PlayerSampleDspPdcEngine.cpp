@@ -4,11 +4,10 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/chains/PlayerSendDevices.h"
+#include "player/chains/RoutingDspDevice.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/routing/MultiSendDspDevice.h"
-#include "player/routing/RoutingDspDevice.h"
-#include "player/routing/SideChainDspDevice.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +74,7 @@ int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
     const TDspDevice* device = devices.Device(index);
     sum += device->LatencyInSamples();
     if (device->IsSendDevice()) {
-      if (const auto* send = dynamic_cast<const TMultiSendDspDevice*>(device)) {
+      if (const auto* send = dynamic_cast<const TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           const int target = SampleChainIndex(send->ResolveReceiver(slot));
           // Sends only reach later chains; anything else would not end the recursion.
@@ -85,7 +84,7 @@ int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
         }
       }
     } else if (device->IsSideChainDevice()) {
-      if (const auto* sideChain = dynamic_cast<const TSideChainDspDevice*>(device)) {
+      if (const auto* sideChain = dynamic_cast<const TPlayerSideChainSender*>(device)) {
         const int target = ChainIndexOf(sideChain->FindTargetDevice());
         if (target > chain) {
           sideChained = std::max(sideChained, sum + ChainLatency(memo, target));
@@ -148,14 +147,14 @@ void TPlayerSampleDspPdcEngine::ClearChainDelays(int chain) {
   for (int index = 0; index < devices.DeviceCount(); ++index) {
     TDspDevice* device = devices.Device(index);
     if (device->IsSendDevice()) {
-      if (auto* send = dynamic_cast<TMultiSendDspDevice*>(device)) {
+      if (auto* send = dynamic_cast<TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           send->SetSendPathDelay(slot, 0, kCrossfade);
           send->SetSourcePathDelay(slot, 0, kCrossfade);
         }
       }
     } else if (device->IsSideChainDevice()) {
-      if (auto* sideChain = dynamic_cast<TSideChainDspDevice*>(device)) {
+      if (auto* sideChain = dynamic_cast<TPlayerSideChainSender*>(device)) {
         sideChain->SetSendDelay(0);
       }
     } else if (device->IsInputDevice()) {
@@ -176,7 +175,7 @@ void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
   for (int index = 0; index < devices.DeviceCount(); ++index) {
     TDspDevice* device = devices.Device(index);
     if (device->IsSendDevice()) {
-      if (auto* send = dynamic_cast<TMultiSendDspDevice*>(device)) {
+      if (auto* send = dynamic_cast<TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           const int target = SampleChainIndex(send->ResolveReceiver(slot));
           if (target > chain && target < ChainCount()) {
@@ -190,7 +189,7 @@ void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
         }
       }
     } else if (device->IsSideChainDevice()) {
-      auto* sideChain = dynamic_cast<TSideChainDspDevice*>(device);
+      auto* sideChain = dynamic_cast<TPlayerSideChainSender*>(device);
       const TDspDevice* destination = sideChain ? sideChain->FindTargetDevice() : nullptr;
       const int target = ChainIndexOf(destination);
       if (target > chain) {

@@ -1,4 +1,4 @@
-#include "player/phrases/PlayerPhraseGeneratorCommands.h"
+#include "player/instrument/PlayerPhraseGeneratorCommands.h"
 
 #include "base/threads/ThreadManager.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
