@@ -237,7 +237,8 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # count as one file until their circle is broken; none are left.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
-    views/envelope_editor views/modulation views/phrase views/sample_editor)
+    views/envelope_editor views/modulation views/phrase views/sample_editor
+    player/devices player/chains player/plugins player/phrases player/instrument player/live player/routing)
 set(LUMBO_FILE_ORDER_PENDING)
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer

@@ -25,7 +25,11 @@
 TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerChainSongContext* song, TPlayerTrack* track,
                                              TPlayerInstrument* instrument, TDspDevice* parentDevice,
                                              TFilterDeviceContainer* document)
-    : mpSong(song), mpTrack(track), mpInstrument(instrument), mpParentDevice(parentDevice), mpDocument(document) {}
+    : TDspDeviceChainLink(this, parentDevice),
+      mpSong(song),
+      mpTrack(track),
+      mpInstrument(instrument),
+      mpDocument(document) {}
 
 TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
   if (mBuilt) {
@@ -241,16 +245,16 @@ bool TPlayerDspDeviceChain::SupportsMultiProcessing() const {
 
 TPlayerTrack* TPlayerDspDeviceChain::FindTrack() const {
   const TPlayerDspDeviceChain* chain = this;
-  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
-    chain = chain->mpParentDevice->ParentChain();
+  while (chain->ParentDevice() && chain->ParentDevice()->ParentChain()) {
+    chain = chain->ParentDevice()->ParentChain();
   }
   return chain->mpTrack;
 }
 
 TPlayerInstrument* TPlayerDspDeviceChain::FindInstrument() const {
   const TPlayerDspDeviceChain* chain = this;
-  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
-    chain = chain->mpParentDevice->ParentChain();
+  while (chain->ParentDevice() && chain->ParentDevice()->ParentChain()) {
+    chain = chain->ParentDevice()->ParentChain();
   }
   return chain->mpInstrument;
 }

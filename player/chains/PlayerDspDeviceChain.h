@@ -22,6 +22,7 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/DspDeviceChainLink.h"
 #include "player/chains/PlayerChainSongContext.h"
 
 #include <utility>
@@ -34,7 +35,7 @@ class TPlayerInstrument;
 class TPlayerSong;
 class TPlayerTrack;
 
-class TPlayerDspDeviceChain : public TAudioObject {
+class TPlayerDspDeviceChain : public TAudioObject, public TDspDeviceChainLink {
 public:
   using TActivityTestEntry = std::pair<TDspDevice::TActivityTest, TDspDevice*>;
 
@@ -88,7 +89,6 @@ public:
 
   int DeviceCount() const { return static_cast<int>(mDevices.size()); }
   TDspDevice* Device(int index) const { return mDevices[index].Get(); }
-  TDspDevice* ParentDevice() const { return mpParentDevice; }
   // The song as the chain reads it; null for a chain without a song.
   TPlayerChainSongContext* SongContext() const { return mpSong; }
   // The playing song itself, for the layers above it.
@@ -97,11 +97,6 @@ public:
   TPlayerInstrument* Instrument() const { return mpInstrument; }
   TFilterDeviceContainer* Document() const { return mpDocument.Get(); }
 
-  int CurrentSubBlockOffset() const { return mCurrentSubBlockOffset; }
-  void SetCurrentSubBlockOffset(int frames) { mCurrentSubBlockOffset = frames; }
-  // In 1/256 line; 0 when none is pending.
-  int PendingLineDelay() const { return mPendingLineDelay; }
-  void SetPendingLineDelay(int lineDelay) { mPendingLineDelay = lineDelay; }
 
 private:
   class TDetachCommand;
@@ -109,7 +104,7 @@ private:
   // The mixer of a fixed-mixer chain's first device by the document's class; null for none.
   static TPtr<TDspDevice> CreateMixerDevice(TFilterDevice* document);
   // A top-level track chain tells its song, the mixer and the delay compensation.
-  bool IsTopLevelTrackChain() const { return mpTrack && !mpParentDevice; }
+  bool IsTopLevelTrackChain() const { return mpTrack && !ParentDevice(); }
   void MarkEngineRecomputation() const;
   // The Audio-role half of InsertDevice for a device InsertDevice's sizing and notifier
   // registration were done for where it was made.
@@ -125,12 +120,9 @@ private:
   std::vector<TPtr<TDspDevice>> mDevices;
   std::vector<TActivityTestEntry> mActivityTests;
   TCommandList mPreparedDevices;
-  int mPendingLineDelay = 0;
-  int mCurrentSubBlockOffset = 0;
   TPlayerChainSongContext* mpSong;
   TPlayerTrack* mpTrack;
   TPlayerInstrument* mpInstrument;
-  TDspDevice* mpParentDevice;
   TPtr<TFilterDeviceContainer> mpDocument;
   bool mBuilt = false;
 };

@@ -4,8 +4,8 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentTuningChangedObservable.h"
 #include "player/MtsEspClient.h"
-#include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/TuningClient.h"
@@ -20,7 +20,7 @@ constexpr int kFirstMacroController = 70;
 
 }  // namespace
 
-TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
+TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                                                      TInstrumentGlobalProperties* document)
     : mVolume(this, &document->mVolume),
       mTranspose(this, &document->mTranspose),

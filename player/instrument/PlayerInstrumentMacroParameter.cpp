@@ -15,8 +15,7 @@
 #include "player/common/PlayerSongHandOff.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
@@ -103,7 +102,7 @@ TInstrumentParameterMapping* InsertedMapping(TObservable* sender, int code) {
 }  // namespace
 
 TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerInstrumentSongContext* song,
-                                                                 TPlayerInstrumentGlobalProperties* owner,
+                                                                 TPlayerMacroOwner* owner,
                                                                  TInstrumentMacroParameter* macro)
     : mpSong(song), mpOwner(owner), mpMacro(macro) {
   TDocumentList<TInstrumentParameterMapping>& mappings = macro->Mappings();
@@ -210,8 +209,8 @@ void TPlayerInstrumentMacroParameter::OnMappingRemoved(TObservable* sender, int 
   }
 }
 
-TPlayerInstrument* TPlayerInstrumentMacroParameter::Instrument() const {
-  return mpOwner ? mpOwner->Instrument() : nullptr;
+TPlayerInstrumentParts* TPlayerInstrumentMacroParameter::Instrument() const {
+  return mpOwner ? mpOwner->MacroInstrument() : nullptr;
 }
 
 void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
@@ -248,7 +247,7 @@ void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
 
 void TPlayerInstrumentMacroParameter::ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping,
                                                            float value, int framePosition, int lineFrames) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const TPlayerSampleModulationSet* set =
       instrument ? instrument->SampleGenerator().ModulationSet(mapping.mDestChainIndex) : nullptr;
   const int deviceIndex = mapping.mDestDeviceIndex;
@@ -271,7 +270,7 @@ void TPlayerInstrumentMacroParameter::ApplyToModulationSet(const TPlayerInstrume
 
 void TPlayerInstrumentMacroParameter::ApplyToSampleEffectChain(const TPlayerInstrumentParameterMapping& mapping,
                                                                float value, int framePosition) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const TPlayerSampleDspDeviceChain* chain =
       instrument ? instrument->SampleGenerator().DeviceChain(mapping.mDestChainIndex) : nullptr;
   const int deviceIndex = mapping.mDestDeviceIndex;
@@ -292,7 +291,7 @@ void TPlayerInstrumentMacroParameter::ApplyToSampleEffectChain(const TPlayerInst
 
 void TPlayerInstrumentMacroParameter::ApplyToPhraseScript(const TPlayerInstrumentParameterMapping& mapping,
                                                           float value, int framePosition, int lineFrames) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const int phraseIndex = mapping.mDestChainIndex;
   if (!instrument || mapping.mDestDeviceIndex != 0 || phraseIndex < 0 ||
       phraseIndex >= instrument->PhraseGenerator().PhraseCount()) {
@@ -317,7 +316,7 @@ void TPlayerInstrumentMacroParameter::ScheduleModulationCommand(TCommand* comman
   if (!command || !mpSong) {
     return;
   }
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   if (instrument && instrument->SampleGenerator().SampleEffectChainCount() > 0) {
     if (TPlayerTrack* track = instrument->SampleGenerator().GetOutputTrack()) {
       mpSong->ScheduleOnTrack(*track, command, frames & ~(kMacroScheduleGrid - 1));

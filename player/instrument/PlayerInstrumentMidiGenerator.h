@@ -18,13 +18,13 @@
 class TAudioAndMidiDevicesHook;
 class TInstrumentMidiGenerator;
 class TObservable;
-class TPlayerInstrument;
+class TPlayerInstrumentParts;
 class TPlayerInstrumentSongContext;
 
 class TPlayerInstrumentMidiGenerator : public TAudioObject {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument, TInstrumentMidiGenerator* generator);
+  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument, TInstrumentMidiGenerator* generator);
   ~TPlayerInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return mHasOutputDevice.load(std::memory_order_relaxed); }
@@ -49,7 +49,7 @@ private:
   int LookUpOutputDevice() const;
 
   TPlayerInstrumentSongContext* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentParts* mpInstrument;
   // Held, as the other generators hold their parts of the document: the instrument may let go
   // of the document before this generator goes, and its destructor still leaves the name.
   TPtr<TInstrumentMidiGenerator> mpGenerator;

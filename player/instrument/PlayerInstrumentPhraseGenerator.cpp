@@ -8,7 +8,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/PlayerPhraseGeneratorCommands.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
@@ -18,7 +18,7 @@
 #include <functional>
 #include <utility>
 
-TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
+TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPhraseGenerator* generator)
     : mSelectedPhraseIndex(generator->mSelectedPhraseIndex.Value()),
       mPlaybackMode(static_cast<int>(generator->mPlaybackMode.Value())),
@@ -249,5 +249,41 @@ void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender
 void TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     ApplyPhrasePlaybackSync(true);
+  }
+}
+
+// ---- the program commands (PlayerPhraseGeneratorCommands.h), beside the generator they drive
+
+TPlayerPhraseGeneratorSetActivePhraseProgramCommand::TPlayerPhraseGeneratorSetActivePhraseProgramCommand(
+    TPlayerInstrumentPhraseGenerator* generator, int program)
+    : mpGenerator(generator), mProgram(program) {}
+
+TPlayerPhraseGeneratorSetActivePhraseProgramCommand::~TPlayerPhraseGeneratorSetActivePhraseProgramCommand() = default;
+
+void TPlayerPhraseGeneratorSetActivePhraseProgramCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (mpGenerator) {
+    mpGenerator->SetActivePhraseProgram(mProgram);
+  }
+}
+
+TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(
+    TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhraseGenerator* document)
+    : mpGenerator(generator), mpDocument(document) {}
+
+TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::~TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand() =
+    default;
+
+void TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  int mode = 0;
+  int selectedIndex = -1;
+  mpGenerator->TakeDocumentProgramUpdate(mode, selectedIndex);
+  if (!mpDocument || !mpDocument->GetParentNode()) {
+    return;
+  }
+  mpDocument->mPlaybackMode.SetEnumValue(static_cast<TInstrumentTypes::TPhrasePlaybackMode>(mode));
+  if (selectedIndex < mpDocument->Phrases().Count()) {
+    mpDocument->SelectPhrase(selectedIndex);
   }
 }

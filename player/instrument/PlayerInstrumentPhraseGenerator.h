@@ -19,7 +19,7 @@
 
 class TInstrumentPhraseGenerator;
 class TObservable;
-class TPlayerInstrument;
+class TPlayerInstrumentParts;
 class TPlayerInstrumentPhrase;
 class TPlayerInstrumentPhraseMap;
 class TPlayerInstrumentSongContext;
@@ -27,7 +27,7 @@ class TPlayerInstrumentSongContext;
 class TPlayerInstrumentPhraseGenerator : public TAudioObject, public TPlayerPhraseOwner {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                    TInstrumentPhraseGenerator* generator);
   ~TPlayerInstrumentPhraseGenerator() override;
 
@@ -47,7 +47,7 @@ public:
   TPlayerInstrumentPhrase* Phrase(int index) const { return mPhrases[static_cast<std::size_t>(index)].Get(); }
   const TPlayerInstrumentPhraseMap& PhraseMap() const { return *mpPhraseMap; }
   TInstrumentPhraseGenerator* Document() const { return mpDocument.Get(); }
-  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TPlayerInstrumentParts* Instrument() const { return mpInstrument; }
   // The phrases that a phrase script plays.
   int ScriptPhraseCount() const;
 
@@ -103,7 +103,7 @@ private:
   std::vector<TPtr<TPlayerInstrumentPhrase>> mPhrases;
   TPtr<TPlayerInstrumentPhraseMap> mpPhraseMap;
   TPlayerInstrumentSongContext* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentPhraseGenerator> mpDocument;
   // The document follows the audio side's programs through at most one queued GUI command:
   // a burst of programs while the GUI thread is busy ends in the document as its last one.

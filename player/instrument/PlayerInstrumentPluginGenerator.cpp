@@ -10,7 +10,7 @@
 #include "player/PlayerNoteInput.h"
 #include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerDspDeviceFactory.h"
-#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/plugins/AudioPluginDspDevice.h"
 #include "player/plugins/AudioPluginDspDeviceCreator.h"
@@ -45,7 +45,7 @@ TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
 
 // ---- construction
 
-TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
+TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPluginGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mTranspose(this, &generator->mTranspose),
@@ -115,7 +115,7 @@ int TPlayerInstrumentPluginGenerator::InstrumentIndex() const { return mpInstrum
 // ---- the device notes go to
 
 TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::GeneratorOf(int index) const {
-  TPlayerInstrument* instrument = mpSong ? mpSong->ResolveInstrument(index) : nullptr;
+  TPlayerInstrumentParts* instrument = mpSong ? mpSong->ResolveInstrument(index) : nullptr;
   return instrument ? &instrument->PluginGenerator() : nullptr;
 }
 

@@ -34,7 +34,7 @@ class TAudioPluginDspDevice;
 class TDspDevice;
 class TInstrumentPluginGenerator;
 class TInstrumentPluginRouting;
-class TPlayerInstrument;
+class TPlayerInstrumentParts;
 class TPlayerInstrumentSongContext;
 
 // The audio copy of one output routing of the plug-in.
@@ -63,7 +63,7 @@ public:
   static constexpr float kTrackConflictMilliseconds = 1000.0f;
 
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                    TInstrumentPluginGenerator* generator);
   ~TPlayerInstrumentPluginGenerator() override;
 
@@ -191,7 +191,7 @@ private:
   int InstrumentIndex() const;
 
   TPlayerInstrumentSongContext* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentPluginGenerator> mpDocument;
   TPtr<TDspDevice> mpDevice;
   TAudioValue<int> mAliasInstrument;

@@ -11,7 +11,7 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <optional>
 
-TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
+TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrumentParts* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument), mpDocument(generator) {
   // Set by the sample delay compensation on the audio thread (see the chains' lines).
@@ -40,7 +40,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
     mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
   // Before the chains: building a chain inserts its devices, which recomputes the latencies.
-  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, this);
+  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, mDeviceChains, mDirectPathDelay, mBuildingChains);
   BuildDeviceChains();
   ReserveLatencyRoom();
   // After the samples: the map orders their keyzones at once.

@@ -27,6 +27,7 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/chains/PlayerSampleChainOwner.h"
 #include "player/common/RelaxedAtomic.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
@@ -35,7 +36,6 @@
 #include <vector>
 
 class TInstrumentSampleGenerator;
-class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleDspDeviceChain;
 class TPlayerSampleModulationSet;
@@ -50,12 +50,12 @@ public:
   // Builds the samples, modulation sets and effect chains of the document, the chains' delay
   // compensation and the split map, sizes the mix buffer to the engine's block size and
   // installs the document's routing query. A failure releases what was built.
-  TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
+  TPlayerInstrumentSampleGenerator(TPlayerInstrumentParts* instrument, TInstrumentSampleGenerator* generator);
   ~TPlayerInstrumentSampleGenerator() override;
   TPlayerInstrumentSampleGenerator(const TPlayerInstrumentSampleGenerator&) = delete;
   TPlayerInstrumentSampleGenerator& operator=(const TPlayerInstrumentSampleGenerator&) = delete;
 
-  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TPlayerInstrumentParts* Instrument() const { return mpInstrument; }
   TInstrumentSampleGenerator& Document() const { return *mpDocument; }
 
   // ---- the voices' view (TPlayerVoiceInstrument): the instrument, its global properties, the
@@ -72,7 +72,9 @@ public:
   int LatencyOffset() const override;
 
   // ---- the sample chains' view (TPlayerSampleChainOwner)
-  TPlayerInstrument* ChainInstrument() const override { return mpInstrument; }
+  TPlayerInstrument* ChainInstrument() const override {
+    return mpInstrument ? mpInstrument->Instrument() : nullptr;
+  }
   void ChainLatenciesChanged() override;
   void ReserveChainLatencyRoom(int samples) override { AddLatencyRoom(samples); }
   void ReleaseChainLatencyRoom(int samples) override { ReleaseLatencyRoom(samples); }
@@ -217,7 +219,7 @@ private:
   void OnDeviceChainsSwapped(TObservable* sender, int code);
   static int QueryOutputRouting(void* context);
 
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;

@@ -21,7 +21,7 @@
 class TAudioPluginInstrumentDspDevice;
 class TCommand;
 class TPlayerDspDeviceChain;
-class TPlayerInstrument;
+class TPlayerInstrumentParts;
 class TPlayerTrack;
 
 class TPlayerInstrumentSongContext : public TPlayerPhraseSongContext {
@@ -32,8 +32,9 @@ public:
   // ---- the song's instruments and tracks
   // The instruments in the song's list (the internal ones not counted).
   virtual int PlayerInstrumentCount() const = 0;
-  // The player instrument of an index (-1 and -2 the internal ones); null outside the list.
-  virtual TPlayerInstrument* ResolveInstrument(int instrument) const = 0;
+  // The player instrument of an index (-1 and -2 the internal ones) as its generators see it;
+  // null outside the list. The song answers the instrument itself.
+  virtual TPlayerInstrumentParts* ResolveInstrument(int instrument) const = 0;
   // The tracks in the song's list.
   virtual int PlayerTrackCount() const = 0;
   // The master track's index; -1 without one.

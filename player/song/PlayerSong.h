@@ -26,6 +26,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "player/common/EnvelopePlayPositionBoard.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/ModulationSlotStock.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
