@@ -230,16 +230,29 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # slots and their mixer, the keyzone page's zone editor and properties strip and their page, the
 # envelope view's host, the sample markers' host, the sample editor strips' host, the phrase
 # renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
-# modulation rows' menu opener),
+# modulation rows' menu opener; a device's link to its chain, an instrument's parts that its
+# generators read, a macro's owner),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
-# sample-loaded command). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") would
-# count as one file until their circle is broken; none are left.
+# sample-loaded command, a device's timed parameter commands, the phrase program commands beside
+# the phrase generator). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
+# one file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
     views/envelope_editor views/modulation views/phrase views/sample_editor
-    player/devices player/chains player/plugins player/phrases player/instrument player/live player/routing)
-set(LUMBO_FILE_ORDER_PENDING)
+    player/devices player/chains player/plugins player/phrases player/instrument player/song player/live
+    player/routing)
+# The playing song and the parts it builds still reach each other: the song's source builds its
+# tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
+# the song's lists, engine and settings through its header; a track builds its column, direct
+# sample, MIDI and plug-in device players, which call back into their track; a track reads its
+# pattern tracks, the pool and the sequence, which read the tracks back; a pattern and its tracks,
+# the pool and its line command, a column player and its commands, the OSC mapper and its server
+# hold each other. The song side's lower layers read the song through contexts (see above); these
+# parts of the song itself do not yet. The song's other files (its pools, mappers, the topic files
+# of the song and of the column player) are ordered around them.
+set(LUMBO_FILE_ORDER_PENDING
+    "player/song/PlayerSong+player/song/PlayerGroupTrack+player/song/PlayerMasterTrack+player/song/PlayerSendTrack+player/song/PlayerTrack+player/song/PlayerTrackDirectSamplePlayer+player/song/PlayerTrackMidiDevicePlayer+player/song/PlayerTrackNoteColumnPlayer+player/song/PlayerNoteColumnPlayerCommands+player/song/PlayerTrackPluginDevicePlayer+player/song/PlayerPattern+player/song/PlayerPatternPool+player/song/PlayerPatternPoolSetNewLineCommand+player/song/PlayerPatternSequence+player/song/PlayerPatternTrack+player/song/PlayerPatternTrackAutomation+player/song/PlayerPatternLineProcessor+player/song/PlayerRecordManager+player/song/PlayerSongTime+player/song/PlayerOscMapper+player/song/PlayerOscServer")
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.
