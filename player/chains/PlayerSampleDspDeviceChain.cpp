@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <typeinfo>
 
-TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerChainSongContext* song, TPlayerSampleChainOwner* owner,
+TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerChainSongContext* song,
+                                                         TPlayerSampleChainOwner* owner,
                                                          TSampleFilterDeviceChain* document, int chainIndex)
     : TPlayerDspDeviceChain(song, nullptr, owner ? owner->ChainInstrument() : nullptr, nullptr, document),
       mRouting(this, &document->mRoutingIndex),

@@ -20,7 +20,8 @@ constexpr int kFirstMacroController = 70;
 
 }  // namespace
 
-TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song,
+                                                                     TPlayerInstrumentParts* instrument,
                                                                      TInstrumentGlobalProperties* document)
     : mVolume(this, &document->mVolume),
       mTranspose(this, &document->mTranspose),

@@ -4,7 +4,8 @@
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 
-TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song,
+                                                               TPlayerInstrumentParts* instrument,
                                                                TInstrumentMidiGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mInstrumentType(this, &generator->mInstrumentType),

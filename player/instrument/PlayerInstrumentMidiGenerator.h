@@ -24,7 +24,8 @@ class TPlayerInstrumentSongContext;
 class TPlayerInstrumentMidiGenerator : public TAudioObject {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument, TInstrumentMidiGenerator* generator);
+  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+                                 TInstrumentMidiGenerator* generator);
   ~TPlayerInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return mHasOutputDevice.load(std::memory_order_relaxed); }

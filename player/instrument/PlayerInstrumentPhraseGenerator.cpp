@@ -18,7 +18,8 @@
 #include <functional>
 #include <utility>
 
-TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song,
+                                                                   TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPhraseGenerator* generator)
     : mSelectedPhraseIndex(generator->mSelectedPhraseIndex.Value()),
       mPlaybackMode(static_cast<int>(generator->mPlaybackMode.Value())),
@@ -65,7 +66,9 @@ int TPlayerInstrumentPhraseGenerator::IndexOfPhrase(const TPlayerInstrumentPhras
   return -1;
 }
 
-int TPlayerInstrumentPhraseGenerator::OwnerInstrumentIndex() const { return mpInstrument ? mpInstrument->Index() : -1; }
+int TPlayerInstrumentPhraseGenerator::OwnerInstrumentIndex() const {
+  return mpInstrument ? mpInstrument->Index() : -1;
+}
 
 TPlayerInstrumentPhrase* TPlayerInstrumentPhraseGenerator::PhraseFor(int note, int phraseValue) const {
   const auto fromMap = [this, note]() -> TPlayerInstrumentPhrase* {

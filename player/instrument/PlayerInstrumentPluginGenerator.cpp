@@ -45,7 +45,8 @@ TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
 
 // ---- construction
 
-TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song,
+                                                                   TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPluginGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mTranspose(this, &generator->mTranspose),

@@ -69,8 +69,8 @@ public:
   // The voices of the instrument take its current settings; with `pitchChanged` they also
   // recompute pitch and loop.
   virtual void RefreshInstrumentVoices(int instrument, bool pitchChanged) = 0;
-  // The track's note columns stop (the delay in 1/256 line; `compensate` adds the latency
-  // compensation).
+  // The track's phrases, MIDI and plug-in notes and voices stop (the delay in 1/256 line;
+  // `compensate` adds the latency compensation).
   virtual void StopTrack(int track, int delay, bool compensate) = 0;
   // Every track's MIDI device player releases all notes; or rebuilds its entries.
   virtual void ReleaseAllMidiGeneratorNotes() = 0;

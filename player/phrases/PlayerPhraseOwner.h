@@ -5,12 +5,12 @@
 // the phrase list, the index of the instrument it belongs to and the playback synchronisation
 // of its phrases. They hold this interface instead of the generator's header.
 //
-//   TPlayerInstrumentPhrase phrase(song, this, document);   // in the generator
+//   new TPlayerInstrumentPhrase(mpSong, this, document);    // in the generator
 //   ...
 //   const int index = mpOwner->IndexOfPhrase(*this);        // in the phrase
 //
-// Audio role (a phrase or map made on the GUI role reads nothing of its owner there); none of
-// it is called per sample.
+// Audio role, as the phrases' notifications and the key map's lookups; none of it is called per
+// sample.
 
 class TPlayerInstrumentPhrase;
 
