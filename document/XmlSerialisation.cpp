@@ -338,6 +338,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   // Made at the first one (most walks are of a node's members, not of a list).
   const xmlChar* lastListName = nullptr;
   std::optional<TString> lastListNameText;
+  // Opened at the first element of a list whose insertions nobody hears of: the elements it
+  // makes, and all they are read with, are this thread's alone until the walk is done.
+  std::optional<TUnpublishedLoad> unpublished;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -355,6 +358,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     TDocumentNode* appended = nullptr;
     if (TDocumentListBase* list = target->mDocumentList) {
+      if (!unpublished && list->MakesUnpublishedElements()) {
+        unpublished.emplace();
+      }
       if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
         appended = list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
       } else {
