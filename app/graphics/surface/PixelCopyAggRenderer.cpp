@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -489,6 +491,37 @@ private:
   std::vector<unsigned> mRepeats;
   unsigned mWidestRow = 0;
 };
+
+// The rounded rectangles drawn so far, by key. A coverage depends on the key alone, not on the
+// surface or its pixel format: every renderer shares them, so that a new surface (an editor's
+// first paint, the one after a resize) rasterises only the corners no surface drew before.
+// Renderers of several threads look them up under the lock and replay outside it.
+class TKeptCoverages {
+public:
+  std::shared_ptr<const TRecordedCoverage> Find(const TCoverageKey& key) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    const auto found = mCoverages.find(key);
+    return found == mCoverages.end() ? nullptr : found->second;
+  }
+  void Keep(const TCoverageKey& key, std::shared_ptr<const TRecordedCoverage> coverage) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mCoverages.size() >= kLimit) {
+      mCoverages.clear();
+    }
+    mCoverages.emplace(key, std::move(coverage));
+  }
+
+private:
+  // More shapes than an editor's controls have kinds; past it the recordings start afresh.
+  static constexpr std::size_t kLimit = 512;
+  std::mutex mLock;
+  std::map<TCoverageKey, std::shared_ptr<const TRecordedCoverage>> mCoverages;
+};
+
+TKeptCoverages& KeptCoverages() {
+  static TKeptCoverages coverages;
+  return coverages;
+}
 
 // Collects the scanlines a rasterizer sweeps into a recording.
 class TCoverageRecorder {
@@ -1256,8 +1289,6 @@ private:
 
   // The operations whose rounded rectangles keep their coverage.
   enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
-  // More shapes than an editor's controls have sizes; past it the recordings start afresh.
-  static constexpr std::size_t kCoverageLimit = 512;
   static constexpr int kLargestRecordedShape = kLargestKeptRoundRect;
 
   TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
@@ -1305,23 +1336,20 @@ private:
       Sweep(rasterizer, scanline, render);
       return;
     }
-    auto found = mCoverages.find(key);
-    if (found == mCoverages.end()) {
-      if (mCoverages.size() >= kCoverageLimit) {
-        mCoverages.clear();
-      }
-      TRecordedCoverage coverage;
+    std::shared_ptr<const TRecordedCoverage> kept = KeptCoverages().Find(key);
+    if (!kept) {
+      auto coverage = std::make_shared<TRecordedCoverage>();
       rasterizer.reset_clipping();
       rasterizer.reset();
       rasterizer.add_path(shape);
-      TCoverageRecorder recorder(coverage, position);
+      TCoverageRecorder recorder(*coverage, position);
       agg::render_scanlines(rasterizer, scanline, recorder);
-      coverage.Finish();
+      coverage->Finish();
       ApplyClipBox(rasterizer, clipBox);
-      found = mCoverages.emplace(key, std::move(coverage)).first;
+      kept = coverage;
+      KeptCoverages().Keep(key, kept);
     }
-    found->second.Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns,
-                         stretch);
+    kept->Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns, stretch);
   }
 
   template <class TAdaptor>
@@ -1489,8 +1517,7 @@ private:
   // Stands in until the first integer path is attached.
   TIntegerPath mNoIntegerPath;
   agg::conv_curve<TIntegerPath> mIntegerCurves{mNoIntegerPath};
-  // The rounded rectangles drawn so far, by key, and the spans of a replayed scanline.
-  std::map<TCoverageKey, TRecordedCoverage> mCoverages;
+  // The working memory of a replay.
   TReplayScratch mReplay;
   // The rasterizers' clip boxes of the current operation, in whole pixels.
   TRectT<int> mSolidClipBox;
