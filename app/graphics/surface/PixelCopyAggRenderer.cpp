@@ -1365,15 +1365,31 @@ private:
     inverse *= agg::trans_affine_scaling(fx, fy);
     inverse *= agg::trans_affine_translation(destination.mX, destination.mY);
     inverse.invert();
+    if (fx == 1.0 && fy == 1.0) {
+      // The rasterizer would sweep the whole-pixel rectangle as one span a row, each pixel fully
+      // inside: the rows of the rectangle within the clip go to the blend directly.
+      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
+      const int x1 = std::max(destination.mX, mBase.xmin());
+      const int x2 = std::min(destination.mX + destination.mWidth - 1, mBase.xmax());
+      const int y1 = std::max(destination.mY, mBase.ymin());
+      const int y2 = std::min(destination.mY + destination.mHeight - 1, mBase.ymax());
+      if (x1 > x2) {
+        return;
+      }
+      const auto length = unsigned(x2 - x1 + 1);
+      for (int y = y1; y <= y2; ++y) {
+        agg::rgba8* colours = mSpans.allocate(length);
+        generator.generate(colours, x1, y, length);
+        mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+      }
+      return;
+    }
     mImageRasterizer.move_to_d(destination.mX, destination.mY);
     mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY);
     mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY + destination.mHeight);
     mImageRasterizer.line_to_d(destination.mX, destination.mY + destination.mHeight);
     mImageRasterizer.close_polygon();
-    if (fx == 1.0 && fy == 1.0) {
-      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
-      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
-    } else if (TScalingBilinearSpanGenerator<TAdaptor>::Handles(inverse)) {
+    if (TScalingBilinearSpanGenerator<TAdaptor>::Handles(inverse)) {
       // The columns the spans can ask for: the destination within the rasterizer's clip.
       const int firstColumn = std::max(destination.mX, mBase.xmin() - 2);
       const int endColumn = std::min(destination.mX + destination.mWidth, mBase.xmax() + 3);
