@@ -270,9 +270,10 @@ TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool 
     // is open.
     const TUnpublishedLoad::TClaim claim;
     if (nameIsType) {
-      const bool listed = std::any_of(mAllowedClasses.begin(), mAllowedClasses.end(), [&name](const TString& className) {
-        return className == name || DocumentTypeNameFromClassName(className) == name;
-      });
+      const bool listed =
+          std::any_of(mAllowedClasses.begin(), mAllowedClasses.end(), [&name](const TString& className) {
+            return className == name || DocumentTypeNameFromClassName(className) == name;
+          });
       if (listed || !mRefusesUnlistedTypes) {
         element = CreateElementOfType(name);
       }

@@ -258,7 +258,8 @@ private:
   static thread_local TDeliveryLock* sUnlocked;
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local TObservable::TDeliveryLock* TObservable::TDeliveryLock::sUnlocked =
+__attribute__((tls_model(
+    "initial-exec"))) thread_local TObservable::TDeliveryLock* TObservable::TDeliveryLock::sUnlocked =
     nullptr;
 
 TCriticalSection* TObservable::LockToTake() const {

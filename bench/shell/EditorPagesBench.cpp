@@ -143,9 +143,10 @@ void RegisterPage(const char* name, TShowPage showPage, bool browserOnly = false
   benchmark::RegisterBenchmark((page + "Redraw").c_str(), [showPage, browserOnly](benchmark::State& state) {
     RunPageRedraw(state, showPage, browserOnly);
   });
-  benchmark::RegisterBenchmark((page + "FirstPaint").c_str(), [showPage, browserOnly](benchmark::State& state) {
-    RunPageRedraw(state, showPage, browserOnly, EPagePaint::kFirstPaint);
-  });
+  benchmark::RegisterBenchmark((page + "FirstPaint").c_str(),
+                               [showPage, browserOnly](benchmark::State& state) {
+                                 RunPageRedraw(state, showPage, browserOnly, EPagePaint::kFirstPaint);
+                               });
 }
 
 const bool gPagesRegistered = [] {
@@ -154,7 +155,8 @@ const bool gPagesRegistered = [] {
   RegisterPage("Waveform", [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); });
   RegisterPage("Modulation", [](TLumboEditorFrameView& frame) { frame.ShowModulationEditor(); });
   RegisterPage("Effects", [](TLumboEditorFrameView& frame) { frame.ShowEffectsEditor(); });
-  RegisterPage("Browser", [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); }, true);
+  RegisterPage(
+      "Browser", [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); }, true);
   return true;
 }();
 

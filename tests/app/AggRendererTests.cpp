@@ -300,8 +300,9 @@ enum class ERoundRectDraw { kStroke, kFill, kTexture };
 // rectangle inset by half its width, a fill a pixel inside it, a texture filled on the fill's
 // shape without anti-aliasing, its pattern repeated from the rectangle's corner).
 template <class TPixfmt>
-void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<int>& rect, const TRectT<int>& clip,
-                           const TColor& colour, float width, const float (&r)[4], const TSurface* pattern) {
+void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<int>& rect,
+                           const TRectT<int>& clip, const TColor& colour, float width, const float (&r)[4],
+                           const TSurface* pattern) {
   agg::rendering_buffer rows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY),
                              surface.Pitch());
   TPixfmt pixels(rows);
@@ -321,8 +322,8 @@ void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<
   const agg::rgba8 bytes(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue), 255);
   if (draw == ERoundRectDraw::kTexture) {
     rasterizer.add_path(shape);
-    agg::rendering_buffer patternRows(pattern->Pixels(), unsigned(pattern->Size().mX), unsigned(pattern->Size().mY),
-                                      pattern->Pitch());
+    agg::rendering_buffer patternRows(pattern->Pixels(), unsigned(pattern->Size().mX),
+                                      unsigned(pattern->Size().mY), pattern->Pitch());
     TPixfmt patternPixels(patternRows);
     struct TRepeated {
       TPixfmt& mPattern;
@@ -343,7 +344,8 @@ void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<
     agg::render_scanlines_bin(rasterizer, scanline, base, spans, repeated);
     return;
   }
-  rasterizer.gamma([&gamma](double coverage) { return double(gamma[int(std::lround(coverage * 255.0))]) / 255.0; });
+  rasterizer.gamma(
+      [&gamma](double coverage) { return double(gamma[int(std::lround(coverage * 255.0))]) / 255.0; });
   if (draw == ERoundRectDraw::kStroke) {
     agg::conv_stroke<agg::rounded_rect> stroke(shape);
     stroke.width(width);
@@ -378,9 +380,10 @@ TEST(AggRendererTest, LargeRoundRectsMatchAWholeSweep) {
       {"fill, one rounded end", ERoundRectDraw::kFill, 0.0f, {9.5f, 0.0f, 9.5f, 0.0f}},
       {"texture", ERoundRectDraw::kTexture, 0.0f, {5.0f, 5.0f, 2.0f, 2.0f}},
   };
-  const TRectT<int> rects[] = {{3, 2, 12, 9},  {3, 2, 25, 25}, {3, 2, 26, 26},  {3, 2, 27, 28},
+  const TRectT<int> rects[] = {{3, 2, 12, 9},   {3, 2, 25, 25}, {3, 2, 26, 26},  {3, 2, 27, 28},
                                {4, 5, 180, 30}, {2, 3, 31, 90}, {1, 1, 190, 110}};
-  const TRectT<int> clips[] = {{0, 0, 200, 120}, {20, 0, 7, 120}, {0, 40, 200, 3}, {150, 80, 50, 40}, {0, 0, 9, 9}};
+  const TRectT<int> clips[] = {
+      {0, 0, 200, 120}, {20, 0, 7, 120}, {0, 40, 200, 3}, {150, 80, 50, 40}, {0, 0, 9, 9}};
   const TColor colours[] = {TColor(230, 220, 200), TColor(30, 60, 20)};
   // Opaque, with a transparent and a translucent pixel (those are blended, not copied).
   auto pattern = TMemoryTestSurface::Make(7, 5);
@@ -420,8 +423,8 @@ TEST(AggRendererTest, LargeRoundRectsMatchAWholeSweep) {
                 renderer.FillRoundRect(rect, colour, 1.0f, r[0], r[1], r[2], r[3]);
                 break;
               case ERoundRectDraw::kTexture:
-                renderer.FillRoundRectWithSurface(rect, {float(rect.mX), float(rect.mY)}, texture, 1.0f, r[0], r[1],
-                                                  r[2], r[3]);
+                renderer.FillRoundRectWithSurface(rect, {float(rect.mX), float(rect.mY)}, texture, 1.0f, r[0],
+                                                  r[1], r[2], r[3]);
                 break;
             }
           }

@@ -262,7 +262,6 @@ struct TCoverageKey {
   auto operator<=>(const TCoverageKey&) const = default;
 };
 
-
 // Where a recording is stretched: the column that repeats `mExtraColumns` times more and the
 // row that repeats `mExtraRows` times more, relative to the position. A rounded rectangle
 // larger than its corners need is recorded at the smallest size that keeps its corners and
@@ -341,7 +340,7 @@ public:
     // The rows are stored top to bottom: the first one at or below the box's top, found by its
     // place in the recording.
     const int firstY = yMin - position.mY;
-    const int firstStoredY = firstY <= stretch.mRow             ? firstY
+    const int firstStoredY = firstY <= stretch.mRow               ? firstY
                              : firstY <= stretch.mRow + extraRows ? stretch.mRow
                                                                   : firstY - extraRows;
     const int lastY = yMax - position.mY;
@@ -353,7 +352,8 @@ public:
       if (top > lastY) {
         break;
       }
-      const int bottom = std::min(row->mY == stretch.mRow ? row->mY + extraRows : Stretched(row->mY, stretch), lastY);
+      const int bottom =
+          std::min(row->mY == stretch.mRow ? row->mY + extraRows : Stretched(row->mY, stretch), lastY);
       unsigned recordedRows = 1;
       int rows = bottom - top + 1;
       if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
@@ -411,7 +411,9 @@ private:
   };
 
   // The row of the stretched shape that a recorded row starts.
-  static int Stretched(int y, const TStretch& stretch) { return y > stretch.mRow ? y + stretch.mExtraRows : y; }
+  static int Stretched(int y, const TStretch& stretch) {
+    return y > stretch.mRow ? y + stretch.mExtraRows : y;
+  }
 
   // The spans of the recorded row, stretched, moved to the position and cut to the columns of
   // the box, into the scratch; their count.
@@ -1173,8 +1175,8 @@ private:
         agg::render_scanline_bin(scanline, mBase, mSpans, generator);
       };
       if (key) {
-        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, recorded ? *recorded : shape,
-                    render, nullptr, stretch);
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox,
+                    recorded ? *recorded : shape, render, nullptr, stretch);
       } else {
         mImageRasterizer.add_path(shape);
         Sweep(mImageRasterizer, mBinScanline, render);
@@ -1329,8 +1331,8 @@ private:
   // A stretch replays a shape recorded smaller (PlanRoundRect).
   template <class TScanline, class TShape, class TRender, class TColumns = std::nullptr_t>
   void SweepCached(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TCoverageKey& key,
-                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render,
-                   const TColumns& columns = nullptr, const TStretch& stretch = {}) {
+                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape,
+                   const TRender& render, const TColumns& columns = nullptr, const TStretch& stretch = {}) {
     if (key.mWidth > kLargestRecordedShape || key.mHeight > kLargestRecordedShape) {
       rasterizer.add_path(shape);
       Sweep(rasterizer, scanline, render);
@@ -1349,7 +1351,8 @@ private:
       kept = coverage;
       KeptCoverages().Keep(key, kept);
     }
-    kept->Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns, stretch);
+    kept->Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns,
+                 stretch);
   }
 
   template <class TAdaptor>
@@ -1465,10 +1468,10 @@ private:
   }
 
   // The filled shape of a rounded rectangle: a pixel inside its edges.
-  static agg::rounded_rect FilledRoundRect(const TRectT<int>& rect, float topLeft, float topRight, float bottomLeft,
-                                           float bottomRight) {
-    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
-                            0.0);
+  static agg::rounded_rect FilledRoundRect(const TRectT<int>& rect, float topLeft, float topRight,
+                                           float bottomLeft, float bottomRight) {
+    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0,
+                            rect.mY + rect.mHeight - 1.0, 0.0);
     SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
     return shape;
   }
