@@ -700,11 +700,11 @@ TEST_F(ObservableTest, AnUnpublishedLoadsObservableLocksOnceAnythingCouldHandItO
     }
     EXPECT_EQ(LocksOfALook(*made), 1);
     PumpUntilIdle();
-    made->RemoveNotifiersOf(gui.Get());
-    made->RemoveNotifiersOf(file.Get());
+    made->RemoveNotifier(gui.Get(), &TRecordingObserver::OnNotify);
+    made->RemoveNotifier(file.Get(), &TRecordingObserver::OnNotify);
   }
   // The posted notification arrived whole.
-  EXPECT_EQ(file->Codes(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(file->Codes(), (std::vector<int>{0, 2, 3, 1}));
 }
 
 // Builds with role assertions stop a thread that uses what another thread's open unpublished
