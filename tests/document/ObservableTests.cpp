@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -642,6 +643,88 @@ TEST_F(ObservableTest, AnObserverReleasedLastOnTheAudioRoleEndsOnTheGuiRole) {
   EXPECT_TRUE(deleted);
   EXPECT_EQ(observable.NotifierCount(), 0);
   EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+}
+
+// The locks one look at the observable takes.
+int64_t LocksOfALook(const TObservable& observable) {
+  const int64_t before = TCriticalSection::ThreadEnterCount();
+  (void)observable.HasNotifiers();
+  return TCriticalSection::ThreadEnterCount() - before;
+}
+
+// An observable made in a claim of an open unpublished load takes no lock on the loading
+// thread; whatever may reach another thread, or the end of its window, gives it its lock back.
+TEST_F(ObservableTest, AnUnpublishedLoadsObservableLocksOnceAnythingCouldHandItOn) {
+  const TPtr<TRecordingObserver> gui(new TRecordingObserver(kThreadRoleGui));
+  const TPtr<TRecordingObserver> file(new TRecordingObserver(kThreadRoleFile));
+  struct TCase {
+    const char* mName;
+    // Done inside the window after the observable was made; true when it publishes.
+    std::function<bool(TObservableBang&)> mThen;
+  };
+  const std::vector<TCase> cases = {
+      {"a direct delivery on this thread",
+       [&](TObservableBang& made) {
+         made.AddNotifier(gui.Get(), &TRecordingObserver::OnNotify);
+         made.Bang();
+         return false;
+       }},
+      {"a notification posted to another role",
+       [&](TObservableBang& made) {
+         made.AddNotifier(file.Get(), &TRecordingObserver::OnNotify);
+         made.Bang();
+         return true;
+       }},
+      {"an inner window", [](TObservableBang&) { return false; }},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    std::optional<TObservableBang> made;
+    std::optional<TObservableBang> unclaimed;
+    {
+      const TUnpublishedLoad load;
+      {
+        const TUnpublishedLoad::TClaim claim;
+        made.emplace();
+      }
+      unclaimed.emplace();
+      EXPECT_EQ(LocksOfALook(*made), 0);
+      EXPECT_EQ(LocksOfALook(*unclaimed), 1);
+      const bool published = test.mThen(*made);
+      EXPECT_EQ(LocksOfALook(*made), published ? 1 : 0);
+      {
+        const TUnpublishedLoad inner;
+        EXPECT_EQ(LocksOfALook(*made), 1);
+      }
+      EXPECT_EQ(LocksOfALook(*made), published ? 1 : 0);
+    }
+    EXPECT_EQ(LocksOfALook(*made), 1);
+    PumpUntilIdle();
+    made->RemoveNotifier(gui.Get(), &TRecordingObserver::OnNotify);
+    made->RemoveNotifier(file.Get(), &TRecordingObserver::OnNotify);
+  }
+  // The posted notification arrived whole.
+  EXPECT_EQ(file->Codes(), (std::vector<int>{0, 2, 3, 1}));
+}
+
+// Builds with role assertions stop a thread that uses what another thread's open unpublished
+// load made: that thread takes no lock for it.
+TEST_F(ObservableTest, AnotherThreadStopsAtAnObservableOfAnOpenUnpublishedLoad) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        const TUnpublishedLoad load;
+        std::optional<TObservableBang> made;
+        {
+          const TUnpublishedLoad::TClaim claim;
+          made.emplace();
+        }
+        std::thread([&] { (void)made->HasNotifiers(); }).join();
+      },
+      "an observable of a load that another thread has not published yet is used");
 }
 
 TEST(ObservableWithoutThreadsTest, EveryNotificationIsDirectWithoutAThreadSystem) {
