@@ -71,6 +71,43 @@ void TSamplePeakColumns::DrawnColumn(int channel, int column, int width, int& mi
   }
 }
 
+void TSamplePeakColumns::DrawnBand(int channel, int column, int width, int& minimum, int& maximum) const {
+  DrawnColumn(channel, column, width, minimum, maximum);
+  const int columns = std::min(width, Count());
+  if (columns < 3) {
+    return;
+  }
+  // The window and the column on each side of it, which tell whether its columns turn.
+  const int first = std::clamp(column - 1, 0, columns - 3);
+  int lows[5] = {};
+  int highs[5] = {};
+  for (int k = 0; k < 5; ++k) {
+    const int each = first - 1 + k;
+    if (each >= 0 && each < columns) {
+      DrawnColumn(channel, each, width, lows[k], highs[k]);
+    }
+  }
+  // A column turns where its minimum lies below both neighbours' or its maximum above both (a
+  // peak that two columns share, through the frame between them, counts at the first); the
+  // row's end columns, with one neighbour, never count.
+  int turns = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const int each = first - 1 + k;
+    if (each < 1 || each > columns - 2) {
+      continue;
+    }
+    turns += lows[k] < lows[k - 1] && lows[k] <= lows[k + 1];
+    turns += highs[k] > highs[k - 1] && highs[k] >= highs[k + 1];
+  }
+  if (turns < 2) {
+    return;
+  }
+  for (int k = 1; k <= 3; ++k) {
+    minimum = std::min(minimum, lows[k]);
+    maximum = std::max(maximum, highs[k]);
+  }
+}
+
 int DevicePixelColumns(int left, int width) {
   width = std::max(0, width);
   if (TGraphPort* port = TGraphPort::Instance()) {

@@ -255,7 +255,7 @@ void TSampleWaveView::DrawWaveform(TSurface& surface) {
     for (int column = 0; column < columns; ++column) {
       int minimum = 0;
       int maximum = 0;
-      mPeaks.DrawnColumn(channel, column, width, minimum, maximum);
+      mPeaks.DrawnBand(channel, column, width, minimum, maximum);
       int lo = static_cast<int>(float(minimum) / divisor);
       int hi = static_cast<int>(float(maximum) / divisor);
       // Columns wholly outside the row (zoomed in vertically) are not drawn.
