@@ -71,40 +71,37 @@ void TSamplePeakColumns::DrawnColumn(int channel, int column, int width, int& mi
   }
 }
 
-void TSamplePeakColumns::DrawnBand(int channel, int column, int width, int& minimum, int& maximum) const {
-  DrawnColumn(channel, column, width, minimum, maximum);
-  const int columns = std::min(width, Count());
+void TSamplePeakColumns::DrawnBands(int channel, int columns, int width, std::vector<int>& minima,
+                                    std::vector<int>& maxima) const {
+  columns = std::max(columns, 0);
+  // The columns' own peaks first, kept in `lows` and `highs` while the bands go out.
+  mLows.resize(size_t(columns));
+  mHighs.resize(size_t(columns));
+  for (int column = 0; column < columns; ++column) {
+    DrawnColumn(channel, column, width, mLows[size_t(column)], mHighs[size_t(column)]);
+  }
+  minima = mLows;
+  maxima = mHighs;
   if (columns < 3) {
     return;
-  }
-  // The window and the column on each side of it, which tell whether its columns turn.
-  const int first = std::clamp(column - 1, 0, columns - 3);
-  int lows[5] = {};
-  int highs[5] = {};
-  for (int k = 0; k < 5; ++k) {
-    const int each = first - 1 + k;
-    if (each >= 0 && each < columns) {
-      DrawnColumn(channel, each, width, lows[k], highs[k]);
-    }
   }
   // A column turns where its minimum lies below both neighbours' or its maximum above both (a
   // peak that two columns share, through the frame between them, counts at the first); the
   // row's end columns, with one neighbour, never count.
-  int turns = 0;
-  for (int k = 1; k <= 3; ++k) {
-    const int each = first - 1 + k;
-    if (each < 1 || each > columns - 2) {
+  mTurns.assign(size_t(columns), 0);
+  for (size_t at = 1; at + 1 < size_t(columns); ++at) {
+    mTurns[at] = int(mLows[at] < mLows[at - 1] && mLows[at] <= mLows[at + 1]) +
+                 int(mHighs[at] > mHighs[at - 1] && mHighs[at] >= mHighs[at + 1]);
+  }
+  for (int column = 0; column < columns; ++column) {
+    const size_t first = size_t(std::clamp(column - 1, 0, columns - 3));
+    if (mTurns[first] + mTurns[first + 1] + mTurns[first + 2] < 2) {
       continue;
     }
-    turns += lows[k] < lows[k - 1] && lows[k] <= lows[k + 1];
-    turns += highs[k] > highs[k - 1] && highs[k] >= highs[k + 1];
-  }
-  if (turns < 2) {
-    return;
-  }
-  for (int k = 1; k <= 3; ++k) {
-    minimum = std::min(minimum, lows[k]);
-    maximum = std::max(maximum, highs[k]);
+    for (size_t each = first; each < first + 3; ++each) {
+      minima[size_t(column)] = std::min(minima[size_t(column)], mLows[each]);
+      maxima[size_t(column)] = std::max(maxima[size_t(column)], mHighs[each]);
+    }
   }
 }
 
