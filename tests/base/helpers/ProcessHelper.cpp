@@ -1,6 +1,7 @@
 // The other process of the child-process, pipe, shell and dialog tests. The first argument
 // names what it does; started under the name of a desktop program ("zenity", "kdialog",
-// "xdg-open", "fake-browser", through a link), it stands in for that program instead.
+// "xdg-open", "dbus-send", "fake-browser", through a link), it stands in for that program
+// instead.
 //
 //   sleep                       waits until it is killed
 //   print-arguments ARG...      writes "<byte count>:<bytes>\n" for each argument
@@ -169,7 +170,7 @@ int Run(int argc, char** argv) {
   const char* slash = std::strrchr(argv[0], '/');
   const std::string programName = slash ? slash + 1 : argv[0];
   if (programName == "zenity" || programName == "kdialog" || programName == "xdg-open" ||
-      programName == "fake-browser") {
+      programName == "dbus-send" || programName == "fake-browser") {
     return StandInForDesktopProgram(argc, argv);
   }
   const std::string mode = argc > 1 ? argv[1] : "";
