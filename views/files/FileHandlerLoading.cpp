@@ -303,6 +303,12 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   if (!FileExists(path) && !IsPathInsideDocumentArchive(path)) {
     return false;
   }
+  // Refused before any detector opens it (whose failure every reader would call a broken file):
+  // the box says what the log says.
+  if (IsSpecialFile(path)) {
+    ShowStatusMessage(NoRegularFileText(path), 2);
+    return false;
+  }
   TKorvaneSong* song = TKorvaneSong::Instance();
   const TLoadManeuverEnd maneuverEnd(song);
   const auto isKind = [kind](int own, int detected) { return kind == own || (kind == -1 && detected != -1); };
