@@ -350,17 +350,18 @@ TEST_F(ScriptFieldServerTest, AReadyServiceAddsTheHoverAndCompletionMenus) {
 
 // Hostile servers, each turning hostile at the handshake's end: one that reads nothing more,
 // one that announces a body of 1 GiB and sends bytes without end, one that sends bytes without
-// a line break. The field announces a script of 1.5 MB, more than the pipe holds; to the server
+// a line break, one that begins a frame and never ends it. The field announces a script of 1.5 MB, more than the pipe holds; to the server
 // that reads nothing, no write of it could finish, and yet the call returns while most of it
 // still waits: nothing on the GUI thread waits on the pipe. Each server is given up as a
 // crashed one: the field's service is no longer ready, the server ended, what waited for it is
 // gone, and the next field on the root gets a new server.
-TEST_F(ScriptFieldServerTest, AServerThatStopsReadingOrFloodsIsGivenUpWhileNoCallOfTheGuiThreadWaitsForIt) {
+TEST_F(ScriptFieldServerTest, AHostileServerIsGivenUpAsACrashedOneWhileNoCallOfTheGuiThreadWaitsForIt) {
   struct TRow {
     const char* mWhat;
     json mRules;
     const char* mLogged;
     bool mReadsNothing;
+    int mFrameMilliseconds = 0;  // the frame time-out while it runs; 0: as it is
   };
   const TRow rows[] = {
       {"a server that stops reading", {{"stopReadingAfter", "initialized"}},
@@ -370,6 +371,9 @@ TEST_F(ScriptFieldServerTest, AServerThatStopsReadingOrFloodsIsGivenUpWhileNoCal
        "Giving up the language server: content length 1073741824 exceeds the limit of 16777216 bytes", false},
       {"bytes without a line break", {{"floodAfter", "initialized"}},
        "Giving up the language server: a header line longer than 4096 bytes", false},
+      {"a frame begun and never ended",
+       {{"stallAfter", "initialized"}, {"floodPrefix", "Content-Length: 50\r\n\r\n{\"jsonrpc\""}},
+       "Giving up the language server: no complete frame within 300 ms", false, 300},
   };
   TStringDeque script;
   size_t scriptBytes = 0;
@@ -384,6 +388,9 @@ TEST_F(ScriptFieldServerTest, AServerThatStopsReadingOrFloodsIsGivenUpWhileNoCal
     const TLspLogRecorder log;
     // A root of its own: the service of the one before is a good one.
     mSettings.RootPath = TString(("/hostile/" + std::to_string(++rowNumber) + "/").c_str(), TString::kEncodingUtf8);
+    if (row.mFrameMilliseconds > 0) {
+      TLspTransport::SetTimeOuts({row.mFrameMilliseconds, defaults.mInputMilliseconds});
+    }
     // The script is in place before the service is ready: it goes out whole, in the announcement.
     json holding = row.mRules;
     holding["holdInitialize"] = true;

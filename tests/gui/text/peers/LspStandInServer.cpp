@@ -15,7 +15,9 @@
 //     "stopReadingAfter": "test/hold",      // reads nothing more once that message came
 //     "pauseReading": true,                 // after each message, reads on once the rules no longer say so
 //     "floodAfter": "test/hold",            // once that message came: writes "floodPrefix", then
-//     "floodPrefix": "Content-Length: 1073741824\r\n\r\n"   // "x" without end and no line break
+//     "floodPrefix": "Content-Length: 1073741824\r\n\r\n",  // "x" without end and no line break
+//     "stallAfter": "test/hold"             // once that message came: writes "floodPrefix", then
+//                                           // nothing more, and reads nothing more
 //   }
 //
 // A request without a rule is answered with null. The server ends on "exit" and when its input
@@ -162,6 +164,12 @@ int main(int argc, char** argv) {
     }
     if (rules.value("floodAfter", std::string()) == method && !method.empty()) {
       Flood(rules.value("floodPrefix", std::string()));
+    }
+    if (rules.value("stallAfter", std::string()) == method && !method.empty()) {
+      const std::string prefix = rules.value("floodPrefix", std::string());
+      std::fwrite(prefix.data(), 1, prefix.size(), stdout);
+      std::fflush(stdout);
+      LingerWithoutReading();
     }
     if (rules.value("pauseReading", false)) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
