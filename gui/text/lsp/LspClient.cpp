@@ -75,8 +75,8 @@ struct TLspClient::TWriter {
   std::condition_variable mChanged;
   struct TFrame {
     std::string mBytes;
-    // The document a change is of; empty for every other message.
-    std::string mChangedDocument;
+    // The document a change replaces the whole text of; empty for every other message.
+    std::string mReplacedDocument;
   };
   std::deque<TFrame> mQueue;
   size_t mQueuedBytes = 0;
@@ -236,9 +236,9 @@ std::string TLspClient::Read(size_t count, int timeoutMilliseconds) {
   return count > size_t(INT_MAX) ? std::string() : mProcess->Read(int(count), timeoutMilliseconds);
 }
 
-size_t TLspClient::Write(const std::string& data) { return Enqueue(data, std::string(), false); }
+size_t TLspClient::Write(const std::string& data) { return Enqueue(data, std::string()); }
 
-size_t TLspClient::Enqueue(std::string frame, const std::string& changedDocument, bool replacesDocument) {
+size_t TLspClient::Enqueue(std::string frame, const std::string& replacedDocument) {
   if (frame.empty() || !IsRunning()) {
     return 0;
   }
@@ -246,8 +246,8 @@ size_t TLspClient::Enqueue(std::string frame, const std::string& changedDocument
   if (mWriter->mClosed) {
     return 0;
   }
-  if (replacesDocument) {
-    while (!mWriter->mQueue.empty() && mWriter->mQueue.back().mChangedDocument == changedDocument) {
+  if (!replacedDocument.empty()) {
+    while (!mWriter->mQueue.empty() && mWriter->mQueue.back().mReplacedDocument == replacedDocument) {
       mWriter->mQueuedBytes -= mWriter->mQueue.back().mBytes.size();
       mWriter->mQueue.pop_back();
     }
@@ -257,7 +257,7 @@ size_t TLspClient::Enqueue(std::string frame, const std::string& changedDocument
     mWriter->GiveUp("more than " + std::to_string(kMaximumQueuedBytes) + " bytes wait to be written to it");
     return 0;
   }
-  mWriter->mQueue.push_back({std::move(frame), changedDocument});
+  mWriter->mQueue.push_back({std::move(frame), replacedDocument});
   mWriter->mQueuedBytes += size;
   mWriter->mChanged.notify_all();
   return size;
@@ -319,7 +319,7 @@ void TLspClient::DidChange(const std::string& uri, const std::vector<lsp::TextDo
         return !change.range;
       });
   Enqueue(Frame(Notification("textDocument/didChange", lsp::DidChangeTextDocumentParams{uri, changes, wantDiagnostics})),
-          uri, replacesDocument);
+          replacesDocument ? uri : std::string());
 }
 
 json TLspClient::Completion(const std::string& uri, const lsp::Position& position,

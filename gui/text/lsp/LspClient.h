@@ -21,9 +21,9 @@
 // (TLspTransport::TimeOuts) while a frame waits, or that lets more than kMaximumQueuedBytes
 // pile up, is given up: logged under "LSP-Transport" as "Giving up the language server: %s",
 // ended at once and IsRunning false from then on, as after a crash. A change that replaces a
-// document's whole text takes the place of that document's changes at the queue's end, which
-// it makes void, so that a burst of them (every paragraph a text insertion adds sends the
-// whole text) costs the queue one.
+// document's whole text takes the place of such changes of that document that end the queue,
+// which it makes void, so that a burst of them (every paragraph a text insertion adds sends
+// the whole text) costs the queue one; every other frame goes out as it came.
 //
 // The document notifications and the three requests are sent from the GUI thread,
 // "initialize" from the thread that makes the service; the event thread reads. Destroyed on
@@ -96,9 +96,9 @@ private:
   struct TWriter;
   struct TWriterStart;
   static uint32_t RunWriter(void* argument);
-  // Queues a frame; one naming a document is a change of it, and one that replaces it drops
-  // the changes of that document that end the queue.
-  size_t Enqueue(std::string frame, const std::string& changedDocument, bool replacesDocument);
+  // Queues a frame; one naming a document replaces its whole text and drops such frames of
+  // that document that end the queue.
+  size_t Enqueue(std::string frame, const std::string& replacedDocument);
 
   TPtr<TRedirectedProcessImpl> mProcess;
   // Shared with the writer thread.

@@ -166,9 +166,9 @@ TEST_F(LspClientTest, FramesForAServerThatReadsNothingWaitInABoundedQueueWhoseOv
             1);
 }
 
-// Changes that replace a document's text make void the changes of that document that end the
-// queue: a burst of them waits as one, and nothing else is dropped or reordered.
-TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheChangesOfItsDocumentAtTheQueuesEnd) {
+// Changes that replace a document's whole text make void such changes of that document that
+// end the queue: a burst of them waits as one, and nothing else is dropped or reordered.
+TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheWholeTextChangesOfItsDocumentAtTheQueuesEnd) {
   WriteStandInRules(mFolder, {{"pauseReading", true}});
   const TPtr<TLspClient> client = StartStandIn();
   client->SendNotification("test/pause", json());
@@ -180,11 +180,12 @@ TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheChangesOfItsDocumentAtTh
   whole("v1");
   whole("v2");
   client->DidChange(uri, {{lsp::Range{{0, 0}, {0, 1}}, std::nullopt, "x"}}, std::nullopt);
-  client->DidChange("untitled:KVN_8", {{std::nullopt, std::nullopt, "other"}}, std::nullopt);
   whole("v3");
-  client->Hover(uri, {0, 1});
+  client->DidChange("untitled:KVN_8", {{std::nullopt, std::nullopt, "other"}}, std::nullopt);
   whole("v4");
+  client->Hover(uri, {0, 1});
   whole("v5");
+  whole("v6");
   WriteStandInRules(mFolder, json::object());
   // The last frame is read once the log ends in it.
   ASSERT_TRUE(WaitUntilGui([&] {
@@ -196,7 +197,7 @@ TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheChangesOfItsDocumentAtTh
     std::string tail(200, '\0');
     log.seekg(size - 200);
     log.read(tail.data(), 200);
-    return tail.find("\"v5\"") != std::string::npos;
+    return tail.find("\"v6\"") != std::string::npos;
   }));
   std::vector<std::string> arrived;
   for (const TLspLoggedFrame& frame : ReadStandInFrames(mFolder)) {
@@ -204,7 +205,8 @@ TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheChangesOfItsDocumentAtTh
     arrived.push_back(method == "textDocument/didChange" ? frame.mMessage["params"]["contentChanges"][0]["text"].get<std::string>()
                                                           : method);
   }
-  EXPECT_EQ(arrived, (std::vector<std::string>{"test/pause", "test/filler", "v2", "x", "other", "v3", "textDocument/hover", "v5"}));
+  EXPECT_EQ(arrived, (std::vector<std::string>{"test/pause", "test/filler", "v2", "x", "v3", "other", "v4",
+                                               "textDocument/hover", "v6"}));
 }
 
 // A real server: clangd (Debian's) reads the same initialize, answers with capabilities the

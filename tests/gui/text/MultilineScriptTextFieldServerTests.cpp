@@ -427,6 +427,8 @@ TEST_F(ScriptFieldServerTest, AHostileServerIsGivenUpAsACrashedOneWhileNoCallOfT
     mField = MakeField(u"local b = 2");
     EXPECT_NE(mField->Service(), old.Get()) << "a new server for the next field";
     EXPECT_TRUE(mField->Service()->IsReady());
+    // Its server has read all it was sent before the next row's rules come.
+    SyncWithServer();
     mParent->MainFrameView()->RemoveChild(mField.Get());
     mField = nullptr;
   }
