@@ -26,6 +26,7 @@
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboStatusView.h"
 #include "shell/prefs/LumboPrefs.h"
+#include "gui/skin/SkinColors.h"
 #include "base/folders/KnownFolders.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/ButtonField.h"
@@ -633,6 +634,56 @@ TEST_F(VstEditorTest, TheDesktopButtonWithoutADesktopFolderTellsTheStatusBarAndT
             "Failed to access directory '" + desktop + "/'");
   EXPECT_LT(longest, std::chrono::seconds(5)) << "no idle call of the host waited on a box";
   EXPECT_EQ(files->Directory(), listed) << "the list keeps its folder";
+  Dispatch(shell, effEditClose);
+}
+
+// The product's own theme file, dragged from the desktop (XDND, as a file manager drags) onto
+// the editor's status bar, imports into the instance's skin as the theme pane's import does: a
+// colour changed since reads as the theme's again.
+TEST_F(VstEditorTest, TheShippedThemeDroppedOnTheEditorImportsIntoItsSkin) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  gui->SetEditorVisible(true);
+  auto* prefs = dynamic_cast<TLumboPrefs*>(GetApplicationPreferences());
+  ASSERT_NE(prefs, nullptr);
+  prefs->mDiskBrowserIsVisible = true;
+  IdleEditor(shell, 5);
+  TSkinColors* colours = TSkinColors::Instance();
+  ASSERT_NE(colours, nullptr);
+  // The shipped theme reads as the built-in colours, which this resource folder starts with.
+  const TColor themes = colours->mMain_Back.Value();
+  colours->mMain_Back.SetValue(TColor(1, 2, 3));
+  auto* status = FindViewOf<TLumboStatusView>(gui);
+  ASSERT_NE(status, nullptr);
+  const TRectT<int> bar = status->AbsoluteRect();
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  int screenX = 0, screenY = 0;
+  Window child = 0;
+  XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), bar.mX + bar.mWidth / 2,
+                        bar.mY + bar.mHeight / 2, &screenX, &screenY, &child);
+  TXdndSource source(mHost.mServer->DisplayName());
+  const std::string theme = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/DefaultTheme.xkvc";
+  auto drag = std::async(std::launch::async, [&] {
+    return source.Drag(screenX, screenY, {"text/uri-list"}, "file://" + theme + "\r\n", true);
+  });
+  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    IdleEditor(shell, 1);
+  }
+  const TXdndSource::TResult result = drag.get();
+  ASSERT_TRUE(result.mFoundTarget);
+  EXPECT_TRUE(result.mStatusAccepts) << "a theme file is one the editor opens";
+  EXPECT_TRUE(result.mFinished && result.mFinishedAccepts);
+  const auto imported = [&] { return status->Message() == TString(u"Successfully imported."); };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!imported() && std::chrono::steady_clock::now() < deadline) {
+    IdleEditor(shell, 1);
+  }
+  EXPECT_TRUE(imported()) << status->Message().ToStdString(TString::kEncodingUtf8);
+  EXPECT_EQ(colours->mMain_Back.Value(), themes);
   Dispatch(shell, effEditClose);
 }
 

@@ -139,6 +139,9 @@ public:
     void (*mRefreshSkin)() = nullptr;
   };
   static void SetSkinImport(const TSkinImport& skin);
+  // The instance's skin as the theme pane imports into it (the API start-up installs it, so
+  // that a theme dropped on the editor or opened imports; the finalisation removes it).
+  static void InstallSkinImport();
 
   // Loads the file into the current song by its kind (-1 detects it); true when it was loaded,
   // imported or a dialog opened. A missing file answers false without a message.

@@ -8,6 +8,7 @@
 //   print-descriptors           writes the number of each open descriptor, one per line
 //   print-signal-state          writes its "SigBlk:" and "SigIgn:" lines of /proc/self/status
 //   write-and-exit TEXT         writes the text (no line feed) and ends
+//   flood                       writes "x" without end and without a line feed, reads nothing
 //   exit-with CODE [TEXT]       writes the text with a line feed and ends with the code
 //   launch-and-wait PROGRAM ARG...
 //                               starts the program with LaunchChildProcess, writes its process
@@ -178,6 +179,13 @@ int Run(int argc, char** argv) {
     for (;;) {
       ::pause();
     }
+  }
+  if (mode == "flood") {
+    // Ends with the pipe: once its reader is gone, the write fails (or raises SIGPIPE).
+    const std::string block(65536, 'x');
+    while (::write(1, block.data(), block.size()) > 0) {
+    }
+    return 0;
   }
   if (mode == "print-arguments") {
     std::string text;
