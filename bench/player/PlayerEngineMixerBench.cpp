@@ -1,9 +1,10 @@
 // The engine's block (256 frames) over songs of 16 and 64 sequencer tracks, each with an
 // instrument of its own whose looped sample sounds 8, 32 or 128 voices, mixed with slave
-// settings 0, 2 and 3, and at 64 x 128 also with the preference's default (-1: as many slaves
-// as the processors the process may use, so that taskset limits it). Setting 0 is the
-// baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks of one voice
-// each, with 0 and 3 slaves, cost less than the handover saves: the audio thread mixes alone.
+// settings 0, 2 and 3, and at 64 x 128 also with the preference's default (-1: a slave for
+// every processor the process may use but the audio thread's, so that taskset limits it).
+// Setting 0 is the baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks
+// of one voice each, with 0 and 3 slaves, cost less than the handover saves: the audio thread
+// mixes alone.
 // BM_MixerEngineBlock times the settled mixer (past its first rebalances); BM_MixerFirstSecond
 // times the first second of audio of a song just loaded, from its first block on, while the
 // mixer has measured nothing of it yet. A song loads into an engine whose slaves run already
@@ -22,7 +23,6 @@
 // the slaves again at its end, so that any order of runs (--benchmark_enable_random_interleaving)
 // leaves every other benchmark's engine as it found it.
 
-#include "base/threads/ProcessorCounts.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -91,7 +91,7 @@ const std::vector<int>& MixerBenchInstruments() {
 // Sets the slaves as the setting asks (0 and 1 mean none, -1 the default for the allowed
 // processors), starting them anew.
 void MixerBenchSetSlaves(TPlayerEngine& engine, int slaves) {
-  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves >= 0 ? slaves : ProcessorCounts().mLogicalProcessors;
+  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves >= 0 ? slaves : TPlayerPrefs::DefaultConcurrentAudioThreads();
   engine.Mixer().StopSlaveThreads();
   engine.Mixer().StartSlaveThreads();
 }
