@@ -23,6 +23,7 @@
 // the slaves again at its end, so that any order of runs (--benchmark_enable_random_interleaving)
 // leaves every other benchmark's engine as it found it.
 
+#include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -191,6 +192,20 @@ struct TMixerBenchOutputs {
   std::vector<float*> mRight;
 };
 
+// The timing thread runs at the audio role's real-time level while it lives, as a host's audio
+// thread does (the slaves run at theirs): on a machine that other programs load, the audio
+// thread of normal scheduling would wait for them while the slaves wait for it.
+class TMixerBenchAudioPriority {
+public:
+  TMixerBenchAudioPriority() : mRegistration(RegisterProAudioThread(kProAudioPriorityCritical)) {}
+  ~TMixerBenchAudioPriority() { RevertProAudioThread(mRegistration); }
+  TMixerBenchAudioPriority(const TMixerBenchAudioPriority&) = delete;
+  TMixerBenchAudioPriority& operator=(const TMixerBenchAudioPriority&) = delete;
+
+private:
+  TProAudioRegistration mRegistration;
+};
+
 // The median of the recorded block times, in microseconds (0 for none).
 double MixerBenchMedianMicroseconds(std::vector<double>& times) {
   if (times.empty()) {
@@ -219,6 +234,7 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   times.reserve(1 << 16);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
+    const TMixerBenchAudioPriority priority;
     // Warm-up: two seconds of audio, past the first two rebalances, whose judgements of the
     // handover's worth settle the slaves.
     for (int block = 0; block < 2 * MixerBenchBlocksPerSecond(engine); ++block) {
@@ -278,6 +294,7 @@ void BM_MixerFirstSecond(benchmark::State& state) {
     TMixerBenchSong song(tracks, voices, kMixerBenchKeepSlaves);
     TMixerBenchOutputs outputs(engine);
     const TScopedThreadRole audio(kThreadRoleAudio);
+    const TMixerBenchAudioPriority priority;
     const int64_t subBlocksBefore = engine.Mixer().SubBlockCount();
     const int64_t handedOverBefore = engine.Mixer().HandedOverSubBlockCount();
     times.clear();
