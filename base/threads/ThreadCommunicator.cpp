@@ -123,17 +123,53 @@ bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<voi
 }
 
 bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
+  // The whole batch is made before any of it is posted, linked through the commands' own
+  // links, and goes into the queue at once: posted run by run, a drain would free the first
+  // runs' slots beside the ones still being written, and the two processors would hand those
+  // lines to and fro.
   const TCommandAllocationScope allocation;
-  TCommand* run[kPostFunctionsRun];
+  void* memory[kPostFunctionsRun];
+  TCommand* first = nullptr;
+  TCommand* last = nullptr;
+  uint32_t made = 0;
   bool allPosted = true;
   for (int start = 0; start < count; start += kPostFunctionsRun) {
     const int length = std::min(kPostFunctionsRun, count - start);
+    TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, length);
     for (int i = 0; i < length; ++i) {
-      // Moving a function throws nothing, and a refused allocation gives null here.
-      run[i] = new TInvokeFunctionCommand(std::move(functions[start + i]));
+      if (!memory[i]) {
+        CountRefusal();
+        allPosted = false;
+        continue;
+      }
+      // Moving a function throws nothing.
+      TCommand* command = ::new (memory[i]) TInvokeFunctionCommand(std::move(functions[start + i]));
+      if (last) {
+        last->mNext = command;
+      } else {
+        first = command;
+      }
+      last = command;
+      ++made;
     }
-    allPosted = PostCommands(targetRole, run, length) && allPosted;
   }
+  if (!first) {
+    return allPosted;
+  }
+  if (!IsThreadRole(targetRole)) {
+    // Posted nowhere: the commands die here.
+    for (TCommand* command = first; command;) {
+      TCommand* next = command->mNext;
+      command->mNext = nullptr;
+      command->AddReference();
+      command->Release();
+      command = next;
+    }
+    return allPosted;
+  }
+  const EThreadRole sender = CurrentThreadRole();
+  Queue(sender, targetRole).PushChain(first, last, made);
+  MarkPendingSender(targetRole, sender);
   return allPosted;
 }
 

@@ -67,9 +67,10 @@ public:
   // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
   bool PostFunction(EThreadRole targetRole, std::function<void()> function);
   // Posts the functions (moved out of the array) as PostFunction posts each, in their order:
-  // their commands made from a pool looked up once, and posted in runs of up to
-  // kPostFunctionsRun with one link into the queue and one mark of the sender each. False when
-  // a command was refused (the others are posted).
+  // their commands made from a pool looked up once, in runs of up to kPostFunctionsRun that
+  // each take their memory from the pool's chain looked up once, and all posted together with
+  // one link into the queue and one mark of the sender. False when a command was refused (the
+  // others are posted).
   bool PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count);
   static constexpr int kPostFunctionsRun = 64;
 

@@ -16,6 +16,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/FileAccessCounter.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 #include "views/browser/DiskBrowserView.h"
@@ -255,6 +256,16 @@ TEST_F(FileListViewTest, FoldersComeFirstAndFilesSortByNameSizeOrDate) {
     mList->SetFilePatterns({TString(u"*.wav"), TString(u"*.flac")}, {}, testCase.mShowAll, testCase.mOrder, true);
     EXPECT_EQ(Rows(), testCase.mRows);
   }
+}
+
+// The folder rows and the file rows come from one listing of the folder.
+TEST_F(FileListViewTest, AListingWithFolderRowsReadsTheFolderOnce) {
+  WriteSortFolder();
+  mList->SetFilePatterns({TString(u"*.wav"), TString(u"*.flac")}, {}, false, 0, false);
+  const int64_t before = FileAccessCounter::ThreadFileOpenCount();
+  mList->SetDirectory(Folder());
+  EXPECT_EQ(FileAccessCounter::ThreadFileOpenCount() - before, 1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub9", "Sub10", "a9.wav", "a10.wav", "B.flac"}));
 }
 
 // Extensions group the rows whatever their case: the patterns' first, then the others

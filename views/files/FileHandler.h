@@ -49,6 +49,18 @@ class TRawSampleImportPrefs;
 class TSample;
 class TWavImportPrefs;
 
+// While one lives, the calling thread loads a file; when the outermost one of the thread ends,
+// the heap's free memory goes back to the system: a load's large temporary buffers (the bytes
+// read, decoded and converted) would otherwise stay in the heap once they are freed
+// (ReturnFreeHeapMemory, base/core/Memory.h).
+class TLoadMemoryHandBack {
+public:
+  TLoadMemoryHandBack();
+  ~TLoadMemoryHandBack();
+  TLoadMemoryHandBack(const TLoadMemoryHandBack&) = delete;
+  TLoadMemoryHandBack& operator=(const TLoadMemoryHandBack&) = delete;
+};
+
 class TFileHandler : public TSingleton<TFileHandler>, public TFileHandlerHook {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotFileHandler;

@@ -310,6 +310,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
     return false;
   }
   TKorvaneSong* song = TKorvaneSong::Instance();
+  const TLoadMemoryHandBack handBack;
   const TLoadManeuverEnd maneuverEnd(song);
   const auto isKind = [kind](int own, int detected) { return kind == own || (kind == -1 && detected != -1); };
 
