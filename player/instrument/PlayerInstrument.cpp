@@ -24,6 +24,8 @@ TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* inst
 }
 
 TPlayerInstrument::~TPlayerInstrument() {
+  // Something else may hold the generator a while longer: it builds no more for the instrument.
+  mpSampleGenerator->ForgetInstrument();
   mpPhraseGenerator->ReleaseDocumentProgramEntry();
   mpDocument = nullptr;
   mName = TString();
