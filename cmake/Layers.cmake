@@ -2,7 +2,9 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player_base
+    player_devices player_chains player_plugins player_phrases player_instrument player_song player_live player_routing
+    player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui
     views_prefs views_envelope_editor views_presets views_files views_common views_browser views_devices
     views_pattern views_phrase views_modulation views_application views_sample_editor views_instrument views shell)
 
@@ -13,13 +15,40 @@ set(LUMBO_LAYERS base document formats dsp model documents player_common player_
 set(LUMBO_LAYER_DIR_documents formats/documents)
 # The player's own sub-layers, bottom-up: the helpers and the voice context that all its parts
 # share (common), then the voices' modulation, which reads the song only through that context.
-# The rest of player/ sits above them.
 set(LUMBO_LAYER_DIR_player_common player/common)
 set(LUMBO_LAYER_DIR_player_modulation player/modulation)
 # The voices (note columns, sample voices, samples and split maps) above the modulation: they
 # read the song, the engine and their instrument only through the voice context and the
 # voice-side views (note column context, owner and track; voice instrument).
 set(LUMBO_LAYER_DIR_player_voices player/voices)
+# The files at player/'s root with the sockets and OSC (net/) and the transport sync (sync/): the
+# engine as the song side sees it (TPlayerSongEngine), the live note input as the song side plays
+# through it (TPlayerNoteInput), the published transport records, the player's slots and the
+# outside libraries' loaders; nothing of them knows the song.
+set(LUMBO_LAYER_DIR_player_base player)
+# The song side, bottom-up, one layer per folder. Each reads what lies above it only through a
+# small context declared at or below it, which the playing song implements (or the part above
+# that owns it): the audio settings devices are made for (devices); the device base, the chains,
+# their mixers and the device factory, which read the song through TPlayerChainSongContext and an
+# instrument's sample chain its generator through TPlayerSampleChainOwner (chains); the hosted
+# plug-ins' devices (plugins); an instrument's phrases, their scripts and key map, through
+# TPlayerPhraseSongContext and their generator through TPlayerPhraseOwner (phrases); the
+# instrument and its generators, through TPlayerInstrumentSongContext (instrument); the playing
+# song with its tracks, patterns, pools, mappers and recording (song); the live note input
+# (live); the routing devices, which address other tracks and read the song itself (routing). The
+# phrases sit below the instrument, not above it: the instrument's phrase generator makes and
+# holds its phrases and their map. The engine (player/engine) sits on top of them all as the layer
+# `player`, the one the layers above name; it builds and drives the song, which reaches it only
+# through TPlayerSongEngine.
+set(LUMBO_LAYER_DIR_player_devices player/devices)
+set(LUMBO_LAYER_DIR_player_chains player/chains)
+set(LUMBO_LAYER_DIR_player_plugins player/plugins)
+set(LUMBO_LAYER_DIR_player_phrases player/phrases)
+set(LUMBO_LAYER_DIR_player_instrument player/instrument)
+set(LUMBO_LAYER_DIR_player_song player/song)
+set(LUMBO_LAYER_DIR_player_live player/live)
+set(LUMBO_LAYER_DIR_player_routing player/routing)
+set(LUMBO_LAYER_DIR_player player/engine)
 # The application framework's sub-layers, bottom-up: the application events with their listener
 # and queue; the platform's interfaces (screen, message pump, host run loop, system clipboard,
 # the windowing back end); the graphics (surfaces, renderer, bitmaps, fonts, text, textures, the
@@ -95,12 +124,6 @@ set(LUMBO_FOLDER_UNITS
     # keeps its reference in its engine's main state and calls into Lua through the engine's
     # traceback handler: the engine and its bindings are one piece.
     "scripting/engine+scripting/lua"
-    # The player's song side: the playing song owns its tracks and instruments, they own their
-    # device chains, phrases and devices (routing, hosted plug-ins, the factory and the audio
-    # settings they are made for), and every part reaches its song's timing, tracks and
-    # instruments through its owner. It is one piece below the engine, which builds and drives
-    # it and which it reaches only through TPlayerSongEngine (player/PlayerSongEngine.h).
-    "player/chains+player/devices+player/instrument+player/live+player/phrases+player/plugins+player/routing+player/song"
     # The scripting tool application loads and runs the tools, and a running tool asks its
     # application to rebuild the MIDI mappings and file import hooks it registered: the tools and
     # their application are one piece.
@@ -115,7 +138,16 @@ set(LUMBO_LAYER_DEPS_documents model)
 set(LUMBO_LAYER_DEPS_player_common base model dsp)
 set(LUMBO_LAYER_DEPS_player_modulation player_common model dsp)
 set(LUMBO_LAYER_DEPS_player_voices player_modulation model dsp)
-set(LUMBO_LAYER_DEPS_player player_voices documents model dsp)
+set(LUMBO_LAYER_DEPS_player_base player_common model dsp)
+set(LUMBO_LAYER_DEPS_player_devices player_base model)
+set(LUMBO_LAYER_DEPS_player_chains player_devices player_voices model dsp)
+set(LUMBO_LAYER_DEPS_player_plugins player_chains)
+set(LUMBO_LAYER_DEPS_player_phrases player_chains)
+set(LUMBO_LAYER_DEPS_player_instrument player_plugins player_phrases)
+set(LUMBO_LAYER_DEPS_player_song player_instrument)
+set(LUMBO_LAYER_DEPS_player_live player_song)
+set(LUMBO_LAYER_DEPS_player_routing player_song)
+set(LUMBO_LAYER_DEPS_player player_live player_routing documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
@@ -198,15 +230,29 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # slots and their mixer, the keyzone page's zone editor and properties strip and their page, the
 # envelope view's host, the sample markers' host, the sample editor strips' host, the phrase
 # renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
-# modulation rows' menu opener),
+# modulation rows' menu opener; a device's link to its chain, an instrument's parts that its
+# generators read, a macro's owner),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
-# sample-loaded command). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") would
-# count as one file until their circle is broken; none are left.
+# sample-loaded command, a device's timed parameter commands, the phrase program commands beside
+# the phrase generator). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
+# one file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
-    views/envelope_editor views/modulation views/phrase views/sample_editor)
-set(LUMBO_FILE_ORDER_PENDING)
+    views/envelope_editor views/modulation views/phrase views/sample_editor
+    player/devices player/chains player/plugins player/phrases player/instrument player/song player/live
+    player/routing)
+# The playing song and the parts it builds still reach each other: the song's source builds its
+# tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
+# the song's lists, engine and settings through its header; a track builds its column, direct
+# sample, MIDI and plug-in device players, which call back into their track; a track reads its
+# pattern tracks, the pool and the sequence, which read the tracks back; a pattern and its tracks,
+# the pool and its line command, a column player and its commands, the OSC mapper and its server
+# hold each other. The song side's lower layers read the song through contexts (see above); these
+# parts of the song itself do not yet. The song's other files (its pools, mappers, the topic files
+# of the song and of the column player) are ordered around them.
+set(LUMBO_FILE_ORDER_PENDING
+    "player/song/PlayerSong+player/song/PlayerGroupTrack+player/song/PlayerMasterTrack+player/song/PlayerSendTrack+player/song/PlayerTrack+player/song/PlayerTrackDirectSamplePlayer+player/song/PlayerTrackMidiDevicePlayer+player/song/PlayerTrackNoteColumnPlayer+player/song/PlayerNoteColumnPlayerCommands+player/song/PlayerTrackPluginDevicePlayer+player/song/PlayerPattern+player/song/PlayerPatternPool+player/song/PlayerPatternPoolSetNewLineCommand+player/song/PlayerPatternSequence+player/song/PlayerPatternTrack+player/song/PlayerPatternTrackAutomation+player/song/PlayerPatternLineProcessor+player/song/PlayerRecordManager+player/song/PlayerSongTime+player/song/PlayerOscMapper+player/song/PlayerOscServer")
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.

@@ -37,7 +37,11 @@ LUMBO_FUZZ_TARGET(&WriteMidiSeeds, true)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const fuzz::TAllocationBound bound(size);
-  ParseMidiTrack(data, size);
+  // Track data that ends inside an event is refused with a readable text, nothing else.
+  try {
+    ParseMidiTrack(data, size);
+  } catch (const TReadableException&) {
+  }
   const std::string path = fuzz::WriteWorkFile("input.mid", data, size);
   TMidiFile file;
   try {

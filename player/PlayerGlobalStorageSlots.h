@@ -11,4 +11,6 @@ enum EPlayerGlobalStorageSlot : int {
   kGlobalStorageSlotJackTransport = GlobalStorageSlot(kGlobalStorageLayerPlayer, 3),
   kGlobalStorageSlotNoteOnOffInputHandler = GlobalStorageSlot(kGlobalStorageLayerPlayer, 4),
   kGlobalStorageSlotPlayerOscServer = GlobalStorageSlot(kGlobalStorageLayerPlayer, 5),
+  // The live note input as the song side plays through it (player/PlayerNoteInput.h).
+  kGlobalStorageSlotPlayerNoteInput = GlobalStorageSlot(kGlobalStorageLayerPlayer, 6),
 };

@@ -6,3 +6,8 @@
 TPlayerSongEngine* TPlayerSongEngine::Instance() {
   return static_cast<TPlayerSongEngine*>(GetGlobalStorageSlot(kGlobalStorageSlotPlayerEngine));
 }
+
+bool IsPlayerEngineSettingUp() {
+  const TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
+  return engine && engine->IsSettingUp();
+}

@@ -26,6 +26,7 @@
 class TAudioAndMidiDevicesHook;
 class TCommand;
 class TKorvaneSong;
+class TPlayerChainSongContext;
 class TPlayerSong;
 class TPlayerTrackNoteColumnPlayer;
 struct TSpinLock;
@@ -100,6 +101,8 @@ public:
   // ---- its song, document and devices
   virtual TKorvaneSong& SongDocument() const = 0;
   virtual TPlayerSong& PlayerSong() const = 0;
+  // The same song as the layers below it read it (player/chains/PlayerChainSongContext.h).
+  virtual TPlayerChainSongContext& PlayerSongContext() const = 0;
   virtual bool HasPlayerSong() const = 0;
   virtual TAudioAndMidiDevicesHook& Devices() const = 0;
 
@@ -126,6 +129,5 @@ public:
   THostTimeInfo mCompensatedTimeInfo;
 };
 
-// True while the instance's engine exists and is being built or changes its sample rate (filled
-// by the engine, player/engine/PlayerEngine.cpp).
+// True while the instance's engine exists and is being built or changes its sample rate.
 bool IsPlayerEngineSettingUp();

@@ -12,7 +12,7 @@
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetListChangedBroadcast.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 
 #include <stdexcept>
 #include <vector>

@@ -28,7 +28,7 @@
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/FilterDevice.h"
 #include "player/chains/DspDevice.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 
 #include <type_traits>
 

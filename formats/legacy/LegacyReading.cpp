@@ -1,6 +1,5 @@
 #include "formats/legacy/LegacyReading.h"
 
-#include "base/text/ReadableException.h"
 #include "base/text/StringEncoding.h"
 
 #include <algorithm>
@@ -31,23 +30,11 @@ std::vector<uint8_t> ReadLegacyStringBytes(TFile& file) {
 
 }  // namespace
 
-int64_t LegacyBytesLeft(TFile& file) {
-  const auto size = static_cast<int64_t>(file.Size());
-  const int64_t position = file.Position();
-  return position < size ? size - position : 0;
-}
+int64_t LegacyBytesLeft(TFile& file) { return FileBytesLeft(file); }
 
-void ThrowLegacyEndOfFile() { throw TReadableException(UnexpectedEndOfFileText()); }
+void ThrowLegacyEndOfFile() { ThrowUnexpectedEndOfFile(); }
 
-void RequireLegacyBytes(TFile& file, int64_t count, int64_t itemSize) {
-  if (count < 0 || itemSize < 0) {
-    ThrowLegacyEndOfFile();
-  }
-  // Divided rather than multiplied, so that no count can overflow the check.
-  if (itemSize > 0 && count > LegacyBytesLeft(file) / itemSize) {
-    ThrowLegacyEndOfFile();
-  }
-}
+void RequireLegacyBytes(TFile& file, int64_t count, int64_t itemSize) { RequireFileBytes(file, count, itemSize); }
 
 // ---- strings
 

@@ -7,7 +7,8 @@
 // (TFileByteOrderScope) and every primitive here swaps only when the flag says otherwise.
 // Every read that gets fewer bytes than it needs throws TReadableException "Unexpected end of
 // file!", and every count taken from a file is checked against the bytes still left before
-// anything is allocated or looped over, so a damaged count can never size a buffer.
+// anything is allocated or looped over, so a damaged count can never size a buffer: the bounds
+// of every reader of outside bytes (base/files/BoundedReading.h), which the bounds below are.
 //
 //   TFileByteOrderScope native(file, TFile::kNativeByteOrder);
 //   if (ReadLegacySectionName(file) != LegacySectionName("PatternEditor V02")) { ...refuse... }
@@ -24,6 +25,7 @@
 // terminator) and text[N] fields (N bytes, the text up to the first NUL). The ANSI code page
 // of the old files is Windows-1252; a text that does not convert as a whole becomes "???".
 
+#include "base/files/BoundedReading.h"
 #include "base/files/File.h"
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"

@@ -1,5 +1,6 @@
 #include "formats/midi/MidiFile.h"
 
+#include "base/files/BoundedReading.h"
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
@@ -18,48 +19,22 @@ using TMidiFileTrack = TMidiFile::TMidiFileTrack;
 // A variable-length quantity holds at most four bytes (28 bits) in a standard file.
 constexpr int kMaximumQuantityBytes = 4;
 
-// Reads track data without ever passing its end: bytes beyond it read as 0.
-class TTrackReader {
-public:
-  TTrackReader(const uint8_t* bytes, std::size_t count) : mBytes(bytes), mCount(count) {}
-
-  bool AtEnd() const { return mPosition >= mCount; }
-  std::size_t Remaining() const { return AtEnd() ? 0 : mCount - mPosition; }
-  uint8_t Peek() const { return AtEnd() ? 0 : mBytes[mPosition]; }
-  uint8_t Byte() {
-    const uint8_t byte = Peek();
-    ++mPosition;
-    return byte;
-  }
-  // 7 bits per byte, most significant group first, every byte but the last with its top bit.
-  uint32_t Quantity() {
-    uint32_t value = 0;
-    for (int i = 0; i < kMaximumQuantityBytes && !AtEnd(); ++i) {
-      const uint8_t byte = Byte();
-      value = (value << 7) | (byte & 0x7Fu);
-      if (!(byte & 0x80)) {
-        break;
-      }
+// 7 bits per byte, most significant group first, every byte but the last with its top bit; a
+// quantity that the data ends inside is a cut file.
+uint32_t ReadQuantity(TBoundedByteReader& reader) {
+  uint32_t value = 0;
+  for (int i = 0; i < kMaximumQuantityBytes; ++i) {
+    const uint8_t byte = reader.Byte();
+    value = (value << 7) | (byte & 0x7Fu);
+    if (!(byte & 0x80)) {
+      break;
     }
-    return value;
   }
-  void Skip(std::size_t count) { mPosition += std::min(count, Remaining()); }
-  // Up to `count` bytes, fewer when the data ends first.
-  std::vector<uint8_t> Take(std::size_t count) {
-    const std::size_t available = std::min(count, Remaining());
-    std::vector<uint8_t> bytes(mBytes + mPosition, mBytes + mPosition + available);
-    mPosition += available;
-    return bytes;
-  }
-
-private:
-  const uint8_t* mBytes;
-  std::size_t mCount;
-  std::size_t mPosition = 0;
-};
+  return value;
+}
 
 // The data bytes that follow a status.
-void ReadEventData(TTrackReader& reader, TMidiFileEvent& event) {
+void ReadEventData(TBoundedByteReader& reader, TMidiFileEvent& event) {
   const uint8_t status = event.mStatus;
   if ((status >= 0x80 && status <= 0xBF) || (status >= 0xE0 && status <= 0xEF)) {
     event.mData1 = reader.Byte();
@@ -68,13 +43,16 @@ void ReadEventData(TTrackReader& reader, TMidiFileEvent& event) {
     event.mData1 = reader.Byte();
   } else if (status == 0xF2) {
     reader.Skip(2);
-  } else if (status == 0xF3) {
+  } else if (status == 0xF1 || status == 0xF3) {
+    // A time code quarter frame holds one data byte, as a song select does.
     reader.Skip(1);
   } else if (status == 0xF0 || status == 0xF7) {
-    reader.Skip(reader.Quantity());
+    reader.Skip(ReadQuantity(reader));
   } else if (status == 0xFF) {
     event.mData1 = reader.Byte();
-    event.mData = reader.Take(reader.Quantity());
+    const uint32_t length = ReadQuantity(reader);
+    const uint8_t* payload = reader.Take(length);
+    event.mData.assign(payload, payload + length);
   }
 }
 
@@ -86,17 +64,23 @@ void ReadEventData(TTrackReader& reader, TMidiFileEvent& event) {
 
 TPtr<TMidiFileTrack> ParseMidiTrack(const uint8_t* bytes, std::size_t count) {
   TPtr<TMidiFileTrack> track(new TMidiFileTrack());
-  TTrackReader reader(bytes, count);
+  TBoundedByteReader reader(bytes, count);
   // Absolute times saturate instead of wrapping: a damaged file cannot send events back in time.
   int64_t time = 0;
-  uint8_t status = 0;
+  uint8_t runningStatus = 0;
   while (!reader.AtEnd()) {
     TPtr<TMidiFileEvent> event(new TMidiFileEvent());
-    time = std::min<int64_t>(time + reader.Quantity(), std::numeric_limits<int32_t>::max());
+    time = std::min<int64_t>(time + ReadQuantity(reader), std::numeric_limits<int32_t>::max());
     event->mTime = static_cast<int32_t>(time);
-    // A data byte where a status belongs repeats the previous status (running status).
-    if (!reader.AtEnd() && (reader.Peek() & 0x80)) {
+    // A data byte where a status belongs repeats the last channel status (running status).
+    // Meta, system-exclusive and the other system events have no running status and leave the
+    // channel's as it was: the data bytes after a text event belong to the next note.
+    uint8_t status = runningStatus;
+    if (reader.PeekByte() & 0x80) {
       status = reader.Byte();
+      if (status < 0xF0) {
+        runningStatus = status;
+      }
     }
     event->mStatus = status;
     ReadEventData(reader, *event);
@@ -116,7 +100,6 @@ void TMidiFile::Load(const TString& path) {
     ThrowMidiError(u"Could not open the file!");
   }
   file.SetByteOrder(TFile::kBigEndianByteOrder);
-  const uint64_t fileSize = file.Size();
 
   uint8_t id[4];
   file.ReadExactly(id, sizeof id);
@@ -151,10 +134,7 @@ void TMidiFile::Load(const TString& path) {
         file.Skip(header.mSize);
         continue;
       }
-      const uint64_t position = static_cast<uint64_t>(file.Position());
-      if (header.mSize > fileSize - std::min(position, fileSize)) {
-        throw TReadableException(UnexpectedEndOfFileText());
-      }
+      RequireFileBytes(file, header.mSize, 1);
       std::vector<uint8_t> data(header.mSize);
       if (!data.empty()) {
         file.ReadExactly(data.data(), data.size());

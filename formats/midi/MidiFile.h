@@ -5,12 +5,15 @@
 // with its absolute time in ticks. Formats 0, 1 and 2 read alike; SMPTE-timed files are
 // refused. It only reads: the importer turns the lists into patterns.
 //
-// Every length the file gives (of a chunk, a meta or system-exclusive event, a variable-length
-// quantity) is bounded by the bytes the file really holds: a track chunk longer than the rest
-// of the file fails before anything is allocated, a meta event's payload holds at most the
-// bytes left in its track, and a variable-length quantity has at most four bytes. Damage
-// inside a track's data is not detected: the parser never reads beyond the track, and what it
-// reads is stored as events.
+// The file is read through the bounded readers of base/files/BoundedReading.h: every length it
+// gives (of a chunk, a meta or system-exclusive event, a variable-length quantity) is checked
+// against the bytes it really holds before it is used, and an event that its track's data ends
+// inside (a chunk cut short, a length that runs past it) refuses the file with "Unexpected end
+// of file!" instead of reading zeros. A variable-length quantity has at most four bytes.
+//
+// Running status repeats the last channel status (0x80 to 0xEF) only: meta, system-exclusive
+// and the other system events leave it as it was, so the data bytes after a text event belong
+// to the note before it.
 //
 // A file object and its tracks belong to one thread at a time.
 
@@ -55,7 +58,7 @@ public:
   TMidiFile& operator=(const TMidiFile&) = delete;
 
   // Reads the whole file. Throws TReadableException: "Could not open the file!", "Unexpected
-  // end of file!", "This is not a MIDI file! Wrong headerchunk description.", "This is not a
+  // end of file!" (also for a track whose data ends inside an event), "This is not a MIDI file! Wrong headerchunk description.", "This is not a
   // MIDI file! Wrong header size." and "Sorry, SMPTE timecode is not supported!". After a
   // failure the object keeps the division and the tracks read before it.
   void Load(const TString& path);
@@ -69,7 +72,8 @@ private:
   int32_t mTicksPerQuarterNote = 0;
 };
 
-// The events of one track chunk's data.
+// The events of one track chunk's data; throws "Unexpected end of file!" when the data ends
+// inside an event.
 TPtr<TMidiFile::TMidiFileTrack> ParseMidiTrack(const uint8_t* bytes, std::size_t count);
 inline TPtr<TMidiFile::TMidiFileTrack> ParseMidiTrack(const std::vector<uint8_t>& bytes) {
   return ParseMidiTrack(bytes.data(), bytes.size());

@@ -175,12 +175,14 @@ void TPattern::ForwardCommandEntered(void* pattern, TPatternTrack* track, TChara
 }
 
 void TPattern::ConnectTrack(TPatternTrack& track) {
+  track.SetConnectedPattern(this);
   track.AutomationCache().SetPresenceCallback(this, &TPattern::ForwardCommandEntered);
   track.AddLineChangeCallback(this, &TPattern::ForwardLineChange);
   track.AddSetLineListener(this, &TPattern::ForwardSetLine);
 }
 
 void TPattern::DisconnectTrack(TPatternTrack& track) {
+  track.SetConnectedPattern(nullptr);
   track.AutomationCache().SetPresenceCallback(nullptr, nullptr);
   track.RemoveLineChangeCallback(this, &TPattern::ForwardLineChange);
   track.RemoveSetLineListener(this, &TPattern::ForwardSetLine);

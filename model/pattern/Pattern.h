@@ -19,6 +19,7 @@
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackListEvents.h"
 
+class TPatternPool;
 class TSequencerTrack;
 
 class TPattern : public TDocumentNode {
@@ -56,6 +57,10 @@ public:
   // Gives every slot its position and the pattern's index.
   void UpdateTrackIndices();
 
+  // The pool that holds the pattern (it attaches and detaches it); null in none.
+  TPatternPool* Pool() const { return mpPool; }
+  void SetPool(TPatternPool* pool) { mpPool = pool; }
+
   // ---- the pool's delegates (null functions: nothing is forwarded)
   void SetLineChangeDelegate(void* data, TLineChangeFunction function);
   void SetSetLineDelegate(void* data, TSetLineFunction function);
@@ -81,6 +86,7 @@ private:
   void DisconnectTrack(TPatternTrack& track);
 
   int mPatternIndex = -1;
+  TPatternPool* mpPool = nullptr;
   void* mLineChangeData = nullptr;
   TLineChangeFunction mLineChange = nullptr;
   void* mSetLineData = nullptr;

@@ -319,6 +319,33 @@ void TPatternLineContainer::RebuildLineTable() {
   }
 }
 
+void TPatternLineContainer::PlaceStoredLine(TPatternLine* line) {
+  const int row = line->LineIndex();
+  const auto at = static_cast<std::size_t>(row);
+  // A line of no row yet (a document being read) or a second line of one row: the full rules.
+  if (!IsValidRow(row) || (at < mLineTable.size() && mLineTable[at] && mLineTable[at] != line)) {
+    RebuildLineTable();
+    return;
+  }
+  if (at >= mLineTable.size()) {
+    mLineTable.resize(at + 1, nullptr);
+  }
+  mLineTable[at] = line;
+}
+
+void TPatternLineContainer::UnplaceStoredLine(const TPatternLine* line) {
+  const int row = line->LineIndex();
+  const auto at = static_cast<std::size_t>(row);
+  if (!IsValidRow(row) || at >= mLineTable.size() || mLineTable[at] != line) {
+    RebuildLineTable();
+    return;
+  }
+  mLineTable[at] = nullptr;
+  while (!mLineTable.empty() && !mLineTable.back()) {
+    mLineTable.pop_back();
+  }
+}
+
 void TPatternLineContainer::UpdateContentFlag() { mHasContent = HasContent(); }
 
 void TPatternLineContainer::OnLineAdded(TObservable* sender, int code) {
@@ -328,7 +355,7 @@ void TPatternLineContainer::OnLineAdded(TObservable* sender, int code) {
   }
   auto* line = static_cast<TPatternLine*>(event->Element());
   line->AddNotifier(this, &TPatternLineContainer::OnStoredLineChanged, TObservable::kDeliverDirect);
-  RebuildLineTable();
+  PlaceStoredLine(line);
   OnLineChanged(line->LineIndex(), SharedEmptyLine(), *line);
   if (!IsLoading()) {
     UpdateContentFlag();
@@ -342,7 +369,7 @@ void TPatternLineContainer::OnLineRemoved(TObservable* sender, int code) {
   }
   auto* line = static_cast<TPatternLine*>(event->Element());
   line->RemoveNotifier(this, &TPatternLineContainer::OnStoredLineChanged);
-  RebuildLineTable();
+  UnplaceStoredLine(line);
   OnLineChanged(line->LineIndex(), *line, SharedEmptyLine());
   if (!IsLoading()) {
     UpdateContentFlag();

@@ -185,6 +185,10 @@ private:
   TPatternLine* StoredLine(int row) const;
   void InsertStoredLine(int row, const TPatternLine& line);
   void RebuildLineTable();
+  // The table follows one added or removed line at once; the whole table is built anew when
+  // the line has no row yet or shares its row with another.
+  void PlaceStoredLine(TPatternLine* line);
+  void UnplaceStoredLine(const TPatternLine* line);
   void UpdateContentFlag();
   TNoteEvent RemoveNoteOffs(int noteColumn, int startRow, bool backwards);
 

@@ -322,6 +322,8 @@ void TPatternPool::UpdateEnvelopeStatesOf(TPatternTrack& track) {
 // ---- watching patterns and slots
 
 void TPatternPool::AttachPattern(TPattern& pattern) {
+  pattern.SetPool(this);
+  NoteAliasLayoutChange();
   pattern.SetLineChangeDelegate(this, &TPatternPool::OnPatternLineChanged);
   pattern.SetSetLineDelegate(this, &TPatternPool::OnPatternLineSet);
   pattern.SetCommandEnteredDelegate(this, &TPatternPool::OnPatternCommandEntered);
@@ -337,6 +339,10 @@ void TPatternPool::AttachPattern(TPattern& pattern) {
 }
 
 void TPatternPool::DetachPattern(TPattern& pattern) {
+  if (pattern.Pool() == this) {
+    pattern.SetPool(nullptr);
+  }
+  NoteAliasLayoutChange();
   pattern.SetLineChangeDelegate(nullptr, nullptr);
   pattern.SetSetLineDelegate(nullptr, nullptr);
   pattern.SetCommandEnteredDelegate(nullptr, nullptr);

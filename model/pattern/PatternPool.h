@@ -22,6 +22,7 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "model/pattern/CharacterPair.h"
+#include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternPoolEvents.h"
 #include "model/pattern/PatternSongContext.h"
@@ -29,6 +30,7 @@
 #include "model/pattern/PatternTrackListEvents.h"
 #include "model/pattern/TrackAutomationEventObservable.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -143,6 +145,35 @@ public:
   TDocumentList<TPatternClipboard>& Clipboards() { return *mpClipBoards; }
   // The default length in 1..512 (a file may hold any number).
   int DefaultPatternLength() const;
+
+  // ---- line writes held (PatternPoolLineWrites.cpp): a load or an import writes its lines
+  // inside a hold. Meanwhile a changed line of a slot updates neither the automation caches nor
+  // the line's listeners; when the outermost hold ends, each changed slot (and each slot that
+  // shows it) rebuilds its cache once, and every changed row reaches the callbacks and the
+  // line-change listeners once, from the line it held before the hold to the one it holds
+  // after it. Holds nest; only the GUI thread holds.
+  class TLineWriteHold {
+  public:
+    explicit TLineWriteHold(TPatternPool& pool);
+    ~TLineWriteHold();
+    TLineWriteHold(const TLineWriteHold&) = delete;
+    TLineWriteHold& operator=(const TLineWriteHold&) = delete;
+
+  private:
+    TWeakPtr<TPatternPool> mPool;
+  };
+  bool IsHoldingLineWrites() const { return mLineWriteHolds > 0; }
+  // The slot's row changed while held; the first line before the change is kept.
+  void HoldLineChange(TPatternTrack& slot, int row, const TPatternLine& oldLine);
+  // The slots that show the slot of the track in the pattern (aliases of it), from a list that
+  // is built again only after the slots' layout changed (patterns or slots added, removed or
+  // moved, an alias set or released); no walk over the pool per line.
+  const std::vector<TPatternTrack*>& AliasingSlots(int patternIndex, int trackIndex);
+  // Any slot's layout changed: every pool's list of aliasing slots is built anew when next
+  // asked.
+  static void NoteAliasLayoutChange();
+  // The song that built the pool; null once it is gone.
+  TPatternSongContext* Song() const { return mSong.Get(); }
 
   // ---- line-change listeners: called in registration order; a listener may add and remove
   // listeners (itself too) during a pass, and passes may nest.
@@ -289,6 +320,23 @@ private:
 
   std::vector<TLineChangeListener> mLineChangeListeners;
   int mListenerIteration = -1;
+
+  // The held line changes: per slot, its rows with the line each held before the hold.
+  struct THeldSlot {
+    TWeakPtr<TPatternTrack> mSlot;
+    const TPatternTrack* mAddress = nullptr;
+    std::vector<bool> mRowHeld;
+    std::vector<std::pair<int, TPatternLine>> mRows;
+  };
+  void EndLineWriteHold();
+  int mLineWriteHolds = 0;
+  std::vector<THeldSlot> mHeldSlots;
+  // The entry of the slot held last: writes come slot after slot.
+  std::size_t mLastHeldSlot = 0;
+  // The aliasing slots by (target pattern, track), and the layout generation they were built
+  // for (-1: never).
+  std::vector<std::pair<std::pair<int, int>, std::vector<TPatternTrack*>>> mAliasingSlots;
+  int64_t mAliasLayoutGeneration = -1;
   bool mRefreshAfterLoading = false;
   bool mRefreshAfterUndoRedo = false;
   TObservableBang mAutomationStatesRefreshed;

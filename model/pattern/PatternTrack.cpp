@@ -78,9 +78,19 @@ void TPatternTrack::OnAfterLoading(bool succeeded) {
 
 // ---- place
 
-TPattern* TPatternTrack::GetPattern() const { return dynamic_cast<TPattern*>(GetParentNode()); }
+TPattern* TPatternTrack::GetPattern() const {
+  return mpPattern ? mpPattern : dynamic_cast<TPattern*>(GetParentNode());
+}
 
-TPatternSongContext* TPatternTrack::SongContext() const { return PatternSongContextOf(*this); }
+TPatternPool* TPatternTrack::ConnectedPool() const { return mpPattern ? mpPattern->Pool() : nullptr; }
+
+TPatternSongContext* TPatternTrack::SongContext() const {
+  // The connected pool knows its song: no search of the document root per line.
+  if (const TPatternPool* pool = ConnectedPool()) {
+    return pool->Song();
+  }
+  return PatternSongContextOf(*this);
+}
 
 int TPatternTrack::GetPatternIndex() const {
   if (mPatternIndex >= 0 || mExplicitIndices) {
@@ -96,6 +106,7 @@ void TPatternTrack::SetPatternIndex(int index, bool isExplicit) {
     return;
   }
   mPatternIndex = index;
+  TPatternPool::NoteAliasLayoutChange();
   if (mpAutomations->CachedPatternIndex() != index) {
     mpAutomations->SetPatternIndex(index, isExplicit);
     if (const TPattern* pattern = GetPattern()) {
@@ -114,6 +125,9 @@ int TPatternTrack::GetTrackIndex() const {
 
 void TPatternTrack::SetTrackIndex(int index, bool isExplicit) {
   mExplicitIndices = isExplicit;
+  if (index != mTrackIndex) {
+    TPatternPool::NoteAliasLayoutChange();
+  }
   mTrackIndex = index;
   mpAutomations->SetTrackIndex(index, isExplicit);
 }
@@ -410,6 +424,7 @@ void TPatternTrack::SendAliasEvent(int aliasIndex, int code) {
 }
 
 void TPatternTrack::OnAliasIndexChanged(TObservable* sender, int code) {
+  TPatternPool::NoteAliasLayoutChange();
   if (mAliasPatternIndex.Value() != -1 && IsLoading()) {
     return;
   }
@@ -440,6 +455,13 @@ void TPatternTrack::UpdateCacheForColumns(TPatternTrack& slot, const TPatternLin
 }
 
 void TPatternTrack::OnLineChanged(int row, const TPatternLine& oldLine, const TPatternLine& newLine) {
+  if (row == -1) {
+    return;
+  }
+  if (TPatternPool* pool = ConnectedPool(); pool && pool->IsHoldingLineWrites()) {
+    pool->HoldLineChange(*this, row, oldLine);
+    return;
+  }
   // The caches first: the line's listeners may ask them about the line already.
   UpdateCachesForLine(row, oldLine, newLine);
   TPatternLineContainer::OnLineChanged(row, oldLine, newLine);
@@ -451,17 +473,49 @@ void TPatternTrack::UpdateCachesForLine(int row, const TPatternLine& oldLine, co
     return;
   }
   const int own = GetPatternIndex();
+  UpdateCacheForColumns(*this, oldLine, newLine);
+  if (own == -1) {
+    return;
+  }
+  if (TPatternPool* pool = ConnectedPool()) {
+    for (TPatternTrack* slot : pool->AliasingSlots(own, track)) {
+      if (slot != this) {
+        UpdateCacheForColumns(*slot, oldLine, newLine);
+      }
+    }
+    return;
+  }
   const TPatternSongContext* song = SongContext();
-  if (own == -1 || !song) {
-    UpdateCacheForColumns(*this, oldLine, newLine);
+  if (!song) {
     return;
   }
   const TPatternPool& pool = song->PatternPool();
   for (int i = 0; i < pool.NumberOfPatterns(); ++i) {
     TPatternTrack* slot = SlotInPattern(i);
-    if (slot && (slot == this || slot->mAliasPatternIndex.Value() == own)) {
+    if (slot && slot != this && slot->mAliasPatternIndex.Value() == own) {
       UpdateCacheForColumns(*slot, oldLine, newLine);
     }
+  }
+}
+
+void TPatternTrack::RebuildCachesOfShownLines() {
+  mpAutomationCache->Rebuild();
+  const int own = GetPatternIndex();
+  TPatternPool* pool = ConnectedPool();
+  if (own == -1 || !pool) {
+    return;
+  }
+  for (TPatternTrack* slot : pool->AliasingSlots(own, GetTrackIndex())) {
+    if (slot != this) {
+      slot->AutomationCache().Rebuild();
+    }
+  }
+}
+
+void TPatternTrack::ReportHeldLineChange(int row, const TPatternLine& before) {
+  const TPatternLine& now = TPatternLineContainer::GetLine(row);
+  if (!(now == before)) {
+    TPatternLineContainer::OnLineChanged(row, before, now);
   }
 }
 

@@ -13,7 +13,9 @@
 //   slot->CreateSlotAlias(2);   // one undo step: the slot shows pattern 2's slot
 //   slot->MakeSlotUnique();     // a copy of pattern 2's lines, no alias any more
 //
-// Every line change updates the automation cache of each slot that shows the lines.
+// Every line change updates the automation cache of each slot that shows the lines (those that
+// alias it from the pool's list of aliasing slots), unless the pool holds its line writes: then
+// the caches are built once when the hold ends.
 // Everything runs on the document's GUI thread.
 
 #include "base/core/Ptr.h"
@@ -30,6 +32,7 @@
 class TKorvaneSong;
 class TPatternSongContext;
 class TPattern;
+class TPatternPool;
 class TPatternTrackAutomationCacheImpl;
 class TSequencerTrack;
 
@@ -94,7 +97,10 @@ public:
   void OnLineChanged(int row, const TPatternLine& oldLine, const TPatternLine& newLine) override;
 
   // ---- place
+  // The pattern that holds the slot: the one it is connected to, else its parent.
   TPattern* GetPattern() const;
+  // The pattern connects the slots it holds and disconnects them when they go.
+  void SetConnectedPattern(TPattern* pattern) { mpPattern = pattern; }
   int GetPatternIndex() const;
   void SetPatternIndex(int index, bool isExplicit);
   int GetTrackIndex() const;
@@ -122,6 +128,12 @@ public:
   void CopyContentFrom(const TPatternTrack& other);
   // The patterns whose slot of this track shows this slot, from pattern 0 up.
   std::vector<int> CollectAliasingPatterns() const;
+
+  // ---- the end of a hold of the pool's line writes (PatternPool.h)
+  // The automation caches of this slot and of every slot that shows it, built anew.
+  void RebuildCachesOfShownLines();
+  // The row changed during the hold: its callbacks hear of it once, from the line before.
+  void ReportHeldLineChange(int row, const TPatternLine& before);
 
   // ---- the scans behind the automation cache
   // A command counts only with an amount its number allows: "ZT" from 0x14; "ZL" 1..31 under
@@ -154,6 +166,8 @@ private:
   void UpdateCachesForLine(int row, const TPatternLine& oldLine, const TPatternLine& newLine);
   // The slot of this track in the pattern, from the pool.
   TPatternTrack* SlotInPattern(int patternIndex) const;
+  // The pool of the connected pattern; null outside one.
+  TPatternPool* ConnectedPool() const;
   // The effect column when it holds the number as a valid command.
   bool IsEffectEventAt(const TPatternLine& line, int column, TCharacterPair number) const;
   // Stores every row of the other without the set-line listeners.
@@ -162,6 +176,7 @@ private:
   TPtr<TPatternTrackAutomation> mpAutomations;
   TPtr<TPatternTrackAutomationCacheImpl> mpAutomationCache;
   TPatternTrackAliasChangedObservable mAliasChanged;
+  TPattern* mpPattern = nullptr;
   int mTrackIndex = -1;
   int mPatternIndex = -1;
   int mNumberOfLines = -1;

@@ -1,5 +1,6 @@
 #include "player/chains/DspDevice.h"
 
+#include "base/threads/Command.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
@@ -8,10 +9,6 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/ParameterSetChangedObservable.h"
-#include "player/chains/DspDeviceSetParameterValueCommand.h"
-#include "player/chains/DspDeviceSetParameterValueFromNormalizedValueCommand.h"
-#include "player/chains/DspDeviceSetParameterValueFromPatternValueCommand.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/PlayerSongEngine.h"
@@ -59,6 +56,50 @@ bool GrowDspDeviceSharedBuffer(TDspDeviceSharedBuffers& shared, std::atomic<TSte
   shared.mKept.push_back(std::move(grown));
   return true;
 }
+
+// TDspDeviceSetParameterValueCommand: sets a parameter's audio value when it falls due in the
+// device's command scheduler. The scheduler belongs to the device, so the uncounted pointer
+// outlives the command; the index was checked against the parameter table when scheduled.
+class TDspDeviceSetParameterValueCommand : public TCommand {
+public:
+  TDspDeviceSetParameterValueCommand(TDspDevice* device, int index, float value)
+      : mpDevice(device), mIndex(index), mValue(value) {}
+  void Execute() override { mpDevice->ApplyParameterValue(mIndex, mValue); }
+
+private:
+  TDspDevice* mpDevice;
+  int mIndex;
+  float mValue;
+};
+
+// TDspDeviceSetParameterValueFromNormalizedValueCommand: sets a parameter's audio value from a
+// value in 0..1 of its range when it falls due in the device's command scheduler (macros, meta
+// devices, automation playback).
+class TDspDeviceSetParameterValueFromNormalizedValueCommand : public TCommand {
+public:
+  TDspDeviceSetParameterValueFromNormalizedValueCommand(TDspDevice* device, int index, float normalized)
+      : mpDevice(device), mIndex(index), mNormalized(normalized) {}
+  void Execute() override { mpDevice->ApplyParameterNormalized(mIndex, mNormalized); }
+
+private:
+  TDspDevice* mpDevice;
+  int mIndex;
+  float mNormalized;
+};
+
+// TDspDeviceSetParameterValueFromPatternValueCommand: sets a parameter's audio value from the
+// 8-bit value of a pattern effect command when it falls due in the device's command scheduler.
+class TDspDeviceSetParameterValueFromPatternValueCommand : public TCommand {
+public:
+  TDspDeviceSetParameterValueFromPatternValueCommand(TDspDevice* device, int index, int patternValue)
+      : mpDevice(device), mIndex(index), mPatternValue(patternValue) {}
+  void Execute() override { mpDevice->ApplyParameterPatternValue(mIndex, mPatternValue); }
+
+private:
+  TDspDevice* mpDevice;
+  int mIndex;
+  int mPatternValue;
+};
 
 }  // namespace
 
@@ -198,8 +239,8 @@ bool TDspDevice::RunBlock(int frames, TSubBlock&& subBlock) {
   int remaining = frames;
   while (remaining > 0) {
     const int offset = frames - remaining;
-    if (mpParentChain) {
-      mpParentChain->SetCurrentSubBlockOffset(offset);
+    if (mpChainLink) {
+      mpChainLink->SetCurrentSubBlockOffset(offset);
     }
     const int length = mpCommandScheduler->Advance(remaining);
     result |= subBlock(offset, length, bypassed, ramping);
@@ -212,8 +253,8 @@ bool TDspDevice::RunBlock(int frames, TSubBlock&& subBlock) {
   } else {
     mSideChainSeen = false;
   }
-  if (mpParentChain) {
-    mpParentChain->SetCurrentSubBlockOffset(0);
+  if (mpChainLink) {
+    mpChainLink->SetCurrentSubBlockOffset(0);
   }
   if (measure) {
     mDspLoadMeter.Stop(frames, mSampleRate, 0.0f);
@@ -430,12 +471,12 @@ bool TDspDevice::IsEffectivelyActive() const {
   if (!mActive) {
     return false;
   }
-  for (const TPlayerDspDeviceChain* chain = mpParentChain; chain && chain->ParentDevice();) {
+  for (const TDspDeviceChainLink* chain = mpChainLink; chain && chain->ParentDevice();) {
     const TDspDevice* holder = chain->ParentDevice();
     if (!holder->mActive) {
       return false;
     }
-    chain = holder->mpParentChain;
+    chain = holder->mpChainLink;
   }
   return true;
 }
@@ -474,14 +515,14 @@ int64_t TDspDevice::ParameterChangeOffset(int lineDelay) const {
 
 template <class TApply>
 void TDspDevice::ApplyImmediately(int lineDelay, TApply&& apply) {
-  if (!mpParentChain) {
+  if (!mpChainLink) {
     apply();
     return;
   }
-  const int saved = mpParentChain->PendingLineDelay();
-  mpParentChain->SetPendingLineDelay(lineDelay);
+  const int saved = mpChainLink->PendingLineDelay();
+  mpChainLink->SetPendingLineDelay(lineDelay);
   apply();
-  mpParentChain->SetPendingLineDelay(saved);
+  mpChainLink->SetPendingLineDelay(saved);
 }
 
 void TDspDevice::ScheduleLocked(TCommand* command, int32_t frames) {

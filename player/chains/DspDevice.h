@@ -44,6 +44,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/DspLoadMeter.h"
 #include "dsp/audio/StereoBuffer.h"
+#include "player/chains/DspDeviceChainLink.h"
 #include "player/chains/PlayerMeterLevels.h"
 #include "player/common/RelaxedAtomic.h"
 
@@ -245,7 +246,10 @@ public:
   void SetLatencyOffset(int frames);
   TPlayerDspDeviceChain* ParentChain() const { return mpParentChain; }
   // Set by the chain when it takes the device in (null when it lets it go).
-  void SetParentChain(TPlayerDspDeviceChain* chain) { mpParentChain = chain; }
+  void SetParentChain(TDspDeviceChainLink* chain) {
+    mpChainLink = chain;
+    mpParentChain = chain ? chain->Chain() : nullptr;
+  }
   TPlayerSongEngine* Engine() const { return mpEngine; }
   TCommandScheduler& CommandScheduler() const { return *mpCommandScheduler; }
   bool HasPendingCommands() const;
@@ -332,6 +336,7 @@ private:
   std::vector<std::pair<TRampableBase*, int>> mRampables;
   TPlayerSongEngine* mpEngine;
   TPlayerDspDeviceChain* mpParentChain = nullptr;
+  TDspDeviceChainLink* mpChainLink = nullptr;
   TSpinLock mSchedulerLock;
   TPtr<TCommandScheduler> mpCommandScheduler;
 };

@@ -6,12 +6,12 @@
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/TrackMixerDevice.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/chains/PlayerGroupTrackMixerDspDevice.h"
 #include "player/chains/PlayerMasterTrackMixerDspDevice.h"
 #include "player/chains/PlayerSampleMixerDspDevice.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
 
 #include <typeinfo>
 

@@ -11,6 +11,7 @@
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "player/PlayerSongEngine.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/chains/PlayerGroupTrackMixerDspDevice.h"
 #include "player/chains/PlayerMasterTrackMixerDspDevice.h"
 #include "player/chains/PlayerSampleMixerDspDevice.h"
@@ -18,14 +19,17 @@
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 
-TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
-                                             TDspDevice* parentDevice, TFilterDeviceContainer* document)
-    : mpSong(song), mpTrack(track), mpInstrument(instrument), mpParentDevice(parentDevice), mpDocument(document) {}
+TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerChainSongContext* song, TPlayerTrack* track,
+                                             TPlayerInstrument* instrument, TDspDevice* parentDevice,
+                                             TFilterDeviceContainer* document)
+    : TDspDeviceChainLink(this, parentDevice),
+      mpSong(song),
+      mpTrack(track),
+      mpInstrument(instrument),
+      mpDocument(document) {}
 
 TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
   if (mBuilt) {
@@ -153,12 +157,12 @@ void TPlayerDspDeviceChain::LinkDevice(TDspDevice* device, int index) {
 class TPlayerDspDeviceChain::TDetachCommand : public TCommand {
 public:
   TDetachCommand(TPlayerDspDeviceChain* chain, TDspDevice* device)
-      : mpChain(chain), mpSong(chain->mpSong), mpDevice(device) {}
+      : mpChain(chain), mpSong(chain->mpSong ? &chain->mpSong->SongObject() : nullptr), mpDevice(device) {}
   void Execute() override { mpChain->DetachRemovedDevice(mpDevice.Get()); }
 
 private:
   TPtr<TPlayerDspDeviceChain> mpChain;
-  TPtr<TPlayerSong> mpSong;
+  TPtr<const TReferenceCountable> mpSong;
   TPtr<TDspDevice> mpDevice;
 };
 
@@ -241,16 +245,16 @@ bool TPlayerDspDeviceChain::SupportsMultiProcessing() const {
 
 TPlayerTrack* TPlayerDspDeviceChain::FindTrack() const {
   const TPlayerDspDeviceChain* chain = this;
-  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
-    chain = chain->mpParentDevice->ParentChain();
+  while (chain->ParentDevice() && chain->ParentDevice()->ParentChain()) {
+    chain = chain->ParentDevice()->ParentChain();
   }
   return chain->mpTrack;
 }
 
 TPlayerInstrument* TPlayerDspDeviceChain::FindInstrument() const {
   const TPlayerDspDeviceChain* chain = this;
-  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
-    chain = chain->mpParentDevice->ParentChain();
+  while (chain->ParentDevice() && chain->ParentDevice()->ParentChain()) {
+    chain = chain->ParentDevice()->ParentChain();
   }
   return chain->mpInstrument;
 }
@@ -258,7 +262,7 @@ TPlayerInstrument* TPlayerDspDeviceChain::FindInstrument() const {
 // ---- the document's device list (Audio role)
 
 void TPlayerDspDeviceChain::MarkEngineRecomputation() const {
-  TPlayerSongEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->SongEngine();
   engine.RequestMixerReplan();
   engine.RequestLatencyUpdate();
 }

@@ -22,6 +22,8 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/DspDeviceChainLink.h"
+#include "player/chains/PlayerChainSongContext.h"
 
 #include <utility>
 #include <vector>
@@ -33,11 +35,11 @@ class TPlayerInstrument;
 class TPlayerSong;
 class TPlayerTrack;
 
-class TPlayerDspDeviceChain : public TAudioObject {
+class TPlayerDspDeviceChain : public TAudioObject, public TDspDeviceChainLink {
 public:
   using TActivityTestEntry = std::pair<TDspDevice::TActivityTest, TDspDevice*>;
 
-  TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
+  TPlayerDspDeviceChain(TPlayerChainSongContext* song, TPlayerTrack* track, TPlayerInstrument* instrument,
                         TDspDevice* parentDevice, TFilterDeviceContainer* document);
   ~TPlayerDspDeviceChain() override;
 
@@ -87,17 +89,14 @@ public:
 
   int DeviceCount() const { return static_cast<int>(mDevices.size()); }
   TDspDevice* Device(int index) const { return mDevices[index].Get(); }
-  TDspDevice* ParentDevice() const { return mpParentDevice; }
-  TPlayerSong* Song() const { return mpSong; }
+  // The song as the chain reads it; null for a chain without a song.
+  TPlayerChainSongContext* SongContext() const { return mpSong; }
+  // The playing song itself, for the layers above it.
+  TPlayerSong* Song() const { return mpSong ? mpSong->PlayingSong() : nullptr; }
   TPlayerTrack* Track() const { return mpTrack; }
   TPlayerInstrument* Instrument() const { return mpInstrument; }
   TFilterDeviceContainer* Document() const { return mpDocument.Get(); }
 
-  int CurrentSubBlockOffset() const { return mCurrentSubBlockOffset; }
-  void SetCurrentSubBlockOffset(int frames) { mCurrentSubBlockOffset = frames; }
-  // In 1/256 line; 0 when none is pending.
-  int PendingLineDelay() const { return mPendingLineDelay; }
-  void SetPendingLineDelay(int lineDelay) { mPendingLineDelay = lineDelay; }
 
 private:
   class TDetachCommand;
@@ -105,7 +104,7 @@ private:
   // The mixer of a fixed-mixer chain's first device by the document's class; null for none.
   static TPtr<TDspDevice> CreateMixerDevice(TFilterDevice* document);
   // A top-level track chain tells its song, the mixer and the delay compensation.
-  bool IsTopLevelTrackChain() const { return mpTrack && !mpParentDevice; }
+  bool IsTopLevelTrackChain() const { return mpTrack && !ParentDevice(); }
   void MarkEngineRecomputation() const;
   // The Audio-role half of InsertDevice for a device InsertDevice's sizing and notifier
   // registration were done for where it was made.
@@ -121,12 +120,9 @@ private:
   std::vector<TPtr<TDspDevice>> mDevices;
   std::vector<TActivityTestEntry> mActivityTests;
   TCommandList mPreparedDevices;
-  int mPendingLineDelay = 0;
-  int mCurrentSubBlockOffset = 0;
-  TPlayerSong* mpSong;
+  TPlayerChainSongContext* mpSong;
   TPlayerTrack* mpTrack;
   TPlayerInstrument* mpInstrument;
-  TDspDevice* mpParentDevice;
   TPtr<TFilterDeviceContainer> mpDocument;
   bool mBuilt = false;
 };

@@ -6,8 +6,7 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "player/PlayerSongEngine.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
+#include "player/chains/PlayerChainSongContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +174,7 @@ void TPlayerMasterTrackMixerDspDevice::OnLpbChanged(TObservable* sender, int cod
   }
   const int value = static_cast<int>(mpMasterDocument->LpbAutomator().AudioValue().Value());
   const bool fromAudio = CurrentThreadRole() == kThreadRoleAudio;
-  if (engine->PlayerSong().GlobalSongData().mPlaybackEngineVersion.Value() >= kMasterLinesPerBeatTimingVersion) {
+  if (engine->PlayerSongContext().PlaybackEngineVersion() >= kMasterLinesPerBeatTimingVersion) {
     if (value <= 256) {
       engine->SetLinesPerBeat(value, fromAudio);
     }
@@ -191,7 +190,7 @@ void TPlayerMasterTrackMixerDspDevice::OnTplChanged(TObservable* sender, int cod
     return;
   }
   const int value = static_cast<int>(mpMasterDocument->TplAutomator().AudioValue().Value());
-  if (engine->PlayerSong().GlobalSongData().mPlaybackEngineVersion.Value() >= kMasterLinesPerBeatTimingVersion &&
+  if (engine->PlayerSongContext().PlaybackEngineVersion() >= kMasterLinesPerBeatTimingVersion &&
       value >= 1 && value <= 16) {
     engine->SetTicksPerLine(value, CurrentThreadRole() == kThreadRoleAudio);
   }

@@ -2,38 +2,23 @@
 
 #include "dsp/audio/BufferArithmetic.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
+#include "player/chains/PlayerChainSongContext.h"
+#include "player/chains/PlayerSampleChainOwner.h"
 #include "player/chains/PlayerSampleMixerDspDevice.h"
-#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/chains/PlayerSendDevices.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/instrument/PlayerSampleDspPdcEngine.h"
-#include "player/routing/MultiSendDspDevice.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <typeinfo>
 
-namespace {
-
-// Bit 3 of the song flags: instrument output goes to tracks; clear, it goes to the engine's
-// output buses (the plug-in's songs).
-bool SongRoutesInstrumentsToTracks(const TPlayerSong& song) {
-  return (song.SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
-}
-
-}  // namespace
-
-TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerChainSongContext* song,
+                                                         TPlayerSampleChainOwner* owner,
                                                          TSampleFilterDeviceChain* document, int chainIndex)
-    : TPlayerDspDeviceChain(song, nullptr, generator ? generator->Instrument() : nullptr, nullptr, document),
+    : TPlayerDspDeviceChain(song, nullptr, owner ? owner->ChainInstrument() : nullptr, nullptr, document),
       mRouting(this, &document->mRoutingIndex),
       mChainIndex(chainIndex),
-      mpGenerator(generator),
+      mpOwner(owner),
       mpSampleChainDocument(document) {
   // The sample delay compensation sets these on the audio thread; once grown they keep room
   // ahead (no first storage: most chains never delay).
@@ -64,8 +49,8 @@ void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
 
 void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
   // A chain made off the Audio role has no index until its generator links it.
-  if (mpGenerator && mChainIndex >= 0) {
-    mpGenerator->PdcEngine().UpdateLatencies();
+  if (mpOwner && mChainIndex >= 0) {
+    mpOwner->ChainLatenciesChanged();
   }
 }
 
@@ -92,16 +77,16 @@ void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
 
 void TPlayerSampleDspDeviceChain::OnDevicePrepared(TDspDevice* device) {
   WatchDevice(device);
-  if (mpGenerator) {
-    mpGenerator->AddLatencyRoom(device->LatencyBoundInSamples());
+  if (mpOwner) {
+    mpOwner->ReserveChainLatencyRoom(device->LatencyBoundInSamples());
   }
 }
 
 void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) { RecomputeLatencies(); }
 
 void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
-  if (mpGenerator) {
-    mpGenerator->ReleaseLatencyRoom(device->LatencyBoundInSamples());
+  if (mpOwner) {
+    mpOwner->ReleaseChainLatencyRoom(device->LatencyBoundInSamples());
   }
   RecomputeLatencies();
 }
@@ -120,11 +105,11 @@ void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (TPlayerSong* song = Song()) {
-    song->Engine().RequestMixerReplan();
+  if (TPlayerChainSongContext* song = SongContext()) {
+    song->SongEngine().RequestMixerReplan();
   }
-  if (mpGenerator) {
-    mpGenerator->UpdateChainOutputRouting();
+  if (mpOwner) {
+    mpOwner->ChainRoutingChanged();
   }
 }
 
@@ -212,14 +197,14 @@ bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames)
 bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int frames) {
   const float* workLeft = mpWork->Left();
   const float* workRight = mpWork->Right();
-  TPlayerSong* song = Song();
+  TPlayerChainSongContext* song = SongContext();
   const int routing = mRouting;
-  if (!song || song->Engine().mOfflineProcessing) {
+  if (!song || song->SongEngine().mOfflineProcessing) {
     MixStereoBuffers(workLeft, workRight, left, right, frames, 1.0f);
     return true;
   }
-  TPlayerSongEngine& engine = song->Engine();
-  if (!SongRoutesInstrumentsToTracks(*song)) {
+  TPlayerSongEngine& engine = song->SongEngine();
+  if (!song->RoutesInstrumentOutputToTracks()) {
     // Without output buses there is no bus to add to.
     const int buses = engine.OutputPairCount();
     if (buses <= 0) {
@@ -229,7 +214,7 @@ bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int fra
     float* busLeft = engine.OutputLeft(bus);
     float* busRight = engine.OutputRight(bus);
     if (busLeft && busRight) {
-      const float headroom = song->GlobalSongData().mGlobalTrackHeadroom.Value();
+      const float headroom = song->TrackHeadroom();
       TSpinLockGuard guard(engine.OutputBusLock(bus));
       MixStereoBuffers(workLeft, workRight, busLeft, busRight, frames, headroom);
     }
@@ -239,36 +224,17 @@ bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int fra
     MixStereoBuffers(workLeft, workRight, left, right, frames, 1.0f);
     return true;
   }
-  // Sequencer and group tracks come first in the song's list, master and send tracks after.
-  int lastTarget = -1;
-  for (int index = 0; index < song->TrackCount(); ++index) {
-    const int kind = song->Track(index)->TrackKind();
-    if (kind != TSequencerTrack::kTrackKindMaster && kind != TSequencerTrack::kTrackKindSend) {
-      lastTarget = index;
-    }
-  }
-  if (lastTarget < 0) {
-    return false;
-  }
-  TPlayerTrack* track = song->Track(std::clamp(routing, 0, lastTarget));
-  if (track->State() == TSequencerTrackTypes::kTrackStateOff) {
-    return false;
-  }
-  TPlayerDspDeviceChain* chain = track->DeviceChain();
-  auto* mixer = chain && chain->DeviceCount() > 0 ? dynamic_cast<TPlayerTrackMixerDspDevice*>(chain->Device(0))
-                                                  : nullptr;
-  if (mixer) {
-    // The track whose instrument outputs run this chain is the source.
-    mixer->MixIntoInput(workLeft, workRight, frames, 1.0f, mpGenerator ? mpGenerator->GetOutputTrack() : nullptr);
-  }
+  song->MixIntoInstrumentTarget(routing, mpOwner, workLeft, workRight, frames);
   return false;
 }
 
 bool TPlayerSampleDspDeviceChain::SomeSendDeviceMutesTheChain() const {
   for (int index = 0; index < DeviceCount(); ++index) {
     const TDspDevice* device = Device(index);
-    if (device->IsActive() && device->IsSendDevice() &&
-        static_cast<const TMultiSendDspDevice*>(device)->MutesChainOutput()) {
+    if (!device->IsActive() || !device->IsSendDevice()) {
+      continue;
+    }
+    if (const auto* send = dynamic_cast<const TPlayerSendDevice*>(device); send && send->MutesChainOutput()) {
       return true;
     }
   }
@@ -278,7 +244,7 @@ bool TPlayerSampleDspDeviceChain::SomeSendDeviceMutesTheChain() const {
 // ---- meters
 
 float TPlayerSampleDspDeviceChain::MeterSampleRate() const {
-  return static_cast<float>(Song() ? Song()->Engine().mSampleRate : CurrentSampleRate());
+  return static_cast<float>(SongContext() ? SongContext()->SongEngine().mSampleRate : CurrentSampleRate());
 }
 
 bool TPlayerSampleDspDeviceChain::WatchMeters() {

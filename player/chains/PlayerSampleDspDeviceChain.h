@@ -24,7 +24,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerMeterLevels.h"
 
-class TPlayerInstrumentSampleGenerator;
+class TPlayerSampleChainOwner;
 class TSampleFilterDeviceChain;
 
 class TPlayerSampleDspDeviceChain : public TPlayerDspDeviceChain {
@@ -32,8 +32,8 @@ public:
   // The six meter levels, read by the views at any time.
   using TMeterLevels = TPlayerMeterLevels;
 
-  // The generator may be null (a chain without an instrument).
-  TPlayerSampleDspDeviceChain(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+  // The owner, the instrument's sample generator, may be null (a chain without an instrument).
+  TPlayerSampleDspDeviceChain(TPlayerChainSongContext* song, TPlayerSampleChainOwner* owner,
                               TSampleFilterDeviceChain* document, int chainIndex);
   ~TPlayerSampleDspDeviceChain() override;
 
@@ -103,7 +103,7 @@ private:
   TStereoSampleDelayLine mInputDelay;
   TStereoSampleDelayLine mOutputDelay;
   int mChainIndex;
-  TPlayerInstrumentSampleGenerator* mpGenerator;
+  TPlayerSampleChainOwner* mpOwner;
   TSampleFilterDeviceChain* mpSampleChainDocument;
   TMeterLevels mMeters;
   // A meter view showed the block at the last follow or decay.

@@ -34,7 +34,7 @@ bool TPlayerSendTrackMixerDspDevice::DrainInputs(float* left, float* right, int 
 
 void TPlayerSendTrackMixerDspDevice::MixIntoSendInput(const float* left, const float* right, int frames, int offset,
                                                       float gain, float leftFactor, float rightFactor,
-                                                      TPlayerTrack* source) {
+                                                      TPlayerRoutedContributions* source) {
   // Never past the slots, whatever the sender passes (the shares have the same size).
   const int count = std::min(frames, mSendInputs.front()->NumFrames() - offset);
   if (offset < 0 || count <= 0) {

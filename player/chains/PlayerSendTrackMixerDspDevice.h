@@ -22,7 +22,7 @@ public:
   // from frame `offset` on into the source track's send share for this track (the calling
   // thread's send slot without a source), as MixIntoInput.
   void MixIntoSendInput(const float* left, const float* right, int frames, int offset, float gain, float leftFactor,
-                        float rightFactor, TPlayerTrack* source = nullptr);
+                        float rightFactor, TPlayerRoutedContributions* source = nullptr);
   bool HasSendInput() const { return mSendHasInput.load(std::memory_order_acquire) != 0; }
 
 private:

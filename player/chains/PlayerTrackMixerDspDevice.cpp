@@ -8,9 +8,8 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "player/PlayerSongEngine.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
+#include "player/chains/PlayerChainSongContext.h"
+#include "player/chains/PlayerRoutedContributions.h"
 
 #include <cmath>
 
@@ -66,7 +65,7 @@ TPlayerTrackMixerDspDevice::~TPlayerTrackMixerDspDevice() {
 
 float TPlayerTrackMixerDspDevice::HeadroomGain() const {
   if (const TPlayerSongEngine* engine = Engine()) {
-    return engine->PlayerSong().GlobalSongData().mGlobalTrackHeadroom.Value();
+    return engine->PlayerSongContext().TrackHeadroom();
   }
   return kTrackMixerDefaultHeadroom;
 }
@@ -176,11 +175,11 @@ int TPlayerTrackMixerDspDevice::ThreadSlot() const {
   return slot < ThreadSlotCount() ? slot : -1;
 }
 
-TStereoBuffer* TPlayerTrackMixerDspDevice::InputTarget(TPlayerTrack* source,
+TStereoBuffer* TPlayerTrackMixerDspDevice::InputTarget(TPlayerRoutedContributions* source,
                                                        std::vector<std::unique_ptr<TStereoBuffer>>& slots,
                                                        std::vector<int>& flags, std::atomic<int>& marker) const {
   // Only a playing song's receiver looks for shares when it drains.
-  TStereoBuffer* input = source && Engine() ? source->RoutedContributions().Open(&slots) : nullptr;
+  TStereoBuffer* input = source && Engine() ? source->Open(&slots) : nullptr;
   if (!input) {
     const int slot = ThreadSlot();
     // A thread beyond the configured mixing threads has no slot of its own: writing into
@@ -196,7 +195,7 @@ TStereoBuffer* TPlayerTrackMixerDspDevice::InputTarget(TPlayerTrack* source,
 }
 
 void TPlayerTrackMixerDspDevice::MixIntoInput(const float* left, const float* right, int frames, float gain,
-                                              TPlayerTrack* source) {
+                                              TPlayerRoutedContributions* source) {
   TStereoBuffer* input = InputTarget(source, mThreadInputs, mThreadInputFlags, mHasInput);
   if (input) {
     MixStereoBuffers(left, right, input->Left(), input->Right(), std::min(frames, input->NumFrames()), gain);
@@ -232,10 +231,7 @@ bool TPlayerTrackMixerDspDevice::DrainSlots(std::vector<std::unique_ptr<TStereoB
     return false;
   }
   if (const TPlayerSongEngine* engine = Engine()) {
-    TPlayerSong& song = engine->PlayerSong();
-    for (int index = 0; index < song.TrackCount(); ++index) {
-      song.Track(index)->RoutedContributions().TakeInto(&slots, left, right, frames);
-    }
+    engine->PlayerSongContext().TakeRoutedContributions(&slots, left, right, frames);
   }
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (flags[slot] == 0) {

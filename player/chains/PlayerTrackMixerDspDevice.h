@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class TPlayerTrack;
+class TPlayerRoutedContributions;
 class TTrackMixerDevice;
 
 class TPlayerTrackMixerDspDevice : public TDspDevice {
@@ -44,7 +44,8 @@ public:
   void UpdateMeters(const float* left, const float* right, int frames);
   // Adds left x gain and right x gain into the source track's share for this receiver (the
   // calling thread's input slot without a source, or once the source's shares are all taken).
-  void MixIntoInput(const float* left, const float* right, int frames, float gain, TPlayerTrack* source = nullptr);
+  void MixIntoInput(const float* left, const float* right, int frames, float gain,
+                    TPlayerRoutedContributions* source = nullptr);
   // Adds the sources' shares in track order, then every filled slot, into the buffers and
   // empties them; true when some input was pending. The thread that processes the track,
   // after every source of the block ran.
@@ -83,7 +84,7 @@ protected:
                          std::atomic<int>& marker);
   // Where `source` adds into the input set `slots`: its share for the set, else the calling
   // thread's slot, flagged; null for a thread without a slot. Marks the set as holding input.
-  TStereoBuffer* InputTarget(TPlayerTrack* source, std::vector<std::unique_ptr<TStereoBuffer>>& slots,
+  TStereoBuffer* InputTarget(TPlayerRoutedContributions* source, std::vector<std::unique_ptr<TStereoBuffer>>& slots,
                              std::vector<int>& flags, std::atomic<int>& marker) const;
   bool DrainSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
                   std::atomic<int>& marker, float* left, float* right, int frames) const;

@@ -486,9 +486,6 @@ float TPlayerEngine::RealBpm(float bpm, int ticksPerLine) const {
   return static_cast<float>(rate * 60.0 / (125.0 / (static_cast<double>(bpm) * 50.0) * rate * 4.0 * ticks));
 }
 
-bool IsPlayerEngineSettingUp() {
-  const TPlayerEngine* engine = TPlayerEngine::Instance();
-  return engine && engine->IsSettingUp();
-}
+TPlayerChainSongContext& TPlayerEngine::PlayerSongContext() const { return *mpPlayerSong; }
 
 int64_t TPlayerEngine::CurrentStamp() const { return mTimedCommands ? mTimedCommands->Now() : 0; }

@@ -385,6 +385,7 @@ public:
   // ---- its parts
   TKorvaneSong& SongDocument() const override { return *mpSongDocument; }
   TPlayerSong& PlayerSong() const override { return *mpPlayerSong; }
+  TPlayerChainSongContext& PlayerSongContext() const override;
   // False while the engine is being built, before its playing song exists.
   bool HasPlayerSong() const override { return mpPlayerSong.Get() != nullptr; }
   TPlayerEnginePdc& Pdc() const { return *mpPdc; }

@@ -6,7 +6,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/MotivixLibrary.h"
 #include "player/chains/MixerDspDeviceCreators.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "player/sync/JackTransport.h"

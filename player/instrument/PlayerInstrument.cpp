@@ -10,16 +10,20 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 
-TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
-    : mpSong(song),
-      mIndex(index),
-      mpDocument(instrument),
-      mpGlobalProperties(new TPlayerInstrumentGlobalProperties(song, this, &instrument->GlobalProperties())),
-      mpPhraseGenerator(new TPlayerInstrumentPhraseGenerator(song, this, &instrument->PhraseGenerator())),
-      mpSampleGenerator(new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator())),
-      mpPluginGenerator(new TPlayerInstrumentPluginGenerator(song, this, &instrument->PluginGenerator())),
-      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(song, this, &instrument->MidiGenerator())),
-      mName(instrument->mName.Value()) {
+TPlayerInstrumentParts::TPlayerInstrumentParts(TPlayerInstrument* instrument, TPlayerInstrumentSongContext* song,
+                                               TKorvaneInstrument* document, int index)
+    : mpInstrument(instrument), mpSong(song), mIndex(index), mpDocument(document) {}
+
+TPlayerInstrumentParts::~TPlayerInstrumentParts() = default;
+
+TPlayerInstrument::TPlayerInstrument(TPlayerInstrumentSongContext* song, TKorvaneInstrument* instrument, int index)
+    : TPlayerInstrumentParts(this, song, instrument, index), mName(instrument->mName.Value()) {
+  // In this order; a failure releases what was built, in reverse order.
+  mpGlobalProperties = new TPlayerInstrumentGlobalProperties(song, this, &instrument->GlobalProperties());
+  mpPhraseGenerator = new TPlayerInstrumentPhraseGenerator(song, this, &instrument->PhraseGenerator());
+  mpSampleGenerator = new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator());
+  mpPluginGenerator = new TPlayerInstrumentPluginGenerator(song, this, &instrument->PluginGenerator());
+  mpMidiGenerator = new TPlayerInstrumentMidiGenerator(song, this, &instrument->MidiGenerator());
   instrument->mName.AddNotifier(this, &TPlayerInstrument::OnNameChanged);
 }
 

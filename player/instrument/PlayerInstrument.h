@@ -13,36 +13,22 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "dsp/audio/AudioObject.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 
 class TKorvaneInstrument;
 class TObservable;
-class TPlayerInstrumentGlobalProperties;
-class TPlayerInstrumentMidiGenerator;
-class TPlayerInstrumentPhraseGenerator;
-class TPlayerInstrumentPluginGenerator;
-class TPlayerInstrumentSampleGenerator;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
-class TPlayerInstrument : public TAudioObject {
+class TPlayerInstrument : public TAudioObject, public TPlayerInstrumentParts {
 public:
   // Builds the global properties, the phrase, sample, plug-in and MIDI generators in this
   // order (a failure releases what was built, in reverse order) and follows the document's
   // name.
-  TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index);
+  TPlayerInstrument(TPlayerInstrumentSongContext* song, TKorvaneInstrument* instrument, int index);
   ~TPlayerInstrument() override;
 
-  TPlayerSong& Song() const { return *mpSong; }
-  TKorvaneInstrument& Document() const { return *mpDocument; }
-  int Index() const { return mIndex; }
-  void SetIndex(int index) { mIndex = index; }
   // The document's name as of its last completed change.
   const TString& Name() const { return mName; }
-
-  TPlayerInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
-  TPlayerInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
-  TPlayerInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
-  TPlayerInstrumentPluginGenerator& PluginGenerator() const { return *mpPluginGenerator; }
-  TPlayerInstrumentMidiGenerator& MidiGenerator() const { return *mpMidiGenerator; }
 
   int SampleEffectChainCount() const;
   // The zero-based output pair the chain plays to; -1 for none.
@@ -64,17 +50,8 @@ public:
 private:
   void OnNameChanged(TObservable* sender, int code);
 
-  // The song, index and document come first, since the generators reach them while they are
-  // built; the destructor releases the document and the name before the generators go, which
-  // then go in the reverse of their building order (the global properties last).
-  TPlayerSong* mpSong;
-  int mIndex;
-  TPtr<TKorvaneInstrument> mpDocument;
-  TPtr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
-  TPtr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
-  TPtr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
-  TPtr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
-  TPtr<TPlayerInstrumentMidiGenerator> mpMidiGenerator;
+  // The song, index, document and generators are the parts' (TPlayerInstrumentParts); the
+  // destructor releases the document and the name before the generators go.
   TString mName;
   int mSampleRate = 0;
   int mMaxBlockSize = 0;

@@ -4,11 +4,11 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentTuningChangedObservable.h"
 #include "player/MtsEspClient.h"
-#include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/TuningClient.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +20,8 @@ constexpr int kFirstMacroController = 70;
 
 }  // namespace
 
-TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song,
+                                                                     TPlayerInstrumentParts* instrument,
                                                                      TInstrumentGlobalProperties* document)
     : mVolume(this, &document->mVolume),
       mTranspose(this, &document->mTranspose),

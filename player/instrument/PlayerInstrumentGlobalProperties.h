@@ -25,15 +25,15 @@
 
 class TInstrumentGlobalProperties;
 class TObservable;
-class TPlayerInstrument;
-class TPlayerSong;
+class TPlayerInstrumentParts;
+class TPlayerInstrumentSongContext;
 
-class TPlayerInstrumentGlobalProperties : public TAudioObject {
+class TPlayerInstrumentGlobalProperties : public TAudioObject, public TPlayerMacroOwner {
 public:
   static constexpr int kMacroCount = 8;
 
   // Song and instrument may be null (properties mirrored outside a playing song).
-  TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                     TInstrumentGlobalProperties* document);
   ~TPlayerInstrumentGlobalProperties() override;
 
@@ -54,7 +54,7 @@ public:
   TPlayerInstrumentMacroParameter* MacroAt(int index) const;
   // True when any of the eleven macros has a parameter mapping.
   bool MacrosMapped() const { return mMacrosMapped; }
-  void UpdateMacrosMapped();
+  void UpdateMacrosMapped() override;
   // The song's tick step: every macro's changed mappings, each once.
   void ApplyChangedMappings();
   // The pitch bend, modulation wheel and channel pressure macros back at their default values.
@@ -63,7 +63,9 @@ public:
   // master's with MTS-ESP tuning on (0 without the client library or a master), else the
   // tuning map's, exactly 0 under the default map (which is then not read).
   double FractionalRetuning(int note, double steps) const;
-  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TPlayerInstrumentParts* Instrument() const { return mpInstrument; }
+  // The macros' view (TPlayerMacroOwner).
+  TPlayerInstrumentParts* MacroInstrument() const override { return mpInstrument; }
 
   // A linear factor.
   TAudioValue<float> mVolume;
@@ -92,6 +94,6 @@ private:
   std::array<TPtr<TPlayerInstrumentMacroParameter>, 11> mMacros;
   bool mMacrosMapped = false;
   TPtr<TInstrumentGlobalProperties> mpDocument;
-  TPlayerSong* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerInstrumentParts* mpInstrument;
 };

@@ -12,18 +12,16 @@
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerSongHandOff.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerSongHandOff.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +101,8 @@ TInstrumentParameterMapping* InsertedMapping(TObservable* sender, int code) {
 
 }  // namespace
 
-TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerSong* song,
-                                                                 TPlayerInstrumentGlobalProperties* owner,
+TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerInstrumentSongContext* song,
+                                                                 TPlayerMacroOwner* owner,
                                                                  TInstrumentMacroParameter* macro)
     : mpSong(song), mpOwner(owner), mpMacro(macro) {
   TDocumentList<TInstrumentParameterMapping>& mappings = macro->Mappings();
@@ -211,8 +209,8 @@ void TPlayerInstrumentMacroParameter::OnMappingRemoved(TObservable* sender, int 
   }
 }
 
-TPlayerInstrument* TPlayerInstrumentMacroParameter::Instrument() const {
-  return mpOwner ? mpOwner->Instrument() : nullptr;
+TPlayerInstrumentParts* TPlayerInstrumentMacroParameter::Instrument() const {
+  return mpOwner ? mpOwner->MacroInstrument() : nullptr;
 }
 
 void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
@@ -225,7 +223,7 @@ void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
   int framePosition = -1;
   int lineFrames = 0;
   if (mpSong) {
-    const TPlayerSongEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->SongEngine();
     framePosition = engine.mSamplesDoneInBlock;
     if (framePosition != -1 && mLineDelay >= 1) {
       lineFrames = static_cast<int>(std::trunc(mLineDelay * (1.0 / 256.0) * engine.TickTimeCounter().mSamplesPerLine));
@@ -249,7 +247,7 @@ void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
 
 void TPlayerInstrumentMacroParameter::ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping,
                                                            float value, int framePosition, int lineFrames) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const TPlayerSampleModulationSet* set =
       instrument ? instrument->SampleGenerator().ModulationSet(mapping.mDestChainIndex) : nullptr;
   const int deviceIndex = mapping.mDestDeviceIndex;
@@ -272,7 +270,7 @@ void TPlayerInstrumentMacroParameter::ApplyToModulationSet(const TPlayerInstrume
 
 void TPlayerInstrumentMacroParameter::ApplyToSampleEffectChain(const TPlayerInstrumentParameterMapping& mapping,
                                                                float value, int framePosition) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const TPlayerSampleDspDeviceChain* chain =
       instrument ? instrument->SampleGenerator().DeviceChain(mapping.mDestChainIndex) : nullptr;
   const int deviceIndex = mapping.mDestDeviceIndex;
@@ -293,7 +291,7 @@ void TPlayerInstrumentMacroParameter::ApplyToSampleEffectChain(const TPlayerInst
 
 void TPlayerInstrumentMacroParameter::ApplyToPhraseScript(const TPlayerInstrumentParameterMapping& mapping,
                                                           float value, int framePosition, int lineFrames) {
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   const int phraseIndex = mapping.mDestChainIndex;
   if (!instrument || mapping.mDestDeviceIndex != 0 || phraseIndex < 0 ||
       phraseIndex >= instrument->PhraseGenerator().PhraseCount()) {
@@ -318,14 +316,14 @@ void TPlayerInstrumentMacroParameter::ScheduleModulationCommand(TCommand* comman
   if (!command || !mpSong) {
     return;
   }
-  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerInstrumentParts* instrument = Instrument();
   if (instrument && instrument->SampleGenerator().SampleEffectChainCount() > 0) {
     if (TPlayerTrack* track = instrument->SampleGenerator().GetOutputTrack()) {
-      track->Scheduler().Schedule(command, frames & ~(kMacroScheduleGrid - 1));
+      mpSong->ScheduleOnTrack(*track, command, frames & ~(kMacroScheduleGrid - 1));
       return;
     }
   }
-  mpSong->Engine().ScheduleAutomationCommand(command, frames);
+  mpSong->SongEngine().ScheduleAutomationCommand(command, frames);
 }
 
 // ---- the command

@@ -30,11 +30,10 @@
 class TFilterDeviceParameter;
 class TInstrumentMacroParameter;
 class TInstrumentParameterMapping;
-class TPlayerInstrument;
-class TPlayerInstrumentGlobalProperties;
+class TPlayerInstrumentParts;
 class TPlayerInstrumentPhrase;
+class TPlayerInstrumentSongContext;
 class TPlayerSampleModulationDevice;
-class TPlayerSong;
 
 class TPlayerInstrumentParameterMapping : public TAudioObject {
 public:
@@ -65,11 +64,29 @@ private:
   TPtr<TInstrumentParameterMapping> mpDocument;
 };
 
+// TPlayerMacroOwner: what a macro asks of the global properties that hold it
+// (TPlayerInstrumentGlobalProperties implements it): that its mappings came or all went, and the
+// instrument whose generators hold the mappings' targets. Audio role, as the macro.
+class TPlayerMacroOwner {
+public:
+  // The flag of mapped macros is recomputed.
+  virtual void UpdateMacrosMapped() = 0;
+  // Null outside an instrument.
+  virtual TPlayerInstrumentParts* MacroInstrument() const = 0;
+
+protected:
+  TPlayerMacroOwner() = default;
+  TPlayerMacroOwner(const TPlayerMacroOwner&) = default;
+  TPlayerMacroOwner& operator=(const TPlayerMacroOwner&) = default;
+  // Never deleted through the interface.
+  ~TPlayerMacroOwner() = default;
+};
+
 class TPlayerInstrumentMacroParameter : public TAudioObject {
 public:
   // The song may be null (outside a playing song mappings set their parameters at once); the
   // owner may be null (then nobody recomputes a mapped flag).
-  TPlayerInstrumentMacroParameter(TPlayerSong* song, TPlayerInstrumentGlobalProperties* owner,
+  TPlayerInstrumentMacroParameter(TPlayerInstrumentSongContext* song, TPlayerMacroOwner* owner,
                                   TInstrumentMacroParameter* macro);
   ~TPlayerInstrumentMacroParameter() override;
 
@@ -98,7 +115,7 @@ private:
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
   void OnValueChanged(TObservable* sender, int code);
-  TPlayerInstrument* Instrument() const;
+  TPlayerInstrumentParts* Instrument() const;
   void ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition,
                             int lineFrames);
   void ApplyToSampleEffectChain(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition);
@@ -115,8 +132,8 @@ private:
   std::atomic<std::size_t> mMappingCapacity{0};
   // Prepared mappings on their way to the audio thread.
   TCommandList mPreparedMappings;
-  TPlayerSong* mpSong;
-  TPlayerInstrumentGlobalProperties* mpOwner;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerMacroOwner* mpOwner;
   TPtr<TInstrumentMacroParameter> mpMacro;
 };
 

@@ -2,9 +2,10 @@
 
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
-#include "player/song/PlayerSong.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 
-TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song,
+                                                               TPlayerInstrumentParts* instrument,
                                                                TInstrumentMidiGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mInstrumentType(this, &generator->mInstrumentType),

@@ -18,13 +18,14 @@
 class TAudioAndMidiDevicesHook;
 class TInstrumentMidiGenerator;
 class TObservable;
-class TPlayerInstrument;
-class TPlayerSong;
+class TPlayerInstrumentParts;
+class TPlayerInstrumentSongContext;
 
 class TPlayerInstrumentMidiGenerator : public TAudioObject {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument, TInstrumentMidiGenerator* generator);
+  TPlayerInstrumentMidiGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
+                                 TInstrumentMidiGenerator* generator);
   ~TPlayerInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return mHasOutputDevice.load(std::memory_order_relaxed); }
@@ -48,8 +49,8 @@ private:
   void OnOutputDevicesChanged(TObservable* sender, int code);
   int LookUpOutputDevice() const;
 
-  TPlayerSong* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerInstrumentParts* mpInstrument;
   // Held, as the other generators hold their parts of the document: the instrument may let go
   // of the document before this generator goes, and its destructor still leaves the name.
   TPtr<TInstrumentMidiGenerator> mpGenerator;

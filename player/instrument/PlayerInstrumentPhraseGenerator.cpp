@@ -8,19 +8,18 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentParts.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
+#include "player/instrument/PlayerPhraseGeneratorCommands.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
-#include "player/phrases/PlayerPhraseGeneratorCommands.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <functional>
 #include <utility>
 
-TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song,
+                                                                   TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPhraseGenerator* generator)
     : mSelectedPhraseIndex(generator->mSelectedPhraseIndex.Value()),
       mPlaybackMode(static_cast<int>(generator->mPlaybackMode.Value())),
@@ -58,21 +57,17 @@ void TPlayerInstrumentPhraseGenerator::ReceiveProgram(void* receiver, int progra
   static_cast<TPlayerInstrumentPhraseGenerator*>(receiver)->SetActivePhraseProgram(program);
 }
 
-template <class TVisit>
-void TPlayerInstrumentPhraseGenerator::ForEachPhrasePlayer(TVisit&& visit) const {
-  if (!mpSong || !mpInstrument) {
-    return;
-  }
-  const int instrument = mpInstrument->Index();
-  for (int track = 0; track < mpSong->TrackCount(); ++track) {
-    const TPlayerTrack* playerTrack = mpSong->Track(track);
-    for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kColumns; ++column) {
-      TPlayerTrackNoteColumnPlayer* player = playerTrack->ColumnPlayer(column);
-      if (player && player->PlaysPhrase() && player->PhraseInstrument() == instrument) {
-        visit(*player);
-      }
+int TPlayerInstrumentPhraseGenerator::IndexOfPhrase(const TPlayerInstrumentPhrase& phrase) const {
+  for (int index = 0; index < PhraseCount(); ++index) {
+    if (Phrase(index) == &phrase) {
+      return index;
     }
   }
+  return -1;
+}
+
+int TPlayerInstrumentPhraseGenerator::OwnerInstrumentIndex() const {
+  return mpInstrument ? mpInstrument->Index() : -1;
 }
 
 TPlayerInstrumentPhrase* TPlayerInstrumentPhraseGenerator::PhraseFor(int note, int phraseValue) const {
@@ -148,7 +143,7 @@ void TPlayerInstrumentPhraseGenerator::TakeDocumentProgramUpdate(int& mode, int&
 
 void TPlayerInstrumentPhraseGenerator::ApplyPhrasePlaybackSync(bool unconditionally) {
   if (mpSong && (unconditionally || (mPlaybackMode != TInstrumentTypes::kPhrasePlaybackOff && mPlaybackSync))) {
-    mpSong->Engine().SyncPhrasePlayback();
+    mpSong->SongEngine().SyncPhrasePlayback();
   }
 }
 
@@ -176,11 +171,9 @@ void TPlayerInstrumentPhraseGenerator::OnPhraseAdded(TObservable* sender, int co
   const int position = event->Index();
   PostListEdit([this, mirror, position] {
     const int at = std::clamp(position, 0, PhraseCount());
-    ForEachPhrasePlayer([at](TPlayerTrackNoteColumnPlayer& player) {
-      if (player.PhraseIndex() >= at) {
-        player.SetPhraseIndex(player.PhraseIndex() + 1);
-      }
-    });
+    if (TPlayerInstrumentSongContext* song = PhrasePlayersSong()) {
+      song->ShiftPhrasePlayers(mpInstrument->Index(), at, 1);
+    }
     mPhrases.insert(mPhrases.begin() + at, mirror);
   });
 }
@@ -196,18 +189,15 @@ void TPlayerInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int 
       return;
     }
     // The players of the removed phrase fall silent before its mirror goes.
-    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
-      if (player.PhraseIndex() == position) {
-        player.StopPhrase();
-      }
-    });
+    TPlayerInstrumentSongContext* song = PhrasePlayersSong();
+    if (song) {
+      song->StopPhrasePlayers(mpInstrument->Index(), position);
+    }
     // The last reference goes to the GUI role, where the mirror is destroyed.
     mPhrases.erase(mPhrases.begin() + position);
-    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
-      if (player.PhraseIndex() > position) {
-        player.SetPhraseIndex(player.PhraseIndex() - 1);
-      }
-    });
+    if (song) {
+      song->ShiftPhrasePlayers(mpInstrument->Index(), position + 1, -1);
+    }
   });
 }
 
@@ -223,13 +213,9 @@ void TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int
       return;
     }
     std::swap(mPhrases[static_cast<std::size_t>(first)], mPhrases[static_cast<std::size_t>(second)]);
-    ForEachPhrasePlayer([first, second](TPlayerTrackNoteColumnPlayer& player) {
-      if (player.PhraseIndex() == first) {
-        player.SetPhraseIndex(second);
-      } else if (player.PhraseIndex() == second) {
-        player.SetPhraseIndex(first);
-      }
-    });
+    if (TPlayerInstrumentSongContext* song = PhrasePlayersSong()) {
+      song->SwapPhrasePlayers(mpInstrument->Index(), first, second);
+    }
   });
 }
 
@@ -266,5 +252,41 @@ void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender
 void TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     ApplyPhrasePlaybackSync(true);
+  }
+}
+
+// ---- the program commands (PlayerPhraseGeneratorCommands.h), beside the generator they drive
+
+TPlayerPhraseGeneratorSetActivePhraseProgramCommand::TPlayerPhraseGeneratorSetActivePhraseProgramCommand(
+    TPlayerInstrumentPhraseGenerator* generator, int program)
+    : mpGenerator(generator), mProgram(program) {}
+
+TPlayerPhraseGeneratorSetActivePhraseProgramCommand::~TPlayerPhraseGeneratorSetActivePhraseProgramCommand() = default;
+
+void TPlayerPhraseGeneratorSetActivePhraseProgramCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (mpGenerator) {
+    mpGenerator->SetActivePhraseProgram(mProgram);
+  }
+}
+
+TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(
+    TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhraseGenerator* document)
+    : mpGenerator(generator), mpDocument(document) {}
+
+TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::~TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand() =
+    default;
+
+void TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  int mode = 0;
+  int selectedIndex = -1;
+  mpGenerator->TakeDocumentProgramUpdate(mode, selectedIndex);
+  if (!mpDocument || !mpDocument->GetParentNode()) {
+    return;
+  }
+  mpDocument->mPlaybackMode.SetEnumValue(static_cast<TInstrumentTypes::TPhrasePlaybackMode>(mode));
+  if (selectedIndex < mpDocument->Phrases().Count()) {
+    mpDocument->SelectPhrase(selectedIndex);
   }
 }

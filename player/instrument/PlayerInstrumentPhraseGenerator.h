@@ -11,6 +11,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/phrases/PlayerPhraseOwner.h"
 
 #include <atomic>
 #include <functional>
@@ -18,15 +19,15 @@
 
 class TInstrumentPhraseGenerator;
 class TObservable;
-class TPlayerInstrument;
+class TPlayerInstrumentParts;
 class TPlayerInstrumentPhrase;
 class TPlayerInstrumentPhraseMap;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
-class TPlayerInstrumentPhraseGenerator : public TAudioObject {
+class TPlayerInstrumentPhraseGenerator : public TAudioObject, public TPlayerPhraseOwner {
 public:
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentPhraseGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentPhraseGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                    TInstrumentPhraseGenerator* generator);
   ~TPlayerInstrumentPhraseGenerator() override;
 
@@ -46,7 +47,7 @@ public:
   TPlayerInstrumentPhrase* Phrase(int index) const { return mPhrases[static_cast<std::size_t>(index)].Get(); }
   const TPlayerInstrumentPhraseMap& PhraseMap() const { return *mpPhraseMap; }
   TInstrumentPhraseGenerator* Document() const { return mpDocument.Get(); }
-  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TPlayerInstrumentParts* Instrument() const { return mpInstrument; }
   // The phrases that a phrase script plays.
   int ScriptPhraseCount() const;
 
@@ -69,16 +70,23 @@ public:
   // while phrases play (mode not off) and playback sync is on. Nothing outside a playing song.
   void ApplyPhrasePlaybackSync(bool unconditionally);
 
+  // ---- the phrases' and the phrase map's view (TPlayerPhraseOwner)
+  TPlayerInstrumentPhrase* OwnedPhrase(int index) const override {
+    return index >= 0 && index < PhraseCount() ? Phrase(index) : nullptr;
+  }
+  int IndexOfPhrase(const TPlayerInstrumentPhrase& phrase) const override;
+  int OwnerInstrumentIndex() const override;
+  void ResyncPhrasePlayback() override { ApplyPhrasePlaybackSync(false); }
+
 private:
   static constexpr int kReservedPhrases = 128;
 
   void InsertPhrase(int position);
   // The document's program entry.
   static void ReceiveProgram(void* receiver, int program);
-  // Calls visit(player) for every note column player of the song that plays a phrase of this
-  // instrument. Audio role.
-  template <class TVisit>
-  void ForEachPhrasePlayer(TVisit&& visit) const;
+  // The song whose note column players play this instrument's phrases; null outside a playing
+  // song.
+  TPlayerInstrumentSongContext* PhrasePlayersSong() const { return mpInstrument ? mpSong : nullptr; }
   // Runs the edit of the phrase list on the Audio role (at once without a communicator).
   void PostListEdit(std::function<void()> edit);
   void OnPhraseAdded(TObservable* sender, int code);
@@ -94,8 +102,8 @@ private:
   TAudioValue<bool> mPlaybackSync;
   std::vector<TPtr<TPlayerInstrumentPhrase>> mPhrases;
   TPtr<TPlayerInstrumentPhraseMap> mpPhraseMap;
-  TPlayerSong* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentPhraseGenerator> mpDocument;
   // The document follows the audio side's programs through at most one queued GUI command:
   // a burst of programs while the GUI thread is busy ends in the document as its last one.

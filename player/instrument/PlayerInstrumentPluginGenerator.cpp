@@ -7,16 +7,14 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentPluginRouting.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/PlayerNoteInput.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/live/NoteOnOffInputHandler.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
+#include "player/instrument/PlayerInstrumentParts.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/plugins/AudioPluginDspDevice.h"
 #include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackPluginDevicePlayer.h"
 
 #include <algorithm>
 #include <utility>
@@ -30,7 +28,7 @@ TAudioPlugin* PluginOf(const TDspDevice* device) {
 
 // Live input from a plug-in's MIDI output: option flags and source kind.
 constexpr uint32_t kPluginMidiInputFlags = 1;
-constexpr int kPluginMidiInputSource = 2;
+constexpr int kPluginMidiInputSource = TPlayerNoteInput::kSourceInstrument;
 
 }  // namespace
 
@@ -47,7 +45,8 @@ TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
 
 // ---- construction
 
-TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song,
+                                                                   TPlayerInstrumentParts* instrument,
                                                                    TInstrumentPluginGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mTranspose(this, &generator->mTranspose),
@@ -117,7 +116,7 @@ int TPlayerInstrumentPluginGenerator::InstrumentIndex() const { return mpInstrum
 // ---- the device notes go to
 
 TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::GeneratorOf(int index) const {
-  TPlayerInstrument* instrument = mpSong ? mpSong->ResolveInstrument(index) : nullptr;
+  TPlayerInstrumentParts* instrument = mpSong ? mpSong->ResolveInstrument(index) : nullptr;
   return instrument ? &instrument->PluginGenerator() : nullptr;
 }
 
@@ -129,7 +128,8 @@ const TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::AliasT
   const TPlayerInstrumentPluginGenerator* reached = this;
   // Each step reaches another generator; more steps than the song has instruments (the two
   // outside the list included) mean a cycle.
-  const int limit = (mpSong ? mpSong->InstrumentCount() : 0) + TPlayerSong::kInternalInstrumentCount;
+  const int limit =
+      (mpSong ? mpSong->PlayerInstrumentCount() : 0) + TPlayerInstrumentSongContext::kInternalInstrumentCount;
   for (int steps = 0; reached->mAliasInstrument.Value() != -1; ++steps) {
     const TPlayerInstrumentPluginGenerator* next = GeneratorOf(reached->mAliasInstrument.Value());
     if (!next || next == this || steps >= limit) {
@@ -141,10 +141,7 @@ const TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::AliasT
 }
 
 TDspDevice* TPlayerInstrumentPluginGenerator::FxAliasDevice(int track, int device) const {
-  if (!mpSong || track < 0 || track >= mpSong->TrackCount() || device < 0) {
-    return nullptr;
-  }
-  const TPlayerDspDeviceChain* chain = mpSong->Track(track)->DeviceChain();
+  const TPlayerDspDeviceChain* chain = mpSong && device >= 0 ? mpSong->TrackDeviceChain(track) : nullptr;
   if (!chain || device >= chain->DeviceCount()) {
     return nullptr;
   }
@@ -207,15 +204,9 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
   auto* instrumentDevice = dynamic_cast<TAudioPluginInstrumentDspDevice*>(device);
   if (mpSong) {
     if (instrumentDevice) {
-      const int index = InstrumentIndex();
-      const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
-      for (int track = 0; track < mpSong->TrackCount(); ++track) {
-        if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer()) {
-          player->AddEntry(index, instrumentDevice);
-        }
-      }
+      mpSong->AddPluginDeviceEntries(InstrumentIndex(), instrumentDevice);
     }
-    const TPlayerSongEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->SongEngine();
     if (engine.PlayerSampleRate() > 0 && device->SampleRate() != engine.PlayerSampleRate()) {
       device->ChangeSampleRate(engine.PlayerSampleRate());
       device->ChangeMaxBlockSize(engine.PlayerBlockSize());
@@ -238,8 +229,8 @@ void TPlayerInstrumentPluginGenerator::Detach() {
   ReleaseMidiOutputNotes(mMidiOutputRouting);
   const int index = InstrumentIndex();
   if (mpSong) {
-    for (int other = 0; other < mpSong->InstrumentCount(); ++other) {
-      TPlayerInstrumentPluginGenerator& aliasing = mpSong->Instrument(other)->PluginGenerator();
+    for (int other = 0; other < mpSong->PlayerInstrumentCount(); ++other) {
+      TPlayerInstrumentPluginGenerator& aliasing = mpSong->ResolveInstrument(other)->PluginGenerator();
       if (&aliasing != this && aliasing.mAliasInstrument.Value() == index) {
         aliasing.RegisterAliasEntries(false);
         aliasing.mFollowedAliasInstrument = -1;
@@ -257,13 +248,7 @@ void TPlayerInstrumentPluginGenerator::DropDevice() {
     plugin->SetMidiOutputReceiver(nullptr, nullptr);
   }
   if (mpSong) {
-    const int index = InstrumentIndex();
-    const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
-    for (int track = 0; track < mpSong->TrackCount(); ++track) {
-      if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer()) {
-        player->RemoveEntry(index);
-      }
-    }
+    mpSong->RemovePluginDeviceEntries(InstrumentIndex());
   }
   mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
   const TPtr<TDspDevice> dropped = std::exchange(mpDevice, TPtr<TDspDevice>());
@@ -275,7 +260,7 @@ void TPlayerInstrumentPluginGenerator::DropDevice() {
 
 void TPlayerInstrumentPluginGenerator::RequestLatencyUpdate() {
   if (mpSong) {
-    mpSong->Engine().RequestLatencyUpdate();
+    mpSong->SongEngine().RequestLatencyUpdate();
   }
 }
 
@@ -304,18 +289,10 @@ void TPlayerInstrumentPluginGenerator::RegisterAliasEntries(bool add) {
   if (!mpSong) {
     return;
   }
-  const int index = InstrumentIndex();
-  const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
-  for (int track = 0; track < mpSong->TrackCount(); ++track) {
-    TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer();
-    if (!player) {
-      continue;
-    }
-    if (add) {
-      player->AddAliasEntry(index);
-    } else {
-      player->RemoveEntry(index);
-    }
+  if (add) {
+    mpSong->AddPluginAliasEntries(InstrumentIndex());
+  } else {
+    mpSong->RemovePluginDeviceEntries(InstrumentIndex());
   }
 }
 
@@ -331,8 +308,7 @@ void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sen
     RegisterAliasEntries(true);
     mFollowedAliasInstrument = alias;
   } else if (mpSong) {
-    // No track is inside its processing once the lock was taken.
-    { const TCriticalSection::TScopedLock lock(mpSong->TracksLock()); }
+    mpSong->AwaitTrackProcessing();
     mFollowedAliasInstrument = alias;
   }
   RefreshQueryAnswers();
@@ -357,7 +333,7 @@ void TPlayerInstrumentPluginGenerator::OnAliasFxChanged(TObservable* sender, int
   if (mFollowedFxTrack == -1) {
     RegisterAliasEntries(true);
   } else if (mpSong) {
-    const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
+    mpSong->AwaitTrackProcessing();
   }
   mFollowedFxTrack = alias.mTrackIndex;
   mFollowedFxDevice = alias.mDeviceIndex;
@@ -495,8 +471,8 @@ void TPlayerInstrumentPluginGenerator::RefreshQueryAnswers() {
   if (!mpSong) {
     return;
   }
-  for (int index = 0; index < mpSong->InstrumentCount(); ++index) {
-    TPlayerInstrumentPluginGenerator& generator = mpSong->Instrument(index)->PluginGenerator();
+  for (int index = 0; index < mpSong->PlayerInstrumentCount(); ++index) {
+    TPlayerInstrumentPluginGenerator& generator = mpSong->ResolveInstrument(index)->PluginGenerator();
     generator.mQueryAnswer = generator.ComputeQueryAnswer();
   }
 }
@@ -557,7 +533,7 @@ void TPlayerInstrumentPluginGenerator::HandlePluginMidi(int status, int data1, i
 
 void TPlayerInstrumentPluginGenerator::SendPluginMidi(int routing, int status, int data1, int data2,
                                                       int frameOffset) {
-  if (!mpSong || routing < 0 || routing >= mpSong->InstrumentCount() || routing <= InstrumentIndex()) {
+  if (!mpSong || routing < 0 || routing >= mpSong->PlayerInstrumentCount() || routing <= InstrumentIndex()) {
     return;
   }
   auto* device = dynamic_cast<TAudioPluginDspDevice*>(EffectiveDevice());
@@ -565,7 +541,7 @@ void TPlayerInstrumentPluginGenerator::SendPluginMidi(int routing, int status, i
     device->CountAudible();
   }
   const int track = mCurrentTrack != -1 ? mCurrentTrack : mpSong->MasterTrackIndex();
-  TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance();
+  TPlayerNoteInput* input = TPlayerNoteInput::Instance();
   if (!input) {
     return;
   }

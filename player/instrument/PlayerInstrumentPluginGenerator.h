@@ -34,8 +34,8 @@ class TAudioPluginDspDevice;
 class TDspDevice;
 class TInstrumentPluginGenerator;
 class TInstrumentPluginRouting;
-class TPlayerInstrument;
-class TPlayerSong;
+class TPlayerInstrumentParts;
+class TPlayerInstrumentSongContext;
 
 // The audio copy of one output routing of the plug-in.
 class TPlayerInstrumentPluginRouting : public TAudioObject {
@@ -63,7 +63,7 @@ public:
   static constexpr float kTrackConflictMilliseconds = 1000.0f;
 
   // Song and instrument may be null (a generator mirrored outside a playing song).
-  TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+  TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                    TInstrumentPluginGenerator* generator);
   ~TPlayerInstrumentPluginGenerator() override;
 
@@ -190,8 +190,8 @@ private:
   int ComputeQueryAnswer() const;
   int InstrumentIndex() const;
 
-  TPlayerSong* mpSong;
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentPluginGenerator> mpDocument;
   TPtr<TDspDevice> mpDevice;
   TAudioValue<int> mAliasInstrument;

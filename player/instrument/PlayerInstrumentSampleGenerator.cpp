@@ -7,16 +7,14 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentParts.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
@@ -24,12 +22,12 @@
 #include <optional>
 #include <utility>
 
-TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
+TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrumentParts* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument), mpDocument(generator) {
   // Set by the sample delay compensation on the audio thread (see the chains' lines).
   mDirectPathDelay.SetGrowthOwner(this, 0);
-  TPlayerSong& song = instrument->Song();
+  TPlayerInstrumentSongContext& song = instrument->Song();
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
@@ -46,7 +44,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
     mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
   // Before the chains: building a chain inserts its devices, which recomputes the latencies.
-  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, this);
+  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, mDeviceChains, mDirectPathDelay, mBuildingChains);
   BuildDeviceChains();
   ReserveLatencyRoom();
   // After the samples: the map orders their keyzones at once.
@@ -94,7 +92,7 @@ void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
     inPlace.emplace();
   }
   mBuildingChains = true;
-  TPlayerSong& song = mpInstrument->Song();
+  TPlayerInstrumentSongContext& song = mpInstrument->Song();
   TDocumentList<TSampleFilterDeviceChain>& chains = mpDocument->DeviceChains();
   mDeviceChains.reserve(PlayerListCapacity(static_cast<std::size_t>(chains.Count())));
   for (int index = 0; index < chains.Count(); ++index) {
@@ -215,7 +213,7 @@ int TPlayerInstrumentSampleGenerator::ComputeChainRouting() const {
 
 void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
   // Bit 3 of the song flags: instrument output goes to tracks.
-  if ((mpInstrument->Song().SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
+  if (!mpInstrument->Song().RoutesInstrumentOutputToTracks()) {
     mChainRouting = -1;
     return;
   }
@@ -239,7 +237,7 @@ bool TPlayerInstrumentSampleGenerator::HasSampleData() const {
 // ---- following the document's lists (Audio role, code 3 only)
 
 void TPlayerInstrumentSampleGenerator::StopAllSampleVoices() {
-  TPlayerSong& song = mpInstrument->Song();
+  TPlayerInstrumentSongContext& song = mpInstrument->Song();
   for (int index = 0; index < SampleCount(); ++index) {
     song.StopSampleVoices(mpInstrument->Index(), index);
   }
@@ -342,7 +340,7 @@ void TPlayerInstrumentSampleGenerator::BuildLayout() {
   if (mInstrumentGone || changes == 0) {
     return;
   }
-  TPlayerSong& song = mpInstrument->Song();
+  TPlayerInstrumentSongContext& song = mpInstrument->Song();
   const TDocumentList<TSample>& documents = mpDocument->Samples();
   std::vector<TPtr<TPlayerSample>> samples;
   samples.reserve(static_cast<std::size_t>(documents.Count()));
@@ -700,18 +698,8 @@ void TPlayerInstrumentSampleGenerator::ClearRoutingChangeFlag() {
   mRoutingStopwatchRunning = false;
 }
 
+void TPlayerInstrumentSampleGenerator::ChainLatenciesChanged() { mpPdcEngine->UpdateLatencies(); }
+
 TPlayerTrack* TPlayerInstrumentSampleGenerator::GetOutputTrack() const {
-  const TPlayerSong& song = mpInstrument->Song();
-  const int routing = GetOutputRouting();
-  if (routing >= 0) {
-    int masterAndSendTracks = 0;
-    for (int index = 0; index < song.TrackCount(); ++index) {
-      const TPlayerTrack* track = song.Track(index);
-      masterAndSendTracks += (track->IsMasterTrack() || track->IsSendTrack()) ? 1 : 0;
-    }
-    if (routing <= song.TrackCount() - masterAndSendTracks && routing < song.TrackCount()) {
-      return song.Track(routing);
-    }
-  }
-  return song.MasterTrack();
+  return mpInstrument->Song().InstrumentOutputTrack(GetOutputRouting());
 }

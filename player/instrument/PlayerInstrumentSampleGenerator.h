@@ -30,7 +30,9 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
+#include "player/chains/PlayerSampleChainOwner.h"
 #include "player/common/RelaxedAtomic.h"
+#include "player/instrument/PlayerInstrumentParts.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
@@ -40,7 +42,6 @@
 #include <vector>
 
 class TInstrumentSampleGenerator;
-class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleDspDeviceChain;
 class TPlayerSampleModulationSet;
@@ -51,17 +52,19 @@ class TPlayerTrack;
 class TSample;
 class TSampleLayoutRequest;
 
-class TPlayerInstrumentSampleGenerator final : public TAudioObject, public TPlayerVoiceInstrument {
+class TPlayerInstrumentSampleGenerator final : public TAudioObject,
+                                               public TPlayerVoiceInstrument,
+                                               public TPlayerSampleChainOwner {
 public:
   // Builds the samples, modulation sets and effect chains of the document, the chains' delay
   // compensation and the split map, sizes the mix buffer to the engine's block size and
   // installs the document's routing query. A failure releases what was built.
-  TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
+  TPlayerInstrumentSampleGenerator(TPlayerInstrumentParts* instrument, TInstrumentSampleGenerator* generator);
   ~TPlayerInstrumentSampleGenerator() override;
   TPlayerInstrumentSampleGenerator(const TPlayerInstrumentSampleGenerator&) = delete;
   TPlayerInstrumentSampleGenerator& operator=(const TPlayerInstrumentSampleGenerator&) = delete;
 
-  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TPlayerInstrumentParts* Instrument() const { return mpInstrument; }
   TInstrumentSampleGenerator& Document() const { return *mpDocument; }
 
   // ---- the voices' view (TPlayerVoiceInstrument): the instrument, its global properties, the
@@ -76,6 +79,16 @@ public:
   void TellChainsOfAftertouch(int sample, int pressure, int delay) const override;
   bool MixIntoChainInput(int chain, const float* left, const float* right, int frames, int offset) override;
   int LatencyOffset() const override;
+
+  // ---- the sample chains' view (TPlayerSampleChainOwner)
+  TPlayerInstrument* ChainInstrument() const override {
+    return mpInstrument ? mpInstrument->Instrument() : nullptr;
+  }
+  void ChainLatenciesChanged() override;
+  void ReserveChainLatencyRoom(int samples) override { AddLatencyRoom(samples); }
+  void ReleaseChainLatencyRoom(int samples) override { ReleaseLatencyRoom(samples); }
+  void ChainRoutingChanged() override { UpdateChainOutputRouting(); }
+  TPlayerTrack* ChainOutputTrack() const override { return GetOutputTrack(); }
 
   // ---- samples and keyzones
   int SampleCount() const override { return static_cast<int>(mSamples.size()); }
@@ -229,7 +242,7 @@ private:
   void OnDeviceChainsSwapped(TObservable* sender, int code);
   static int QueryOutputRouting(void* context);
 
-  TPlayerInstrument* mpInstrument;
+  TPlayerInstrumentParts* mpInstrument;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;

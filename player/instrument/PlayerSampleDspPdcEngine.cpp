@@ -4,11 +4,10 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/chains/PlayerSendDevices.h"
+#include "player/chains/RoutingDspDevice.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/routing/MultiSendDspDevice.h"
-#include "player/routing/RoutingDspDevice.h"
-#include "player/routing/SideChainDspDevice.h"
+#include "dsp/audio/StereoSampleDelayLine.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +31,9 @@ int SampleChainIndex(const TPlayerDspDeviceChain* chain) {
 }  // namespace
 
 TPlayerSampleDspPdcEngine::TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context,
-                                                     TPlayerInstrumentSampleGenerator* generator)
-    : mpContext(context), mpGenerator(generator) {
+                                                     const std::vector<TPtr<TPlayerSampleDspDeviceChain>>& chains,
+                                                     TStereoSampleDelayLine& directPath, const bool& buildingChains)
+    : mpContext(context), mChains(chains), mDirectPath(directPath), mBuildingChains(buildingChains) {
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     mCompensationIsOn = prefs->mPluginDelayCompensationIsOn.Value();
     prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TPlayerSampleDspPdcEngine::OnCompensationChanged);
@@ -54,12 +54,12 @@ void TPlayerSampleDspPdcEngine::OnCompensationChanged(TObservable* sender, int c
 }
 
 int TPlayerSampleDspPdcEngine::ChainCount() const {
-  return std::min(mpGenerator->DeviceChainCount(), kMaxChains);
+  return std::min(static_cast<int>(mChains.size()), kMaxChains);
 }
 
 int TPlayerSampleDspPdcEngine::ChainIndexOf(const TDspDevice* device) const {
   const int index = device ? SampleChainIndex(device->ParentChain()) : -1;
-  return index >= 0 && index < ChainCount() && mpGenerator->DeviceChain(index) == device->ParentChain() ? index : -1;
+  return index >= 0 && index < ChainCount() && Chain(index) == device->ParentChain() ? index : -1;
 }
 
 int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
@@ -67,7 +67,7 @@ int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
   if (memoised != -1) {
     return memoised;
   }
-  const TPlayerSampleDspDeviceChain& devices = *mpGenerator->DeviceChain(chain);
+  const TPlayerSampleDspDeviceChain& devices = *Chain(chain);
   int sum = 0;
   int sent = 0;
   int sideChained = 0;
@@ -75,7 +75,7 @@ int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
     const TDspDevice* device = devices.Device(index);
     sum += device->LatencyInSamples();
     if (device->IsSendDevice()) {
-      if (const auto* send = dynamic_cast<const TMultiSendDspDevice*>(device)) {
+      if (const auto* send = dynamic_cast<const TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           const int target = SampleChainIndex(send->ResolveReceiver(slot));
           // Sends only reach later chains; anything else would not end the recursion.
@@ -85,7 +85,7 @@ int TPlayerSampleDspPdcEngine::ChainLatency(TMemo& memo, int chain) const {
         }
       }
     } else if (device->IsSideChainDevice()) {
-      if (const auto* sideChain = dynamic_cast<const TSideChainDspDevice*>(device)) {
+      if (const auto* sideChain = dynamic_cast<const TPlayerSideChainSender*>(device)) {
         const int target = ChainIndexOf(sideChain->FindTargetDevice());
         if (target > chain) {
           sideChained = std::max(sideChained, sum + ChainLatency(memo, target));
@@ -110,7 +110,7 @@ int TPlayerSampleDspPdcEngine::ChainCompensation(TMemo& memo, int chain) const {
 }
 
 void TPlayerSampleDspPdcEngine::UpdateLatencies() {
-  if (mpGenerator->IsBuildingChains()) {
+  if (mBuildingChains) {
     return;
   }
   const int previous = mLargestChainLatency;
@@ -119,7 +119,7 @@ void TPlayerSampleDspPdcEngine::UpdateLatencies() {
   if (mCompensationIsOn) {
     mLargestChainLatency = MaxChainLatency(memo);
     for (int chain = 0; chain < chains; ++chain) {
-      mpGenerator->DeviceChain(chain)->InputDelay().SetLatency(ChainCompensation(memo, chain), kCrossfade);
+      Chain(chain)->InputDelay().SetLatency(ChainCompensation(memo, chain), kCrossfade);
     }
     for (int chain = 0; chain < chains; ++chain) {
       UpdateChainSendDelays(memo, chain);
@@ -133,7 +133,7 @@ void TPlayerSampleDspPdcEngine::UpdateLatencies() {
   for (int chain = 0; chain < chains; ++chain) {
     UpdateDeviceLatencyOffsets(chain);
   }
-  mpGenerator->DirectPathDelayLine().SetLatency(mLargestChainLatency, kCrossfade);
+  mDirectPath.SetLatency(mLargestChainLatency, kCrossfade);
   // Off the audio thread the generator is still being prepared: the song asks the engine for
   // a new measurement when the instrument joins it.
   if (mLargestChainLatency != previous && mpContext && CurrentThreadRole() == kThreadRoleAudio) {
@@ -142,20 +142,20 @@ void TPlayerSampleDspPdcEngine::UpdateLatencies() {
 }
 
 void TPlayerSampleDspPdcEngine::ClearChainDelays(int chain) {
-  TPlayerSampleDspDeviceChain& devices = *mpGenerator->DeviceChain(chain);
+  TPlayerSampleDspDeviceChain& devices = *Chain(chain);
   devices.InputDelay().SetLatency(0, kCrossfade);
   devices.OutputDelay().SetLatency(0, kCrossfade);
   for (int index = 0; index < devices.DeviceCount(); ++index) {
     TDspDevice* device = devices.Device(index);
     if (device->IsSendDevice()) {
-      if (auto* send = dynamic_cast<TMultiSendDspDevice*>(device)) {
+      if (auto* send = dynamic_cast<TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           send->SetSendPathDelay(slot, 0, kCrossfade);
           send->SetSourcePathDelay(slot, 0, kCrossfade);
         }
       }
     } else if (device->IsSideChainDevice()) {
-      if (auto* sideChain = dynamic_cast<TSideChainDspDevice*>(device)) {
+      if (auto* sideChain = dynamic_cast<TPlayerSideChainSender*>(device)) {
         sideChain->SetSendDelay(0);
       }
     } else if (device->IsInputDevice()) {
@@ -171,12 +171,12 @@ void TPlayerSampleDspPdcEngine::ClearChainDelays(int chain) {
 void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
   const int largest = mLargestChainLatency;
   const int compensation = ChainCompensation(memo, chain);
-  TPlayerSampleDspDeviceChain& devices = *mpGenerator->DeviceChain(chain);
+  TPlayerSampleDspDeviceChain& devices = *Chain(chain);
   int sum = 0;
   for (int index = 0; index < devices.DeviceCount(); ++index) {
     TDspDevice* device = devices.Device(index);
     if (device->IsSendDevice()) {
-      if (auto* send = dynamic_cast<TMultiSendDspDevice*>(device)) {
+      if (auto* send = dynamic_cast<TPlayerSendDevice*>(device)) {
         for (int slot = 0; slot < send->SlotCount(); ++slot) {
           const int target = SampleChainIndex(send->ResolveReceiver(slot));
           if (target > chain && target < ChainCount()) {
@@ -190,12 +190,12 @@ void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
         }
       }
     } else if (device->IsSideChainDevice()) {
-      auto* sideChain = dynamic_cast<TSideChainDspDevice*>(device);
+      auto* sideChain = dynamic_cast<TPlayerSideChainSender*>(device);
       const TDspDevice* destination = sideChain ? sideChain->FindTargetDevice() : nullptr;
       const int target = ChainIndexOf(destination);
       if (target > chain) {
         // The latencies in front of the destination device in its own chain.
-        const TPlayerSampleDspDeviceChain& targetDevices = *mpGenerator->DeviceChain(target);
+        const TPlayerSampleDspDeviceChain& targetDevices = *Chain(target);
         int inFront = 0;
         for (int position = 0; position < targetDevices.DeviceCount(); ++position) {
           if (targetDevices.Device(position) == destination) {
@@ -218,7 +218,7 @@ void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
 }
 
 void TPlayerSampleDspPdcEngine::UpdateDeviceLatencyOffsets(int chain) {
-  TPlayerSampleDspDeviceChain& devices = *mpGenerator->DeviceChain(chain);
+  TPlayerSampleDspDeviceChain& devices = *Chain(chain);
   int offset = devices.InputDelay().Latency() + mLatencyOffset;
   for (int index = 0; index < devices.DeviceCount(); ++index) {
     TDspDevice* device = devices.Device(index);

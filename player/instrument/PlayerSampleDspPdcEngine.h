@@ -16,20 +16,28 @@
 // Audio role, between blocks; allocates nothing (the per-call memo of chain latencies lives on
 // the stack).
 
+#include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
+
+#include <vector>
 
 class TDspDevice;
 class TObservable;
 class TPlayerVoiceContext;
-class TPlayerInstrumentSampleGenerator;
+class TPlayerSampleDspDeviceChain;
+class TStereoSampleDelayLine;
 
 class TPlayerSampleDspPdcEngine : public TAudioObject {
 public:
   // Chains beyond this count are neither measured nor delayed (an instrument holds far fewer).
   static constexpr int kMaxChains = 256;
 
-  // Follows the preference while it lives; the generator owns the engine.
-  TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator);
+  // Follows the preference while it lives. The sample generator owns the engine and hands it what
+  // it measures and delays: its chains in chain order, the direct path's delay line and its flag
+  // of chains being built (while it is raised nothing is measured).
+  TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context,
+                            const std::vector<TPtr<TPlayerSampleDspDeviceChain>>& chains,
+                            TStereoSampleDelayLine& directPath, const bool& buildingChains);
   ~TPlayerSampleDspPdcEngine() override;
 
   // Recomputes L, every chain's input and output delay, the send, side-chain and input-device
@@ -52,13 +60,18 @@ private:
   void UpdateChainSendDelays(TMemo& memo, int chain);
   void UpdateDeviceLatencyOffsets(int chain);
   void ClearChainDelays(int chain);
-  // The generator's index of the chain holding `device`; -1 for none of its chains.
+  // The index of the chain holding `device`; -1 for none of the chains.
   int ChainIndexOf(const TDspDevice* device) const;
   int ChainCount() const;
+  TPlayerSampleDspDeviceChain* Chain(int index) const {
+    return mChains[static_cast<std::size_t>(index)].Get();
+  }
   void OnCompensationChanged(TObservable* sender, int code);
 
   TPlayerVoiceContext* mpContext;
-  TPlayerInstrumentSampleGenerator* mpGenerator;
+  const std::vector<TPtr<TPlayerSampleDspDeviceChain>>& mChains;
+  TStereoSampleDelayLine& mDirectPath;
+  const bool& mBuildingChains;
   int mLatencyOffset = 0;
   bool mCompensationIsOn = true;
   int mLargestChainLatency = 0;

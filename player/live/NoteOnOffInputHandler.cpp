@@ -90,9 +90,13 @@ TNoteOnOffInputHandler::TNoteOnOffInputHandler() {
   mPedalStates.reserve(kReservedPedalStates);
   mRawTriggerStops.reserve(kReservedRawTriggerStops);
   TLiveNoteInputHook::Register(this);
+  TPlayerNoteInput::Register(this);
 }
 
-TNoteOnOffInputHandler::~TNoteOnOffInputHandler() { TLiveNoteInputHook::Unregister(this); }
+TNoteOnOffInputHandler::~TNoteOnOffInputHandler() {
+  TPlayerNoteInput::Unregister(this);
+  TLiveNoteInputHook::Unregister(this);
+}
 
 // ---- posting
 

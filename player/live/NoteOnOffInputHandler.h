@@ -21,13 +21,15 @@
 // Threads: posting from any thread; the record lists and pedal states only on the audio
 // thread; the note trigger notifiers and the focus flags only on the GUI thread. No lock.
 //
-// The editors reach it only through the model's live note input hook, which it fills while it
-// lives (model/hooks/LiveNoteInputHook.h).
+// The editors reach it only through the model's live note input hook, and the song side below
+// it through the player's (player/PlayerNoteInput.h), both of which it fills while it lives
+// (model/hooks/LiveNoteInputHook.h).
 
 #include "base/core/Ptr.h"
 #include "base/globals/Singleton.h"
 #include "model/hooks/LiveNoteInputHook.h"
 #include "player/PlayerGlobalStorageSlots.h"
+#include "player/PlayerNoteInput.h"
 
 #include <array>
 #include <cstdint>
@@ -41,10 +43,12 @@ class TStopRawSampleTriggerCommand;
 template <class T>
 class TObservableBaseType;
 
-class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler>, public TLiveNoteInputHook {
+class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler>,
+                               public TLiveNoteInputHook,
+                               public TPlayerNoteInput {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotNoteOnOffInputHandler;
-  // The instance's own handler (the hook has an Instance of its own).
+  // The instance's own handler (the hooks have an Instance of their own).
   using TSingleton<TNoteOnOffInputHandler>::Instance;
 
   // The flag word's bits.
@@ -63,14 +67,9 @@ public:
   static constexpr uint32_t kFlagMonophonic = 0x400;
   // The callers' flag words.
   static constexpr uint32_t kHostMidiFlags = 0x779;
-  static constexpr uint32_t kOscFlags = 0x77B;
   static constexpr uint32_t kViewKeyboardFlags = 0x77B;
   static constexpr uint32_t kComputerKeyboardFlags = 0x7FB;
   static constexpr uint32_t kInstrumentInputFlags = 0x001;
-
-  static constexpr int kSourceExternal = 0;
-  static constexpr int kSourceEditor = 1;
-  static constexpr int kSourceInstrument = 2;
 
   static constexpr int kNoteCount = 120;
   static constexpr int kColumnCount = 12;
@@ -113,11 +112,11 @@ public:
   TNoteOnOffInputHandler();
   ~TNoteOnOffInputHandler() override;
 
-  // ---- posting (any thread). Virtual so that the shell's tests can record what reaches the
-  // live input.
-  virtual void PostNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags, int source,
-                          int sampleOffset);
-  virtual void PostNoteOff(int instrument, int track, int note, uint32_t flags, int source, int sampleOffset);
+  // ---- posting (any thread). Virtual (TPlayerNoteInput) so that the shell's tests can record
+  // what reaches the live input.
+  void PostNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags, int source,
+                  int sampleOffset) override;
+  void PostNoteOff(int instrument, int track, int note, uint32_t flags, int source, int sampleOffset) override;
   // The on-screen keyboard: the selected instrument and track, no velocity, editor source.
   void PostViewNoteOn(int note) override;
   void PostViewNoteOff(int note) override;
@@ -125,16 +124,16 @@ public:
   // off (aftertouch, channel pressure, program changes; controllers and pitch bend share one),
   // controllers in the ignored list for every source. A program change goes twice: to the
   // audio thread and, as an equal command, to the GUI role, which changes the documents.
-  virtual void PostAftertouch(int instrument, int track, int note, int value, uint32_t flags, int source,
-                              int sampleOffset);
-  virtual void PostController(int instrument, int track, int controller, int value, uint32_t flags, int source,
-                              int sampleOffset);
-  virtual void PostChannelPressure(int instrument, int track, int value, uint32_t flags, int source,
-                                   int sampleOffset);
-  virtual void PostProgramChange(int instrument, int track, int program, uint32_t flags, int source,
-                                 int sampleOffset);
-  virtual void PostPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags,
-                             int source, int sampleOffset);
+  void PostAftertouch(int instrument, int track, int note, int value, uint32_t flags, int source,
+                      int sampleOffset) override;
+  void PostController(int instrument, int track, int controller, int value, uint32_t flags, int source,
+                      int sampleOffset) override;
+  void PostChannelPressure(int instrument, int track, int value, uint32_t flags, int source,
+                           int sampleOffset) override;
+  void PostProgramChange(int instrument, int track, int program, uint32_t flags, int source,
+                         int sampleOffset) override;
+  void PostPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags, int source,
+                     int sampleOffset) override;
   // The phrase editor's note-offs: one column, or every visible column, of the selected track.
   void PostColumnNoteOff(int column) override;
   void PostColumnNoteOffRow() override;
@@ -144,8 +143,9 @@ public:
   void PostToAudio(TCommand* command, int sampleOffset);
 
   // ---- processing (audio thread)
-  void ProcessNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags, int source);
-  void ProcessNoteOff(int instrument, int track, int note, uint32_t flags, int source);
+  void ProcessNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags,
+                     int source) final;
+  void ProcessNoteOff(int instrument, int track, int note, uint32_t flags, int source) final;
   // The sustain pedal (controller 64); true when it was handled here and goes no further.
   bool ProcessPedal(int instrument, int track, int value, uint32_t flags, int source);
   // Aftertouch sets the volume of the column a sounding key holds (and reaches its MIDI output

@@ -6,19 +6,18 @@
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "player/PlayerSongEngine.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/phrases/PlayerInstrumentPhraseSetNewLineCommand.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
-#include "player/song/PlayerPatternLine.h"
-#include "player/song/PlayerSong.h"
+#include "player/phrases/PlayerPhraseOwner.h"
+#include "player/phrases/PlayerPhraseSongContext.h"
 
 #include <algorithm>
 
-TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator,
+TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerPhraseSongContext* song, TPlayerPhraseOwner* owner,
                                                  TInstrumentPhrase* phrase)
-    : TPlayerPatternLineContainer(song),
+    : mpSong(song),
       mPlaybackMode(this, &phrase->mPlaybackMode),
       mAutoseek(this, &phrase->mAutoseek),
       mLinesPerBeat(this, &phrase->mLinesPerBeat),
@@ -33,7 +32,7 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstr
       mSampleEffectsColumnIsVisible(this, &phrase->mSampleEffectsColumnIsVisible),
       mpTriggerOptions(new TPlayerInstrumentPhraseTriggerOptions(&phrase->TriggerOptions())),
       mpScriptDevice(new TPlayerInstrumentPhraseScriptDevice(song, &phrase->ScriptDevice())),
-      mpGenerator(generator),
+      mpOwner(owner),
       mpDocument(phrase) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (int row = 0; row < TInstrumentPhrase::kMaxLines; ++row) {
@@ -84,17 +83,7 @@ bool TPlayerInstrumentPhrase::IsMidiCommandLine(const TPlayerPatternLine& line, 
   return first == 'M' && second >= '0' && second <= '3';
 }
 
-int TPlayerInstrumentPhrase::IndexInGenerator() const {
-  if (!mpGenerator) {
-    return -1;
-  }
-  for (int index = 0; index < mpGenerator->PhraseCount(); ++index) {
-    if (mpGenerator->Phrase(index) == this) {
-      return index;
-    }
-  }
-  return -1;
-}
+int TPlayerInstrumentPhrase::IndexInGenerator() const { return mpOwner ? mpOwner->IndexOfPhrase(*this) : -1; }
 
 void TPlayerInstrumentPhrase::OnNumberOfLinesChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
@@ -114,28 +103,25 @@ void TPlayerInstrumentPhrase::OnNoteColumnStateChanged(TObservable* sender, int 
   // The GUI may set the state again meanwhile: it is read whole, once.
   const int value = static_cast<int>(LoadRelaxed(state->Value()));
   mNoteColumnStates[static_cast<std::size_t>(column)] = value;
-  if (code == TObservable::kDidChange && Song()) {
+  if (code == TObservable::kDidChange && mpSong) {
     const int instrument = InstrumentIndex();
     if (instrument >= 0) {
-      Song()->Engine().StopPhraseColumn(instrument, IndexInGenerator(), column,
+      mpSong->SongEngine().StopPhraseColumn(instrument, IndexInGenerator(), column,
                                         value != TSequencerTrackTypes::kTrackStateActive);
     }
   }
 }
 
 void TPlayerInstrumentPhrase::OnLinesPerBeatChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange && Song()) {
+  if (code == TObservable::kDidChange && mpSong) {
     const int instrument = InstrumentIndex();
     if (instrument >= 0) {
-      Song()->OnPhraseChanged(instrument);
+      mpSong->OnPhraseChanged(instrument);
     }
   }
 }
 
-int TPlayerInstrumentPhrase::InstrumentIndex() const {
-  const TPlayerInstrument* instrument = mpGenerator ? mpGenerator->Instrument() : nullptr;
-  return instrument ? instrument->Index() : -1;
-}
+int TPlayerInstrumentPhrase::InstrumentIndex() const { return mpOwner ? mpOwner->OwnerInstrumentIndex() : -1; }
 
 void TPlayerInstrumentPhrase::OnShuffleAmountsChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {

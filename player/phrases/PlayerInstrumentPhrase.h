@@ -9,7 +9,7 @@
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioValue.h"
-#include "player/instrument/PlayerPatternLineContainer.h"
+#include "player/common/PlayerPatternLineContainer.h"
 
 #include <array>
 #include <cstdint>
@@ -18,16 +18,18 @@ class TInstrumentPhrase;
 class TPatternLine;
 class TPatternLineContainer;
 class TObservable;
-class TPlayerInstrumentPhraseGenerator;
 class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerInstrumentPhraseTriggerOptions;
+class TPlayerPhraseOwner;
+class TPlayerPhraseSongContext;
 
 class TPlayerInstrumentPhrase : public TPlayerPatternLineContainer {
 public:
   static constexpr int kNoteColumns = 12;
   static constexpr int kShuffleAmounts = 4;
 
-  TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhrase* phrase);
+  // The owner is the instrument's phrase generator; either may be null (a phrase outside a song).
+  TPlayerInstrumentPhrase(TPlayerPhraseSongContext* song, TPlayerPhraseOwner* owner, TInstrumentPhrase* phrase);
   ~TPlayerInstrumentPhrase() override;
 
   // ---- line container
@@ -57,7 +59,7 @@ public:
   int NoteColumnState(int column) const { return mNoteColumnStates[static_cast<std::size_t>(column)]; }
   const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
   TPlayerInstrumentPhraseScriptDevice& ScriptDevice() const { return *mpScriptDevice; }
-  TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
+  TPlayerPhraseOwner* Owner() const { return mpOwner; }
   TInstrumentPhrase* Document() const { return mpDocument.Get(); }
 
   // The position in the generator's phrase list, or -1 when it is not (or no longer) there.
@@ -74,6 +76,7 @@ private:
   void OnShuffleAmountsChanged(TObservable* sender, int code);
   void CopyShuffleAmounts();
 
+  TPlayerPhraseSongContext* mpSong;
   TAudioValue<int> mPlaybackMode;
   TAudioValue<bool> mAutoseek;
   TAudioValue<int> mLinesPerBeat;
@@ -90,6 +93,6 @@ private:
   std::array<int, kNoteColumns> mNoteColumnStates{};
   TPtr<TPlayerInstrumentPhraseTriggerOptions> mpTriggerOptions;
   TPtr<TPlayerInstrumentPhraseScriptDevice> mpScriptDevice;
-  TPlayerInstrumentPhraseGenerator* mpGenerator;
+  TPlayerPhraseOwner* mpOwner;
   TPtr<TInstrumentPhrase> mpDocument;
 };

@@ -5,8 +5,8 @@
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
-#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/phrases/PlayerPhraseOwner.h"
 
 #include <algorithm>
 #include <utility>
@@ -31,19 +31,15 @@ bool TPlayerInstrumentPhraseMapping::ContainsNote(int note) const {
 }
 
 TPlayerInstrumentPhrase* TPlayerInstrumentPhraseMapping::Phrase() const {
-  const TPlayerInstrumentPhraseGenerator* generator = mpMap->Generator();
-  const int index = mPhraseIndex;
-  if (!generator || index < 0 || index >= generator->PhraseCount()) {
-    return nullptr;
-  }
-  return generator->Phrase(index);
+  const TPlayerPhraseOwner* owner = mpMap->Owner();
+  return owner ? owner->OwnedPhrase(mPhraseIndex) : nullptr;
 }
 
 // ---- map
 
-TPlayerInstrumentPhraseMap::TPlayerInstrumentPhraseMap(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator,
+TPlayerInstrumentPhraseMap::TPlayerInstrumentPhraseMap(TPlayerPhraseSongContext* song, TPlayerPhraseOwner* owner,
                                                        TInstrumentPhraseMap* map)
-    : mSelectedMappingIndex(this, &map->mSelectedMappingIndex), mpSong(song), mpGenerator(generator), mpDocument(map) {
+    : mSelectedMappingIndex(this, &map->mSelectedMappingIndex), mpSong(song), mpOwner(owner), mpDocument(map) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentList<TInstrumentPhraseMapping>& mappings = map->Mappings();
   // The list events arrive directly on the editing thread: mirrors are made there, and only
@@ -136,8 +132,8 @@ void TPlayerInstrumentPhraseMap::OnMappingsSwapped(TObservable* sender, int code
 }
 
 void TPlayerInstrumentPhraseMap::OnSelectedMappingChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange || !mpGenerator) {
+  if (code != TObservable::kDidChange || !mpOwner) {
     return;
   }
-  mpGenerator->ApplyPhrasePlaybackSync(false);
+  mpOwner->ResyncPhrasePlayback();
 }

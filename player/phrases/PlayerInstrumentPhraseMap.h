@@ -21,10 +21,10 @@ class TInstrumentPhraseMap;
 class TInstrumentPhraseMapping;
 class TObservable;
 class TPlayerInstrumentPhrase;
-class TPlayerInstrumentPhraseGenerator;
 class TPlayerInstrumentPhraseMap;
 class TPlayerInstrumentPhraseTriggerOptions;
-class TPlayerSong;
+class TPlayerPhraseOwner;
+class TPlayerPhraseSongContext;
 
 class TPlayerInstrumentPhraseMapping : public TAudioObject {
 public:
@@ -35,7 +35,7 @@ public:
   int NoteRangeStart() const { return mNoteRangeStart; }
   int NoteRangeEnd() const { return mNoteRangeEnd; }
   bool ContainsNote(int note) const;
-  // The generator's phrase at the index, or null outside 0..count-1.
+  // The owner's phrase at the index, or null outside 0..count-1.
   TPlayerInstrumentPhrase* Phrase() const;
   const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
 
@@ -50,8 +50,9 @@ private:
 
 class TPlayerInstrumentPhraseMap : public TAudioObject {
 public:
-  // The generator may still be under construction: the map only keeps the pointer.
-  TPlayerInstrumentPhraseMap(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhraseMap* map);
+  // The owner, the instrument's phrase generator, may still be under construction: the map only
+  // keeps the pointer.
+  TPlayerInstrumentPhraseMap(TPlayerPhraseSongContext* song, TPlayerPhraseOwner* owner, TInstrumentPhraseMap* map);
   ~TPlayerInstrumentPhraseMap() override;
 
   // The first mapping whose range holds the note, or null. Allocates nothing.
@@ -60,7 +61,7 @@ public:
   int MappingCount() const { return static_cast<int>(mMappings.size()); }
   TPlayerInstrumentPhraseMapping* Mapping(int index) const { return mMappings[static_cast<std::size_t>(index)].Get(); }
 
-  TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
+  TPlayerPhraseOwner* Owner() const { return mpOwner; }
 
   // Keep the list in step with the document's: builds the mirror (GUI role) and inserts it.
   void InsertMapping(TInstrumentPhraseMapping* mapping, int position);
@@ -80,7 +81,7 @@ private:
 
   TAudioValue<int> mSelectedMappingIndex;
   std::vector<TPtr<TPlayerInstrumentPhraseMapping>> mMappings;
-  TPlayerSong* mpSong;
-  TPlayerInstrumentPhraseGenerator* mpGenerator;
+  TPlayerPhraseSongContext* mpSong;
+  TPlayerPhraseOwner* mpOwner;
   TPtr<TInstrumentPhraseMap> mpDocument;
 };

@@ -12,7 +12,7 @@
 #include "player/MotivixEntries.h"
 #include "player/PlayerSongEngine.h"
 #include "player/phrases/PatternLibrary.h"
-#include "player/song/PlayerSong.h"
+#include "player/phrases/PlayerPhraseSongContext.h"
 
 #include <cstring>
 
@@ -92,7 +92,7 @@ void OnTestRunEvent(void* context, const TMotivixEmittedEvent* /*event*/) {
 
 }  // namespace
 
-TPlayerInstrumentPhraseScriptDevice::TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song,
+TPlayerInstrumentPhraseScriptDevice::TPlayerInstrumentPhraseScriptDevice(TPlayerPhraseSongContext* song,
                                                                          TInstrumentPhraseScriptDevice* document)
     : mpSong(song), mpDocument(document) {
   document->ContentChangedObservable().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnScriptChanged);
@@ -146,12 +146,13 @@ struct TPlayerInstrumentPhraseScriptDevice::TCompilation {
 
 namespace {
 
-TMotivixTimeBase PhraseScriptTimeBase(const TPlayerSong* song) {
+TMotivixTimeBase PhraseScriptTimeBase(const TPlayerPhraseSongContext* song) {
   TMotivixTimeBase timeBase{120.0f, 4, 44100};
   if (song) {
-    const TPlayerSongEngine& engine = song->Engine();
+    const TPlayerSongEngine& engine = song->SongEngine();
     timeBase.mBeatsPerMinute = engine.CurrentTempo();
-    timeBase.mBarLength = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
+    timeBase.mBarLength =
+        TPlayerPhraseSongContext::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
     timeBase.mSampleRate = engine.PlayerSampleRate();
   }
   return timeBase;

@@ -37,7 +37,7 @@
 class TInstrumentPhraseScriptDevice;
 class TInstrumentPhraseScriptParameter;
 class TObservable;
-class TPlayerSong;
+class TPlayerPhraseSongContext;
 struct TMotivixParameterSet;
 struct TPhraseScriptParameterInfo;
 
@@ -47,7 +47,7 @@ public:
   static constexpr int kTestRuns = 8;
   // Song may be null (outside a playing song: the engine's time base is then 120 bpm in 4/4 at
   // 44.1 kHz).
-  TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song, TInstrumentPhraseScriptDevice* document);
+  TPlayerInstrumentPhraseScriptDevice(TPlayerPhraseSongContext* song, TInstrumentPhraseScriptDevice* document);
   ~TPlayerInstrumentPhraseScriptDevice() override;
 
   // Compiles, test-runs and takes the result in at once (allocates: not on the Audio role
@@ -93,7 +93,7 @@ private:
   void OnParameterValueChanged(TObservable* sender, int code);
   void RebuildParameterTable();
 
-  TPlayerSong* mpSong;
+  TPlayerPhraseSongContext* mpSong;
   TPtr<TInstrumentPhraseScriptDevice> mpDocument;
   std::shared_ptr<void> mpCurrentPattern;
   std::shared_ptr<void> mpLastGoodPattern;

@@ -1,7 +1,7 @@
 #include "player/phrases/PlayerInstrumentPhraseSetNewLineCommand.h"
 
 #include "base/threads/ThreadManager.h"
-#include "player/instrument/PlayerPatternLineContainer.h"
+#include "player/common/PlayerPatternLineContainer.h"
 
 TPlayerInstrumentPhraseSetNewLineCommand::TPlayerInstrumentPhraseSetNewLineCommand(
     TPlayerPatternLineContainer* container, int index, const TPatternLine& line)

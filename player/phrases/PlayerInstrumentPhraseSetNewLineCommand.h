@@ -7,7 +7,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 
 class TPatternLine;
 class TPlayerPatternLineContainer;

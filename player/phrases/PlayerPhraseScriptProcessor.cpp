@@ -5,7 +5,7 @@
 #include "player/PlayerSongEngine.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
-#include "player/song/PlayerSong.h"
+#include "player/phrases/PlayerPhraseSongContext.h"
 
 #include <algorithm>
 
@@ -23,15 +23,17 @@ uint64_t InstanceTime(int64_t position) { return static_cast<uint64_t>(std::max<
 
 }  // namespace
 
-TPlayerPhraseScriptProcessor::TPlayerPhraseScriptProcessor(TPlayerSong* song, TPlayerInstrumentPhrase* phrase,
-                                                           const TTriggerEvent* events, int count)
+TPlayerPhraseScriptProcessor::TPlayerPhraseScriptProcessor(TPlayerPhraseSongContext* song,
+                                                           TPlayerInstrumentPhrase* phrase, const TTriggerEvent* events,
+                                                           int count)
     : mpPhrase(phrase) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   if (song) {
-    const TPlayerSongEngine& engine = song->Engine();
+    const TPlayerSongEngine& engine = song->SongEngine();
     mSampleRate = engine.PlayerSampleRate();
     mBeatsPerMinute = engine.CurrentTempo();
-    mBeatsPerBar = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
+    mBeatsPerBar =
+        TPlayerPhraseSongContext::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
   }
   mTriggerEventCount = std::clamp(count, 0, kMaxTriggerEvents);
   for (int index = 0; index < mTriggerEventCount; ++index) {

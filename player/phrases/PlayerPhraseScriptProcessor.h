@@ -33,7 +33,7 @@
 #include <cstdint>
 
 class TPlayerInstrumentPhrase;
-class TPlayerSong;
+class TPlayerPhraseSongContext;
 struct TMotivixEmittedEvent;
 struct TMotivixResult;
 struct TMotivixTimeBase;
@@ -70,8 +70,8 @@ public:
 
   // Song may be null (then the time base is 120 bpm, 4 beats per bar, 44.1 kHz). At most
   // kMaxTriggerEvents events are kept.
-  TPlayerPhraseScriptProcessor(TPlayerSong* song, TPlayerInstrumentPhrase* phrase, const TTriggerEvent* events,
-                               int count);
+  TPlayerPhraseScriptProcessor(TPlayerPhraseSongContext* song, TPlayerInstrumentPhrase* phrase,
+                               const TTriggerEvent* events, int count);
   ~TPlayerPhraseScriptProcessor() override;
 
   // A fresh instance of the script device's pattern, advanced (silently) to the position.
@@ -82,8 +82,8 @@ public:
   // Advances the position and the instance without emitting anything (autoseek).
   void AdvanceSilently(int samples);
 
-  // The engine's and the song's values (beats per bar as TPlayerSong::ScriptBeatsPerBar
-  // counts them); re-times the running instance.
+  // The engine's and the song's values (beats per bar as
+  // TPlayerPhraseSongContext::ScriptBeatsPerBar counts them); re-times the running instance.
   void SetTimeBase(int sampleRate, float beatsPerMinute, int beatsPerBar);
   // Hands the time base to the instance (a failure becomes the runtime error).
   void ApplyTimeBase();

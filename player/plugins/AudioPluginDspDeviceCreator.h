@@ -6,7 +6,7 @@
 // open plug-in gets a TAudioPluginPlaceholderDspDevice. The player module registers it where
 // it makes the factory, by name and as the factory's fallback.
 
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 
 // The factory flag of an instrument's plug-in generator.
 constexpr int kAudioPluginInstrumentFlag = 1;

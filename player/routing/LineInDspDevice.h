@@ -35,7 +35,7 @@
 #include "dsp/audio/SampleDelayLine.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "model/devices/LineInDevice.h"
-#include "player/routing/RoutingDspDevice.h"
+#include "player/chains/RoutingDspDevice.h"
 
 class TLineInDspDevice : public TRoutingDspDevice {
 public:

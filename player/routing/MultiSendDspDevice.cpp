@@ -333,11 +333,12 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
   if (!mixer) {
     return;
   }
+  TPlayerRoutedContributions* shares = source ? &source->RoutedContributions() : nullptr;
   while (frames > 0) {
     if (SlotGainsSettled(slot)) {
       mixer->MixIntoSendInput(left, right, frames, position, slot.mAmount.mTarget * slot.mPostVolume.mTarget,
                               slot.mPan.mLeftGain.mTarget * slot.mPostPan.mLeftGain.mTarget,
-                              slot.mPan.mRightGain.mTarget * slot.mPostPan.mRightGain.mTarget, source);
+                              slot.mPan.mRightGain.mTarget * slot.mPostPan.mRightGain.mTarget, shares);
       return;
     }
     for (TRampable<float>* ramp : {&slot.mAmount, &slot.mPan.mLeftGain, &slot.mPan.mRightGain, &slot.mPostVolume,
@@ -347,7 +348,7 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
     const int count = std::min(frames, kRampStepFrames);
     mixer->MixIntoSendInput(left, right, count, position, slot.mAmount.mCurrent * slot.mPostVolume.mCurrent,
                             slot.mPan.mLeftGain.mCurrent * slot.mPostPan.mLeftGain.mCurrent,
-                            slot.mPan.mRightGain.mCurrent * slot.mPostPan.mRightGain.mCurrent, source);
+                            slot.mPan.mRightGain.mCurrent * slot.mPostPan.mRightGain.mCurrent, shares);
     left += count;
     right += count;
     position += count;

@@ -22,13 +22,14 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/PlayerSendDevices.h"
 
 #include <memory>
 #include <vector>
 
 class TMultiSendDevice;
 
-class TMultiSendDspDevice : public TDspDevice {
+class TMultiSendDspDevice : public TDspDevice, public TPlayerSendDevice {
 public:
   static constexpr float kRampCoefficient = 1.0f / 64.0f;
   static constexpr int kRampStepFrames = 4;
@@ -53,19 +54,19 @@ public:
   // Follows the document's outputs and switches (the plain send; the audio creator calls it).
   void AttachToDocument();
 
-  int SlotCount() const { return static_cast<int>(mSlots.size()); }
+  int SlotCount() const final { return static_cast<int>(mSlots.size()); }
   TSendSlot& Slot(int index) const { return *mSlots[static_cast<std::size_t>(index)]; }
   bool SmoothsParameterChanges() const { return mSmoothParameterChanges; }
   bool AppliesPostVolume() const { return mApplyPostVolume; }
 
   // The receiving chain of slot `index`; null for none, a receiver past the last send track or
   // one that does not lie after the source.
-  TPlayerDspDeviceChain* ResolveReceiver(int index) const;
+  TPlayerDspDeviceChain* ResolveReceiver(int index) const final;
   // This device takes the chain's output: it is the first active send device of its chain
   // that mutes all its slots.
-  bool MutesChainOutput() const;
-  void SetSendPathDelay(int index, int samples, bool crossfade);
-  void SetSourcePathDelay(int index, int samples, bool crossfade);
+  bool MutesChainOutput() const final;
+  void SetSendPathDelay(int index, int samples, bool crossfade) final;
+  void SetSourcePathDelay(int index, int samples, bool crossfade) final;
   void UpdateTailLength();
   // The latency the tail must cover besides the slot delays.
   virtual int OwnLatency() const { return 0; }

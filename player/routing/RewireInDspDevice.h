@@ -4,7 +4,7 @@
 // opened. An input device without latency that leaves the chain's signal as it is; the delay
 // compensation's values reach it and change nothing. Allocates nothing.
 
-#include "player/routing/RoutingDspDevice.h"
+#include "player/chains/RoutingDspDevice.h"
 
 class TRewireInDevice;
 

@@ -21,10 +21,11 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/PlayerSendDevices.h"
 
 class TSideChainDevice;
 
-class TSideChainDspDevice : public TDspDevice {
+class TSideChainDspDevice : public TDspDevice, public TPlayerSideChainSender {
 public:
   // The amount and panning follow their parameters with this one-pole coefficient.
   static constexpr float kRampCoefficient = 1.0f / 64.0f;
@@ -38,10 +39,10 @@ public:
   // it lies after the own chain; null inside a sub-chain device.
   TPlayerDspDeviceChain* FindTargetChain() const;
   // Its device at "Dest. Effect"; null when out of range.
-  TDspDevice* FindTargetDevice() const;
+  TDspDevice* FindTargetDevice() const final;
 
   // Set by the owner of the chain's delay compensation; 0 sends undelayed.
-  void SetSendDelay(int frames);
+  void SetSendDelay(int frames) final;
   int SendDelay() const { return mDelayLine.Latency(); }
 
   // ---- TDspDevice

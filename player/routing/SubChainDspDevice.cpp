@@ -193,7 +193,7 @@ void TSubChainDspDevice::BuildInnerChains() {
   if (!mChains.empty()) {
     return;
   }
-  TPlayerSong* song = ParentChain() ? ParentChain()->Song() : nullptr;
+  TPlayerChainSongContext* song = ParentChain() ? ParentChain()->SongContext() : nullptr;
   for (int index = 0; index < mpSubChainDocument->ChainCount(); ++index) {
     TSubChainDeviceChain& document = mpSubChainDocument->Chain(index);
     mAlignments.push_back(std::make_unique<TStereoSampleDelayLine>());

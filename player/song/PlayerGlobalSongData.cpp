@@ -4,11 +4,10 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/GlobalSongData.h"
 #include "player/PlayerSongEngine.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 
-TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSong* song, TGlobalSongData* data)
+TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSongEngine* engine, TGlobalSongData* data)
     : mPlaying(this, &data->mPlaying),
       mPlayMode(this, &data->mPlayMode),
       mBlockLoopEnabled(this, &data->mBlockLoopEnabled),
@@ -29,7 +28,7 @@ TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSong* song, TGlobalSongData*
       mAdjustVstTempoWithTPL(this, &data->mAdjustVstTempoWithTPL),
       mFollowPlayer(this, TPlayerPrefs::Instance() ? &TPlayerPrefs::Instance()->mFollowPlayer : &mNoFollowPlayer),
       mpData(data),
-      mpSong(song) {
+      mpEngine(engine) {
   CopyShuffleAmounts();
   data->mShuffleAmounts.ElementChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
   data->mShuffleAmounts.GetListChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
@@ -57,5 +56,5 @@ bool TPlayerGlobalSongData::EntryFollowsPlayback() const {
   if (!mEditMode) {
     return true;
   }
-  return mpSong->Engine().IsPlaying();
+  return mpEngine->IsPlaying();
 }

@@ -17,13 +17,13 @@
 
 class TGlobalSongData;
 class TObservable;
-class TPlayerSong;
+class TPlayerSongEngine;
 
 class TPlayerGlobalSongData : public TAudioObject {
 public:
   static constexpr int kShuffleAmountCount = 4;
 
-  TPlayerGlobalSongData(TPlayerSong* song, TGlobalSongData* data);
+  TPlayerGlobalSongData(TPlayerSongEngine* engine, TGlobalSongData* data);
   ~TPlayerGlobalSongData() override;
 
   // The changed code copies the list's first four values (fewer when the list is shorter).
@@ -63,5 +63,5 @@ private:
   TObservableBaseType<bool> mNoFollowPlayer{false};
   TAudioValue<bool> mFollowPlayer;
   TPtr<TGlobalSongData> mpData;
-  TPlayerSong* mpSong;
+  TPlayerSongEngine* mpEngine;
 };

@@ -9,8 +9,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/ModulationSlotStock.h"
-#include "player/song/PlayerSong.h"
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <algorithm>
@@ -28,10 +28,10 @@ constexpr const char16_t* kEmergencyColumnsText = u"Running out of preallocated 
 
 }  // namespace
 
-int TPlayerNoteColumnPool::InitialBlockCount(const TPlayerSong& song) {
+int TPlayerNoteColumnPool::InitialBlockCount(const TPlayerInstrumentSongContext& song) {
   int blocks = 0;
-  for (int index = 0; index < song.InstrumentCount(); ++index) {
-    const TPlayerInstrument& instrument = *song.Instrument(index);
+  for (int index = 0; index < song.PlayerInstrumentCount(); ++index) {
+    const TPlayerInstrumentParts& instrument = *song.ResolveInstrument(index);
     if (instrument.PhraseGenerator().PhraseCount() > 0) {
       blocks += 8;
     }
@@ -42,7 +42,7 @@ int TPlayerNoteColumnPool::InitialBlockCount(const TPlayerSong& song) {
   return std::max(kInitialBlocks, blocks);
 }
 
-TPlayerNoteColumnPool::TPlayerNoteColumnPool(TPlayerSong* song)
+TPlayerNoteColumnPool::TPlayerNoteColumnPool(TPlayerInstrumentSongContext* song)
     : TPlayerBlockPool(song ? InitialBlockCount(*song) : kInitialBlocks, kEmergencyColumnsText),
       mpSong(song),
       mpModulationSlots(song ? song->ModulationSlots() : nullptr) {

@@ -32,7 +32,7 @@
 
 class TModulationSlotStock;
 class TPlayerNoteColumn;
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 
 struct TPlayerNoteColumnBlock;
 
@@ -41,7 +41,7 @@ public:
   static constexpr int kColumnsPerBlock = 12;
   static constexpr int kInitialBlocks = 12;
 
-  explicit TPlayerNoteColumnPool(TPlayerSong* song);
+  explicit TPlayerNoteColumnPool(TPlayerInstrumentSongContext* song);
   ~TPlayerNoteColumnPool() override;
 
   // Audio thread: the first of kColumnsPerBlock fresh columns (never null).
@@ -52,14 +52,14 @@ public:
 
   // The initial block count for a song: max(12, 8 per instrument with phrases + 1 per
   // instrument whose plug-in routes MIDI out).
-  static int InitialBlockCount(const TPlayerSong& song);
+  static int InitialBlockCount(const TPlayerInstrumentSongContext& song);
 
 private:
   TPlayerNoteColumnBlock* MakeBlock() override;
   void FreeBlock(TPlayerNoteColumnBlock* block) override;
   static TPlayerNoteColumn* Columns(TPlayerNoteColumnBlock* block);
 
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
   // The song's stock for the columns' modulation processors, held: a refill may outlive the
   // song.
   TPtr<TModulationSlotStock> mpModulationSlots;

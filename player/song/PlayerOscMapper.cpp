@@ -5,8 +5,8 @@
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "player/PlayerNoteInput.h"
 #include "player/PlayerSongEngine.h"
-#include "player/live/NoteOnOffInputHandler.h"
 #include "player/net/SocketMessageBuffer.h"
 #include "player/song/PlayerSong.h"
 
@@ -149,16 +149,16 @@ bool TPlayerOscMapper::Dispatch(TSocketMessageBuffer& buffer, const char* addres
       if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
         devices->ReceiveExternalMidi(mMidiPortName, bytes, 0);
       }
-    } else if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    } else if (TPlayerNoteInput* input = TPlayerNoteInput::Instance()) {
       const int instrument = OscTargetIndex(values[0]);
       const int track = OscTargetIndex(values[1]);
       const int note = OscMidiValue(values[2]);
       if (noteOn) {
-        input->ProcessNoteOn(instrument, track, -1, note, OscMidiValue(values[3]), TNoteOnOffInputHandler::kOscFlags,
-                             TNoteOnOffInputHandler::kSourceExternal);
+        input->ProcessNoteOn(instrument, track, -1, note, OscMidiValue(values[3]), TPlayerNoteInput::kOscFlags,
+                             TPlayerNoteInput::kSourceExternal);
       } else {
-        input->ProcessNoteOff(instrument, track, note, TNoteOnOffInputHandler::kOscFlags,
-                              TNoteOnOffInputHandler::kSourceExternal);
+        input->ProcessNoteOff(instrument, track, note, TPlayerNoteInput::kOscFlags,
+                              TPlayerNoteInput::kSourceExternal);
       }
     }
   }

@@ -8,8 +8,8 @@
 
 #include "base/memory/AllocaMemoryResource.h"
 #include "model/pattern/PatternLineMnemonics.h"
-#include "player/instrument/PlayerPatternLineContainer.h"
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLineContainer.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 

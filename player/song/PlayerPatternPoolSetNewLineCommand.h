@@ -9,7 +9,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/song/PlayerPatternPool.h"
 
 class TPlayerPatternPoolSetNewLineCommand : public TCommand {

@@ -7,9 +7,9 @@
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPattern.h"
-#include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternTrackAutomation.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
@@ -33,7 +33,7 @@ constexpr int kMaxTicksCommandValue = 16;
 
 TPlayerPatternTrack::TPlayerPatternTrack(TPlayerSong* song, TPlayerPatternPool* pool, TPatternTrack* track,
                                          int trackIndex, int patternIndex, int aliasPatternIndex, int numberOfLines)
-    : TPlayerPatternLineContainer(song),
+    : mpSong(song),
       mTrackIndex(trackIndex),
       mPatternIndex(patternIndex),
       mNumberOfLines(numberOfLines),

@@ -10,7 +10,7 @@
 
 #include "base/core/Ptr.h"
 #include "model/pattern/CharacterPair.h"
-#include "player/instrument/PlayerPatternLineContainer.h"
+#include "player/common/PlayerPatternLineContainer.h"
 
 #include <utility>
 
@@ -97,7 +97,9 @@ private:
   TEvent FindEventInColumns(TCharacterPair number, const int* columns, int columnCount, int start, int stop,
                             bool reverse) const;
   void UpdateCacheColumns(const TPlayerPatternLine& oldLine, const TPlayerPatternLine& newLine);
+  TPlayerSong* Song() const { return mpSong; }
 
+  TPlayerSong* mpSong;
   int mTrackIndex;
   int mPatternIndex;
   int mNumberOfLines;

@@ -53,7 +53,7 @@ TPlayerSong::TPlayerSong(TPlayerSongEngine* engine, TKorvaneSong* song, TTrackMa
       mpEngine(engine),
       mpSong(song) {
   mpAutomationCacheMemory = new TPlayerPatternTrackAutomationCache::TMemory();
-  mpGlobalSongData = new TPlayerGlobalSongData(this, &song->GlobalSongData());
+  mpGlobalSongData = new TPlayerGlobalSongData(mpEngine, &song->GlobalSongData());
   mpSongTime = new TPlayerSongTime(this);
   mpMidiMapper = new TPlayerMidiMapper(this, &song->MidiMapper());
   mpOscMapper = new TPlayerOscMapper(this, &song->OscMapper());

@@ -26,8 +26,9 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "player/common/EnvelopePlayPositionBoard.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/ModulationSlotStock.h"
-#include "player/voices/PlayerNoteColumnContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 
 #include <atomic>
@@ -60,10 +61,8 @@ class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
 
-class TPlayerSong : public TAudioObject, public TPlayerNoteColumnContext {
+class TPlayerSong : public TAudioObject, public TPlayerInstrumentSongContext {
 public:
-  // The two internal instruments: the preview instrument -2 and the prehear instrument -1.
-  static constexpr int kInternalInstrumentCount = 2;
   // The lists' spare room beyond their first size.
   static constexpr std::size_t kListReserve = 64;
   // The phrase script processor pool: 4 entries per instrument with script phrases, at least 12;
@@ -105,7 +104,7 @@ public:
   // The most recently linked track of kind master; null before one.
   TPlayerTrack* MasterTrack() const { return mpMasterTrack.Get(); }
   // The master track's index; -1 without one.
-  int MasterTrackIndex() const;
+  int MasterTrackIndex() const override;
   TCriticalSection& TracksLock() { return mTracksLock; }
   int InstrumentCount() const { return static_cast<int>(mInstruments.size()); }
   TPlayerInstrument* Instrument(int index) const { return mInstruments[static_cast<std::size_t>(index)].Get(); }
@@ -149,8 +148,8 @@ public:
   // list. Its scratch memory is on the stack.
   void CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out) const;
   // The device's send-target, modulation-target and latency notifiers.
-  void AttachDeviceNotifiers(TDspDevice* device);
-  void DetachDeviceNotifiers(TDspDevice* device);
+  void AttachDeviceNotifiers(TDspDevice* device) override;
+  void DetachDeviceNotifiers(TDspDevice* device) override;
 
   // ---- song-wide broadcasts (audio thread; PlayerSongBroadcasts.cpp). The device events go,
   // in this order, to every device of every track chain, to every device of every sample
@@ -172,10 +171,7 @@ public:
   void ApplyScriptTimeBase();
   // A phrase's script device recompiled (Audio role): the running processors of its phrase
   // make their instances again.
-  void OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device);
-  // Beats per bar of a signature as the phrase scripts count them: int(max(4 / denominator,
-  // 1)) x numerator.
-  static int ScriptBeatsPerBar(int numerator, int denominator);
+  void OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device) override;
   // The track's MIDI or plug-in device player releases every note it holds (none: nothing).
   void ReleaseTrackMidiNotes(int track);
   void ReleaseTrackPluginNotes(int track);
@@ -184,18 +180,40 @@ public:
   // Every track's voices stop at once.
   void StopAllTrackVoices();
   // Every track's MIDI device player releases all notes; or rebuilds its entries (all tracks).
-  void ReleaseAllMidiGeneratorNotes();
-  void RebuildMidiDevicePlayers() { RebuildMidiDevicePlayers(TrackCount()); }
+  void ReleaseAllMidiGeneratorNotes() override;
+  void RebuildMidiDevicePlayers() override { RebuildMidiDevicePlayers(TrackCount()); }
   // The voices of the instrument take its current settings; with `pitchChanged` they also
   // recompute pitch and loop.
-  void RefreshInstrumentVoices(int instrument, bool pitchChanged);
+  void RefreshInstrumentVoices(int instrument, bool pitchChanged) override;
   // The phrase timing of an instrument's phrases changed (a phrase's lines per beat): every
   // note column player that plays a phrase of the instrument re-reads its phrase timing, then
   // the instrument's voices take the change.
-  void OnPhraseChanged(int instrument);
+  void OnPhraseChanged(int instrument) override;
 
-  // ---- the voice context: what voices and modulation read of the song and the engine
-  // (PlayerSongVoiceContext.cpp; audio thread)
+  // ---- the contexts of the parts below the song (PlayerSongContexts.cpp; audio thread)
+  // The instruments' context: what an instrument and its generators read of the song.
+  int PlayerInstrumentCount() const override { return InstrumentCount(); }
+  int PlayerTrackCount() const override { return TrackCount(); }
+  TPlayerDspDeviceChain* TrackDeviceChain(int track) const override;
+  TPlayerTrack* InstrumentOutputTrack(int routing) const override;
+  void ScheduleOnTrack(TPlayerTrack& track, TCommand* command, int frames) override;
+  void AwaitTrackProcessing() override;
+  void AddPluginDeviceEntries(int instrument, TAudioPluginInstrumentDspDevice* device) override;
+  void AddPluginAliasEntries(int instrument) override;
+  void RemovePluginDeviceEntries(int instrument) override;
+  void StopPhrasePlayers(int instrument, int phrase) override;
+  void ShiftPhrasePlayers(int instrument, int from, int delta) override;
+  void SwapPhrasePlayers(int instrument, int first, int second) override;
+  // The chains' context: what device chains and their mixers read of the song.
+  TPlayerSongEngine& SongEngine() const override { return *mpEngine; }
+  const TReferenceCountable& SongObject() const override { return *this; }
+  TPlayerSong* PlayingSong() override { return this; }
+  float TrackHeadroom() const override;
+  bool RoutesInstrumentOutputToTracks() const override;
+  void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
+  void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
+                               const float* right, int frames) override;
+  // The voice context: what voices and modulation read of the song and the engine.
   int PlayerSampleRate() const override;
   double SamplesPerLine() const override;
   int CurrentTicksPerLine() const override;
@@ -263,7 +281,7 @@ public:
   static int MidiPanning(float panning);
   static int MappedChannel(int sampleSelector);
   // The player instrument of an index; null for one outside the list and below -2.
-  TPlayerInstrument* ResolveInstrument(int instrument) const;
+  TPlayerInstrument* ResolveInstrument(int instrument) const override;
   TPlayerVoiceInstrument* ResolveVoiceInstrument(int instrument) const override;
   // The track or one of its enclosing groups is not active, or the current sequence position
   // mutes one of them.
@@ -274,7 +292,7 @@ public:
                         bool glide, bool compensate);
   void TriggerNoteOff(int track, int column, bool force, bool compensate);
   void StopColumn(int track, int column);
-  void StopTrack(int track, int delay, bool compensate);
+  void StopTrack(int track, int delay, bool compensate) override;
   void ReleaseMidiKey(int instrument, int track, int key, bool compensate);
   void ReleasePluginKey(int instrument, int track, int key, bool compensate);
   void TriggerRawSample(int instrument, int sample, int track, int note, int column, float velocity, float panning,
@@ -407,8 +425,8 @@ public:
 
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
-  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta);
-  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second);
+  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) override;
+  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) override;
 
 private:
   template <class TPlayer>

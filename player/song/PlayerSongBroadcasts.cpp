@@ -73,10 +73,6 @@ void BroadcastResyncPhraseTiming(const std::vector<TPtr<TPlayerTrack>>& tracks) 
 
 }  // namespace
 
-int TPlayerSong::ScriptBeatsPerBar(int numerator, int denominator) {
-  return static_cast<int>(std::max(4.0 / std::max(denominator, 1), 1.0)) * numerator;
-}
-
 void TPlayerSong::OnPlaybackStarted(double beats) {
   BroadcastVisitDevices(mTracks, mInstruments, false, [beats](TDspDevice& device) { device.NotifyPlaybackStarted(beats); },
                         [beats](TPlayerInstrument& instrument) {

@@ -17,7 +17,7 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/phrases/PlayerPhraseGeneratorCommands.h"
+#include "player/instrument/PlayerPhraseGeneratorCommands.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"

@@ -1,6 +1,6 @@
 #include "player/song/PlayerSongTime.h"
 
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/song/SpeedTiming.h"

@@ -11,7 +11,7 @@
 #include "player/PlayerSongEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/song/PlayerSong.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerTimeStretcher.h"
 
@@ -132,10 +132,10 @@ std::unique_ptr<TPlayerTimeStretcher> TPlayerTimeStretcherPool::MakeStretcher(in
   return std::make_unique<TPlayerTimeStretcher>(sampleRate, kStretcherOptions);
 }
 
-int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerSong& song) {
+int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerInstrumentSongContext& song) {
   int instruments = 0;
-  for (int index = 0; index < song.InstrumentCount(); ++index) {
-    const TPlayerInstrumentSampleGenerator& samples = song.Instrument(index)->SampleGenerator();
+  for (int index = 0; index < song.PlayerInstrumentCount(); ++index) {
+    const TPlayerInstrumentSampleGenerator& samples = song.ResolveInstrument(index)->SampleGenerator();
     for (int sample = 0; sample < samples.SampleCount(); ++sample) {
       if (StretcherPoolSampleStretches(*samples.Sample(sample))) {
         ++instruments;
@@ -146,8 +146,8 @@ int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerSong& song) {
   return instruments == 0 ? 0 : std::max(kInitialStretchers, kStretchersPerInstrument * instruments);
 }
 
-TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(song) {
-  const int rate = song ? song->Engine().PlayerSampleRate() : 0;
+TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerInstrumentSongContext* song) : mpSong(song) {
+  const int rate = song ? song->SongEngine().PlayerSampleRate() : 0;
   mSampleRate = rate > 0 ? rate : kFallbackSampleRate;
   const int count = song ? InitialStretcherCount(*song) : kInitialStretchers;
   // Room to grow into even when the pool starts empty.
@@ -341,7 +341,7 @@ int TPlayerTimeStretcherPool::StretcherCount(int sampleRate) const {
 }
 
 int TPlayerTimeStretcherPool::SampleRate() const {
-  const int rate = mpSong ? mpSong->Engine().PlayerSampleRate() : 0;
+  const int rate = mpSong ? mpSong->SongEngine().PlayerSampleRate() : 0;
   return rate > 0 ? rate : mSampleRate;
 }
 

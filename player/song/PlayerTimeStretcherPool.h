@@ -52,7 +52,7 @@
 #include <memory>
 #include <vector>
 
-class TPlayerSong;
+class TPlayerInstrumentSongContext;
 class TPlayerTimeStretcher;
 
 class TPlayerTimeStretcherPool : public TAudioObject {
@@ -67,7 +67,7 @@ public:
   class TRefillCommand;
   class TCleanCommand;
 
-  explicit TPlayerTimeStretcherPool(TPlayerSong* song);
+  explicit TPlayerTimeStretcherPool(TPlayerInstrumentSongContext* song);
   ~TPlayerTimeStretcherPool() override;
 
   // GUI role: at least `count` stretchers for the current rate, counting those on their way
@@ -102,7 +102,7 @@ public:
   int EntryRoom() const;
   int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
   // The initial stretcher count for a song (see above): 0 without a stretching sample.
-  static int InitialStretcherCount(const TPlayerSong& song);
+  static int InitialStretcherCount(const TPlayerInstrumentSongContext& song);
   static std::unique_ptr<TPlayerTimeStretcher> MakeStretcher(int sampleRate);
 
 private:
@@ -142,5 +142,5 @@ private:
   std::atomic<int32_t> mToClean{0};
   std::atomic<bool> mCleaningAsked{false};
   int mSampleRate;
-  TPlayerSong* mpSong;
+  TPlayerInstrumentSongContext* mpSong;
 };

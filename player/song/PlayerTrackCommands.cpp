@@ -17,7 +17,7 @@
 #include "player/chains/DspDeviceStopProcessingCommand.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/PlayerSongEngine.h"
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerPatternTrackAutomation.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"

@@ -540,7 +540,8 @@ bool TPlayerTrackPluginDevicePlayer::RouteOutput(const TAudioPluginInstrumentDsp
   }
   const float* silence = device.ZeroVector();
   mixer->MixIntoInput(routing.mMixMode == TMixMode::kRight ? silence : outLeft,
-                      routing.mMixMode == TMixMode::kLeft ? silence : outRight, frames, 1.0f, mpTrack);
+                      routing.mMixMode == TMixMode::kLeft ? silence : outRight, frames, 1.0f,
+                      &mpTrack->RoutedContributions());
   return false;
 }
 

@@ -17,7 +17,7 @@
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetLibraries.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "tests/model/DeviceParameterTestSupport.h"
 
 #include <gtest/gtest.h>

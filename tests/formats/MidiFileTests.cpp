@@ -117,10 +117,31 @@ TEST(MidiFile, RunningStatusAfterMetaAndOneByteStatuses) {
       0x00, 0xC5, 0x07,              // program change, channel 5
       0x00, 0x09,                    // again, running status
       0x00, 0xFF, 0x06, 0x01, 'x',   // marker
-      0x00, 0x05, 0x01, 'y',         // running status repeats the meta status: a lyric
+      0x00, 0x05,                    // the channel's running status again, not the marker's
+      0x01, 0xF0, 0x01, 0xF7,        // system exclusive
+      0x00, 0x0B,                    // and after it too
   });
-  EXPECT_EQ(Events(track, 5), (std::vector<std::string>{"0 197 7 0", "0 197 9 0"}));
-  EXPECT_EQ(Events(track, kSystem), (std::vector<std::string>{"0 255 6 0 120", "0 255 5 0 121"}));
+  EXPECT_EQ(Events(track, 5), (std::vector<std::string>{"0 197 7 0", "0 197 9 0", "0 197 5 0", "1 197 11 0"}));
+  EXPECT_EQ(Events(track, kSystem), (std::vector<std::string>{"0 255 6 0 120", "1 240 0 0"}));
+}
+
+// A text event between two notes of running status, as sequencers write lyrics: the second
+// note is no second text event that swallows the rest of the track.
+TEST(MidiFile, ANoteAfterATextEventKeepsTheRunningStatus) {
+  const TPtr<TMidiFileTrack> track = ParseMidiTrack({0x00, 0x90, 0x3C, 0x7F, 0x60, 0x3C, 0x00,  //
+                                                     0x00, 0xFF, 0x01, 0x01, 0x41,              //
+                                                     0x00, 0x3E, 0x7F, 0x60, 0x3E, 0x00,        //
+                                                     0x00, 0xFF, 0x2F, 0x00});
+  EXPECT_EQ(Events(track, 0), (std::vector<std::string>{"0 144 60 127", "96 144 60 0", "96 144 62 127",
+                                                         "192 144 62 0"}));
+  EXPECT_EQ(Events(track, kSystem), (std::vector<std::string>{"96 255 1 0 65", "192 255 47 0"}));
+}
+
+// A time code quarter frame holds one data byte, which is no delta time of the next event.
+TEST(MidiFile, AQuarterFrameSkipsItsDataByte) {
+  const TPtr<TMidiFileTrack> track = ParseMidiTrack({0x00, 0xF1, 0x7F, 0x00, 0x90, 0x3C, 0x64, 0x10, 0x3C, 0x00});
+  EXPECT_EQ(Events(track, 0), (std::vector<std::string>{"0 144 60 100", "16 144 60 0"}));
+  EXPECT_EQ(Events(track, kSystem), (std::vector<std::string>{"0 241 0 0"}));
 }
 
 TEST(MidiFile, DataBytesOfEveryStatus) {
@@ -129,8 +150,8 @@ TEST(MidiFile, DataBytesOfEveryStatus) {
       0x00, 0xB2, 0x07, 0x64,  // control change: two bytes
       0x00, 0xD3, 0x50,        // channel pressure: one byte
       0x00, 0xE4, 0x00, 0x40,  // pitch bend: two bytes
-      0x00, 0xF1, 0x00,        // time code quarter frame: nothing read, 0x00 is the next delta
-      0xF2, 0x10, 0x20,        // song position: two bytes skipped
+      0x00, 0xF1, 0x23,        // time code quarter frame: one byte skipped
+      0x00, 0xF2, 0x10, 0x20,  // song position: two bytes skipped
       0x01, 0xF3, 0x05,        // song select: one byte skipped
       0x01, 0xF6,              // tune request: nothing
       0x01, 0xF8,              // clock: nothing
@@ -156,21 +177,30 @@ TEST(MidiFile, VariableLengthDeltaTimes) {
   const TPtr<TMidiFileTrack> track = ParseMidiTrack({
       0x81, 0x00, 0x90, 0x3C, 0x64,        // 128
       0xFF, 0xFF, 0xFF, 0x7F, 0x3C, 0x00,  // the largest quantity, 0x0FFFFFFF
-      0x00, 0xFF, 0x01, 0x81, 0x00,        // a text whose length takes two bytes (128), cut at the end
   });
   const std::vector<std::string> channel = Events(track, 0);
   ASSERT_EQ(channel.size(), 2u);
   EXPECT_EQ(channel[0], "128 144 60 100");
   EXPECT_EQ(channel[1], std::to_string(128 + 0x0FFFFFFF) + " 144 60 0");
-  const auto& system = track->mEventLists[kSystem];
+  // A text whose length takes two bytes (128): read whole, and a track that ends inside it is
+  // cut.
+  EXPECT_EQ(ExceptionText([] {
+              TBytes bytes = {0x00, 0xFF, 0x01, 0x81, 0x00};
+              bytes.resize(bytes.size() + 127, 'a');
+              ParseMidiTrack(bytes);
+            }),
+            kEndOfFileText);
+  TBytes text = {0x00, 0xFF, 0x01, 0x81, 0x00};
+  text.resize(text.size() + 128, 'a');
+  const TPtr<TMidiFileTrack> textTrack = ParseMidiTrack(text);
+  const auto& system = textTrack->mEventLists[kSystem];
   ASSERT_EQ(system.size(), 1u);
-  EXPECT_EQ(system[0]->mData1, 0x01);
-  EXPECT_TRUE(system[0]->mData.empty());
+  EXPECT_EQ(system[0]->mData.size(), 128u);
 
   // A quantity ends after four bytes even when the fourth claims a fifth: 0x7F is the next
   // event's delta time.
-  EXPECT_EQ(Events(ParseMidiTrack({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), 0),
-            (std::vector<std::string>{std::to_string(0x0FFFFFFF) + " 0 0 0", std::to_string(0x0FFFFFFF + 0x7F) + " 0 0 0"}));
+  EXPECT_EQ(Events(ParseMidiTrack({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xF8}), kSystem),
+            (std::vector<std::string>{std::to_string(0x0FFFFFFF + 0x7F) + " 248 0 0"}));
 }
 
 TEST(MidiFile, TimesSaturateInsteadOfWrapping) {
@@ -185,23 +215,32 @@ TEST(MidiFile, TimesSaturateInsteadOfWrapping) {
   EXPECT_EQ(system[8]->mTime, std::numeric_limits<int32_t>::max());
 }
 
-TEST(MidiFile, TrackDataEndsInsideEvents) {
-  // A meta event announcing 10 bytes with 2 left keeps the 2; a note without its velocity
-  // reads 0; a lone delta at the end still makes an event; quantities stop at the end.
-  EXPECT_EQ(Events(ParseMidiTrack({0x00, 0xFF, 0x01, 0x0A, 'a', 'b'}), kSystem),
-            (std::vector<std::string>{"0 255 1 0 97 98"}));
-  EXPECT_EQ(Events(ParseMidiTrack({0x00, 0x92, 0x3C}), 2), (std::vector<std::string>{"0 146 60 0"}));
-  EXPECT_EQ(Events(ParseMidiTrack({0x00, 0xF0, 0x81}), kSystem), (std::vector<std::string>{"0 240 0 0"}));
-  EXPECT_EQ(Events(ParseMidiTrack({0x00, 0x93, 0x3C, 0x40, 0x05}), 3),
-            (std::vector<std::string>{"0 147 60 64", "5 147 0 0"}));
-  EXPECT_EQ(Events(ParseMidiTrack({0x83}), 0), (std::vector<std::string>{"3 0 0 0"}));
+// Track data that ends inside an event is a cut file: nothing past its end is read as zeros.
+TEST(MidiFile, TrackDataEndingInsideAnEventIsRefused) {
+  const struct {
+    const char* mName;
+    TBytes mBytes;
+  } cases[] = {
+      {"a text announcing 10 bytes with 2 left", {0x00, 0xFF, 0x01, 0x0A, 'a', 'b'}},
+      {"a note without its velocity", {0x00, 0x92, 0x3C}},
+      {"a system-exclusive length cut", {0x00, 0xF0, 0x81}},
+      {"a system-exclusive event shorter than its length", {0x00, 0xF0, 0x03, 0x01}},
+      {"a delta time without its event", {0x00, 0x93, 0x3C, 0x40, 0x05}},
+      {"a delta time cut", {0x83}},
+      {"a meta event without its length", {0x00, 0xFF, 0x2F}},
+      {"a quarter frame without its byte", {0x00, 0xF1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExceptionText([&] { ParseMidiTrack(c.mBytes); }), kEndOfFileText) << c.mName;
+  }
   const TPtr<TMidiFileTrack> empty = ParseMidiTrack(TBytes{});
   ExpectOnlyLists(empty, {});
 }
 
 TEST(MidiFile, MissingFirstStatusIsZero) {
-  const TPtr<TMidiFileTrack> track = ParseMidiTrack({0x00, 0x3C, 0x64});
-  EXPECT_EQ(Events(track, 0), (std::vector<std::string>{"0 0 0 0", "60 0 0 0", "160 0 0 0"}));
+  const TPtr<TMidiFileTrack> track = ParseMidiTrack({0x00, 0x3C, 0x64, 0xF8});
+  EXPECT_EQ(Events(track, 0), (std::vector<std::string>{"0 0 0 0", "60 0 0 0"}));
+  EXPECT_EQ(Events(track, kSystem), (std::vector<std::string>{"160 248 0 0"}));
 }
 
 TEST_F(MidiFileTest, SeveralTracksWithTempoChanges) {
@@ -280,6 +319,8 @@ TEST_F(MidiFileTest, RefusedFilesGiveTheirTexts) {
       {"fewer tracks than announced", Joined({Header(1, 2, 96), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64})}),
        kEndOfFileText},
       {"track chunk cut", truncatedChunk, kEndOfFileText},
+      {"track data ending inside a note", Joined({Header(0, 1, 96), MidiChunk("MTrk", {0x00, 0x90, 0x3C})}),
+       kEndOfFileText},
       {"track chunk longer than the file", hugeChunk, kEndOfFileText},
       {"unknown chunk longer than the file", hugeSkippedChunk, kEndOfFileText},
       {"chunk id cut", Joined({Header(0, 1, 96), {'M', 'T'}}), kEndOfFileText},

@@ -16,7 +16,7 @@
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerModule.h"

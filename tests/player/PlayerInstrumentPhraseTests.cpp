@@ -10,13 +10,13 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
-#include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
@@ -44,7 +44,7 @@ TPlayerPatternLine PhraseTestLine(int note) {
 // A container that records what it is told of changes: (index, old note, new note).
 class TRecordingLineContainer : public TPlayerPatternLineContainer {
 public:
-  TRecordingLineContainer() : TPlayerPatternLineContainer(nullptr) {}
+  TRecordingLineContainer() = default;
   int NumberOfVisibleNoteColumns() const override { return 1; }
   int NumberOfVisibleEffectColumns() const override { return 1; }
   bool InstrumentColumnIsVisible() const override { return true; }

@@ -6,8 +6,8 @@
 // over recording receivers.
 
 #include "model/pattern/PatternLine.h"
-#include "player/instrument/PlayerPatternLineContainer.h"
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLineContainer.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
@@ -115,7 +115,7 @@ private:
 // One line for every index, with the visibility the test sets.
 class TOneLineSource : public TPlayerPatternLineContainer {
 public:
-  explicit TOneLineSource(TPlayerSong* song) : TPlayerPatternLineContainer(song) {}
+  explicit TOneLineSource(TPlayerSong* song) {}
 
   int NumberOfVisibleNoteColumns() const override { return mNoteColumns; }
   int NumberOfVisibleEffectColumns() const override { return mEffectColumns; }

@@ -6,11 +6,11 @@
 
 #include "dsp/converters/NoteScale.h"
 #include "dsp/resampler/Resampler.h"
+#include "player/common/PlayerPatternLine.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
-#include "player/song/PlayerPatternLine.h"
 #include "player/voices/ColumnEffectSteps.h"
 #include "tests/player/PlayerTrackNoteColumnPlayerTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/routing/SubChainDspDevice.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"

@@ -36,7 +36,7 @@
 #include "model/song/LumboSong.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/net/Sockets.h"
 #include "player/sync/JackTransport.h"

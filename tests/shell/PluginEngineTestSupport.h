@@ -13,7 +13,7 @@
 #include "audio_io/midi/MidiIOPlatformImpl.h"
 #include "audio_io/midi/MidiRunMode.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerModule.h"
 #include "player/live/NoteOnOffInputHandler.h"

@@ -42,6 +42,12 @@ TEST_F(FileHandlerKindsTest, DetectorsTellKindsByNameAndFirstBytes) {
   WriteBytes("forty.mod", ModBytes("40CH"));
   WriteBytes("three.mod", ModBytes("3CH."));
   WriteBytes("short.mod", "M.K.");
+  // Modules named as another module format: the magic tells.
+  WriteBytes("extended.mod", std::string("Extended Module: Tune") + std::string(1200, '\0'));
+  WriteBytes("impulse.xm", std::string("IMPM Tune") + std::string(1200, '\0'));
+  WriteBytes("amiga.it", ModBytes("M.K."));
+  WriteBytes("mod.impulse", std::string("IMPM Tune") + std::string(16, '\0'));
+  WriteBytes("text.xm", "A text file named like a module.");
   WriteBytes("tune.mid", "MThd and more");
   WriteBytes("bad.mid", "RIFF and more");
   using TDetector = int (TFileHandler::*)(const TDirectory&, const TString&) const;
@@ -68,6 +74,11 @@ TEST_F(FileHandlerKindsTest, DetectorsTellKindsByNameAndFirstBytes) {
       {"forty.mod", &TFileHandler::DetectSongFileType, -1},
       {"three.mod", &TFileHandler::DetectSongFileType, -1},
       {"short.mod", &TFileHandler::DetectSongFileType, -2},
+      {"extended.mod", &TFileHandler::DetectSongFileType, 1},
+      {"impulse.xm", &TFileHandler::DetectSongFileType, 2},
+      {"amiga.it", &TFileHandler::DetectSongFileType, 0},
+      {"mod.impulse", &TFileHandler::DetectSongFileType, 2},
+      {"text.xm", &TFileHandler::DetectSongFileType, -1},
       {"notes.txt", &TFileHandler::DetectSongFileType, -1},
       {"tune.mid", &TFileHandler::DetectMidiFileType, 0},
       {"bad.mid", &TFileHandler::DetectMidiFileType, -1},
@@ -95,6 +106,11 @@ TEST_F(FileHandlerKindsTest, DetectorsTellKindsByNameAndFirstBytes) {
   for (const TDetectCase& test : cases) {
     EXPECT_EQ(Detect(test.mDetector, test.mName), test.mCode) << test.mName;
   }
+
+  // A module's name that the file does not live up to is refused as what it is not.
+  EXPECT_EQ(SongUtf8(Handler().UnknownSongFileText(TString(u"text.xm"))),
+            "Not a valid FastTracker 2.0x, Impulse Tracker or Amiga module!");
+  EXPECT_EQ(SongUtf8(Handler().UnknownSongFileText(TString(u"notes.txt"))), "Unknown or unsupported song filetype!");
 
   // Plug-in mode offers and detects no songs and MIDI files.
   TFileHandler::SetPluginMode(true);

@@ -187,7 +187,12 @@ public:
   TStringDeque AllFileExtensions() const;
   // Type codes of the file at folder + file name: -1 not of the kind, -2 named like the kind
   // but unreadable or broken, else the kind's code.
+  // Modules (names ending in ".xm", ".it", ".mod" or starting with "mod.") are told by their
+  // magic whatever their name says.
   int DetectSongFileType(const TDirectory& folder, const TString& fileName) const;
+  // The refusal of a song file the detector answered -1 for: what a module's name promised and
+  // the file is not, else "Unknown or unsupported song filetype!".
+  TString UnknownSongFileText(const TString& fileName) const;
   int DetectMidiFileType(const TDirectory& folder, const TString& fileName) const;
   int DetectInstrumentFileType(const TDirectory& folder, const TString& fileName) const;
   int DetectDeviceChainFileType(const TDirectory& folder, const TString& fileName) const;

@@ -108,18 +108,44 @@ bool IsModSignature(const std::string& tag) {
   return digits > 0 && channels >= 4 && channels <= 32;
 }
 
-int DetectModFile(const TString& path) {
+bool IsModuleFileName(const TString& fileName, const TString& extension) {
+  return ExtensionIs(extension, {u"xm", u"it", u"mod"}) || ExtractFileName(fileName).StartsWithNoCase(TString(u"mod."));
+}
+
+// Modules are told by their magic before their name, as trackers and players do: "Extended
+// Module: " at the start (1), "IMPM" at the start (2), a MOD tag at 1080 (0). A file without
+// any is no module (-1); one too short to hold the magic its name promises, or that does not
+// open, is broken (-2).
+int DetectModuleFile(const TString& path, const TString& extension) {
+  constexpr std::size_t kExtendedMagicSize = 17;
+  constexpr std::size_t kAmigaTagOffset = 1080;
+  constexpr std::size_t kAmigaTagSize = 4;
+  std::string bytes;
   try {
     TFile file(path);
-    if (!file.Open(TFile::kModeRead) || file.Size() < 1081 || !file.Seek(1080)) {
+    if (!file.Open(TFile::kModeRead)) {
       return -2;
     }
-    std::string tag(4, '\0');
-    file.ReadExactly(tag.data(), 4);
-    return IsModSignature(tag) ? 0 : -1;
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(file.Size(), kAmigaTagOffset + kAmigaTagSize)));
+    if (!bytes.empty()) {
+      file.ReadExactly(bytes.data(), bytes.size());
+    }
   } catch (const std::exception&) {
     return -2;
   }
+  if (bytes.size() > kExtendedMagicSize && bytes.compare(0, kExtendedMagicSize, "Extended Module: ") == 0) {
+    return 1;
+  }
+  if (bytes.size() >= 10 && bytes.compare(0, 4, "IMPM") == 0) {
+    return 2;
+  }
+  if (bytes.size() == kAmigaTagOffset + kAmigaTagSize && IsModSignature(bytes.substr(kAmigaTagOffset))) {
+    return 0;
+  }
+  const std::size_t promised = extension == TString(u"xm") ? kExtendedMagicSize + 1
+                               : extension == TString(u"it") ? 10
+                                                             : kAmigaTagOffset + kAmigaTagSize;
+  return bytes.size() < promised ? -2 : -1;
 }
 
 TString JoinedKindPath(const TDirectory& folder, const TString& fileName) {
@@ -317,24 +343,17 @@ int TFileHandler::DetectSongFileType(const TDirectory& folder, const TString& fi
     }
     return -1;
   }
-  if (extension == TString(u"xm")) {
-    const std::optional<std::string> magic = ReadKindMagic(path, 17, 18);
-    if (!magic) {
-      return -2;
-    }
-    return magic->compare(0, 17, "Extended Module: ") == 0 ? 1 : -1;
-  }
-  if (extension == TString(u"it")) {
-    const std::optional<std::string> magic = ReadKindMagic(path, 4, 10);
-    if (!magic) {
-      return -2;
-    }
-    return magic->compare(0, 4, "IMPM") == 0 ? 2 : -1;
-  }
-  if (extension == TString(u"mod") || ExtractFileName(fileName).StartsWithNoCase(TString(u"mod."))) {
-    return DetectModFile(path);
+  if (IsModuleFileName(fileName, extension)) {
+    return DetectModuleFile(path, extension);
   }
   return -1;
+}
+
+TString TFileHandler::UnknownSongFileText(const TString& fileName) const {
+  if (IsModuleFileName(fileName, LowerExtensionOf(fileName))) {
+    return TString(u"Not a valid FastTracker 2.0x, Impulse Tracker or Amiga module!");
+  }
+  return TString(u"Unknown or unsupported song filetype!");
 }
 
 int TFileHandler::DetectMidiFileType(const TDirectory& folder, const TString& fileName) const {

@@ -212,7 +212,7 @@ bool TFileHandler::LoadSong(const TDirectory& folder, const TString& fileName, i
     case 6:
       return ImportThroughHook(kFileKindSong, folder, fileName);
     case -1:
-      ShowStatusMessage(TString(u"Unknown or unsupported song filetype!"), 2);
+      ShowStatusMessage(UnknownSongFileText(fileName), 2);
       return false;
     default:
       ShowStatusMessage(TString(u"File loading error: The file is either not a known song file or is corrupt."), 2);

@@ -5,10 +5,9 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
-#include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
-#include "formats/documents/legacy/LegacySongFixups.h"
+#include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -21,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -29,6 +29,7 @@ namespace {
 constexpr int kAmigaSampleCount = 31;
 constexpr int kAmigaOrderCount = 128;
 constexpr int kAmigaPatternLines = 64;
+constexpr uint64_t kAmigaPatternDataOffset = 1084;
 // The cell buffer: the patterns a module may fill (a higher pattern number is read past; the
 // buffer holds only those the module stores) and twice a module pattern's lines, the rest
 // staying empty.
@@ -60,6 +61,9 @@ constexpr TAmigaPeriod kAmigaPeriods[] = {
     {67, 51},   {64, 52},   {60, 53},   {57, 54},   {75, 49},   {63, 52},  {56, 54},
 };
 
+// Half a semitone in octaves.
+constexpr double kAmigaHalfSemitone = 1.0 / 24.0;
+
 // The remembered values of one sample header.
 struct TAmigaSampleHeader {
   unsigned mLength = 0;  // frames
@@ -70,12 +74,19 @@ TString AmigaText(const uint8_t* bytes, std::size_t size) {
   return DecodeLegacyAnsiText(bytes, length);
 }
 
-// A text field whose last byte is forced to 0.
+// A text field up to its first 0.
 TString ReadAmigaText(TFile& file, std::size_t size) {
   std::array<uint8_t, 22> bytes{};
   ReadByteArray(file, bytes.data(), size);
-  bytes[size - 1] = 0;
   return AmigaText(bytes.data(), size);
+}
+
+// The title, whose last byte is forced to 0.
+TString ReadAmigaTitle(TFile& file) {
+  std::array<uint8_t, 20> bytes{};
+  ReadByteArray(file, bytes.data(), bytes.size());
+  bytes.back() = 0;
+  return AmigaText(bytes.data(), bytes.size());
 }
 
 void ShowAmigaStatus(const char16_t* text, int severity) {
@@ -93,6 +104,7 @@ TSample& AmigaModuleSample(TKorvaneSong& song, int index) {
 TAmigaSampleHeader ReadAmigaSampleHeader(TFile& file, TKorvaneSong& song, int index) {
   TKorvaneInstrument& instrument = *song.Instruments().At(index);
   TSample& sample = AmigaModuleSample(song, index);
+  // All 22 bytes: trackers fill them.
   instrument.mName = ReadAmigaText(file, 22);
   sample.mName = instrument.mName.Value();
   uint16_t length = 0;
@@ -125,8 +137,13 @@ TAmigaSampleHeader ReadAmigaSampleHeader(TFile& file, TKorvaneSong& song, int in
 }
 
 // The order list: the song length (at most the list's 128 entries), the sequence, and the
-// number of stored patterns.
-int ReadAmigaOrderList(TFile& file, TKorvaneSong& song) {
+// highest pattern numbers the played entries and all 128 entries name.
+struct TAmigaOrderList {
+  int mPlayedPatterns = 1;
+  int mListedPatterns = 1;
+};
+
+TAmigaOrderList ReadAmigaOrderList(TFile& file, TKorvaneSong& song) {
   uint8_t songLength = 0;
   file.ReadByte(songLength);
   uint8_t restart = 0;
@@ -137,12 +154,25 @@ int ReadAmigaOrderList(TFile& file, TKorvaneSong& song) {
   const int length = std::clamp<int>(songLength, 1, kAmigaOrderCount);
   TPatternSequence& sequence = song.PatternSequence();
   sequence.SetSongLength(length);
-  int highest = 0;
-  for (int i = 0; i < std::min<int>(songLength, kAmigaOrderCount); ++i) {
-    sequence.SetPatternAt(i, orders[static_cast<std::size_t>(i)]);
-    highest = std::max<int>(highest, orders[static_cast<std::size_t>(i)]);
+  TAmigaOrderList list;
+  for (int i = 0; i < kAmigaOrderCount; ++i) {
+    const int entry = orders[static_cast<std::size_t>(i)];
+    if (i < songLength) {
+      sequence.SetPatternAt(i, entry);
+      list.mPlayedPatterns = std::max(list.mPlayedPatterns, entry + 1);
+    }
+    list.mListedPatterns = std::max(list.mListedPatterns, entry + 1);
   }
-  return highest + 1;
+  return list;
+}
+
+// Trackers store as many patterns as the highest one all 128 entries name, also past the song
+// length. A file that holds them and the samples after them has that layout; one too short for
+// it stores those that the played entries name, as older writers did.
+int AmigaStoredPatterns(const TAmigaOrderList& list, int channels, uint64_t sampleBytes, uint64_t fileSize) {
+  const uint64_t patternBytes = static_cast<uint64_t>(kAmigaPatternLines) * 4u * static_cast<uint64_t>(channels);
+  const uint64_t listedLayout = kAmigaPatternDataOffset + static_cast<uint64_t>(list.mListedPatterns) * patternBytes + sampleBytes;
+  return fileSize >= listedLayout ? list.mListedPatterns : list.mPlayedPatterns;
 }
 
 void ReadAmigaPatterns(TFile& file, int patterns, int channels, TLegacyCellBuffer& cells) {
@@ -223,12 +253,21 @@ int AmigaModuleChannelCount(const char (&tag)[4]) {
 }
 
 uint8_t AmigaPeriodNote(int period) {
+  if (period <= 0) {
+    return TLegacyCellBuffer::kEmptyNote;
+  }
+  // The nearest period of the table within half a semitone: trackers write periods one off the
+  // table's (227 for 226, 509 for 508).
+  const TAmigaPeriod* nearest = nullptr;
+  double nearestDistance = kAmigaHalfSemitone;
   for (const TAmigaPeriod& entry : kAmigaPeriods) {
-    if (entry.mPeriod == period) {
-      return static_cast<uint8_t>(entry.mNote);
+    const double distance = std::abs(std::log2(static_cast<double>(period) / entry.mPeriod));
+    if (distance < nearestDistance) {
+      nearest = &entry;
+      nearestDistance = distance;
     }
   }
-  return TLegacyCellBuffer::kEmptyNote;
+  return nearest ? static_cast<uint8_t>(nearest->mNote) : TLegacyCellBuffer::kEmptyNote;
 }
 
 void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
@@ -304,7 +343,7 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   global.mPlaybackEngineVersion = 1;
   global.mTicksPerLine = 6;
   global.mBeatsPerMin = 125.0f;
-  global.mSongName = ReadAmigaText(file, 20);
+  global.mSongName = ReadAmigaTitle(file);
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
 
   song.SetNumberOfInstruments(kAmigaSampleCount + 1);
@@ -312,10 +351,15 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   for (int n = 1; n <= kAmigaSampleCount; ++n) {
     headers[static_cast<std::size_t>(n)] = ReadAmigaSampleHeader(file, song, n);
   }
-  const int patterns = ReadAmigaOrderList(file, song);
+  const TAmigaOrderList orders = ReadAmigaOrderList(file, song);
   char tag[4] = {};
   ReadByteArray(file, reinterpret_cast<uint8_t*>(tag), sizeof tag);
   const int channels = AmigaModuleChannelCount(tag);
+  uint64_t sampleBytes = 0;
+  for (const TAmigaSampleHeader& header : headers) {
+    sampleBytes += header.mLength;
+  }
+  const int patterns = AmigaStoredPatterns(orders, channels, sampleBytes, file.Size());
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Converting Patterns...", 0);
   TLegacyCellBuffer cells(std::min(patterns, kAmigaBufferPatterns), kAmigaBufferLines);
@@ -323,13 +367,10 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   song.SetNumberOfTracks(channels, 1);
   ReadAmigaPatterns(file, patterns, channels, cells);
   cells.WriteTo(song);
-  InsertInitialGlobalCommands(song);
-  FixUpLegacySong(song);
-  song.ConvertLegacyLayers();
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
   ReadAmigaSamples(file, song, headers);
-  song.RebuildSampleOverviews();
+  FinishTrackerModuleSong(song);
 }
 
 bool ImportAmigaModule(const TDirectory& folder, const TString& fileName) {

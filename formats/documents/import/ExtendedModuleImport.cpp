@@ -1,9 +1,11 @@
 #include "formats/documents/import/ExtendedModuleImport.h"
 
+#include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "formats/documents/ConvertedSongFixups.h"
@@ -42,7 +44,9 @@ constexpr int kExtendedOrderCount = 256;
 constexpr int kExtendedBufferPatterns = 256;
 constexpr int kExtendedBufferLines = 256;
 constexpr int kExtendedPatternHeaderSize = 9;
-constexpr int kExtendedMaxInstruments = 127;
+// Cells name instruments 1..128 and the song keeps them at those indices: a cell's instrument
+// byte holds every one of them.
+constexpr int kExtendedMaxInstruments = 128;
 constexpr int kExtendedMaxSamples = 16;
 constexpr uint32_t kExtendedDefaultInstrumentHeaderSize = 29;
 constexpr uint32_t kExtendedDefaultSampleHeaderSize = 40;
@@ -95,9 +99,6 @@ void SetExtendedPanning(uint8_t* cell, int panning) { cell[3] = static_cast<uint
 void ConvertExtendedModuleCell(uint8_t* cell) {
   if (cell[0] == kExtendedKeyOff) {
     cell[0] = TLegacyCellBuffer::kNoteOff;
-  }
-  if (cell[1] == 128) {
-    cell[1] = 0;
   }
   const uint8_t volume = cell[2];
   if (volume >= 0x10 && volume <= 0x50) {
@@ -293,6 +294,15 @@ void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
   for (int n = 1; n <= used; ++n) {
     TKorvaneInstrument& instrument = *song.Instruments().At(n);
     const int64_t start = file.Position();
+    // Trackers leave the empty instruments at the end out of the file: one that ends where an
+    // instrument would begin has the rest empty.
+    if (start >= static_cast<int64_t>(file.Size())) {
+      WriteLogEntry(TString(u"Import"),
+                    FormatWithArguments(TString(u"The FastTracker 2.0x module ends before instrument %s of %s: the "
+                                                u"instruments from there on stay empty."),
+                                        IntToString(n), IntToString(used)));
+      break;
+    }
     uint32_t headerSize = 0;
     file.ReadUInt32(headerSize);
     if (headerSize == 0) {

@@ -11,7 +11,12 @@
 // The file is little-endian. Every header size, count, length and packed size is checked
 // against the bytes left before it seeks, loops or allocates: a header size that would move
 // backwards or past the end fails with "Unexpected end of file!", and sample data that the
-// file does not hold counts as 0 without a buffer of the claimed length.
+// file does not hold counts as 0 without a buffer of the claimed length. A file that ends where
+// an instrument would begin, before the count its header gives, has the remaining instruments
+// empty (trackers leave the empty ones at the end out), with a warning in the log.
+//
+// All 128 instruments a module may have become instruments 1 to 128 of the song, which the
+// cells' instrument bytes name as they are.
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
@@ -36,6 +41,7 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
 // The steps, in the order the import runs them.
 void ReadExtendedModuleOrderList(TFile& file, TKorvaneSong& song, int songLength, int patterns);
 void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, TLegacyCellBuffer& cells);
+// Instruments 1 to count (at most 128); the file may end at an instrument's start.
 void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count);
 // The extended header after the sample count; returns the sample header size.
 uint32_t ReadExtendedModuleInstrumentHeader(TFile& file, TKorvaneInstrument& instrument);

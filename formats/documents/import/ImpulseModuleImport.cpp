@@ -78,6 +78,7 @@ constexpr uint8_t kImpulseSampleCompressed = 0x08;
 constexpr uint8_t kImpulseSampleLoop = 0x10;
 constexpr uint8_t kImpulseSampleSustainLoop = 0x20;
 constexpr uint8_t kImpulseSamplePingPong = 0x40;
+constexpr uint8_t kImpulseSampleSustainPingPong = 0x80;
 
 [[noreturn]] void ThrowImpulseError(const char16_t* text) { throw TReadableException(TString(text)); }
 
@@ -386,6 +387,8 @@ struct TImpulseSampleHeader {
   uint32_t mLoopBegin = 0;
   uint32_t mLoopEnd = 0;
   uint32_t mRate = 0;
+  uint32_t mSustainBegin = 0;
+  uint32_t mSustainEnd = 0;
   uint32_t mDataOffset = 0;
 };
 
@@ -401,7 +404,8 @@ TImpulseSampleHeader ReadImpulseSampleHeader(TFile& file) {
   header.mLoopBegin = ReadImpulseUInt32(file);
   header.mLoopEnd = ReadImpulseUInt32(file);
   header.mRate = ReadImpulseUInt32(file);
-  file.Skip(8);  // sustain loop
+  header.mSustainBegin = ReadImpulseUInt32(file);
+  header.mSustainEnd = ReadImpulseUInt32(file);
   header.mDataOffset = ReadImpulseUInt32(file);
   std::array<uint8_t, 4> vibrato{};
   ReadByteArray(file, vibrato.data(), vibrato.size());
@@ -445,6 +449,27 @@ void ReadImpulseUncompressedData(TFile& file, TSample& sample, unsigned frames, 
       }
     }
   }
+}
+
+// The loop of the sample's flags. The ping-pong bits only shape the loop they belong to (0x40
+// the loop of 0x10, 0x80 the sustain loop of 0x20) and mean nothing alone. The sample has one
+// loop: the loop, else the sustain loop over its own range, left on note-off as a tracker
+// leaves it.
+void ApplyImpulseSampleLoop(TSample& sample, const TImpulseSampleHeader& header) {
+  const bool loop = (header.mFlags & kImpulseSampleLoop) != 0;
+  const bool sustain = !loop && (header.mFlags & kImpulseSampleSustainLoop) != 0;
+  const uint8_t pingPong = loop ? kImpulseSamplePingPong : kImpulseSampleSustainPingPong;
+  if (!loop && !sustain) {
+    sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeOff);
+    sample.mLoopStart = header.mLoopBegin;
+    sample.mLoopEnd = header.mLoopEnd;
+    return;
+  }
+  sample.mLoopMode.SetEnumValue((header.mFlags & pingPong) ? TAudioTypes::kLoopModePingPong
+                                                          : TAudioTypes::kLoopModeForward);
+  sample.mLoopRelease = sustain;
+  sample.mLoopStart = loop ? header.mLoopBegin : header.mSustainBegin;
+  sample.mLoopEnd = loop ? header.mLoopEnd : header.mSustainEnd;
 }
 
 TSample& ImpulseFirstSample(TKorvaneInstrument& instrument) {
@@ -707,18 +732,14 @@ void ReadImpulseSamplesAsInstruments(TFile& file, TKorvaneSong& song, const TImp
 void ReadImpulseSample(TFile& file, TSample& sample, uint32_t offset, bool it215) {
   SeekImpulse(file, offset);
   const TImpulseSampleHeader header = ReadImpulseSampleHeader(file);
+  // Trackers keep the song's message in the names of slots without data: the name stays.
+  sample.mName = header.mName;
   if (!(header.mFlags & kImpulseSamplePresent) || header.mLength == 0) {
     return;
   }
-  sample.mName = header.mName;
   sample.mVolume = static_cast<float>(header.mVolume) / 64.0f;
   SetImpulseBaseNote(sample, kImpulseBaseNote);
-  sample.mLoopStart = header.mLoopBegin;
-  sample.mLoopEnd = header.mLoopEnd;
-  sample.mLoopMode.SetValue((header.mFlags & kImpulseSampleLoop)          ? 1
-                            : (header.mFlags & kImpulseSampleSustainLoop) ? 2
-                            : (header.mFlags & kImpulseSamplePingPong)    ? 3
-                                                                          : 0);
+  ApplyImpulseSampleLoop(sample, header);
   const bool wide = (header.mFlags & kImpulseSample16Bit) != 0;
   const bool compressed = (header.mFlags & kImpulseSampleCompressed) != 0;
   const unsigned channels = (header.mFlags & kImpulseSampleStereo) ? 2 : 1;
@@ -762,9 +783,13 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   ApplyImpulseSongHeader(song, header);
   ReadImpulseOrderList(file, song, header);
   const TImpulseOffsets offsets = ReadImpulseOffsetTables(file, header);
-  ReadImpulsePatterns(file, song, offsets.mPatterns);
-  ApplyImpulseChannelSettings(song, header);
-  ConvertImpulseCommands(song);
+  {
+    // The lines are written, then converted; the caches of each slot are built once after.
+    const TPatternPool::TLineWriteHold hold(song.PatternPool());
+    ReadImpulsePatterns(file, song, offsets.mPatterns);
+    ApplyImpulseChannelSettings(song, header);
+    ConvertImpulseCommands(song);
+  }
   song.PatternSequence().ClampPatternIndexes();
   if (header.UsesInstruments()) {
     const int count = std::min<int>(header.mInstruments, kImpulseMaxInstruments);

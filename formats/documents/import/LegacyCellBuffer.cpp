@@ -42,5 +42,7 @@ void TLegacyCellBuffer::WriteTo(TKorvaneSong& song) const {
   const int patterns = std::min(mPatterns, song.PatternPool().NumberOfPatterns());
   const std::size_t bytes = static_cast<std::size_t>(std::max(patterns, 0)) * static_cast<std::size_t>(mLines) *
                             kLegacyCellTracks * kLegacyCellSize;
+  // Every line once, and the caches of each slot built once at the end.
+  const TPatternPool::TLineWriteHold hold(song.PatternPool());
   WriteLegacyPatternCells(song, mBytes.data(), bytes, mLines - 1);
 }

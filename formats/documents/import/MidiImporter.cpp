@@ -277,8 +277,12 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
     track.SetPanningColumnVisible(true);
     track.SetDelayColumnVisible(true);
   }
-  for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
-    ImportTrack(j, start);
+  {
+    // The lines of the new patterns reach the caches and the engine once each, at the end.
+    const TPatternPool::TLineWriteHold hold(pool);
+    for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
+      ImportTrack(j, start);
+    }
   }
   for (int t = start.mTrack; t < start.mTrack + tracks; ++t) {
     song.Tracks().At(t)->ShowUsedColumns();
@@ -402,8 +406,11 @@ void TMidiImporter::ReadMetaEvents(int midiTrackIndex, const TStart& start) {
         if (microseconds == 0) {
           break;
         }
+        // Rounded, not cut: 508475 us (117.99 beats) is 118, so that the song keeps the file's
+        // time against the host's over minutes.
         const double beats = 1000000.0 / static_cast<double>(microseconds) * 60.0;
-        const int tempo = static_cast<int>(std::clamp(beats, double{kMinimumTempo}, double{kMaximumTempo}));
+        const int tempo =
+            static_cast<int>(std::lround(std::clamp(beats, double{kMinimumTempo}, double{kMaximumTempo})));
         TPatternTrack* master = song.PatternPool().PatternTrackAt(mPattern, song.GetSequencerTrackCount());
         if (!master) {
           break;
@@ -483,7 +490,9 @@ void TMidiImporter::HandleNoteOn(int key, int velocity) {
   TPatternLine line = CurrentLine();
 
   // The column whose note began longest ago (a never used one first), or earlier the first
-  // silent column that the line leaves free.
+  // silent column whose own cell on the line is free. A silent column may already hold a note
+  // on this line (one that ended where it began): it is no place for another, which would be
+  // dropped.
   int best = -1;
   uint64_t bestStart = std::numeric_limits<uint64_t>::max();
   int column = -1;
@@ -497,7 +506,7 @@ void TMidiImporter::HandleNoteOn(int key, int velocity) {
     if (mColumnNotes[at] != kNoSoundingNote || best == -1) {
       continue;
     }
-    const TPatternLineNoteColumn& cell = line.NoteColumn(best);
+    const TPatternLineNoteColumn& cell = line.NoteColumn(i);
     if (cell.mNote == TPatternLineNoteColumn::kEmptyNote ||
         (cell.mNote == TPatternLineNoteColumn::kNoteOff && cell.mDelay == mDelay)) {
       column = i;

@@ -377,10 +377,15 @@ void WriteLegacyPatternCells(TKorvaneSong& song, const uint8_t* buffer, std::siz
       continue;
     }
     const uint8_t* cell = buffer + i * kLegacyCellSize;
-    TPatternLine stored = slot->GetLine(line);
-    stored.Clear();
-    stored.SetNoteColumn(0, LegacyNoteColumn(cell[0], cell[1], cell[2], cell[3]), false);
-    stored.SetEffectColumn(0, TPatternLineEffectColumn{LegacyCode(cell[4]), cell[5]}, false);
+    // A cell of empty values stores an empty line: nothing to do for a row not stored yet.
+    const TPatternLineNoteColumn noteColumn = LegacyNoteColumn(cell[0], cell[1], cell[2], cell[3]);
+    const TPatternLineEffectColumn effectColumn{LegacyCode(cell[4]), cell[5]};
+    if (IsNoteColumnEmpty(noteColumn) && effectColumn.IsEmpty() && slot->IsLineEmpty(line)) {
+      continue;
+    }
+    TPatternLine stored;
+    stored.SetNoteColumn(0, noteColumn, false);
+    stored.SetEffectColumn(0, effectColumn, false);
     slot->SetLine(line, stored, false);
   }
   ConvertLegacyF0Commands(song);

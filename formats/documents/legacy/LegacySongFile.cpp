@@ -371,12 +371,16 @@ TPtr<TKorvaneSong> ReadLegacySongFile(TFile& file, TPtr<TKorvaneSong> (*createSo
   // every instrument the reader makes and removes would only cost time.
   const TInternalChangeScope reading(song.Get());
   TLegacySongRead read{*song, {}};
-  for (const TLegacySongSection& section : kLegacySongSections) {
-    ShowStatusMessage(ProductText(section.mProgress), 0);
-    SkipLegacySongPadding(file);
-    const int sectionVersion = LegacySongSectionVersion(section, ReadLegacySectionName(file));
-    section.mRead(file, read, sectionVersion);
-    SkipLegacySongPadding(file);
+  {
+    // The patterns' lines are written and rewritten; the caches of each slot follow once.
+    const TPatternPool::TLineWriteHold hold(song->PatternPool());
+    for (const TLegacySongSection& section : kLegacySongSections) {
+      ShowStatusMessage(ProductText(section.mProgress), 0);
+      SkipLegacySongPadding(file);
+      const int sectionVersion = LegacySongSectionVersion(section, ReadLegacySectionName(file));
+      section.mRead(file, read, sectionVersion);
+      SkipLegacySongPadding(file);
+    }
   }
   ConvertLoadedLegacySong(*song, IsEarlyLegacySong(version));
   return song;

@@ -414,6 +414,19 @@ void FixUpLegacySong(TDocumentNode& node) {
   if (!song) {
     return;
   }
+  {
+    // The conversions rewrite lines pass after pass; the caches of each slot follow once, before
+    // the queued conversions below ask them.
+    const TPatternPool::TLineWriteHold hold(song->PatternPool());
+    FixUpLegacySongLines(*song);
+  }
+  // Songs of this path are never loaded from XML: the queued conversions run here, on the
+  // complete song.
+  song->RunPostLoadActions();
+}
+
+void FixUpLegacySongLines(TKorvaneSong& songRef) {
+  TKorvaneSong* song = &songRef;
   ConvertLegacyVolumes(*song);
   ConvertLegacyTrackVolumes(*song);
   ConvertLegacyLfoWaveforms(*song);
@@ -437,7 +450,4 @@ void FixUpLegacySong(TDocumentNode& node) {
   FixUpLegacyInstruments<&FixUpInstrumentV19>(*song);
   ShowUsedSongColumns(*song);
   FixUpLegacyInstruments<&FixUpInstrumentV27>(*song);
-  // Songs of this path are never loaded from XML: the queued conversions run here, on the
-  // complete song.
-  song->RunPostLoadActions();
 }

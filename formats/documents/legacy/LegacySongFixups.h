@@ -18,8 +18,11 @@
 class TDocumentNode;
 class TKorvaneSong;
 
-// Does nothing unless the node is a TKorvaneSong.
+// Does nothing unless the node is a TKorvaneSong. The steps' line writes are held (the pool's
+// TLineWriteHold) until the queued conversions run.
 void FixUpLegacySong(TDocumentNode& node);
+// Every step but the queued conversions, in order.
+void FixUpLegacySongLines(TKorvaneSong& song);
 
 // The steps, in the order FixUpLegacySong runs them.
 // Note volumes of sample instruments: 0..64 doubled ("40" becomes "80"), 65..128 "80".

@@ -26,10 +26,15 @@ void ForEachLegacySongSlot(const TKorvaneSong& song, TVisit visit) {
 
 template <class TRewrite>
 void RewriteLegacySlotLines(TPatternTrack& slot, TRewrite rewrite) {
-  for (const TPatternLine& line : slot.StoredLinesSnapshot()) {
-    TPatternLine copy = line;
+  // Row by row through the slot's own table (an own slot: the walk skips aliases), one copy of
+  // each stored line; storing a changed line keeps every row where it is.
+  for (int row = 0; row < slot.LineTableLength(); ++row) {
+    if (slot.IsLineEmpty(row)) {
+      continue;
+    }
+    TPatternLine copy(slot.GetLine(row), row);
     if (rewrite(copy)) {
-      slot.SetLine(line.LineIndex(), copy, false);
+      slot.SetLine(row, copy, false);
     }
   }
 }

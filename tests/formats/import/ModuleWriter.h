@@ -201,6 +201,8 @@ struct TExtendedModule {
   std::vector<uint8_t> mOrders;
   std::vector<TExtendedModulePattern> mPatterns;
   std::vector<TExtendedModuleInstrument> mInstruments;
+  // The instrument count of the header; -1 gives the instruments'.
+  int mInstrumentCount = -1;
   // The sample data written: every instrument's when -1, else the file cut after this many
   // bytes of it in all.
   int64_t mCutAfter = -1;
@@ -305,7 +307,9 @@ inline std::vector<uint8_t> ExtendedModuleBytes(const TExtendedModule& module) {
   writer.Int16(static_cast<int16_t>(module.mPatternCount >= 0 || module.mPatternCount < -1
                                         ? module.mPatternCount
                                         : static_cast<int>(module.mPatterns.size())));
-  writer.UInt16(static_cast<uint16_t>(module.mInstruments.size())).UInt16(1);
+  writer.UInt16(static_cast<uint16_t>(module.mInstrumentCount >= 0 ? module.mInstrumentCount
+                                                                   : static_cast<int>(module.mInstruments.size())))
+      .UInt16(1);
   writer.UInt16(static_cast<uint16_t>(module.mSpeed)).UInt16(static_cast<uint16_t>(module.mTempo));
   for (std::size_t i = 0; i < 256; ++i) {
     writer.Byte(i < module.mOrders.size() ? module.mOrders[i] : 0);
@@ -478,10 +482,12 @@ struct TImpulseModuleSample {
   bool m16Bit = false;
   bool mStereo = false;
   bool mCompressed = false;
-  uint8_t mLoopFlags = 0;  // bits 4 loop, 5 sustain loop, 6 ping-pong
+  uint8_t mLoopFlags = 0;  // bits 4 loop, 5 sustain loop, 6 ping-pong loop, 7 ping-pong sustain loop
   uint8_t mVolume = 64;
   uint32_t mLoopBegin = 0;
   uint32_t mLoopEnd = 0;
+  uint32_t mSustainBegin = 0;
+  uint32_t mSustainEnd = 0;
   uint32_t mRate = 8363;
   bool mPresent = true;
   int64_t mLength = -1;  // frames; -1 gives the values'
@@ -639,7 +645,7 @@ inline std::vector<uint8_t> ImpulseModuleBytes(const TImpulseModule& module) {
                                                : static_cast<int64_t>(sample.mValues.size() / (sample.mStereo ? 2 : 1));
     writer.Text(4, "IMPS").Text(13, "").Byte(64).Byte(flags).Byte(sample.mVolume).Text(26, sample.mName).Byte(1).Byte(32);
     writer.UInt32(static_cast<uint32_t>(frames)).UInt32(sample.mLoopBegin).UInt32(sample.mLoopEnd).UInt32(sample.mRate);
-    writer.UInt32(0).UInt32(0);
+    writer.UInt32(sample.mSustainBegin).UInt32(sample.mSustainEnd);
     dataOffsetFields.push_back(writer.Size());
     writer.UInt32(0).Byte(0).Byte(0).Byte(0).Byte(0);
   }

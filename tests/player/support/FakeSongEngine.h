@@ -13,6 +13,7 @@
 #include "player/PlayerGlobalStorageSlots.h"
 #include "player/PlayerSongEngine.h"
 #include "player/common/TickTimeCounter.h"
+#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 #include <vector>
@@ -119,6 +120,7 @@ public:
   void RequestSeekOfSilentColumns() override {}
   TKorvaneSong& SongDocument() const override { return *mpSongDocument; }
   TPlayerSong& PlayerSong() const override { return *mpSong; }
+  TPlayerChainSongContext& PlayerSongContext() const override { return *mpSong; }
   bool HasPlayerSong() const override { return mpSong != nullptr; }
   TAudioAndMidiDevicesHook& Devices() const override { return mNoDevices; }
   int InputPairCount() const override { return 0; }

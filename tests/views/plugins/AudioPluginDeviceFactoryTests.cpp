@@ -15,7 +15,7 @@
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerModule.h"
 #include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "tests/base/EnvironmentSupport.h"

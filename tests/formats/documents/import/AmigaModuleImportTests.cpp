@@ -46,13 +46,16 @@ TEST_F(AmigaModuleImportTest, TheFormatTagGivesTheChannelCount) {
   }
 }
 
-TEST_F(AmigaModuleImportTest, PeriodsGiveTheirNotesExactlyAndTheHighestOctaveIsTheStandardOne) {
+TEST_F(AmigaModuleImportTest, PeriodsGiveTheNearestNoteWithinHalfASemitoneAndTheHighestOctaveIsTheStandardOne) {
+  // Trackers write periods one above the table's (227 for 226, 509 for 508); 0 and periods
+  // more than half a semitone outside the table give no note.
   const struct {
     int mPeriod;
     int mNote;  // in the song; 121 is the empty note
-  } kCases[] = {{1712, 121}, {1356, 121}, {1280, 0},  {428, 19},  {427, 121}, {113, 42}, {107, 43}, {85, 47},
-                {80, 48},    {76, 49},    {75, 49},   {71, 50},   {67, 51},   {64, 52},  {63, 52},  {60, 53},
-                {57, 54},    {56, 54},    {0, 121}};
+  } kCases[] = {{1712, 121}, {1356, 121}, {1280, 0},  {428, 19},  {427, 19},  {113, 42},  {107, 43},  {85, 47},
+                {80, 48},    {76, 49},    {75, 49},   {71, 50},   {67, 51},   {64, 52},   {63, 52},   {60, 53},
+                {57, 54},    {56, 54},    {0, 121},   {227, 30},  {286, 26},  {303, 25},  {340, 23},  {509, 16},
+                {539, 15},   {571, 14},   {605, 13},  {191, 33},  {1800, 121}, {55, 54},  {53, 121},  {1250, 0}};
   TAmigaModule module = AmigaTenChannelModule();
   module.mPatterns[0].mCells.clear();
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
@@ -142,6 +145,38 @@ TEST_F(AmigaModuleImportTest, SampleHeadersAndDataBecomeTheInstrumentsSamples) {
   EXPECT_EQ(empty.mVolume.Value(), 1.0f);
   EXPECT_EQ(empty.mPanning.Value(), 0.5f);
   EXPECT_EQ(empty.mFinetune.Value(), 0);
+}
+
+// A pattern that only an entry past the song length names is stored: without it, every sample
+// would be read 1024 bytes early.
+TEST_F(AmigaModuleImportTest, PatternsNamedPastTheSongLengthAreStoredWhenTheFileHoldsThem) {
+  const TAmigaModule module = AmigaPatternPastTheSongLengthModule();
+  const TPtr<TKorvaneSong> song = Imported(module);
+  EXPECT_EQ(song->PatternSequence().EntryCount(), 1);
+  ASSERT_EQ(song->PatternPool().NumberOfPatterns(), 2);
+  EXPECT_EQ(Note(*song, 1, 2, 5), 31);
+  const TSample& sample = ModuleSample(*song, 1);
+  ASSERT_EQ(sample.FrameCount(), 32);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(sample.ChannelData(0)[i], static_cast<float>(module.mSamples[0].mData[static_cast<std::size_t>(i)]) * 256.0f) << i;
+  }
+  // A file too short for the second pattern stores only those the played entries name.
+  TAmigaModule older = module;
+  older.mPatterns.resize(1);
+  const TPtr<TKorvaneSong> fallback = Imported(older);
+  EXPECT_EQ(fallback->PatternPool().NumberOfPatterns(), 1);
+  EXPECT_EQ(ModuleSample(*fallback, 1).ChannelData(0)[3], static_cast<float>(module.mSamples[0].mData[3]) * 256.0f);
+}
+
+TEST_F(AmigaModuleImportTest, SampleNamesKeepAllTheirCharactersAndUnusedColumnsHide) {
+  const TPtr<TKorvaneSong> song = Imported(AmigaPatternPastTheSongLengthModule());
+  EXPECT_EQ(Utf8(ModuleSample(*song, 1).mName.Value()), "ABCDEFGHIJKLMNOPQRSTUV");
+  EXPECT_EQ(Utf8(song->Instruments().At(1)->mName.Value()), "ABCDEFGHIJKLMNOPQRSTUV");
+  // The import ends with the closing steps of the other module imports: a track shows the
+  // columns it uses, and no others.
+  EXPECT_FALSE(song->Tracks().At(0)->mVolumeColumnIsVisible.Value());
+  // The fixture's note cut (ECx) is a volume.
+  EXPECT_TRUE(Imported(AmigaFixtureModule())->Tracks().At(3)->mVolumeColumnIsVisible.Value());
 }
 
 TEST_F(AmigaModuleImportTest, AFileCutInsideTheSampleDataKeepsTheSamplesReadBefore) {
@@ -282,6 +317,7 @@ TEST_F(AmigaModuleImportTest, TheFixturesReadAsTheModulePlayerReadsThem) {
   } kCases[] = {
       {"fixture.mod", AmigaFixtureModule(), "mod (ProTracker MOD (M.K.))", "4", "3", "2"},
       {"ten.mod", AmigaTenChannelModule(), "mod", "10", "1", "1"},
+      {"past.mod", AmigaPatternPastTheSongLengthModule(), "mod", "4", "1", "2"},
   };
   for (const auto& test : kCases) {
     SCOPED_TRACE(test.mName);

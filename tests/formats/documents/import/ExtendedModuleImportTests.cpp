@@ -1,3 +1,4 @@
+#include "base/core/LogEntry.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"
 #include "formats/documents/import/ExtendedInstrumentImport.h"
@@ -17,6 +18,10 @@
 #include "tests/formats/documents/import/ModuleImportTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -278,6 +283,51 @@ TEST_F(ExtendedModuleImportTest, SampleDataCutShortKeepsWhatIsThereWithoutTheCla
   EXPECT_EQ(wide.ChannelData(0)[3], static_cast<float>(values[3]));
   // The right channel's values are all missing: the sum stays where the left one ended.
   EXPECT_EQ(wide.ChannelData(1)[0], static_cast<float>(values[3]));
+}
+
+std::vector<std::string> gExtendedModuleLog;
+
+void RecordExtendedModuleLog(const TString& category, const TString& text) {
+  gExtendedModuleLog.push_back(category.ToStdString(TString::kEncodingUtf8) + ": " + text.ToStdString(TString::kEncodingUtf8));
+}
+
+// Trackers leave the empty instruments at the end out of the file and keep the header's count.
+TEST_F(ExtendedModuleImportTest, AFileEndingAtAnInstrumentsStartLeavesTheRestEmptyWithAWarning) {
+  TExtendedModule module = ExtendedFixtureModule();
+  module.mInstrumentCount = 5;
+  gExtendedModuleLog.clear();
+  SetLogEntryObserver(&RecordExtendedModuleLog);
+  const TPtr<TKorvaneSong> song = Imported(module);
+  SetLogEntryObserver(nullptr);
+  ASSERT_EQ(song->Instruments().Count(), 6);
+  EXPECT_EQ(Utf8(song->Instruments().At(1)->mName.Value()), "Lead");
+  EXPECT_EQ(SampleOf(*song, 1, 0).FrameCount(), 6);
+  EXPECT_EQ(Utf8(song->Instruments().At(2)->mName.Value()), "Silent");
+  for (int n = 3; n <= 5; ++n) {
+    EXPECT_TRUE(song->Instruments().At(n)->IsEmpty()) << n;
+  }
+  EXPECT_EQ(Note(*song, 0, 0, 0), 48);
+  EXPECT_NE(std::find(gExtendedModuleLog.begin(), gExtendedModuleLog.end(),
+                      "Import: The FastTracker 2.0x module ends before instrument 3 of 5: the instruments from "
+                      "there on stay empty."),
+            gExtendedModuleLog.end());
+  // A file that ends inside an instrument is still cut.
+  std::vector<uint8_t> bytes = ExtendedModuleBytes(module);
+  bytes.resize(bytes.size() - 10);
+  const TPtr<TKorvaneSong> cut = NewSong();
+  EXPECT_EQ(Utf8(ReadBytes(&ReadModule, bytes, *cut).value_or(TString())), "Unexpected end of file!");
+}
+
+TEST_F(ExtendedModuleImportTest, AllOf128InstrumentsAreKeptAndCellsNameTheLastOne) {
+  TExtendedModule module = ExtendedFixtureModule();
+  while (module.mInstruments.size() < 128) {
+    module.mInstruments.push_back({"Instrument " + std::to_string(module.mInstruments.size() + 1)});
+  }
+  module.mPatterns[0].mCells[{8, 0}] = {49, 128};
+  const TPtr<TKorvaneSong> song = Imported(module);
+  ASSERT_EQ(song->Instruments().Count(), 129);
+  EXPECT_EQ(Utf8(song->Instruments().At(128)->mName.Value()), "Instrument 128");
+  EXPECT_EQ(NoteColumn(*song, 0, 0, 8).mInstrument, 128);
 }
 
 TEST_F(ExtendedModuleImportTest, EnvelopesVibratoAndFadeOutGoToTheCompatibilityDevices) {

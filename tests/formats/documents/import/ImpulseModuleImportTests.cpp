@@ -374,14 +374,31 @@ TEST_F(ImpulseModuleImportTest, SamplesKeepTheirValuesRateAndLoops) {
   }
   EXPECT_EQ(wide.mLoopMode.Value(), TAudioTypes::kLoopModePingPong);
 
+  // The ping-pong bits shape only the loop they belong to (0x40 the loop of 0x10, 0x80 the
+  // sustain loop of 0x20); a sustain loop alone loops over its own range and is left on
+  // note-off.
   const struct {
     uint8_t mFlags;
     int mLoopMode;
-  } kLoops[] = {{0x50, 1}, {0x30, 1}, {0x20, 2}, {0x60, 2}, {0x40, 3}, {0x00, 0}};
+    bool mRelease;
+    unsigned mStart;
+    unsigned mEnd;
+  } kLoops[] = {{0x10, 1, false, 1, 5}, {0x50, 3, false, 1, 5}, {0x30, 1, false, 1, 5}, {0x70, 3, false, 1, 5},
+                {0x90, 1, false, 1, 5}, {0x20, 1, true, 2, 4},  {0x60, 1, true, 2, 4},  {0xA0, 3, true, 2, 4},
+                {0x40, 0, false, 1, 5}, {0x80, 0, false, 1, 5}, {0x00, 0, false, 1, 5}};
   for (const auto& test : kLoops) {
     TImpulseModule loops = ImpulseFixtureModule();
     loops.mSamples[0].mLoopFlags = test.mFlags;
-    EXPECT_EQ(SampleOf(*Imported(loops), 1, 0).mLoopMode.Value(), test.mLoopMode) << int{test.mFlags};
+    loops.mSamples[0].mSustainBegin = 2;
+    loops.mSamples[0].mSustainEnd = 4;
+    const TPtr<TKorvaneSong> looped = Imported(loops);
+    const TSample& sample = SampleOf(*looped, 1, 0);
+    EXPECT_EQ(sample.mLoopMode.Value(), test.mLoopMode) << int{test.mFlags};
+    EXPECT_EQ(sample.mLoopRelease.Value(), test.mRelease) << int{test.mFlags};
+    if (test.mLoopMode != 0) {
+      EXPECT_EQ(sample.mLoopStart.Value(), test.mStart) << int{test.mFlags};
+      EXPECT_EQ(sample.mLoopEnd.Value(), test.mEnd) << int{test.mFlags};
+    }
   }
 }
 
@@ -413,9 +430,10 @@ TEST_F(ImpulseModuleImportTest, WithoutInstrumentsEachSampleIsAnInstrumentAndCom
         EXPECT_EQ(wide.ChannelData(1)[i], static_cast<float>(module.mSamples[1].mValues[frames + i])) << i;
       }
     }
-    // The absent sample leaves its instrument without data or name.
+    // The absent sample leaves its instrument without data; its name stays, where trackers
+    // keep the song's message.
     EXPECT_EQ(SampleOf(*song, 3, 0).FrameCount(), 0);
-    EXPECT_EQ(Utf8(song->Instruments().At(3)->mName.Value()), "");
+    EXPECT_EQ(Utf8(song->Instruments().At(3)->mName.Value()), "Absent");
   }
 }
 

@@ -214,7 +214,7 @@ TEST(MidiImportText, ControllerNamesAndMetaTexts) {
 }
 
 TEST_F(MidiImporterTest, TheFixturesHoldWhatTheirTextsSay) {
-  for (const char* name : {"two-channels", "tempo", "controllers", "long"}) {
+  for (const char* name : {"two-channels", "tempo", "controllers", "long", "restrike"}) {
     ASSERT_TRUE(WriteMidiFixture(name, FixturePath(name))) << name;
     std::string shown;
     ASSERT_EQ(RunDocumentTool({"midicsv", FixturePath(name)}, &shown), 0) << name;
@@ -347,6 +347,32 @@ TEST_F(MidiImporterTest, ATempoOfTwoBytesIsIgnored) {
   ASSERT_TRUE(Import("short.mid"));
   EXPECT_TRUE(Line(1, MasterIndex(), 16).IsEmpty());
   EXPECT_EQ(Line(1, MasterIndex(), 8).EffectColumn(0).mValue, 20) << "the tempos before it stay";
+}
+
+// A silent column that already holds a note on the line (one that ended where it began) is no
+// place for another: the column search asks each silent column for its own cell, so the
+// strike after it gets the next free column instead of being dropped.
+TEST_F(MidiImporterTest, AKeyStruckAgainOnTheLineOfItsEndedNoteGetsAColumnOfItsOwn) {
+  ASSERT_TRUE(ImportFixture("restrike"));
+  EXPECT_EQ(Cell(1, 0, 0, 0), "48 0 64 FF 0");
+  EXPECT_EQ(Cell(1, 0, 4, 1), "60 0 64 C1 0");
+  EXPECT_EQ(Cell(1, 0, 4, 2), "60 0 64 FF 0");
+  EXPECT_EQ(Cell(1, 0, 8, 2), "120 255 FF FF 0");
+  EXPECT_EQ(Track(0).mNumberOfVisibleNoteColumns.Value(), 3);
+}
+
+TEST_F(MidiImporterTest, ATempoIsRoundedToTheNearestBeat) {
+  // The last tempo (600000 us) made 508475 us: 117.99 beats per minute.
+  std::vector<uint8_t> bytes = MidiFileBytes(TemporaryFolder() + Fixture("tempo"));
+  const uint8_t tempo[] = {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(tempo), std::end(tempo));
+  ASSERT_NE(at, bytes.end());
+  at[3] = 0x07;
+  at[4] = 0xC2;
+  at[5] = 0x3B;
+  WriteMidiFileBytes(TemporaryFolder() + "rounded.mid", bytes);
+  ASSERT_TRUE(Import("rounded.mid"));
+  EXPECT_EQ(Line(1, MasterIndex(), 16).EffectColumn(0).mValue, 118);
 }
 
 TEST_F(MidiImporterTest, ControllersPitchBendAndPressureBecomeControlDeviceEnvelopes) {

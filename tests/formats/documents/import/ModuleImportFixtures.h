@@ -57,6 +57,21 @@ inline TAmigaModule AmigaTenChannelModule() {
   return module;
 }
 
+// Song length 1 with the order bytes 0 and 1 and two stored patterns, as trackers write a
+// pattern that only an entry past the song length names; a sample of data behind them, and a
+// 22-character sample name.
+inline TAmigaModule AmigaPatternPastTheSongLengthModule() {
+  TAmigaModule module;
+  module.mTitle = "Past";
+  module.mSamples[0] = {"ABCDEFGHIJKLMNOPQRSTUV", AmigaRamp(32, 9)};
+  module.mSongLength = 1;
+  module.mOrders = {0, 1};
+  module.mPatterns.resize(2);
+  module.mPatterns[0].Set(0, 0, {1, 428, 0, 0});
+  module.mPatterns[1].Set(5, 2, {1, 214, 0, 0});
+  return module;
+}
+
 inline TAmigaModule AmigaTaggedModule(const char* tag) {
   TAmigaModule module = AmigaTenChannelModule();
   module.mTag = tag;
@@ -207,7 +222,7 @@ inline TImpulseModule ImpulseFixtureModule() {
   TImpulseModuleSample wide{"Wide", ImpulseRamp(10, -12000, 3000, true), true, true};
   const std::vector<int> right = ImpulseRamp(10, 20000, -2500, true);
   wide.mValues.insert(wide.mValues.end(), right.begin(), right.end());
-  wide.mLoopFlags = 0x40;
+  wide.mLoopFlags = 0x50;
   wide.mLoopEnd = 10;
   wide.mRate = 22050;
   module.mSamples.push_back(wide);

@@ -1,1 +1,2 @@
+// The song reaches the engine that drives it only through TPlayerSongEngine.
 #include "player/engine/PlayerEngine.h"

@@ -3,7 +3,8 @@
 // The two commands that carry a phrase program change between the threads: a program value
 // arriving anywhere but on the Audio role is handed to the Audio role, which switches the
 // audio side at once and hands the new mode and selection back to the GUI role so that the
-// document follows.
+// document follows. They are defined beside the generator they drive
+// (PlayerInstrumentPhraseGenerator.cpp).
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"

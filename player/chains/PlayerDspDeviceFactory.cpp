@@ -1,4 +1,4 @@
-#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/chains/PlayerDspDeviceFactory.h"
 
 #include "model/devices/FilterDevice.h"
 #include "player/chains/DspDevice.h"

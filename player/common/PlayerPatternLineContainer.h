@@ -17,14 +17,13 @@
 #include <vector>
 
 class TPlayerPatternLine;
-class TPlayerSong;
 
 class TPlayerPatternLineContainer : public TAudioObject {
 public:
   // The longest pattern or phrase: the storage made with this much room never grows.
   static constexpr int kReservedLines = 512;
 
-  explicit TPlayerPatternLineContainer(TPlayerSong* song);
+  TPlayerPatternLineContainer();
   ~TPlayerPatternLineContainer() override;
 
   virtual int NumberOfVisibleNoteColumns() const = 0;
@@ -56,10 +55,6 @@ public:
   // The stored line at an index inside the storage, or null.
   const TPlayerPatternLine* StoredLine(int index) const { return mLines[static_cast<std::size_t>(index)].Get(); }
 
-protected:
-  TPlayerSong* Song() const { return mpSong; }
-
 private:
-  TPlayerSong* mpSong;
   std::vector<TPtr<TPlayerPatternLine>> mLines;
 };

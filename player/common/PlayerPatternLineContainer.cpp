@@ -1,12 +1,12 @@
-#include "player/instrument/PlayerPatternLineContainer.h"
+#include "player/common/PlayerPatternLineContainer.h"
 
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 
 #include <algorithm>
 
 // Reserved where the container is made (GUI role) rather than at the first write, which may come
 // through a line command on the audio thread.
-TPlayerPatternLineContainer::TPlayerPatternLineContainer(TPlayerSong* song) : mpSong(song) {
+TPlayerPatternLineContainer::TPlayerPatternLineContainer() {
   mLines.reserve(kReservedLines);
 }
 

@@ -1,4 +1,4 @@
-#include "player/song/PlayerPatternLine.h"
+#include "player/common/PlayerPatternLine.h"
 
 #include "model/pattern/PatternLine.h"
 

@@ -1,0 +1,2 @@
+// A chain reads its song only through the chains' song context.
+#include "player/song/PlayerSong.h"

@@ -1,0 +1,2 @@
+// The audio settings sit below the device base that is built for them.
+#include "player/chains/DspDevice.h"

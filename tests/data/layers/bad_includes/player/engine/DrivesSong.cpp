@@ -1,1 +1,0 @@
-#include "player/song/PlayerSong.h"

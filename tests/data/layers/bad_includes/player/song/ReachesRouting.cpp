@@ -1,0 +1,2 @@
+// The song knows nothing of the routing devices that address its tracks.
+#include "player/routing/MultiSendDspDevice.h"

@@ -1,0 +1,2 @@
+// A device reaches the chain that holds it only through its link (TDspDeviceChainLink).
+#include "player/chains/HoldsDevices.h"
