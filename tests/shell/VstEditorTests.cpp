@@ -3,6 +3,7 @@
 // the drawn ones, a fault in a frame and files dragged in from the desktop, with the editor
 // open in a host window of an Xvfb of the test's own.
 
+#include "tests/shell/EditorViewSearch.h"
 #include "tests/shell/VstShellTestSupport.h"
 
 #include "app/application/Application.h"
@@ -392,23 +393,6 @@ TEST_F(VstEditorTest, AFaultInAFrameSavesTheBackupAtOnceAndTheEditorThenShowsOnl
 }
 
 namespace {
-
-// A tree's first view of the class, depth first; null for none.
-template <typename TClass>
-TClass* FindViewOf(TView* view) {
-  if (!view) {
-    return nullptr;
-  }
-  if (auto* found = dynamic_cast<TClass*>(view)) {
-    return found;
-  }
-  for (const TPtr<TView>& child : view->Children()) {
-    if (TClass* found = FindViewOf<TClass>(child.Get())) {
-      return found;
-    }
-  }
-  return nullptr;
-}
 
 // The open editor of a song whose selected instrument holds one loaded sample, selected, and two
 // more WAV files in a folder, ready to be dragged from the desktop (XDND, as a file manager

@@ -103,6 +103,7 @@ TX11WindowSystem::TX11WindowSystem(Display* display) : mDisplay(display) {
 }
 
 TX11WindowSystem::~TX11WindowSystem() {
+  DestroyAllWindows();
   Uninstall();
   if (mInputMethod) {
     XCloseIM(mInputMethod);
@@ -124,6 +125,20 @@ void TX11WindowSystem::Uninstall() {
   if (InstalledWindowSystemMessages() == this) InstallWindowSystemMessages(nullptr);
   if (InstalledKeyboardDevice() == this) InstallKeyboardDevice(nullptr);
   mInstalled = false;
+}
+
+void TX11WindowSystem::DestroyAllWindows() {
+  // One at a time from the map as it is then: a window's end may end others (its pop-ups).
+  while (!mWindows.empty()) {
+    const TPtr<TWindowImpl> window(mWindows.begin()->second);
+    const TGlobalStorageScope instance(window->GlobalStorageIndex());
+    window->DestroyHandle();
+    // A window whose teardown left it registered would be met again: it goes from the map.
+    if (!mWindows.empty() && mWindows.begin()->second == window.Get()) {
+      mWindows.erase(mWindows.begin());
+    }
+  }
+  mCaptureWindow = nullptr;
 }
 
 XIM TX11WindowSystem::InputMethod() {

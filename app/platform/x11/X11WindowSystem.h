@@ -13,6 +13,10 @@
 // system changes no process-wide X state and nothing of other clients' windows. Events for
 // windows that are not the program's are ignored.
 //
+// Its windows never outlive it with a native window: when it ends, every window still
+// registered is torn down (in its instance's storage), so that a window released later (a
+// deferred release, a dialog someone still holds) finds nothing of the system to reach.
+//
 //   TX11WindowSystem system(display);
 //   system.Install();          // windows made from now on are X11 windows
 //   ...
@@ -44,6 +48,10 @@ public:
   // Installs the system as the window system, the message pump and the keyboard device.
   void Install();
   void Uninstall();
+  // Tears down the native window of every window still registered, each in its instance's
+  // storage; the windows hear of it as of any destruction (TWindowImpl::HandleDestroyed).
+  // The destructor does the same.
+  void DestroyAllWindows();
 
   Display* XDisplay() const { return mDisplay; }
 
