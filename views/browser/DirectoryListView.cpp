@@ -19,6 +19,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "views/browser/FileListView.h"
 #include "views/browser/FolderDialogs.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 
@@ -438,6 +439,9 @@ void TDirectoryListView::DeleteSelected() {
     return;
   }
   const TDirectory folder = SelectedDirectory();
+  if (!CheckMovablePath(folder.Path())) {
+    return;
+  }
   if (AskYesNo(FormatWithString(
                    ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
                    folder.Path()),

@@ -24,6 +24,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FolderDialogs.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 #include <climits>
@@ -997,6 +998,12 @@ void TFileListView::DeleteSelected() {
   const TStringDeque names = SelectedEntryNames();
   if (names.empty()) {
     return;
+  }
+  // The program's resources never go to the Trash, not even with other files.
+  for (const TString& name : names) {
+    if (!CheckMovablePath(FullPath(name))) {
+      return;
+    }
   }
   const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
   if (names.size() > 1) {

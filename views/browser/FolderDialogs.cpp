@@ -14,6 +14,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/chrome/WindowChrome.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 
@@ -181,6 +182,9 @@ void TRenameDirOrFileDialog::Rename() {
   // into a sub-folder.
   if (const TString refusal = InvalidEntryNameText(name); !refusal.IsEmpty()) {
     ShowStatusMessage(refusal, 2);
+    return;
+  }
+  if (!CheckMovablePath(mFolder.Path() + old)) {
     return;
   }
   const TString target = mFolder.Path() + name;
