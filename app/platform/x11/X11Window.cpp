@@ -254,7 +254,7 @@ bool TX11Window::HasFocus() const {
     return ancestor && ancestor->NativeWindow() && focus == static_cast<Window>(ancestor->NativeWindow()->Handle());
   }
   // A hosted plug-in editor this window owns keeps the window focused.
-  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow));
+  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow), focus);
 }
 
 TSurface* TX11Window::BackBufferSurface() const {
