@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/shell/ShellTestHostWindow.h"
+#include "tests/shell/EditorTestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -95,22 +95,9 @@ private:
     }
   }
   static void Strike(AEffect* effect, int key) {
-    VstMidiEvent notes[3] = {};
-    struct {
-      int32_t mNumEvents;
-      VstIntPtr mReserved;
-      VstEvent* mEvents[3];
-    } list{3, 0, {}};
-    for (int note = 0; note < 3; ++note) {
-      notes[note].type = kVstMidiType;
-      notes[note].byteSize = sizeof(VstMidiEvent);
-      notes[note].deltaFrames = note * 7;
-      notes[note].midiData[0] = static_cast<char>(0x90);
-      notes[note].midiData[1] = static_cast<char>(key + 4 * note);
-      notes[note].midiData[2] = 90;
-      list.mEvents[note] = reinterpret_cast<VstEvent*>(&notes[note]);
-    }
-    effect->dispatcher(effect, effProcessEvents, 0, 0, &list, 0.0f);
+    SendVst2Chord(
+        [effect](VstEvents* events) { effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f); },
+        key, true);
   }
 
   std::vector<AEffect*> mEffects;

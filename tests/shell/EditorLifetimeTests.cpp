@@ -5,7 +5,6 @@
 // again. A skin file removed while the editor is open, and handlers of the VST3 host's run
 // loop that fail.
 
-#include "tests/shell/EditorViewSearch.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
@@ -41,8 +40,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/shell/ShellTestHostWindow.h"
-#include "tests/shell/Vst3TestHostFrame.h"
+#include "tests/shell/EditorTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -73,126 +71,8 @@ TView* EditorLifetimeViewWithTooltip(TView* view) {
   return nullptr;
 }
 
-// One editor of either format, as the host drives it.
-struct TEditorLifetimeEditor {
-  std::function<bool()> mOpen;
-  std::function<void()> mIdle;
-  std::function<void()> mClose;
-  std::function<TView*()> mGui;
-};
-
-class EditorLifetimeTest : public Vst3ShellTest, public ::testing::WithParamInterface<bool> {
+class EditorLifetimeTest : public TwoFormatEditorTest {
 protected:
-  void SetUp() override {
-    Vst3ShellTest::SetUp();
-    // The whole shipped skin: the dialogs' frames draw its textures.
-    std::filesystem::copy(
-        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Textures", mSandbox + "Resources/Skin/Textures",
-        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-  }
-  void TearDown() override {
-    mEditor = {};
-    if (mView) {
-      mView->setFrame(nullptr);
-      mView->release();
-      mView = nullptr;
-    }
-    Vst3ShellTest::TearDown();
-    mFrame.reset();
-    mHost.Stop();
-  }
-
-  bool IsVst3() const { return GetParam(); }
-
-  // The display and one instance of the format with its editor's host calls; false (the test
-  // skips) without a display.
-  bool MakeEditor() {
-    if (!mHost.Start(1500, 900)) {
-      return false;
-    }
-    if (!IsVst3()) {
-      TVstPluginShell& shell = NewShell();
-      mEditor.mOpen = [this, &shell] {
-        return Dispatch(shell, effEditOpen, 0, 0, mHost.WindowPointer()) == 1;
-      };
-      mEditor.mIdle = [this, &shell] {
-        XSync(mHost.mDisplay, False);
-        Dispatch(shell, effEditIdle);
-      };
-      mEditor.mClose = [&shell] { Dispatch(shell, effEditClose); };
-      mEditor.mGui = [&shell]() -> TView* { return shell.Gui(); };
-      return true;
-    }
-    TVst3PluginShell& shell = NewInitializedShell();
-    mFrame = std::make_unique<test_host::TVst3TestHostFrame>(
-        [this](int width, int height) {
-          XResizeWindow(mHost.mDisplay, mHost.mWindow, unsigned(width), unsigned(height));
-          XSync(mHost.mDisplay, False);
-        },
-        true);
-    mView = Controller(shell)->createView(Steinberg::Vst::ViewType::kEditor);
-    if (!mView) {
-      return false;
-    }
-    mView->setFrame(mFrame.get());
-    mEditor.mOpen = [this] {
-      return mView->attached(mHost.WindowPointer(), Steinberg::kPlatformTypeX11EmbedWindowID) ==
-                 Steinberg::kResultOk &&
-             static_cast<TVst3PluginShell::TPluginEditor*>(mView)->IsOpen();
-    };
-    mEditor.mIdle = [this] {
-      XSync(mHost.mDisplay, False);
-      mFrame->Pass(0);
-    };
-    mEditor.mClose = [this] { mView->removed(); };
-    mEditor.mGui = [&shell]() -> TView* { return shell.Gui(); };
-    return true;
-  }
-
-  // Opens the full editor, drawn on every frame.
-  void OpenFullEditor() {
-    ASSERT_TRUE(mEditor.mOpen());
-    TGraphPortPrefs::Instance()->mApplyFrameRate = false;
-    auto* gui = dynamic_cast<TLumboPluginGui*>(mEditor.mGui());
-    ASSERT_NE(gui, nullptr);
-    gui->SetEditorVisible(true);
-    Idle(5);
-  }
-  void Idle(int frames) {
-    for (int frame = 0; frame < frames; ++frame) {
-      mEditor.mIdle();
-    }
-  }
-  bool IdleUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      Idle(1);
-    }
-    return condition();
-  }
-  // The pointer on the view's centre, through the server.
-  void MovePointerTo(TView& view) {
-    TWindow* window = view.Window();
-    ASSERT_TRUE(window && window->HasNativeWindow());
-    const TRectT<int> rect = view.AbsoluteRect();
-    int screenX = 0, screenY = 0;
-    Window child = 0;
-    XTranslateCoordinates(mHost.mDisplay, static_cast<Window>(window->NativeWindow()->Handle()),
-                          DefaultRootWindow(mHost.mDisplay), rect.mX + rect.mWidth / 2,
-                          rect.mY + rect.mHeight / 2, &screenX, &screenY, &child);
-    XTestFakeMotionEvent(mHost.mDisplay, -1, screenX, screenY, 0);
-  }
-  // A click of the button on the view's centre, through the server; the editor is served
-  // between the steps.
-  void ClickView(TView* view, unsigned button) {
-    ASSERT_NE(view, nullptr);
-    MovePointerTo(*view);
-    Idle(2);
-    XTestFakeButtonEvent(mHost.mDisplay, button, True, 0);
-    Idle(2);
-    XTestFakeButtonEvent(mHost.mDisplay, button, False, 0);
-    Idle(2);
-  }
   // The pointer rests on a view of the dialog until its tooltip shows, a window of the dialog's
   // own.
   void ShowTooltipIn(TDialog* dialog) {
@@ -209,26 +89,19 @@ protected:
       return false;
     })) << "the tooltip shows";
   }
-  TLumboGlobalPropertiesView* GlobalProperties() {
-    return FindViewOf<TLumboGlobalPropertiesView>(mEditor.mGui());
-  }
+  TLumboGlobalPropertiesView* GlobalProperties() { return FindViewOf<TLumboGlobalPropertiesView>(mGui); }
   // The host closes the editor and serves the instance a little; the editor opens again and
   // closes, as hosts reopen a plug-in's window.
   void CloseAndReopen() {
-    mEditor.mClose();
+    mClose();
     Idle(3);
     EXPECT_EQ(FindOpenWindowOf<TContextMenu>(), nullptr) << "no menu stays open";
     EXPECT_EQ(FindOpenWindowOf<TDialog>(), nullptr) << "no dialog stays open";
-    ASSERT_TRUE(mEditor.mOpen()) << "the editor opens again";
+    ASSERT_TRUE(mOpen()) << "the editor opens again";
     Idle(3);
-    mEditor.mClose();
+    mClose();
     Idle(2);
   }
-
-  TShellTestHostWindow mHost;
-  TEditorLifetimeEditor mEditor;
-  std::unique_ptr<test_host::TVst3TestHostFrame> mFrame;
-  Steinberg::IPlugView* mView = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, EditorLifetimeTest, ::testing::Values(false, true),
@@ -241,7 +114,7 @@ TEST_P(EditorLifetimeTest, TheHostClosesTheEditorWhileThePresetChoosersContextMe
     GTEST_SKIP() << mHost.Failure();
   }
   OpenFullEditor();
-  auto* chooser = FindViewOf<TBigInstrumentPresetChooserView>(mEditor.mGui());
+  auto* chooser = FindViewOf<TBigInstrumentPresetChooserView>(mGui);
   ASSERT_NE(chooser, nullptr);
   ClickView(chooser->Chooser(), 1);
   ASSERT_TRUE(IdleUntil([] { return FindOpenWindowOf<TPresetChooserDialog>() != nullptr; }))
@@ -263,7 +136,7 @@ TEST_P(EditorLifetimeTest, TheHostClosesTheEditorWhileTheMacroMappingDialogIsOpe
   // The first macro maps a parameter of an effect of the instrument, so that the dialog has a
   // row with its scaling menu.
   auto* content =
-      dynamic_cast<TLumboEditorFrameContent*>(dynamic_cast<TLumboPluginGui*>(mEditor.mGui())->EditorFrame());
+      dynamic_cast<TLumboEditorFrameContent*>(dynamic_cast<TLumboPluginGui*>(mGui)->EditorFrame());
   ASSERT_NE(content, nullptr);
   TKorvaneSong* song = content->Frame().Song();
   TKorvaneInstrument* instrument = song->SelectedInstrument();
@@ -325,7 +198,7 @@ TEST_P(EditorLifetimeTest, ASkinFileRemovedWhileTheEditorIsOpenIsReportedAndTheH
   OpenFullEditor();
   const TLogRecorder log;
   std::filesystem::remove_all(mSandbox + "Resources/Skin/Textures");
-  auto* chooser = FindViewOf<TBigInstrumentPresetChooserView>(mEditor.mGui());
+  auto* chooser = FindViewOf<TBigInstrumentPresetChooserView>(mGui);
   ASSERT_NE(chooser, nullptr);
   ClickView(chooser->Chooser(), 1);
   Idle(5);

@@ -3,7 +3,6 @@
 // the drawn ones, a fault in a frame and files dragged in from the desktop, with the editor
 // open in a host window of an Xvfb of the test's own.
 
-#include "tests/shell/EditorViewSearch.h"
 #include "tests/shell/VstShellTestSupport.h"
 
 #include "app/application/Application.h"
@@ -46,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/EditorTestSupport.h"
 #include "tests/shell/ShellTestHostWindow.h"
 #include "tests/support/SineWaveFile.h"
 #include "tests/support/XdndSource.h"
