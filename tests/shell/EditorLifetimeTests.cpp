@@ -17,6 +17,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
@@ -28,8 +29,10 @@
 #include "model/song/KorvaneSong.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
+#include "shell/prefs/LumboPrefs.h"
 #include "shell/vst3/Vst3HostRunLoop.h"
 #include "shell/vst3/Vst3PluginEditor.h"
+#include "views/browser/FileListView.h"
 #include "views/frame/LumboEditorFrameView.h"
 #include "views/frame/LumboGlobalPropertiesView.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
@@ -44,14 +47,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -262,6 +270,81 @@ TEST(Vst3HostRunLoopTest, NoExceptionOfAHandlerLeavesTheHostsLoop) {
   loop.RemoveFileDescriptorHandler(handlers);
   ::close(pipe[0]);
   ::close(pipe[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// A question inside a host call (the disk browser's delete, asked with the keys): the box shows
+// without a loop of its own and the host's call returns while it is open; the answer typed into
+// it does what it says. A rescue closes a box whose loop held the call, so that the test ends.
+TEST_P(EditorLifetimeTest, AQuestionAskedInsideAHostCallLetsTheCallReturn) {
+  if (!MakeEditor()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  const std::string folder = mSandbox + "Doomed/";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "Doomed.xkvi") << "an instrument";
+  if (auto* prefs = dynamic_cast<TLumboPrefs*>(GetApplicationPreferences())) {
+    prefs->mDiskBrowserIsVisible = true;
+  }
+  OpenFullEditor();
+  auto* files = FindViewOf<TFileListView>(mGui);
+  ASSERT_NE(files, nullptr);
+  files->SetDirectory(TDirectory(TString(folder.c_str())));
+  Idle(3);
+  int row = -1;
+  for (int index = 0; index < files->ItemCount(); ++index) {
+    row = files->NodeOfRow(index)->Name() == TString(u"Doomed.xkvi") ? index : row;
+  }
+  ASSERT_GE(row, 0) << "the list shows the file";
+  files->SetSelectedIndex(row);
+  files->TakeFocus();
+  Idle(2);
+
+  const auto type = [this](KeySym modifier, KeySym key) {
+    const KeyCode held = modifier ? XKeysymToKeycode(mHost.mDisplay, modifier) : 0;
+    const KeyCode typed = XKeysymToKeycode(mHost.mDisplay, key);
+    if (held) {
+      XTestFakeKeyEvent(mHost.mDisplay, held, True, 0);
+    }
+    XTestFakeKeyEvent(mHost.mDisplay, typed, True, 0);
+    XTestFakeKeyEvent(mHost.mDisplay, typed, False, 0);
+    if (held) {
+      XTestFakeKeyEvent(mHost.mDisplay, held, False, 0);
+    }
+    XSync(mHost.mDisplay, False);
+  };
+  std::atomic<bool> returned{false};
+  std::thread rescue([&] {
+    Display* display = XOpenDisplay(mHost.mServer->DisplayName().c_str());
+    for (int waited = 0; display && waited < 100 && !returned.load(); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (display && !returned.load()) {
+      const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+      XTestFakeKeyEvent(display, escape, True, 0);
+      XTestFakeKeyEvent(display, escape, False, 0);
+      XSync(display, False);
+    }
+    if (display) {
+      XCloseDisplay(display);
+    }
+  });
+  type(XK_Control_L, XK_Delete);
+  Idle(3);
+  returned = true;
+  rescue.join();
+  EXPECT_NE(FindOpenWindowOf<TMessageDialog>(), nullptr)
+      << "the question is open after the host's calls returned";
+  EXPECT_TRUE(std::filesystem::exists(folder + "Doomed.xkvi"));
+
+  type(0, XK_y);
+  EXPECT_TRUE(IdleUntil([&] { return !std::filesystem::exists(folder + "Doomed.xkvi"); }))
+      << "Yes sends the file away";
+  EXPECT_EQ(FindOpenWindowOf<TMessageDialog>(), nullptr);
+  mClose();
 }
 
 }  // namespace

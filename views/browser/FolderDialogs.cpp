@@ -196,17 +196,28 @@ void TRenameDirOrFileDialog::Rename() {
                       2);
     return;
   }
-  if (FileExists(target) &&
-      AskYesNo(FormatWithString(
-                   ExpandProductPlaceholders(TString(u"The file '%s' already exists. Would you like to overwrite it?")),
-                   ExtractFileName(target)),
-               ExpandProductPlaceholders(TString(u"Overwrite File"))) != 1) {
+  const TString source = mFolder.Path() + old;
+  const TDiskBrowserListOwnerRef browser = mBrowser;
+  const auto move = [source, target, browser] {
+    if (MoveFileOrFolder(source, target)) {
+      if (TDiskBrowserListOwner* owner = browser.Get()) {
+        owner->Rescan(false);
+      }
+    }
+  };
+  if (!FileExists(target)) {
+    move();
     return;
   }
-  if (MoveFileOrFolder(mFolder.Path() + old, target)) {
-    if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
-      browser->Rescan(false);
-    }
-  }
+  // Inside a host the question's box is shown without a loop of its own, so that the host's call
+  // returns while the user reads it.
+  AskYesNoAsync(FormatWithString(ExpandProductPlaceholders(TString(
+                                     u"The file '%s' already exists. Would you like to overwrite it?")),
+                                 ExtractFileName(target)),
+                ExpandProductPlaceholders(TString(u"Overwrite File")), [move](int answer) {
+                  if (answer == 1) {
+                    move();
+                  }
+                });
 }
 
