@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -253,8 +254,10 @@ private:
     int x = 0, y = 0;
     RandomPoint(x, y);
     const std::string& file = mDropFiles[static_cast<std::size_t>(Pick(static_cast<int>(mDropFiles.size())))];
+    // Its errors stay its own until its connection has closed (which waits for the last ones).
+    std::optional<TRandomEventsDisplay> ownErrors;
     TXdndSource source(mDisplayName);
-    const TRandomEventsDisplay ownErrors(source.XDisplay());
+    ownErrors.emplace(source.XDisplay());
     source.Drag(x, y, {"text/uri-list"},
                 "file://" + std::regex_replace(file, std::regex(" "), "%20") + "\r\n", Pick(4) != 0);
   }
