@@ -6,8 +6,8 @@
 // onto whatever window of the program is open (dialogs, menus, lists), while the host's thread
 // idles the editor, closes and reopens it now and then, and its audio thread plays notes. The
 // run ends with every host call returned; the sanitizers see the whole of it. Nothing waits on
-// the GUI thread without a bound: in a full run the editor never goes 2 s without a drawn frame
-// (a question's box inside a host call draws its frames while it waits for the user).
+// the GUI thread without a bound: in a full run no host call lasts 2 s and the editor never goes
+// 2 s without a drawn frame (which a host call would hide when it draws from a loop of its own).
 //
 // The events come from a fixed seed (LUMBO_RANDOM_EVENTS_SEED, default 376); a short run is
 // part of the suite, LUMBO_RANDOM_EVENTS=20000 runs a full one and prints how long its longest
@@ -570,9 +570,11 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   }
   EXPECT_GT(mostWindows, 1u) << "the events opened windows of the program";
   EXPECT_GT(pages.size(), 1u) << "the events reached other pages";
-  // A full run's bound; the short run of the suite shares the machine with the others. A host
-  // call may run a question's box, which draws its frames meanwhile and waits for the user.
-  EXPECT_LT(gap, std::chrono::milliseconds(full ? 2000 : 20000)) << "seed " << seed;
+  // A full run's bound; the short run of the suite shares the machine with the others.
+  const auto bound = std::chrono::milliseconds(full ? 2000 : 20000);
+  EXPECT_LT(gap, bound) << "seed " << seed;
+  EXPECT_LT(longest, bound) << "host call " << longestCall << " of " << board.mCalls << " (seed " << seed
+                            << ")";
 }
 
 }  // namespace
