@@ -55,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/EditorTestSupport.h"
 #include "tests/shell/ShellTestHostWindow.h"
 #include "tests/support/SineWaveFile.h"
 #include "tests/support/XdndSource.h"
@@ -410,23 +411,6 @@ TEST_F(VstEditorTest, AFaultInAFrameSavesTheBackupAtOnceAndTheEditorThenShowsOnl
 }
 
 namespace {
-
-// A tree's first view of the class, depth first; null for none.
-template <typename TClass>
-TClass* FindViewOf(TView* view) {
-  if (!view) {
-    return nullptr;
-  }
-  if (auto* found = dynamic_cast<TClass*>(view)) {
-    return found;
-  }
-  for (const TPtr<TView>& child : view->Children()) {
-    if (TClass* found = FindViewOf<TClass>(child.Get())) {
-      return found;
-    }
-  }
-  return nullptr;
-}
 
 // The open editor of a song whose selected instrument holds one loaded sample, selected, and two
 // more WAV files in a folder, ready to be dragged from the desktop (XDND, as a file manager

@@ -24,6 +24,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FolderDialogs.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 #include <climits>
@@ -1029,16 +1030,42 @@ void TFileListView::DeleteSelected() {
   if (names.empty()) {
     return;
   }
-  const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
-  if (names.size() > 1) {
-    if (AskYesNo(ExpandProductPlaceholders(
-                     TString(u"Are you sure that you want to send all selected files to the Recycle Bin?")),
-                 caption) != 1) {
+  // The program's resources never go to the Trash, not even with other files.
+  for (const TString& name : names) {
+    if (!CheckMovablePath(FullPath(name))) {
       return;
     }
+  }
+  const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
+  const TString question =
+      names.size() > 1
+          ? ExpandProductPlaceholders(
+                TString(u"Are you sure that you want to send all selected files to the Recycle Bin?"))
+          : FormatWithString(ExpandProductPlaceholders(
+                                 TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
+                             FullPath(names.front()));
+  // Inside a host the question's box is shown without a loop of its own, so that the host's call
+  // returns while the user reads it; the files go when the answer comes.
+  // The paths as asked: the list may show another folder when the answer comes.
+  TStringDeque paths;
+  for (const TString& name : names) {
+    paths.push_back(FullPath(name));
+  }
+  const TWeakPtr<TFileListView> self(this);
+  AskYesNoAsync(question, caption, [self, paths](int answer) {
+    if (TFileListView* list = self.Get(); list && answer == 1) {
+      list->SendToRecycleBin(paths);
+    }
+  });
+}
+
+void TFileListView::SendToRecycleBin(const TStringDeque& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TView> keep = this;
+  if (paths.size() > 1) {
     bool failed = false;
-    for (const TString& name : names) {
-      if (!MoveToRecycleBin(FullPath(name))) {
+    for (const TString& path : paths) {
+      if (!MoveToRecycleBin(path)) {
         ShowStatusMessage(ExpandProductPlaceholders(TString(
                               u"Failed to send at least one of the files to the Recycle Bin (unknown error).")),
                           2);
@@ -1050,13 +1077,7 @@ void TFileListView::DeleteSelected() {
       ClearSelection();
     }
   } else {
-    const TString path = FullPath(names.front());
-    if (AskYesNo(FormatWithString(
-                     ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
-                     path),
-                 caption) != 1) {
-      return;
-    }
+    const TString& path = paths.front();
     if (MoveToRecycleBin(path)) {
       ClearSelection();
     } else {

@@ -182,6 +182,8 @@ public:
   void RenameSelected();
   void CreateDirectory();
   void DeleteSelected();
+  // What a confirmed delete does with the chosen paths: each to the Trash, then a refresh.
+  void SendToRecycleBin(const TStringDeque& paths);
   // What the context menu offers now, in order.
   std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
   void ShowContextMenu(const TPointT<int>& point);
