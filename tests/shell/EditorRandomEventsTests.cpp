@@ -429,7 +429,7 @@ protected:
     ::mkfifo((folder + "pipe.wav").c_str(), 0600);
     std::ofstream(folder + "notes.txt") << "not a sample";
     std::ofstream(folder + "broken.xkvi") << "PK\x03\x04 broken";
-    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/DefaultTheme.xkvc",
+    std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Themes/Default.xkvc",
                                folder + "Default Theme.xkvc");
     return {folder + "Dropped Sine.wav", folder + "pipe.wav",    folder + "Sub Folder.wav",
             folder + "notes.txt",        folder + "broken.xkvi", folder + "Default Theme.xkvc"};
