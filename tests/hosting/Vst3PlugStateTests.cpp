@@ -43,6 +43,16 @@ std::string Vst3StateThrown(const std::function<void()>& call) {
   return "<nothing thrown>";
 }
 
+// A preset file of two chunks: "Comp" {1, 2, 3} and "Cont" {4, 5}.
+std::vector<uint8_t> Vst3PresetFixture() {
+  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
+  const uint8_t component[] = {1, 2, 3};
+  const uint8_t controller[] = {4, 5};
+  writer.AddChunk("Comp", component, sizeof(component));
+  writer.AddChunk("Cont", controller, sizeof(controller));
+  return writer.Finish();
+}
+
 class Vst3PlugStateTest : public Vst3PlugTest {
 protected:
   void SetUp() override {
@@ -63,12 +73,7 @@ protected:
 }  // namespace
 
 TEST(Vst3PresetFile, WrittenFileReadsBackAndBadBytesAreRefused) {
-  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
-  const uint8_t component[] = {1, 2, 3};
-  const uint8_t controller[] = {4, 5};
-  writer.AddChunk("Comp", component, sizeof(component));
-  writer.AddChunk("Cont", controller, sizeof(controller));
-  const std::vector<uint8_t> bytes = writer.Finish();
+  const std::vector<uint8_t> bytes = Vst3PresetFixture();
   TVst3PresetFile file;
   ASSERT_TRUE(file.Read(bytes.data(), bytes.size()));
   EXPECT_EQ(file.ClassId(), "4C554D425445535450524F4300000001");
@@ -93,13 +98,9 @@ TEST(Vst3PresetFile, WrittenFileReadsBackAndBadBytesAreRefused) {
 }
 
 TEST(Vst3PresetFile, DamagedHeadersListsAndChunksAreRefusedAndLooseOnesRead) {
-  // "Comp" of 3 bytes at 48, "Cont" of 2 at 51, the list at 53: "List", 2, then the entries at 61 and 81.
-  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
-  const uint8_t component[] = {1, 2, 3};
-  const uint8_t controller[] = {4, 5};
-  writer.AddChunk("Comp", component, sizeof(component));
-  writer.AddChunk("Cont", controller, sizeof(controller));
-  const std::vector<uint8_t> good = writer.Finish();
+  // "Comp" of 3 bytes at 48, "Cont" of 2 at 51, the list at 53: "List", 2, then the entries at
+  // 61 and 81.
+  const std::vector<uint8_t> good = Vst3PresetFixture();
   ASSERT_EQ(good.size(), 101u);
   const auto put = [](std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width) {
     for (int i = 0; i < width; ++i) {
