@@ -99,7 +99,8 @@ struct TReceivedArgument {
   std::size_t mSize = 0;
 
   char Tag() const { return static_cast<char>(*mTypeTag); }
-  // The bytes the argument takes in the message, padding included.
+  // The bytes the argument takes in the message, padding included (mSize, as the argument
+  // reader stepped past them).
   std::size_t DataSize() const;
   // The bytes of its value without padding: a number's 4 or 8 bytes as on the wire, a
   // string's bytes before its NUL, a blob's bytes without its size, none for T F N I.
