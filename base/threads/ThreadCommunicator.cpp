@@ -30,19 +30,9 @@ bool AudioThreadHasEntered(void* manager) {
 
 }  // namespace
 
-// Finishes the parked ends in the GUI role; one per communicator, queued at most once at a time.
-class TThreadCommunicator::TParkedEndsCommand : public TCommand {
-public:
-  explicit TParkedEndsCommand(TThreadCommunicator& communicator) : mCommunicator(communicator) {}
-  void Execute() override { mCommunicator.FinishParkedEnds(); }
+TThreadCommunicator::TThreadCommunicator() = default;
 
-private:
-  TThreadCommunicator& mCommunicator;
-};
-
-// Made before the command pools exist (or from the shared one): its memory never comes from a
-// real-time pool.
-TThreadCommunicator::TThreadCommunicator() : mParkedEndsCommand(new TParkedEndsCommand(*this)) {}
+void TThreadCommunicator::TParkedEndsCommand::Execute() { mCommunicator.FinishParkedEnds(); }
 
 // Commands still queued here are not released: the shut-down drains every queue first.
 TThreadCommunicator::~TThreadCommunicator() = default;
@@ -77,7 +67,7 @@ bool TThreadCommunicator::ParkEndForGuiRole(TReferenceCountable* object, EParked
     // table comes after it clears the flag, and so after this slot was filled; a clear flag
     // makes this park queue the command.
     if (!mParkedEndsPosted.exchange(true, std::memory_order_seq_cst)) {
-      PostCommand(kThreadRoleGui, mParkedEndsCommand.Get());
+      PostCommand(kThreadRoleGui, &mParkedEndsCommand);
     }
     return true;
   }

@@ -157,7 +157,19 @@ private:
     std::atomic<uint32_t> mSenders{0};
   };
 
-  class TParkedEndsCommand;
+  // Finishes the parked ends in the GUI role. A member of the communicator that holds a
+  // reference to itself for good: posting it needs no memory, and it lives as long as the
+  // table, whatever pool dies first.
+  class TParkedEndsCommand : public TCommand {
+  public:
+    explicit TParkedEndsCommand(TThreadCommunicator& communicator) : mCommunicator(communicator) {
+      AddReference();
+    }
+    void Execute() override;
+
+  private:
+    TThreadCommunicator& mCommunicator;
+  };
   // In the GUI role: finishes every parked end.
   void FinishParkedEnds();
 
@@ -201,7 +213,7 @@ private:
   std::atomic<uint32_t> mParkedEndHint{0};
   // Whether the command below is queued and has not begun to look at the table yet.
   std::atomic<bool> mParkedEndsPosted{false};
-  TPtr<TCommand> mParkedEndsCommand;
+  TParkedEndsCommand mParkedEndsCommand{*this};
   float mAudioGraceMilliseconds = kAudioGraceMilliseconds;
   float mFlushTimeoutMilliseconds = TCommandQueue::kIdleWaitTimeoutMilliseconds;
 };
