@@ -446,6 +446,73 @@ TEST_F(CommandMemoryTest, ABatchOfFunctionsThatOutrunsTheAudioPoolPostsWhatFitsI
   EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4}));
 }
 
+// Objects that the audio thread lets go last while its pool is used up: no command can take
+// their ends to the GUI role, yet none ends on the audio thread, which neither allocates nor
+// frees for them. The GUI role's next drain ends every one that the parking table held; the
+// one beyond it stays alive, counted as a refusal.
+TEST_F(CommandMemoryTest, ObjectsTheAudioThreadLetsGoWithItsPoolUsedUpEndOnTheGuiThread) {
+  struct TEnds {
+    int mOnGui = 0;
+    int mElsewhere = 0;
+    void Count() { ++(CurrentThreadRole() == kThreadRoleGui ? mOnGui : mElsewhere); }
+  };
+  class TGuiBound : public TReferenceCountable {
+  public:
+    TGuiBound(TEnds& detached, TEnds& deleted) : mDetached(detached), mDeleted(deleted) {}
+    ~TGuiBound() override { mDeleted.Count(); }
+    bool MayBeDeletedNow() override {
+      mDetached.Count();
+      return true;
+    }
+
+  private:
+    TEnds& mDetached;
+    TEnds& mDeleted;
+  };
+  constexpr int kObjects = TThreadCommunicator::kParkedEndCapacity + 1;
+  TEnds detached;
+  TEnds deleted;
+  std::vector<TPtr<TGuiBound>> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    objects.emplace_back(new TGuiBound(detached, deleted));
+  }
+  TGuiBound* kept = objects.back().Get();
+  std::vector<TPtr<TCommand>> ballast = UseUpTheAudioCommandPool();
+  int64_t allocations = -1;
+  int64_t frees = -1;
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t allocationsBefore = AllocationTrap::RealtimeAllocationCount();
+    const int64_t freesBefore = AllocationTrap::ThreadFreeCount();
+    for (TPtr<TGuiBound>& object : objects) {
+      object.Reset();
+    }
+    allocations = AllocationTrap::RealtimeAllocationCount() - allocationsBefore;
+    frees = AllocationTrap::ThreadFreeCount() - freesBefore;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(frees, 0);
+  EXPECT_EQ(detached.mElsewhere + deleted.mElsewhere, 0);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+
+  Communicator().ProcessCommands();
+  EXPECT_EQ(detached.mOnGui, TThreadCommunicator::kParkedEndCapacity);
+  EXPECT_EQ(deleted.mOnGui, TThreadCommunicator::kParkedEndCapacity);
+  EXPECT_EQ(detached.mElsewhere + deleted.mElsewhere, 0);
+  // The pool's refill came with the same drain: ends travel as commands again.
+  EXPECT_EQ(Pools().RefillCount(), 1);
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    TPtr<TGuiBound>(new TGuiBound(detached, deleted)).Reset();
+  }
+  Communicator().ProcessCommands();
+  EXPECT_EQ(deleted.mOnGui, TThreadCommunicator::kParkedEndCapacity + 1);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+  ballast.clear();
+  delete kept;
+}
+
 // A host that renders faster than real time: between two drains of the GUI role the audio
 // thread posts more commands each round, up to four times what its pool made in advance holds.
 // The refills that the drains run grow the pool ahead of the demand: nothing is refused.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,9 +279,12 @@ TEST_F(ObservableTest, RemovingANotifierThatIsNotAttachedChangesNothing) {
   EXPECT_EQ(observable.NotifierCount(), 1);
 }
 
+// Also when the audio thread, which runs the last notification, has its command pool used up
+// by then: the deletion cannot travel as a command, and still happens on the GUI thread.
 TEST_F(ObservableTest, AnObserverReleasedWithQueuedNotificationsIsNeverCalledAndDiesOnTheGuiThread) {
-  for (EThreadRole releasingRole : {kThreadRoleGui, kThreadRoleFile}) {
-    SCOPED_TRACE(ThreadRoleName(releasingRole));
+  for (const auto [releasingRole, audioPoolUsedUp] :
+       {std::pair{kThreadRoleGui, false}, std::pair{kThreadRoleFile, false}, std::pair{kThreadRoleGui, true}}) {
+    SCOPED_TRACE(std::string(ThreadRoleName(releasingRole)) + (audioPoolUsedUp ? ", the audio pool used up" : ""));
     TObserverCensus::sDeletedOutsideGui = 0;
     TObservableBang observable;
     bool deleted = false;
@@ -300,6 +304,10 @@ TEST_F(ObservableTest, AnObserverReleasedWithQueuedNotificationsIsNeverCalledAnd
 
     // The audio role runs the notifications: none calls the observer, the last posts its
     // deletion to the GUI role.
+    std::vector<TPtr<TCommand>> ballast;
+    if (audioPoolUsedUp) {
+      ballast = UseUpTheAudioCommandPool();
+    }
     PumpRole(kThreadRoleAudio);
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(raw->Calls().empty());
@@ -615,34 +623,42 @@ TEST_F(ObservableTest, PostingFromTheAudioRoleAllocatesNothingOnceThePoolsAreWar
 
 // The audio thread drops the last reference of an observer that still observes: it neither
 // detaches (which locks and frees) nor deletes there; the GUI role's drain does both, and the
-// observer hears nothing in between.
+// observer hears nothing in between. So also when the audio thread's command pool is used up
+// and no command can take the end to the GUI role.
 TEST_F(ObservableTest, AnObserverReleasedLastOnTheAudioRoleEndsOnTheGuiRole) {
-  TObserverCensus::sDeletedOutsideGui = 0;
-  TObservableBang observable;
-  bool deleted = false;
-  auto* observer = new TRecordingObserver(kThreadRoleAudio, &deleted);
-  TPtr<TRecordingObserver> held(observer);
-  observable.AddNotifier(observer, &TRecordingObserver::OnNotify);
-  RunAs(kThreadRoleAudio, [&] {
-    // Warm the audio role's command memory.
-    observable.Notify(TObservable::kDidChange);
-  });
-  PumpUntilIdle();
-  const std::size_t heard = observer->Calls().size();
-  RunAs(kThreadRoleAudio, [&] {
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::RealtimeAllocationCount();
-    held = nullptr;
-    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
-    EXPECT_EQ(observable.NotifierCount(), 1);
-    observable.Notify(TObservable::kDidChange);
-  });
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(observer->Calls().size(), heard);
-  PumpUntilIdle();
-  EXPECT_TRUE(deleted);
-  EXPECT_EQ(observable.NotifierCount(), 0);
-  EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+  for (const bool audioPoolUsedUp : {false, true}) {
+    SCOPED_TRACE(audioPoolUsedUp ? "the audio pool used up" : "the audio pool warm");
+    TObserverCensus::sDeletedOutsideGui = 0;
+    TObservableBang observable;
+    bool deleted = false;
+    auto* observer = new TRecordingObserver(kThreadRoleAudio, &deleted);
+    TPtr<TRecordingObserver> held(observer);
+    observable.AddNotifier(observer, &TRecordingObserver::OnNotify);
+    RunAs(kThreadRoleAudio, [&] {
+      // Warm the audio role's command memory.
+      observable.Notify(TObservable::kDidChange);
+    });
+    PumpUntilIdle();
+    const std::size_t heard = observer->Calls().size();
+    std::vector<TPtr<TCommand>> ballast;
+    if (audioPoolUsedUp) {
+      ballast = UseUpTheAudioCommandPool();
+    }
+    RunAs(kThreadRoleAudio, [&] {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      held = nullptr;
+      EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+      EXPECT_EQ(observable.NotifierCount(), 1);
+      observable.Notify(TObservable::kDidChange);
+    });
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(observer->Calls().size(), heard);
+    PumpUntilIdle();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(observable.NotifierCount(), 0);
+    EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+  }
 }
 
 // The locks one look at the observable takes.
