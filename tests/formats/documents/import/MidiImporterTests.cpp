@@ -73,7 +73,10 @@ protected:
     RegisterDocumentClass<TMidiControlDevice>(TString(u"TMidiControlDevice"));
     RegisterDocumentClass<TMidiImportDecoyDevice>(TString(u"TMidiImportDecoyDevice"));
     RegisterNativeControlDevice();
-    // A new song as the user meets it: one entry playing the empty pattern 0.
+    StartNewSong();
+  }
+  // A new song as the user meets it: one entry playing the empty pattern 0.
+  void StartNewSong() {
     mSong = NewSong();
     mSong->PatternPool().SetNumberOfPatterns(1);
     mSong->PatternSequence().SetSongLength(1);
@@ -304,6 +307,40 @@ TEST_F(MidiImporterTest, ASongWithContentGetsTheFileAfterItAndUndoTakesAllOfItBa
   EXPECT_EQ(Song().UndoChain().UndoName(), TString(u"Import MIDI file"));
   Song().Undo();
   EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), WithoutEditingContext(before));
+}
+
+// The step read back from the undo file: undo gives back the song before the import, redo the
+// import, for notes and note-offs, tempo commands, names and notices, control devices and their
+// envelopes: into a new song, after a song's content, and into the unused tracks and empty
+// patterns a song holds already (which the import fills instead of adding its own).
+TEST_F(MidiImporterTest, UndoGivesBackTheSongBeforeTheImportAndRedoTheImport) {
+  enum class ESong { kNew, kWithContent, kWithEmptyTracksAndPatterns };
+  for (const char* fixture : {"two-channels", "tempo", "controllers", "restrike"}) {
+    for (const ESong kind : {ESong::kNew, ESong::kWithContent, ESong::kWithEmptyTracksAndPatterns}) {
+      SCOPED_TRACE(std::string(fixture) + " into song " + std::to_string(static_cast<int>(kind)));
+      StartNewSong();
+      if (kind == ESong::kWithContent) {
+        BuildSongWithContent();
+      } else if (kind == ESong::kWithEmptyTracksAndPatterns) {
+        Song().SetNumberOfTracks(4, 1);
+        Pool().SetNumberOfPatterns(8);
+        Song().ClearUndoHistory();
+      }
+      const std::string before = WithoutEditingContext(SavedText(Song(), 0));
+      const int steps = UndoStepCount(Song());
+      ASSERT_TRUE(ImportFixture(fixture));
+      const std::string after = WithoutEditingContext(SavedText(Song(), 0));
+      ASSERT_NE(after, before);
+      EXPECT_EQ(UndoStepCount(Song()), steps + 1);
+
+      Song().Undo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), before);
+      Song().Redo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), after);
+      Song().Undo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), before);
+    }
+  }
 }
 
 TEST_F(MidiImporterTest, TempoNamesAndNotices) {
