@@ -31,10 +31,10 @@ constexpr int kAmigaOrderCount = 128;
 constexpr int kAmigaPatternLines = 64;
 constexpr uint64_t kAmigaPatternDataOffset = 1084;
 // The cell buffer: the patterns a module may fill (a higher pattern number is read past; the
-// buffer holds only those the module stores) and twice a module pattern's lines, the rest
-// staying empty.
+// buffer holds only those the module stores).
 constexpr int kAmigaBufferPatterns = 128;
-constexpr int kAmigaBufferLines = 128;
+// The channels a tag may name.
+constexpr int kAmigaMaxChannels = 32;
 constexpr int kAmigaDefaultChannels = 4;
 constexpr int kAmigaSampleRate = 44100;
 constexpr float kAmigaSampleScale = 256.0f;
@@ -245,7 +245,7 @@ int AmigaModuleChannelCount(const char (&tag)[4]) {
   if (tag[2] == 'C' && tag[3] == 'H') {
     const char digits[3] = {tag[0], tag[1], 0};
     int channels = 0;
-    if (std::sscanf(digits, "%d", &channels) == 1 && channels >= 4 && channels <= kLegacyCellTracks) {
+    if (std::sscanf(digits, "%d", &channels) == 1 && channels >= 4 && channels <= kAmigaMaxChannels) {
       return channels;
     }
   }
@@ -362,15 +362,17 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   const int patterns = AmigaStoredPatterns(orders, channels, sampleBytes, file.Size());
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Converting Patterns...", 0);
-  TLegacyCellBuffer cells(std::min(patterns, kAmigaBufferPatterns), kAmigaBufferLines);
+  TLegacyCellBuffer cells(std::min(patterns, kAmigaBufferPatterns), channels);
+  for (int p = 0; p < cells.Patterns(); ++p) {
+    cells.SetLines(p, kAmigaPatternLines);
+  }
   song.PatternPool().SetNumberOfPatterns(patterns);
   song.SetNumberOfTracks(channels, 1);
   ReadAmigaPatterns(file, patterns, channels, cells);
-  cells.WriteTo(song);
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
   ReadAmigaSamples(file, song, headers);
-  FinishTrackerModuleSong(song);
+  FinishTrackerModuleSong(song, cells);
 }
 
 bool ImportAmigaModule(const TDirectory& folder, const TString& fileName) {

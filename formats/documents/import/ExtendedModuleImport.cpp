@@ -42,7 +42,7 @@ constexpr uint16_t kExtendedModuleVersion = 0x0104;
 constexpr int64_t kExtendedHeaderSizeOffset = 60;
 constexpr int kExtendedOrderCount = 256;
 constexpr int kExtendedBufferPatterns = 256;
-constexpr int kExtendedBufferLines = 256;
+constexpr int kExtendedBufferTracks = 32;
 constexpr int kExtendedPatternHeaderSize = 9;
 // Cells name instruments 1..128 and the song keeps them at those indices: a cell's instrument
 // byte holds every one of them.
@@ -214,6 +214,7 @@ void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, T
     file.ReadUInt16(packedSize);
     const int lines = lineByte == 0 ? 256 : lineByte;
     song.PatternPool().SetNumberOfLinesInPattern(i, lines);
+    cells.SetLines(i, lines);
     packed.resize(packedSize);
     ReadByteArray(file, packed.data(), packed.size());
     if (packed.empty()) {
@@ -245,13 +246,12 @@ void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, T
     }
   }
   for (int i = 0; i < std::min(patterns, cells.Patterns()); ++i) {
-    for (int line = 0; line < cells.Lines(); ++line) {
-      for (int track = 0; track < kLegacyCellTracks; ++track) {
+    for (int line = 0; line < cells.Lines(i); ++line) {
+      for (int track = 0; track < cells.Tracks(); ++track) {
         ConvertExtendedModuleCell(cells.Cell(i, line, track));
       }
     }
   }
-  cells.WriteTo(song);
 }
 
 uint32_t ReadExtendedModuleInstrumentHeader(TFile& file, TKorvaneInstrument& instrument) {
@@ -377,8 +377,8 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
   ShowExtendedStatus(u"Loading FastTracker 2.0x pattern data...");
   song.SetNumberOfTracks(channels, 1);
   SeekExtended(file, patternsStart, 0);
+  TLegacyCellBuffer cells(std::min<int>(patterns, kExtendedBufferPatterns), std::min(channels, kExtendedBufferTracks));
   if (patterns > 0) {
-    TLegacyCellBuffer cells(std::min<int>(patterns, kExtendedBufferPatterns), kExtendedBufferLines);
     ReadExtendedModulePatterns(file, song, patterns, cells);
   }
   ShowExtendedStatus(u"Loading FastTracker 2.0x instruments & sample data...");
@@ -392,7 +392,7 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
       mixer->PostVolume().mValue = std::pow(10.0f, -3.0f / 20.0f);
     }
   }
-  FinishTrackerModuleSong(song);
+  FinishTrackerModuleSong(song, cells);
 }
 
 bool ImportExtendedModule(const TDirectory& folder, const TString& fileName) {

@@ -8,7 +8,9 @@
 #include "formats/documents/import/AmigaModuleImport.h"
 #include "formats/documents/import/ExtendedModuleImport.h"
 #include "formats/documents/import/ImpulseModuleImport.h"
+#include "formats/documents/import/LegacyCellBuffer.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
+#include "model/pattern/PatternPool.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
@@ -45,12 +47,22 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
   return false;
 }
 
-void FinishTrackerModuleSong(TKorvaneSong& song) {
-  for (int i = 0; i < song.Tracks().Count(); ++i) {
-    song.Tracks().At(i)->ShowUsedColumns();
+void FinishTrackerModuleSong(TKorvaneSong& song, TLegacyCellBuffer& cells) {
+  cells.FitTo(song);
+  cells.ConvertOldSpeeds();
+  InsertInitialGlobalCommands(song, cells);
+  {
+    // Each slot's caches are built once, before the queued conversions ask them.
+    const TPatternPool::TLineWriteHold hold(song.PatternPool());
+    cells.StoreConvertedLines(song);
+    // The converted lines use the note columns' parts that the cells used.
+    for (int i = 0; i < song.Tracks().Count(); ++i) {
+      song.Tracks().At(i)->ShowUsedColumns();
+    }
+    FixUpLegacySongSettings(song);
   }
-  InsertInitialGlobalCommands(song);
-  FixUpLegacySong(song);
+  // Songs of this path are never loaded from XML: the queued conversions run here.
+  song.RunPostLoadActions();
   song.ConvertLegacyLayers();
   song.RebuildSampleOverviews();
 }

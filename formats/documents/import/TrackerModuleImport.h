@@ -15,6 +15,7 @@
 #include "base/text/String.h"
 
 class TKorvaneSong;
+class TLegacyCellBuffer;
 
 // The importer of the type, false when a song was not installed. A type without an importer
 // is reported as a file type that cannot be loaded.
@@ -23,7 +24,8 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
 // Whether the type has an importer.
 bool HasTrackerModuleImporter(int type);
 
-// The last steps of the importers that build their songs in the old binary song's codes: every
-// track shows the columns it uses, the initial tempo and speed commands, the fix-ups of
-// converted songs, the layers and the sample overviews.
-void FinishTrackerModuleSong(TKorvaneSong& song);
+// The last steps of the importers, which decode their cells in the old binary song's codes:
+// the initial tempo, speed and volume commands inserted beside the cells, every line converted
+// to the current commands and stored once, every track showing the columns it uses, the rest of
+// the fix-ups of converted songs, the layers and the sample overviews.
+void FinishTrackerModuleSong(TKorvaneSong& song, TLegacyCellBuffer& cells);
