@@ -346,7 +346,7 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   global.mSongName = ReadAmigaTitle(file);
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
 
-  song.SetNumberOfInstruments(kAmigaSampleCount + 1);
+  SetModuleInstrumentCount(song, kAmigaSampleCount + 1);
   std::array<TAmigaSampleHeader, kAmigaSampleCount + 1> headers{};
   for (int n = 1; n <= kAmigaSampleCount; ++n) {
     headers[static_cast<std::size_t>(n)] = ReadAmigaSampleHeader(file, song, n);

@@ -290,7 +290,7 @@ uint64_t ReadExtendedModuleSamples(TFile& file, TKorvaneInstrument& instrument, 
 
 void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
   const int used = std::min(count, kExtendedMaxInstruments);
-  song.SetNumberOfInstruments(used + 1);
+  SetModuleInstrumentCount(song, used + 1);
   for (int n = 1; n <= used; ++n) {
     TKorvaneInstrument& instrument = *song.Instruments().At(n);
     const int64_t start = file.Position();

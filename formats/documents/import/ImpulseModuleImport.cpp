@@ -719,7 +719,7 @@ void ReadImpulseInstrument(TFile& file, TKorvaneInstrument& instrument, uint32_t
 void ReadImpulseSamplesAsInstruments(TFile& file, TKorvaneSong& song, const TImpulseSongHeader& header,
                                      const TImpulseOffsets& offsets) {
   const int count = std::min<int>(header.mSamples, kImpulseMaxInstruments);
-  song.SetNumberOfInstruments(count + 1);
+  SetModuleInstrumentCount(song, count + 1);
   for (int n = 1; n <= count; ++n) {
     TKorvaneInstrument& instrument = *song.Instruments().At(n);
     TSample& sample = ImpulseFirstSample(instrument);
@@ -789,7 +789,7 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   song.PatternSequence().ClampPatternIndexes();
   if (header.UsesInstruments()) {
     const int count = std::min<int>(header.mInstruments, kImpulseMaxInstruments);
-    song.SetNumberOfInstruments(count + 1);
+    SetModuleInstrumentCount(song, count + 1);
     for (int n = 1; n <= count; ++n) {
       ReadImpulseInstrument(file, *song.Instruments().At(n), offsets.mInstruments[static_cast<std::size_t>(n - 1)],
                             header, offsets);

@@ -4,6 +4,7 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "document/DocumentRoot.h"
 #include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/import/AmigaModuleImport.h"
 #include "formats/documents/import/ExtendedModuleImport.h"
@@ -45,6 +46,11 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
                                                                ExtractFileExtension(fileName))),
                     2);
   return false;
+}
+
+void SetModuleInstrumentCount(TKorvaneSong& song, int count) {
+  const TInternalChangeScope unrecorded(&song);
+  song.SetNumberOfInstruments(count);
 }
 
 void FinishTrackerModuleSong(TKorvaneSong& song, TLegacyCellBuffer& cells) {

@@ -24,6 +24,11 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
 // Whether the type has an importer.
 bool HasTrackerModuleImporter(int type);
 
+// The song's number of instruments, as a module sets it: without the undo step that the song's
+// own operation records (and writes to the undo file), since a loaded song starts with no
+// history.
+void SetModuleInstrumentCount(TKorvaneSong& song, int count);
+
 // The last steps of the importers, which decode their cells in the old binary song's codes:
 // the initial tempo, speed and volume commands inserted beside the cells, every line converted
 // to the current commands and stored once, every track showing the columns it uses, the rest of
