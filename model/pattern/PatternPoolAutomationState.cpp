@@ -89,6 +89,10 @@ bool TPatternPool::DefersAutomationRefresh() {
     mRefreshAfterUndoRedo = true;
     return true;
   }
+  if (IsHoldingLineWrites()) {
+    mRefreshAfterLineWriteHold = true;
+    return true;
+  }
   return false;
 }
 

@@ -65,6 +65,14 @@ void TPatternPool::EndLineWriteHold() {
       slot->RebuildCachesOfShownLines();
     }
   }
+  // The states read the caches; a refresh the hold deferred waits no longer for loading or
+  // undo when neither runs.
+  if (mRefreshAfterLineWriteHold) {
+    mRefreshAfterLineWriteHold = false;
+    if (!DefersAutomationRefresh()) {
+      RefreshParameterAutomationStates();
+    }
+  }
   for (THeldSlot& entry : held) {
     TPatternTrack* slot = entry.mSlot.Get();
     if (!slot) {

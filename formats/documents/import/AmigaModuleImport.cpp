@@ -336,6 +336,7 @@ void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
 
 void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   const TFileByteOrderScope bigEndian(file, TFile::kBigEndianByteOrder);
+  TTrackerModuleSongBuild build(song);
   ShowAmigaStatus(u"Loading 'MOD' file -> Header...", 0);
   TGlobalSongData& global = song.GlobalSongData();
   global.mSampleOffsetCompatibilityMode = true;
@@ -372,7 +373,7 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
   ReadAmigaSamples(file, song, headers);
-  FinishTrackerModuleSong(song, cells);
+  build.Finish(cells);
 }
 
 bool ImportAmigaModule(const TDirectory& folder, const TString& fileName) {

@@ -329,6 +329,7 @@ void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
 
 void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
+  TTrackerModuleSongBuild build(song);
   ShowExtendedStatus(u"Loading FastTracker 2.0x song header...");
   TGlobalSongData& global = song.GlobalSongData();
   global.mPlaybackEngineVersion = 1;
@@ -392,7 +393,7 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
       mixer->PostVolume().mValue = std::pow(10.0f, -3.0f / 20.0f);
     }
   }
-  FinishTrackerModuleSong(song, cells);
+  build.Finish(cells);
 }
 
 bool ImportExtendedModule(const TDirectory& folder, const TString& fileName) {

@@ -773,6 +773,7 @@ void ReadImpulseSample(TFile& file, TSample& sample, uint32_t offset, bool it215
 
 void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
+  TTrackerModuleSongBuild build(song);
   const TImpulseSongHeader header = ReadImpulseSongHeader(file);
   // The order list and the offset tables follow the header: a file too short for them is
   // refused before the song makes the patterns its header claims (up to 65,536).
@@ -797,7 +798,7 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   } else {
     ReadImpulseSamplesAsInstruments(file, song, header, offsets);
   }
-  FinishTrackerModuleSong(song, cells);
+  build.Finish(cells);
   TGlobalSongData& global = song.GlobalSongData();
   global.mSampleOffsetCompatibilityMode = true;
   global.mPitchEffectsCompatibilityMode = true;

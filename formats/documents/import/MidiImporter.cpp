@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -255,6 +256,9 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
   mPatternCount = patterns;
   const int count = static_cast<int>(patterns);
 
+  // The lines of the new patterns reach the caches and the engine once each, at the end, and the
+  // parameters' automation states are refreshed once then instead of at every new entry.
+  std::optional<TPatternPool::TLineWriteHold> hold(std::in_place, pool);
   const int tracks = std::max(SongTracksNeeded(), 1);
   song.SetNumberOfTracks(std::max(song.GetSequencerTrackCount(), start.mTrack + tracks),
                          song.GetMasterAndSendTrackCount());
@@ -278,13 +282,10 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
     track.SetPanningColumnVisible(true);
     track.SetDelayColumnVisible(true);
   }
-  {
-    // The lines of the new patterns reach the caches and the engine once each, at the end.
-    const TPatternPool::TLineWriteHold hold(pool);
-    for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
-      ImportTrack(j, start);
-    }
+  for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
+    ImportTrack(j, start);
   }
+  hold.reset();
   for (int t = start.mTrack; t < start.mTrack + tracks; ++t) {
     song.Tracks().At(t)->ShowUsedColumns();
   }

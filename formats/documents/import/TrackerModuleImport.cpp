@@ -11,7 +11,6 @@
 #include "formats/documents/import/ImpulseModuleImport.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
-#include "model/pattern/PatternPool.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
@@ -53,22 +52,24 @@ void SetModuleInstrumentCount(TKorvaneSong& song, int count) {
   song.SetNumberOfInstruments(count);
 }
 
-void FinishTrackerModuleSong(TKorvaneSong& song, TLegacyCellBuffer& cells) {
-  cells.FitTo(song);
+TTrackerModuleSongBuild::TTrackerModuleSongBuild(TKorvaneSong& song) : mSong(song) { mHold.emplace(song.PatternPool()); }
+
+TTrackerModuleSongBuild::~TTrackerModuleSongBuild() = default;
+
+void TTrackerModuleSongBuild::Finish(TLegacyCellBuffer& cells) {
+  cells.FitTo(mSong);
   cells.ConvertOldSpeeds();
-  InsertInitialGlobalCommands(song, cells);
-  {
-    // Each slot's caches are built once, before the queued conversions ask them.
-    const TPatternPool::TLineWriteHold hold(song.PatternPool());
-    cells.StoreConvertedLines(song);
-    // The converted lines use the note columns' parts that the cells used.
-    for (int i = 0; i < song.Tracks().Count(); ++i) {
-      song.Tracks().At(i)->ShowUsedColumns();
-    }
-    FixUpLegacySongSettings(song);
+  InsertInitialGlobalCommands(mSong, cells);
+  cells.StoreConvertedLines(mSong);
+  // The converted lines use the note columns' parts that the cells used.
+  for (int i = 0; i < mSong.Tracks().Count(); ++i) {
+    mSong.Tracks().At(i)->ShowUsedColumns();
   }
-  // Songs of this path are never loaded from XML: the queued conversions run here.
-  song.RunPostLoadActions();
-  song.ConvertLegacyLayers();
-  song.RebuildSampleOverviews();
+  FixUpLegacySongSettings(mSong);
+  // Each slot's caches are built once, before the queued conversions ask them. Songs of this
+  // path are never loaded from XML: the queued conversions run here.
+  mHold.reset();
+  mSong.RunPostLoadActions();
+  mSong.ConvertLegacyLayers();
+  mSong.RebuildSampleOverviews();
 }

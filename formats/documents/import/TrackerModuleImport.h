@@ -13,6 +13,9 @@
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "model/pattern/PatternPool.h"
+
+#include <optional>
 
 class TKorvaneSong;
 class TLegacyCellBuffer;
@@ -29,8 +32,29 @@ bool HasTrackerModuleImporter(int type);
 // history.
 void SetModuleInstrumentCount(TKorvaneSong& song, int count);
 
-// The last steps of the importers, which decode their cells in the old binary song's codes:
-// the initial tempo, speed and volume commands inserted beside the cells, every line converted
-// to the current commands and stored once, every track showing the columns it uses, the rest of
-// the fix-ups of converted songs, the layers and the sample overviews.
-void FinishTrackerModuleSong(TKorvaneSong& song, TLegacyCellBuffer& cells);
+// A module's song as its importer builds it. From the build's start the song's pool holds its
+// line writes (TPatternPool::TLineWriteHold): the slots' caches and the parameters' automation
+// states follow the patterns, tracks and sequence the importer makes and the lines stored at the
+// end once, instead of at each change.
+//
+//   TTrackerModuleSongBuild build(song);
+//   ...                                   // header, patterns into cells, instruments
+//   build.Finish(cells);
+class TTrackerModuleSongBuild {
+public:
+  explicit TTrackerModuleSongBuild(TKorvaneSong& song);
+  ~TTrackerModuleSongBuild();
+  TTrackerModuleSongBuild(const TTrackerModuleSongBuild&) = delete;
+  TTrackerModuleSongBuild& operator=(const TTrackerModuleSongBuild&) = delete;
+
+  // The last steps, for cells decoded in the old binary song's codes: the initial tempo, speed
+  // and volume commands inserted beside the cells, every line converted to the current commands
+  // and stored once, every track showing the columns it uses, the rest of the fix-ups of
+  // converted songs; then, the hold ended, the queued conversions, the layers and the sample
+  // overviews.
+  void Finish(TLegacyCellBuffer& cells);
+
+private:
+  TKorvaneSong& mSong;
+  std::optional<TPatternPool::TLineWriteHold> mHold;
+};
