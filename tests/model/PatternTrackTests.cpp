@@ -254,6 +254,29 @@ TEST_F(PatternTrackTest, UsedColumnsAreFoundInEveryLinePosition) {
   EXPECT_FALSE(Track(0).mSampleEffectColumnIsVisible.Value());
 }
 
+// An alias slot's lines are its target's, which count with the target's pattern; a slot whose
+// alias index names its own pattern is no alias and counts its own lines.
+TEST_F(PatternTrackTest, UsedColumnsCountAliasTargetsOnceAndBrokenAliasesAsOwnSlots) {
+  BuildSong(1, 3);
+  TPatternLine volume;
+  TPatternLineNoteColumn note;
+  note.mVolume = MakeCharacterPair('4', '0');
+  volume.SetNoteColumn(0, note, false);
+  Slot(0, 0).SetLine(2, volume, false);
+  Slot(1, 0).CreateSlotAlias(0);
+  TPatternLine delay;
+  note = TPatternLineNoteColumn();
+  note.mDelay = 0x20;
+  delay.SetNoteColumn(0, note, false);
+  Slot(2, 0).SetLine(7, delay, false);
+  Slot(2, 0).mAliasPatternIndex = 2;
+  ASSERT_FALSE(Slot(2, 0).IsAlias());
+  Track(0).ShowUsedColumns();
+  EXPECT_TRUE(Track(0).mVolumeColumnIsVisible.Value());
+  EXPECT_TRUE(Track(0).mDelayColumnIsVisible.Value()) << "the own lines of a slot whose alias names itself";
+  EXPECT_FALSE(Track(0).mPanningColumnIsVisible.Value());
+}
+
 TEST_F(PatternTrackTest, ShowingOrHidingSubColumnsKeepsTheCursorsPart) {
   BuildSong(1, 1);
   mSong->SetSelectedTrackIndex(0);
