@@ -63,6 +63,8 @@ constexpr TAmigaPeriod kAmigaPeriods[] = {
 
 // Half a semitone in octaves.
 constexpr double kAmigaHalfSemitone = 1.0 / 24.0;
+// The periods a cell's 12 bits hold.
+constexpr int kAmigaPeriodValues = 4096;
 
 // The remembered values of one sample header.
 struct TAmigaSampleHeader {
@@ -190,6 +192,24 @@ void ReadAmigaPatterns(TFile& file, int patterns, int channels, TLegacyCellBuffe
   }
 }
 
+uint8_t NearestAmigaPeriodNote(int period) {
+  if (period <= 0) {
+    return TLegacyCellBuffer::kEmptyNote;
+  }
+  // The nearest period of the table within half a semitone: trackers write periods one off the
+  // table's (227 for 226, 509 for 508).
+  const TAmigaPeriod* nearest = nullptr;
+  double nearestDistance = kAmigaHalfSemitone;
+  for (const TAmigaPeriod& entry : kAmigaPeriods) {
+    const double distance = std::abs(std::log2(static_cast<double>(period) / entry.mPeriod));
+    if (distance < nearestDistance) {
+      nearest = &entry;
+      nearestDistance = distance;
+    }
+  }
+  return nearest ? static_cast<uint8_t>(nearest->mNote) : TLegacyCellBuffer::kEmptyNote;
+}
+
 void ResetEmptyAmigaSample(TSample& sample) {
   sample.mVolume = 1.0f;
   sample.mPanning = 0.5f;
@@ -253,21 +273,16 @@ int AmigaModuleChannelCount(const char (&tag)[4]) {
 }
 
 uint8_t AmigaPeriodNote(int period) {
-  if (period <= 0) {
-    return TLegacyCellBuffer::kEmptyNote;
-  }
-  // The nearest period of the table within half a semitone: trackers write periods one off the
-  // table's (227 for 226, 509 for 508).
-  const TAmigaPeriod* nearest = nullptr;
-  double nearestDistance = kAmigaHalfSemitone;
-  for (const TAmigaPeriod& entry : kAmigaPeriods) {
-    const double distance = std::abs(std::log2(static_cast<double>(period) / entry.mPeriod));
-    if (distance < nearestDistance) {
-      nearest = &entry;
-      nearestDistance = distance;
+  // A cell's period has 12 bits: every note they can give, worked out once.
+  static const std::array<uint8_t, kAmigaPeriodValues> kNotes = [] {
+    std::array<uint8_t, kAmigaPeriodValues> notes{};
+    for (int value = 0; value < kAmigaPeriodValues; ++value) {
+      notes[static_cast<std::size_t>(value)] = NearestAmigaPeriodNote(value);
     }
-  }
-  return nearest ? static_cast<uint8_t>(nearest->mNote) : TLegacyCellBuffer::kEmptyNote;
+    return notes;
+  }();
+  return period >= 0 && period < kAmigaPeriodValues ? kNotes[static_cast<std::size_t>(period)]
+                                                     : NearestAmigaPeriodNote(period);
 }
 
 void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {

@@ -625,10 +625,17 @@ void ConvertImpulseCell(uint8_t* cell) {
 }
 
 void ConvertImpulseCommands(TLegacyCellBuffer& cells) {
+  // An empty cell stays empty; most of the 64 channels' cells are.
+  constexpr uint8_t kEmpty[TLegacyCellBuffer::kCellSize] = {
+      TLegacyCellBuffer::kEmptyNote, TLegacyCellBuffer::kEmptyInstrument, TLegacyCellBuffer::kEmptyVolume,
+      TLegacyCellBuffer::kEmptyPanning, 0, 0};
   for (int p = 0; p < cells.Patterns(); ++p) {
     for (int line = 0; line < cells.Lines(p); ++line) {
       for (int track = 0; track < cells.Tracks(); ++track) {
-        ConvertImpulseCell(cells.Cell(p, line, track));
+        uint8_t* cell = cells.Cell(p, line, track);
+        if (!std::equal(std::begin(kEmpty), std::end(kEmpty), cell)) {
+          ConvertImpulseCell(cell);
+        }
       }
     }
   }
