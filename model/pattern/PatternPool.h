@@ -324,12 +324,15 @@ private:
   std::vector<TLineChangeListener> mLineChangeListeners;
   int mListenerIteration = -1;
 
-  // The held line changes: per slot, its rows with the line each held before the hold.
+  // The held line changes: per slot, its rows, each with the line it held before the hold: an
+  // index into the lines kept, or -1 for an empty one (a row a load or an import fills), which
+  // keeps no line.
   struct THeldSlot {
     TWeakPtr<TPatternTrack> mSlot;
     const TPatternTrack* mAddress = nullptr;
     std::vector<bool> mRowHeld;
-    std::vector<std::pair<int, TPatternLine>> mRows;
+    std::vector<std::pair<int, int>> mRows;
+    std::vector<TPatternLine> mLinesBefore;
   };
   void EndLineWriteHold();
   int mLineWriteHolds = 0;
@@ -343,6 +346,8 @@ private:
   bool mRefreshAfterLoading = false;
   bool mRefreshAfterUndoRedo = false;
   bool mRefreshAfterLineWriteHold = false;
+  // While the rows of a hold whose end refreshed the states reach the listeners.
+  bool mReportingRefreshedLines = false;
   TObservableBang mAutomationStatesRefreshed;
   // The track of a device that is being removed, between the two notifications.
   TWeakPtr<TSequencerTrack> mTrackOfRemovedDevice;
