@@ -245,13 +245,7 @@ void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, T
       }
     }
   }
-  for (int i = 0; i < std::min(patterns, cells.Patterns()); ++i) {
-    for (int line = 0; line < cells.Lines(i); ++line) {
-      for (int track = 0; track < cells.Tracks(); ++track) {
-        ConvertExtendedModuleCell(cells.Cell(i, line, track));
-      }
-    }
-  }
+  cells.ForEachCell(&ConvertExtendedModuleCell);
 }
 
 uint32_t ReadExtendedModuleInstrumentHeader(TFile& file, TKorvaneInstrument& instrument) {

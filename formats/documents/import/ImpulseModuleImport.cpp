@@ -629,16 +629,11 @@ void ConvertImpulseCommands(TLegacyCellBuffer& cells) {
   constexpr uint8_t kEmpty[TLegacyCellBuffer::kCellSize] = {
       TLegacyCellBuffer::kEmptyNote, TLegacyCellBuffer::kEmptyInstrument, TLegacyCellBuffer::kEmptyVolume,
       TLegacyCellBuffer::kEmptyPanning, 0, 0};
-  for (int p = 0; p < cells.Patterns(); ++p) {
-    for (int line = 0; line < cells.Lines(p); ++line) {
-      for (int track = 0; track < cells.Tracks(); ++track) {
-        uint8_t* cell = cells.Cell(p, line, track);
-        if (!std::equal(std::begin(kEmpty), std::end(kEmpty), cell)) {
-          ConvertImpulseCell(cell);
-        }
-      }
+  cells.ForEachCell([&](uint8_t* cell) {
+    if (!std::equal(std::begin(kEmpty), std::end(kEmpty), cell)) {
+      ConvertImpulseCell(cell);
     }
-  }
+  });
 }
 
 TImpulseInstrumentHeader ReadImpulseInstrumentHeader(TFile& file) {

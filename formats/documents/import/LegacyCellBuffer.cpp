@@ -37,11 +37,8 @@ void TLegacyCellBuffer::SetLines(int pattern, int lines) {
     return;
   }
   TPatternCells& cells = mPatterns[static_cast<std::size_t>(pattern)];
+  cells = TPatternCells();
   cells.mLines = std::clamp(lines, 0, TPattern::kMaxNumberOfLines);
-  cells.mBytes.resize(static_cast<std::size_t>(cells.mLines) * static_cast<std::size_t>(mTracks) * kCellSize);
-  for (std::size_t at = 0; at < cells.mBytes.size(); at += kCellSize) {
-    std::copy(std::begin(kEmptyCell), std::end(kEmptyCell), cells.mBytes.begin() + static_cast<std::ptrdiff_t>(at));
-  }
 }
 
 int TLegacyCellBuffer::Lines(int pattern) const {
@@ -49,7 +46,23 @@ int TLegacyCellBuffer::Lines(int pattern) const {
 }
 
 uint8_t* TLegacyCellBuffer::Cell(int pattern, int line, int track) {
-  return const_cast<uint8_t*>(static_cast<const TLegacyCellBuffer&>(*this).Cell(pattern, line, track));
+  if (pattern < 0 || pattern >= Patterns() || line < 0 || line >= Lines(pattern) || track < 0 ||
+      track >= mKeptTracks) {
+    return nullptr;
+  }
+  TPatternCells& cells = mPatterns[static_cast<std::size_t>(pattern)];
+  if (cells.mLineAt.empty()) {
+    cells.mLineAt.assign(static_cast<std::size_t>(cells.mLines), -1);
+  }
+  int32_t& at = cells.mLineAt[static_cast<std::size_t>(line)];
+  const std::size_t lineBytes = static_cast<std::size_t>(mTracks) * kCellSize;
+  if (at < 0) {
+    at = static_cast<int32_t>(cells.mBytes.size() / lineBytes);
+    for (int t = 0; t < mTracks; ++t) {
+      cells.mBytes.insert(cells.mBytes.end(), std::begin(kEmptyCell), std::end(kEmptyCell));
+    }
+  }
+  return cells.mBytes.data() + static_cast<std::size_t>(at) * lineBytes + static_cast<std::size_t>(track) * kCellSize;
 }
 
 const uint8_t* TLegacyCellBuffer::Cell(int pattern, int line, int track) const {
@@ -57,9 +70,14 @@ const uint8_t* TLegacyCellBuffer::Cell(int pattern, int line, int track) const {
       track >= mKeptTracks) {
     return nullptr;
   }
-  const std::size_t index = static_cast<std::size_t>(line) * static_cast<std::size_t>(mTracks) +
-                            static_cast<std::size_t>(track);
-  return mPatterns[static_cast<std::size_t>(pattern)].mBytes.data() + index * kCellSize;
+  const TPatternCells& cells = mPatterns[static_cast<std::size_t>(pattern)];
+  const int32_t at = cells.mLineAt.empty() ? -1 : cells.mLineAt[static_cast<std::size_t>(line)];
+  if (at < 0) {
+    return nullptr;
+  }
+  return cells.mBytes.data() + (static_cast<std::size_t>(at) * static_cast<std::size_t>(mTracks) +
+                                static_cast<std::size_t>(track)) *
+                                   kCellSize;
 }
 
 void TLegacyCellBuffer::FitTo(const TKorvaneSong& song) {
@@ -74,14 +92,11 @@ void TLegacyCellBuffer::FitTo(const TKorvaneSong& song) {
 }
 
 void TLegacyCellBuffer::ConvertOldSpeeds() {
-  for (TPatternCells& pattern : mPatterns) {
-    for (std::size_t at = 0; at < pattern.mBytes.size(); at += kCellSize) {
-      uint8_t* cell = pattern.mBytes.data() + at;
-      if (cell[4] == kCellTempo && cell[5] >= 1 && cell[5] <= kCellLastSpeedValue) {
-        cell[4] = kCellSpeed;
-      }
+  ForEachCell([](uint8_t* cell) {
+    if (cell[4] == kCellTempo && cell[5] >= 1 && cell[5] <= kCellLastSpeedValue) {
+      cell[4] = kCellSpeed;
     }
-  }
+  });
 }
 
 // ---- the insertion of the initial commands
@@ -96,10 +111,7 @@ TPatternTrackAutomationCache::TEffectEvent TLegacyCellBuffer::FirstEvent(int pat
   const int lines = std::min(Lines(pattern), mPatterns[static_cast<std::size_t>(pattern)].mSongLines);
   for (int line = 0; line < lines; ++line) {
     const uint8_t* cell = Cell(pattern, line, track);
-    if (!cell) {
-      break;
-    }
-    if (!IsCellEffectEmpty(cell) && CellCode(cell[4]) == number) {
+    if (cell && !IsCellEffectEmpty(cell) && CellCode(cell[4]) == number) {
       event.mLine = static_cast<int16_t>(line);
       event.mValue = cell[5];
       break;

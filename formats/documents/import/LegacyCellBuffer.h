@@ -3,18 +3,20 @@
 // The cells of a tracker module's patterns in the six-byte codes of the old binary song format
 // (note, instrument, volume, panning, effect number, effect value), as the importers decode them
 // before the song holds any line of them: per pattern its own lines of `tracks` cells, every cell
-// empty at first. FinishTrackerModuleSong (TrackerModuleImport.h) turns them into the song's
-// lines in the current commands, each line stored once.
+// empty at first. TTrackerModuleSongBuild::Finish (TrackerModuleImport.h) turns them into the
+// song's lines in the current commands, each line stored once.
 //
 //   TLegacyCellBuffer cells(patterns, channels);
 //   cells.SetLines(pattern, 64);
 //   if (uint8_t* cell = cells.Cell(pattern, line, channel)) { cell[0] = note; ... }
-//   FinishTrackerModuleSong(song, cells);
+//   build.Finish(cells);
 //
 // A cell outside the buffer (a pattern, line or track beyond its size) is null, so an importer
-// that decodes more than the buffer holds drops it instead of writing past the end. The song's
-// initial tempo, speed and volume commands (ConvertedSongFixups.h) are inserted into the cells'
-// lines, beside the cells, before the lines are converted.
+// that decodes more than the buffer holds drops it instead of writing past the end. A line takes
+// memory when a cell of it is first asked for to be written, so that the memory follows what the
+// file holds rather than the lines and channels it claims. The song's initial tempo, speed and
+// volume commands (ConvertedSongFixups.h) are inserted into the cells' lines, beside the cells,
+// before the lines are converted.
 
 #include "formats/documents/ConvertedSongFixups.h"
 
@@ -42,13 +44,24 @@ public:
 
   int Patterns() const { return static_cast<int>(mPatterns.size()); }
   int Tracks() const { return mTracks; }
-  // The pattern's lines, all of them empty (at most the 512 a pattern holds). Throws
-  // std::bad_alloc when the memory cannot be had.
+  // The pattern's lines, all of them empty (at most the 512 a pattern holds).
   void SetLines(int pattern, int lines);
   int Lines(int pattern) const;
-  // The cell's six bytes; null outside the buffer.
+  // The cell's six bytes, its line made when it has none yet; null outside the buffer. Throws
+  // std::bad_alloc when the memory cannot be had.
   uint8_t* Cell(int pattern, int line, int track);
+  // The cell's six bytes; null outside the buffer and for a line that holds no cell yet (all of
+  // its cells empty).
   const uint8_t* Cell(int pattern, int line, int track) const;
+  // Every cell of the lines that hold cells.
+  template <class TVisit>
+  void ForEachCell(TVisit visit) {
+    for (TPatternCells& pattern : mPatterns) {
+      for (std::size_t at = 0; at < pattern.mBytes.size(); at += kCellSize) {
+        visit(pattern.mBytes.data() + at);
+      }
+    }
+  }
 
   // What the song stores of the cells from here on: the cells of tracks that are no sequencer
   // tracks of it and of patterns it lacks are dropped, and a pattern's first events lie within
@@ -74,6 +87,9 @@ private:
     int mLines = 0;
     // The pattern's length in the song.
     int mSongLines = 0;
+    // Per line the place of its cells in the bytes (in lines of cells), -1 for none; empty
+    // while no line holds cells.
+    std::vector<int32_t> mLineAt;
     std::vector<uint8_t> mBytes;
   };
   struct TInsertedCommand {
