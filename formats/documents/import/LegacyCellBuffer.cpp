@@ -158,8 +158,7 @@ bool TLegacyCellBuffer::RawLine(int pattern, int track, int row, TPatternLine& l
 
 void TLegacyCellBuffer::StoreConvertedLines(TKorvaneSong& song) const {
   const TLegacyLineConversion conversion(song);
-  const int patterns = std::max(Patterns(), song.PatternPool().NumberOfPatterns());
-  for (int p = 0; p < patterns; ++p) {
+  for (int p = 0; p < song.PatternPool().NumberOfPatterns(); ++p) {
     StoreConvertedPattern(song, conversion, p);
   }
 }
@@ -167,9 +166,6 @@ void TLegacyCellBuffer::StoreConvertedLines(TKorvaneSong& song) const {
 void TLegacyCellBuffer::StoreConvertedPattern(TKorvaneSong& song, const TLegacyLineConversion& conversion,
                                               int pattern) const {
   TPatternPool& pool = song.PatternPool();
-  if (pattern >= pool.NumberOfPatterns()) {
-    return;
-  }
   const int master = song.GetSequencerTrackCount();
   const int tracks = song.Tracks().Count();
   // The rows of a track: those of its cells, and those of commands inserted beside them.
