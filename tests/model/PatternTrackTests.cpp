@@ -24,6 +24,16 @@ std::vector<int> AliasIndicesOfTrack0(TPatternPool& pool) {
   return aliases;
 }
 
+// A line whose first note column holds only what `fill` sets in it.
+template <class TFill>
+TPatternLine FirstNoteColumnLine(TFill fill) {
+  TPatternLineNoteColumn note;
+  fill(note);
+  TPatternLine line;
+  line.SetNoteColumn(0, note, false);
+  return line;
+}
+
 TEST_F(PatternTrackTest, AliasesNeverChainAndNeverNameTheirOwnPattern) {
   struct TAliasCase {
     const char* mName;
@@ -242,11 +252,9 @@ TEST_F(PatternTrackTest, MoreNoteColumnsMoveTheMidiCommandsOfOwnSlotsOnly) {
 
 TEST_F(PatternTrackTest, UsedColumnsAreFoundInEveryLinePosition) {
   BuildSong(1, 1);
-  TPatternLine line;
-  TPatternLineNoteColumn note;
-  note.mPanning = MakeCharacterPair('4', '0');
-  line.SetNoteColumn(0, note, false);
-  Slot(0, 0).SetLine(300, line, false);
+  const TPatternLine panning =
+      FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mPanning = MakeCharacterPair('4', '0'); });
+  Slot(0, 0).SetLine(300, panning, false);
   Track(0).ShowUsedColumns();
   EXPECT_TRUE(Track(0).mPanningColumnIsVisible.Value()) << "line 300 of a 64-line pattern";
   EXPECT_FALSE(Track(0).mVolumeColumnIsVisible.Value());
@@ -258,16 +266,11 @@ TEST_F(PatternTrackTest, UsedColumnsAreFoundInEveryLinePosition) {
 // alias index names its own pattern is no alias and counts its own lines.
 TEST_F(PatternTrackTest, UsedColumnsCountAliasTargetsOnceAndBrokenAliasesAsOwnSlots) {
   BuildSong(1, 3);
-  TPatternLine volume;
-  TPatternLineNoteColumn note;
-  note.mVolume = MakeCharacterPair('4', '0');
-  volume.SetNoteColumn(0, note, false);
+  const TPatternLine volume =
+      FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mVolume = MakeCharacterPair('4', '0'); });
+  const TPatternLine delay = FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mDelay = 0x20; });
   Slot(0, 0).SetLine(2, volume, false);
   Slot(1, 0).CreateSlotAlias(0);
-  TPatternLine delay;
-  note = TPatternLineNoteColumn();
-  note.mDelay = 0x20;
-  delay.SetNoteColumn(0, note, false);
   Slot(2, 0).SetLine(7, delay, false);
   Slot(2, 0).mAliasPatternIndex = 2;
   ASSERT_FALSE(Slot(2, 0).IsAlias());
