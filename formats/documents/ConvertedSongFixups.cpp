@@ -43,16 +43,16 @@ TPattern* FirstPattern(const TKorvaneSong& song) {
   return song.PatternSequence().EntryCount() > 0 ? PatternOfEntry(song, 0) : nullptr;
 }
 
-TFirstUse FindFirstUse(const TKorvaneSong& song, TCharacterPair number) {
+TFirstUse FindFirstUse(const TKorvaneSong& song, const TInitialCommandLines& lines, TCharacterPair number) {
   for (int position = 0; position < song.PatternSequence().EntryCount(); ++position) {
-    TPattern* pattern = PatternOfEntry(song, position);
+    const TPatternSequenceEntry* entry = song.PatternSequence().EntryAt(position);
+    TPattern* pattern = entry ? song.PatternPool().PatternAt(entry->PatternIndex()) : nullptr;
     if (!pattern) {
       continue;
     }
     for (int t = pattern->Tracks().Count() - 1; t >= 0; --t) {
-      const TPatternTrack& track = *pattern->Track(t);
       const TPatternTrackAutomationCache::TEffectEvent event =
-          track.AutomationCache().FindNextEvent(track.VisibleEffectColumns(), number, 0);
+          lines.FirstEvent(entry->PatternIndex(), t, pattern->Track(t)->VisibleEffectColumns(), number);
       if (event.IsEvent()) {
         return {true, event.mValue, position == 0 ? event.mLine : -1};
       }
@@ -73,31 +73,54 @@ std::vector<int> TrackVisitingOrder(const TKorvaneSong& song, int trackCount) {
 
 // Writes the command into the first empty effect column from the line on (and above the
 // first use when there is one); false when no column is free.
-bool WriteInitialCommand(const TKorvaneSong& song, TPattern& pattern, const TGlobalCommand& command,
-                         const TFirstUse& use) {
+bool WriteInitialCommand(const TKorvaneSong& song, TInitialCommandLines& lines, int patternIndex,
+                         const TGlobalCommand& command, const TFirstUse& use) {
+  TPattern& pattern = *song.PatternPool().PatternAt(patternIndex);
   const std::vector<int> order = TrackVisitingOrder(song, pattern.Tracks().Count());
   for (int line = command.mFirstLineTried; line < pattern.NumberOfLines(); ++line) {
     if (use.mLine >= 0 && line >= use.mLine) {
       return false;
     }
     for (const int t : order) {
-      TPatternTrack& track = *pattern.Track(t);
-      for (int k = 0; k < track.VisibleEffectColumns(); ++k) {
-        TPatternLine changed = track.GetLine(line);
-        if (!changed.EffectColumn(k).IsEmpty()) {
+      for (int k = 0; k < pattern.Track(t)->VisibleEffectColumns(); ++k) {
+        if (!lines.IsEffectColumnEmpty(patternIndex, t, line, k)) {
           continue;
         }
         TPatternLineEffectColumn column;
         column.mNumber = command.mNumber;
         column.mValue = static_cast<uint8_t>(command.mSongValue & 0xFF);
-        changed.SetEffectColumn(k, column, false);
-        track.SetLine(line, changed, true);
+        lines.SetEffectColumn(patternIndex, t, line, k, column);
         return true;
       }
     }
   }
   return false;
 }
+
+// The song's own lines, through the caches of their slots.
+class TSongInitialCommandLines : public TInitialCommandLines {
+public:
+  explicit TSongInitialCommandLines(const TKorvaneSong& song) : mSong(song) {}
+
+  TPatternTrackAutomationCache::TEffectEvent FirstEvent(int pattern, int track, int columns,
+                                                        TCharacterPair number) const override {
+    return Slot(pattern, track).AutomationCache().FindNextEvent(columns, number, 0);
+  }
+  bool IsEffectColumnEmpty(int pattern, int track, int line, int column) const override {
+    return Slot(pattern, track).GetLine(line).EffectColumn(column).IsEmpty();
+  }
+  void SetEffectColumn(int pattern, int track, int line, int column, const TPatternLineEffectColumn& value) override {
+    TPatternTrack& slot = Slot(pattern, track);
+    TPatternLine changed = slot.GetLine(line);
+    changed.SetEffectColumn(column, value, false);
+    slot.SetLine(line, changed, true);
+  }
+
+private:
+  TPatternTrack& Slot(int pattern, int track) const { return *mSong.PatternPool().PatternTrackAt(pattern, track); }
+
+  const TKorvaneSong& mSong;
+};
 
 TFilterDeviceParameter* MasterPostVolume(const TKorvaneSong& song) {
   const int master = song.GetSequencerTrackCount();
@@ -112,8 +135,14 @@ TFilterDeviceParameter* MasterPostVolume(const TKorvaneSong& song) {
 }  // namespace
 
 void InsertInitialGlobalCommands(TKorvaneSong& song) {
-  TPattern* first = FirstPattern(song);
-  if (!first) {
+  TSongInitialCommandLines lines(song);
+  InsertInitialGlobalCommands(song, lines);
+}
+
+void InsertInitialGlobalCommands(TKorvaneSong& song, TInitialCommandLines& lines) {
+  const TPatternSequenceEntry* first =
+      song.PatternSequence().EntryCount() > 0 ? song.PatternSequence().EntryAt(0) : nullptr;
+  if (!first || !song.PatternPool().PatternAt(first->PatternIndex())) {
     return;
   }
   const TGlobalSongData& data = song.GlobalSongData();
@@ -126,9 +155,9 @@ void InsertInitialGlobalCommands(TKorvaneSong& song) {
                         static_cast<int>(volume->ValueToPatternValue(volume->mValue.Value())), 2});
   }
   for (const TGlobalCommand& command : commands) {
-    const TFirstUse use = FindFirstUse(song, command.mNumber);
+    const TFirstUse use = FindFirstUse(song, lines, command.mNumber);
     if (use.mFound && use.mValue != command.mSongValue && use.mLine != 0) {
-      WriteInitialCommand(song, *first, command, use);
+      WriteInitialCommand(song, lines, first->PatternIndex(), command, use);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "model/pattern/PatternLineCommands.h"
 
+#include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternLineNoteColumn.h"
 
 #include <cstring>
@@ -53,6 +54,27 @@ TCharacterPair MakeDeviceEffectNumber(int device, int parameter) {
     second = static_cast<char>('A' + parameter - 10);
   }
   return MakeCharacterPair(first, second);
+}
+
+int RemappableDeviceCommandPosition(TCharacterPair number) {
+  // A parameter digit of 15 and above names no parameter of these devices.
+  constexpr int kNoParameter = 15;
+  const char first = FirstCharacter(number);
+  if (!((first >= '1' && first <= '9') || (first >= 'A' && first < 'F')) ||
+      Base36DigitValue(SecondCharacter(number)) >= kNoParameter) {
+    return -1;
+  }
+  return Base36DigitValue(first);
+}
+
+void RemapDeviceCommandParameter(TPatternLineEffectColumn& column, int (*map)(int)) {
+  constexpr int kNoParameter = 15;
+  const int mapped = map(Base36DigitValue(SecondCharacter(column.mNumber)));
+  if (mapped == kNoParameter) {
+    column = TPatternLineEffectColumn();
+  } else {
+    column.mNumber = MakeDeviceEffectNumber(Base36DigitValue(FirstCharacter(column.mNumber)), mapped);
+  }
 }
 
 uint8_t ParseHexByteMnemonic(TCharacterPair pair) {

@@ -13,6 +13,7 @@
 
 #include "base/text/String.h"
 #include "model/pattern/CharacterPair.h"
+#include "model/pattern/PatternLineEffectColumn.h"
 
 #include <cstdint>
 
@@ -32,6 +33,12 @@ bool MatchesEffectMnemonic(TCharacterPair pair, const TString& name);
 // The pair of a device parameter command: device 1..9 as '1'..'9', 10..34 as 'A'..'Y', any
 // other device '0' (never 'Z'); parameter 0..9 as '0'..'9', 10..35 as 'A'..'Z', else '0'.
 TCharacterPair MakeDeviceEffectNumber(int device, int parameter);
+// The upgrades that renumbered device parameters rewrite the commands of the devices '1'..'E'
+// whose parameter digit lies below 'F': the device's position 1..14, or -1 for any other number.
+int RemappableDeviceCommandPosition(TCharacterPair number);
+// Such a command with its parameter renumbered; a parameter mapped to 15 (none) empties the
+// column.
+void RemapDeviceCommandParameter(TPatternLineEffectColumn& column, int (*map)(int));
 // 16 × v(first) + v(second): v('0'..'9') 0..9, v('A'..'F') 10..15, any character above 'F'
 // 15, anything else 0.
 uint8_t ParseHexByteMnemonic(TCharacterPair pair);

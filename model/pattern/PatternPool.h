@@ -151,7 +151,8 @@ public:
   // the line's listeners; when the outermost hold ends, each changed slot (and each slot that
   // shows it) rebuilds its cache once, and every changed row reaches the callbacks and the
   // line-change listeners once, from the line it held before the hold to the one it holds
-  // after it. Holds nest; only the GUI thread holds.
+  // after it. The parameters' automation states (below) are refreshed once, after the caches,
+  // instead of at each change the hold saw. Holds nest; only the GUI thread holds.
   class TLineWriteHold {
   public:
     explicit TLineWriteHold(TPatternPool& pool);
@@ -184,7 +185,7 @@ public:
   // ---- automation state of the track device parameters (PatternPoolAutomationState.cpp):
   // whether a pattern the sequence uses holds commands or an envelope with points for a
   // parameter, kept on the parameters and consumed by their views; the flags tell that a
-  // refresh waits for loading or undo to end. A parameter's commands count only in its own
+  // refresh waits for loading, undo or a hold of line writes to end. A parameter's commands count only in its own
   // track, the master mixer's tempo, lines-per-beat and ticks-per-line parameters ("ZT", "ZL",
   // "ZK") in every track.
   void RefreshParameterAutomationStates();
@@ -197,6 +198,7 @@ public:
   void RefreshTrackCommandStates(TSequencerTrack* track, int trackIndex);
   bool IsRefreshPendingAfterLoading() const { return mRefreshAfterLoading; }
   bool IsRefreshPendingAfterUndoRedo() const { return mRefreshAfterUndoRedo; }
+  bool IsRefreshPendingAfterLineWriteHold() const { return mRefreshAfterLineWriteHold; }
   // The number that addresses the parameter in effect columns; "00" for none.
   TCharacterPair EffectNumberForParameter(const TFilterDeviceParameter* parameter) const;
   bool IsGlobalSongParameter(const TFilterDeviceParameter* parameter) const;
@@ -256,7 +258,8 @@ private:
   // loading or in undo or redo.
   void UpdateEnvelopeStatesOf(TPatternTrack& track);
   bool IsLoadingOrInUndoRedo() const;
-  // While loading or in undo or redo: marks the full refresh pending and answers true.
+  // While loading, in undo or redo or holding line writes: marks the full refresh pending and
+  // answers true.
   bool DefersAutomationRefresh();
   // The song while it holds this pool; null while it builds or releases its members.
   TPatternSongContext* OwningSong() const;
@@ -321,12 +324,15 @@ private:
   std::vector<TLineChangeListener> mLineChangeListeners;
   int mListenerIteration = -1;
 
-  // The held line changes: per slot, its rows with the line each held before the hold.
+  // The held line changes: per slot, its rows, each with the line it held before the hold: an
+  // index into the lines kept, or -1 for an empty one (a row a load or an import fills), which
+  // keeps no line.
   struct THeldSlot {
     TWeakPtr<TPatternTrack> mSlot;
     const TPatternTrack* mAddress = nullptr;
     std::vector<bool> mRowHeld;
-    std::vector<std::pair<int, TPatternLine>> mRows;
+    std::vector<std::pair<int, int>> mRows;
+    std::vector<TPatternLine> mLinesBefore;
   };
   void EndLineWriteHold();
   int mLineWriteHolds = 0;
@@ -339,6 +345,9 @@ private:
   int64_t mAliasLayoutGeneration = -1;
   bool mRefreshAfterLoading = false;
   bool mRefreshAfterUndoRedo = false;
+  bool mRefreshAfterLineWriteHold = false;
+  // While the rows of a hold whose end refreshed the states reach the listeners.
+  bool mReportingRefreshedLines = false;
   TObservableBang mAutomationStatesRefreshed;
   // The track of a device that is being removed, between the two notifications.
   TWeakPtr<TSequencerTrack> mTrackOfRemovedDevice;

@@ -89,6 +89,10 @@ bool TPatternPool::DefersAutomationRefresh() {
     mRefreshAfterUndoRedo = true;
     return true;
   }
+  if (IsHoldingLineWrites()) {
+    mRefreshAfterLineWriteHold = true;
+    return true;
+  }
   return false;
 }
 
@@ -425,8 +429,9 @@ void TPatternPool::OnEffectNumberChanged(int trackIndex, TCharacterPair number) 
 
 void TPatternPool::UpdateCommandStatesOfLine(TPatternTrack& track, const TPatternLine& oldLine,
                                              const TPatternLine& newLine) {
-  // The state lives on the document's parameters; lines of other threads' copies do not count.
-  if (CurrentThreadRole() != kThreadRoleGui) {
+  // The state lives on the document's parameters; lines of other threads' copies do not count,
+  // nor the rows a hold reports after it refreshed every state.
+  if (CurrentThreadRole() != kThreadRoleGui || mReportingRefreshedLines) {
     return;
   }
   const int trackIndex = track.GetTrackIndex();

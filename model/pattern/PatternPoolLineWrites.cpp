@@ -1,5 +1,6 @@
 // The pool's held line writes and its list of aliasing slots (PatternPool.h).
 
+#include "base/core/ScopedFlag.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrack.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -37,7 +39,7 @@ void TPatternPool::HoldLineChange(TPatternTrack& slot, int row, const TPatternLi
     });
     if (found == mHeldSlots.end()) {
       mHeldSlots.push_back({TWeakPtr<TPatternTrack>(&slot), &slot,
-                            std::vector<bool>(static_cast<std::size_t>(TPatternLineContainer::kNumberOfRows)), {}});
+                            std::vector<bool>(static_cast<std::size_t>(TPatternLineContainer::kNumberOfRows)), {}, {}});
       mLastHeldSlot = mHeldSlots.size() - 1;
     } else {
       mLastHeldSlot = static_cast<std::size_t>(found - mHeldSlots.begin());
@@ -49,7 +51,12 @@ void TPatternPool::HoldLineChange(TPatternTrack& slot, int row, const TPatternLi
     return;
   }
   held.mRowHeld[at] = true;
-  held.mRows.emplace_back(row, TPatternLine(oldLine, row));
+  if (oldLine.IsEmpty()) {
+    held.mRows.emplace_back(row, -1);
+    return;
+  }
+  held.mRows.emplace_back(row, static_cast<int>(held.mLinesBefore.size()));
+  held.mLinesBefore.emplace_back(oldLine, row);
 }
 
 void TPatternPool::EndLineWriteHold() {
@@ -65,6 +72,20 @@ void TPatternPool::EndLineWriteHold() {
       slot->RebuildCachesOfShownLines();
     }
   }
+  // The states read the caches; a refresh the hold deferred waits no longer for loading or
+  // undo when neither runs. Refreshed, they need nothing from the rows reported below.
+  bool refreshed = false;
+  if (mRefreshAfterLineWriteHold) {
+    mRefreshAfterLineWriteHold = false;
+    if (!DefersAutomationRefresh()) {
+      RefreshParameterAutomationStates();
+      refreshed = true;
+    }
+  }
+  std::optional<TScopedFlag> reportingRefreshed;
+  if (refreshed) {
+    reportingRefreshed.emplace(mReportingRefreshedLines);
+  }
   for (THeldSlot& entry : held) {
     TPatternTrack* slot = entry.mSlot.Get();
     if (!slot) {
@@ -73,7 +94,8 @@ void TPatternPool::EndLineWriteHold() {
     std::sort(entry.mRows.begin(), entry.mRows.end(),
               [](const auto& first, const auto& second) { return first.first < second.first; });
     for (const auto& [row, before] : entry.mRows) {
-      slot->ReportHeldLineChange(row, before);
+      slot->ReportHeldLineChange(row, before < 0 ? TPatternLineContainer::SharedEmptyLine()
+                                                 : entry.mLinesBefore[static_cast<std::size_t>(before)]);
     }
   }
 }

@@ -334,8 +334,12 @@ public:
   // while a document is upgraded, without undo steps of their own; what does not resolve is
   // skipped.
   // Links, effect columns and envelopes addressing devices of the identifier take the mapped
-  // parameter indices; an effect column whose parameter maps to 15 is cleared.
+  // parameter indices; an effect column whose parameter maps to 15 is cleared. Only the slots of
+  // tracks that hold such a device are visited.
   void RemapDeviceParameters(const TString& identifier, int (*map)(int));
+  // The same for links and envelopes only, for songs whose effect columns were renumbered as
+  // they were stored.
+  void RemapDeviceParameterLinks(const TString& identifier, int (*map)(int));
   // Every stored parameter index of every device moves up by one.
   void ShiftAllParameterIndexes();
   // Pattern values written into meta devices' "Dest. Parameter" move up by one step (a post-load

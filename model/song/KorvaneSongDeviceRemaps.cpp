@@ -25,13 +25,14 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// A parameter digit of 15 and above names no parameter in the columns these upgrades rewrite.
-constexpr int kRemapNoParameter = 15;
+// The chain positions that device commands and envelopes address.
+constexpr int kRemapDevicePositions = 36;
 constexpr int kRemapMaxValue = 255;
 constexpr float kRemapValueScale = 255.0f;
 
@@ -53,10 +54,11 @@ void ForEachSlotWithChain(const TKorvaneSong& song, TVisit visit) {
 }
 
 // Every effect column of the slot's own lines: `rewrite` changes the column and answers whether
-// it did.
+// it did. A device command names a device from position 1 on: a chain with none beyond its
+// first has nothing to rewrite.
 template <class TRewrite>
-void RewriteEffectColumns(TPatternTrack& slot, TRewrite rewrite) {
-  if (slot.IsAlias()) {
+void RewriteEffectColumns(TPatternTrack& slot, const TTrackFilterDeviceChain& chain, TRewrite rewrite) {
+  if (slot.IsAlias() || chain.DeviceCount() < 2) {
     return;
   }
   for (const TPatternLine& line : slot.StoredLinesSnapshot()) {
@@ -108,9 +110,37 @@ bool IsLinkDestinationParameter(const TFilterDevice* device, const TFilterDevice
   return false;
 }
 
+// The positions of the chain whose devices are of the kind; none beyond the positions.
+std::bitset<kRemapDevicePositions> DevicePositionsOfKind(const TTrackFilterDeviceChain& chain, const TString& identifier) {
+  std::bitset<kRemapDevicePositions> positions;
+  for (int d = 0; d < chain.DeviceCount() && d < kRemapDevicePositions; ++d) {
+    const TFilterDevice* device = chain.GetDevice(d);
+    positions[static_cast<std::size_t>(d)] = device && device->DeviceName() == identifier;
+  }
+  return positions;
+}
+
 }  // namespace
 
 void TKorvaneSong::RemapDeviceParameters(const TString& identifier, int (*map)(int)) {
+  RemapDeviceParameterLinks(identifier, map);
+  ForEachSlotWithChain(*this, [&](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
+    const std::bitset<kRemapDevicePositions> positions = DevicePositionsOfKind(chain, identifier);
+    if (positions.none()) {
+      return;
+    }
+    RewriteEffectColumns(slot, chain, [&](TPatternLineEffectColumn& column) {
+      const int position = RemappableDeviceCommandPosition(column.mNumber);
+      if (position < 0 || !positions[static_cast<std::size_t>(position)]) {
+        return false;
+      }
+      RemapDeviceCommandParameter(column, map);
+      return true;
+    });
+  });
+}
+
+void TKorvaneSong::RemapDeviceParameterLinks(const TString& identifier, int (*map)(int)) {
   for (int t = 0; t < mpTracks->Count(); ++t) {
     RemapChainLinkParameters(mpTracks->At(t)->FilterDevices(), 0, identifier, map);
   }
@@ -123,25 +153,6 @@ void TKorvaneSong::RemapDeviceParameters(const TString& identifier, int (*map)(i
         envelope.mParameterIndex = map(envelope.mParameterIndex.Value());
       }
     }
-    RewriteEffectColumns(slot, [&](TPatternLineEffectColumn& column) {
-      const char first = FirstCharacter(column.mNumber);
-      if (!IsDeviceDigitBelow(first, 'F')) {
-        return false;
-      }
-      const int position = Base36DigitValue(first);
-      const int parameter = Base36DigitValue(SecondCharacter(column.mNumber));
-      const TFilterDevice* device = chain.GetDevice(position);
-      if (!device || device->DeviceName() != identifier || parameter >= kRemapNoParameter) {
-        return false;
-      }
-      const int mapped = map(parameter);
-      if (mapped == kRemapNoParameter) {
-        column = TPatternLineEffectColumn();
-      } else {
-        column.mNumber = MakeDeviceEffectNumber(position, mapped);
-      }
-      return true;
-    });
   });
 }
 
@@ -163,7 +174,7 @@ void TKorvaneSong::ShiftAllParameterIndexes() {
 
 void TKorvaneSong::ShiftMetaLinkParameterValues() {
   ForEachSlotWithChain(*this, [](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
-    RewriteEffectColumns(slot, [&](TPatternLineEffectColumn& column) {
+    RewriteEffectColumns(slot, chain, [&](TPatternLineEffectColumn& column) {
       if (!IsDeviceDigitBelow(FirstCharacter(column.mNumber), 'Z')) {
         return false;
       }
@@ -223,7 +234,7 @@ void RebuildEnvelopeOnSteps(TEnvelope& curve, float step) {
 
 void TKorvaneSong::ConvertParameterValueTypes() {
   ForEachSlotWithChain(*this, [](TPatternTrack& slot, TTrackFilterDeviceChain& chain) {
-    RewriteEffectColumns(slot, [&](TPatternLineEffectColumn& column) {
+    RewriteEffectColumns(slot, chain, [&](TPatternLineEffectColumn& column) {
       if (!IsDeviceDigitBelow(FirstCharacter(column.mNumber), 'Z')) {
         return false;
       }

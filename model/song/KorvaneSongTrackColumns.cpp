@@ -7,6 +7,7 @@
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternTrack.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>
@@ -49,17 +50,15 @@ TTrackNoteColumnPartsInUse TKorvaneSong::NoteColumnPartsInUse(int trackIndex, in
   }
   const TCharacterPair empty = TPatternLineNoteColumn::kEmptyVolPan;
   for (int pattern = 0; pattern < pool->NumberOfPatterns(); ++pattern) {
-    const TPatternLineContainer* lines = pool->PatternTrackLines(pattern, trackIndex);
-    if (!lines) {
+    // An alias slot shows its target's lines, which count as those of the target's pattern.
+    const TPatternTrack* slot = pool->PatternTrackAt(pattern, trackIndex);
+    if (!slot || slot->IsAlias()) {
       continue;
     }
-    // Every line position counts, also those past the pattern's length.
-    for (int column = 0; column < noteColumns; ++column) {
-      for (int row = 0; row < TPatternLineContainer::kNumberOfRows; ++row) {
-        const TPatternLine& line = lines->GetLine(row);
-        if (column >= line.NoteColumnCount()) {
-          continue;
-        }
+    // Every stored line counts, also those past the pattern's length.
+    for (int row = 0; row < slot->LineTableLength(); ++row) {
+      const TPatternLine& line = slot->GetLine(row);
+      for (int column = 0; column < noteColumns && column < line.NoteColumnCount(); ++column) {
         const TPatternLineNoteColumn& note = line.NoteColumn(column);
         used.mVolume = used.mVolume || note.mVolume != empty;
         used.mPanning = used.mPanning || note.mPanning != empty;

@@ -194,6 +194,31 @@ TEST_F(ParameterAutomationStateTest, EditsWhileLoadingEndInOneFullRefresh) {
   Pool().AutomationStatesRefreshedObservable().RemoveNotifier(&refreshes, &TPresetBangCounter::OnBang);
 }
 
+// An import builds its song inside a hold of the pool's line writes: the sequence's changes
+// there (each a refresh of every parameter over the used patterns) end in one refresh, after the
+// caches of the lines it stored.
+TEST_F(ParameterAutomationStateTest, EditsWhileLineWritesAreHeldEndInOneRefreshAfterTheCaches) {
+  BuildAutomationSong(1, 4);
+  TPresetBangCounter refreshes;
+  Pool().AutomationStatesRefreshedObservable().AddNotifier(&refreshes, &TPresetBangCounter::OnBang);
+  TFilterDeviceParameter& parameter = Device(0, 1).P(2);
+  {
+    const TPatternPool::TLineWriteHold hold(Pool());
+    Sequence().SetSongLength(4);
+    for (int i = 0; i < 4; ++i) {
+      Sequence().SetPatternAt(i, 3 - i);
+    }
+    PutCommand(2, 0, 5, 0, NumberOf(parameter), 0x40);
+    EXPECT_EQ(refreshes.mCount, 0);
+    EXPECT_TRUE(Pool().IsRefreshPendingAfterLineWriteHold());
+    EXPECT_FALSE(parameter.IsAutomatedByPattern());
+  }
+  EXPECT_EQ(refreshes.mCount, 1);
+  EXPECT_FALSE(Pool().IsRefreshPendingAfterLineWriteHold());
+  EXPECT_TRUE(parameter.IsAutomatedByPattern()) << "the command counts once the caches hold it";
+  Pool().AutomationStatesRefreshedObservable().RemoveNotifier(&refreshes, &TPresetBangCounter::OnBang);
+}
+
 TEST_F(ParameterAutomationStateTest, ADeviceThatLosesParametersLosesTheirEnvelopesInEveryPattern) {
   BuildSong(1, 2);
   const TPtr<TAutomationStateTestDevice> device(new TAutomationStateTestDevice(20));

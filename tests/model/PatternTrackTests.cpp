@@ -24,6 +24,16 @@ std::vector<int> AliasIndicesOfTrack0(TPatternPool& pool) {
   return aliases;
 }
 
+// A line whose first note column holds only what `fill` sets in it.
+template <class TFill>
+TPatternLine FirstNoteColumnLine(TFill fill) {
+  TPatternLineNoteColumn note;
+  fill(note);
+  TPatternLine line;
+  line.SetNoteColumn(0, note, false);
+  return line;
+}
+
 TEST_F(PatternTrackTest, AliasesNeverChainAndNeverNameTheirOwnPattern) {
   struct TAliasCase {
     const char* mName;
@@ -242,16 +252,32 @@ TEST_F(PatternTrackTest, MoreNoteColumnsMoveTheMidiCommandsOfOwnSlotsOnly) {
 
 TEST_F(PatternTrackTest, UsedColumnsAreFoundInEveryLinePosition) {
   BuildSong(1, 1);
-  TPatternLine line;
-  TPatternLineNoteColumn note;
-  note.mPanning = MakeCharacterPair('4', '0');
-  line.SetNoteColumn(0, note, false);
-  Slot(0, 0).SetLine(300, line, false);
+  const TPatternLine panning =
+      FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mPanning = MakeCharacterPair('4', '0'); });
+  Slot(0, 0).SetLine(300, panning, false);
   Track(0).ShowUsedColumns();
   EXPECT_TRUE(Track(0).mPanningColumnIsVisible.Value()) << "line 300 of a 64-line pattern";
   EXPECT_FALSE(Track(0).mVolumeColumnIsVisible.Value());
   EXPECT_FALSE(Track(0).mDelayColumnIsVisible.Value());
   EXPECT_FALSE(Track(0).mSampleEffectColumnIsVisible.Value());
+}
+
+// An alias slot's lines are its target's, which count with the target's pattern; a slot whose
+// alias index names its own pattern is no alias and counts its own lines.
+TEST_F(PatternTrackTest, UsedColumnsCountAliasTargetsOnceAndBrokenAliasesAsOwnSlots) {
+  BuildSong(1, 3);
+  const TPatternLine volume =
+      FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mVolume = MakeCharacterPair('4', '0'); });
+  const TPatternLine delay = FirstNoteColumnLine([](TPatternLineNoteColumn& note) { note.mDelay = 0x20; });
+  Slot(0, 0).SetLine(2, volume, false);
+  Slot(1, 0).CreateSlotAlias(0);
+  Slot(2, 0).SetLine(7, delay, false);
+  Slot(2, 0).mAliasPatternIndex = 2;
+  ASSERT_FALSE(Slot(2, 0).IsAlias());
+  Track(0).ShowUsedColumns();
+  EXPECT_TRUE(Track(0).mVolumeColumnIsVisible.Value());
+  EXPECT_TRUE(Track(0).mDelayColumnIsVisible.Value()) << "the own lines of a slot whose alias names itself";
+  EXPECT_FALSE(Track(0).mPanningColumnIsVisible.Value());
 }
 
 TEST_F(PatternTrackTest, ShowingOrHidingSubColumnsKeepsTheCursorsPart) {

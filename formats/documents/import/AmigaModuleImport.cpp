@@ -31,10 +31,10 @@ constexpr int kAmigaOrderCount = 128;
 constexpr int kAmigaPatternLines = 64;
 constexpr uint64_t kAmigaPatternDataOffset = 1084;
 // The cell buffer: the patterns a module may fill (a higher pattern number is read past; the
-// buffer holds only those the module stores) and twice a module pattern's lines, the rest
-// staying empty.
+// buffer holds only those the module stores).
 constexpr int kAmigaBufferPatterns = 128;
-constexpr int kAmigaBufferLines = 128;
+// The channels a tag may name.
+constexpr int kAmigaMaxChannels = 32;
 constexpr int kAmigaDefaultChannels = 4;
 constexpr int kAmigaSampleRate = 44100;
 constexpr float kAmigaSampleScale = 256.0f;
@@ -63,6 +63,8 @@ constexpr TAmigaPeriod kAmigaPeriods[] = {
 
 // Half a semitone in octaves.
 constexpr double kAmigaHalfSemitone = 1.0 / 24.0;
+// The periods a cell's 12 bits hold.
+constexpr int kAmigaPeriodValues = 4096;
 
 // The remembered values of one sample header.
 struct TAmigaSampleHeader {
@@ -190,6 +192,24 @@ void ReadAmigaPatterns(TFile& file, int patterns, int channels, TLegacyCellBuffe
   }
 }
 
+uint8_t NearestAmigaPeriodNote(int period) {
+  if (period <= 0) {
+    return TLegacyCellBuffer::kEmptyNote;
+  }
+  // The nearest period of the table within half a semitone: trackers write periods one off the
+  // table's (227 for 226, 509 for 508).
+  const TAmigaPeriod* nearest = nullptr;
+  double nearestDistance = kAmigaHalfSemitone;
+  for (const TAmigaPeriod& entry : kAmigaPeriods) {
+    const double distance = std::abs(std::log2(static_cast<double>(period) / entry.mPeriod));
+    if (distance < nearestDistance) {
+      nearest = &entry;
+      nearestDistance = distance;
+    }
+  }
+  return nearest ? static_cast<uint8_t>(nearest->mNote) : TLegacyCellBuffer::kEmptyNote;
+}
+
 void ResetEmptyAmigaSample(TSample& sample) {
   sample.mVolume = 1.0f;
   sample.mPanning = 0.5f;
@@ -245,7 +265,7 @@ int AmigaModuleChannelCount(const char (&tag)[4]) {
   if (tag[2] == 'C' && tag[3] == 'H') {
     const char digits[3] = {tag[0], tag[1], 0};
     int channels = 0;
-    if (std::sscanf(digits, "%d", &channels) == 1 && channels >= 4 && channels <= kLegacyCellTracks) {
+    if (std::sscanf(digits, "%d", &channels) == 1 && channels >= 4 && channels <= kAmigaMaxChannels) {
       return channels;
     }
   }
@@ -253,21 +273,16 @@ int AmigaModuleChannelCount(const char (&tag)[4]) {
 }
 
 uint8_t AmigaPeriodNote(int period) {
-  if (period <= 0) {
-    return TLegacyCellBuffer::kEmptyNote;
-  }
-  // The nearest period of the table within half a semitone: trackers write periods one off the
-  // table's (227 for 226, 509 for 508).
-  const TAmigaPeriod* nearest = nullptr;
-  double nearestDistance = kAmigaHalfSemitone;
-  for (const TAmigaPeriod& entry : kAmigaPeriods) {
-    const double distance = std::abs(std::log2(static_cast<double>(period) / entry.mPeriod));
-    if (distance < nearestDistance) {
-      nearest = &entry;
-      nearestDistance = distance;
+  // A cell's period has 12 bits: every note they can give, worked out once.
+  static const std::array<uint8_t, kAmigaPeriodValues> kNotes = [] {
+    std::array<uint8_t, kAmigaPeriodValues> notes{};
+    for (int value = 0; value < kAmigaPeriodValues; ++value) {
+      notes[static_cast<std::size_t>(value)] = NearestAmigaPeriodNote(value);
     }
-  }
-  return nearest ? static_cast<uint8_t>(nearest->mNote) : TLegacyCellBuffer::kEmptyNote;
+    return notes;
+  }();
+  return period >= 0 && period < kAmigaPeriodValues ? kNotes[static_cast<std::size_t>(period)]
+                                                     : NearestAmigaPeriodNote(period);
 }
 
 void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
@@ -336,6 +351,7 @@ void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
 
 void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   const TFileByteOrderScope bigEndian(file, TFile::kBigEndianByteOrder);
+  TTrackerModuleSongBuild build(song);
   ShowAmigaStatus(u"Loading 'MOD' file -> Header...", 0);
   TGlobalSongData& global = song.GlobalSongData();
   global.mSampleOffsetCompatibilityMode = true;
@@ -346,7 +362,7 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   global.mSongName = ReadAmigaTitle(file);
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
 
-  song.SetNumberOfInstruments(kAmigaSampleCount + 1);
+  SetModuleInstrumentCount(song, kAmigaSampleCount + 1);
   std::array<TAmigaSampleHeader, kAmigaSampleCount + 1> headers{};
   for (int n = 1; n <= kAmigaSampleCount; ++n) {
     headers[static_cast<std::size_t>(n)] = ReadAmigaSampleHeader(file, song, n);
@@ -362,15 +378,17 @@ void ReadAmigaModule(TFile& file, TKorvaneSong& song) {
   const int patterns = AmigaStoredPatterns(orders, channels, sampleBytes, file.Size());
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Converting Patterns...", 0);
-  TLegacyCellBuffer cells(std::min(patterns, kAmigaBufferPatterns), kAmigaBufferLines);
+  TLegacyCellBuffer cells(std::min(patterns, kAmigaBufferPatterns), channels);
+  for (int p = 0; p < cells.Patterns(); ++p) {
+    cells.SetLines(p, kAmigaPatternLines);
+  }
   song.PatternPool().SetNumberOfPatterns(patterns);
   song.SetNumberOfTracks(channels, 1);
   ReadAmigaPatterns(file, patterns, channels, cells);
-  cells.WriteTo(song);
 
   ShowAmigaStatus(u"Loading 'MOD' file -> Sample Data...", 0);
   ReadAmigaSamples(file, song, headers);
-  FinishTrackerModuleSong(song);
+  build.Finish(cells);
 }
 
 bool ImportAmigaModule(const TDirectory& folder, const TString& fileName) {

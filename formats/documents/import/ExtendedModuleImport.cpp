@@ -42,7 +42,7 @@ constexpr uint16_t kExtendedModuleVersion = 0x0104;
 constexpr int64_t kExtendedHeaderSizeOffset = 60;
 constexpr int kExtendedOrderCount = 256;
 constexpr int kExtendedBufferPatterns = 256;
-constexpr int kExtendedBufferLines = 256;
+constexpr int kExtendedBufferTracks = 32;
 constexpr int kExtendedPatternHeaderSize = 9;
 // Cells name instruments 1..128 and the song keeps them at those indices: a cell's instrument
 // byte holds every one of them.
@@ -214,6 +214,7 @@ void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, T
     file.ReadUInt16(packedSize);
     const int lines = lineByte == 0 ? 256 : lineByte;
     song.PatternPool().SetNumberOfLinesInPattern(i, lines);
+    cells.SetLines(i, lines);
     packed.resize(packedSize);
     ReadByteArray(file, packed.data(), packed.size());
     if (packed.empty()) {
@@ -244,14 +245,7 @@ void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, T
       }
     }
   }
-  for (int i = 0; i < std::min(patterns, cells.Patterns()); ++i) {
-    for (int line = 0; line < cells.Lines(); ++line) {
-      for (int track = 0; track < kLegacyCellTracks; ++track) {
-        ConvertExtendedModuleCell(cells.Cell(i, line, track));
-      }
-    }
-  }
-  cells.WriteTo(song);
+  cells.ForEachCell(&ConvertExtendedModuleCell);
 }
 
 uint32_t ReadExtendedModuleInstrumentHeader(TFile& file, TKorvaneInstrument& instrument) {
@@ -290,7 +284,7 @@ uint64_t ReadExtendedModuleSamples(TFile& file, TKorvaneInstrument& instrument, 
 
 void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
   const int used = std::min(count, kExtendedMaxInstruments);
-  song.SetNumberOfInstruments(used + 1);
+  SetModuleInstrumentCount(song, used + 1);
   for (int n = 1; n <= used; ++n) {
     TKorvaneInstrument& instrument = *song.Instruments().At(n);
     const int64_t start = file.Position();
@@ -329,6 +323,7 @@ void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
 
 void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
+  TTrackerModuleSongBuild build(song);
   ShowExtendedStatus(u"Loading FastTracker 2.0x song header...");
   TGlobalSongData& global = song.GlobalSongData();
   global.mPlaybackEngineVersion = 1;
@@ -377,8 +372,8 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
   ShowExtendedStatus(u"Loading FastTracker 2.0x pattern data...");
   song.SetNumberOfTracks(channels, 1);
   SeekExtended(file, patternsStart, 0);
+  TLegacyCellBuffer cells(std::min<int>(patterns, kExtendedBufferPatterns), std::min(channels, kExtendedBufferTracks));
   if (patterns > 0) {
-    TLegacyCellBuffer cells(std::min<int>(patterns, kExtendedBufferPatterns), kExtendedBufferLines);
     ReadExtendedModulePatterns(file, song, patterns, cells);
   }
   ShowExtendedStatus(u"Loading FastTracker 2.0x instruments & sample data...");
@@ -392,7 +387,7 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
       mixer->PostVolume().mValue = std::pow(10.0f, -3.0f / 20.0f);
     }
   }
-  FinishTrackerModuleSong(song);
+  build.Finish(cells);
 }
 
 bool ImportExtendedModule(const TDirectory& folder, const TString& fileName) {

@@ -7,6 +7,7 @@
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"
 #include "formats/documents/import/ImpulseSampleDecompression.h"
+#include "formats/documents/import/LegacyCellBuffer.h"
 #include "formats/documents/import/TrackerModuleImport.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
 #include "formats/documents/legacy/LegacySongLines.h"
@@ -131,33 +132,18 @@ struct TImpulseChannelMemory {
   uint8_t mParameter = 0;
 };
 
-// One decoded channel entry, in the raw values the lines get before conversion.
+// One decoded channel entry, in the raw values the cells get before conversion.
 struct TImpulseCell {
-  uint8_t mNote = TPatternLineNoteColumn::kEmptyNote;
-  uint8_t mInstrument = TPatternLineNoteColumn::kEmptyInstrument;
-  TCharacterPair mVolume = TPatternLineNoteColumn::kEmptyVolPan;
+  uint8_t mNote = TLegacyCellBuffer::kEmptyNote;
+  uint8_t mInstrument = TLegacyCellBuffer::kEmptyInstrument;
+  uint8_t mVolume = TLegacyCellBuffer::kEmptyVolume;
   uint8_t mCommand = 0;
   uint8_t mParameter = 0;
 };
 
-void StoreImpulseCell(TKorvaneSong& song, int pattern, int track, int line, const TImpulseCell& cell) {
-  TPatternTrack* slot = song.PatternPool().PatternTrackAt(pattern, track);
-  if (!slot) {
-    return;
-  }
-  TPatternLine stored = slot->GetLine(line);
-  stored.Clear();
-  TPatternLineNoteColumn column;
-  column.mNote = cell.mNote;
-  column.mInstrument = cell.mInstrument;
-  column.mVolume = cell.mVolume;
-  stored.SetNoteColumn(0, column, false);
-  stored.SetEffectColumn(0, TPatternLineEffectColumn{HexByteCharacterPair(cell.mCommand), cell.mParameter}, false);
-  slot->SetLine(line, stored, false);
-}
-
-// The packed data of one pattern into its lines; data that ends inside an entry ends there.
-void DecodeImpulsePattern(TKorvaneSong& song, int pattern, int lines, const std::vector<uint8_t>& packed) {
+// The packed data of one pattern into its cells; data that ends inside an entry ends there.
+// Answers the tracks the entries need (0 for none).
+int DecodeImpulsePattern(TLegacyCellBuffer& cells, int pattern, int lines, const std::vector<uint8_t>& packed) {
   std::array<TImpulseChannelMemory, kImpulseChannels> memory{};
   std::size_t at = 0;
   const auto next = [&](uint8_t& value) {
@@ -167,6 +153,9 @@ void DecodeImpulsePattern(TKorvaneSong& song, int pattern, int lines, const std:
     value = packed[at++];
     return true;
   };
+  // The stored volume is one below the cell's (255 stays the empty 255).
+  const auto volumeOf = [](uint8_t stored) { return static_cast<uint8_t>(std::min(stored + 1, 255)); };
+  int tracks = 0;
   int line = 0;
   uint8_t channelByte = 0;
   while (line < lines && next(channelByte)) {
@@ -177,24 +166,24 @@ void DecodeImpulsePattern(TKorvaneSong& song, int pattern, int lines, const std:
     const int channel = (channelByte - 1) % kImpulseChannels;
     TImpulseChannelMemory& last = memory[static_cast<std::size_t>(channel)];
     if ((channelByte & 0x80) && !next(last.mMask)) {
-      return;
+      return tracks;
     }
     const uint8_t mask = last.mMask;
     TImpulseCell cell;
     if (mask & 0x01) {
-      if (!next(last.mNote)) return;
+      if (!next(last.mNote)) return tracks;
       cell.mNote = last.mNote;
     }
     if (mask & 0x02) {
-      if (!next(last.mInstrument)) return;
+      if (!next(last.mInstrument)) return tracks;
       cell.mInstrument = last.mInstrument;
     }
     if (mask & 0x04) {
-      if (!next(last.mVolume)) return;
-      cell.mVolume = HexByteCharacterPair(last.mVolume + 1);
+      if (!next(last.mVolume)) return tracks;
+      cell.mVolume = volumeOf(last.mVolume);
     }
     if (mask & 0x08) {
-      if (!next(last.mCommand) || !next(last.mParameter)) return;
+      if (!next(last.mCommand) || !next(last.mParameter)) return tracks;
       cell.mCommand = last.mCommand;
       cell.mParameter = last.mParameter;
     }
@@ -205,7 +194,7 @@ void DecodeImpulsePattern(TKorvaneSong& song, int pattern, int lines, const std:
       cell.mInstrument = last.mInstrument;
     }
     if (mask & 0x40) {
-      cell.mVolume = HexByteCharacterPair(last.mVolume + 1);
+      cell.mVolume = volumeOf(last.mVolume);
     }
     if (mask & 0x80) {
       cell.mCommand = last.mCommand;
@@ -214,12 +203,15 @@ void DecodeImpulsePattern(TKorvaneSong& song, int pattern, int lines, const std:
     if (mask == 0) {
       continue;
     }
-    const int tracks = std::max(channel + 1, kImpulseMinTracks);
-    if (song.GetSequencerTrackCount() < tracks) {
-      song.SetNumberOfTracks(tracks, 1);
+    tracks = std::max({tracks, channel + 1, kImpulseMinTracks});
+    if (uint8_t* stored = cells.Cell(pattern, line, channel)) {
+      const uint8_t bytes[TLegacyCellBuffer::kCellSize] = {cell.mNote, cell.mInstrument, cell.mVolume,
+                                                           TLegacyCellBuffer::kEmptyPanning, cell.mCommand,
+                                                           cell.mParameter};
+      std::copy(std::begin(bytes), std::end(bytes), stored);
     }
-    StoreImpulseCell(song, pattern, channel, line, cell);
   }
+  return tracks;
 }
 
 // ---- command conversion
@@ -556,8 +548,10 @@ TImpulseOffsets ReadImpulseOffsetTables(TFile& file, const TImpulseSongHeader& h
   return offsets;
 }
 
-void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint32_t>& offsets) {
+void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint32_t>& offsets,
+                         TLegacyCellBuffer& cells) {
   std::vector<uint8_t> packed;
+  int tracks = 0;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const int pattern = static_cast<int>(i);
     if (offsets[i] == 0) {
@@ -574,7 +568,11 @@ void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint
     packed.resize(packedLength);
     ReadByteArray(file, packed.data(), packed.size());
     song.PatternPool().SetNumberOfLinesInPattern(pattern, lines);
-    DecodeImpulsePattern(song, pattern, lines, packed);
+    cells.SetLines(pattern, lines);
+    tracks = std::max(tracks, DecodeImpulsePattern(cells, pattern, lines, packed));
+  }
+  if (song.GetSequencerTrackCount() < tracks) {
+    song.SetNumberOfTracks(tracks, 1);
   }
 }
 
@@ -599,39 +597,42 @@ void ApplyImpulseChannelSettings(TKorvaneSong& song, const TImpulseSongHeader& h
   }
 }
 
-void ConvertImpulseLine(TPatternLine& line) {
-  TPatternLineNoteColumn column = line.NoteColumn(0);
-  column.mVolume = ImpulseVolumeCode(column.mVolume);
-  const TPatternLineEffectColumn raw = line.EffectColumn(0);
-  TCharacterPair panning = column.mPanning;
-  const TImpulseEffect effect = ImpulseEffect(std::max(LegacyCodeValue(raw.mNumber), 0), raw.mValue, panning);
-  column.mPanning = panning;
-  if (column.mNote == kImpulseNoteOff) {
-    column.mNote = TPatternLineNoteColumn::kNoteOff;
-  } else if (column.mNote == kImpulseNoteCut) {
-    if (column.mVolume == TPatternLineNoteColumn::kEmptyVolPan) {
-      column.mNote = TPatternLineNoteColumn::kEmptyNote;
-      column.mVolume = kImpulseCutVolume;
+void ConvertImpulseCell(uint8_t* cell) {
+  TCharacterPair volume = ImpulseVolumeCode(HexByteCharacterPair(cell[2]));
+  TCharacterPair panning = HexByteCharacterPair(cell[3]);
+  const TImpulseEffect effect = ImpulseEffect(cell[4], cell[5], panning);
+  uint8_t note = cell[0];
+  if (note == kImpulseNoteOff) {
+    note = TLegacyCellBuffer::kNoteOff;
+  } else if (note == kImpulseNoteCut) {
+    if (volume == TPatternLineNoteColumn::kEmptyVolPan) {
+      note = TLegacyCellBuffer::kEmptyNote;
+      volume = kImpulseCutVolume;
     } else {
-      column.mNote = TPatternLineNoteColumn::kNoteOff;
+      note = TLegacyCellBuffer::kNoteOff;
     }
-  } else if (column.mNote > TPatternLineNoteColumn::kNoteOff) {
-    column.mNote = TPatternLineNoteColumn::kEmptyNote;
+  } else if (note > TLegacyCellBuffer::kNoteOff) {
+    note = TLegacyCellBuffer::kEmptyNote;
   }
-  line.SetNoteColumn(0, column, false);
+  cell[0] = note;
+  // Every code here is two hex digits.
+  cell[2] = static_cast<uint8_t>(LegacyCodeValue(volume));
+  cell[3] = static_cast<uint8_t>(LegacyCodeValue(panning));
   if (effect.mNumber >= 0) {
-    line.SetEffectColumn(0, TPatternLineEffectColumn{HexByteCharacterPair(effect.mNumber), static_cast<uint8_t>(effect.mValue)},
-                         false);
+    cell[4] = static_cast<uint8_t>(effect.mNumber);
+    cell[5] = static_cast<uint8_t>(effect.mValue);
   }
 }
 
-void ConvertImpulseCommands(TKorvaneSong& song) {
-  ForEachLegacySongSlot(song, [](TPatternTrack& slot, int, int) {
-    RewriteLegacySlotLines(slot, [](TPatternLine& line) {
-      const TPatternLine before = line;
-      ConvertImpulseLine(line);
-      return !(line == before);
-    });
+void ConvertImpulseCommands(TLegacyCellBuffer& cells) {
+  // An empty cell stays empty; most of the 64 channels' cells are.
+  constexpr uint8_t kEmpty[TLegacyCellBuffer::kCellSize] = {
+      TLegacyCellBuffer::kEmptyNote, TLegacyCellBuffer::kEmptyInstrument, TLegacyCellBuffer::kEmptyVolume,
+      TLegacyCellBuffer::kEmptyPanning, 0, 0};
+  cells.ForEachCell([&](uint8_t* cell) {
+    if (!std::equal(std::begin(kEmpty), std::end(kEmpty), cell)) {
+      ConvertImpulseCell(cell);
+    }
   });
 }
 
@@ -720,7 +721,7 @@ void ReadImpulseInstrument(TFile& file, TKorvaneInstrument& instrument, uint32_t
 void ReadImpulseSamplesAsInstruments(TFile& file, TKorvaneSong& song, const TImpulseSongHeader& header,
                                      const TImpulseOffsets& offsets) {
   const int count = std::min<int>(header.mSamples, kImpulseMaxInstruments);
-  song.SetNumberOfInstruments(count + 1);
+  SetModuleInstrumentCount(song, count + 1);
   for (int n = 1; n <= count; ++n) {
     TKorvaneInstrument& instrument = *song.Instruments().At(n);
     TSample& sample = ImpulseFirstSample(instrument);
@@ -774,6 +775,7 @@ void ReadImpulseSample(TFile& file, TSample& sample, uint32_t offset, bool it215
 
 void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
+  TTrackerModuleSongBuild build(song);
   const TImpulseSongHeader header = ReadImpulseSongHeader(file);
   // The order list and the offset tables follow the header: a file too short for them is
   // refused before the song makes the patterns its header claims (up to 65,536).
@@ -783,17 +785,14 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   ApplyImpulseSongHeader(song, header);
   ReadImpulseOrderList(file, song, header);
   const TImpulseOffsets offsets = ReadImpulseOffsetTables(file, header);
-  {
-    // The lines are written, then converted; the caches of each slot are built once after.
-    const TPatternPool::TLineWriteHold hold(song.PatternPool());
-    ReadImpulsePatterns(file, song, offsets.mPatterns);
-    ApplyImpulseChannelSettings(song, header);
-    ConvertImpulseCommands(song);
-  }
+  TLegacyCellBuffer cells(static_cast<int>(offsets.mPatterns.size()), kImpulseChannels);
+  ReadImpulsePatterns(file, song, offsets.mPatterns, cells);
+  ApplyImpulseChannelSettings(song, header);
+  ConvertImpulseCommands(cells);
   song.PatternSequence().ClampPatternIndexes();
   if (header.UsesInstruments()) {
     const int count = std::min<int>(header.mInstruments, kImpulseMaxInstruments);
-    song.SetNumberOfInstruments(count + 1);
+    SetModuleInstrumentCount(song, count + 1);
     for (int n = 1; n <= count; ++n) {
       ReadImpulseInstrument(file, *song.Instruments().At(n), offsets.mInstruments[static_cast<std::size_t>(n - 1)],
                             header, offsets);
@@ -801,7 +800,7 @@ void ReadImpulseModule(TFile& file, TKorvaneSong& song) {
   } else {
     ReadImpulseSamplesAsInstruments(file, song, header, offsets);
   }
-  FinishTrackerModuleSong(song);
+  build.Finish(cells);
   TGlobalSongData& global = song.GlobalSongData();
   global.mSampleOffsetCompatibilityMode = true;
   global.mPitchEffectsCompatibilityMode = true;

@@ -27,7 +27,7 @@
 class TFile;
 class TKorvaneInstrument;
 class TKorvaneSong;
-class TPatternLine;
+class TLegacyCellBuffer;
 class TSample;
 
 struct TImpulseSongHeader {
@@ -89,11 +89,13 @@ TImpulseSongHeader ReadImpulseSongHeader(TFile& file);
 void ApplyImpulseSongHeader(TKorvaneSong& song, const TImpulseSongHeader& header);
 void ReadImpulseOrderList(TFile& file, TKorvaneSong& song, const TImpulseSongHeader& header);
 TImpulseOffsets ReadImpulseOffsetTables(TFile& file, const TImpulseSongHeader& header);
-void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint32_t>& offsets);
+// The patterns' cells; the song gets the sequencer tracks their channels need.
+void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint32_t>& offsets,
+                         TLegacyCellBuffer& cells);
 void ApplyImpulseChannelSettings(TKorvaneSong& song, const TImpulseSongHeader& header);
-void ConvertImpulseCommands(TKorvaneSong& song);
-// Note column 0 and effect column 0 of one line, from the raw values into the old codes.
-void ConvertImpulseLine(TPatternLine& line);
+void ConvertImpulseCommands(TLegacyCellBuffer& cells);
+// One cell from the raw values into the old codes.
+void ConvertImpulseCell(uint8_t* cell);
 TImpulseInstrumentHeader ReadImpulseInstrumentHeader(TFile& file);
 void ReadImpulseInstrument(TFile& file, TKorvaneInstrument& instrument, uint32_t offset,
                            const TImpulseSongHeader& header, const TImpulseOffsets& offsets);

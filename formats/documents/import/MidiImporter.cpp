@@ -10,6 +10,7 @@
 #include "document/DocumentRoot.h"
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/MidiImportPrefs.h"
+#include "formats/documents/import/MidiImportUndo.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -254,6 +256,9 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
   mPatternCount = patterns;
   const int count = static_cast<int>(patterns);
 
+  // The lines of the new patterns reach the caches and the engine once each, at the end, and the
+  // parameters' automation states are refreshed once then instead of at every new entry.
+  std::optional<TPatternPool::TLineWriteHold> hold(std::in_place, pool);
   const int tracks = std::max(SongTracksNeeded(), 1);
   song.SetNumberOfTracks(std::max(song.GetSequencerTrackCount(), start.mTrack + tracks),
                          song.GetMasterAndSendTrackCount());
@@ -277,13 +282,10 @@ void TMidiImporter::PrepareSong(int firstInstrument, const TStart& start) {
     track.SetPanningColumnVisible(true);
     track.SetDelayColumnVisible(true);
   }
-  {
-    // The lines of the new patterns reach the caches and the engine once each, at the end.
-    const TPatternPool::TLineWriteHold hold(pool);
-    for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
-      ImportTrack(j, start);
-    }
+  for (int j = 0; j < static_cast<int>(Tracks().size()); ++j) {
+    ImportTrack(j, start);
   }
+  hold.reset();
   for (int t = start.mTrack; t < start.mTrack + tracks; ++t) {
     song.Tracks().At(t)->ShowUsedColumns();
   }
@@ -418,7 +420,7 @@ void TMidiImporter::ReadMetaEvents(int midiTrackIndex, const TStart& start) {
         TPatternLine line = master->GetLine(mLine);
         line.SetEffectColumnNumber(0, kTempoCommand);
         line.SetEffectColumnValue(0, static_cast<uint8_t>(tempo));
-        master->SetLine(mLine, line, true);
+        WriteLine(*master, mLine, line);
         break;
       }
       default:
@@ -478,8 +480,18 @@ TPatternLine TMidiImporter::CurrentLine() const {
 
 void TMidiImporter::StoreLine(const TPatternLine& line) const {
   if (TPatternTrack* slot = mSong->PatternPool().PatternTrackAt(mPattern, mSongTrack)) {
-    slot->SetLine(mLine, line, true);
+    WriteLine(*slot, mLine, line);
   }
+}
+
+void TMidiImporter::WriteLine(TPatternTrack& slot, int row, const TPatternLine& line) const {
+  if (!mRecording) {
+    slot.SetLine(row, line, true);
+    return;
+  }
+  mRecording->BeforeLineWrite(slot);
+  const TInternalChangeScope unrecorded(mSong.Get());
+  slot.SetLine(row, line, true);
 }
 
 void TMidiImporter::HandleNoteOn(int key, int velocity) {
@@ -722,14 +734,19 @@ bool ImportMidiFile(const TDirectory& folder, const TString& fileName, const TMi
     return false;
   }
   ShowStatusMessage(ExpandProductPlaceholders(TString(u"Importing a MIDI file...")), 0);
+  RegisterMidiImportRestorableState();
   const TManeuverScope step(song.Get());
   // Every change below joins this step: the names inner operations give are ignored.
   song->SetManeuverName(ExpandProductPlaceholders(TString(u"Import MIDI file")), false,
                         kImportManeuverMergeMilliseconds);
   // The engine receives the whole import at once.
   const TQueueFlushHold hold(kThreadRoleGui);
+  // The patterns' new lines join the step as one record at its end, when the recording goes
+  // (also when the import fails halfway).
+  TMidiImportRecording recording(*song);
   try {
     TMidiImporter importer(*song, preferences);
+    importer.RecordContentsIn(&recording);
     importer.Load(JoinedDocumentPath(folder, fileName));
     const int firstInstrument = FirstImportInstrument(*song);
     const TMidiImporter::TStart start = ImportStart(*song);

@@ -37,7 +37,9 @@ class TFilterDevice;
 class TKorvaneSong;
 class TMidiControlDevice;
 class TMidiImportPrefs;
+class TMidiImportRecording;
 class TPatternLine;
+class TPatternTrack;
 
 // Where an event lies: its position p, the new pattern it falls into (counted from the import's
 // first pattern), the line in it, the delay in 1/256 line and the tick of the song's ticks per
@@ -90,6 +92,10 @@ public:
   // instruments from `firstInstrument` on, song tracks and sequence entries from `start` on.
   void PrepareSong(int firstInstrument, const TStart& start);
 
+  // From here on the lines the import writes are kept in the recording (MidiImportUndo.h)
+  // instead of the document's records; without one the document records them as any edit.
+  void RecordContentsIn(TMidiImportRecording* recording) { mRecording = recording; }
+
 private:
   // The song track's controller devices of the current channel, in the order they were made;
   // null where one could not be made.
@@ -115,6 +121,7 @@ private:
   int SongTrackIndex() const { return mSongTrack; }
   TPatternLine CurrentLine() const;
   void StoreLine(const TPatternLine& line) const;
+  void WriteLine(TPatternTrack& slot, int row, const TPatternLine& line) const;
   // The first controller device of the channel: made when the channel has none yet.
   TMidiControlDevice* FirstControlDevice();
   // Appends a new "*Instr. MIDI Control" device to the song track's chain; null (and nothing
@@ -163,6 +170,7 @@ private:
   TControlDevices mControlDevices;
   // The instrument last made, which a full instrument list hands out again.
   int mLastMadeInstrument = -1;
+  TMidiImportRecording* mRecording = nullptr;
 };
 
 // Imports the file at folder + file name into the current song with the options; shows

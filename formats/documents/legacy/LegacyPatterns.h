@@ -2,13 +2,15 @@
 
 // The pattern data of the old binary songs ("PatternEditor V00" to "V02") and their track
 // automation ("TrackEnvelopes V00" to "V02"), read into a song's tracks, pattern pool and
-// pattern slots; and the six-byte cell buffers the tracker module importers build, stored into
-// the song's patterns. The song reader calls the section readers in the file's section order,
-// each right after the section's marker, with the version the marker named.
+// pattern slots; and the old format's flat layout of six-byte cells, stored into the song's
+// patterns as they are (the tracker module importers keep their cells per pattern instead,
+// LegacyCellBuffer.h, and store them converted). The song reader calls the section readers in
+// the file's section order, each right after the section's marker, with the version the marker
+// named.
 //
 //   ReadLegacyPatternSection(file, song, 2);          // "PatternEditor V02"
 //   ReadLegacyTrackEnvelopesSection(file, song, 2);   // "TrackEnvelopes V02"
-//   WriteLegacyPatternCells(song, cells.data(), cells.size(), 63);   // a module's patterns
+//   WriteLegacyPatternCells(song, cells.data(), cells.size(), 63);   // 64 lines a pattern
 //
 // Old cells keep their bytes: volume, panning and effect numbers become their two upper-case
 // hex digits ("40", "FF"), which the fix-ups of converted songs (LegacySongFixups.h) turn into

@@ -6,6 +6,7 @@
 #include "model/devices/FilterDevice.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrackAutomation.h"
@@ -40,18 +41,6 @@ TCharacterPair Code(const char* text) { return MakeCharacterPair(text[0], text[1
 
 float DecibelGain(float decibels) { return std::pow(10.0f, decibels / 20.0f); }
 
-// The instrument of a note column plays through a MIDI output device.
-bool PlaysMidiOutput(const TKorvaneSong& song, uint8_t instrument) {
-  if (instrument == TPatternLineNoteColumn::kEmptyInstrument || instrument >= song.Instruments().Count()) {
-    return false;
-  }
-  return song.Instruments().At(instrument)->MidiGenerator().HasOutputDevice();
-}
-
-const TFilterDevice* LegacyTrackDevice(const TKorvaneSong& song, int track, int position) {
-  return song.Tracks().At(track)->FilterDevices().GetDevice(position);
-}
-
 bool IsLegacyDeviceDigit(char digit) { return (digit >= '1' && digit <= '9') || (digit >= 'A' && digit <= 'Y'); }
 
 // The last visible note column of a sequencer track's line holds an instrument and a panning
@@ -64,10 +53,29 @@ bool LastColumnHasInstrumentAndPanning(const TPatternLine& line, int visibleColu
   return column.mInstrument != TPatternLineNoteColumn::kEmptyInstrument && FirstCharacter(column.mPanning) == first;
 }
 
-int VisibleNoteColumnsOf(const TKorvaneSong& song, int track) {
-  return track < song.GetSequencerTrackCount()
-             ? std::clamp(song.Tracks().At(track)->mNumberOfVisibleNoteColumns.Value(), 0, TPatternLine::kMaxNoteColumns)
-             : 0;
+// The device kinds whose parameters old device versions numbered otherwise, with their
+// renumbering, in the order the upgrade took them.
+struct TLegacyRemap {
+  const char16_t* mDeviceName;
+  int (*mMap)(int);
+};
+const TLegacyRemap kLegacyRemaps[] = {
+    {u"*Vivuz", &MapVivuzParameterIndex},
+    {u"*LFO", &MapTrackerParameterIndex},
+    {u"*Velocity Tracker", &MapTrackerParameterIndex},
+    {u"*Key Tracker", &MapTrackerParameterIndex},
+    {u"Delay", &MapDelayParameterIndex},
+    {u"Cabinet Simulator", &MapCabinetParameterIndex},
+    {u"*Signal Follower", &MapSignalFollowerParameterIndex},
+    {u"#Send", &MapSendParameterIndex},
+};
+
+// Every own slot's stored lines rewritten by the step, which answers whether it changed a line.
+template <class TStep>
+void RewriteLegacySongLines(TKorvaneSong& song, TStep step) {
+  ForEachLegacySongSlot(song, [&](TPatternTrack& slot, int track, int) {
+    RewriteLegacySlotLines(slot, [&](TPatternLine& line) { return step(track, line); });
+  });
 }
 
 // Every envelope of the slot that automates the parameter of the device at the position.
@@ -144,65 +152,121 @@ TCharacterPair ConvertLegacyPanningCode(TCharacterPair code) {
   }
 }
 
-// "FC" moved from a line of another track to the master's line: into its first empty column.
-void MoveLegacyMasterVolume(TKorvaneSong& song, int pattern, int line, uint8_t value, TPatternLine& source,
-                            int sourceColumn) {
-  const int master = song.GetSequencerTrackCount();
-  TPatternTrack* slot = song.PatternPool().PatternTrackAt(pattern, master);
-  if (!slot) {
-    return;
+
+// The instruments (by index) that play through a MIDI output device.
+std::bitset<256> MidiOutputInstruments(const TKorvaneSong& song) {
+  std::bitset<256> instruments;
+  for (int i = 0; i < song.Instruments().Count() && i < TPatternLineNoteColumn::kEmptyInstrument; ++i) {
+    instruments[static_cast<std::size_t>(i)] = song.Instruments().At(i)->MidiGenerator().HasOutputDevice();
   }
-  TPatternLine target = slot->GetLine(line);
-  for (int c = 0; c < kLegacyMasterEffectColumns; ++c) {
-    if (target.EffectColumn(c).IsEmpty()) {
-      target.SetEffectColumn(c, TPatternLineEffectColumn{Code("0L"), value}, false);
-      slot->SetLine(line, target, false);
-      source.SetEffectColumn(sourceColumn, TPatternLineEffectColumn(), false);
-      TSequencerTrack& track = *song.Tracks().At(master);
-      if (track.mNumberOfVisibleEffectColumns.Value() < c + 1) {
-        track.mNumberOfVisibleEffectColumns = c + 1;
-      }
-      return;
-    }
-  }
+  return instruments;
 }
 
-void ConvertLegacyLine(TKorvaneSong& song, int pattern, int track, TPatternLine& line) {
-  const int master = song.GetSequencerTrackCount();
-  const int engine = song.GlobalSongData().mPlaybackEngineVersion.Value();
-  const bool midiPanning = LastColumnHasInstrumentAndPanning(line, VisibleNoteColumnsOf(song, track), 'C');
-  for (int c = 0; c < line.EffectColumnCount(); ++c) {
-    const TPatternLineEffectColumn column = line.EffectColumn(c);
-    if (column.IsEmpty() || (c == 0 && midiPanning)) {
-      continue;
-    }
-    const bool zeroCommand = FirstCharacter(column.mNumber) == '0';
-    if (track == master && zeroCommand) {
-      line.SetEffectColumn(c, TPatternLineEffectColumn(), false);
-      continue;
-    }
-    const TCharacterPair converted = ConvertLegacyEffectNumber(column.mNumber, engine);
-    if (converted == TPatternLineEffectColumn::kEmptyNumber) {
-      continue;
-    }
-    const bool masterVolume = column.mNumber == Code("FC");
-    line.SetEffectColumnNumber(c, converted);
-    if (masterVolume && track != master) {
-      MoveLegacyMasterVolume(song, pattern, line.LineIndex(), column.mValue, line, c);
-    }
+// The positions of the chain that hold an "*LFO".
+std::bitset<36> LfoDevicePositions(const TTrackFilterDeviceChain& chain) {
+  std::bitset<36> positions;
+  for (int d = 0; d < chain.DeviceCount() && d < static_cast<int>(positions.size()); ++d) {
+    const TFilterDevice* device = chain.GetDevice(d);
+    positions[static_cast<std::size_t>(d)] = device && device->DeviceName() == TString(u"*LFO");
   }
+  return positions;
+}
+
+// ---- the line steps, each on a line of a track; true when it changed the line
+
+// Note volumes of sample instruments: 0..64 doubled, 65..128 the loudest.
+bool ConvertLineVolumes(TPatternLine& line, const std::bitset<256>& midiOutputInstruments) {
+  bool changed = false;
   for (int c = 0; c < line.NoteColumnCount(); ++c) {
-    const TPatternLineNoteColumn& column = line.NoteColumn(c);
-    if (IsNoteColumnEmpty(column)) {
+    TPatternLineNoteColumn column = line.NoteColumn(c);
+    const int volume = LegacyCodeValue(column.mVolume);
+    if (volume < 0 || volume > kLegacyLoudestVolume || midiOutputInstruments[column.mInstrument]) {
       continue;
     }
-    if (column.mVolume != TPatternLineNoteColumn::kEmptyVolPan && FirstCharacter(column.mVolume) > '8') {
-      line.SetNoteColumnVolume(c, ConvertLegacyVolumeCode(column.mVolume));
-    }
-    if (column.mPanning != TPatternLineNoteColumn::kEmptyVolPan && FirstCharacter(column.mPanning) > '8') {
-      line.SetNoteColumnPanning(c, ConvertLegacyPanningCode(column.mPanning));
+    column.mVolume = HexByteCharacterPair(volume <= kLegacyFullVolume ? 2 * volume : kLegacyLoudestVolume);
+    line.SetNoteColumn(c, column, false);
+    changed = true;
+  }
+  return changed;
+}
+
+// Every effect column of the line through the rewrite, which changes the column and answers
+// whether it did; true when any changed.
+template <class TRewrite>
+bool RewriteLineEffectColumns(TPatternLine& line, TRewrite rewrite) {
+  bool changed = false;
+  for (int c = 0; c < line.EffectColumnCount(); ++c) {
+    TPatternLineEffectColumn column = line.EffectColumn(c);
+    if (rewrite(column)) {
+      line.SetEffectColumn(c, column, false);
+      changed = true;
     }
   }
+  return changed;
+}
+
+// "0C" values on the 192 scale.
+bool ScaleLineTrackVolumes(TPatternLine& line) {
+  return RewriteLineEffectColumns(line, [](TPatternLineEffectColumn& column) {
+    if (column.mNumber != Code("0C")) {
+      return false;
+    }
+    column.mValue = static_cast<uint8_t>(static_cast<float>(column.mValue) / kLegacyByteScale * kLegacyTrackVolumeScale);
+    return true;
+  });
+}
+
+// The waveform commands of the track's "*LFO" devices on the current waveform scale.
+bool ScaleLineLfoWaveforms(TPatternLine& line, const std::bitset<36>& lfoDevices) {
+  return RewriteLineEffectColumns(line, [&](TPatternLineEffectColumn& column) {
+    const char first = FirstCharacter(column.mNumber);
+    if (!IsLegacyDeviceDigit(first) || first == 'F' ||
+        Base36DigitValue(SecondCharacter(column.mNumber)) != kLegacyLfoWaveformParameter ||
+        !lfoDevices[static_cast<std::size_t>(Base36DigitValue(first))]) {
+      return false;
+    }
+    const int waveform = static_cast<int>(static_cast<float>(column.mValue) / kLegacyByteScale * 3.0f + 0.5f);
+    column.mValue = static_cast<uint8_t>(static_cast<float>(waveform) * 0.25f * kLegacyByteScale);
+    return true;
+  });
+}
+
+bool ConvertLineRouting(TPatternLine& line) {
+  return RewriteLineEffectColumns(line, [](TPatternLineEffectColumn& column) {
+    if (column.mNumber != Code("F2")) {
+      return false;
+    }
+    column.mNumber = Code("F3");
+    return true;
+  });
+}
+
+// Panning "90".."92" of the last visible note column with an instrument becomes "C0".."C2".
+bool ConvertLineMidiPanning(TPatternLine& line, int visibleNoteColumns) {
+  if (visibleNoteColumns < 1) {
+    return false;
+  }
+  TPatternLineNoteColumn column = line.NoteColumn(visibleNoteColumns - 1);
+  const TCharacterPair panning = column.mPanning;
+  if (column.mInstrument == TPatternLineNoteColumn::kEmptyInstrument ||
+      (panning != Code("90") && panning != Code("91") && panning != Code("92"))) {
+    return false;
+  }
+  column.mPanning = MakeCharacterPair('C', SecondCharacter(panning));
+  line.SetNoteColumn(visibleNoteColumns - 1, column, false);
+  return true;
+}
+
+// Device commands renumbered as their devices' parameters moved (by each position's device).
+bool RemapLineDeviceCommands(TPatternLine& line, const std::array<int (*)(int), 36>& remaps) {
+  return RewriteLineEffectColumns(line, [&](TPatternLineEffectColumn& column) {
+    const int position = RemappableDeviceCommandPosition(column.mNumber);
+    if (position < 0 || !remaps[static_cast<std::size_t>(position)]) {
+      return false;
+    }
+    RemapDeviceCommandParameter(column, remaps[static_cast<std::size_t>(position)]);
+    return true;
+  });
 }
 
 template <void (*kFixUp)(TDocumentNode&)>
@@ -216,45 +280,11 @@ void ShiftLegacyMetaLinkValues(TKorvaneSong& song) { song.ShiftMetaLinkParameter
 void ConvertLegacyValueTypes(TKorvaneSong& song) { song.ConvertParameterValueTypes(); }
 void SetLegacyAutomationPolarities(TKorvaneSong& song) { song.SetAutomationPolarities(); }
 
-}  // namespace
+// ---- the steps beyond the lines
 
-void ConvertLegacyVolumes(TKorvaneSong& song) {
-  const int sequencer = song.GetSequencerTrackCount();
-  ForEachLegacySongSlot(song, [&](TPatternTrack& slot, int track, int) {
-    if (track >= sequencer) {
-      return;
-    }
-    RewriteLegacySlotLines(slot, [&](TPatternLine& line) {
-      bool changed = false;
-      for (int c = 0; c < line.NoteColumnCount(); ++c) {
-        const TPatternLineNoteColumn& column = line.NoteColumn(c);
-        const int volume = LegacyCodeValue(column.mVolume);
-        if (volume < 0 || volume > kLegacyLoudestVolume || PlaysMidiOutput(song, column.mInstrument)) {
-          continue;
-        }
-        line.SetNoteColumnVolume(c, HexByteCharacterPair(volume <= kLegacyFullVolume ? 2 * volume : kLegacyLoudestVolume));
-        changed = true;
-      }
-      return changed;
-    });
-  });
-}
-
-void ConvertLegacyTrackVolumes(TKorvaneSong& song) {
+void ScaleLegacyTrackVolumeEnvelopes(TKorvaneSong& song) {
   const float envelopeGain = DecibelGain(-3.0f);
   ForEachLegacySongSlot(song, [&](TPatternTrack& slot, int, int) {
-    RewriteLegacySlotLines(slot, [&](TPatternLine& line) {
-      bool changed = false;
-      for (int c = 0; c < line.EffectColumnCount(); ++c) {
-        const TPatternLineEffectColumn& column = line.EffectColumn(c);
-        if (column.mNumber == Code("0C")) {
-          line.SetEffectColumnValue(
-              c, static_cast<uint8_t>(static_cast<float>(column.mValue) / kLegacyByteScale * kLegacyTrackVolumeScale));
-          changed = true;
-        }
-      }
-      return changed;
-    });
     ForEachLegacyEnvelope(slot, 0, kLegacyMixerVolumeParameter,
                           [&](TEnvelope& curve) { ScaleEnvelopePoints(curve, envelopeGain); });
   });
@@ -267,27 +297,8 @@ void ConvertLegacyTrackVolumes(TKorvaneSong& song) {
   }
 }
 
-void ConvertLegacyLfoWaveforms(TKorvaneSong& song) {
+void ScaleLegacyLfoEnvelopes(TKorvaneSong& song) {
   ForEachLegacySongSlot(song, [&](TPatternTrack& slot, int track, int) {
-    RewriteLegacySlotLines(slot, [&](TPatternLine& line) {
-      bool changed = false;
-      for (int c = 0; c < line.EffectColumnCount(); ++c) {
-        const TPatternLineEffectColumn& column = line.EffectColumn(c);
-        const char first = FirstCharacter(column.mNumber);
-        if (!IsLegacyDeviceDigit(first) || first == 'F' ||
-            Base36DigitValue(SecondCharacter(column.mNumber)) != kLegacyLfoWaveformParameter) {
-          continue;
-        }
-        const TFilterDevice* device = LegacyTrackDevice(song, track, Base36DigitValue(first));
-        if (!device || device->DeviceName() != TString(u"*LFO")) {
-          continue;
-        }
-        const int waveform = static_cast<int>(static_cast<float>(column.mValue) / kLegacyByteScale * 3.0f + 0.5f);
-        line.SetEffectColumnValue(c, static_cast<uint8_t>(static_cast<float>(waveform) * 0.25f * kLegacyByteScale));
-        changed = true;
-      }
-      return changed;
-    });
     TTrackFilterDeviceChain& chain = song.Tracks().At(track)->FilterDevices();
     for (int d = 0; d < chain.Devices().Count(); ++d) {
       const TFilterDevice* device = chain.GetDevice(d);
@@ -299,67 +310,29 @@ void ConvertLegacyLfoWaveforms(TKorvaneSong& song) {
   });
 }
 
-void ConvertLegacyRoutingCommands(TKorvaneSong& song) {
-  ForEachLegacySongSlot(song, [](TPatternTrack& slot, int, int) {
-    RewriteLegacySlotLines(slot, [](TPatternLine& line) {
-      bool changed = false;
-      for (int c = 0; c < line.EffectColumnCount(); ++c) {
-        if (line.EffectColumn(c).mNumber == Code("F2")) {
-          line.SetEffectColumnNumber(c, Code("F3"));
-          changed = true;
-        }
-      }
-      return changed;
-    });
-  });
-}
-
-void ConvertLegacyMidiPanning(TKorvaneSong& song) {
-  const int sequencer = song.GetSequencerTrackCount();
-  ForEachLegacySongSlot(song, [&](TPatternTrack& slot, int track, int) {
-    const int columns = VisibleNoteColumnsOf(song, track);
-    if (track >= sequencer || columns < 1) {
-      return;
-    }
-    RewriteLegacySlotLines(slot, [&](TPatternLine& line) {
-      const TPatternLineNoteColumn& column = line.NoteColumn(columns - 1);
-      const TCharacterPair panning = column.mPanning;
-      if (column.mInstrument == TPatternLineNoteColumn::kEmptyInstrument ||
-          (panning != Code("90") && panning != Code("91") && panning != Code("92"))) {
-        return false;
-      }
-      line.SetNoteColumnPanning(columns - 1, MakeCharacterPair('C', SecondCharacter(panning)));
-      return true;
-    });
-  });
-}
-
-void RemapLegacyDeviceParameters(TKorvaneSong& song) {
-  song.RemapDeviceParameters(TString(u"*Vivuz"), &MapVivuzParameterIndex);
-  for (const char16_t* name : {u"*LFO", u"*Velocity Tracker", u"*Key Tracker"}) {
-    song.RemapDeviceParameters(TString(name), &MapTrackerParameterIndex);
+void RemapLegacyDeviceLinks(TKorvaneSong& song) {
+  for (const TLegacyRemap& remap : kLegacyRemaps) {
+    song.RemapDeviceParameterLinks(TString(remap.mDeviceName), remap.mMap);
   }
-  song.RemapDeviceParameters(TString(u"Delay"), &MapDelayParameterIndex);
-  song.RemapDeviceParameters(TString(u"Cabinet Simulator"), &MapCabinetParameterIndex);
-  song.RemapDeviceParameters(TString(u"*Signal Follower"), &MapSignalFollowerParameterIndex);
-  song.RemapDeviceParameters(TString(u"#Send"), &MapSendParameterIndex);
 }
 
-void ConvertLegacyCommands(TKorvaneSong& song) {
-  // The master first: the "FC" of other tracks land there as current commands, which must not
-  // be taken for its own legacy "0x" effects.
+// Every own slot's stored lines through the conversion (its steps before the commands' too, or
+// not), each rewritten once: a pattern's master slot first, so that the "FC" of its other tracks
+// land there as current commands, which must not be taken for its own legacy "0x" effects.
+void ConvertLegacySongLines(TKorvaneSong& song, bool withValues) {
+  const TLegacyLineConversion conversion(song);
   const int master = song.GetSequencerTrackCount();
   TPatternPool& pool = song.PatternPool();
+  std::vector<int> order;
+  if (master < song.Tracks().Count()) {
+    order.push_back(master);
+  }
+  for (int t = 0; t < song.Tracks().Count(); ++t) {
+    if (t != master) {
+      order.push_back(t);
+    }
+  }
   for (int p = 0; p < pool.NumberOfPatterns(); ++p) {
-    std::vector<int> order;
-    if (master < song.Tracks().Count()) {
-      order.push_back(master);
-    }
-    for (int t = 0; t < song.Tracks().Count(); ++t) {
-      if (t != master) {
-        order.push_back(t);
-      }
-    }
     for (const int t : order) {
       TPatternTrack* slot = pool.PatternTrackAt(p, t);
       if (!slot || slot->IsAlias()) {
@@ -367,12 +340,181 @@ void ConvertLegacyCommands(TKorvaneSong& song) {
       }
       RewriteLegacySlotLines(*slot, [&](TPatternLine& line) {
         const TPatternLine before = line;
-        ConvertLegacyLine(song, p, t, line);
+        if (withValues) {
+          conversion.ConvertValues(t, line);
+        }
+        conversion.ConvertCommands(t, line, [&](const TPatternLineEffectColumn& command) {
+          TPatternTrack* masterSlot = pool.PatternTrackAt(p, master);
+          if (!masterSlot) {
+            return -1;
+          }
+          TPatternLine target = masterSlot->GetLine(line.LineIndex());
+          const int column = PutIntoFirstEmptyEffectColumn(target, command);
+          if (column >= 0) {
+            masterSlot->SetLine(line.LineIndex(), target, false);
+          }
+          return column;
+        });
         return !(line == before);
       });
     }
   }
 }
+
+}  // namespace
+
+// ---- the conversion of one line at a time
+
+TLegacyLineConversion::TLegacyLineConversion(TKorvaneSong& song)
+    : mSong(song),
+      mMaster(song.GetSequencerTrackCount()),
+      mPlaybackEngineVersion(song.GlobalSongData().mPlaybackEngineVersion.Value()) {
+  mMidiOutputInstruments = MidiOutputInstruments(song);
+  mTracks.resize(static_cast<std::size_t>(song.Tracks().Count()));
+  for (int t = 0; t < song.Tracks().Count(); ++t) {
+    TTrack& track = mTracks[static_cast<std::size_t>(t)];
+    track.mSequencer = t < mMaster;
+    track.mVisibleNoteColumns =
+        track.mSequencer
+            ? std::clamp(song.Tracks().At(t)->mNumberOfVisibleNoteColumns.Value(), 0, TPatternLine::kMaxNoteColumns)
+            : 0;
+    const TTrackFilterDeviceChain& chain = song.Tracks().At(t)->FilterDevices();
+    track.mLfoDevices = LfoDevicePositions(chain);
+    for (int d = 0; d < chain.DeviceCount() && d < kDevicePositions; ++d) {
+      const TFilterDevice* device = chain.GetDevice(d);
+      if (!device) {
+        continue;
+      }
+      const TString name = device->DeviceName();
+      for (const TLegacyRemap& remap : kLegacyRemaps) {
+        if (name == TString(remap.mDeviceName)) {
+          track.mRemaps[static_cast<std::size_t>(d)] = remap.mMap;
+          break;
+        }
+      }
+    }
+  }
+}
+
+TLegacyLineConversion::~TLegacyLineConversion() = default;
+
+void TLegacyLineConversion::ConvertValues(int track, TPatternLine& line) const {
+  const TTrack& info = mTracks[static_cast<std::size_t>(track)];
+  if (info.mSequencer) {
+    ConvertLineVolumes(line, mMidiOutputInstruments);
+  }
+  ScaleLineTrackVolumes(line);
+  ScaleLineLfoWaveforms(line, info.mLfoDevices);
+  ConvertLineRouting(line);
+  if (info.mSequencer) {
+    ConvertLineMidiPanning(line, info.mVisibleNoteColumns);
+  }
+  RemapLineDeviceCommands(line, info.mRemaps);
+}
+
+void TLegacyLineConversion::ConvertCommands(int track, TPatternLine& line, const TMasterVolumeMove& moveToMaster) const {
+  const bool midiPanning =
+      LastColumnHasInstrumentAndPanning(line, mTracks[static_cast<std::size_t>(track)].mVisibleNoteColumns, 'C');
+  for (int c = 0; c < line.EffectColumnCount(); ++c) {
+    TPatternLineEffectColumn column = line.EffectColumn(c);
+    if (column.IsEmpty() || (c == 0 && midiPanning)) {
+      continue;
+    }
+    const bool zeroCommand = FirstCharacter(column.mNumber) == '0';
+    if (track == mMaster && zeroCommand) {
+      line.SetEffectColumn(c, TPatternLineEffectColumn(), false);
+      continue;
+    }
+    const TCharacterPair converted = ConvertLegacyEffectNumber(column.mNumber, mPlaybackEngineVersion);
+    if (converted == TPatternLineEffectColumn::kEmptyNumber) {
+      continue;
+    }
+    const bool masterVolume = column.mNumber == Code("FC");
+    column.mNumber = converted;
+    line.SetEffectColumn(c, column, false);
+    if (masterVolume && track != mMaster) {
+      // "FC" moved from a line of another track to the master's line.
+      const int target = moveToMaster(TPatternLineEffectColumn{Code("0L"), column.mValue});
+      if (target >= 0) {
+        line.SetEffectColumn(c, TPatternLineEffectColumn(), false);
+        TSequencerTrack& masterTrack = *mSong.Tracks().At(mMaster);
+        if (masterTrack.mNumberOfVisibleEffectColumns.Value() < target + 1) {
+          masterTrack.mNumberOfVisibleEffectColumns = target + 1;
+        }
+      }
+    }
+  }
+  for (int c = 0; c < line.NoteColumnCount(); ++c) {
+    TPatternLineNoteColumn column = line.NoteColumn(c);
+    if (IsNoteColumnEmpty(column)) {
+      continue;
+    }
+    if (column.mVolume != TPatternLineNoteColumn::kEmptyVolPan && FirstCharacter(column.mVolume) > '8') {
+      column.mVolume = ConvertLegacyVolumeCode(column.mVolume);
+    }
+    if (column.mPanning != TPatternLineNoteColumn::kEmptyVolPan && FirstCharacter(column.mPanning) > '8') {
+      column.mPanning = ConvertLegacyPanningCode(column.mPanning);
+    }
+    line.SetNoteColumn(c, column, false);
+  }
+}
+
+int PutIntoFirstEmptyEffectColumn(TPatternLine& line, const TPatternLineEffectColumn& column) {
+  for (int c = 0; c < kLegacyMasterEffectColumns; ++c) {
+    if (line.EffectColumn(c).IsEmpty()) {
+      line.SetEffectColumn(c, column, false);
+      return c;
+    }
+  }
+  return -1;
+}
+
+// ---- the steps
+
+void ConvertLegacyVolumes(TKorvaneSong& song) {
+  const int sequencer = song.GetSequencerTrackCount();
+  const std::bitset<256> midiOutputInstruments = MidiOutputInstruments(song);
+  RewriteLegacySongLines(song, [&](int track, TPatternLine& line) {
+    return track < sequencer && ConvertLineVolumes(line, midiOutputInstruments);
+  });
+}
+
+void ConvertLegacyTrackVolumes(TKorvaneSong& song) {
+  RewriteLegacySongLines(song, [](int, TPatternLine& line) { return ScaleLineTrackVolumes(line); });
+  ScaleLegacyTrackVolumeEnvelopes(song);
+}
+
+void ConvertLegacyLfoWaveforms(TKorvaneSong& song) {
+  std::vector<std::bitset<36>> lfoDevices;
+  for (int t = 0; t < song.Tracks().Count(); ++t) {
+    lfoDevices.push_back(LfoDevicePositions(song.Tracks().At(t)->FilterDevices()));
+  }
+  RewriteLegacySongLines(song, [&](int track, TPatternLine& line) {
+    return ScaleLineLfoWaveforms(line, lfoDevices[static_cast<std::size_t>(track)]);
+  });
+  ScaleLegacyLfoEnvelopes(song);
+}
+
+void ConvertLegacyRoutingCommands(TKorvaneSong& song) {
+  RewriteLegacySongLines(song, [](int, TPatternLine& line) { return ConvertLineRouting(line); });
+}
+
+void ConvertLegacyMidiPanning(TKorvaneSong& song) {
+  const int sequencer = song.GetSequencerTrackCount();
+  RewriteLegacySongLines(song, [&](int track, TPatternLine& line) {
+    return track < sequencer &&
+           ConvertLineMidiPanning(line, std::clamp(song.Tracks().At(track)->mNumberOfVisibleNoteColumns.Value(), 0,
+                                                   TPatternLine::kMaxNoteColumns));
+  });
+}
+
+void RemapLegacyDeviceParameters(TKorvaneSong& song) {
+  for (const TLegacyRemap& remap : kLegacyRemaps) {
+    song.RemapDeviceParameters(TString(remap.mDeviceName), remap.mMap);
+  }
+}
+
+void ConvertLegacyCommands(TKorvaneSong& song) { ConvertLegacySongLines(song, false); }
 
 void ShowUsedSongColumns(TKorvaneSong& song) {
   const int sequencer = song.GetSequencerTrackCount();
@@ -384,7 +526,8 @@ void ShowUsedSongColumns(TKorvaneSong& song) {
     if (track >= sequencer) {
       return;
     }
-    for (const TPatternLine& line : slot.StoredLinesSnapshot()) {
+    for (int row = 0; row < slot.LineTableLength(); ++row) {
+      const TPatternLine& line = slot.GetLine(row);
       for (int c = 0; c < line.NoteColumnCount(); ++c) {
         const TPatternLineNoteColumn& column = line.NoteColumn(c);
         int& flags = used[static_cast<std::size_t>(track)];
@@ -415,8 +558,8 @@ void FixUpLegacySong(TDocumentNode& node) {
     return;
   }
   {
-    // The conversions rewrite lines pass after pass; the caches of each slot follow once, before
-    // the queued conversions below ask them.
+    // The caches of each rewritten slot follow once, before the queued conversions below ask
+    // them.
     const TPatternPool::TLineWriteHold hold(song->PatternPool());
     FixUpLegacySongLines(*song);
   }
@@ -425,14 +568,17 @@ void FixUpLegacySong(TDocumentNode& node) {
   song->RunPostLoadActions();
 }
 
-void FixUpLegacySongLines(TKorvaneSong& songRef) {
+void FixUpLegacySongLines(TKorvaneSong& song) {
+  // The line steps ask nothing that the steps after them change, and these ask no line.
+  ConvertLegacySongLines(song, true);
+  FixUpLegacySongSettings(song);
+}
+
+void FixUpLegacySongSettings(TKorvaneSong& songRef) {
   TKorvaneSong* song = &songRef;
-  ConvertLegacyVolumes(*song);
-  ConvertLegacyTrackVolumes(*song);
-  ConvertLegacyLfoWaveforms(*song);
-  ConvertLegacyRoutingCommands(*song);
-  ConvertLegacyMidiPanning(*song);
-  RemapLegacyDeviceParameters(*song);
+  ScaleLegacyTrackVolumeEnvelopes(*song);
+  ScaleLegacyLfoEnvelopes(*song);
+  RemapLegacyDeviceLinks(*song);
   song->ShiftAllParameterIndexes();
   song->AddPostLoadAction(&ShiftLegacyMetaLinkValues);
   song->AddPostLoadAction(&ConvertLegacyValueTypes);
@@ -446,7 +592,6 @@ void FixUpLegacySongLines(TKorvaneSong& songRef) {
   song->RenumberDefaultTrackNames();
   FixUpLegacyInstruments<&FixUpInstrumentV8b>(*song);
   song->GlobalSongData().mGlobalTrackHeadroom = kLegacyGlobalTrackHeadroom;
-  ConvertLegacyCommands(*song);
   FixUpLegacyInstruments<&FixUpInstrumentV19>(*song);
   ShowUsedSongColumns(*song);
   FixUpLegacyInstruments<&FixUpInstrumentV27>(*song);

@@ -105,6 +105,39 @@ TEST_F(AmigaModuleImportTest, CommandsBecomeTheCurrentCommands) {
   }
 }
 
+// The song starts at its own tempo and speed where a later pattern changes them, above the first
+// pattern's own change: the commands go into the master's first free effect column, the tempo
+// from line 0, the speed from line 1; the cells' first uses decide, as the stored lines' would.
+TEST_F(AmigaModuleImportTest, TheSongsTempoAndSpeedStandAtTheStartWhereLaterPatternsChangeThem) {
+  const struct {
+    const char* mName;
+    int mFirstPatternSpeedLine;  // -1: the first pattern sets no speed
+    const char* mMasterLine0;
+    const char* mMasterLine1;
+  } kCases[] = {
+      {"later patterns only", -1, "ZT 7D", "ZL 06"},
+      {"the first pattern's own speed at its start", 0, "ZT 7D", ""},
+      {"the first pattern's own speed at line 1", 1, "ZT 7D", ""},
+      {"the first pattern's own speed from line 2", 2, "ZT 7D", "ZL 06"},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.mName);
+    TAmigaModule module = AmigaTenChannelModule();
+    module.mOrders = {0, 1};
+    module.mPatterns.resize(2);
+    module.mPatterns[1].Set(8, 3, {1, 428, 0xF, 0x90}).Set(9, 4, {1, 428, 0xF, 0x03});
+    if (test.mFirstPatternSpeedLine >= 0) {
+      module.mPatterns[0].Set(test.mFirstPatternSpeedLine, 2, {1, 428, 0xF, 0x04});
+    }
+    const TPtr<TKorvaneSong> song = Imported(module);
+    const int master = song->GetSequencerTrackCount();
+    EXPECT_EQ(Effect(*song, 0, master, 0), *test.mMasterLine0 ? test.mMasterLine0 : EmptyEffect());
+    EXPECT_EQ(Effect(*song, 0, master, 1), *test.mMasterLine1 ? test.mMasterLine1 : EmptyEffect());
+    EXPECT_EQ(Effect(*song, 1, 3, 8), "ZT 90");
+    EXPECT_EQ(Effect(*song, 1, 4, 9), "ZL 03");
+  }
+}
+
 TEST_F(AmigaModuleImportTest, SampleHeadersAndDataBecomeTheInstrumentsSamples) {
   TAmigaModule module = AmigaFixtureModule();
   module.mSamples[3] = {"Loud", AmigaRamp(4, 1), -1, 0x07, 200};

@@ -3,6 +3,7 @@
 // the reader, and the import as one undo step, on files csvmidi writes from the fixtures' texts.
 
 #include "formats/documents/MidiImportPrefs.h"
+#include "formats/documents/import/MidiImportUndo.h"
 #include "formats/documents/import/MidiImporter.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/meta/MidiControlDevice.h"
@@ -73,7 +74,10 @@ protected:
     RegisterDocumentClass<TMidiControlDevice>(TString(u"TMidiControlDevice"));
     RegisterDocumentClass<TMidiImportDecoyDevice>(TString(u"TMidiImportDecoyDevice"));
     RegisterNativeControlDevice();
-    // A new song as the user meets it: one entry playing the empty pattern 0.
+    StartNewSong();
+  }
+  // A new song as the user meets it: one entry playing the empty pattern 0.
+  void StartNewSong() {
     mSong = NewSong();
     mSong->PatternPool().SetNumberOfPatterns(1);
     mSong->PatternSequence().SetSongLength(1);
@@ -304,6 +308,83 @@ TEST_F(MidiImporterTest, ASongWithContentGetsTheFileAfterItAndUndoTakesAllOfItBa
   EXPECT_EQ(Song().UndoChain().UndoName(), TString(u"Import MIDI file"));
   Song().Undo();
   EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), WithoutEditingContext(before));
+}
+
+// The step read back from the undo file: undo gives back the song before the import, redo the
+// import, for notes and note-offs, tempo commands, names and notices, control devices and their
+// envelopes: into a new song, after a song's content, and into the unused tracks and empty
+// patterns a song holds already (which the import fills instead of adding its own).
+TEST_F(MidiImporterTest, UndoGivesBackTheSongBeforeTheImportAndRedoTheImport) {
+  enum class ESong { kNew, kWithContent, kWithEmptyTracksAndPatterns };
+  for (const char* fixture : {"two-channels", "tempo", "controllers", "restrike"}) {
+    for (const ESong kind : {ESong::kNew, ESong::kWithContent, ESong::kWithEmptyTracksAndPatterns}) {
+      SCOPED_TRACE(std::string(fixture) + " into song " + std::to_string(static_cast<int>(kind)));
+      StartNewSong();
+      if (kind == ESong::kWithContent) {
+        BuildSongWithContent();
+      } else if (kind == ESong::kWithEmptyTracksAndPatterns) {
+        Song().SetNumberOfTracks(4, 1);
+        Pool().SetNumberOfPatterns(8);
+        Song().ClearUndoHistory();
+      }
+      const std::string before = WithoutEditingContext(SavedText(Song(), 0));
+      const int steps = UndoStepCount(Song());
+      ASSERT_TRUE(ImportFixture(fixture));
+      const std::string after = WithoutEditingContext(SavedText(Song(), 0));
+      ASSERT_NE(after, before);
+      EXPECT_EQ(UndoStepCount(Song()), steps + 1);
+
+      Song().Undo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), before);
+      Song().Redo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), after);
+      Song().Undo();
+      EXPECT_EQ(WithoutEditingContext(SavedText(Song(), 0)), before);
+    }
+  }
+}
+
+// The step's lines come back from the undo file, which may have been damaged: a slot the song
+// lacks and a row outside a slot's rows are passed over, data that end inside a slot's block
+// refuse the restore.
+TEST_F(MidiImporterTest, TheStepsLinesFromTheUndoFileAreTrustedNoFurtherThanTheSongReaches) {
+  const auto put32 = [](std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+  };
+  // A slot block: pattern, track, and lines of one note column each (note 48, instrument 1,
+  // volume and panning empty, no delay or effect).
+  const auto block = [&](uint32_t pattern, uint32_t track, std::vector<uint16_t> rows) {
+    std::vector<uint8_t> bytes;
+    put32(bytes, pattern);
+    put32(bytes, track);
+    put32(bytes, static_cast<uint32_t>(rows.size()));
+    for (const uint16_t row : rows) {
+      bytes.insert(bytes.end(), {static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row), 1, 0, 48, 1, 'F', 'F',
+                                 'F', 'F', 0, '0', '0', 0});
+    }
+    return bytes;
+  };
+  Song().SetNumberOfTracks(1, 1);
+  std::vector<uint8_t> bytes = block(0, 0, {3, 600});
+  for (const std::vector<uint8_t>& ignored : {block(7, 0, {3}), block(0, 9, {3})}) {
+    bytes.insert(bytes.end(), ignored.begin(), ignored.end());
+  }
+  TMidiImportContentState state;
+  state.mpLines->SetData(bytes.data(), bytes.size());
+  state.Restore(&Song());
+  EXPECT_EQ(Cell(0, 0, 3, 0), "48 1 FF FF 0");
+  EXPECT_EQ(Pool().PatternTrackAt(0, 0)->LineTableLength(), 4) << "the row outside the slot's rows";
+
+  bytes.resize(bytes.size() - 3);
+  state.mpLines->SetData(bytes.data(), bytes.size());
+  try {
+    state.Restore(&Song());
+    ADD_FAILURE() << "cut data were restored";
+  } catch (const TReadableException& exception) {
+    EXPECT_EQ(SongUtf8(exception.Message()), "Unexpected end of file!");
+  }
 }
 
 TEST_F(MidiImporterTest, TempoNamesAndNotices) {
