@@ -222,7 +222,7 @@ set(LUMBO_LAYER_DEPS_views views_instrument)
 # layer's: the device views' panel base, graphs, panels, chain views and registry; the
 # instrument editor's pages and panes; the frame and the hosted plug-ins' views.
 list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
-# Inside these folders the files include each other one way only as well: a header and the
+# Inside every folder the files include each other one way only as well: a header and the
 # source of its name are one file here, and the layer check refuses a circle of them, directly or
 # through other files of the folder, and names the include that closes it. Where a lower file must
 # reach or steer a higher one it does so through a small interface or callback it declares and the
@@ -235,13 +235,23 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
-# the phrase generator). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
-# one file until their circle is broken.
-set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
-    views/instrument views/instrument/keyzones views/instrument/effects
-    views/envelope_editor views/modulation views/phrase views/sample_editor
-    player/devices player/chains player/plugins player/phrases player/instrument player/song player/live
-    player/routing)
+# the phrase generator). The check covers every folder of every layer, a new one included; the
+# folders listed here still hold circles of files and are left out until those are broken.
+set(LUMBO_FILE_ORDER_PENDING_FOLDERS
+    base/desktop base/folders base/text base/threads
+    document
+    dsp/audio dsp/resampler
+    formats/audio formats/sfz formats/documents/import
+    model/devices model/tracks model/pattern model/phrase model/instrument model/song
+    player/modulation player/voices player/net player/engine
+    audio_io/audio hosting/host hosting/vst2 hosting/vst3
+    app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
+    scripting/app scripting/tools
+    gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
+    gui/widgets/text
+    shell/editor shell/engine shell/vst2 shell/vst3)
+# Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
+# circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its
 # tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
 # the song's lists, engine and settings through its header; a track builds its column, direct
