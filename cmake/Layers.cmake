@@ -240,7 +240,6 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     base/desktop base/folders base/text base/threads
     document
-    dsp/audio dsp/resampler
     formats/audio formats/sfz formats/documents/import
     model/devices model/tracks model/pattern model/phrase model/instrument model/song
     player/modulation player/voices player/net player/engine
