@@ -240,7 +240,7 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     base/desktop base/folders base/text base/threads
     document
-    formats/audio formats/sfz formats/documents/import
+    formats/documents/import
     model/devices model/tracks model/pattern model/phrase model/instrument model/song
     player/modulation player/voices player/net player/engine
     audio_io/audio hosting/host hosting/vst2 hosting/vst3
