@@ -245,7 +245,6 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     player/modulation player/voices player/net player/engine
     audio_io/audio hosting/host hosting/vst2 hosting/vst3
     app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
-    scripting/app scripting/tools
     gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
     gui/widgets/text
     shell/editor shell/engine shell/vst2 shell/vst3)
