@@ -241,7 +241,7 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     base/desktop base/folders base/text base/threads
     document
     formats/documents/import
-    model/pattern model/phrase model/instrument model/song
+    model/pattern model/instrument model/song
     player/modulation player/voices player/net player/engine
     audio_io/audio hosting/host hosting/vst2 hosting/vst3
     app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
