@@ -243,7 +243,7 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     formats/documents/import
     model/pattern model/instrument model/song
     player/modulation player/voices player/net player/engine
-    audio_io/audio hosting/host hosting/vst2 hosting/vst3
+    hosting/host hosting/vst2 hosting/vst3
     app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
     gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
     gui/widgets/text
