@@ -95,8 +95,9 @@ set(LUMBO_FOLDER_ORDER_PENDING "")
 # phrase (the phrases, their generator and scripts; their instrument through
 # TPhraseInstrumentContext, phrase/PhraseInstrumentContext.h); instrument (the instrument, its
 # generators, samples, keyzones, sample chains and mappings, and the modulation sets' own code
-# that reaches their instrument); song (the song, which implements those contexts, its MIDI and
-# OSC mappers, recording and song time); on top of them the meta devices (devices/meta), which
+# that reaches their instrument); song (the song, which implements those contexts, and the parts
+# it holds: its MIDI and OSC mappers, recording and song time, which read it through
+# TSongPartsContext, song/SongPartsContext.h); on top of them the meta devices (devices/meta), which
 # address the devices of other tracks and instruments, and the sample editing operations. The
 # few accessors of a lower part that name the song or the instrument themselves (the tracks'
 # and pattern tracks' Song(), for the layers above) are declared below and defined beside the
@@ -241,7 +242,7 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     base/desktop base/folders base/text base/threads
     document
     formats/documents/import
-    model/pattern model/instrument model/song
+    model/pattern model/instrument
     player/modulation player/voices player/net player/engine
     hosting/host hosting/vst2 hosting/vst3
     app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
