@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
 # X11 header: the window system's types stay behind the back end's interfaces; and when two
 # folders of one layer include each other in a circle (every layer but those of
-# LUMBO_FOLDER_ORDER_PENDING), or two files of a folder of LUMBO_FILE_ORDER_FOLDERS.
+# LUMBO_FOLDER_ORDER_PENDING), or two files of one folder (every folder but those of
+# LUMBO_FILE_ORDER_PENDING_FOLDERS).
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents):
@@ -30,6 +31,35 @@ macro(lumbo_layer_of_path path out_var)
     set("lumbo_layer_of_${path}" "${lumbo_owner}")
   endif()
   set(${out_var} "${lumbo_layer_of_${path}}")
+endmacro()
+
+# The entry of the list of units ("a+b+c") that names the name, else the name itself.
+function(lumbo_unit_of name units out_var)
+  set(node "${name}")
+  foreach(unit IN LISTS ${units})
+    string(REPLACE "+" ";" members "${unit}")
+    if(name IN_LIST members)
+      set(node "${unit}")
+    endif()
+  endforeach()
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
+# A file of the file graphs: its path without the extension (a header and the source of its name
+# are one file), or the entry of LUMBO_FILE_ORDER_PENDING that names it.
+function(lumbo_file_node path out_var)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" file "${path}")
+  lumbo_unit_of("${file}" LUMBO_FILE_ORDER_PENDING node)
+  set(${out_var} "${node}" PARENT_SCOPE)
+endfunction()
+
+# An edge of a graph of that kind ("folder", "file") from the node of that id to the node `to`
+# (of id `to_id`), the include that makes it kept as its example; an edge is recorded once.
+macro(lumbo_add_edge kind from_id to to_id example)
+  if(NOT "${to}" IN_LIST ${kind}_edges_${from_id})
+    list(APPEND ${kind}_edges_${from_id} "${to}")
+    set(${kind}_edge_example_${from_id}_${to_id} "${example}")
+  endif()
 endmacro()
 
 set(failures "")
@@ -59,6 +89,10 @@ foreach(layer IN LISTS LUMBO_LAYERS)
         string(APPEND failures "  ${rel}: layer '${layer}' must not include an X11 header: ${line}\n")
       endforeach()
     endif()
+    get_filename_component(folder "${rel}" DIRECTORY)
+    list(APPEND lumbo_file_folders "${folder}")
+    lumbo_file_node("${rel}" from)
+    string(MAKE_C_IDENTIFIER "${from}" from_id)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
@@ -66,9 +100,21 @@ foreach(layer IN LISTS LUMBO_LAYERS)
       if(target AND NOT target IN_LIST allowed)
         string(APPEND failures "  ${rel}: layer '${layer}' must not include '${target}': ${line}\n")
       endif()
+      # An include of a file of the same folder is an edge of that folder's file graph.
+      get_filename_component(included_folder "${included}" DIRECTORY)
+      if(included_folder STREQUAL folder)
+        lumbo_file_node("${included}" to)
+        if(NOT to STREQUAL from)
+          string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+          list(APPEND file_nodes_${folder_id} "${from}" "${to}")
+          string(MAKE_C_IDENTIFIER "${to}" to_id)
+          lumbo_add_edge(file "${from_id}" "${to}" "${to_id}" "${rel}: ${line}")
+        endif()
+      endif()
     endforeach()
   endforeach()
 endforeach()
+list(REMOVE_DUPLICATES lumbo_file_folders)
 
 # For every include from one node of a graph to another whose node reaches back, directly or
 # through other nodes, the include that closes the circle goes to the failures. The edges are in
@@ -109,18 +155,6 @@ endfunction()
 # layer's own folder (the files beside its sub-folders) is a folder like the others. Folders
 # named together in LUMBO_FOLDER_UNITS count as one folder; files of one folder may include each
 # other freely.
-# The entry of the list of units ("a+b+c") that names the name, else the name itself.
-function(lumbo_unit_of name units out_var)
-  set(node "${name}")
-  foreach(unit IN LISTS ${units})
-    string(REPLACE "+" ";" members "${unit}")
-    if(name IN_LIST members)
-      set(node "${unit}")
-    endif()
-  endforeach()
-  set(${out_var} "${node}" PARENT_SCOPE)
-endfunction()
-
 function(lumbo_folder_node folder out_var)
   lumbo_unit_of("${folder}" LUMBO_FOLDER_UNITS node)
   string(MAKE_C_IDENTIFIER "${node}" id)
@@ -153,51 +187,25 @@ foreach(layer IN LISTS LUMBO_LAYERS)
         continue()
       endif()
       list(APPEND nodes "${from}" "${to}")
-      if(NOT to IN_LIST folder_edges_${from_id})
-        list(APPEND folder_edges_${from_id} "${to}")
-        set(folder_edge_example_${from_id}_${to_id} "${rel}: ${line}")
-      endif()
+      lumbo_add_edge(folder "${from_id}" "${to}" "${to_id}" "${rel}: ${line}")
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES nodes)
   lumbo_report_circles("${nodes}" folder "layer '${layer}'")
 endforeach()
 
-# Inside the folders of LUMBO_FILE_ORDER_FOLDERS the files include each other one way only too:
-# a file (a header and the source of its name are one) that includes another of its folder is
-# never included back, directly or through other files of that folder. The files named together
-# in one entry of LUMBO_FILE_ORDER_PENDING count as one file until their circle is broken.
-function(lumbo_file_node path out_var)
-  string(REGEX REPLACE "\\.(h|cpp)$" "" file "${path}")
-  lumbo_unit_of("${file}" LUMBO_FILE_ORDER_PENDING node)
-  set(${out_var} "${node}" PARENT_SCOPE)
-endfunction()
-
-foreach(folder IN LISTS LUMBO_FILE_ORDER_FOLDERS)
-  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+# Inside every folder the files include each other one way only too: a file (a header and the
+# source of its name are one) that includes another of its folder is never included back, directly
+# or through other files of that folder. The folders of LUMBO_FILE_ORDER_PENDING_FOLDERS are left
+# out until their circles are broken; the files named together in one entry of
+# LUMBO_FILE_ORDER_PENDING count as one file until theirs is. The graphs were gathered with the
+# includes above.
+foreach(folder IN LISTS lumbo_file_folders)
+  if(folder IN_LIST LUMBO_FILE_ORDER_PENDING_FOLDERS)
     continue()
   endif()
-  set(nodes "")
-  file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
-  foreach(file IN LISTS files)
-    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
-    lumbo_file_node("${rel}" from)
-    string(MAKE_C_IDENTIFIER "${from}" from_id)
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^/\"]+\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
-      lumbo_file_node("${included}" to)
-      if(to STREQUAL from)
-        continue()
-      endif()
-      list(APPEND nodes "${from}" "${to}")
-      string(MAKE_C_IDENTIFIER "${to}" to_id)
-      if(NOT to IN_LIST file_edges_${from_id})
-        list(APPEND file_edges_${from_id} "${to}")
-        set(file_edge_example_${from_id}_${to_id} "${rel}: ${line}")
-      endif()
-    endforeach()
-  endforeach()
+  string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+  set(nodes ${file_nodes_${folder_id}})
   list(REMOVE_DUPLICATES nodes)
   lumbo_report_circles("${nodes}" file "folder '${folder}'")
 endforeach()

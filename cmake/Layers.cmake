@@ -95,8 +95,9 @@ set(LUMBO_FOLDER_ORDER_PENDING "")
 # phrase (the phrases, their generator and scripts; their instrument through
 # TPhraseInstrumentContext, phrase/PhraseInstrumentContext.h); instrument (the instrument, its
 # generators, samples, keyzones, sample chains and mappings, and the modulation sets' own code
-# that reaches their instrument); song (the song, which implements those contexts, its MIDI and
-# OSC mappers, recording and song time); on top of them the meta devices (devices/meta), which
+# that reaches their instrument); song (the song, which implements those contexts, and the parts
+# it holds: its MIDI and OSC mappers, recording and song time, which read it through
+# TSongPartsContext, song/SongPartsContext.h); on top of them the meta devices (devices/meta), which
 # address the devices of other tracks and instruments, and the sample editing operations. The
 # few accessors of a lower part that name the song or the instrument themselves (the tracks'
 # and pattern tracks' Song(), for the layers above) are declared below and defined beside the
@@ -222,7 +223,7 @@ set(LUMBO_LAYER_DEPS_views views_instrument)
 # layer's: the device views' panel base, graphs, panels, chain views and registry; the
 # instrument editor's pages and panes; the frame and the hosted plug-ins' views.
 list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
-# Inside these folders the files include each other one way only as well: a header and the
+# Inside every folder the files include each other one way only as well: a header and the
 # source of its name are one file here, and the layer check refuses a circle of them, directly or
 # through other files of the folder, and names the include that closes it. Where a lower file must
 # reach or steer a higher one it does so through a small interface or callback it declares and the
@@ -235,13 +236,21 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
-# the phrase generator). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
-# one file until their circle is broken.
-set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
-    views/instrument views/instrument/keyzones views/instrument/effects
-    views/envelope_editor views/modulation views/phrase views/sample_editor
-    player/devices player/chains player/plugins player/phrases player/instrument player/song player/live
-    player/routing)
+# the phrase generator). The check covers every folder of every layer, a new one included; the
+# folders listed here still hold circles of files and are left out until those are broken.
+set(LUMBO_FILE_ORDER_PENDING_FOLDERS
+    base/desktop base/folders base/text base/threads
+    document
+    formats/documents/import
+    model/pattern model/instrument
+    player/modulation player/voices player/net player/engine
+    hosting/host hosting/vst2 hosting/vst3
+    app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
+    gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
+    gui/widgets/text
+    shell/editor shell/engine shell/vst2 shell/vst3)
+# Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
+# circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its
 # tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
 # the song's lists, engine and settings through its header; a track builds its column, direct

@@ -50,6 +50,15 @@ TDocumentListBase::TDocumentListBase()
   XmlBinding().SetTypeName(*ownTypeName);
 }
 
+// The questions a list's binding asks of the list it is bound to (XmlNode.h).
+bool TXmlNode::IsBoundToListWithSeveralKinds() const {
+  return mDocumentList && mDocumentList->AllowedClasses().size() != 1;
+}
+
+bool TXmlNode::IsBoundToListWithValueMembers() const {
+  return mDocumentList && !mDocumentList->ObservableMembers().empty();
+}
+
 TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }
 
 TPtr<TDocumentNode> TDocumentListBase::CreateElementOfType(const TString& typeName) {

@@ -44,6 +44,9 @@ const TString& DocumentNodeOwnTypeName() {
 
 }  // namespace
 
+// The binding's question to the node it belongs to (XmlDocument.h).
+bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
+
 TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
   mXmlBinding->SetTypeName(DocumentNodeOwnTypeName());
 }

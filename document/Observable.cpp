@@ -598,6 +598,24 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
   }
 }
 
+// The observer's detach from everything it observes, built beside the observables it detaches
+// from so that the observer does not include them (Observer.h).
+void TObserver::DetachFromAllObservables() {
+  TCriticalSection::TScopedLock life(mLock);
+  for (;;) {
+    TObservable* observable;
+    {
+      std::lock_guard<std::mutex> book(mBookLock);
+      observable = mBook.Any();
+      if (!observable) {
+        break;
+      }
+    }
+    // Still alive: a dying observable books itself off under the observer lock, which is held.
+    observable->DetachObserver(this);
+  }
+}
+
 void TObservable::DetachObserver(TObserver* observer) {
   TCriticalSection::TScopedLock lock(LockToTake());
   RemoveNotifiersOfLocked(observer);

@@ -1,7 +1,6 @@
 #include "document/Observer.h"
 
 #include "base/threads/ThreadCommunicator.h"
-#include "document/Observable.h"
 
 TObserver::TObserver(EThreadRole role) : mRole(role) {}
 
@@ -39,22 +38,6 @@ void TObserver::EraseObservable(TObservable* observable) {
 void TObserver::ForgetDyingObservable(TObservable* observable) {
   TCriticalSection::TScopedLock life(mLock);
   UnregisterObservable(observable);
-}
-
-void TObserver::DetachFromAllObservables() {
-  TCriticalSection::TScopedLock life(mLock);
-  for (;;) {
-    TObservable* observable;
-    {
-      std::lock_guard<std::mutex> book(mBookLock);
-      observable = mBook.Any();
-      if (!observable) {
-        break;
-      }
-    }
-    // Still alive: a dying observable books itself off under the observer lock, which is held.
-    observable->DetachObserver(this);
-  }
 }
 
 bool TObserver::DetachAllAndCheckIdle() {

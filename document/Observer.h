@@ -71,6 +71,7 @@ private:
   bool FinishPostedNotification() { return mPending.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
   // Removes this observer's notifiers from every booked observable, under the observer lock.
+  // Built beside the observables (Observable.cpp), which this file does not include.
   void DetachFromAllObservables();
   // A dying observable dropped one of this observer's notifiers: waits for a running detach
   // and books the notifier off.

@@ -7,8 +7,6 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "document/ClassNames.h"
-#include "document/DocumentNode.h"
-#include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "document/xml/XmlFileInfo.h"
 #include "document/xml/XmlLibrary.h"
@@ -106,8 +104,6 @@ const TObservableBaseType<TString>& TXmlDocument::FilePath() const {
   static const TObservableBaseType<TString> kNoFilePath;
   return mFilePath ? *mFilePath : kNoFilePath;
 }
-
-bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
 
 bool TXmlDocument::WouldUpgrade(_xmlNode* root) const {
   if (!root || !OwnerAcceptsUpgrades()) {

@@ -87,6 +87,7 @@ private:
   // written members; with the current version unless it is a component.
   _xmlDoc* WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference);
   // Whether the owner wants upgrades and fix-ups for documents it reads.
+  // Built beside the node (DocumentNode.cpp), which this file does not include.
   bool OwnerAcceptsUpgrades() const;
   // Whether upgrade steps would change the document of that root element before it is read.
   bool WouldUpgrade(_xmlNode* root) const;

@@ -1,6 +1,5 @@
 #include "document/XmlNode.h"
 
-#include "document/DocumentList.h"
 #include "document/Serializable.h"
 
 #include <mutex>
@@ -100,14 +99,6 @@ bool TXmlNode::IsCDataNode() const { return mName == kCDataName; }
 TXmlNode* TXmlNode::ChildAt(int index) const {
   return index >= 0 && index < ChildCount() ? mChildren[static_cast<std::size_t>(index)].mNode.Get()
                                             : nullptr;
-}
-
-bool TXmlNode::IsBoundToListWithSeveralKinds() const {
-  return mDocumentList && mDocumentList->AllowedClasses().size() != 1;
-}
-
-bool TXmlNode::IsBoundToListWithValueMembers() const {
-  return mDocumentList && !mDocumentList->ObservableMembers().empty();
 }
 
 namespace {

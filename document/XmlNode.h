@@ -170,6 +170,7 @@ private:
   // The same for a member of the node `owner` (or of none): a value whose changes would reach
   // nobody but the owner's undo notifier, which would record nothing, is read without telling.
   void ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner);
+  // Built beside the list they ask (DocumentList.cpp), which this file does not include.
   bool IsBoundToListWithSeveralKinds() const;
   bool IsBoundToListWithValueMembers() const;
   template <class TNameMatches>

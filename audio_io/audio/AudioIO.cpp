@@ -196,6 +196,8 @@ void TAudioIO::CreateHardwareArchitectures() {
   }
 }
 
+TAudioDriverHost* CurrentAudioDriverHost() { return TAudioIO::Instance(); }
+
 TAudioIOArchitecture* TAudioIO::CurrentArchitecture() const {
   return mCurrentArchitectureForReaders.load(std::memory_order_acquire);
 }

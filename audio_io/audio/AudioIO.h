@@ -29,9 +29,11 @@
 // role; the player runs on the Audio role. While the current driver runs, the player is
 // swapped on the Audio role only (SetPlayer), so no block ever sees it change.
 
+#include "audio_io/audio/AudioDriverHost.h"
 #include "audio_io/audio/AudioIODeviceLayer.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
+#include "base/core/RelaxedAccess.h"
 #include "base/files/File.h"
 #include "base/globals/GlobalStorageSlots.h"
 #include "base/globals/Singleton.h"
@@ -47,7 +49,7 @@ class TAudioIOArchitecture;
 class TAudioPlayer;
 class TPluginHostSlaveDriver;
 
-class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode {
+class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode, public TAudioDriverHost {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotAudioIO;
   // Entries of every per-driver list of a new manager.
@@ -76,23 +78,23 @@ public:
 
   // The driver in use; any thread may ask (the drivers live as long as the manager).
   // SetCurrentArchitecture changes only the pointer (the manager's own selection, and tests).
-  TAudioIOArchitecture* CurrentArchitecture() const;
+  TAudioIOArchitecture* CurrentArchitecture() const override;
   void SetCurrentArchitecture(TAudioIOArchitecture* architecture);
   TPluginHostSlaveDriver* HostDriver() const;
   int NumArchitectures() const { return static_cast<int>(mArchitectures.size()); }
   TAudioIOArchitecture* Architecture(int index) const;
 
-  TAudioPlayer* Player() const { return mpPlayer.Get(); }
+  TAudioPlayer* Player() const override { return mpPlayer.Get(); }
   // Installs a player (null: a new void player): at once while the current driver is not
   // running, else on the Audio role between two blocks; the swap has happened on return.
   void SetPlayer(TAudioPlayer* player);
   // Deactivates the current player, makes the new one current, tells it the settings of a
   // running driver and activates it. On the Audio role while the current driver runs.
-  void InstallPlayer(TAudioPlayer* player);
+  void InstallPlayer(TAudioPlayer* player) override;
 
   // Closes a running current driver, selects the driver of the type and opens it; true when
   // it opened.
-  bool SwitchDeviceType(int driverType);
+  bool SwitchDeviceType(int driverType) override;
   // The first driver of type "mActiveDeviceType" becomes current, else the first driver; the
   // member then holds the current driver's type.
   void SelectActiveArchitecture();
@@ -120,9 +122,15 @@ public:
   void AttachDeviceLayer(const TPtr<TAudioIODeviceLayer>& layer);
   TAudioIODeviceLayer* DeviceLayer() const { return mpDeviceLayer.Get(); }
 
-  TObservableBang& DeviceStateNotifier() { return mDeviceStateNotifier; }
-  TObservableBang& BufferLengthNotifier() { return mBufferLengthNotifier; }
-  TObservableBang& DeviceListNotifier() { return mDeviceListNotifier; }
+  TObservableBang& DeviceStateNotifier() override { return mDeviceStateNotifier; }
+  TObservableBang& BufferLengthNotifier() override { return mBufferLengthNotifier; }
+  TObservableBang& DeviceListNotifier() override { return mDeviceListNotifier; }
+
+  // The preferences as the drivers read them (AudioDriverHost.h).
+  bool UsesHardwareBuffers() const override { return mUseHardwareBuffers.Value(); }
+  bool OpensInExclusiveMode() const override { return mOpenInExclusiveMode.Value(); }
+  bool RescansHotPluggedDevices() const override { return mAutoRescanHotPluggedDevices.Value(); }
+  bool DithersMasterSignal() const override { return LoadRelaxed(mMasterSignalDithering.Value()); }
 
 private:
   // Declared first, so that they outlive the drivers, which notify them while closing.

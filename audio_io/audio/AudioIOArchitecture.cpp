@@ -1,6 +1,6 @@
 #include "audio_io/audio/AudioIOArchitecture.h"
 
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioDriverHost.h"
 #include "base/core/LogEntry.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/system/Clock.h"
@@ -17,8 +17,8 @@ namespace {
 const char16_t kNotInitializedText[] = u"Not Initialized";
 const char16_t kNoSuchPairText[] = u"N/A";
 
-void NotifyAudioIO(TObservableBang& (TAudioIO::*notifier)(), int code) {
-  if (TAudioIO* manager = TAudioIO::Instance()) {
+void NotifyAudioIO(TObservableBang& (TAudioDriverHost::*notifier)(), int code) {
+  if (TAudioDriverHost* manager = CurrentAudioDriverHost()) {
     (manager->*notifier)().Notify(code);
   }
 }
@@ -131,7 +131,7 @@ void TAudioIOArchitecture::WaitUntilTheAudioRoleIsFree() const {
 }
 
 bool TAudioIOArchitecture::IsCurrentArchitecture() const {
-  TAudioIO* manager = TAudioIO::Instance();
+  TAudioDriverHost* manager = CurrentAudioDriverHost();
   return manager && manager->CurrentArchitecture() == this;
 }
 
@@ -141,9 +141,9 @@ void TAudioIOArchitecture::RescanDevices() {
   ShowStatusMessage(ExpandProductPlaceholders(rescanning), 0);
 
   const auto enumerate = [this] {
-    NotifyAudioIO(&TAudioIO::DeviceListNotifier, TObservable::kWillChange);
+    NotifyAudioIO(&TAudioDriverHost::DeviceListNotifier, TObservable::kWillChange);
     EnumerateDevices();
-    NotifyAudioIO(&TAudioIO::DeviceListNotifier, TObservable::kDidChange);
+    NotifyAudioIO(&TAudioDriverHost::DeviceListNotifier, TObservable::kDidChange);
   };
   if (IsCurrentArchitecture()) {
     const TString inputName = SelectedInputDeviceName();
@@ -174,9 +174,9 @@ void TAudioIOArchitecture::RescanDevices() {
 }
 
 void TAudioIOArchitecture::ChangeBufferLength(float milliseconds) {
-  NotifyAudioIO(&TAudioIO::BufferLengthNotifier, TObservable::kWillChange);
+  NotifyAudioIO(&TAudioDriverHost::BufferLengthNotifier, TObservable::kWillChange);
   SetBufferLength(milliseconds);
-  NotifyAudioIO(&TAudioIO::BufferLengthNotifier, TObservable::kDidChange);
+  NotifyAudioIO(&TAudioDriverHost::BufferLengthNotifier, TObservable::kDidChange);
 }
 
 TString TAudioIOArchitecture::ChannelDisplayName(int pair, int pairCount, TString (TAudioIOArchitecture::*name)(int) const) const {
@@ -197,10 +197,12 @@ TString TAudioIOArchitecture::OutputChannelDisplayName(int pair) const {
   return ChannelDisplayName(pair, NumOutputChannelPairs(), &TAudioIOArchitecture::OutputChannelName);
 }
 
-void TAudioIOArchitecture::NotifyDeviceState(int code) { NotifyAudioIO(&TAudioIO::DeviceStateNotifier, code); }
+void TAudioIOArchitecture::NotifyDeviceState(int code) {
+  NotifyAudioIO(&TAudioDriverHost::DeviceStateNotifier, code);
+}
 
 TAudioPlayer* TAudioIOArchitecture::CurrentPlayer() {
-  TAudioIO* manager = TAudioIO::Instance();
+  TAudioDriverHost* manager = CurrentAudioDriverHost();
   return manager ? manager->Player() : nullptr;
 }
 

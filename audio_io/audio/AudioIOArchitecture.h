@@ -4,7 +4,8 @@
 // manager (TAudioIO) owns. It holds what every driver has (the device name lists, the selected
 // devices, the stream settings, the open and running flags) and implements what is the same
 // for all: rescanning, switching devices, opening and closing with the manager's
-// notifications, channel names and the default answers for formats and latencies.
+// notifications, channel names and the default answers for formats and latencies. A driver
+// reaches its manager only as TAudioDriverHost (AudioDriverHost.h).
 //
 // Streaming contract, followed by every driver that moves audio:
 //   1. Its audio thread plays the Audio role (started with it, or entering it for each
@@ -33,7 +34,6 @@
 #include <cstdint>
 #include <vector>
 
-class TAudioIO;
 class TAudioPlayer;
 
 // The driver kinds; the value is also the driver's position in the manager's list of hardware

@@ -1,9 +1,8 @@
 #include "audio_io/audio/DirectSound.h"
 
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioDriverHost.h"
 #include "audio_io/common/DeviceLogText.h"
 #include "base/core/LogEntry.h"
-#include "base/core/RelaxedAccess.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/system/Clock.h"
 #include "base/text/Formatting.h"
@@ -355,8 +354,8 @@ int TDirectSound::CreateOutputBuffer() {
   TDirectSoundBufferDescription description;
   description.mBytes = mOutputBufferSize;
   description.mFormat = DirectSoundStreamFormat(mSampleRate);
-  const TAudioIO* manager = TAudioIO::Instance();
-  mHardwareBuffers = manager && manager->mUseHardwareBuffers.Value();
+  const TAudioDriverHost* manager = CurrentAudioDriverHost();
+  mHardwareBuffers = manager && manager->UsesHardwareBuffers();
   description.mFlags = mHardwareBuffers ? kDirectSoundBufferStatic | kDirectSoundBufferLocationDeferred |
                                               kDirectSoundBufferGlobalFocus | kDirectSoundBufferPositionV2
                                         : kDirectSoundBufferLocationSoftware | kDirectSoundBufferGlobalFocus |
@@ -444,8 +443,8 @@ void TDirectSound::ResetPositions() {
 }
 
 bool TDirectSound::DitherOutput() const {
-  const TAudioIO* manager = TAudioIO::Instance();
-  return manager && LoadRelaxed(manager->mMasterSignalDithering.Value());
+  const TAudioDriverHost* manager = CurrentAudioDriverHost();
+  return manager && manager->DithersMasterSignal();
 }
 
 int TDirectSound::StartPolling() {

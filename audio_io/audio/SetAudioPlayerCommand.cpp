@@ -1,6 +1,6 @@
 #include "audio_io/audio/SetAudioPlayerCommand.h"
 
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioDriverHost.h"
 #include "dsp/audio/AudioPlayer.h"
 
 TSetAudioPlayerCommand::TSetAudioPlayerCommand(TAudioPlayer* player) : mpPlayer(player) {}
@@ -8,7 +8,7 @@ TSetAudioPlayerCommand::TSetAudioPlayerCommand(TAudioPlayer* player) : mpPlayer(
 TSetAudioPlayerCommand::~TSetAudioPlayerCommand() = default;
 
 void TSetAudioPlayerCommand::Execute() {
-  if (TAudioIO* manager = TAudioIO::Instance()) {
+  if (TAudioDriverHost* manager = CurrentAudioDriverHost()) {
     manager->InstallPlayer(mpPlayer.Get());
   }
 }

@@ -1,9 +1,8 @@
 #include "audio_io/audio/Wasapi.h"
 
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioDriverHost.h"
 #include "audio_io/common/DeviceLogText.h"
 #include "base/core/LogEntry.h"
-#include "base/core/RelaxedAccess.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
@@ -150,8 +149,8 @@ const TWasapiDevice::TDeviceInfo* TWasapi::OutputDeviceInfo(int index) const { r
 const TWasapiDevice::TDeviceInfo* TWasapi::InputDeviceInfo(int index) const { return WasapiInfoAt(mInputInfos, index); }
 
 bool TWasapi::Exclusive() const {
-  const TAudioIO* manager = TAudioIO::Instance();
-  return manager && manager->mOpenInExclusiveMode.Value();
+  const TAudioDriverHost* manager = CurrentAudioDriverHost();
+  return manager && manager->OpensInExclusiveMode();
 }
 
 int TWasapi::NumInputChannelPairs() const {
@@ -255,8 +254,8 @@ void TWasapi::OnIdle() {
   if (!mHotPlug.TakeDue()) {
     return;
   }
-  const TAudioIO* manager = TAudioIO::Instance();
-  if (manager && manager->mAutoRescanHotPluggedDevices.Value()) {
+  const TAudioDriverHost* manager = CurrentAudioDriverHost();
+  if (manager && manager->RescansHotPluggedDevices()) {
     RescanDevices();
   }
 }
@@ -480,8 +479,8 @@ void TWasapi::ProcessAudio(const void* input, void* output, int frames) {
   if (!output) {
     return;
   }
-  const TAudioIO* manager = TAudioIO::Instance();
-  const bool dither = manager && LoadRelaxed(manager->mMasterSignalDithering.Value());
+  const TAudioDriverHost* manager = CurrentAudioDriverHost();
+  const bool dither = manager && manager->DithersMasterSignal();
   WasapiFloatsToFrames(mOutputFormat, mpOutputSamples->Left(), mpOutputSamples->Right(), output, processed, dither);
   if (processed < frames) {
     const std::size_t frameBytes = kWasapiClientChannels * static_cast<std::size_t>(WasapiBytesPerSample(mOutputFormat));
@@ -506,7 +505,7 @@ void TWasapi::OnDeviceStopped(TWasapiDevice::TDevice& device) {
                                           u"leave audio offline.")),
         ExpandProductPlaceholders(TString(u"Audio device stopped. Reconnect?")));
     if (answer == 1) {
-      if (TAudioIO* manager = TAudioIO::Instance()) {
+      if (TAudioDriverHost* manager = CurrentAudioDriverHost()) {
         manager->SwitchDeviceType(kAudioDriverWasapi);
       }
     }

@@ -23,6 +23,11 @@ void TAudioObject::OnAudioValueChanged(TObservable* observable, int code) {
   }
 }
 
+TAudioValueBase::TAudioValueBase(TAudioObject* owner, TObservable* observable) {
+  owner->RegisterAudioValue(observable, this);
+  observable->AddNotifier(owner, &TAudioObject::OnAudioValueChanged, TObservable::kDeliverInObserverRole);
+}
+
 void* TAudioObject::operator new(std::size_t byteCount) { return AllocateMemory(byteCount); }
 
 void TAudioObject::operator delete(void* memory, std::size_t byteCount) noexcept { FreeMemorySized(memory, byteCount); }

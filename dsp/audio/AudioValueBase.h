@@ -6,6 +6,8 @@
 // (Audio): from then on every change of the observable reaches Update on the audio thread,
 // so the copy needs no lock. The destructor does not unregister: values are members of their
 // audio object and go with it, and the object's observer part detaches from the observables.
+// The constructor is built beside the registry it fills (AudioObject.cpp): the object holds its
+// values through this class only, and this header does not know the object.
 
 class TAudioObject;
 class TObservable;

@@ -16,8 +16,6 @@ constexpr int kMeanStereoLanes = 8;
 
 }  // namespace
 
-void RestoreFloatingPointMode(const uint32_t* savedWord) { _mm_setcsr(*savedWord); }
-
 void MeanValue(const float* samples, int count, float* result) {
   if (count < 1) {
     return;

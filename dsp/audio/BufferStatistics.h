@@ -1,16 +1,12 @@
 #pragma once
 
-// Statistics of float sample buffers and the accumulation of one buffer into another, and the
-// restore step of the flush-to-zero guard (ScopedFlushToZero.h).
+// Statistics of float sample buffers and the accumulation of one buffer into another.
 //
 // Counts of 0 or less do nothing; a result argument then keeps its value. The mean and the
 // accumulation run with flush-to-zero and denormals-are-zero set for their own call (and
 // restore the caller's mode), so denormal inputs count as 0 there. No function allocates.
 
 #include <cstdint>
-
-// Loads a saved word back into the SSE control and status register (MXCSR).
-void RestoreFloatingPointMode(const uint32_t* savedWord);
 
 // result = sum * (1 / n), both in single precision.
 void MeanValue(const float* samples, int count, float* result);

@@ -6,14 +6,16 @@
 // of the control word stay as the caller had them; the destructor loads the saved word back,
 // also when the scope is left by an exception. No anti-denormal noise is added anywhere.
 
-#include "dsp/audio/BufferStatistics.h"
-
 #include <xmmintrin.h>
 
 #include <cstdint>
 
 inline constexpr uint32_t kFlushToZeroBit = 0x8000;
 inline constexpr uint32_t kDenormalsAreZeroBit = 0x0040;
+
+// Loads a saved word back into the SSE control and status register (MXCSR): the guard's restore
+// step, a call of its own out of line.
+void RestoreFloatingPointMode(const uint32_t* savedWord);
 
 class TScopedFlushToZero {
 public:

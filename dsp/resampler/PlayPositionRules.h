@@ -15,12 +15,6 @@
 
 #include <cstdint>
 
-inline uint32_t PlayFrame(uint64_t position) { return static_cast<uint32_t>(position >> 32); }
-inline int32_t SignedPlayFrame(uint64_t position) { return static_cast<int32_t>(position >> 32); }
-inline void SetPlayFrame(uint64_t& position, uint32_t frame) {
-  position = (static_cast<uint64_t>(frame) << 32) | (position & 0xFFFFFFFFu);
-}
-
 // One step in the current direction, with no other test.
 inline void StepPlayPosition(TResamplerState& state) {
   if (state.mBackwards) {

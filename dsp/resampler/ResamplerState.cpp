@@ -1,7 +1,5 @@
 #include "dsp/resampler/ResamplerState.h"
 
-#include "dsp/resampler/PlayPositionRules.h"
-
 namespace {
 
 constexpr float kResamplerFadeCoefficient = 1.0f / 64.0f;

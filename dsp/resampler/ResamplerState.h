@@ -40,6 +40,14 @@ enum EResamplerLoopMode : int32_t {
 // One frame of the sample in 32.32.
 inline constexpr uint64_t kResamplerUnitStep = uint64_t{1} << 32;
 
+// The frame of a 32.32 position (its integer part), unsigned and signed; setting it keeps the
+// fraction.
+inline uint32_t PlayFrame(uint64_t position) { return static_cast<uint32_t>(position >> 32); }
+inline int32_t SignedPlayFrame(uint64_t position) { return static_cast<int32_t>(position >> 32); }
+inline void SetPlayFrame(uint64_t& position, uint32_t frame) {
+  position = (static_cast<uint64_t>(frame) << 32) | (position & 0xFFFFFFFFu);
+}
+
 // The sinc sums a free run read past its last frame: the rest of its last group of vector
 // lanes, left for the render that goes on from there, so that a run split into short pieces
 // (a voice's chunks between modulation ticks) still reads in whole groups. A value depends on

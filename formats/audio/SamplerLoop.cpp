@@ -1,6 +1,6 @@
 #include "formats/audio/SamplerLoop.h"
 
-EAudioLoopMode SamplerLoopMode(const TWaveFile::TSampler& sampler) {
+EAudioLoopMode SamplerLoopMode(const TSamplerRecord& sampler) {
   if (static_cast<int32_t>(sampler.mLoopCount) <= 0 ||
       static_cast<int32_t>(sampler.mLoop.mStart) >= static_cast<int32_t>(sampler.mLoop.mEnd)) {
     return kAudioLoopNone;
@@ -15,13 +15,13 @@ EAudioLoopMode SamplerLoopMode(const TWaveFile::TSampler& sampler) {
   }
 }
 
-int SetSamplerLoop(TWaveFile::TSampler& sampler, EAudioLoopMode mode, int32_t start, int32_t end) {
+int SetSamplerLoop(TSamplerRecord& sampler, EAudioLoopMode mode, int32_t start, int32_t end) {
   sampler.mSamplerDataSize = 0;
   if (mode == kAudioLoopNone) {
     sampler.mLoopCount = 0;
     return 0;
   }
-  TWaveFile::TSamplerLoop& loop = sampler.mLoop;
+  TSamplerRecordLoop& loop = sampler.mLoop;
   loop.mType = mode == kAudioLoopBackward ? 2 : (mode == kAudioLoopPingPong ? 1 : 0);
   loop.mFraction = 0;
   loop.mPlayCount = 0;

@@ -1,7 +1,5 @@
 #include "formats/audio/WaveFile.h"
 
-#include "formats/audio/SamplerLoop.h"
-
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "formats/audio/AudioFileStream.h"

@@ -13,6 +13,7 @@
 
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/RiffFile.h"
+#include "formats/audio/SamplerLoop.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,27 +61,9 @@ public:
     uint16_t mBlockAlign = 4;
     uint16_t mBitsPerSample = 16;
   };
-  // The "smpl" chunk's body with its first loop.
-  struct TSamplerLoop {
-    uint8_t mCuePointId[4] = {0, 0, 0, 0};
-    uint32_t mType = 0;  // 0 forward, 1 alternating, 2 backward
-    uint32_t mStart = 0;
-    uint32_t mEnd = 0;
-    uint32_t mFraction = 0;
-    uint32_t mPlayCount = 0;
-  };
-  struct TSampler {
-    uint32_t mManufacturer = 0;
-    uint32_t mProduct = 0;
-    uint32_t mSamplePeriod = 0;
-    uint32_t mMidiUnityNote = 60;
-    uint32_t mMidiPitchFraction = 0;
-    uint32_t mSmpteFormat = 0;
-    uint32_t mSmpteOffset = 0;
-    uint32_t mLoopCount = 0;
-    uint32_t mSamplerDataSize = 0;
-    TSamplerLoop mLoop;
-  };
+  // The "smpl" chunk's body with its first loop (SamplerLoop.h).
+  using TSamplerLoop = TSamplerRecordLoop;
+  using TSampler = TSamplerRecord;
   // One record of the "cue " chunk.
   struct TCuePoint {
     uint32_t mId = 0;

@@ -11,6 +11,7 @@
 #include "base/text/ReadableException.h"
 #include "base/threads/ProcessorCounts.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/documents/DocumentValidation.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/EditorFrameHook.h"

@@ -1,6 +1,7 @@
 #include "formats/documents/FileKind.h"
 
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 
 #include <stdexcept>
 

@@ -13,6 +13,7 @@
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/FileKind.h"
 #include "formats/documents/LoadedPresets.h"
+#include "formats/sfz/MultiSampleFileFormats.h"
 #include "formats/sfz/SfzMultiSampleFile.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/BusyCursorHook.h"

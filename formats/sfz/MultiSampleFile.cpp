@@ -6,7 +6,6 @@
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
-#include "formats/sfz/SfzMultiSampleFile.h"
 
 #include <algorithm>
 
@@ -53,17 +52,4 @@ void TMultiSampleFile::ResolvePaths() {
       sample->mName = lastBaseName;
     }
   }
-}
-
-TPtr<TMultiSampleFile> OpenMultiSampleFile(const TString& path, TString& errorText) {
-  errorText.Clear();
-  try {
-    if (MatchesFilePatterns(path, TStringDeque{TString(u"*.sfz")})) {
-      return TPtr<TMultiSampleFile>(new TSfzMultiSampleFile(path));
-    }
-    errorText = TString(u"Unknown or unsupported multi-sample file.");
-  } catch (const TReadableException& exception) {
-    errorText = exception.Message();
-  }
-  return TPtr<TMultiSampleFile>();
 }

@@ -89,8 +89,3 @@ protected:
   int mOverlappingMode = kOverlapAll;
   TSampleFiles mSampleFiles;
 };
-
-// The multi-sample file for the path, nothing read yet: an SFZ file for "*.sfz". Any other
-// path gives none and the error text "Unknown or unsupported multi-sample file.". The error
-// text is cleared first.
-TPtr<TMultiSampleFile> OpenMultiSampleFile(const TString& path, TString& errorText);

@@ -51,6 +51,20 @@ void PostPluginPlayerCommand(TCommand* command) {
 
 }  // namespace
 
+// ---- the commands' common part (AudioPluginDeviceCommands.h)
+
+TAudioPluginDevicePlayerCommand::TAudioPluginDevicePlayerCommand(TAudioPluginDevice* device)
+    : mpDevice(device) {}
+
+TAudioPluginDevicePlayerCommand::~TAudioPluginDevicePlayerCommand() = default;
+
+void TAudioPluginDevicePlayerCommand::Execute() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (TAudioPluginPlayerDevice* player = mpDevice ? mpDevice->PlayerDevice() : nullptr) {
+    ExecuteOn(*player);
+  }
+}
+
 // ---- construction
 
 TAudioPluginDevice::TAudioPluginDevice()

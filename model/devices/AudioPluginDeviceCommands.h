@@ -9,7 +9,9 @@
 //   TThreadCommunicator::Instance()->PostCommand(
 //       kThreadRoleAudio, new TAudioPluginDeviceChangeStaticProcessingCommand(device, true));
 //
-// Built on any thread, executed on the Audio role.
+// Built on any thread, executed on the Audio role. The common part's three functions are built
+// beside the device whose player device they ask for (AudioPluginDevice.cpp), so that this header
+// does not include the device that posts the commands.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"

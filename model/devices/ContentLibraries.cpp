@@ -14,8 +14,8 @@
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/devices/LibraryFolders.h"
 #include "model/devices/PresetFileCache.h"
-#include "model/devices/PresetLibraries.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -30,6 +31,26 @@ int EnvelopeSaturatedProduct(int a, int b) {
 }
 
 }  // namespace
+
+TEnvelopeChangeBatch::TEnvelopeChangeBatch(TEnvelope& envelope)
+    : mEnvelope(envelope), mExceptions(std::uncaught_exceptions()) {
+  ++envelope.mBatchDepth;
+}
+
+TEnvelopeChangeBatch::~TEnvelopeChangeBatch() noexcept(false) {
+  if (--mEnvelope.mBatchDepth != 0) {
+    return;
+  }
+  if (std::uncaught_exceptions() == mExceptions) {
+    mEnvelope.FlushContentChange();
+    return;
+  }
+  // Leaving through an exception: that one goes on, a second one from the flush cannot.
+  try {
+    mEnvelope.FlushContentChange();
+  } catch (...) {
+  }
+}
 
 TEnvelope::TEnvelope()
     : mpContentChanged(new TEnvelopeContentChangedObservable()), mpSelection(new TEnvelopeSelection()) {

@@ -43,6 +43,7 @@
 #include <vector>
 
 class TApplicationClipboard;
+class TEnvelopeChangeBatch;
 class TEnvelopeSelectionContent;
 class TFile;
 
@@ -210,7 +211,8 @@ public:
   bool mLocked = false;
 
 private:
-  class TChangeBatch;
+  friend class TEnvelopeChangeBatch;
+  using TChangeBatch = TEnvelopeChangeBatch;
 
   void OnContentMemberChanged(TObservable* sender, int code);
   // Names the step and runs the tool on the tool range.

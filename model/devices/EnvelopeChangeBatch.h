@@ -1,34 +1,19 @@
 #pragma once
 
-// The change batch of TEnvelope's operations (Envelope.cpp, EnvelopeRangeTools.cpp).
+// The change batch of TEnvelope's operations (Envelope.cpp, EnvelopeRangeTools.cpp): one
+// changing operation. The batch depth goes up for its lifetime, and the last batch to end sends
+// the pending change, also when an exception leaves the operation. Its two steps are built
+// beside the envelope whose depth and pending change they keep (Envelope.cpp), so that this
+// header does not include the envelope.
 
-#include "model/devices/Envelope.h"
+class TEnvelope;
 
-#include <exception>
-
-// One changing operation: the batch depth goes up for its lifetime, and the last batch to end
-// sends the pending change, also when an exception leaves the operation.
-class TEnvelope::TChangeBatch {
+class TEnvelopeChangeBatch {
 public:
-  explicit TChangeBatch(TEnvelope& envelope) : mEnvelope(envelope), mExceptions(std::uncaught_exceptions()) {
-    ++envelope.mBatchDepth;
-  }
-  ~TChangeBatch() noexcept(false) {
-    if (--mEnvelope.mBatchDepth != 0) {
-      return;
-    }
-    if (std::uncaught_exceptions() == mExceptions) {
-      mEnvelope.FlushContentChange();
-      return;
-    }
-    // Leaving through an exception: that one goes on, a second one from the flush cannot.
-    try {
-      mEnvelope.FlushContentChange();
-    } catch (...) {
-    }
-  }
-  TChangeBatch(const TChangeBatch&) = delete;
-  TChangeBatch& operator=(const TChangeBatch&) = delete;
+  explicit TEnvelopeChangeBatch(TEnvelope& envelope);
+  ~TEnvelopeChangeBatch() noexcept(false);
+  TEnvelopeChangeBatch(const TEnvelopeChangeBatch&) = delete;
+  TEnvelopeChangeBatch& operator=(const TEnvelopeChangeBatch&) = delete;
 
 private:
   TEnvelope& mEnvelope;

@@ -10,7 +10,6 @@
 #include "document/NamingRules.h"
 #include "document/ObservableList.h"
 #include "model/devices/FilterDeviceClipboard.h"
-#include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/FilterDevicePort.h"
 #include "model/devices/FilterDevicePreset.h"
@@ -462,21 +461,18 @@ std::vector<TFilterDevice*> TFilterDevice::RunTimePresetDevices() const {
   return devices;
 }
 
-TFilterDeviceContainer* TFilterDevice::GetOwningDeviceContainer(const TDocumentNode* device) {
-  const TDocumentNode* member = device;
-  const auto* filterDevice = dynamic_cast<const TFilterDevice*>(device);
-  if (filterDevice && filterDevice->IsInsidePreset()) {
-    member = nullptr;
-    for (const TDocumentNode* ancestor = device->GetParentNode(); ancestor;
-         ancestor = ancestor->GetParentNode()) {
-      if (dynamic_cast<const TFilterDevice*>(ancestor)) {
-        member = ancestor;
-        break;
-      }
-    }
-    if (!member) {
-      return nullptr;
-    }
-  }
-  return dynamic_cast<TFilterDeviceContainer*>(member->GetParentNode());
+// The holders' and the device's parts' accessors of the device, built here so that they need not
+// include it (FilterDeviceClipboard.h, FilterDevicePreset.h, FilterDeviceParameter.h,
+// ParameterSetChangedObservable.h).
+
+TFilterDevice* TFilterDeviceClipboard::Device() const { return mpDeviceSlot->Node(); }
+
+TFilterDevice* TFilterDevicePreset::Device() const { return mpDeviceSlot->Node(); }
+
+TFilterDevice* TFilterDeviceParameter::GetOwningFilterDevice(const TDocumentNode* node) {
+  return node ? dynamic_cast<TFilterDevice*>(node->GetParentNode()) : nullptr;
 }
+
+TParameterSetChangedObservable::TParameterSetChangedObservable(
+    TFilterDevice* device, std::vector<TPtr<TFilterDeviceParameter>> parameters)
+    : mDevice(device), mParameters(std::move(parameters)) {}

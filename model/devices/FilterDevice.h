@@ -24,6 +24,7 @@
 #include "document/ObservableValue.h"
 #include "model/devices/AudioSideQuery.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
+#include "model/devices/FilterDeviceSlots.h"
 #include "model/devices/ParameterSetChangedObservable.h"
 #include "model/devices/PresetDocumentNode.h"
 
@@ -36,12 +37,6 @@ class TFilterDeviceParameter;
 class TFilterDevicePort;
 class TFilterDevicePreset;
 class TFile;
-
-// The slots that hold devices and presets accept their one element class by name.
-template <>
-TDocumentSlot<TFilterDevice>::TDocumentSlot();
-template <>
-TDocumentSlot<TFilterDevicePreset>::TDocumentSlot();
 
 // The enumeration of a device, named TFilterDevice::TLinkType.
 struct TFilterDeviceEnums {
@@ -195,7 +190,8 @@ public:
   TDocumentSlot<TFilterDevicePreset>& RunTimePresetA() { return *mpRunTimePresetA; }
   TDocumentSlot<TFilterDevicePreset>& RunTimePresetB() { return *mpRunTimePresetB; }
   // The chain of a device; for one inside a compare preset, the chain of the device holding
-  // the preset.
+  // the preset. Built beside the chain (FilterDeviceContainer.cpp), which this file does not
+  // include.
   static TFilterDeviceContainer* GetOwningDeviceContainer(const TDocumentNode* device);
 
   TObservableBaseType<TString> mCustomDeviceName;

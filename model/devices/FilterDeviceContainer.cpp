@@ -387,3 +387,24 @@ const TDocumentNode* GetOutermostDeviceChain(const TDocumentNode* node) {
   }
   return outermost;
 }
+
+// The device's accessor of the chain that holds it, built beside the chain so that the device
+// does not include it.
+TFilterDeviceContainer* TFilterDevice::GetOwningDeviceContainer(const TDocumentNode* device) {
+  const TDocumentNode* member = device;
+  const auto* filterDevice = dynamic_cast<const TFilterDevice*>(device);
+  if (filterDevice && filterDevice->IsInsidePreset()) {
+    member = nullptr;
+    for (const TDocumentNode* ancestor = device->GetParentNode(); ancestor;
+         ancestor = ancestor->GetParentNode()) {
+      if (dynamic_cast<const TFilterDevice*>(ancestor)) {
+        member = ancestor;
+        break;
+      }
+    }
+    if (!member) {
+      return nullptr;
+    }
+  }
+  return dynamic_cast<TFilterDeviceContainer*>(member->GetParentNode());
+}

@@ -6,7 +6,6 @@
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
 #include "model/devices/DeviceParameterConverters.h"
-#include "model/devices/FilterDevice.h"
 
 #include <cmath>
 #include <limits>
@@ -444,8 +443,4 @@ void TFilterDeviceParameter::SetAutomatedByEnvelope(bool automated) {
 
 void TFilterDeviceParameter::RegisterNameMember() {
   AddObservableMember(mDisplayName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
-}
-
-TFilterDevice* TFilterDeviceParameter::GetOwningFilterDevice(const TDocumentNode* node) {
-  return node ? dynamic_cast<TFilterDevice*>(node->GetParentNode()) : nullptr;
 }

@@ -11,6 +11,8 @@
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
 
+TMetaDevice* TMetaDeviceLink::Device() const { return static_cast<TMetaDevice*>(mDevice.Get()); }
+
 TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, const TString& shortName,
                          int linkCount)
     : TEffectDevice(deviceName, displayName, shortName) {

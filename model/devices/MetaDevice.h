@@ -14,21 +14,24 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "model/devices/EffectDevice.h"
+#include "model/devices/MetaDeviceLink.h"
 
 #include <vector>
 
 class TDocumentRoot;
 class TSongContext;
-class TMetaDeviceLink;
 class TObservable;
 
-class TMetaDevice : public TEffectDevice {
+class TMetaDevice : public TEffectDevice, public TMetaDeviceLinkOwner {
 public:
   TMetaDevice(const TString& deviceName, const TString& displayName, const TString& shortName, int linkCount);
   ~TMetaDevice() override;
 
   int LinkCount() const { return static_cast<int>(mLinks.size()); }
   TMetaDeviceLink& Link(int index) const { return *mLinks[static_cast<std::size_t>(index)]; }
+
+  const TFilterDevice& LinkingDevice() const override { return *this; }
+  TWeakReferenceable* LinkingDeviceObject() override { return this; }
 
   // Every link watches its destination again; then the shown name and OnLinksRefreshed.
   void RefreshLinkTargets();
@@ -38,7 +41,7 @@ public:
   // ---- what the kinds change
   // True: a link reaches only the device itself and those after it in its own chain, and only
   // chains after its own.
-  virtual bool TargetsOnlyFollowingDevices() const { return false; }
+  bool TargetsOnlyFollowingDevices() const override { return false; }
   virtual void OnLinksRefreshed() {}
   // "*META" as the link-target text.
   virtual void UpdateDisplayName();

@@ -2,9 +2,9 @@
 
 #include "base/text/NumberFormatting.h"
 #include "dsp/converters/SentinelValueConverter.h"
+#include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/MetaDevice.h"
 #include "model/devices/MetaDeviceAddressing.h"
 
 #include <cmath>
@@ -41,7 +41,7 @@ int MetaLinkIndexOf(const TFilterDeviceParameter& parameter) {
 
 }  // namespace
 
-TMetaDeviceLink::TMetaDeviceLink(TMetaDevice* device, int index, bool oneLink)
+TMetaDeviceLink::TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool oneLink)
     : TObserver(kThreadRoleGui),
       mIndex(index),
       mpMinConverter(new TValueConverterProxy<float>()),
@@ -67,6 +67,11 @@ TMetaDeviceLink::TMetaDeviceLink(TMetaDevice* device, int index, bool oneLink)
 
 TMetaDeviceLink::~TMetaDeviceLink() = default;
 
+const TFilterDevice* TMetaDeviceLink::OwnDevice() const {
+  const TMetaDeviceLinkOwner* owner = mDevice.Get();
+  return owner ? &owner->LinkingDevice() : nullptr;
+}
+
 int TMetaDeviceLink::TrackValue() const { return MetaLinkIndexOf(*mpTrack); }
 
 int TMetaDeviceLink::EffectValue() const { return MetaLinkIndexOf(*mpEffect); }
@@ -75,17 +80,17 @@ int TMetaDeviceLink::ParameterValue() const { return MetaLinkIndexOf(*mpParamete
 
 bool TMetaDeviceLink::AddressesOwnChain() const {
   const int track = TrackValue();
-  return track < 0 || track == OwnChainIndex(mDevice.Get());
+  return track < 0 || track == OwnChainIndex(OwnDevice());
 }
 
 TFilterDeviceContainer* TMetaDeviceLink::GetDestinationChain() const {
-  const TMetaDevice* device = mDevice.Get();
+  const TFilterDevice* device = OwnDevice();
   if (!device) {
     return nullptr;
   }
   const int track = TrackValue();
   if (track >= 0 && CanAddressOtherChains(device)) {
-    if (device->TargetsOnlyFollowingDevices() && track < OwnChainIndex(device)) {
+    if (mDevice->TargetsOnlyFollowingDevices() && track < OwnChainIndex(device)) {
       return nullptr;
     }
     return ChainByIndex(device, track);
@@ -94,7 +99,7 @@ TFilterDeviceContainer* TMetaDeviceLink::GetDestinationChain() const {
 }
 
 TFilterDevice* TMetaDeviceLink::GetDestinationDevice() const {
-  const TMetaDevice* device = mDevice.Get();
+  const TFilterDevice* device = OwnDevice();
   const TFilterDeviceContainer* ownChain = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
   const TFilterDeviceContainer* chain = GetDestinationChain();
   if (!ownChain || !chain) {
@@ -104,7 +109,7 @@ TFilterDevice* TMetaDeviceLink::GetDestinationDevice() const {
   if (effect < 0 || effect >= chain->DeviceCount()) {
     return nullptr;
   }
-  if (device->TargetsOnlyFollowingDevices()) {
+  if (mDevice->TargetsOnlyFollowingDevices()) {
     if (AddressesOwnChain()) {
       // Itself and the devices after it.
       if (effect < ownChain->IndexOfDevice(device)) {
@@ -124,7 +129,7 @@ TFilterDeviceParameter* TMetaDeviceLink::GetDestinationParameter() const {
 }
 
 void TMetaDeviceLink::SetDestination(const TFilterDeviceParameter* parameter) {
-  const TMetaDevice* device = mDevice.Get();
+  const TFilterDevice* device = OwnDevice();
   const TFilterDevice* destination = TFilterDeviceParameter::GetOwningFilterDevice(parameter);
   const TFilterDeviceContainer* chain = destination ? TFilterDevice::GetOwningDeviceContainer(destination) : nullptr;
   const TFilterDeviceContainer* ownChain = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;

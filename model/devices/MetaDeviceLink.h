@@ -10,9 +10,11 @@
 //
 // The link watches its destination parameter's name (weakly) so that its texts stay current,
 // and tells of every remapping through its remap bang (2 before, 3 after). It holds its device
-// weakly; the device owns it. GUI thread, except the display values (any thread).
+// weakly, through TMetaDeviceLinkOwner; the device owns it. GUI thread, except the display
+// values (any thread).
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakInterfacePtr.h"
 #include "base/core/WeakPtr.h"
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
@@ -27,14 +29,33 @@ class TFilterDeviceContainer;
 class TFilterDeviceParameter;
 class TMetaDevice;
 
+// What a link asks of the meta device that holds it (TMetaDevice implements it): the device as a
+// device of its chain, whose addressing the link follows, and whether it reaches only the devices
+// and chains after its own.
+class TMetaDeviceLinkOwner {
+public:
+  virtual const TFilterDevice& LinkingDevice() const = 0;
+  // The object whose death ends the links' hold of the device: the device itself.
+  virtual TWeakReferenceable* LinkingDeviceObject() = 0;
+  virtual bool TargetsOnlyFollowingDevices() const = 0;
+
+protected:
+  TMetaDeviceLinkOwner() = default;
+  virtual ~TMetaDeviceLinkOwner() = default;
+  TMetaDeviceLinkOwner(const TMetaDeviceLinkOwner&) = delete;
+  TMetaDeviceLinkOwner& operator=(const TMetaDeviceLinkOwner&) = delete;
+};
+
 class TMetaDeviceLink : public TObserver {
 public:
   // With oneLink the parameters are named "Dest. Track" and so on, else "Out<n> Track".
-  TMetaDeviceLink(TMetaDevice* device, int index, bool oneLink);
+  TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool oneLink);
   ~TMetaDeviceLink() override;
 
   int Index() const { return mIndex; }
-  TMetaDevice* Device() const { return mDevice.Get(); }
+  // Built beside the device (MetaDevice.cpp), for the layers above; the link's own code reaches it
+  // only as its owner.
+  TMetaDevice* Device() const;
 
   TFilterDeviceParameter& Track() const { return *mpTrack; }
   TFilterDeviceParameter& Effect() const { return *mpEffect; }
@@ -79,6 +100,8 @@ public:
   std::atomic<float> mCurrentOutputValue{0.0f};
 
 private:
+  // The device holding the link as a device of its chain; null once it is gone.
+  const TFilterDevice* OwnDevice() const;
   void OnTargetValueChanged(TObservable* sender, int code);
   void OnDestinationNameChanged(TObservable* sender, int code);
 
@@ -93,5 +116,5 @@ private:
   TPtr<TValueConverterProxy<float>> mpMaxConverter;
   TObservableBang mConvertersChanged;
   TWeakPtr<TFilterDeviceParameter> mWatched;
-  TWeakPtr<TMetaDevice> mDevice;
+  TWeakInterfacePtr<TMetaDeviceLinkOwner, &TMetaDeviceLinkOwner::LinkingDeviceObject> mDevice;
 };

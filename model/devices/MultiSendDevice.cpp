@@ -23,6 +23,10 @@ TMultiSendDevice::TMultiSendDevice(const TString& identifier, int outputCount)
 
 TMultiSendDevice::~TMultiSendDevice() { StopWatching(); }
 
+TMultiSendDevice* TMultiSendDeviceOutput::Device() const {
+  return static_cast<TMultiSendDevice*>(mDevice.Get());
+}
+
 TMultiSendDevice::TSendPlace TMultiSendDevice::Place() const {
   const TFilterDeviceContainer* container = GetOwningDeviceContainer(this);
   switch (container ? container->ChainPlace() : TFilterDeviceContainer::kChainPlaceNone) {

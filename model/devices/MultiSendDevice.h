@@ -21,7 +21,7 @@
 
 #include <vector>
 
-class TMultiSendDevice : public TEffectDevice {
+class TMultiSendDevice : public TEffectDevice, public TMultiSendOutputOwner {
 public:
   // Where the device sits, which decides what its receivers name.
   enum TSendPlace : int { kSendPlaceOther, kSendPlaceTrackChain, kSendPlaceEffectChain };
@@ -38,9 +38,9 @@ public:
   void OnTrackRemoved(int index) override;
   void OnTracksSwapped(int first, int second) override;
 
-  virtual void UpdateReceiverStatuses();
+  void UpdateReceiverStatuses() override;
   // The outputs' names, then the summary (UpdateLinkTargetName).
-  virtual void UpdateReceiverNames();
+  void UpdateReceiverNames() override;
   // "#S>" and the receivers that are set, by name or, without a target, by their number + 1
   // ("%.2d"), joined by ","; "#S>None" without any.
   virtual void UpdateLinkTargetName();
@@ -48,6 +48,8 @@ public:
   int OutputCount() const { return static_cast<int>(mOutputs.size()); }
   TMultiSendDeviceOutput& Output(int index) const { return *mOutputs[static_cast<std::size_t>(index)]; }
   TSendPlace Place() const;
+  TFilterDevice& SendingDevice() override { return *this; }
+  TWeakReferenceable* SendingDeviceObject() override { return this; }
   TObservableBang& ReceiversChangedObservable() { return mReceiversChanged; }
 
   TObservableBaseType<bool> mSmoothParameterChanges{true};

@@ -5,9 +5,9 @@
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "model/SongContext.h"
+#include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/MultiSendDevice.h"
 
 namespace {
 
@@ -30,16 +30,18 @@ void SetMultiSendStatus(TObservableBaseType<TString>& status, const char16_t* te
 
 }  // namespace
 
-TMultiSendDeviceOutput::TMultiSendDeviceOutput(TMultiSendDevice& device, int index)
+TMultiSendDeviceOutput::TMultiSendDeviceOutput(TMultiSendOutputOwner& device, int index)
     : TObserver(kThreadRoleGui),
       mIndex(index),
       mDevice(&device),
       mpAmount(NewMultiSendParameter(u"Amount", index, 1.0f, 1.0f, TFilterDeviceParameter::kRamped,
-                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kMixerAndDevice)),
+                                     TFilterDeviceParameter::kUnipolar,
+                                     TFilterDeviceParameter::kMixerAndDevice)),
       mpPanning(NewMultiSendParameter(u"Panning", index, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                       TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly)),
       mpReceiver(NewMultiSendParameter(u"Receiver", index, 255.0f, 0.0f, TFilterDeviceParameter::kQuantized,
-                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)) {
+                                       TFilterDeviceParameter::kUnipolar,
+                                       TFilterDeviceParameter::kDeviceOnly)) {
   mpAmount->SetValueConverter(TPtr<TValueConverter<float>>(new TVolumeValueConverter(0.0f, 1.0f)));
   mpPanning->SetValueConverter(TPtr<TValueConverter<float>>(new TPanValueConverter()));
   mpReceiver->mValue.AddNotifier(this, &TMultiSendDeviceOutput::OnReceiverChanged);
@@ -53,7 +55,8 @@ int TMultiSendDeviceOutput::ReceiverIndex() const {
 }
 
 TFilterDeviceContainer* TMultiSendDeviceOutput::ReceiverTarget() const {
-  const TMultiSendDevice* device = Device();
+  TMultiSendOutputOwner* owner = mDevice.Get();
+  const TFilterDevice* device = owner ? &owner->SendingDevice() : nullptr;
   const TSongContext* song = device ? OwningSongContext(*device) : nullptr;
   if (!song) {
     return nullptr;
@@ -111,7 +114,8 @@ void TMultiSendDeviceOutput::StopWatchingName() {
 }
 
 void TMultiSendDeviceOutput::UpdateReceiverStatus() {
-  const TMultiSendDevice* device = Device();
+  TMultiSendOutputOwner* owner = mDevice.Get();
+  const TFilterDevice* device = owner ? &owner->SendingDevice() : nullptr;
   const TSongContext* song = device ? OwningSongContext(*device) : nullptr;
   if (!song) {
     SetMultiSendStatus(mReceiverStatus, u"");
@@ -119,9 +123,12 @@ void TMultiSendDeviceOutput::UpdateReceiverStatus() {
   }
   const int receiver = ReceiverIndex();
   const bool hasTarget = ReceiverTarget() != nullptr;
-  const TMultiSendDevice::TSendPlace place = device->Place();
+  // The device's place (TMultiSendDevice::Place): its chain's.
+  const TFilterDeviceContainer* container = TFilterDevice::GetOwningDeviceContainer(device);
+  const TFilterDeviceContainer::TChainPlace place =
+      container ? container->ChainPlace() : TFilterDeviceContainer::kChainPlaceNone;
   const char16_t* status = u"";
-  if (place == TMultiSendDevice::kSendPlaceTrackChain) {
+  if (place == TFilterDeviceContainer::kChainPlaceTrack) {
     // A send track's own send number; below 0 for the other tracks.
     const int ownSend =
         TFilterDevice::GetOwningDeviceContainer(device)->PlaceIndex() - song->GetSequencerTrackCount() - 1;
@@ -140,7 +147,7 @@ void TMultiSendDeviceOutput::UpdateReceiverStatus() {
     } else {
       status = u"Linked send track does not exist.";
     }
-  } else if (place == TMultiSendDevice::kSendPlaceEffectChain) {
+  } else if (place == TFilterDeviceContainer::kChainPlaceSampleEffects) {
     const int own = TFilterDevice::GetOwningDeviceContainer(device)->PlaceIndex();
     if (hasTarget) {
       if (receiver == own) {
@@ -161,7 +168,7 @@ void TMultiSendDeviceOutput::OnReceiverChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (TMultiSendDevice* device = Device()) {
+  if (TMultiSendOutputOwner* device = mDevice.Get()) {
     device->UpdateReceiverStatuses();
     device->UpdateReceiverNames();
   }
@@ -177,7 +184,7 @@ void TMultiSendDeviceOutput::OnWatchedNameChanged(TObservable* sender, int code)
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (TMultiSendDevice* device = Device()) {
+  if (TMultiSendOutputOwner* device = mDevice.Get()) {
     device->UpdateReceiverNames();
     device->UpdateReceiverStatuses();
   }

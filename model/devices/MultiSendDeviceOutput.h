@@ -10,26 +10,48 @@
 // sample generator; -1 when the target was removed (stored outside the parameter's range).
 //
 // An output is a run-time object on the GUI role that observes its receiver parameter and
-// the name of its current target; it lives and dies with its device.
+// the name of its current target; it lives and dies with its device, which it reaches through
+// TMultiSendOutputOwner.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakInterfacePtr.h"
 #include "base/core/WeakPtr.h"
-#include "document/Observer.h"
 #include "document/ObservableValue.h"
+#include "document/Observer.h"
 
 class TDocumentNode;
+class TFilterDevice;
 class TFilterDeviceContainer;
 class TFilterDeviceParameter;
 class TMultiSendDevice;
 
+// What an output asks of the device that holds it (TMultiSendDevice implements it): the device
+// as a device of its chain, and, when a receiver or a watched name changed, the statuses and
+// names of all its outputs again.
+class TMultiSendOutputOwner {
+public:
+  virtual TFilterDevice& SendingDevice() = 0;
+  // The object whose death ends the outputs' hold of the device: the device itself.
+  virtual TWeakReferenceable* SendingDeviceObject() = 0;
+  virtual void UpdateReceiverStatuses() = 0;
+  virtual void UpdateReceiverNames() = 0;
+
+protected:
+  TMultiSendOutputOwner() = default;
+  virtual ~TMultiSendOutputOwner() = default;
+  TMultiSendOutputOwner(const TMultiSendOutputOwner&) = delete;
+  TMultiSendOutputOwner& operator=(const TMultiSendOutputOwner&) = delete;
+};
+
 class TMultiSendDeviceOutput : public TObserver {
 public:
-  TMultiSendDeviceOutput(TMultiSendDevice& device, int index);
+  TMultiSendDeviceOutput(TMultiSendOutputOwner& device, int index);
   ~TMultiSendDeviceOutput() override;
 
   int Index() const { return mIndex; }
-  // Null once the device is gone.
-  TMultiSendDevice* Device() const { return mDevice.Get(); }
+  // Null once the device is gone. Built beside the device (MultiSendDevice.cpp), for the layers
+  // above; the output's own code reaches it only as its owner.
+  TMultiSendDevice* Device() const;
   TFilterDeviceParameter& Amount() const { return *mpAmount; }
   TFilterDeviceParameter& Panning() const { return *mpPanning; }
   TFilterDeviceParameter& Receiver() const { return *mpReceiver; }
@@ -61,7 +83,7 @@ private:
   TObservableBaseType<TString>* TargetName(TDocumentNode*& owner) const;
 
   int mIndex;
-  TWeakPtr<TMultiSendDevice> mDevice;
+  TWeakInterfacePtr<TMultiSendOutputOwner, &TMultiSendOutputOwner::SendingDeviceObject> mDevice;
   TPtr<TFilterDeviceParameter> mpAmount;
   TPtr<TFilterDeviceParameter> mpPanning;
   TPtr<TFilterDeviceParameter> mpReceiver;

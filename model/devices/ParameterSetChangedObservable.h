@@ -2,7 +2,8 @@
 
 // TParameterSetChangedObservable: one change of a device's parameter set, told with codes 2
 // and 3 through a one-shot copy of the device's persistent holder; it carries the device and
-// its parameter list as it was when the event was made.
+// its parameter list as it was when the event was made. The device holds and makes it: the
+// constructor that takes the device is built beside it (FilterDevice.cpp).
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"

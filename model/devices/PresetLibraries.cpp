@@ -1,54 +1,13 @@
 #include "model/devices/PresetLibraries.h"
 
-#include "base/folders/FolderCache.h"
-#include "base/folders/KnownFolders.h"
-#include "base/text/Placeholders.h"
-#include "model/devices/PresetFileCache.h"
 #include "model/devices/ContentLibraries.h"
+#include "model/devices/PresetFileCache.h"
 
 #include <utility>
-
-namespace {
-
-// Standard strings inside, so that nothing of the framework's memory is left to the static
-// destructors.
-TFolderCache gConfiguredInstalledLibrariesPath;
-TFolderCache gConfiguredUserLibraryPath;
-
-TDirectory ProductDocumentsFolder(const char16_t* libraryFolderName) {
-  TDirectory folder = DocumentsDirectory();
-  folder.Append(ExpandProductPlaceholders(TString(u"$MProductString")));
-  folder.Append(TString(libraryFolderName));
-  return folder;
-}
-
-}  // namespace
 
 TString GetInitPresetName() { return TString(u"Init"); }
 TString GetFactoryContentLibraryName() { return TString(u"Bundled Content"); }
 TString GetUserLibraryName() { return TString(u"User Library"); }
-
-TDirectory GetFactoryLibraryPath() {
-  TDirectory folder = ResourceBaseDirectory();
-  folder.Append(TString(u"Library"));
-  return folder;
-}
-
-TDirectory GetInstalledLibrariesPath() {
-  TDirectory folder;
-  if (gConfiguredInstalledLibrariesPath.Get(folder)) {
-    return folder;
-  }
-  return ProductDocumentsFolder(u"Installed Libraries");
-}
-
-TDirectory GetUserLibraryPath() {
-  TDirectory folder;
-  if (gConfiguredUserLibraryPath.Get(folder)) {
-    return folder;
-  }
-  return ProductDocumentsFolder(u"User Library");
-}
 
 std::vector<TPresetFolder> GetInstalledLibraryFolders() {
   std::vector<TPresetFolder> libraries;
@@ -68,10 +27,6 @@ std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& fold
   }
   return folders;
 }
-
-void SetConfiguredInstalledLibrariesPath(const TDirectory& folder) { gConfiguredInstalledLibrariesPath.Set(folder); }
-
-void SetConfiguredUserLibraryPath(const TDirectory& folder) { gConfiguredUserLibraryPath.Set(folder); }
 
 void InvalidateUserLibraryPresetLists() {
   if (TPresetFileCache* cache = TPresetFileCache::Instance()) {

@@ -7,11 +7,13 @@
 //   installed libraries the configured folder, else <documents>/<product>/Installed Libraries/
 //   user library        the configured folder, else <documents>/<product>/User Library/
 //
-// The two configured folders are process-wide paths, empty until the plug-in start-up sets
-// them. All of this may be asked on any thread.
+// The folders themselves are in LibraryFolders.h, below the installed content libraries
+// (ContentLibraries.h); here are the names and the lists that join them. All of this may be
+// asked on any thread.
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "model/devices/LibraryFolders.h"
 #include "model/devices/PresetFolder.h"
 
 #include <vector>
@@ -23,9 +25,6 @@ TString GetFactoryContentLibraryName();
 // "User Library": the library of the user's own presets.
 TString GetUserLibraryName();
 
-TDirectory GetFactoryLibraryPath();
-TDirectory GetInstalledLibrariesPath();
-TDirectory GetUserLibraryPath();
 // The installed content libraries as the last scan found them (ContentLibraries.h): each
 // library's folder with its manifest's display name, in the order of the folder names.
 std::vector<TPresetFolder> GetInstalledLibraryFolders();
@@ -35,10 +34,6 @@ std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder);
 // The folder of that name in the user library (library "User Library"), then the folders of
 // that name in the installed libraries where they exist, in the installed list's order.
 std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName);
-
-// An empty folder restores the default below the documents folder.
-void SetConfiguredInstalledLibrariesPath(const TDirectory& folder);
-void SetConfiguredUserLibraryPath(const TDirectory& folder);
 
 // Marks stale every cached preset list whose folder lies below the user library (the
 // plug-in editor calls it when it opens, since files may have changed meanwhile).

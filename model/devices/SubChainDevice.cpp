@@ -15,6 +15,14 @@ TString SubChainMacroName(int index) { return TString(u"Macro ") + IntToString(i
 
 }  // namespace
 
+// The chain's accessor of its device by the device's own type, for the layers above: built
+// beside the device, so that the chain does not include it.
+TSubChainDevice* TSubChainDeviceChain::OwningDevice() const {
+  return dynamic_cast<TSubChainDevice*>(GetParentNode());
+}
+
+TFilterDeviceContainer& TSubChainDevice::InnerChain(int index) const { return Chain(index); }
+
 TSubChainDevice::TSubChainDevice(int chainCount, int macroCount, const TString& deviceName,
                                  const TString& displayName, const TString& shortName)
     : TEffectDevice(deviceName, displayName, shortName) {

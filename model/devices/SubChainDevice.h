@@ -13,6 +13,7 @@
 #include "base/core/Ptr.h"
 #include "document/ObservableValue.h"
 #include "model/devices/EffectDevice.h"
+#include "model/devices/SubChainDeviceParts.h"
 
 #include <vector>
 
@@ -20,7 +21,7 @@ class TFilterDeviceContainer;
 class TSubChainDeviceChain;
 class TSubChainDeviceMacroParameter;
 
-class TSubChainDevice : public TEffectDevice {
+class TSubChainDevice : public TEffectDevice, public TSubChainDeviceParts {
 public:
   static constexpr int kDefaultActiveMacroCount = 4;
 
@@ -42,18 +43,21 @@ public:
   void OnSampleRemoved(int index) override;
   void OnSamplesSwapped(int first, int second) override;
 
-  int ChainCount() const { return static_cast<int>(mChains.size()); }
+  int ChainCount() const override { return static_cast<int>(mChains.size()); }
   TSubChainDeviceChain& Chain(int index) const { return *mChains[static_cast<std::size_t>(index)]; }
+  TFilterDeviceContainer& InnerChain(int index) const override;
   // -1 when the chain is none of this device's.
-  int IndexOfChain(const TFilterDeviceContainer* chain) const;
-  int MacroCount() const { return static_cast<int>(mMacros.size()); }
-  TSubChainDeviceMacroParameter& Macro(int index) const { return *mMacros[static_cast<std::size_t>(index)]; }
+  int IndexOfChain(const TFilterDeviceContainer* chain) const override;
+  int MacroCount() const override { return static_cast<int>(mMacros.size()); }
+  TSubChainDeviceMacroParameter& Macro(int index) const override {
+    return *mMacros[static_cast<std::size_t>(index)];
+  }
 
   // A parameter of a device directly in one of the inner chains, or one of this device's own
   // besides its macros and its on/off parameter.
   bool IsMappableParameter(const TFilterDeviceParameter* parameter) const;
   // Over all macros.
-  int CountMappingsOf(const TFilterDeviceParameter* parameter) const;
+  int CountMappingsOf(const TFilterDeviceParameter* parameter) const override;
   // The macros with a mapping to the parameter, in macro order, each once; their names joined
   // with ", ".
   std::vector<TSubChainDeviceMacroParameter*> MacrosMapping(const TFilterDeviceParameter* parameter) const;

@@ -3,8 +3,8 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/MultiSendDevice.h"
 #include "model/devices/SideChainDevice.h"
-#include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
+#include "model/devices/SubChainDeviceParts.h"
 
 TSubChainDeviceChain::TSubChainDeviceChain() {
   const std::vector<TString> typeNames = SortedDeviceTypeNames(TString(u"Audio/Effects"));
@@ -16,10 +16,12 @@ TSubChainDeviceChain::TSubChainDeviceChain() {
 
 TSubChainDeviceChain::~TSubChainDeviceChain() = default;
 
-TSubChainDevice* TSubChainDeviceChain::OwningDevice() const { return dynamic_cast<TSubChainDevice*>(GetParentNode()); }
+TSubChainDeviceParts* TSubChainDeviceChain::Parts() const {
+  return dynamic_cast<TSubChainDeviceParts*>(GetParentNode());
+}
 
 int TSubChainDeviceChain::GetChainIndex() const {
-  const TSubChainDevice* device = OwningDevice();
+  const TSubChainDeviceParts* device = Parts();
   return device ? device->IndexOfChain(this) : -1;
 }
 
@@ -48,12 +50,12 @@ void TSubChainDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDe
 
 template <class TFunction>
 void TSubChainDeviceChain::ForEachSiblingChain(TFunction&& function) const {
-  const TSubChainDevice* device = OwningDevice();
+  const TSubChainDeviceParts* device = Parts();
   if (!device || device->ChainCount() < 2) {
     return;
   }
   for (int i = 0; i < device->ChainCount(); ++i) {
-    TSubChainDeviceChain& chain = device->Chain(i);
+    TFilterDeviceContainer& chain = device->InnerChain(i);
     if (&chain != this) {
       function(chain);
     }
@@ -66,20 +68,21 @@ void TSubChainDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
     return;
   }
   const int chainIndex = GetChainIndex();
-  ForEachSiblingChain([&](TSubChainDeviceChain& sibling) {
+  ForEachSiblingChain([&](TFilterDeviceContainer& sibling) {
     sibling.BroadcastChainDevicesShifted(chainIndex, TRange<int>(index, count - 1), 1);
   });
 }
 
 void TSubChainDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
   const int chainIndex = GetChainIndex();
-  ForEachSiblingChain([&](TSubChainDeviceChain& sibling) { sibling.BroadcastChainDeviceRemoved(chainIndex, index); });
+  ForEachSiblingChain(
+      [&](TFilterDeviceContainer& sibling) { sibling.BroadcastChainDeviceRemoved(chainIndex, index); });
 }
 
 void TSubChainDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
   const int count = DeviceCount();
   const int chainIndex = GetChainIndex();
-  ForEachSiblingChain([&](TSubChainDeviceChain& sibling) {
+  ForEachSiblingChain([&](TFilterDeviceContainer& sibling) {
     sibling.BroadcastChainDevicesShifted(chainIndex, TRange<int>(index, count), -1);
   });
 }
@@ -90,13 +93,13 @@ void TSubChainDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice*
   const int firstIndex = IndexOfDevice(second);
   const int secondIndex = IndexOfDevice(first);
   const int chainIndex = GetChainIndex();
-  ForEachSiblingChain([&](TSubChainDeviceChain& sibling) {
+  ForEachSiblingChain([&](TFilterDeviceContainer& sibling) {
     sibling.BroadcastChainDevicesSwapped(chainIndex, firstIndex, secondIndex);
   });
 }
 
 void TSubChainDeviceChain::OnDeviceIndicesShifted(const TRange<int>& range, int delta) {
-  TSubChainDevice* device = OwningDevice();
+  TSubChainDeviceParts* device = Parts();
   const int chainIndex = GetChainIndex();
   if (!device || chainIndex < 0) {
     return;
@@ -112,7 +115,7 @@ void TSubChainDeviceChain::OnDeviceIndicesShifted(const TRange<int>& range, int 
 }
 
 void TSubChainDeviceChain::OnDeviceIndexRemoved(int index) {
-  TSubChainDevice* device = OwningDevice();
+  TSubChainDeviceParts* device = Parts();
   const int chainIndex = GetChainIndex();
   if (!device || chainIndex < 0) {
     return;
@@ -128,7 +131,7 @@ void TSubChainDeviceChain::OnDeviceIndexRemoved(int index) {
 }
 
 void TSubChainDeviceChain::OnDeviceIndicesSwapped(int first, int second) {
-  TSubChainDevice* device = OwningDevice();
+  TSubChainDeviceParts* device = Parts();
   const int chainIndex = GetChainIndex();
   if (!device || chainIndex < 0) {
     return;

@@ -15,13 +15,15 @@
 #include "model/devices/FilterDeviceContainer.h"
 
 class TSubChainDevice;
+class TSubChainDeviceParts;
 
 class TSubChainDeviceChain : public TFilterDeviceContainer {
 public:
   TSubChainDeviceChain();
   ~TSubChainDeviceChain() override;
 
-  // The holding device; null outside one.
+  // The holding device; null outside one. Built beside the device (SubChainDevice.cpp); the
+  // chain's own code reaches it only as TSubChainDeviceParts.
   TSubChainDevice* OwningDevice() const;
   // The chain's index in the holding device; -1 without one.
   int GetChainIndex() const;
@@ -44,6 +46,7 @@ public:
   TObservableBaseType<TString> mChainName;
 
 private:
+  TSubChainDeviceParts* Parts() const;
   // The sibling chains of the holding device, when it has more than one chain.
   template <class TFunction>
   void ForEachSiblingChain(TFunction&& function) const;

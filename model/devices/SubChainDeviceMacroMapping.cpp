@@ -1,10 +1,9 @@
 #include "model/devices/SubChainDeviceMacroMapping.h"
 
 #include "document/NamingRules.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/SubChainDevice.h"
-#include "model/devices/SubChainDeviceChain.h"
-#include "model/devices/SubChainDeviceMacroParameter.h"
+#include "model/devices/SubChainDeviceParts.h"
 
 TSubChainDeviceMacroMapping::TSubChainDeviceMacroMapping() {
   const int flags = kXmlReadWrite | kUndoable;
@@ -29,12 +28,12 @@ TFilterDevice* TSubChainDeviceMacroMapping::GetDestinationDevice() const {
     return holder;
   }
   const int chainIndex = mDestChainIndex.Value();
-  const auto* subChainDevice = dynamic_cast<const TSubChainDevice*>(holder);
+  const auto* subChainDevice = dynamic_cast<const TSubChainDeviceParts*>(holder);
   if (chainIndex == kHoldingDevice || !subChainDevice || chainIndex < 0 || chainIndex >= subChainDevice->ChainCount()) {
     return nullptr;
   }
   // Null outside the chain.
-  return subChainDevice->Chain(chainIndex).GetDevice(mDestDeviceIndex.Value());
+  return subChainDevice->InnerChain(chainIndex).GetDevice(mDestDeviceIndex.Value());
 }
 
 TFilterDeviceParameter* TSubChainDeviceMacroMapping::GetDestinationParameter() const {
@@ -44,7 +43,7 @@ TFilterDeviceParameter* TSubChainDeviceMacroMapping::GetDestinationParameter() c
   return device ? device->ParameterAt(index) : nullptr;
 }
 
-void TSubChainDeviceMacroMapping::SetDestination(const TSubChainDeviceMacroParameter* macro,
+void TSubChainDeviceMacroMapping::SetDestination(const TFilterDeviceParameter* macro,
                                                  const TFilterDeviceParameter* parameter) {
   mDestParameterIndex = -1;
   const TFilterDevice* device = TFilterDeviceParameter::GetOwningFilterDevice(parameter);
@@ -53,7 +52,7 @@ void TSubChainDeviceMacroMapping::SetDestination(const TSubChainDeviceMacroParam
     mDestChainIndex = kHoldingDevice;
     mDestDeviceIndex = kHoldingDevice;
   } else {
-    const auto* subChainDevice = dynamic_cast<const TSubChainDevice*>(holder);
+    const auto* subChainDevice = dynamic_cast<const TSubChainDeviceParts*>(holder);
     const TFilterDeviceContainer* container = device ? TFilterDevice::GetOwningDeviceContainer(device) : nullptr;
     const int chainIndex = subChainDevice ? subChainDevice->IndexOfChain(container) : -1;
     mDestChainIndex = chainIndex;

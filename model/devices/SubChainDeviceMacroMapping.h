@@ -15,7 +15,6 @@
 
 class TFilterDevice;
 class TFilterDeviceParameter;
-class TSubChainDeviceMacroParameter;
 
 class TSubChainDeviceMacroMapping : public TDocumentNode {
 public:
@@ -29,8 +28,9 @@ public:
   TFilterDevice* GetDestinationDevice() const;
   TFilterDeviceParameter* GetDestinationParameter() const;
   // Points the mapping at a parameter of the macro's holding device or of a device in one of
-  // its inner chains; -1 indices for a parameter elsewhere.
-  void SetDestination(const TSubChainDeviceMacroParameter* macro, const TFilterDeviceParameter* parameter);
+  // its inner chains; -1 indices for a parameter elsewhere. The macro is a parameter of the
+  // holding device (TSubChainDeviceMacroParameter).
+  void SetDestination(const TFilterDeviceParameter* macro, const TFilterDeviceParameter* parameter);
 
   TObservableBaseType<int> mDestChainIndex{-1};
   TObservableBaseType<int> mDestDeviceIndex{-1};

@@ -3,8 +3,8 @@
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
 #include "dsp/converters/ScalingCurves.h"
-#include "model/devices/SubChainDevice.h"
-
+#include "model/devices/FilterDevice.h"
+#include "model/devices/SubChainDeviceParts.h"
 
 TSubChainDeviceMacroParameter::TSubChainDeviceMacroParameter(const TString& name)
     : TMacroParameter(name), mpMacroConverter(new TMacroValueConverter(this)), mpMappings(new TDocumentList<TSubChainDeviceMacroMapping>()) {
@@ -88,7 +88,7 @@ void TSubChainDeviceMacroParameter::OnMappingRemoved(TObservable* sender, int co
         static_cast<TSubChainDeviceMacroMapping*>(static_cast<TDocumentListElementEvent*>(sender)->Node());
     WatchMappingValues(*mapping, false);
     TFilterDeviceParameter* destination = mapping->GetDestinationParameter();
-    const auto* holder = dynamic_cast<const TSubChainDevice*>(GetOwningFilterDevice(this));
+    const auto* holder = dynamic_cast<const TSubChainDeviceParts*>(GetOwningFilterDevice(this));
     if (destination && holder && holder->CountMappingsOf(destination) == 1) {
       destination->SetMacroMapping(false, -1);
     }

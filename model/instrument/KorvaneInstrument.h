@@ -131,6 +131,7 @@ public:
   TInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
   TInstrumentPhraseGenerator& PhraseGenerator() const override { return *mpPhraseGenerator; }
+  TPhraseGeneratorParts& PhraseGeneratorParts() const override { return *mpPhraseGenerator; }
   TInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
   TInstrumentSampleGenerator& GetSampleGenerator() const { return *mpSampleGenerator; }
   TInstrumentPluginGenerator& PluginGenerator() const { return *mpPluginGenerator; }

@@ -16,17 +16,18 @@
 #include "document/FileBasedChain.h"
 #include "document/UndoChain.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/SongContext.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/SongContext.h"
 
 #include <algorithm>
 #include <ctime>

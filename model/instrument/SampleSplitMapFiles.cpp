@@ -13,7 +13,7 @@
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
-#include "formats/sfz/MultiSampleFile.h"
+#include "formats/sfz/MultiSampleFileFormats.h"
 
 #include <filesystem>
 #include <fstream>

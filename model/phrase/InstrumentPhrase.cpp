@@ -10,9 +10,8 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/PhraseGeneratorParts.h"
 #include "model/phrase/PhraseInstrumentContext.h"
 
 #include <algorithm>
@@ -58,21 +57,17 @@ class TPhraseSelectionScope {
 public:
   TPhraseSelectionScope(TSongContext& song, TPhraseInstrumentContext& instrument, int phraseIndex)
       : mInstrumentSelection(song, instrument.InstrumentIndex()),
-        mGenerator(instrument.PhraseGenerator()),
-        mPreviousPhrase(mGenerator.mSelectedPhraseIndex.Value()) {
-    mGenerator.mSelectedPhraseIndex = phraseIndex;
-    mGenerator.UpdateSelectedPhraseReference();
+        mGenerator(instrument.PhraseGeneratorParts()),
+        mPreviousPhrase(mGenerator.StoredSelectedPhraseIndex()) {
+    mGenerator.StoreSelectedPhraseIndex(phraseIndex);
   }
-  ~TPhraseSelectionScope() {
-    mGenerator.mSelectedPhraseIndex = mPreviousPhrase;
-    mGenerator.UpdateSelectedPhraseReference();
-  }
+  ~TPhraseSelectionScope() { mGenerator.StoreSelectedPhraseIndex(mPreviousPhrase); }
   TPhraseSelectionScope(const TPhraseSelectionScope&) = delete;
   TPhraseSelectionScope& operator=(const TPhraseSelectionScope&) = delete;
 
 private:
   const TSongInstrumentSelectionScope mInstrumentSelection;
-  TInstrumentPhraseGenerator& mGenerator;
+  TPhraseGeneratorParts& mGenerator;
   int mPreviousPhrase;
 };
 
@@ -149,9 +144,9 @@ void TInstrumentPhrase::OnColumnLayoutChanged(TObservable* sender, int code) {
 
 // ---- place and names
 
-TInstrumentPhraseGenerator* TInstrumentPhrase::OwningGenerator() const {
+TPhraseGeneratorParts* TInstrumentPhrase::GeneratorParts() const {
   const TDocumentNode* list = Parent();
-  return list ? dynamic_cast<TInstrumentPhraseGenerator*>(list->Parent()) : nullptr;
+  return list ? dynamic_cast<TPhraseGeneratorParts*>(list->Parent()) : nullptr;
 }
 
 TPhraseInstrumentContext* TInstrumentPhrase::OwningInstrument() const {
@@ -159,7 +154,7 @@ TPhraseInstrumentContext* TInstrumentPhrase::OwningInstrument() const {
 }
 
 int TInstrumentPhrase::GetIndex() const {
-  const TInstrumentPhraseGenerator* generator = OwningGenerator();
+  const TPhraseGeneratorParts* generator = GeneratorParts();
   return generator ? generator->IndexOfPhrase(this) : -1;
 }
 
@@ -192,6 +187,15 @@ TString TInstrumentPhrase::GetShortDisplayName() const {
   return number + TString(u" - ") + name;
 }
 
+// The trigger options' clamp to a phrase's lines, built beside the phrase whose line count it
+// reads (InstrumentPhraseTriggerOptions.h).
+void TInstrumentPhraseTriggerOptions::ClampLoopToPhrase(const TInstrumentPhrase& phrase) {
+  mLoopEnd = std::min(mLoopEnd.Value(), phrase.NumberOfLines());
+  if (mLoopStart.Value() >= mLoopEnd.Value()) {
+    mLoopStart = std::max(mLoopEnd.Value() - 1, 0);
+  }
+}
+
 // ---- lines and columns
 
 void TInstrumentPhrase::SetNumberOfLines(int count) {
@@ -207,12 +211,11 @@ void TInstrumentPhrase::SetNumberOfLines(int count) {
     options.ClampLoopToPhrase(*this);
   };
   follow(*mpTriggerOptions);
-  if (TInstrumentPhraseGenerator* generator = OwningGenerator()) {
-    TDocumentList<TInstrumentPhraseMapping>& mappings = generator->PhraseMap().Mappings();
-    for (int i = 0; i < mappings.Count(); ++i) {
-      TInstrumentPhraseMapping* mapping = mappings.At(i);
-      if (mapping->GetPhrase() == this) {
-        follow(mapping->TriggerOptions());
+  if (TPhraseGeneratorParts* generator = GeneratorParts()) {
+    for (int i = 0; i < generator->MappingCount(); ++i) {
+      TInstrumentPhraseMapping& mapping = generator->MappingAt(i);
+      if (mapping.GetPhrase() == this) {
+        follow(mapping.TriggerOptions());
       }
     }
   }

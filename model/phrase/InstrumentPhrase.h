@@ -31,9 +31,10 @@
 #include <vector>
 
 class TInstrumentPhraseGenerator;
+class TPhraseGeneratorParts;
 class TPhraseInstrumentContext;
 
-class TInstrumentPhrase : public TPatternLineContainer {
+class TInstrumentPhrase : public TPatternLineContainer, public TPhraseScriptHolder {
 public:
   // How the phrase plays: its lines, or the phrase script's pattern.
   enum TPlaybackMode : int { kPlaybackModePattern = 0, kPlaybackModeScript = 1 };
@@ -102,7 +103,13 @@ public:
   // ---- place and names
   // The index in the generator's phrase list; -1 outside a generator.
   int GetIndex() const;
+  // Built beside the generator (InstrumentPhraseGenerator.cpp), for the layers above; the
+  // phrase's own code reaches it only as TPhraseGeneratorParts.
   TInstrumentPhraseGenerator* OwningGenerator() const;
+  // What its script device asks of it (InstrumentPhraseScriptDevice.h).
+  int ScriptPhraseIndex() const override { return GetIndex(); }
+  bool ScriptPhraseHasGenerator() const override { return GeneratorParts() != nullptr; }
+  TObservableBaseType<TString>& ScriptPhraseName() override { return mName; }
   // "NN", "NN - name", or a default name ("Phrase 0A") as it is; NN = index + 1 as "%.2X".
   TString GetDisplayName() const;
   // The same, but a default name gives NN alone.
@@ -185,6 +192,7 @@ public:
   TObservableBaseType<int> mCursorPosition{0};
 
 private:
+  TPhraseGeneratorParts* GeneratorParts() const;
   // Where the cursor stood before a column flag changed.
   struct TCursorPlace {
     bool mInNoteColumn = false;

@@ -29,6 +29,13 @@ constexpr TCharacterPair kPhraseCommand = MakeCharacterPair('0', 'Z');
 
 }  // namespace
 
+// The phrase's accessor of its generator by the generator's own type, for the layers above: built
+// beside the generator, so that the phrase does not include it.
+TInstrumentPhraseGenerator* TInstrumentPhrase::OwningGenerator() const {
+  const TDocumentNode* list = Parent();
+  return list ? dynamic_cast<TInstrumentPhraseGenerator*>(list->Parent()) : nullptr;
+}
+
 TInstrumentPhraseGenerator::TInstrumentPhraseGenerator()
     : mpPhrases(new TDocumentList<TInstrumentPhrase>()), mpPhraseMap(new TInstrumentPhraseMap()) {
   AddObservableMember(mPlaybackSync, LUMBO_MEMBER_ELEMENT_NAME(mPlaybackSync), kXmlReadWrite);

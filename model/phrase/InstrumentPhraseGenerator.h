@@ -29,6 +29,7 @@
 #include "model/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/PhraseGeneratorParts.h"
 
 #include <atomic>
 #include <utility>
@@ -41,7 +42,7 @@ class TSongContext;
 struct TPatternLineNoteColumn;
 class TPatternLine;
 
-class TInstrumentPhraseGenerator : public TDocumentNode {
+class TInstrumentPhraseGenerator : public TDocumentNode, public TPhraseGeneratorParts {
 public:
   static constexpr int kNoPhraseProgram = 0;
   static constexpr int kKeymapProgram = 127;
@@ -57,16 +58,27 @@ public:
   // ---- the phrases
   TDocumentList<TInstrumentPhrase>& Phrases() const { return *mpPhrases; }
   TInstrumentPhraseMap& PhraseMap() const { return *mpPhraseMap; }
-  int IndexOfPhrase(const TInstrumentPhrase* phrase) const { return mpPhrases->IndexOf(phrase); }
+  int IndexOfPhrase(const TInstrumentPhrase* phrase) const override { return mpPhrases->IndexOf(phrase); }
   // The phrase at mSelectedPhraseIndex; null when the index lies outside the list.
   TInstrumentPhrase* GetSelectedPhrase() const { return mpPhrases->At(mSelectedPhraseIndex.Value()); }
   TInstrumentPhrase* SelectedPhrase() const { return GetSelectedPhrase(); }
   // Code 2 first, then the index; the phrase map follows with the phrase's first mapping.
-  void SelectPhrase(int index);
+  void SelectPhrase(int index) override;
+
+  // ---- what its parts ask of it (PhraseGeneratorParts.h)
+  int PhraseCount() const override { return mpPhrases->Count(); }
+  TInstrumentPhrase* PhraseAt(int index) const override { return mpPhrases->At(index); }
+  int StoredSelectedPhraseIndex() const override { return mSelectedPhraseIndex.Value(); }
+  void StoreSelectedPhraseIndex(int index) override {
+    mSelectedPhraseIndex = index;
+    UpdateSelectedPhraseReference();
+  }
+  int MappingCount() const override { return mpPhraseMap->Mappings().Count(); }
+  TInstrumentPhraseMapping& MappingAt(int index) const override { return *mpPhraseMap->Mappings().At(index); }
 
   // ---- structure
   // "Insert Phrase": a new phrase ("Phrase NN", a C-4 on line 0, the song's lines per beat).
-  TInstrumentPhrase* InsertPhrase(int index);
+  TInstrumentPhrase* InsertPhrase(int index) override;
   // "Duplicate Phrase": a copy named "#" + name at target (-1: after the source).
   TInstrumentPhrase* DuplicatePhrase(int index, int target = -1);
   // "Delete Phrase": with its mappings, macro mappings and "0Z" commands.

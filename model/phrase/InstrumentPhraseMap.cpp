@@ -5,7 +5,7 @@
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/PhraseGeneratorParts.h"
 
 #include <vector>
 
@@ -53,8 +53,25 @@ void TInstrumentPhraseMap::OnAfterLoading(bool succeeded) {
   UpdateSelectedMappingReference();
 }
 
-TInstrumentPhraseGenerator* TInstrumentPhraseMap::OwningGenerator() const {
-  return dynamic_cast<TInstrumentPhraseGenerator*>(Parent());
+TPhraseGeneratorParts* TInstrumentPhraseMap::OwningGenerator() const {
+  return dynamic_cast<TPhraseGeneratorParts*>(Parent());
+}
+
+// The mapping's generator and phrase, built beside the map that holds the mapping and knows its
+// generator, so that the mapping includes neither.
+TPhraseGeneratorParts* TInstrumentPhraseMapping::OwningGenerator() const {
+  // mapping -> mapping list -> map -> generator
+  const TDocumentNode* list = Parent();
+  const TDocumentNode* map = list ? list->Parent() : nullptr;
+  if (!dynamic_cast<const TInstrumentPhraseMap*>(map)) {
+    return nullptr;
+  }
+  return dynamic_cast<TPhraseGeneratorParts*>(map->Parent());
+}
+
+TInstrumentPhrase* TInstrumentPhraseMapping::GetPhrase() const {
+  const TPhraseGeneratorParts* generator = OwningGenerator();
+  return generator ? generator->PhraseAt(mPhraseIndex.Value()) : nullptr;
 }
 
 // ---- list handling
@@ -158,7 +175,7 @@ void TInstrumentPhraseMap::SelectMapping(int index) {
   }
   mSelectedMappingIndex = index;
   UpdateSelectedMappingReference();
-  TInstrumentPhraseGenerator* generator = OwningGenerator();
+  TPhraseGeneratorParts* generator = OwningGenerator();
   const TInstrumentPhraseMapping* mapping = GetSelectedMapping();
   if (generator && index != -1 && mapping) {
     generator->SelectPhrase(mapping->mPhraseIndex.Value());
@@ -191,9 +208,9 @@ TInstrumentPhraseMapping* TInstrumentPhraseMap::InsertNewPhrase(int position, TI
   const TQueueFlushHold hold(kThreadRoleGui);
   const int lower = position < 1 ? -1 : mpMappings->At(position - 1)->mNoteRangeEnd.Value();
   const int upper = position >= mpMappings->Count() ? 120 : mpMappings->At(position)->mNoteRangeStart.Value();
-  TInstrumentPhraseGenerator* generator = OwningGenerator();
+  TPhraseGeneratorParts* generator = OwningGenerator();
   if (!phrase && generator) {
-    phrase = generator->InsertPhrase(generator->Phrases().Count());
+    phrase = generator->InsertPhrase(generator->PhraseCount());
   }
   const TPtr<TInstrumentPhraseMapping> mapping(new TInstrumentPhraseMapping());
   mapping->mPhraseIndex = phrase && generator ? generator->IndexOfPhrase(phrase) : 0;

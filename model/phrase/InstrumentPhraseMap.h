@@ -20,7 +20,7 @@
 #include "model/phrase/InstrumentPhraseMapping.h"
 
 class TInstrumentPhrase;
-class TInstrumentPhraseGenerator;
+class TPhraseGeneratorParts;
 
 class TInstrumentPhraseMap : public TDocumentNode {
 public:
@@ -34,7 +34,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   TDocumentList<TInstrumentPhraseMapping>& Mappings() const { return *mpMappings; }
-  TInstrumentPhraseGenerator* OwningGenerator() const;
+  TPhraseGeneratorParts* OwningGenerator() const;
 
   // ---- queries
   // Null for an index outside the list.

@@ -2,8 +2,6 @@
 
 #include "base/text/Placeholders.h"
 #include "document/NamingRules.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/phrase/InstrumentPhraseMap.h"
 
 #include <algorithm>
 
@@ -27,21 +25,6 @@ void TInstrumentPhraseMapping::OnRangeChanged(TObservable* sender, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     mRangeChanged.Notify(code);
   }
-}
-
-TInstrumentPhraseGenerator* TInstrumentPhraseMapping::OwningGenerator() const {
-  // mapping -> mapping list -> map -> generator
-  const TDocumentNode* list = Parent();
-  const TDocumentNode* map = list ? list->Parent() : nullptr;
-  if (!dynamic_cast<const TInstrumentPhraseMap*>(map)) {
-    return nullptr;
-  }
-  return dynamic_cast<TInstrumentPhraseGenerator*>(map->Parent());
-}
-
-TInstrumentPhrase* TInstrumentPhraseMapping::GetPhrase() const {
-  const TInstrumentPhraseGenerator* generator = OwningGenerator();
-  return generator ? generator->Phrases().At(mPhraseIndex.Value()) : nullptr;
 }
 
 void TInstrumentPhraseMapping::SetNoteRange(int start, int end) {

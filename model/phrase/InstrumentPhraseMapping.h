@@ -14,7 +14,7 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 
 class TInstrumentPhrase;
-class TInstrumentPhraseGenerator;
+class TPhraseGeneratorParts;
 
 class TInstrumentPhraseMapping : public TDocumentNode {
 public:
@@ -24,7 +24,7 @@ public:
   // The phrase at mPhraseIndex in the generator that owns the map; null outside a generator
   // and for an index outside the phrase list.
   TInstrumentPhrase* GetPhrase() const;
-  TInstrumentPhraseGenerator* OwningGenerator() const;
+  TPhraseGeneratorParts* OwningGenerator() const;
   // Undo step "Update Phrase Mapping": the start, then the end; no check of order or bounds.
   void SetNoteRange(int start, int end);
   // The smaller and the larger bound.

@@ -9,8 +9,6 @@
 #include "document/NamingRules.h"
 #include "model/devices/MidiMapping.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/PhraseInstrumentContext.h"
 
 #include <cstdio>
@@ -78,7 +76,9 @@ void TInstrumentPhraseScriptDevice::OnParagraphsChanged(TObservable* sender, int
   }
 }
 
-TInstrumentPhrase* TInstrumentPhraseScriptDevice::OwningPhrase() const { return dynamic_cast<TInstrumentPhrase*>(Parent()); }
+TPhraseScriptHolder* TInstrumentPhraseScriptDevice::OwningPhrase() const {
+  return dynamic_cast<TPhraseScriptHolder*>(Parent());
+}
 
 std::vector<TString> TInstrumentPhraseScriptDevice::Paragraphs() const { return LinesOf(mParagraphs); }
 
@@ -156,10 +156,10 @@ void TInstrumentPhraseScriptDevice::InitializeScript() {
   }
   SetParagraphs(lines);
   CommitScript();
-  if (TInstrumentPhrase* phrase = OwningPhrase()) {
-    const int index = phrase->GetIndex();
+  if (TPhraseScriptHolder* phrase = OwningPhrase()) {
+    const int index = phrase->ScriptPhraseIndex();
     if (index >= 0) {
-      phrase->mName = TString(u"Phrase ") + IntToString(index + 1, TString(u"%.2X"));
+      phrase->ScriptPhraseName() = TString(u"Phrase ") + IntToString(index + 1, TString(u"%.2X"));
     }
   }
   mEditorVisible = true;
@@ -192,8 +192,8 @@ bool TInstrumentPhraseScriptDevice::LoadPreset(const TString& path) {
   }
   SetParagraphs(std::vector<TString>(lines.begin(), lines.end()));
   CommitScript();
-  if (TInstrumentPhrase* phrase = OwningPhrase()) {
-    phrase->mName = ExtractFileBaseName(path);
+  if (TPhraseScriptHolder* phrase = OwningPhrase()) {
+    phrase->ScriptPhraseName() = ExtractFileBaseName(path);
   }
   mEditorVisible = path.Find(TString(u"Quickstart") + PathSeparator()) >= 0;
   return true;
@@ -214,21 +214,21 @@ bool TInstrumentPhraseScriptDevice::SavePreset(const TString& path) {
   } catch (const TReadableException&) {
     return false;
   }
-  TInstrumentPhrase* phrase = OwningPhrase();
+  TPhraseScriptHolder* phrase = OwningPhrase();
   if (phrase && ExtractDirectory(path).Path() == PresetFolderName().Path()) {
-    phrase->mName = ExtractFileBaseName(path);
+    phrase->ScriptPhraseName() = ExtractFileBaseName(path);
   }
   return true;
 }
 
 bool TInstrumentPhraseScriptDevice::MovePresetFile(const TString& oldPath, const TString& newPath) {
-  TInstrumentPhrase* phrase = OwningPhrase();
-  const bool namedAfterFile = phrase && phrase->mName.Value() == ExtractFileBaseName(oldPath);
+  TPhraseScriptHolder* phrase = OwningPhrase();
+  const bool namedAfterFile = phrase && phrase->ScriptPhraseName().Value() == ExtractFileBaseName(oldPath);
   if (!TFilterDevice::MovePresetFile(oldPath, newPath)) {
     return false;
   }
   if (namedAfterFile) {
-    phrase->mName = ExtractFileBaseName(newPath);
+    phrase->ScriptPhraseName() = ExtractFileBaseName(newPath);
   }
   return true;
 }
@@ -309,15 +309,11 @@ void TInstrumentPhraseScriptDevice::OnInputValueChanged(TObservable* sender, int
   }
 }
 
-TInstrumentPhraseGenerator* TInstrumentPhraseScriptDevice::OwningGenerator() const {
-  const TInstrumentPhrase* phrase = OwningPhrase();
-  return phrase ? phrase->OwningGenerator() : nullptr;
-}
-
 void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPhraseScriptParameterInfo>& infos) {
-  TInstrumentPhrase* phrase = OwningPhrase();
+  TPhraseScriptHolder* phrase = OwningPhrase();
+  // The phrase's instrument: above the phrase, which is this device's parent and no instrument.
   TPhraseInstrumentContext* instrument =
-      phrase && OwningGenerator() ? FindOwningInstrumentContext(phrase) : nullptr;
+      phrase && phrase->ScriptPhraseHasGenerator() ? FindOwningInstrumentContext(this) : nullptr;
   if (!instrument) {
     return;
   }
@@ -338,7 +334,7 @@ void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPh
   };
   NotifyParameterSetWillChange();
   if (!mParameterInfos.empty()) {
-    instrument->RemovePhraseMappings(phrase->GetIndex());
+    instrument->RemovePhraseMappings(phrase->ScriptPhraseIndex());
   }
   mpInputParameters->Clear();
   for (const TPhraseScriptParameterInfo& info : infos) {

@@ -30,6 +30,23 @@
 class TInstrumentPhrase;
 class TInstrumentPhraseGenerator;
 
+// What a script device asks of the phrase that holds it (TInstrumentPhrase implements it): the
+// phrase's index among its generator's phrases, whether it has a generator, and its name, which
+// loading, saving and initialising a script set.
+class TPhraseScriptHolder {
+public:
+  // -1 outside a generator.
+  virtual int ScriptPhraseIndex() const = 0;
+  virtual bool ScriptPhraseHasGenerator() const = 0;
+  virtual TObservableBaseType<TString>& ScriptPhraseName() = 0;
+
+protected:
+  TPhraseScriptHolder() = default;
+  virtual ~TPhraseScriptHolder() = default;
+  TPhraseScriptHolder(const TPhraseScriptHolder&) = delete;
+  TPhraseScriptHolder& operator=(const TPhraseScriptHolder&) = delete;
+};
+
 class TInstrumentPhraseScriptDevice : public TFilterDevice {
 public:
   TInstrumentPhraseScriptDevice();
@@ -97,7 +114,7 @@ public:
   TPhraseScriptContentChangedObservable& ContentChangedObservable() { return *mpContentChanged; }
 
   // The phrase that holds this device; null outside one.
-  TInstrumentPhrase* OwningPhrase() const;
+  TPhraseScriptHolder* OwningPhrase() const;
   TDocumentList<TInstrumentPhraseScriptParameter>& InputParameters() const { return *mpInputParameters; }
 
   // True while a script editor's text field edits the lines; not saved.
@@ -126,7 +143,6 @@ private:
   bool CommitLines();
   // Hands the content-changed listeners a fresh event with the committed text.
   void NotifyContentChanged();
-  TInstrumentPhraseGenerator* OwningGenerator() const;
 
   TPtr<TDocumentList<TInstrumentPhraseScriptParameter>> mpInputParameters;
   // Undoable, not saved.

@@ -1,9 +1,6 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 
 #include "document/NamingRules.h"
-#include "model/phrase/InstrumentPhrase.h"
-
-#include <algorithm>
 
 TInstrumentPhraseTriggerOptions::TInstrumentPhraseTriggerOptions() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
@@ -26,11 +23,4 @@ void TInstrumentPhraseTriggerOptions::CopyFrom(const TInstrumentPhraseTriggerOpt
   mLoop = other.mLoop.Value();
   mLoopStart = other.mLoopStart.Value();
   mLoopEnd = other.mLoopEnd.Value();
-}
-
-void TInstrumentPhraseTriggerOptions::ClampLoopToPhrase(const TInstrumentPhrase& phrase) {
-  mLoopEnd = std::min(mLoopEnd.Value(), phrase.NumberOfLines());
-  if (mLoopStart.Value() >= mLoopEnd.Value()) {
-    mLoopStart = std::max(mLoopEnd.Value() - 1, 0);
-  }
 }

@@ -27,6 +27,7 @@ public:
   void CopyFrom(const TInstrumentPhraseTriggerOptions& other);
   // The loop end at most the phrase's lines; a loop start at or past the end moves to the line
   // before it (0 when the end is below 2).
+  // Built beside the phrase (InstrumentPhrase.cpp), which this file does not include.
   void ClampLoopToPhrase(const TInstrumentPhrase& phrase);
 
   TObservableBaseType<int> mBaseNote{kDefaultBaseNote};

@@ -18,8 +18,7 @@
 
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternSelection.h"
-
-#include <utility>
+#include "model/phrase/PatternLineIterator.h"
 
 class TDocumentRoot;
 class TPatternLineContainer;
@@ -27,29 +26,10 @@ class TPatternLineContainer;
 class TPatternLineEditor {
 public:
   // [first, end) of a range.
-  using TIndexRange = std::pair<int, int>;
+  using TIndexRange = TPatternLineIndexRange;
 
-  // What an operation walks: patterns, then tracks, each giving one container with its
-  // selected lines and columns.
-  class TLineIterator {
-  public:
-    virtual ~TLineIterator() = default;
-
-    virtual TIndexRange PatternRange() const = 0;
-    virtual TIndexRange TrackRange() const = 0;
-    virtual TIndexRange LineRange(int pattern) const = 0;
-    virtual TIndexRange NoteColumnRange(int track) const = 0;
-    virtual TIndexRange EffectColumnRange(int track) const = 0;
-    // The requested parts of the column, narrowed to the selected sub-columns of a block.
-    virtual TPatternSubColumnMask NoteColumnParts(const TPatternLineContainer& container, int column,
-                                                  const TPatternSubColumnMask& requested) const = 0;
-    virtual TPatternSubColumnMask EffectColumnParts(const TPatternLineContainer& container, int column,
-                                                    const TPatternSubColumnMask& requested) const = 0;
-    // The selection is all of the track's container (its length may then change).
-    virtual bool IsWholeContainer(int track) const = 0;
-    virtual TPatternLineContainer* Container(int pattern, int track) const = 0;
-    virtual bool SkipContainer(const TPatternLineContainer& container) const = 0;
-  };
+  // What an operation walks (PatternLineIterator.h).
+  using TLineIterator = TPatternLineIterator;
 
   enum TColumnKind : int { kNoteColumn = 0, kEffectColumn = 1 };
   // Which columns the driver visits.

@@ -5,14 +5,14 @@
 // iterator's containers.
 
 #include "model/pattern/PatternLineContainer.h"
-#include "model/phrase/PatternLineEditor.h"
+#include "model/phrase/PatternLineIterator.h"
 
 #include <cstdint>
 
 namespace PatternLineEditorParts {
 
 using TMask = TPatternSubColumnMask;
-using TIterator = TPatternLineEditor::TLineIterator;
+using TIterator = TPatternLineIterator;
 
 constexpr uint8_t kHighestRealNote = 119;
 constexpr int kHighestPlainVolume = 0x80;

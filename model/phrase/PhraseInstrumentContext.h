@@ -17,6 +17,7 @@
 
 class TDocumentNode;
 class TInstrumentPhraseGenerator;
+class TPhraseGeneratorParts;
 
 // A sample's keyzone, as the conversion of the instrument column reads it.
 struct TPhraseSampleZone {
@@ -32,6 +33,8 @@ public:
 
   virtual int InstrumentIndex() const = 0;
   virtual TInstrumentPhraseGenerator& PhraseGenerator() const = 0;
+  // The same generator as its parts know it (PhraseGeneratorParts.h).
+  virtual TPhraseGeneratorParts& PhraseGeneratorParts() const = 0;
 
   // ---- the instrument's mappings that target phrases
   virtual void ShiftPhraseMappings(const TRange<int>& range, int delta) = 0;

@@ -19,7 +19,9 @@
 #include "document/DocumentRoot.h"
 #include "document/Maneuver.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/AudioClipboardHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -28,7 +30,6 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

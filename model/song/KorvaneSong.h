@@ -35,6 +35,7 @@
 #include "model/SequencerTrackTypes.h"
 #include "model/SongContext.h"
 #include "model/pattern/PatternSongContext.h"
+#include "model/song/SongPartsContext.h"
 
 #include <vector>
 
@@ -59,7 +60,7 @@ class TSongTime;
 
 class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>,
                      public TDocumentRoot,
-                     public TPatternSongContext {
+                     public TSongPartsContext {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
@@ -98,7 +99,7 @@ public:
   bool HasPostLoadActions() const { return !mPostLoadActions.empty(); }
 
   // ---- access
-  int SongFlags() const { return mSongFlags; }
+  int SongFlags() const override { return mSongFlags; }
   // Set by the song file reader while it fills the song; its samples leave file-reference
   // changes alone meanwhile.
   bool IsLoadingFromFile() const { return mLoadingFromFile; }
@@ -113,14 +114,14 @@ public:
   TPatternSequence& PatternSequence() const override { return *mpPatternSequence; }
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }
-  TDocumentList<TKorvaneInstrument>& Instruments() const { return *mpInstruments; }
+  TDocumentList<TKorvaneInstrument>& Instruments() const override { return *mpInstruments; }
   TDocumentList<TSequencerTrack>& Tracks() const override { return *mpTracks; }
   TDocumentList<TScriptingToolData>& ScriptingToolData() const { return *mpScriptingToolData; }
 
   // -2 the preview instrument, -1 the prehear instrument, else the instrument at the index,
   // which the caller keeps inside the list.
   TKorvaneInstrument* GetInstrument(int index) const;
-  TKorvaneInstrument* SelectedInstrument() const;
+  TKorvaneInstrument* SelectedInstrument() const override;
   // "Replace Instrument": an instrument read from a file takes the place of the one at the
   // index (0 .. count - 1; another index changes nothing). Its references that the song cannot
   // satisfy are released or reset: plug-ins and MIDI outputs as the song flags say, aliases to
@@ -131,7 +132,7 @@ public:
   TInstrumentPhrase* SelectedPhrase() const;
   TSampleModulationSet* SelectedModulationSet() const;
   TSampleFilterDeviceChain* SelectedSampleDeviceChain() const;
-  TSample* GetSelectedSample() const;
+  TSample* GetSelectedSample() const override;
   // -1 without instruments.
   int SelectedSampleIndex() const;
   void SelectSample(int index);
@@ -207,7 +208,7 @@ public:
   // Deletes a listed file and forgets it; a path that is not listed is left alone.
   void ReleaseTempSampleRef(const TString& path) override;
   // Forgets a listed path and leaves whatever is at it (a file the song did not make there).
-  void ForgetTempSampleRef(const TString& path);
+  void ForgetTempSampleRef(const TString& path) override;
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
 
   // ---- track operations. Each keeps every stored track index in step (instruments' MIDI
@@ -271,7 +272,7 @@ public:
   void RemoveTrailingEmptyInstruments();
   // The first empty instrument from the selected one on, else a new one at the end; -1 when
   // the list is full.
-  int FindOrInsertEmptyInstrument();
+  int FindOrInsertEmptyInstrument() override;
   // In the selected instrument (the caller sees that there is one): the first sample without
   // data from the selected sample on, else a new one at the end.
   int FindOrInsertEmptySample();

@@ -3,7 +3,6 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
-#include "model/song/MidiMapper.h"
 
 #include <algorithm>
 
@@ -39,25 +38,25 @@ void TMidiActionMappings::TActionInvoker::OnActionChanged(TObservable* sender, i
   }
 }
 
-TMidiMapper* TMidiActionMappings::TActionInvoker::OwningMapper() const {
+TMidiActionInvocations* TMidiActionMappings::TActionInvoker::OwningMapper() const {
   const TDocumentNode* binding = mpMapping->GetParentNode();
-  return binding ? dynamic_cast<TMidiMapper*>(binding->GetParentNode()) : nullptr;
+  return binding ? dynamic_cast<TMidiActionInvocations*>(binding->GetParentNode()) : nullptr;
 }
 
 void TMidiActionMappings::TActionInvoker::OnNoteOn(int velocity) {
-  if (TMidiMapper* mapper = OwningMapper()) {
+  if (TMidiActionInvocations* mapper = OwningMapper()) {
     mapper->InvokeNoteOnAction(mAction, *mpMapping, velocity);
   }
 }
 
 void TMidiActionMappings::TActionInvoker::OnNoteOff() {
-  if (TMidiMapper* mapper = OwningMapper()) {
+  if (TMidiActionInvocations* mapper = OwningMapper()) {
     mapper->InvokeNoteOffAction(mAction, *mpMapping);
   }
 }
 
 void TMidiActionMappings::TActionInvoker::OnController(int value) {
-  if (TMidiMapper* mapper = OwningMapper()) {
+  if (TMidiActionInvocations* mapper = OwningMapper()) {
     mapper->InvokeControllerAction(mAction, *mpMapping, value);
   }
 }

@@ -17,7 +17,20 @@
 
 #include <vector>
 
-class TMidiMapper;
+// The calls a binding's invoker makes on the song's MIDI mapper (TMidiMapper implements it): the
+// action of the binding, fired by the mapping's message.
+class TMidiActionInvocations {
+public:
+  virtual void InvokeNoteOnAction(const TString& action, const TMidiMapping& mapping, int velocity) = 0;
+  virtual void InvokeNoteOffAction(const TString& action, const TMidiMapping& mapping) = 0;
+  virtual void InvokeControllerAction(const TString& action, const TMidiMapping& mapping, int value) = 0;
+
+protected:
+  TMidiActionInvocations() = default;
+  virtual ~TMidiActionInvocations() = default;
+  TMidiActionInvocations(const TMidiActionInvocations&) = delete;
+  TMidiActionInvocations& operator=(const TMidiActionInvocations&) = delete;
+};
 
 class TMidiActionMappings : public TDocumentNode {
 public:
@@ -42,7 +55,7 @@ public:
     static void ControllerHandler(void* invoker, int value);
     void OnActionChanged(TObservable* sender, int code);
     // The first node above the mapping's binding that is no list: the song's mapper, or null.
-    TMidiMapper* OwningMapper() const;
+    TMidiActionInvocations* OwningMapper() const;
 
     TObservableBaseType<TString>* mpActionValue;
     TString mAction;

@@ -15,8 +15,6 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/ActionScripts.h"
-#include "model/song/KorvaneSong.h"
-#include "model/song/MidiActionMappings.h"
 #include "model/tracks/SequencerTrack.h"
 
 extern "C" {
@@ -202,7 +200,7 @@ bool TMidiActionMessage::IsTrigger() const {
 
 // ---- construction
 
-TMidiMapper::TMidiMapper(TKorvaneSong* song)
+TMidiMapper::TMidiMapper(TSongPartsContext* song)
     : mSong(song),
       mpActionMappings(new TDocumentList<TMidiActionMappings>()),
       mpMappingChange(new TMidiMappingAddedRemovedOrChangedObservable()) {
@@ -361,8 +359,8 @@ void TMidiMapper::InvokeAction(const TString& action, const TMidiActionMessage& 
   if (!IsActionAvailable(action) || !mpEngine) {
     return;
   }
-  TKorvaneSong* song = mSong.Get();
-  const TManeuverScope step(song);
+  TSongPartsContext* song = mSong.Get();
+  const TManeuverScope step(song ? &song->SongDocument() : nullptr);
   const TPtr<TScriptingEngineAccess> engine = mpEngine;
   const TScriptingCallScope scope(*engine);
   lua_State* state = engine->LuaState();
@@ -486,7 +484,7 @@ void TMidiMapper::FollowList(TDocumentListBase& list, void (TMidiMapper::*handle
   }
 }
 
-void TMidiMapper::AttachSong(TKorvaneSong& song) {
+void TMidiMapper::AttachSong(TSongPartsContext& song) {
   FollowList(song.Tracks(), &TMidiMapper::OnTrackListChanged, true);
   FollowList(song.Instruments(), &TMidiMapper::OnInstrumentListChanged, true);
   for (int t = 0; t < song.Tracks().Count(); ++t) {

@@ -28,6 +28,8 @@
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "model/devices/MidiMapping.h"
+#include "model/song/MidiActionMappings.h"
+#include "model/song/SongPartsContext.h"
 
 #include <vector>
 
@@ -36,8 +38,6 @@ class TFilterDevice;
 class TFilterDeviceContainer;
 class TFilterDeviceParameter;
 class TKorvaneInstrument;
-class TKorvaneSong;
-class TMidiActionMappings;
 class TScriptingEngineAccess;
 struct lua_State;
 
@@ -83,7 +83,7 @@ struct TMidiActionMessage {
   bool IsTrigger() const;
 };
 
-class TMidiMapper : public TDocumentNode {
+class TMidiMapper : public TDocumentNode, public TMidiActionInvocations {
 public:
   // The limits while the script does not say.
   static constexpr int kDefaultMaxSequenceMappings = 128;
@@ -91,7 +91,7 @@ public:
   static constexpr int kDefaultMaxSendTrackMappings = 32;
 
   // Loads the action script, then follows the song and registers its mappings.
-  explicit TMidiMapper(TKorvaneSong* song);
+  explicit TMidiMapper(TSongPartsContext* song);
   ~TMidiMapper() override;
 
   // ---- the action script
@@ -104,9 +104,9 @@ public:
   bool HasScriptingEngine() const { return mpEngine.Get() != nullptr; }
   // Build the message and call the script's "invoke_action" as one undo step; nothing for an
   // action that is not available. Script errors are reported by the engine.
-  void InvokeNoteOnAction(const TString& action, const TMidiMapping& mapping, int velocity);
-  void InvokeNoteOffAction(const TString& action, const TMidiMapping& mapping);
-  void InvokeControllerAction(const TString& action, const TMidiMapping& mapping, int value);
+  void InvokeNoteOnAction(const TString& action, const TMidiMapping& mapping, int velocity) override;
+  void InvokeNoteOffAction(const TString& action, const TMidiMapping& mapping) override;
+  void InvokeControllerAction(const TString& action, const TMidiMapping& mapping, int value) override;
 
   // ---- the register
   // The parameter mappings (not the action mappings) whose mode, channel and controller
@@ -134,7 +134,7 @@ private:
 
   // ---- following the song
   void FollowList(TDocumentListBase& list, void (TMidiMapper::*handler)(TObservable*, int), bool follow);
-  void AttachSong(TKorvaneSong& song);
+  void AttachSong(TSongPartsContext& song);
   void AttachInstrument(TKorvaneInstrument& instrument, bool attach);
   void AttachChainList(TDocumentListBase& chains, bool attach);
   void AttachChain(TFilterDeviceContainer& chain, bool attach);
@@ -158,7 +158,7 @@ private:
   void OnMappingChanged(TObservable* sender, int code);
   void OnActionBindingListChanged(TObservable* sender, int code);
 
-  TWeakPtr<TKorvaneSong> mSong;
+  TSongPartsRef mSong;
   TPtr<TDocumentList<TMidiActionMappings>> mpActionMappings;
   TPtr<TMidiMappingAddedRemovedOrChangedObservable> mpMappingChange;
   std::vector<TWeakPtr<TMidiMapping>> mParameterMappings;

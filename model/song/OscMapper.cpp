@@ -7,7 +7,6 @@
 #include "document/DocumentRoot.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "model/song/ActionScripts.h"
-#include "model/song/KorvaneSong.h"
 
 extern "C" {
 #include <lua.h>
@@ -123,7 +122,7 @@ bool PushArgumentValue(lua_State* state, const TOscMapper::TArgument& argument) 
 
 }  // namespace
 
-TOscMapper::TOscMapper(TKorvaneSong* song) : mSong(song) {
+TOscMapper::TOscMapper(TSongPartsContext* song) : mSong(song) {
   InitTypeName();
   LoadActionScript();
 }
@@ -276,7 +275,8 @@ void TOscMapper::PushArguments(lua_State* state, const std::vector<TArgument>& a
 }
 
 bool TOscMapper::CallProcessMessage(const TString& address, const std::vector<TArgument>& arguments) {
-  const TManeuverScope step(mSong.Get());
+  TSongPartsContext* song = mSong.Get();
+  const TManeuverScope step(song ? &song->SongDocument() : nullptr);
   const TPtr<TScriptingEngineAccess> engine = mpEngine;
   const TScriptingCallScope scope(*engine);
   lua_State* state = engine->LuaState();

@@ -30,12 +30,12 @@
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
+#include "model/song/SongPartsContext.h"
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
-class TKorvaneSong;
 class TScriptingEngineAccess;
 struct lua_State;
 
@@ -66,7 +66,7 @@ public:
     std::vector<uint8_t> mData;
   };
 
-  explicit TOscMapper(TKorvaneSong* song);
+  explicit TOscMapper(TSongPartsContext* song);
   ~TOscMapper() override;
 
   // ---- the script
@@ -104,7 +104,7 @@ private:
   std::vector<TMessageDescription> mAllMessages;
   TObservableBang mLogChanged;
   std::deque<TLogEntry> mLog;
-  TWeakPtr<TKorvaneSong> mSong;
+  TSongPartsRef mSong;
 };
 
 void SetOscSwitch(bool on);

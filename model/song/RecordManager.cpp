@@ -27,7 +27,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
+#include "model/song/SongPartsContext.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -145,7 +145,7 @@ TRecordManager::~TRecordManager() {
   }
 }
 
-TKorvaneSong* TRecordManager::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+TSongPartsContext* TRecordManager::Song() const { return dynamic_cast<TSongPartsContext*>(GetDocumentRoot()); }
 
 int TRecordManager::ClampInputChannel(int channel, int pairCount) {
   if (channel == -1 && pairCount > 0) {
@@ -167,7 +167,7 @@ void TRecordManager::ClearInputLevels() {
 void TRecordManager::SetLinkedTrackIndex(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mLinkedTrackIndex = index;
-  TKorvaneSong* song = Song();
+  TSongPartsContext* song = Song();
   if (song && index >= 0 && index < song->Tracks().Count()) {
     song->SetSelectedTrackIndex(index);
   }
@@ -196,7 +196,7 @@ void TRecordManager::StartRecording() {
   mRecordingCancelled = false;
   CloseRecordFile();
   const TPtr<TAudioFile> file(new TWaveFile());
-  TKorvaneSong* song = Song();
+  TSongPartsContext* song = Song();
   TString path;
   try {
     if (!song) {
@@ -261,7 +261,7 @@ void TRecordManager::DeleteRecordFile() {
   const TString path = mpRecordFile->Path();
   CloseRecordFile();
   mpRecordFile = nullptr;
-  if (TKorvaneSong* song = Song()) {
+  if (TSongPartsContext* song = Song()) {
     song->ReleaseTempSampleRef(path);
   }
 }
@@ -294,7 +294,7 @@ void TRecordManager::WriteRecordBuffer(const TRecordAudioBuffer& buffer) {
   const TString path = mpRecordFile->Path();
   CloseRecordFile();
   mpRecordFile = nullptr;
-  if (TKorvaneSong* song = Song()) {
+  if (TSongPartsContext* song = Song()) {
     song->ForgetTempSampleRef(path);
   }
   OfferBackup(path, kWriteFailedBackupText, true);
@@ -350,13 +350,13 @@ void TRecordManager::SetRecording(bool recording) {
 }
 
 void TRecordManager::FinishTake() {
-  TKorvaneSong* song = Song();
+  TSongPartsContext* song = Song();
   if (!song) {
     DeleteRecordFile();
     return;
   }
-  const TManeuverScope step(song);
-  song->SetManeuverName(RecordText(u"Record Sample"), kRecordSampleMergeMilliseconds);
+  const TManeuverScope step(&song->SongDocument());
+  song->SongDocument().SetManeuverName(RecordText(u"Record Sample"), kRecordSampleMergeMilliseconds);
   const TQueueFlushHold hold(kThreadRoleGui);
   CloseRecordFile();
   const TString path = mpRecordFile->Path();

@@ -37,7 +37,7 @@
 #include <memory>
 
 class TAudioFile;
-class TKorvaneSong;
+class TSongPartsContext;
 
 // The quantisation modes (TQuantizationMode) come from TRecordQuantization.
 class TRecordManager : public TDocumentNode, public TRecordQuantization {
@@ -140,7 +140,7 @@ public:
   static int ClampInputChannel(int channel, int pairCount);
 
 private:
-  TKorvaneSong* Song() const;
+  TSongPartsContext* Song() const;
   // Lets the audio role run what was sent to it, then runs this role's queue, so that no block
   // of the take is still on its way.
   static void FlushTakeCommands();

@@ -9,7 +9,6 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
 #include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
 #include "model/song/SongTimeAlgorithmRecalcCacheCommand.h"
 #include "model/tracks/SequencerTrack.h"
 
@@ -19,7 +18,7 @@ constexpr int kFirstLinesPerBeatSongEngine = 3;
 
 }  // namespace
 
-TSongTime::TSongTime(TKorvaneSong* song, EThreadRole role)
+TSongTime::TSongTime(TSongPartsContext* song, EThreadRole role)
     : TSongTimeAlgorithm(role, song, std::pmr::new_delete_resource()) {
   if (!song) {
     return;
@@ -45,7 +44,7 @@ TSongTime::TSongTime(TKorvaneSong* song, EThreadRole role)
 }
 
 TSongTime::~TSongTime() {
-  if (const TKorvaneSong* song = Song()) {
+  if (const TSongPartsContext* song = Song()) {
     if (TPatternPool* pool = song->FindPatternPool()) {
       pool->RemoveLineChangeListener(this, &TSongTime::OnLineChanged);
     }
@@ -110,12 +109,12 @@ void TSongTime::OnTracksChanged(TObservable* sender, int code) {
 // ---- the data source
 
 bool TSongTime::IsTickBasedTiming() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song && song->GlobalSongData().mPlaybackEngineVersion.Value() < kFirstLinesPerBeatSongEngine;
 }
 
 double TSongTime::LinesPerBeatForTicks(int ticks) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   if (!song || !song->GlobalSongData().mAdjustVstTempoWithTPL.Value()) {
     return 4.0;
   }
@@ -132,28 +131,28 @@ double TSongTime::LinesPerBeatForTicks(int ticks) const {
 }
 
 int TSongTime::SequenceLength() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song ? song->PatternSequence().EntryCount() : 0;
 }
 
 int TSongTime::HighestPatternIndex() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song ? song->PatternSequence().HighestPatternIndex() : 0;
 }
 
 const std::vector<int>& TSongTime::UsedPatternIndices() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song ? song->PatternSequence().UsedPatternIndices() : mNoPatterns;
 }
 
 int TSongTime::PatternAtSequencePos(int sequenceIndex) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternSequenceEntry* entry = song ? song->PatternSequence().EntryAt(sequenceIndex) : nullptr;
   return entry ? entry->PatternIndex() : 0;
 }
 
 int TSongTime::TrackCount(int pattern) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   if (const TPattern* found = pool ? pool->PatternAt(pattern) : nullptr) {
     return found->TrackCount();
@@ -162,26 +161,26 @@ int TSongTime::TrackCount(int pattern) const {
 }
 
 const TPatternTrackAutomationCache* TSongTime::AutomationCache(int pattern, int track) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   const TPatternTrack* slot = pool ? pool->PatternTrackAt(pattern, track) : nullptr;
   return slot ? &slot->AutomationCache() : nullptr;
 }
 
 int TSongTime::NumberOfLines(int pattern) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   return pool ? pool->NumberOfLinesInPattern(pattern) : 64;
 }
 
 int TSongTime::VisibleEffectColumns(int track) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TSequencerTrack* found = song ? song->Tracks().At(track) : nullptr;
   return found ? found->mNumberOfVisibleEffectColumns.Value() : 0;
 }
 
 TCharacterPair TSongTime::EffectNumberAt(int pattern, int track, int line, int column) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   const TPatternTrack* slot = pool ? pool->PatternTrackAt(pattern, track) : nullptr;
   if (!slot) {
@@ -193,7 +192,7 @@ TCharacterPair TSongTime::EffectNumberAt(int pattern, int track, int line, int c
 }
 
 uint8_t TSongTime::EffectAmountAt(int pattern, int track, int line, int column) const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   const TPatternTrack* slot = pool ? pool->PatternTrackAt(pattern, track) : nullptr;
   if (!slot) {
@@ -204,13 +203,13 @@ uint8_t TSongTime::EffectAmountAt(int pattern, int track, int line, int column) 
 }
 
 TFilterDevice* TSongTime::GlobalParameterDevice() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TSequencerTrack* master = song ? song->Tracks().At(MasterTrackIndex()) : nullptr;
   return master ? master->FilterDevices().GetDevice(0) : nullptr;
 }
 
 int TSongTime::MasterTrackIndex() const {
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song ? song->GetSequencerTrackCount() : -1;
 }
 
@@ -219,7 +218,7 @@ TSongPosition TSongTime::EndPosition() {
   if (count <= 0) {
     return {};
   }
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
   const int pattern = PatternAtSequencePos(count - 1);
   return {count - 1, pool ? pool->PlayedNumberOfLinesInPattern(pattern) : 0, 0.0};

@@ -13,7 +13,7 @@ class TSequencerTrack;
 
 class TSongTime : public TSongTimeAlgorithm {
 public:
-  TSongTime(TKorvaneSong* song, EThreadRole role);
+  TSongTime(TSongPartsContext* song, EThreadRole role);
   ~TSongTime() override;
 
   bool IsTickBasedTiming() const override;

@@ -6,7 +6,6 @@
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/pattern/PatternLine.h"
 #include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,7 @@ struct TFoundTimingSetting {
 
 }  // namespace
 
-TSongTimeAlgorithm::TSongTimeAlgorithm(EThreadRole role, TKorvaneSong* song, std::pmr::memory_resource* memory)
+TSongTimeAlgorithm::TSongTimeAlgorithm(EThreadRole role, TSongPartsContext* song, std::pmr::memory_resource* memory)
     : TObserver(role), mSong(song), mMemory(memory), mTimings(memory), mNoTracks(memory) {}
 
 TSongTimeAlgorithm::~TSongTimeAlgorithm() = default;
@@ -293,7 +292,7 @@ float TSongTimeAlgorithm::TempoAt(int sequenceIndex, int line) {
   if (engine) {
     return engine->CurrentTempo();
   }
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   return song ? song->GlobalSongData().mBeatsPerMin.Value() : 120.0f;
 }
 
@@ -308,7 +307,7 @@ int TSongTimeAlgorithm::SpeedAt(int sequenceIndex, int line) {
     return RoundedSpeed(value);
   }
   const bool ticks = IsTickBasedTiming();
-  const TKorvaneSong* song = Song();
+  const TSongPartsContext* song = Song();
   if ((Role() == kThreadRoleGui || !engine) && song) {
     const TGlobalSongData& data = song->GlobalSongData();
     return ticks ? data.mTicksPerLine.Value() : data.mLinesPerBeat.Value();

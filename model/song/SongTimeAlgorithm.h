@@ -25,6 +25,7 @@
 #include "document/Observer.h"
 #include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternTrackAutomationCache.h"
+#include "model/song/SongPartsContext.h"
 #include "model/song/SongPosition.h"
 
 #include <cstdint>
@@ -33,7 +34,6 @@
 
 class TFilterDevice;
 class TFilterDeviceParameter;
-class TKorvaneSong;
 class TPatternLine;
 
 class TSongTimeAlgorithm : public TObserver {
@@ -49,7 +49,7 @@ public:
   // Which tracks of a pattern can set one global value.
   enum TTrackCacheKind : int { kTempoTracks, kSpeedTracks, kTicksTracks, kGrooveTracks };
 
-  TSongTimeAlgorithm(EThreadRole role, TKorvaneSong* song, std::pmr::memory_resource* memory);
+  TSongTimeAlgorithm(EThreadRole role, TSongPartsContext* song, std::pmr::memory_resource* memory);
   ~TSongTimeAlgorithm() override;
 
   // ---- the data source
@@ -106,7 +106,7 @@ public:
   const std::pmr::vector<int>& CachedTracks(int pattern, TTrackCacheKind cache);
 
 protected:
-  TKorvaneSong* Song() const { return mSong.Get(); }
+  TSongPartsContext* Song() const { return mSong.Get(); }
   // "BPM", "LPB" or "TPL" of the global parameter device (found at each rebuild); null
   // without one.
   const TFilterDeviceParameter* GlobalParameter(TTrackCacheKind kind) const;
@@ -141,7 +141,7 @@ private:
   void ComputeTrackCache(TPatternTiming& timing, TTrackCacheKind cache) const;
   void ComputeHolds(TPatternTiming& timing) const;
 
-  TWeakPtr<TKorvaneSong> mSong;
+  TSongPartsRef mSong;
   std::pmr::memory_resource* mMemory;
   std::pmr::vector<TPatternTiming> mTimings;
   std::pmr::vector<int> mNoTracks;

@@ -88,7 +88,15 @@ void TSequencerTrack::OnAfterLoading(bool succeeded) {
   UpdateEffectiveState();
 }
 
-TTrackSongContext* TSequencerTrack::SongContext() const { return TrackSongContextOf(*this); }
+TTrackSongContext* TSequencerTrack::SongContext() const {
+  return dynamic_cast<TTrackSongContext*>(GetParentNode());
+}
+
+// The chain's accessor of its track by the track's own type, for the layers above: built beside
+// the track, so that the chain does not include it.
+TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
+  return dynamic_cast<TSequencerTrack*>(GetParentNode());
+}
 
 // ---- state and solo
 

@@ -24,6 +24,7 @@
 #include "document/ObservableValue.h"
 #include "model/SequencerTrackTypes.h"
 #include "model/devices/MeterBlock.h"
+#include "model/tracks/TrackChainOwner.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <vector>
@@ -32,7 +33,7 @@ class TFilterDevice;
 class TKorvaneSong;
 class TTrackSongContext;
 
-class TSequencerTrack : public TDocumentNode {
+class TSequencerTrack : public TDocumentNode, public TTrackChainOwner {
 public:
   enum TTrackKind : int {
     kTrackKindNormal = 0,
@@ -156,6 +157,14 @@ public:
 
   // The track's level meters (MeterBlock.h).
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
+
+  // ---- what its chain and mixer device ask of it (TrackChainOwner.h)
+  int ChainOwnerTrackIndex() const override { return TrackIndex(); }
+  bool IsMasterChainOwner() const override { return TrackKind() == kTrackKindMaster; }
+  bool ChainOwnerHostsDevice(const TFilterDevice& device) const override { return CanHostDevice(device); }
+  TObservableBaseType<TString>& ChainOwnerName() override { return mName; }
+  TObservableBaseType<TColor>& ChainOwnerColor() override { return mColor; }
+  void SetChainOwnerState(int state) override { SetState(state); }
 
 protected:
   // Master, send and group tracks take no note columns and show one effect column.

@@ -14,7 +14,7 @@
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
-#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackChainOwner.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "model/tracks/TrackSongContext.h"
 
@@ -81,18 +81,18 @@ TObservable* TTrackFilterDeviceChain::PlaceNamesObservable() const {
 }
 
 TObservableBaseType<TString>* TTrackFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
-  TSequencerTrack* track = OwningTrack();
-  owner = track;
-  return track ? &track->mName : nullptr;
+  TTrackChainOwner* track = Owner();
+  owner = track ? GetParentNode() : nullptr;
+  return track ? &track->ChainOwnerName() : nullptr;
 }
 
 TObservableBaseType<TColor>* TTrackFilterDeviceChain::ChainColorValue() {
-  TSequencerTrack* track = OwningTrack();
-  return track ? &track->mColor : nullptr;
+  TTrackChainOwner* track = Owner();
+  return track ? &track->ChainOwnerColor() : nullptr;
 }
 
-TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
-  return dynamic_cast<TSequencerTrack*>(GetParentNode());
+TTrackChainOwner* TTrackFilterDeviceChain::Owner() const {
+  return dynamic_cast<TTrackChainOwner*>(GetParentNode());
 }
 
 TTrackSongContext* TTrackFilterDeviceChain::Song() const { return OwningTrackSongContext(*this); }
@@ -119,22 +119,22 @@ TStringDeque TTrackFilterDeviceChain::PresetFileExtensions() const {
 
 bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   if (!song || !track) {
     return false;
   }
-  const TSelectedTrackScope selected(*song, track->TrackIndex());
+  const TSelectedTrackScope selected(*song, track->ChainOwnerTrackIndex());
   return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
                                 0, false, true);
 }
 
 bool TTrackFilterDeviceChain::SavePreset(const TString& path) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   if (!song || !track) {
     return false;
   }
-  const TSelectedTrackScope selected(*song, track->TrackIndex());
+  const TSelectedTrackScope selected(*song, track->ChainOwnerTrackIndex());
   return SaveDeviceChainFileThroughHook(*this, path);
 }
 
@@ -148,8 +148,8 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
   if (!device || !IsDeviceKindRegistered(*device, TrackChainDevicePath())) {
     return false;
   }
-  const TSequencerTrack* track = OwningTrack();
-  return !track || track->CanHostDevice(*device);
+  const TTrackChainOwner* track = Owner();
+  return !track || track->ChainOwnerHostsDevice(*device);
 }
 
 // ---- MIDI mappings
@@ -173,8 +173,8 @@ void TTrackFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboar
 template <class TTell>
 void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
   const TTrackSongContext* song = Song();
-  for (int t = 0; song && t < song->Tracks().Count(); ++t) {
-    TTrackFilterDeviceChain& other = song->Tracks().At(t)->FilterDevices();
+  for (int t = 0; song && t < song->TrackList().Count(); ++t) {
+    TFilterDeviceContainer& other = *song->TrackChainAt(t);
     if (&other != this) {
       tell(other);
     }
@@ -183,52 +183,54 @@ void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
 
 void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   const int last = DeviceCount() - 1;
   if (!song || !track || index == last) {
     return;
   }
-  const int t = track->TrackIndex();
+  const int t = track->ChainOwnerTrackIndex();
   const TRange<int> moved(index, last);
-  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
+  TellOtherTracksDevices(
+      [&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
   song->OnTrackDeviceInserted(t, index, last);
 }
 
 void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   if (!song || !track) {
     return;
   }
-  const int t = track->TrackIndex();
-  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(t, index); });
+  const int t = track->ChainOwnerTrackIndex();
+  TellOtherTracksDevices([&](TFilterDeviceContainer& other) { other.BroadcastChainDeviceRemoved(t, index); });
   song->OnTrackDeviceWillBeRemoved(t, index);
 }
 
 void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   const int count = DeviceCount();
   if (!song || !track || index == count) {
     return;
   }
-  const int t = track->TrackIndex();
+  const int t = track->ChainOwnerTrackIndex();
   // In the indices before the removal.
   const TRange<int> moved(index, count);
-  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
+  TellOtherTracksDevices(
+      [&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
   song->OnTrackDeviceRemoved(t, index, count);
 }
 
 void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
   TTrackSongContext* song = Song();
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   if (!song || !track) {
     return;
   }
-  const int t = track->TrackIndex();
+  const int t = track->ChainOwnerTrackIndex();
   const int a = IndexOfDevice(first);
   const int b = IndexOfDevice(second);
-  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
+  TellOtherTracksDevices([&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
   song->OnTrackDevicesSwapped(t, a, b);
 }
 
@@ -266,9 +268,9 @@ void TTrackFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source)
   while (DeviceCount() > 1) {
     RemoveDevice(GetDevice(DeviceCount() - 1), true);
   }
-  const TSequencerTrack* track = OwningTrack();
+  const TTrackChainOwner* track = Owner();
   TFilterDevice* mixer = GetDevice(0);
-  if (mixer && IsMixerDeviceType(mixer) && !(track && track->TrackKind() == TSequencerTrack::kTrackKindMaster)) {
+  if (mixer && IsMixerDeviceType(mixer) && !(track && track->IsMasterChainOwner())) {
     mixer->InitParameters();
   }
   AppendDevicesFrom(source);

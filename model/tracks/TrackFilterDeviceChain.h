@@ -12,8 +12,9 @@
 
 #include "model/devices/FilterDeviceContainer.h"
 
-class TTrackSongContext;
 class TSequencerTrack;
+class TTrackChainOwner;
+class TTrackSongContext;
 
 class TTrackFilterDeviceChain : public TFilterDeviceContainer {
 public:
@@ -60,10 +61,12 @@ public:
   TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
   TObservableBaseType<TColor>* ChainColorValue() override;
 
-  // Null outside a track.
+  // Null outside a track. Built beside the track (SequencerTrack.cpp); the chain's own code reaches
+  // its track only through TTrackChainOwner.
   TSequencerTrack* OwningTrack() const;
 
 private:
+  TTrackChainOwner* Owner() const;
   TTrackSongContext* Song() const;
   void RemoveDuplicateMidiMappings(TFilterDevice& device) const;
   // Every device of the other tracks' chains, told about this track's devices.

@@ -7,8 +7,9 @@
 #include "dsp/converters/PanValueConverter.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "formats/legacy/LegacyChunkName.h"
+#include "model/SequencerTrackTypes.h"
 #include "model/devices/FilterDeviceContainer.h"
-#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackChainOwner.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ void TTrackMixerDevice::Build() {
 
 TTrackMixerDevice::~TTrackMixerDevice() = default;
 
-TSequencerTrack* TTrackMixerDevice::OwningTrack() const {
+TTrackChainOwner* TTrackMixerDevice::OwningTrack() const {
   const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
-  return chain ? dynamic_cast<TSequencerTrack*>(chain->Parent()) : nullptr;
+  return chain ? dynamic_cast<TTrackChainOwner*>(chain->Parent()) : nullptr;
 }
 
 void TTrackMixerDevice::ReadLegacyChunk(TFile& file) {
@@ -114,8 +115,8 @@ void TTrackMixerDevice::ReadLegacyChunk(TFile& file) {
       hasState = true;
     }
   }
-  if (TSequencerTrack* track = OwningTrack(); track && hasState) {
-    track->SetState(state);
+  if (TTrackChainOwner* track = OwningTrack(); track && hasState) {
+    track->SetChainOwnerState(state);
   }
 }
 

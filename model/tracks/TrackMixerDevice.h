@@ -21,7 +21,7 @@
 #include <atomic>
 
 class TFile;
-class TSequencerTrack;
+class TTrackChainOwner;
 
 // The levels of one processed block: peaks and sums of squares of both channels.
 struct TTrackMixerLevels {
@@ -73,7 +73,7 @@ protected:
   // The display name passes the product-placeholder expansion of every user text.
   TTrackMixerDevice(const TString& deviceName, const TString& displayName);
   // The track whose chain holds the mixer; null outside a track.
-  TSequencerTrack* OwningTrack() const;
+  TTrackChainOwner* OwningTrack() const;
 
 private:
   void Build();

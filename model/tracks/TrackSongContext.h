@@ -70,6 +70,5 @@ public:
   virtual void OnTrackDevicesSwapped(int trackIndex, int first, int second) = 0;
 };
 
-// The song whose track list holds the track, or that holds the track's chain; null outside one.
-TTrackSongContext* TrackSongContextOf(const TSequencerTrack& track);
+// The song that holds the node (a track's chain); null outside one.
 TTrackSongContext* OwningTrackSongContext(const TDocumentNode& node);

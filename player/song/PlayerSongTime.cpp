@@ -3,6 +3,7 @@
 #include "player/common/PlayerPatternLine.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "model/pattern/PatternLineEffectColumn.h"
+#include "model/song/KorvaneSong.h"
 #include "model/song/SpeedTiming.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"

@@ -10,8 +10,9 @@
 // these versions first.
 //
 // Menus and key-binding tables are reached through two narrow interfaces
-// (TScriptingToolMenu, TScriptingToolKeyBindings); ScriptingToolDocumentAdapters.h implements
-// them over menu entry lists and the main window's key-binding document.
+// (TScriptingToolMenu, TScriptingToolKeyBindings, ScriptingToolMenusAndKeys.h);
+// ScriptingToolDocumentAdapters.h implements them over menu entry lists and the main window's
+// key-binding document.
 //
 // GUI thread; the two Post functions may be called from the thread running a tool's Lua code.
 
@@ -21,6 +22,7 @@
 #include "base/globals/Singleton.h"
 #include "base/threads/Command.h"
 #include "document/Observable.h"
+#include "scripting/app/ScriptingToolMenusAndKeys.h"
 #include "scripting/tools/ScriptingTool.h"
 
 #include <atomic>
@@ -29,41 +31,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// A menu entry built for tool entries: an action (the tool entry's handle) or a sub-menu.
-struct TScriptingToolMenuItem {
-  TString mTitle;
-  bool mSeparatorBefore = false;
-  // Null for a sub-menu.
-  TPtr<TScriptingTool::TMenuEntry> mAction;
-  std::vector<TScriptingToolMenuItem> mEntries;
-};
-
-// The entry list of one application menu, as the tool application fills it.
-class TScriptingToolMenu {
-public:
-  virtual ~TScriptingToolMenu() = default;
-  // Merges the entries into the menu (sub-menus of equal title recursively; the first added
-  // entry gets a separator before it when the flag is set).
-  virtual void MergeMenuEntries(const std::vector<TScriptingToolMenuItem>& entries, bool flag) = 0;
-};
-
-// The main window's key-binding set, as the tool application uses it. Identifiers, topics
-// and names compare ignoring case; a key is its text (empty: none).
-class TScriptingToolKeyBindings {
-public:
-  using TAction = std::function<void(bool firstFlag, bool repeated)>;
-  virtual ~TScriptingToolKeyBindings() = default;
-  virtual bool HasCategory(const TString& identifier) const = 0;
-  // Finds or appends a category with the null context class.
-  virtual void AddCategory(const TString& identifier) = 0;
-  virtual void AddBinding(const TString& category, const TString& topic, const TString& name, TAction action,
-                          const TString& defaultKey, bool allowsRepeat) = 0;
-  // The key assigned to the binding; empty when there is none.
-  virtual TString KeyOf(const TString& category, const TString& topic, const TString& name) const = 0;
-  // Removes the binding from its category; false when there is none.
-  virtual bool EraseBinding(const TString& category, const TString& topic, const TString& name) = 0;
-};
 
 class TScriptingToolDocumentKeys;
 class TVisitedLinkTargets;

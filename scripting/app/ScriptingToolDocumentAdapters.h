@@ -1,6 +1,6 @@
 #pragma once
 
-// The two narrow interfaces of the tool application (ScriptingToolApplication.h) over the
+// The two narrow interfaces of the tool application (ScriptingToolMenusAndKeys.h) over the
 // application framework's own menus and key bindings:
 //
 //   TScriptingToolMenuEntries    a menu's entry list (TMenuEntry): tool entries become menu
@@ -12,7 +12,7 @@
 // GUI thread only.
 
 #include "app/application/MenuEntry.h"
-#include "scripting/app/ScriptingToolApplication.h"
+#include "scripting/app/ScriptingToolMenusAndKeys.h"
 
 class TKeyboardBindings;
 

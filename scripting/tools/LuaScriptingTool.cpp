@@ -602,8 +602,8 @@ void TLuaScriptingTool::AddMenuEntry(const TLuaObject& table) {
   if (LuaToolIsFunction(selected)) {
     entry.mSelected = selected;
   }
-  TPtr<TScriptingTool::TMenuEntry> handle(
-      new TScriptingTool::TMenuEntry(this, static_cast<int>(mMenuEntries.size()), entryName, normalized));
+  TPtr<TScriptingToolMenuEntry> handle(
+      new TScriptingToolMenuEntry(this, static_cast<int>(mMenuEntries.size()), entryName, normalized));
   mMenuEntries.emplace_back(std::move(handle), std::move(entry));
   RequestRebuild(kLuaToolRebuildMenu);
 }
@@ -640,8 +640,8 @@ void TLuaScriptingTool::AddKeyBinding(const TLuaObject& table) {
   if (HasKeyBinding(bindingName)) {
     throw std::runtime_error("invalid key binding entry: entry '" + LuaToolUtf8(bindingName) + "' was already added.");
   }
-  TPtr<TScriptingTool::TKeyBinding> handle(
-      new TScriptingTool::TKeyBinding(this, static_cast<int>(mKeyBindings.size()), bindingName));
+  TPtr<TScriptingToolKeyBinding> handle(
+      new TScriptingToolKeyBinding(this, static_cast<int>(mKeyBindings.size()), bindingName));
   mKeyBindings.emplace_back(std::move(handle), TLuaKeyboardBinding{invoke});
   RequestRebuild(kLuaToolRebuildKeys);
 }
@@ -677,8 +677,8 @@ void TLuaScriptingTool::AddMidiMapping(const TLuaObject& table) {
     throw std::runtime_error("invalid midi mapping entry: entry '" + LuaToolUtf8(mappingName) +
                              "' was already added.");
   }
-  TPtr<TScriptingTool::TMidiMapping> handle(
-      new TScriptingTool::TMidiMapping(this, static_cast<int>(mMidiMappings.size()), mappingName));
+  TPtr<TScriptingToolMidiMapping> handle(
+      new TScriptingToolMidiMapping(this, static_cast<int>(mMidiMappings.size()), mappingName));
   mMidiMappings.emplace_back(std::move(handle), TLuaMidiMapping{invoke});
   RequestRebuild(kLuaToolRebuildMidi);
 }
@@ -726,7 +726,7 @@ void TLuaScriptingTool::AddFileImportHook(const TLuaObject& table) {
     throw std::runtime_error("invalid file import hook: an entry with category '" + LuaToolUtf8(categoryName) +
                              "' was already added.");
   }
-  TPtr<TScriptingTool::TFileImportHook> handle(new TScriptingTool::TFileImportHook(
+  TPtr<TScriptingToolFileImportHook> handle(new TScriptingToolFileImportHook(
       this, static_cast<int>(mFileImportHooks.size()), categoryName, std::move(extensionList)));
   mFileImportHooks.emplace_back(std::move(handle), TLuaFileImportHook{invoke});
   RequestRebuild(kLuaToolRebuildHooks);

@@ -19,7 +19,7 @@
 #include "document/Observable.h"
 #include "scripting/lua/LuaObject.h"
 #include "scripting/lua/LuaTypeNames.h"
-#include "scripting/tools/ScriptingTool.h"
+#include "scripting/tools/ScriptingToolHandles.h"
 
 #include <functional>
 #include <utility>
@@ -128,10 +128,10 @@ public:
   bool HasFileImportHook(const TString& category, const std::vector<TString>& extensions) const;
   void RemoveFileImportHook(const TString& category, const std::vector<TString>& extensions);
 
-  using TMenuEntries = std::vector<std::pair<TPtr<TScriptingTool::TMenuEntry>, TLuaMenuEntry>>;
-  using TKeyBindings = std::vector<std::pair<TPtr<TScriptingTool::TKeyBinding>, TLuaKeyboardBinding>>;
-  using TMidiMappings = std::vector<std::pair<TPtr<TScriptingTool::TMidiMapping>, TLuaMidiMapping>>;
-  using TFileImportHooks = std::vector<std::pair<TPtr<TScriptingTool::TFileImportHook>, TLuaFileImportHook>>;
+  using TMenuEntries = std::vector<std::pair<TPtr<TScriptingToolMenuEntry>, TLuaMenuEntry>>;
+  using TKeyBindings = std::vector<std::pair<TPtr<TScriptingToolKeyBinding>, TLuaKeyboardBinding>>;
+  using TMidiMappings = std::vector<std::pair<TPtr<TScriptingToolMidiMapping>, TLuaMidiMapping>>;
+  using TFileImportHooks = std::vector<std::pair<TPtr<TScriptingToolFileImportHook>, TLuaFileImportHook>>;
   const TMenuEntries& MenuEntries() const { return mMenuEntries; }
   const TKeyBindings& KeyBindings() const { return mKeyBindings; }
   const TMidiMappings& MidiMappings() const { return mMidiMappings; }

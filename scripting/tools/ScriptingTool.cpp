@@ -241,55 +241,56 @@ void TScriptingTool::HandleActivation() {
 
 // ---- the handles of a tool's actions
 
-TScriptingTool::TMenuEntry::TMenuEntry(TLuaScriptingTool* tool, int index, const TString& name,
-                                       const TString& normalizedName)
+TScriptingToolMenuEntry::TScriptingToolMenuEntry(TLuaScriptingTool* tool, int index, const TString& name,
+                                                 const TString& normalizedName)
     : mTool(tool), mIndex(index), mName(name), mNormalizedName(normalizedName) {}
 
-bool TScriptingTool::TMenuEntry::IsActive() const {
+bool TScriptingToolMenuEntry::IsActive() const {
   TLuaScriptingTool* tool = mTool.Get();
   return tool && tool->IsMenuEntryActive(mIndex);
 }
 
-bool TScriptingTool::TMenuEntry::IsSelected() const {
+bool TScriptingToolMenuEntry::IsSelected() const {
   TLuaScriptingTool* tool = mTool.Get();
   return tool && tool->IsMenuEntrySelected(mIndex);
 }
 
-void TScriptingTool::TMenuEntry::Invoke() const {
+void TScriptingToolMenuEntry::Invoke() const {
   if (TLuaScriptingTool* tool = mTool.Get()) {
     tool->InvokeMenuEntry(mIndex);
   }
 }
 
-TScriptingTool::TKeyBinding::TKeyBinding(TLuaScriptingTool* tool, int index, const TString& name)
+TScriptingToolKeyBinding::TScriptingToolKeyBinding(TLuaScriptingTool* tool, int index, const TString& name)
     : mTool(tool), mIndex(index), mName(name) {}
 
-void TScriptingTool::TKeyBinding::Invoke(bool firstFlag, bool repeated) const {
+void TScriptingToolKeyBinding::Invoke(bool firstFlag, bool repeated) const {
   TLuaScriptingTool* tool = mTool.Get();
   if (tool && !firstFlag) {
     tool->InvokeKeyBinding(mIndex, repeated);
   }
 }
 
-TString TScriptingTool::TKeyBinding::ScopeName() const {
+TString TScriptingToolKeyBinding::ScopeName() const {
   const int colon = mName.FindChar(u':');
   return colon < 0 ? mName : mName.SubString(0, colon);
 }
 
-TScriptingTool::TMidiMapping::TMidiMapping(TLuaScriptingTool* tool, int index, const TString& name)
+TScriptingToolMidiMapping::TScriptingToolMidiMapping(TLuaScriptingTool* tool, int index, const TString& name)
     : mTool(tool), mIndex(index), mName(name) {}
 
-void TScriptingTool::TMidiMapping::Invoke(const TMidiActionMessage& message) const {
+void TScriptingToolMidiMapping::Invoke(const TMidiActionMessage& message) const {
   if (TLuaScriptingTool* tool = mTool.Get()) {
     tool->InvokeMidiMapping(mIndex, message);
   }
 }
 
-TScriptingTool::TFileImportHook::TFileImportHook(TLuaScriptingTool* tool, int index, const TString& category,
-                                                 std::vector<TString> extensions)
+TScriptingToolFileImportHook::TScriptingToolFileImportHook(TLuaScriptingTool* tool, int index,
+                                                           const TString& category,
+                                                           std::vector<TString> extensions)
     : mTool(tool), mIndex(index), mCategory(category), mExtensions(std::move(extensions)) {}
 
-bool TScriptingTool::TFileImportHook::Invoke(const TString& filePath) const {
+bool TScriptingToolFileImportHook::Invoke(const TString& filePath) const {
   TLuaScriptingTool* tool = mTool.Get();
   return tool && tool->InvokeFileImportHook(mIndex, filePath);
 }

@@ -8,9 +8,9 @@
 // the script's timers at idle time, and with `_AUTO_RELOAD_DEBUG` set reloads itself when a
 // ".lua" file of its bundle changed while the user was elsewhere.
 //
-// The handles (TMenuEntry, TKeyBinding, TMidiMapping, TFileImportHook) are what the
-// application keeps of the actions a script registered: each knows its Lua side by a weak
-// pointer only, so one that outlives its tool answers inactive and does nothing.
+// The handles (TMenuEntry, TKeyBinding, TMidiMapping, TFileImportHook, ScriptingToolHandles.h)
+// are what the application keeps of the actions a script registered: each knows its Lua side by
+// a weak pointer only, so one that outlives its tool answers inactive and does nothing.
 //
 // GUI thread.
 
@@ -21,6 +21,7 @@
 #include "base/files/Directory.h"
 #include "base/system/Clock.h"
 #include "base/text/String.h"
+#include "scripting/tools/ScriptingToolHandles.h"
 
 #include <cstdint>
 #include <utility>
@@ -38,75 +39,11 @@ bool LuaScriptFilesDiffer(const TLuaScriptFiles& first, const TLuaScriptFiles& s
 
 class TScriptingTool : public TApplicationEventListener {
 public:
-  class TMenuEntry : public TReferenceCountable {
-  public:
-    TMenuEntry(TLuaScriptingTool* tool, int index, const TString& name, const TString& normalizedName);
-    bool IsActive() const;
-    bool IsSelected() const;
-    void Invoke() const;
-    bool IsAlive() const { return mTool.Get() != nullptr; }
-    int Index() const { return mIndex; }
-    const TString& Name() const { return mName; }
-    const TString& NormalizedName() const { return mNormalizedName; }
-    void SetIndex(int index) { mIndex = index; }
-
-  private:
-    TWeakPtr<TLuaScriptingTool> mTool;
-    int32_t mIndex;
-    TString mName;
-    TString mNormalizedName;
-  };
-
-  class TKeyBinding : public TReferenceCountable {
-  public:
-    TKeyBinding(TLuaScriptingTool* tool, int index, const TString& name);
-    // Nothing when the first flag is set (the key-binding tables' action signature).
-    void Invoke(bool firstFlag, bool repeated) const;
-    // The text before the first ':' (the whole name without one).
-    TString ScopeName() const;
-    bool IsAlive() const { return mTool.Get() != nullptr; }
-    int Index() const { return mIndex; }
-    const TString& Name() const { return mName; }
-    void SetIndex(int index) { mIndex = index; }
-
-  private:
-    TWeakPtr<TLuaScriptingTool> mTool;
-    int32_t mIndex;
-    TString mName;
-  };
-
-  class TMidiMapping : public TReferenceCountable {
-  public:
-    TMidiMapping(TLuaScriptingTool* tool, int index, const TString& name);
-    void Invoke(const TMidiActionMessage& message) const;
-    bool IsAlive() const { return mTool.Get() != nullptr; }
-    int Index() const { return mIndex; }
-    const TString& Name() const { return mName; }
-    void SetIndex(int index) { mIndex = index; }
-
-  private:
-    TWeakPtr<TLuaScriptingTool> mTool;
-    int32_t mIndex;
-    TString mName;
-  };
-
-  class TFileImportHook : public TReferenceCountable {
-  public:
-    TFileImportHook(TLuaScriptingTool* tool, int index, const TString& category, std::vector<TString> extensions);
-    // True when the tool imported the file.
-    bool Invoke(const TString& filePath) const;
-    bool IsAlive() const { return mTool.Get() != nullptr; }
-    int Index() const { return mIndex; }
-    const TString& Category() const { return mCategory; }
-    const std::vector<TString>& Extensions() const { return mExtensions; }
-    void SetIndex(int index) { mIndex = index; }
-
-  private:
-    TWeakPtr<TLuaScriptingTool> mTool;
-    int32_t mIndex;
-    TString mCategory;
-    std::vector<TString> mExtensions;
-  };
+  // The handles of the actions a script registered (ScriptingToolHandles.h).
+  using TMenuEntry = TScriptingToolMenuEntry;
+  using TKeyBinding = TScriptingToolKeyBinding;
+  using TMidiMapping = TScriptingToolMidiMapping;
+  using TFileImportHook = TScriptingToolFileImportHook;
 
   explicit TScriptingTool(const TString& bundlePath);
   ~TScriptingTool() override;

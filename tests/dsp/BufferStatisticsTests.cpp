@@ -1,4 +1,5 @@
 #include "dsp/audio/BufferStatistics.h"
+#include "dsp/audio/ScopedFlushToZero.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>

@@ -1,5 +1,6 @@
 #include "formats/audio/AifFile.h"
 
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 
 #include "tests/formats/AudioCodecTestSupport.h"

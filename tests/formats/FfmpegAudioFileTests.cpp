@@ -1,5 +1,6 @@
 #include "formats/audio/FfmpegAudioFile.h"
 
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FfmpegAudioFileDecoder.h"
 

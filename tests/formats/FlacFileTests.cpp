@@ -1,6 +1,7 @@
 #include "formats/audio/FlacFile.h"
 
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacDecoderFile.h"
 

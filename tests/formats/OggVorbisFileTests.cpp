@@ -1,5 +1,6 @@
 #include "formats/audio/OggVorbisFile.h"
 
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/OggVorbisFileDecoder.h"
 

@@ -3,6 +3,7 @@
 #include "base/files/File.h"
 #include "base/text/ConstantStrings.h"
 #include "base/text/String.h"
+#include "formats/sfz/MultiSampleFileFormats.h"
 
 #include "tests/formats/FormatsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"

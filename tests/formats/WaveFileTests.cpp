@@ -1,6 +1,7 @@
 #include "formats/audio/WaveFile.h"
 
 #include "base/files/File.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioFileStream.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/SampleConversion.h"

@@ -7,6 +7,7 @@
 #include "base/files/File.h"
 #include "document/Maneuver.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"

@@ -5,6 +5,7 @@
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"

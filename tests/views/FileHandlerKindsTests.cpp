@@ -1,4 +1,5 @@
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "tests/views/FileHandlerTestSupport.h"
 
 #include <stdexcept>

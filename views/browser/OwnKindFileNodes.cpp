@@ -9,6 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"
 

@@ -7,6 +7,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/documents/FileKind.h"
 #include "formats/zip/ZipArchive.h"
 #include "scripting/app/ScriptingToolApplication.h"

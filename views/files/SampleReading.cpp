@@ -12,6 +12,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/RawSampleImportPrefs.h"

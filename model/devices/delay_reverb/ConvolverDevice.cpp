@@ -9,6 +9,7 @@
 #include "document/DocumentByteBag.h"
 #include "dsp/converters/VolumeValueConverter.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
 #include "model/devices/NativeDeviceParameter.h"
 

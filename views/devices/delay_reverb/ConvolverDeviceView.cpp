@@ -18,6 +18,7 @@
 #include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/AudioFileReaders.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/skin/Skin.h"

@@ -1,0 +1,2 @@
+// A filter reaches the bank that holds it only through what the bank hands it.
+#include "dsp/filters/HoldsFilters.h"
