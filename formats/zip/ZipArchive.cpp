@@ -87,6 +87,19 @@ bool LeavesDestination(const TString& relativePath) {
   return false;
 }
 
+// Whether an entry's local header agrees with its directory record: the signature, the flags, the
+// method and a name, and without a data descriptor the CRC and the sizes too.
+bool ZipLocalHeaderMatches(const uint8_t* header, const TZipEntryRecord& entry) {
+  const uint16_t flags = Get16(header + 6);
+  bool matches = Get32(header) == kLocalHeaderSignature && flags == entry.mFlags &&
+                 Get16(header + 8) == entry.mMethod && Get16(header + 26) != 0;
+  if (matches && (flags & kFlagDataDescriptor) == 0) {
+    matches = Get32(header + 14) == entry.mCrc32 && Get32(header + 18) == entry.mCompressedSize &&
+              Get32(header + 22) == entry.mUncompressedSize;
+  }
+  return matches;
+}
+
 // zlib allocates through the framework allocator; an exhausted allocator answers null, which
 // zlib reports as its memory error.
 voidpf ZlibAllocate(voidpf, uInt items, uInt size) {
@@ -229,15 +242,8 @@ std::span<const uint8_t> TZipArchive::StoredEntryInPlace(int index) {
     return {};
   }
   const uint8_t* local = archive.data() + header;
-  const uint16_t flags = Get16(local + 6);
   const uint64_t start = header + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
-  bool matches = Get32(local) == kLocalHeaderSignature && flags == entry.mFlags && Get16(local + 8) == entry.mMethod &&
-                 Get16(local + 26) != 0 && start + entry.mCompressedSize <= archive.size();
-  if (matches && (flags & kFlagDataDescriptor) == 0) {
-    matches = Get32(local + 14) == entry.mCrc32 && Get32(local + 18) == entry.mCompressedSize &&
-              Get32(local + 22) == entry.mUncompressedSize;
-  }
-  if (!matches) {
+  if (!ZipLocalHeaderMatches(local, entry) || start + entry.mCompressedSize > archive.size()) {
     return {};
   }
   const std::span<const uint8_t> bytes = archive.subspan(static_cast<std::size_t>(start), entry.mCompressedSize);
@@ -257,17 +263,10 @@ bool TZipArchive::OpenEntry(int index) {
   }
   uint8_t header[kLocalHeaderSize];
   mFile.ReadExactly(header, sizeof header);
-  const uint16_t flags = Get16(header + 6);
   const uint16_t method = Get16(header + 8);
   const uint16_t nameLength = Get16(header + 26);
   const uint16_t extraLength = Get16(header + 28);
-  bool matches = Get32(header) == kLocalHeaderSignature && flags == entry.mFlags && method == entry.mMethod &&
-                 nameLength != 0;
-  if (matches && (flags & kFlagDataDescriptor) == 0) {
-    matches = Get32(header + 14) == entry.mCrc32 && Get32(header + 18) == entry.mCompressedSize &&
-              Get32(header + 22) == entry.mUncompressedSize;
-  }
-  if (!matches) {
+  if (!ZipLocalHeaderMatches(header, entry)) {
     FailZipArchive(kEntryHeaderText, IntToString(index));
   }
   if (!mFile.Skip(nameLength)) {
