@@ -220,20 +220,21 @@ TPtr<TDragContent> TListView::CreateDragContent(const std::vector<int>& rows) {
 
 bool TListView::OnWheelUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const bool page = modifiers & (kMouseControl | kMouseAlt | kMouseShift);
-  const int rows = page ? VisibleRowCount() : 1;
-  mScrollBar->RefreshLinkedValues();
-  mScrollBar->ScrollBy(-(mScrollByRows ? rows : rows * mRowHeight));
+  ScrollByWheel(modifiers, -1);
   return true;
 }
 
 bool TListView::OnWheelDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  ScrollByWheel(modifiers, 1);
+  return true;
+}
+
+void TListView::ScrollByWheel(int modifiers, int direction) {
   const bool page = modifiers & (kMouseControl | kMouseAlt | kMouseShift);
   const int rows = page ? VisibleRowCount() : 1;
   mScrollBar->RefreshLinkedValues();
-  mScrollBar->ScrollBy(mScrollByRows ? rows : rows * mRowHeight);
-  return true;
+  mScrollBar->ScrollBy(direction * (mScrollByRows ? rows : rows * mRowHeight));
 }
 
 // ---- drop target

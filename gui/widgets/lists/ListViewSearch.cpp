@@ -132,29 +132,22 @@ void TListView::ApplyFilter() {
 
 void TListView::ShowSearchField() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (IsSearchFieldVisible()) {
-    return;
-  }
-  mSearchField->SetVisible(true);
-  mClearButton->SetVisible(true);
-  if (mSearchPrefixView) {
-    mSearchPrefixView->SetVisible(true);
-  }
-  ApplyFilter();
-  if (!IsUnsized()) {
-    OnResized();
-  }
+  SetSearchFieldShown(true);
 }
 
 void TListView::HideSearchField() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsSearchFieldVisible()) {
+  SetSearchFieldShown(false);
+}
+
+void TListView::SetSearchFieldShown(bool shown) {
+  if (IsSearchFieldVisible() == shown) {
     return;
   }
-  mSearchField->SetVisible(false);
-  mClearButton->SetVisible(false);
+  mSearchField->SetVisible(shown);
+  mClearButton->SetVisible(shown);
   if (mSearchPrefixView) {
-    mSearchPrefixView->SetVisible(false);
+    mSearchPrefixView->SetVisible(shown);
   }
   ApplyFilter();
   if (!IsUnsized()) {
