@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+using namespace zip_fields;
+
 namespace {
 
 constexpr uint32_t kDataDescriptorSignature = 0x08074B50;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace zip_fields;
+
 namespace {
 
 constexpr uint32_t kEndRecordSignature = 0x06054B50;

@@ -2,7 +2,7 @@
 
 // Helpers shared by the sources of the zip archive (ZipArchive.cpp, ZipArchiveDirectory.cpp):
 // the parts of the record layout both read or write, the little-endian fields, and the
-// failures.
+// failures, in a namespace of their own so that their short names meet no other file's.
 
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -14,11 +14,15 @@
 #include <cstdint>
 #include <vector>
 
+namespace zip_fields {
+
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 
 constexpr uint16_t kFlagUtf8 = 0x0800;
 
-[[noreturn]] inline void FailZipArchive(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] inline void FailZipArchive(const char16_t* text) {
+  throw TReadableException(ExpandProductPlaceholders(TString(text)));
+}
 
 [[noreturn]] inline void FailZipArchive(const char16_t* text, const TString& argument) {
   throw TReadableException(FormatWithString(TString(text), argument));
@@ -42,4 +46,8 @@ inline void Put32(uint8_t*& out, uint32_t value) {
   }
 }
 
-inline void UseSlashSeparators(std::vector<uint8_t>& name) { std::replace(name.begin(), name.end(), uint8_t('\\'), uint8_t('/')); }
+inline void UseSlashSeparators(std::vector<uint8_t>& name) {
+  std::replace(name.begin(), name.end(), uint8_t('\\'), uint8_t('/'));
+}
+
+}  // namespace zip_fields
