@@ -199,6 +199,10 @@ private:
   void SetScrollPositionFromBar(int value) { SetScrollPosition(value); }
   void OnSearchTextChanged(TObservable* sender, int code);
   bool OnSearchFieldKey(const TKeyboardKey& key, int released, int repeat);
+  // Shows or hides the search field with its clear button and prefix view, filtering anew.
+  void SetSearchFieldShown(bool shown);
+  // One wheel step up (-1) or down (1): a row, or a page with a modifier key.
+  void ScrollByWheel(int modifiers, int direction);
   bool OwnSourceDropAllowed(const TDragContent* content) const;
   int DropRowAt(int y) const;
   void StopAutoScroll();
