@@ -60,6 +60,16 @@ struct TCoverageSpan {
   const agg::int8u* covers = nullptr;
 };
 
+// Whether the format's pixels are 32-bit words (the RGBA formats).
+template <class TPixfmt>
+constexpr bool kWordPixelFormat = [] {
+  if constexpr (requires { typename TPixfmt::pixel_type; }) {
+    return sizeof(typename TPixfmt::pixel_type) == 4;
+  } else {
+    return false;
+  }
+}();
+
 // AGG's solid scanline renderer, except that an opaque colour's fully covered runs are stored
 // as whole 32-bit pixels: AGG's own loop for them stores one byte at a time (its pixel is a
 // byte array), which leaves the interiors of large filled shapes the slowest part of a page.
@@ -141,13 +151,7 @@ private:
     const_iterator begin() const { return mSpans; }
   };
 
-  static constexpr bool kWordPixels = [] {
-    if constexpr (requires { typename TPixfmt::pixel_type; }) {
-      return sizeof(typename TPixfmt::pixel_type) == 4;
-    } else {
-      return false;
-    }
-  }();
+  static constexpr bool kWordPixels = kWordPixelFormat<TPixfmt>;
 
   // The opaque colour's pixel word.
   std::uint32_t ColourWord() const {
@@ -1381,9 +1385,27 @@ private:
       }
       const auto length = unsigned(x2 - x1 + 1);
       for (int y = y1; y <= y2; ++y) {
-        agg::rgba8* colours = mSpans.allocate(length);
-        generator.generate(colours, x1, y, length);
-        mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+        if constexpr (kWordPixelFormat<TPixfmt>) {
+          // What blend_color_hspan does with the generated span, one pixel after the other as
+          // it is generated: a clear pixel leaves the target, an opaque one is stored, the
+          // others are mixed by the format's blender.
+          int sx = 0;
+          int sy = 0;
+          generator.SourceStart(x1, y, sx, sy);
+          auto* pixel = mPixels.pix_value_ptr(x1, y, length);
+          for (unsigned i = 0; i < length; ++i, pixel = pixel->next()) {
+            const agg::rgba8 colour = adaptor(sx + int(i), sy);
+            if (colour.is_opaque()) {
+              pixel->set(colour.r, colour.g, colour.b, colour.a);
+            } else if (!colour.is_transparent()) {
+              TPixfmt::blender_type::blend_pix(pixel->c, colour.r, colour.g, colour.b, colour.a);
+            }
+          }
+        } else {
+          agg::rgba8* colours = mSpans.allocate(length);
+          generator.generate(colours, x1, y, length);
+          mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+        }
       }
       return;
     }
