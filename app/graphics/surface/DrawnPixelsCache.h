@@ -27,6 +27,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +65,16 @@ class TDrawnPixelsCache {
     bool operator==(const TStoredKey& other) const { return mHash == other.mHash && mWords == other.mWords; }
   };
 
+  // The region's pixels before a drawing and after it, one after the other in one block
+  // (written before they are read: not zeroed).
+  struct TPixels {
+    std::unique_ptr<uint8_t[]> mBytes;
+    size_t mHalf = 0;
+    uint8_t* Before() const { return mBytes.get(); }
+    uint8_t* After() const { return mBytes.get() + mHalf; }
+    size_t ByteCount() const { return 2 * mHalf; }
+  };
+
 public:
   // How far the clip may reach beyond the drawn rectangle, in pixels.
   static constexpr int kClipMargin = 4;
@@ -90,7 +101,8 @@ public:
     TPixelCopySurface* mSurface = nullptr;
     TRectT<int> mRegion;
     TStoredKey mKey;
-    std::vector<uint8_t> mBefore;
+    // The entry's pixels: before the drawing, then room for after it.
+    TPixels mPixels;
     bool mReplayed = false;
     bool mKeeps = false;
   };
@@ -109,8 +121,7 @@ private:
   static size_t HashOf(const std::vector<uint64_t>& words);
   struct TEntry {
     TRectT<int> mRegion;
-    std::vector<uint8_t> mBefore;
-    std::vector<uint8_t> mAfter;
+    TPixels mPixels;
     uint64_t mLastUse = 0;
   };
 
