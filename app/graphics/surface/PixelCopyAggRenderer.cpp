@@ -529,6 +529,14 @@ TKeptCoverages& KeptCoverages() {
   return coverages;
 }
 
+// A rounded rectangle and the rectangle it was made for, which holds its vertices.
+struct TBoxedRoundRect {
+  agg::rounded_rect mShape;
+  agg::rect_d mBox;
+  void rewind(unsigned path) { mShape.rewind(path); }
+  unsigned vertex(double* x, double* y) { return mShape.vertex(x, y); }
+};
+
 // Collects the scanlines a rasterizer sweeps into a recording.
 class TCoverageRecorder {
 public:
@@ -544,6 +552,30 @@ private:
   TRecordedCoverage& mCoverage;
   TPointT<int> mPosition;
 };
+
+// The coverage levels a rasterizer's gamma takes from a text gamma curve, entry i for coverage
+// i / 255: the curve's value there, cut to 8 bits. Worked out once for each of the two curves
+// (a renderer switches between them as its colours go from light to dark and back).
+const double* CoverageLevels(const float* curve) {
+  struct TLevels {
+    const float* mCurve;
+    std::array<double, 256> mLevels;
+  };
+  static const std::array<TLevels, 2> levels = [] {
+    std::array<TLevels, 2> made{};
+    const float* curves[2] = {TextGammaTable(TColor(255, 255, 255)), TextGammaTable(TColor(0, 0, 0))};
+    for (std::size_t c = 0; c < made.size(); ++c) {
+      made[c].mCurve = curves[c];
+      for (int i = 0; i < 256; ++i) {
+        const int level =
+            int(std::trunc(double(curves[c][int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
+        made[c].mLevels[std::size_t(i)] = double(level) / 255.0;
+      }
+    }
+    return made;
+  }();
+  return curve == levels[0].mCurve ? levels[0].mLevels.data() : levels[1].mLevels.data();
+}
 
 // The colour byte of an alpha: clamped to 0..1 first (NaN gives 0).
 agg::int8u AlphaColourByte(float alpha) {
@@ -1093,7 +1125,9 @@ public:
                                 float alpha, float topLeft, float topRight, float bottomLeft,
                                 float bottomRight) override {
     const TRoundRectPlan plan = PlanRoundRect(rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
-    agg::rounded_rect shape = FilledRoundRect(rect, topLeft, topRight, bottomLeft, bottomRight);
+    TBoxedRoundRect shape{
+        FilledRoundRect(rect, topLeft, topRight, bottomLeft, bottomRight),
+        {rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0}};
     agg::rounded_rect recorded = FilledRoundRect(plan.mRecorded, topLeft, topRight, bottomLeft, bottomRight);
     const TCoverageKey key =
         RoundRectKey(kCoverageTexture, plan.mRecorded, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
@@ -1143,10 +1177,10 @@ private:
 
   // A key and position let the shape's coverage be kept and replayed; a recorded shape, when
   // given, is what the key records, stretched to the shape.
-  template <class TShape>
+  template <class TShape, class TRecorded = TShape>
   void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha,
                             const TCoverageKey* key = nullptr, const TPointT<int>& position = {0, 0},
-                            TShape* recorded = nullptr, const TStretch& stretch = {}) {
+                            TRecorded* recorded = nullptr, const TStretch& stretch = {}) {
     const TSourceView<TPixfmt> view(source);
     if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
       return;
@@ -1178,9 +1212,12 @@ private:
         }
         agg::render_scanline_bin(scanline, mBase, mSpans, generator);
       };
-      if (key) {
-        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox,
-                    recorded ? *recorded : shape, render, nullptr, stretch);
+      if (key && recorded) {
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, *recorded, render, nullptr,
+                    stretch);
+      } else if (key) {
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, shape, render, nullptr,
+                    stretch);
       } else {
         mImageRasterizer.add_path(shape);
         Sweep(mImageRasterizer, mBinScanline, render);
@@ -1247,31 +1284,52 @@ private:
     int sy = 0;
     generator.SourceStart(x, y, sx, sy);
     const auto* row = reinterpret_cast<const std::uint32_t*>(view.mRows.row_ptr(sy));
-    const auto eachPiece = [&](const auto& piece) {
-      for (int done = 0, at = sx; done < len; at = 0) {
-        const int count = TGenerator::kTiled ? std::min(len - done, view.mWidth - at) : len - done;
-        if (!piece(row + at, done, count)) {
-          return false;
-        }
-        done += count;
+    if constexpr (TGenerator::kTiled) {
+      return CopyOpaqueTiles(mPixels.pix_value_ptr(x, y, unsigned(len)), row, sx, len, view.mWidth);
+    } else {
+      if (!AllOpaque(row + sx, len)) {
+        return false;
       }
+      std::memcpy(mPixels.pix_value_ptr(x, y, unsigned(len)), row + sx,
+                  std::size_t(len) * sizeof(std::uint32_t));
       return true;
-    };
-    const bool opaque = eachPiece([](const std::uint32_t* source, int, int count) {
-      std::uint32_t all = ~std::uint32_t(0);
-      for (int i = 0; i < count; ++i) {
-        all &= source[i];
-      }
-      return (all >> 24) == 0xFF;
-    });
+    }
+  }
+
+  static bool AllOpaque(const std::uint32_t* pixels, int count) {
+    std::uint32_t all = ~std::uint32_t(0);
+    for (int i = 0; i < count; ++i) {
+      all &= pixels[i];
+    }
+    return (all >> 24) == 0xFF;
+  }
+
+  // A tiled span of len pixels from the source row's column sx on: false, with nothing drawn,
+  // when a pixel it reads is not opaque (each texel read is looked at once: the whole row when
+  // the span reaches over a period). Copied as the pieces from the row, one period after the
+  // other, would leave them: the first piece up to the row's end, one whole period, then the
+  // periods already copied doubled onto themselves (whole periods, so that every pixel takes
+  // its own column's texel).
+  static bool CopyOpaqueTiles(void* target, const std::uint32_t* row, int sx, int len, int width) {
+    const int head = std::min(len, width - sx);
+    const bool opaque =
+        len >= width ? AllOpaque(row, width) : AllOpaque(row + sx, head) && AllOpaque(row, len - head);
     if (!opaque) {
       return false;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
-    eachPiece([out](const std::uint32_t* source, int done, int count) {
-      std::memcpy(out + done, source, std::size_t(count) * sizeof(std::uint32_t));
-      return true;
-    });
+    auto* out = static_cast<std::uint32_t*>(target);
+    std::memcpy(out, row + sx, std::size_t(head) * sizeof(std::uint32_t));
+    int done = head;
+    if (done < len) {
+      const int period = std::min(width, len - done);
+      std::memcpy(out + done, row, std::size_t(period) * sizeof(std::uint32_t));
+      done += period;
+    }
+    while (done < len) {
+      const int count = std::min(done - head, len - done);
+      std::memcpy(out + done, out + head, std::size_t(count) * sizeof(std::uint32_t));
+      done += count;
+    }
     return true;
   }
 
@@ -1291,6 +1349,19 @@ private:
   template <class TShape>
   static bool ShapeBounds(TShape& shape, double& x1, double& y1, double& x2, double& y2) {
     return agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2);
+  }
+  // A rounded rectangle's vertices lie on its rectangle's edges or inside them, up to the
+  // rounding of its arcs' points: the box a little wider than the rectangle holds them all,
+  // without walking the arcs. (The bounds only choose between two span generators that read
+  // the same source pixels wherever both may be used.)
+  static bool ShapeBounds(TBoxedRoundRect& shape, double& x1, double& y1, double& x2, double& y2) {
+    constexpr double kArcRounding = 1.0 / 4096.0;
+    const agg::rect_d& box = shape.mBox;
+    x1 = std::min(box.x1, box.x2) - kArcRounding;
+    y1 = std::min(box.y1, box.y2) - kArcRounding;
+    x2 = std::max(box.x1, box.x2) + kArcRounding;
+    y2 = std::max(box.y1, box.y2) + kArcRounding;
+    return true;
   }
 
   // The operations whose rounded rectangles keep their coverage.
@@ -1393,6 +1464,20 @@ private:
           int sy = 0;
           generator.SourceStart(x1, y, sx, sy);
           auto* pixel = mPixels.pix_value_ptr(x1, y, length);
+          if constexpr (std::is_same_v<TAdaptor, TRecoloredImageSource<TPixfmt>>) {
+            // The recoloured source's opacity from its three colour bytes (in any order);
+            // never opaque (at most 255 · 255 >> 8), and most of an icon is clear.
+            const agg::int8u* source = view.mRows.row_ptr(sy) + std::ptrdiff_t(sx) * 4;
+            const agg::rgba8 colour = adaptor.mColour;
+            for (unsigned i = 0; i < length; ++i, pixel = pixel->next(), source += 4) {
+              const unsigned alpha =
+                  (((unsigned(source[0]) + source[1] + source[2]) / 3) * adaptor.mOpacity) >> 8;
+              if (alpha != 0) {
+                TPixfmt::blender_type::blend_pix(pixel->c, colour.r, colour.g, colour.b, agg::int8u(alpha));
+              }
+            }
+            continue;
+          }
           for (unsigned i = 0; i < length; ++i, pixel = pixel->next()) {
             const agg::rgba8 colour = adaptor(sx + int(i), sy);
             if (colour.is_opaque()) {
@@ -1447,12 +1532,9 @@ private:
     if (curve != mLoadedCurve) {
       mLoadedCurve = curve;
       ++mGammaLoadCount;
-      for (int i = 0; i < 256; ++i) {
-        mGamma[i] = int(std::trunc(double(curve[int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
-      }
-      mRasterizer.gamma([this](double coverage) {
-        return double(mGamma[int(std::lround(coverage * 255.0))]) / 255.0;
-      });
+      // The rasterizer asks for coverage i / 255 (i = 0 … 255): the index comes back exactly.
+      const double* levels = CoverageLevels(curve);
+      mRasterizer.gamma([levels](double coverage) { return levels[int(coverage * 255.0 + 0.5)]; });
     }
     mRasterizer.reset();
     return true;
@@ -1564,7 +1646,6 @@ private:
   TRectT<int> mSolidClipBox;
   TRectT<int> mImageClipBox;
   const float* mLoadedCurve = nullptr;
-  int mGamma[256] = {};
   int mGammaLoadCount = 0;
   TSurface& mSurface;
 };
