@@ -11,6 +11,7 @@
 #include FT_FREETYPE_H
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -178,6 +179,37 @@ public:
     mWords[ptrdiff_t(point.mY) * mPitch + point.mX] = mNative;
   }
 
+  // The set pixels of an upright one-bit glyph's row from column first up to end, whose
+  // pixels lie inside the clip (TextVisibleSpan), the first at the point: stored in place
+  // where Set would store them, the others through Set.
+  void SetRow(const TPointT<int>& point, const uint8_t* bits, int first, int end) {
+    if (!mWords || mOpacity < 0.99999f) {
+      for (int column = first; column < end; ++column) {
+        if (bits[column / 8] & (0x80 >> (column % 8))) {
+          Set({point.mX + column - first, point.mY});
+        }
+      }
+      return;
+    }
+    uint32_t* row = mWords + ptrdiff_t(point.mY) * mPitch + (point.mX - first);
+    // A byte at a time, visiting its set bits within [first, end) only (the leftmost pixel is
+    // the top bit).
+    for (int byteStart = first & ~7; byteStart < end; byteStart += 8) {
+      unsigned set = bits[byteStart / 8];
+      if (byteStart < first) {
+        set &= 0xFFu >> (first - byteStart);
+      }
+      if (end - byteStart < 8) {
+        set &= 0xFFu << (8 - (end - byteStart));
+      }
+      while (set != 0) {
+        const int bit = 31 - std::countl_zero(set);
+        row[byteStart + 7 - bit] = mNative;
+        set &= ~(1u << bit);
+      }
+    }
+  }
+
   // A grey glyph's pixel of coverage value (not 0) out of the glyph's levels.
   void Grey(const TPointT<int>& point, int value, int greyLevels) {
     if (!mTable) {
@@ -274,6 +306,12 @@ void TextDrawGlyph(TGlyphPixels& pixels, const TGlyphPlacement& place,
   if (glyph.mPixelMode == FT_PIXEL_MODE_MONO) {
     for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
       const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
+      if (place.mOrientation == 0) {
+        if (span.mFirstColumn < span.mEndColumn) {
+          pixels.SetRow(place.PixelAt(row, span.mFirstColumn), line, span.mFirstColumn, span.mEndColumn);
+        }
+        continue;
+      }
       for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
         if (line[column / 8] & (0x80 >> (column % 8))) {
           pixels.Set(place.PixelAt(row, column));
@@ -322,12 +360,21 @@ float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
   if (!face || !FT_HAS_KERNING(face)) {
     return 0.0f;
   }
-  FT_Vector kerning{};
-  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second), FT_KERNING_DEFAULT,
-                     &kerning) != 0) {
-    return 0.0f;
+  const uint64_t pair = uint64_t(first) | uint64_t(second) << 16 | uint64_t(uint32_t(outline)) << 32;
+  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
+    return found->second;
   }
-  return float(kerning.x) / 64.0f;
+  FT_Vector kerning{};
+  float value = 0.0f;
+  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
+                     FT_KERNING_DEFAULT, &kerning) == 0) {
+    value = float(kerning.x) / 64.0f;
+  }
+  if (mKernings.size() >= kMaxKernings) {
+    mKernings.clear();
+  }
+  mKernings.emplace(pair, value);
+  return value;
 }
 
 int TFreetypeFont::MeasureCharWidth(double scale, char16_t character) {
