@@ -3,6 +3,7 @@
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/surface/PixelRuns.h"
+#include "app/graphics/surface/SolidBlend.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_bounding_rect.h>
@@ -94,11 +95,15 @@ public:
       if (span->len > 0) {
         if (kWordPixels && mColour.is_opaque()) {
           StoreCovered(x, y, span->len, span->covers);
+        } else if constexpr (kBlendsWords) {
+          BlendCovered(x, y, span->len, span->covers);
         } else {
           mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
         }
       } else if (*span->covers == agg::cover_full && mColour.is_opaque()) {
         StoreRun(x, y, x - span->len - 1);
+      } else if constexpr (kBlendsWords) {
+        BlendRun(x, y, x - span->len - 1, *span->covers);
       } else {
         mBase.blend_hline(x, y, x - span->len - 1, mColour, *span->covers);
       }
@@ -152,6 +157,66 @@ private:
   };
 
   static constexpr bool kWordPixels = kWordPixelFormat<TPixfmt>;
+  // Whether the blends of a translucent colour or a partial coverage go to BlendSolidRgba32,
+  // which mixes as the format's blender does: the RGBA formats with the alpha in the fourth
+  // byte and AGG's straight-alpha blender.
+  static constexpr bool kBlendsWords = [] {
+    if constexpr (kWordPixelFormat<TPixfmt>) {
+      using TOrder = typename TPixfmt::order_type;
+      return TOrder::A == 3 &&
+             std::is_same_v<typename TPixfmt::blender_type, agg::blender_rgba<agg::rgba8, TOrder>>;
+    } else {
+      return false;
+    }
+  }();
+
+  // The colour's bytes in the pixels' order.
+  void ColourBytes(std::uint8_t (&bytes)[4]) const {
+    if constexpr (kBlendsWords) {
+      using TOrder = typename TPixfmt::order_type;
+      bytes[TOrder::R] = mColour.r;
+      bytes[TOrder::G] = mColour.g;
+      bytes[TOrder::B] = mColour.b;
+      bytes[TOrder::A] = mColour.a;
+    }
+  }
+
+  // What renderer_base's blend_solid_hspan does with a colour that is not opaque: each pixel of
+  // the span within the clip box (CutSpan) mixed at the colour's alpha over its coverage.
+  void BlendCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (mColour.is_transparent() || !CutSpan(x, y, len, covers)) {
+      return;
+    }
+    std::uint8_t colour[4];
+    ColourBytes(colour);
+    auto* pixels = reinterpret_cast<std::uint8_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
+    // The alphas a piece at a time, in a buffer of the renderer's stack.
+    constexpr int kPiece = 256;
+    std::uint8_t alphas[kPiece];
+    for (int done = 0; done < len; done += kPiece) {
+      const int count = std::min(kPiece, len - done);
+      for (int i = 0; i < count; ++i) {
+        alphas[i] = SolidBlendAlpha(mColour.a, covers[done + i]);
+      }
+      BlendSolidRgba32(pixels + std::size_t(done) * 4, count, colour, alphas);
+    }
+  }
+
+  // What renderer_base's blend_hline does with a colour that is not opaque or a coverage that
+  // is not full: the run from x1 to x2 (inclusive) within the clip box mixed at one alpha.
+  void BlendRun(int x1, int y, int x2, unsigned cover) {
+    if (y > mBase.ymax() || y < mBase.ymin() || x1 > mBase.xmax() || x2 < mBase.xmin() ||
+        mColour.is_transparent()) {
+      return;
+    }
+    x1 = std::max(x1, mBase.xmin());
+    x2 = std::min(x2, mBase.xmax());
+    std::uint8_t colour[4];
+    ColourBytes(colour);
+    const int length = x2 - x1 + 1;
+    BlendSolidRgba32(reinterpret_cast<std::uint8_t*>(mPixels.pix_value_ptr(x1, y, unsigned(length))), length,
+                     colour, SolidBlendAlpha(mColour.a, cover));
+  }
 
   // The opaque colour's pixel word.
   std::uint32_t ColourWord() const {
@@ -164,17 +229,16 @@ private:
     return word;
   }
 
-  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
-  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
-  // the others mixed by the pixel format's blend_solid_hspan.
-  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+  // The span of coverages cut to the clip box as renderer_base cuts it; false when nothing is
+  // left.
+  bool CutSpan(int& x, int y, int& len, const agg::int8u*& covers) const {
     if (y > mBase.ymax() || y < mBase.ymin()) {
-      return;
+      return false;
     }
     if (x < mBase.xmin()) {
       len -= mBase.xmin() - x;
       if (len <= 0) {
-        return;
+        return false;
       }
       covers += mBase.xmin() - x;
       x = mBase.xmin();
@@ -182,8 +246,18 @@ private:
     if (x + len > mBase.xmax()) {
       len = mBase.xmax() - x + 1;
       if (len <= 0) {
-        return;
+        return false;
       }
+    }
+    return true;
+  }
+
+  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
+  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
+  // the others mixed by the pixel format's blend_solid_hspan.
+  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (!CutSpan(x, y, len, covers)) {
+      return;
     }
     if constexpr (kWordPixels) {
       const std::uint32_t word = ColourWord();
@@ -200,7 +274,14 @@ private:
           while (end < len && covers[end] != agg::cover_full) {
             ++end;
           }
-          mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+          if constexpr (kBlendsWords) {
+            // An opaque colour's alpha over a coverage is the coverage.
+            std::uint8_t colour[4];
+            ColourBytes(colour);
+            BlendSolidRgba32(reinterpret_cast<std::uint8_t*>(run + i), end - i, colour, covers + i);
+          } else {
+            mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+          }
         }
         i = end;
       }
