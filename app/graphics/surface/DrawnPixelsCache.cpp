@@ -94,7 +94,23 @@ size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
 
 void TDrawnPixelsCache::Clear() {
   mEntries.clear();
+  mSighted.clear();
   mBytes = 0;
+}
+
+bool TDrawnPixelsCache::Sighted(size_t hash) {
+  if (mSightings <= 1) {
+    return true;
+  }
+  if (mSighted.size() >= kMaxSightedKeys) {
+    mSighted.clear();
+  }
+  int& times = mSighted[hash];
+  if (++times < mSightings) {
+    return false;
+  }
+  mSighted.erase(hash);
+  return true;
 }
 
 void TDrawnPixelsCache::Insert(TStoredKey&& key, TEntry&& entry) {
@@ -157,6 +173,9 @@ TDrawnPixelsCache::TScope::TScope(TDrawnPixelsCache& cache, TSurface& surface, c
       ++cache.mReplays;
       return;
     }
+  }
+  if (!cache.Sighted(mKey.mHash)) {
+    return;
   }
   mPixels.mHalf = RowBytes(*software, region) * size_t(region.mHeight);
   mPixels.mBytes.reset(new uint8_t[mPixels.ByteCount()]);

@@ -14,6 +14,10 @@
 //   ... draw ...
 //   memo.Keep();
 //
+// A cache made to wait for several sightings keeps a drawing only when the same look (key) is
+// drawn that often: a look drawn once and then no more (a first paint, the paints of a resize)
+// costs no copies. A collision of two keys' hashes at worst keeps a drawing a sighting early.
+//
 // Only a clip that reaches at most a few pixels beyond the drawn rectangle is kept (a large
 // clip over a small drawing would cost more to compare than to draw), and only on a surface
 // with locked memory and no alpha mask. The key also takes the clip, the scale ratio, the pixel
@@ -79,7 +83,10 @@ public:
   // How far the clip may reach beyond the drawn rectangle, in pixels.
   static constexpr int kClipMargin = 4;
 
-  explicit TDrawnPixelsCache(size_t byteLimit) : mByteLimit(byteLimit) {}
+  // With `sightings` above 1 a drawing is kept when its look has been drawn that many times
+  // (counted among the last kMaxSightedKeys looks drawn and not kept).
+  explicit TDrawnPixelsCache(size_t byteLimit, int sightings = 1)
+      : mByteLimit(byteLimit), mSightings(sightings) {}
 
   class TScope {
   public:
@@ -126,8 +133,15 @@ private:
   };
 
   void Insert(TStoredKey&& key, TEntry&& entry);
+  // Counts a drawing of the key's look; whether it may be kept.
+  bool Sighted(size_t hash);
+
+  static constexpr size_t kMaxSightedKeys = 8192;
 
   size_t mByteLimit;
+  int mSightings;
+  // The keys' hashes drawn fewer times than mSightings, with those times.
+  std::unordered_map<size_t, int> mSighted;
   size_t mBytes = 0;
   uint64_t mClock = 0;
   uint64_t mReplays = 0;
