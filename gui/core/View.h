@@ -70,6 +70,11 @@ public:
   // Whether a visible child covers the absolute rectangle opaquely (recursive).
   virtual bool IsCoveredOpaque(const TRectT<int>& rect) const;
   virtual void Draw(TSurface& port) {}
+  // Whether Draw paints where the children may cover it: then a view drawn before its children
+  // looks for what its opaque children leave uncovered, to fill only that (DrawTree). Either
+  // answer gives the same pixels (the children paint over what they cover); a view that paints
+  // nothing there spares the search by saying no.
+  virtual bool PaintsUnderChildren() const { return true; }
   // Painted after the children.
   virtual void DrawOverlay(TSurface& port) {}
   // In the update pass, after the linked values were refreshed.

@@ -197,7 +197,7 @@ void TView::DrawTree(TSurface& port) {
 
 void TView::DrawUncovered(TSurface& port) {
   const TRectT<int> clip = port.ClipRect();
-  if (mChildren.empty()) {
+  if (mChildren.empty() || !PaintsUnderChildren()) {
     Draw(port);
     return;
   }

@@ -136,13 +136,14 @@ void FillArcRing(TSurface& surface, const TPointT<float>& centre, float outerRad
 // skin, and the fonts with their build count. A texture counts with its tint and file, a
 // bitmap with its image, colour key and recolouring, a font with its file, size and style;
 // AddBitmapState is false for a bitmap that its owner draws into, which no key can stand for.
+// It keeps a look from its second drawing on.
 TDrawnPixelsCache& SkinDrawnPixels();
 void AddLookState(TDrawnPixelsKey& key);
 void AddTextureState(TDrawnPixelsKey& key, const TTexture& texture);
 bool AddBitmapState(TDrawnPixelsKey& key, TBitmap* bitmap);
 void AddFontState(TDrawnPixelsKey& key, const TFont& font);
 // The drawing over the rectangle through SkinDrawnPixels: copied when kept for the key and the
-// pixels below, else drawn and kept.
+// pixels below, else drawn (and kept when its look was drawn before).
 template <class TDraw>
 void DrawKept(TSurface& surface, const TRectT<int>& rect, TDrawnPixelsKey& key, const TDraw& draw,
               bool usable = true) {

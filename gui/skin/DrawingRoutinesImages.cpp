@@ -52,7 +52,9 @@ constexpr size_t kSkinDrawnPixelsBytes = size_t(12) << 20;
 }  // namespace
 
 TDrawnPixelsCache& SkinDrawnPixels() {
-  static TDrawnPixelsCache cache(kSkinDrawnPixelsBytes);
+  // A look is kept from its second drawing on: an editor's first paint and the paints while it
+  // is resized draw each look once, and copying all of them out would cost more than drawing.
+  static TDrawnPixelsCache cache(kSkinDrawnPixelsBytes, 2);
   return cache;
 }
 

@@ -2,9 +2,11 @@
 #include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "tests/support/AllocationTrap.h"
 
+#include "app/graphics/surface/SolidBlend.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
 #include <agg_path_storage_integer.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_pixfmt_rgb_packed.h>
@@ -19,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -295,6 +299,33 @@ namespace {
 
 enum class ERoundRectDraw { kStroke, kFill, kTexture };
 
+// The path swept by AGG in the colour bytes as the renderer sweeps it: its outline, when a
+// stroke is given, in unpacked scanlines, else the path filled in packed ones.
+template <class TBase, class TPath, class TStroke>
+void SweepPathWithAgg(agg::rasterizer_scanline_aa<>& rasterizer, TBase& base, TPath& path, TStroke* stroke,
+                      const agg::rgba8& bytes) {
+  if (stroke) {
+    rasterizer.add_path(*stroke);
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
+  } else {
+    rasterizer.add_path(path);
+    agg::scanline_p8 scanline;
+    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
+  }
+}
+
+// The renderer's coverage curve for the colour, loaded into AGG's rasterizer.
+void LoadRendererCurve(agg::rasterizer_scanline_aa<>& rasterizer, const TColor& colour) {
+  const float* curve = TextGammaTable(colour);
+  int gamma[256];
+  for (int i = 0; i < 256; ++i) {
+    gamma[i] = int(std::trunc(double(curve[int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
+  }
+  rasterizer.gamma(
+      [&gamma](double coverage) { return double(gamma[int(std::lround(coverage * 255.0))]) / 255.0; });
+}
+
 // A rounded rectangle swept whole by AGG itself into the surface, cut to the clip: what the
 // renderer draws, with the renderer's coverage curve, colour bytes and shapes (a stroke on the
 // rectangle inset by half its width, a fill a pixel inside it, a texture filled on the fill's
@@ -308,11 +339,6 @@ void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<
   TPixfmt pixels(rows);
   agg::renderer_base<TPixfmt> base(pixels);
   base.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
-  const float* curve = TextGammaTable(colour);
-  int gamma[256];
-  for (int i = 0; i < 256; ++i) {
-    gamma[i] = int(std::trunc(double(curve[int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
-  }
   agg::rasterizer_scanline_aa<> rasterizer;
   const double inset = draw == ERoundRectDraw::kStroke ? width / 2.0 : 1.0;
   agg::rounded_rect shape(rect.mX + inset, rect.mY + inset, rect.mX + rect.mWidth - inset,
@@ -344,19 +370,10 @@ void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<
     agg::render_scanlines_bin(rasterizer, scanline, base, spans, repeated);
     return;
   }
-  rasterizer.gamma(
-      [&gamma](double coverage) { return double(gamma[int(std::lround(coverage * 255.0))]) / 255.0; });
-  if (draw == ERoundRectDraw::kStroke) {
-    agg::conv_stroke<agg::rounded_rect> stroke(shape);
-    stroke.width(width);
-    rasterizer.add_path(stroke);
-    agg::scanline_u8 scanline;
-    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
-  } else {
-    rasterizer.add_path(shape);
-    agg::scanline_p8 scanline;
-    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
-  }
+  LoadRendererCurve(rasterizer, colour);
+  agg::conv_stroke<agg::rounded_rect> stroke(shape);
+  stroke.width(width);
+  SweepPathWithAgg(rasterizer, base, shape, draw == ERoundRectDraw::kStroke ? &stroke : nullptr, bytes);
 }
 
 }  // namespace
@@ -434,6 +451,98 @@ TEST(AggRendererTest, LargeRoundRectsMatchAWholeSweep) {
             for (int x = 0; x < 200; ++x) {
               ASSERT_EQ(drawn->NativeAt(x, y), swept->NativeAt(x, y)) << x << "," << y;
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The mix of one colour into 32-bit pixels, several at a time, against AGG's own blender one
+// pixel after the other: every alpha over every pixel byte, for colour bytes from 0 to 255.
+TEST(AggRendererTest, TheSolidBlendMixesAsAggsBlender) {
+  const uint8_t colourBytes[] = {0, 1, 2, 64, 127, 128, 129, 200, 254, 255};
+  std::vector<uint8_t> pixels(256 * 4);
+  std::vector<uint8_t> expected(256 * 4);
+  std::vector<uint8_t> alphas(256);
+  for (const uint8_t c : colourBytes) {
+    const uint8_t colour[4] = {c, uint8_t(255 - c), uint8_t(c / 2), 0};
+    for (int a = 0; a < 256; ++a) {
+      // Pixel i holds byte i in each channel, its alpha byte 255 − i.
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t bytes[4] = {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(255 - i)};
+        std::copy(bytes, bytes + 4, pixels.begin() + 4 * i);
+        std::copy(bytes, bytes + 4, expected.begin() + 4 * i);
+        agg::blender_rgba<agg::rgba8, agg::order_bgra>::blend_pix(&expected[size_t(4 * i)], colour[2],
+                                                                  colour[1], colour[0], agg::int8u(a));
+        alphas[size_t(i)] = uint8_t((a + i) % 256);
+      }
+      // 255 pixels: the last ones go through the tail of the loop.
+      BlendSolidRgba32(pixels.data(), 255, colour, uint8_t(a));
+      ASSERT_TRUE(std::equal(pixels.begin(), pixels.begin() + 255 * 4, expected.begin()))
+          << int(c) << " " << a;
+      // Each pixel at its own alpha.
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t bytes[4] = {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(255 - i)};
+        std::copy(bytes, bytes + 4, pixels.begin() + 4 * i);
+        std::copy(bytes, bytes + 4, expected.begin() + 4 * i);
+        agg::blender_rgba<agg::rgba8, agg::order_bgra>::blend_pix(&expected[size_t(4 * i)], colour[2],
+                                                                  colour[1], colour[0], alphas[size_t(i)]);
+      }
+      BlendSolidRgba32(pixels.data(), 256, colour, alphas.data());
+      ASSERT_EQ(pixels, expected) << int(c) << " " << a;
+    }
+  }
+}
+
+// Translucent fills and strokes of a polygon with fractional corners (a keyboard key's), and
+// opaque ones whose edges are partly covered, over pixels of every colour and alpha byte: the
+// bytes AGG's own renderer leaves, with the renderer's coverage curve and colour bytes.
+TEST(AggRendererTest, TranslucentPolygonsMixAsAggMixes) {
+  const TFloatPointList hexagon = {{16.82f, 10.61f}, {29.07f, 10.61f}, {35.2f, 21.22f},
+                                   {29.07f, 31.84f}, {16.82f, 31.84f}, {10.69f, 21.22f}};
+  const TColor colours[] = {TColor(255, 255, 255), TColor(70, 110, 190), TColor(30, 60, 20)};
+  for (const TColor& colour : colours) {
+    for (const float alpha : {0.35f, 0.1225f, 0.7f, 1.0f}) {
+      for (const bool stroke : {false, true}) {
+        SCOPED_TRACE(testing::Message() << colour.mRed << " " << alpha << (stroke ? " stroke" : " fill"));
+        auto drawn = TMemoryTestSurface::Make(48, 40);
+        auto swept = TMemoryTestSurface::Make(48, 40);
+        for (int y = 0; y < 40; ++y) {
+          for (int x = 0; x < 48; ++x) {
+            const uint32_t word = uint32_t((x * 37 + y * 11) % 256) << 24 | uint32_t(x * 5) << 16 |
+                                  uint32_t(y * 6) << 8 | uint32_t((x * y) % 256);
+            drawn->PixelCopy()->SetPixel({x, y}, word);
+            swept->PixelCopy()->SetPixel({x, y}, word);
+          }
+        }
+        if (stroke) {
+          drawn->Renderer()->DrawPolygon(hexagon, colour, alpha, 1.0f);
+        } else {
+          drawn->Renderer()->FillPolygon(hexagon, colour, alpha);
+        }
+
+        agg::rendering_buffer rows(swept->Pixels(), 48, 40, swept->Pitch());
+        agg::pixfmt_bgra32 pixels(rows);
+        agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
+        agg::rasterizer_scanline_aa<> rasterizer;
+        LoadRendererCurve(rasterizer, colour);
+        agg::path_storage path;
+        path.move_to(hexagon[0].mX, hexagon[0].mY);
+        for (size_t i = 1; i < hexagon.size(); ++i) {
+          path.line_to(hexagon[i].mX, hexagon[i].mY);
+        }
+        path.close_polygon();
+        const agg::rgba8 bytes(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue),
+                               agg::int8u(std::trunc(alpha * 255.0f)));
+        agg::conv_stroke<agg::path_storage> outline(path);
+        outline.line_cap(agg::square_cap);
+        outline.line_join(agg::round_join);
+        outline.width(1.0);
+        SweepPathWithAgg(rasterizer, base, path, stroke ? &outline : nullptr, bytes);
+        for (int y = 0; y < 40; ++y) {
+          for (int x = 0; x < 48; ++x) {
+            ASSERT_EQ(drawn->NativeAt(x, y), swept->NativeAt(x, y)) << x << "," << y;
           }
         }
       }

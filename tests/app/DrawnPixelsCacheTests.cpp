@@ -36,6 +36,15 @@ bool DrawThroughCache(TDrawnPixelsCache& cache, TSurface& surface, const TRectT<
   return true;
 }
 
+// The look drawn over the ground without a cache, on a surface of 30 x 20.
+auto DirectlyDrawn(const TRectT<int>& rect) {
+  auto direct = TMemoryTestSurface::Make(30, 20);
+  direct->Fill(kCacheGround);
+  direct->SetClipRect(rect);
+  DrawCacheLook(*direct, rect);
+  return direct;
+}
+
 std::vector<TColor> PixelsOf(const TSurface& surface) {
   std::vector<TColor> pixels;
   for (int y = 0; y < surface.Size().mY; ++y) {
@@ -50,10 +59,7 @@ std::vector<TColor> PixelsOf(const TSurface& surface) {
 
 TEST(DrawnPixelsCacheTest, TheSameDrawingOverTheSamePixelsIsCopiedWithTheDrawnPixels) {
   const TRectT<int> rect(3, 2, 20, 14);
-  auto direct = TMemoryTestSurface::Make(30, 20);
-  direct->Fill(kCacheGround);
-  direct->SetClipRect(rect);
-  DrawCacheLook(*direct, rect);
+  const auto direct = DirectlyDrawn(rect);
 
   TDrawnPixelsCache cache(1 << 20);
   auto cached = TMemoryTestSurface::Make(30, 20);
@@ -132,4 +138,39 @@ TEST(DrawnPixelsCacheTest, AClipFarBeyondTheDrawingOrAFullCacheKeepsNothingMore)
   small.Clear();
   EXPECT_EQ(small.ByteCount(), 0u);
   EXPECT_EQ(small.EntryCount(), 0u);
+}
+
+TEST(DrawnPixelsCacheTest, ACacheThatWaitsForASecondSightingKeepsOnlyLooksDrawnAgain) {
+  const TRectT<int> rect(3, 2, 20, 14);
+  const auto direct = DirectlyDrawn(rect);
+
+  TDrawnPixelsCache cache(1 << 20, 2);
+  auto surface = TMemoryTestSurface::Make(30, 20);
+  const auto ground = [&] {
+    surface->SetClipRect({0, 0, 30, 20});
+    surface->Fill(kCacheGround);
+    surface->SetClipRect(rect);
+  };
+  // Drawn, drawn and kept, then copied, each time the pixels of a direct drawing.
+  for (int paint = 0; paint < 3; ++paint) {
+    SCOPED_TRACE(paint);
+    ground();
+    EXPECT_EQ(DrawThroughCache(cache, *surface, rect, 1), paint < 2);
+    EXPECT_EQ(PixelsOf(*surface), PixelsOf(*direct));
+    EXPECT_EQ(cache.EntryCount(), paint == 0 ? 0u : 1u);
+  }
+  EXPECT_EQ(cache.KeepCount(), 1u);
+  EXPECT_EQ(cache.ReplayCount(), 1u);
+
+  // Looks drawn once each keep nothing; clearing forgets what was seen.
+  for (int state = 2; state <= 5; ++state) {
+    ground();
+    EXPECT_TRUE(DrawThroughCache(cache, *surface, rect, state));
+  }
+  EXPECT_EQ(cache.EntryCount(), 1u);
+  EXPECT_EQ(cache.ByteCount(), size_t(2 * 20 * 14 * 4));
+  cache.Clear();
+  ground();
+  EXPECT_TRUE(DrawThroughCache(cache, *surface, rect, 2));
+  EXPECT_EQ(cache.EntryCount(), 0u);
 }

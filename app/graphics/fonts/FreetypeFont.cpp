@@ -301,6 +301,10 @@ FT_Face TFreetypeFont::FaceForCharacter(char16_t character) {
 }
 
 const TFreetypeFont::TCachedGlyph& TFreetypeFont::CachedGlyph(char16_t character, int outlineWidth) {
+  const bool quick = outlineWidth == 0 && character < kQuickGlyphs;
+  if (quick && mQuickGlyphs[character]) {
+    return *mQuickGlyphs[character];
+  }
   auto& glyphs = mGlyphs[outlineWidth];
   const auto found = glyphs.find(character);
   if (found != glyphs.end()) {
@@ -312,6 +316,9 @@ const TFreetypeFont::TCachedGlyph& TFreetypeFont::CachedGlyph(char16_t character
   RenderGlyph(*glyph, character, outlineWidth);
   TCachedGlyph& result = *glyph;
   glyphs.emplace(character, std::move(glyph));
+  if (quick) {
+    mQuickGlyphs[character] = &result;
+  }
   return result;
 }
 

@@ -26,6 +26,7 @@
 #include "base/core/Ptr.h"
 #include "base/values/Point.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -156,6 +157,14 @@ private:
   bool mScalesWithUI = false;
   TString mFilePath;
   std::unordered_map<int, std::unordered_map<char16_t, TPtr<TCachedGlyph>>> mGlyphs;
+  // The glyphs of outline width 0 below kQuickGlyphs that mGlyphs holds, by character: a page
+  // looks up every character of every caption it draws and measures.
+  static constexpr char16_t kQuickGlyphs = 256;
+  std::array<const TCachedGlyph*, kQuickGlyphs> mQuickGlyphs{};
+  // The kerning found for each pair of characters and outline width (a face's kerning never
+  // changes); cleared when it holds kMaxKernings pairs.
+  static constexpr size_t kMaxKernings = 4096;
+  std::unordered_map<uint64_t, float> mKernings;
   // The widths MeasureTextWidth found at mMeasuredScale, by text: a face's advances and
   // kerning never change, and a page measures the same captions at every paint. Cleared when
   // the scale changes or it holds kMaxMeasuredWidths texts.

@@ -18,35 +18,37 @@ uint8_t* RowOf(const TPixelCopySurface& surface, const TRectT<int>& region, int 
          ptrdiff_t(region.mX) * bytesPerPixel;
 }
 
-void CopyOut(const TPixelCopySurface& surface, const TRectT<int>& region, std::vector<uint8_t>& pixels) {
+size_t RowBytes(const TPixelCopySurface& surface, const TRectT<int>& region) {
+  return size_t(region.mWidth) * size_t(BytesPerPixel(surface));
+}
+
+void CopyOut(const TPixelCopySurface& surface, const TRectT<int>& region, uint8_t* pixels) {
   const int bytes = BytesPerPixel(surface);
-  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
-  pixels.resize(rowBytes * size_t(region.mHeight));
+  const size_t rowBytes = RowBytes(surface, region);
   for (int row = 0; row < region.mHeight; ++row) {
-    std::memcpy(pixels.data() + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes);
+    std::memcpy(pixels + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes);
   }
 }
 
-bool Holds(const TPixelCopySurface& surface, const TRectT<int>& region, const std::vector<uint8_t>& pixels) {
+bool Holds(const TPixelCopySurface& surface, const TRectT<int>& region, const uint8_t* pixels, size_t size) {
   const int bytes = BytesPerPixel(surface);
-  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
-  if (pixels.size() != rowBytes * size_t(region.mHeight)) {
+  const size_t rowBytes = RowBytes(surface, region);
+  if (size != rowBytes * size_t(region.mHeight)) {
     return false;
   }
   for (int row = 0; row < region.mHeight; ++row) {
-    if (std::memcmp(pixels.data() + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes) !=
-        0) {
+    if (std::memcmp(pixels + rowBytes * size_t(row), RowOf(surface, region, row, bytes), rowBytes) != 0) {
       return false;
     }
   }
   return true;
 }
 
-void CopyIn(const TPixelCopySurface& surface, const TRectT<int>& region, const std::vector<uint8_t>& pixels) {
+void CopyIn(const TPixelCopySurface& surface, const TRectT<int>& region, const uint8_t* pixels) {
   const int bytes = BytesPerPixel(surface);
-  const size_t rowBytes = size_t(region.mWidth) * size_t(bytes);
+  const size_t rowBytes = RowBytes(surface, region);
   for (int row = 0; row < region.mHeight; ++row) {
-    std::memcpy(RowOf(surface, region, row, bytes), pixels.data() + rowBytes * size_t(row), rowBytes);
+    std::memcpy(RowOf(surface, region, row, bytes), pixels + rowBytes * size_t(row), rowBytes);
   }
 }
 
@@ -92,16 +94,32 @@ size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
 
 void TDrawnPixelsCache::Clear() {
   mEntries.clear();
+  mSighted.clear();
   mBytes = 0;
 }
 
+bool TDrawnPixelsCache::Sighted(size_t hash) {
+  if (mSightings <= 1) {
+    return true;
+  }
+  if (mSighted.size() >= kMaxSightedKeys) {
+    mSighted.clear();
+  }
+  int& times = mSighted[hash];
+  if (++times < mSightings) {
+    return false;
+  }
+  mSighted.erase(hash);
+  return true;
+}
+
 void TDrawnPixelsCache::Insert(TStoredKey&& key, TEntry&& entry) {
-  const size_t bytes = entry.mBefore.size() + entry.mAfter.size();
+  const size_t bytes = entry.mPixels.ByteCount();
   if (bytes > mByteLimit / 4) {
     return;
   }
   if (auto found = mEntries.find(key); found != mEntries.end()) {
-    mBytes -= found->second.mBefore.size() + found->second.mAfter.size();
+    mBytes -= found->second.mPixels.ByteCount();
     mEntries.erase(found);
   }
   while (!mEntries.empty() && mBytes + bytes > mByteLimit) {
@@ -111,7 +129,7 @@ void TDrawnPixelsCache::Insert(TStoredKey&& key, TEntry&& entry) {
         oldest = candidate;
       }
     }
-    mBytes -= oldest->second.mBefore.size() + oldest->second.mAfter.size();
+    mBytes -= oldest->second.mPixels.ByteCount();
     mEntries.erase(oldest);
   }
   entry.mLastUse = ++mClock;
@@ -148,15 +166,20 @@ TDrawnPixelsCache::TScope::TScope(TDrawnPixelsCache& cache, TSurface& surface, c
   mKey.mHash = HashOf(mKey.mWords);
   if (auto found = cache.mEntries.find(mKey); found != cache.mEntries.end()) {
     TEntry& entry = found->second;
-    if (entry.mRegion == region && Holds(*software, region, entry.mBefore)) {
-      CopyIn(*software, region, entry.mAfter);
+    if (entry.mRegion == region && Holds(*software, region, entry.mPixels.Before(), entry.mPixels.mHalf)) {
+      CopyIn(*software, region, entry.mPixels.After());
       entry.mLastUse = ++cache.mClock;
       mReplayed = true;
       ++cache.mReplays;
       return;
     }
   }
-  CopyOut(*software, region, mBefore);
+  if (!cache.Sighted(mKey.mHash)) {
+    return;
+  }
+  mPixels.mHalf = RowBytes(*software, region) * size_t(region.mHeight);
+  mPixels.mBytes.reset(new uint8_t[mPixels.ByteCount()]);
+  CopyOut(*software, region, mPixels.Before());
   mKeeps = true;
 }
 
@@ -167,8 +190,8 @@ void TDrawnPixelsCache::TScope::Keep() {
   mKeeps = false;
   TEntry entry;
   entry.mRegion = mRegion;
-  entry.mBefore = std::move(mBefore);
-  CopyOut(*mSurface, mRegion, entry.mAfter);
+  CopyOut(*mSurface, mRegion, mPixels.After());
+  entry.mPixels = std::move(mPixels);
   ++mCache.mKeeps;
   mCache.Insert(std::move(mKey), std::move(entry));
 }

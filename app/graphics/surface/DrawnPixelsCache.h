@@ -14,6 +14,10 @@
 //   ... draw ...
 //   memo.Keep();
 //
+// A cache made to wait for several sightings keeps a drawing only when the same look (key) is
+// drawn that often: a look drawn once and then no more (a first paint, the paints of a resize)
+// costs no copies. A collision of two keys' hashes at worst keeps a drawing a sighting early.
+//
 // Only a clip that reaches at most a few pixels beyond the drawn rectangle is kept (a large
 // clip over a small drawing would cost more to compare than to draw), and only on a surface
 // with locked memory and no alpha mask. The key also takes the clip, the scale ratio, the pixel
@@ -27,6 +31,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -64,11 +69,24 @@ class TDrawnPixelsCache {
     bool operator==(const TStoredKey& other) const { return mHash == other.mHash && mWords == other.mWords; }
   };
 
+  // The region's pixels before a drawing and after it, one after the other in one block
+  // (written before they are read: not zeroed).
+  struct TPixels {
+    std::unique_ptr<uint8_t[]> mBytes;
+    size_t mHalf = 0;
+    uint8_t* Before() const { return mBytes.get(); }
+    uint8_t* After() const { return mBytes.get() + mHalf; }
+    size_t ByteCount() const { return 2 * mHalf; }
+  };
+
 public:
   // How far the clip may reach beyond the drawn rectangle, in pixels.
   static constexpr int kClipMargin = 4;
 
-  explicit TDrawnPixelsCache(size_t byteLimit) : mByteLimit(byteLimit) {}
+  // With `sightings` above 1 a drawing is kept when its look has been drawn that many times
+  // (counted among the last kMaxSightedKeys looks drawn and not kept).
+  explicit TDrawnPixelsCache(size_t byteLimit, int sightings = 1)
+      : mByteLimit(byteLimit), mSightings(sightings) {}
 
   class TScope {
   public:
@@ -90,7 +108,8 @@ public:
     TPixelCopySurface* mSurface = nullptr;
     TRectT<int> mRegion;
     TStoredKey mKey;
-    std::vector<uint8_t> mBefore;
+    // The entry's pixels: before the drawing, then room for after it.
+    TPixels mPixels;
     bool mReplayed = false;
     bool mKeeps = false;
   };
@@ -109,14 +128,20 @@ private:
   static size_t HashOf(const std::vector<uint64_t>& words);
   struct TEntry {
     TRectT<int> mRegion;
-    std::vector<uint8_t> mBefore;
-    std::vector<uint8_t> mAfter;
+    TPixels mPixels;
     uint64_t mLastUse = 0;
   };
 
   void Insert(TStoredKey&& key, TEntry&& entry);
+  // Counts a drawing of the key's look; whether it may be kept.
+  bool Sighted(size_t hash);
+
+  static constexpr size_t kMaxSightedKeys = 8192;
 
   size_t mByteLimit;
+  int mSightings;
+  // The keys' hashes drawn fewer times than mSightings, with those times.
+  std::unordered_map<size_t, int> mSighted;
   size_t mBytes = 0;
   uint64_t mClock = 0;
   uint64_t mReplays = 0;

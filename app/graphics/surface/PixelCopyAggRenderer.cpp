@@ -3,6 +3,7 @@
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/surface/PixelRuns.h"
+#include "app/graphics/surface/SolidBlend.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_bounding_rect.h>
@@ -60,6 +61,16 @@ struct TCoverageSpan {
   const agg::int8u* covers = nullptr;
 };
 
+// Whether the format's pixels are 32-bit words (the RGBA formats).
+template <class TPixfmt>
+constexpr bool kWordPixelFormat = [] {
+  if constexpr (requires { typename TPixfmt::pixel_type; }) {
+    return sizeof(typename TPixfmt::pixel_type) == 4;
+  } else {
+    return false;
+  }
+}();
+
 // AGG's solid scanline renderer, except that an opaque colour's fully covered runs are stored
 // as whole 32-bit pixels: AGG's own loop for them stores one byte at a time (its pixel is a
 // byte array), which leaves the interiors of large filled shapes the slowest part of a page.
@@ -84,11 +95,15 @@ public:
       if (span->len > 0) {
         if (kWordPixels && mColour.is_opaque()) {
           StoreCovered(x, y, span->len, span->covers);
+        } else if constexpr (kBlendsWords) {
+          BlendCovered(x, y, span->len, span->covers);
         } else {
           mBase.blend_solid_hspan(x, y, unsigned(span->len), mColour, span->covers);
         }
       } else if (*span->covers == agg::cover_full && mColour.is_opaque()) {
         StoreRun(x, y, x - span->len - 1);
+      } else if constexpr (kBlendsWords) {
+        BlendRun(x, y, x - span->len - 1, *span->covers);
       } else {
         mBase.blend_hline(x, y, x - span->len - 1, mColour, *span->covers);
       }
@@ -141,13 +156,67 @@ private:
     const_iterator begin() const { return mSpans; }
   };
 
-  static constexpr bool kWordPixels = [] {
-    if constexpr (requires { typename TPixfmt::pixel_type; }) {
-      return sizeof(typename TPixfmt::pixel_type) == 4;
+  static constexpr bool kWordPixels = kWordPixelFormat<TPixfmt>;
+  // Whether the blends of a translucent colour or a partial coverage go to BlendSolidRgba32,
+  // which mixes as the format's blender does: the RGBA formats with the alpha in the fourth
+  // byte and AGG's straight-alpha blender.
+  static constexpr bool kBlendsWords = [] {
+    if constexpr (kWordPixelFormat<TPixfmt>) {
+      using TOrder = typename TPixfmt::order_type;
+      return TOrder::A == 3 &&
+             std::is_same_v<typename TPixfmt::blender_type, agg::blender_rgba<agg::rgba8, TOrder>>;
     } else {
       return false;
     }
   }();
+
+  // The colour's bytes in the pixels' order.
+  void ColourBytes(std::uint8_t (&bytes)[4]) const {
+    if constexpr (kBlendsWords) {
+      using TOrder = typename TPixfmt::order_type;
+      bytes[TOrder::R] = mColour.r;
+      bytes[TOrder::G] = mColour.g;
+      bytes[TOrder::B] = mColour.b;
+      bytes[TOrder::A] = mColour.a;
+    }
+  }
+
+  // What renderer_base's blend_solid_hspan does with a colour that is not opaque: each pixel of
+  // the span within the clip box (CutSpan) mixed at the colour's alpha over its coverage.
+  void BlendCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (mColour.is_transparent() || !CutSpan(x, y, len, covers)) {
+      return;
+    }
+    std::uint8_t colour[4];
+    ColourBytes(colour);
+    auto* pixels = reinterpret_cast<std::uint8_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
+    // The alphas a piece at a time, in a buffer of the renderer's stack.
+    constexpr int kPiece = 256;
+    std::uint8_t alphas[kPiece];
+    for (int done = 0; done < len; done += kPiece) {
+      const int count = std::min(kPiece, len - done);
+      for (int i = 0; i < count; ++i) {
+        alphas[i] = SolidBlendAlpha(mColour.a, covers[done + i]);
+      }
+      BlendSolidRgba32(pixels + std::size_t(done) * 4, count, colour, alphas);
+    }
+  }
+
+  // What renderer_base's blend_hline does with a colour that is not opaque or a coverage that
+  // is not full: the run from x1 to x2 (inclusive) within the clip box mixed at one alpha.
+  void BlendRun(int x1, int y, int x2, unsigned cover) {
+    if (y > mBase.ymax() || y < mBase.ymin() || x1 > mBase.xmax() || x2 < mBase.xmin() ||
+        mColour.is_transparent()) {
+      return;
+    }
+    x1 = std::max(x1, mBase.xmin());
+    x2 = std::min(x2, mBase.xmax());
+    std::uint8_t colour[4];
+    ColourBytes(colour);
+    const int length = x2 - x1 + 1;
+    BlendSolidRgba32(reinterpret_cast<std::uint8_t*>(mPixels.pix_value_ptr(x1, y, unsigned(length))), length,
+                     colour, SolidBlendAlpha(mColour.a, cover));
+  }
 
   // The opaque colour's pixel word.
   std::uint32_t ColourWord() const {
@@ -160,17 +229,16 @@ private:
     return word;
   }
 
-  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
-  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
-  // the others mixed by the pixel format's blend_solid_hspan.
-  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+  // The span of coverages cut to the clip box as renderer_base cuts it; false when nothing is
+  // left.
+  bool CutSpan(int& x, int y, int& len, const agg::int8u*& covers) const {
     if (y > mBase.ymax() || y < mBase.ymin()) {
-      return;
+      return false;
     }
     if (x < mBase.xmin()) {
       len -= mBase.xmin() - x;
       if (len <= 0) {
-        return;
+        return false;
       }
       covers += mBase.xmin() - x;
       x = mBase.xmin();
@@ -178,8 +246,18 @@ private:
     if (x + len > mBase.xmax()) {
       len = mBase.xmax() - x + 1;
       if (len <= 0) {
-        return;
+        return false;
       }
+    }
+    return true;
+  }
+
+  // A span of coverages in an opaque colour, cut to the clip box as renderer_base cuts it:
+  // the fully covered runs stored as whole pixels (the value blend_solid_hspan sets there),
+  // the others mixed by the pixel format's blend_solid_hspan.
+  void StoreCovered(int x, int y, int len, const agg::int8u* covers) {
+    if (!CutSpan(x, y, len, covers)) {
+      return;
     }
     if constexpr (kWordPixels) {
       const std::uint32_t word = ColourWord();
@@ -196,7 +274,14 @@ private:
           while (end < len && covers[end] != agg::cover_full) {
             ++end;
           }
-          mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+          if constexpr (kBlendsWords) {
+            // An opaque colour's alpha over a coverage is the coverage.
+            std::uint8_t colour[4];
+            ColourBytes(colour);
+            BlendSolidRgba32(reinterpret_cast<std::uint8_t*>(run + i), end - i, colour, covers + i);
+          } else {
+            mPixels.blend_solid_hspan(x + i, y, unsigned(end - i), mColour, covers + i);
+          }
         }
         i = end;
       }
@@ -525,6 +610,14 @@ TKeptCoverages& KeptCoverages() {
   return coverages;
 }
 
+// A rounded rectangle and the rectangle it was made for, which holds its vertices.
+struct TBoxedRoundRect {
+  agg::rounded_rect mShape;
+  agg::rect_d mBox;
+  void rewind(unsigned path) { mShape.rewind(path); }
+  unsigned vertex(double* x, double* y) { return mShape.vertex(x, y); }
+};
+
 // Collects the scanlines a rasterizer sweeps into a recording.
 class TCoverageRecorder {
 public:
@@ -540,6 +633,30 @@ private:
   TRecordedCoverage& mCoverage;
   TPointT<int> mPosition;
 };
+
+// The coverage levels a rasterizer's gamma takes from a text gamma curve, entry i for coverage
+// i / 255: the curve's value there, cut to 8 bits. Worked out once for each of the two curves
+// (a renderer switches between them as its colours go from light to dark and back).
+const double* CoverageLevels(const float* curve) {
+  struct TLevels {
+    const float* mCurve;
+    std::array<double, 256> mLevels;
+  };
+  static const std::array<TLevels, 2> levels = [] {
+    std::array<TLevels, 2> made{};
+    const float* curves[2] = {TextGammaTable(TColor(255, 255, 255)), TextGammaTable(TColor(0, 0, 0))};
+    for (std::size_t c = 0; c < made.size(); ++c) {
+      made[c].mCurve = curves[c];
+      for (int i = 0; i < 256; ++i) {
+        const int level =
+            int(std::trunc(double(curves[c][int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
+        made[c].mLevels[std::size_t(i)] = double(level) / 255.0;
+      }
+    }
+    return made;
+  }();
+  return curve == levels[0].mCurve ? levels[0].mLevels.data() : levels[1].mLevels.data();
+}
 
 // The colour byte of an alpha: clamped to 0..1 first (NaN gives 0).
 agg::int8u AlphaColourByte(float alpha) {
@@ -1089,7 +1206,9 @@ public:
                                 float alpha, float topLeft, float topRight, float bottomLeft,
                                 float bottomRight) override {
     const TRoundRectPlan plan = PlanRoundRect(rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
-    agg::rounded_rect shape = FilledRoundRect(rect, topLeft, topRight, bottomLeft, bottomRight);
+    TBoxedRoundRect shape{
+        FilledRoundRect(rect, topLeft, topRight, bottomLeft, bottomRight),
+        {rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0}};
     agg::rounded_rect recorded = FilledRoundRect(plan.mRecorded, topLeft, topRight, bottomLeft, bottomRight);
     const TCoverageKey key =
         RoundRectKey(kCoverageTexture, plan.mRecorded, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
@@ -1139,10 +1258,10 @@ private:
 
   // A key and position let the shape's coverage be kept and replayed; a recorded shape, when
   // given, is what the key records, stretched to the shape.
-  template <class TShape>
+  template <class TShape, class TRecorded = TShape>
   void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha,
                             const TCoverageKey* key = nullptr, const TPointT<int>& position = {0, 0},
-                            TShape* recorded = nullptr, const TStretch& stretch = {}) {
+                            TRecorded* recorded = nullptr, const TStretch& stretch = {}) {
     const TSourceView<TPixfmt> view(source);
     if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
       return;
@@ -1174,9 +1293,12 @@ private:
         }
         agg::render_scanline_bin(scanline, mBase, mSpans, generator);
       };
-      if (key) {
-        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox,
-                    recorded ? *recorded : shape, render, nullptr, stretch);
+      if (key && recorded) {
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, *recorded, render, nullptr,
+                    stretch);
+      } else if (key) {
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, shape, render, nullptr,
+                    stretch);
       } else {
         mImageRasterizer.add_path(shape);
         Sweep(mImageRasterizer, mBinScanline, render);
@@ -1243,31 +1365,52 @@ private:
     int sy = 0;
     generator.SourceStart(x, y, sx, sy);
     const auto* row = reinterpret_cast<const std::uint32_t*>(view.mRows.row_ptr(sy));
-    const auto eachPiece = [&](const auto& piece) {
-      for (int done = 0, at = sx; done < len; at = 0) {
-        const int count = TGenerator::kTiled ? std::min(len - done, view.mWidth - at) : len - done;
-        if (!piece(row + at, done, count)) {
-          return false;
-        }
-        done += count;
+    if constexpr (TGenerator::kTiled) {
+      return CopyOpaqueTiles(mPixels.pix_value_ptr(x, y, unsigned(len)), row, sx, len, view.mWidth);
+    } else {
+      if (!AllOpaque(row + sx, len)) {
+        return false;
       }
+      std::memcpy(mPixels.pix_value_ptr(x, y, unsigned(len)), row + sx,
+                  std::size_t(len) * sizeof(std::uint32_t));
       return true;
-    };
-    const bool opaque = eachPiece([](const std::uint32_t* source, int, int count) {
-      std::uint32_t all = ~std::uint32_t(0);
-      for (int i = 0; i < count; ++i) {
-        all &= source[i];
-      }
-      return (all >> 24) == 0xFF;
-    });
+    }
+  }
+
+  static bool AllOpaque(const std::uint32_t* pixels, int count) {
+    std::uint32_t all = ~std::uint32_t(0);
+    for (int i = 0; i < count; ++i) {
+      all &= pixels[i];
+    }
+    return (all >> 24) == 0xFF;
+  }
+
+  // A tiled span of len pixels from the source row's column sx on: false, with nothing drawn,
+  // when a pixel it reads is not opaque (each texel read is looked at once: the whole row when
+  // the span reaches over a period). Copied as the pieces from the row, one period after the
+  // other, would leave them: the first piece up to the row's end, one whole period, then the
+  // periods already copied doubled onto themselves (whole periods, so that every pixel takes
+  // its own column's texel).
+  static bool CopyOpaqueTiles(void* target, const std::uint32_t* row, int sx, int len, int width) {
+    const int head = std::min(len, width - sx);
+    const bool opaque =
+        len >= width ? AllOpaque(row, width) : AllOpaque(row + sx, head) && AllOpaque(row, len - head);
     if (!opaque) {
       return false;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
-    eachPiece([out](const std::uint32_t* source, int done, int count) {
-      std::memcpy(out + done, source, std::size_t(count) * sizeof(std::uint32_t));
-      return true;
-    });
+    auto* out = static_cast<std::uint32_t*>(target);
+    std::memcpy(out, row + sx, std::size_t(head) * sizeof(std::uint32_t));
+    int done = head;
+    if (done < len) {
+      const int period = std::min(width, len - done);
+      std::memcpy(out + done, row, std::size_t(period) * sizeof(std::uint32_t));
+      done += period;
+    }
+    while (done < len) {
+      const int count = std::min(done - head, len - done);
+      std::memcpy(out + done, out + head, std::size_t(count) * sizeof(std::uint32_t));
+      done += count;
+    }
     return true;
   }
 
@@ -1287,6 +1430,19 @@ private:
   template <class TShape>
   static bool ShapeBounds(TShape& shape, double& x1, double& y1, double& x2, double& y2) {
     return agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2);
+  }
+  // A rounded rectangle's vertices lie on its rectangle's edges or inside them, up to the
+  // rounding of its arcs' points: the box a little wider than the rectangle holds them all,
+  // without walking the arcs. (The bounds only choose between two span generators that read
+  // the same source pixels wherever both may be used.)
+  static bool ShapeBounds(TBoxedRoundRect& shape, double& x1, double& y1, double& x2, double& y2) {
+    constexpr double kArcRounding = 1.0 / 4096.0;
+    const agg::rect_d& box = shape.mBox;
+    x1 = std::min(box.x1, box.x2) - kArcRounding;
+    y1 = std::min(box.y1, box.y2) - kArcRounding;
+    x2 = std::max(box.x1, box.x2) + kArcRounding;
+    y2 = std::max(box.y1, box.y2) + kArcRounding;
+    return true;
   }
 
   // The operations whose rounded rectangles keep their coverage.
@@ -1381,9 +1537,41 @@ private:
       }
       const auto length = unsigned(x2 - x1 + 1);
       for (int y = y1; y <= y2; ++y) {
-        agg::rgba8* colours = mSpans.allocate(length);
-        generator.generate(colours, x1, y, length);
-        mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+        if constexpr (kWordPixelFormat<TPixfmt>) {
+          // What blend_color_hspan does with the generated span, one pixel after the other as
+          // it is generated: a clear pixel leaves the target, an opaque one is stored, the
+          // others are mixed by the format's blender.
+          int sx = 0;
+          int sy = 0;
+          generator.SourceStart(x1, y, sx, sy);
+          auto* pixel = mPixels.pix_value_ptr(x1, y, length);
+          if constexpr (std::is_same_v<TAdaptor, TRecoloredImageSource<TPixfmt>>) {
+            // The recoloured source's opacity from its three colour bytes (in any order);
+            // never opaque (at most 255 · 255 >> 8), and most of an icon is clear.
+            const agg::int8u* source = view.mRows.row_ptr(sy) + std::ptrdiff_t(sx) * 4;
+            const agg::rgba8 colour = adaptor.mColour;
+            for (unsigned i = 0; i < length; ++i, pixel = pixel->next(), source += 4) {
+              const unsigned alpha =
+                  (((unsigned(source[0]) + source[1] + source[2]) / 3) * adaptor.mOpacity) >> 8;
+              if (alpha != 0) {
+                TPixfmt::blender_type::blend_pix(pixel->c, colour.r, colour.g, colour.b, agg::int8u(alpha));
+              }
+            }
+            continue;
+          }
+          for (unsigned i = 0; i < length; ++i, pixel = pixel->next()) {
+            const agg::rgba8 colour = adaptor(sx + int(i), sy);
+            if (colour.is_opaque()) {
+              pixel->set(colour.r, colour.g, colour.b, colour.a);
+            } else if (!colour.is_transparent()) {
+              TPixfmt::blender_type::blend_pix(pixel->c, colour.r, colour.g, colour.b, colour.a);
+            }
+          }
+        } else {
+          agg::rgba8* colours = mSpans.allocate(length);
+          generator.generate(colours, x1, y, length);
+          mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+        }
       }
       return;
     }
@@ -1425,12 +1613,9 @@ private:
     if (curve != mLoadedCurve) {
       mLoadedCurve = curve;
       ++mGammaLoadCount;
-      for (int i = 0; i < 256; ++i) {
-        mGamma[i] = int(std::trunc(double(curve[int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
-      }
-      mRasterizer.gamma([this](double coverage) {
-        return double(mGamma[int(std::lround(coverage * 255.0))]) / 255.0;
-      });
+      // The rasterizer asks for coverage i / 255 (i = 0 … 255): the index comes back exactly.
+      const double* levels = CoverageLevels(curve);
+      mRasterizer.gamma([levels](double coverage) { return levels[int(coverage * 255.0 + 0.5)]; });
     }
     mRasterizer.reset();
     return true;
@@ -1542,7 +1727,6 @@ private:
   TRectT<int> mSolidClipBox;
   TRectT<int> mImageClipBox;
   const float* mLoadedCurve = nullptr;
-  int mGamma[256] = {};
   int mGammaLoadCount = 0;
   TSurface& mSurface;
 };

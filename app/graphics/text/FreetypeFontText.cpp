@@ -10,7 +10,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -140,48 +143,188 @@ void TextWritePixel(TPixelCopySurface& surface, TPixelCopyAlphaMask* mask, const
   }
 }
 
-void TextDrawGlyph(TPixelCopySurface& surface, const TGlyphPlacement& place, const TFreetypeFont::TCachedGlyph& glyph,
-                   const TColor& colour, float opacity, int maskMode, float alphaLimit) {
+// Writes the pixels of the glyphs of one text run. On a 32-bit surface without an alpha mask
+// each pixel is read and written in place, and each coverage byte keeps the last pixel it was
+// mixed with and what that gave: text lies over few backgrounds, so most pixels of a run find
+// their mix there instead of converting and mixing colours anew. Each stored value is the one
+// TextWritePixel stores (the mix depends on the pixel, the colour and the coverage alone).
+class TGlyphPixels {
+public:
+  TGlyphPixels(TPixelCopySurface& surface, const TColor& colour, float opacity, int maskMode,
+               float alphaLimit)
+      : mSurface(surface),
+        mMask(maskMode != 0 ? dynamic_cast<TPixelCopyAlphaMask*>(surface.AlphaMask()) : nullptr),
+        mColour(colour),
+        mNative(surface.NativeFromColor(colour)),
+        mOpacity(opacity),
+        mMaskMode(maskMode),
+        mAlphaLimit(alphaLimit),
+        mClip(surface.PixelClip()) {
+    const TPixelCopy* copy = surface.PixelCopy();
+    if (!mMask && copy && copy->Format().mBitDepth == 32 && surface.Pixels()) {
+      // Addressed as the 32-bit pixel copy addresses them.
+      mWords = reinterpret_cast<uint32_t*>(surface.Pixels());
+      mPitch = surface.Pitch() >> 2;
+    }
+  }
+
+  const TPixelCopySurface& Surface() const { return mSurface; }
+
+  // A set pixel of a one-bit glyph: the colour at the run's opacity.
+  void Set(const TPointT<int>& point) {
+    if (!mWords || mOpacity < 0.99999f || !mClip.ContainsPoint(point)) {
+      SetSlowly(point);
+      return;
+    }
+    mWords[ptrdiff_t(point.mY) * mPitch + point.mX] = mNative;
+  }
+
+  // The set pixels of an upright one-bit glyph's row from column first up to end, whose
+  // pixels lie inside the clip (TextVisibleSpan), the first at the point: stored in place
+  // where Set would store them, the others through Set.
+  void SetRow(const TPointT<int>& point, const uint8_t* bits, int first, int end) {
+    if (!mWords || mOpacity < 0.99999f) {
+      for (int column = first; column < end; ++column) {
+        if (bits[column / 8] & (0x80 >> (column % 8))) {
+          Set({point.mX + column - first, point.mY});
+        }
+      }
+      return;
+    }
+    uint32_t* row = mWords + ptrdiff_t(point.mY) * mPitch + (point.mX - first);
+    // A byte at a time, visiting its set bits within [first, end) only (the leftmost pixel is
+    // the top bit).
+    for (int byteStart = first & ~7; byteStart < end; byteStart += 8) {
+      unsigned set = bits[byteStart / 8];
+      if (byteStart < first) {
+        set &= 0xFFu >> (first - byteStart);
+      }
+      if (end - byteStart < 8) {
+        set &= 0xFFu << (8 - (end - byteStart));
+      }
+      while (set != 0) {
+        const int bit = 31 - std::countl_zero(set);
+        row[byteStart + 7 - bit] = mNative;
+        set &= ~(1u << bit);
+      }
+    }
+  }
+
+  // A grey glyph's pixel of coverage value (not 0) out of the glyph's levels.
+  void Grey(const TPointT<int>& point, int value, int greyLevels) {
+    if (!mTable) {
+      mTable = TextCoverageFor(mColour);
+    }
+    if (!mWords) {
+      TextWritePixel(mSurface, mMask, point, mColour, mNative,
+                     mOpacity * TextGreyCoverage(mTable, value, greyLevels), mMaskMode, mAlphaLimit);
+      return;
+    }
+    if (!mClip.ContainsPoint(point)) {
+      return;
+    }
+    if (greyLevels != mGreyLevels) {
+      mGreyLevels = greyLevels;
+      mKnown.fill(0);
+    }
+    const auto index = size_t(value & 0xFF);
+    TMix& mix = mMixes[index];
+    const uint64_t bit = uint64_t(1) << (index % 64);
+    if (!(mKnown[index / 64] & bit)) {
+      mKnown[index / 64] |= bit;
+      mix.mAlpha = mOpacity * TextGreyCoverage(mTable, value, greyLevels);
+      mix.mKind = mix.mAlpha >= 1.0f ? kStore : (mix.mAlpha > 1e-7f ? kBlend : kSkip);
+      mix.mHasBelow = false;
+    }
+    uint32_t* pixel = mWords + ptrdiff_t(point.mY) * mPitch + point.mX;
+    if (mix.mKind == kStore) {
+      *pixel = mNative;
+    } else if (mix.mKind == kBlend) {
+      if (!mix.mHasBelow || mix.mBelow != *pixel) {
+        TColor blended = mColour;
+        blended.Blend(mSurface.ColorFromNative(*pixel), mix.mAlpha);
+        mix.mBelow = *pixel;
+        mix.mResult = mSurface.NativeFromColor(blended);
+        mix.mHasBelow = true;
+      }
+      *pixel = mix.mResult;
+    }
+  }
+
+private:
+  void SetSlowly(const TPointT<int>& point) {
+    if (!mClip.ContainsPoint(point)) {
+      return;
+    }
+    if (mOpacity >= 0.99999f) {
+      mSurface.SetNativePixelAt(point, mNative);
+      if (mMask) {
+        mMask->SetAlpha(point, mOpacity);
+      }
+    } else if (mMask) {
+      TextWritePixel(mSurface, mMask, point, mColour, mNative, mOpacity, mMaskMode, mAlphaLimit);
+    } else {
+      mSurface.BlendPixelAt(point, mColour, mOpacity);
+    }
+  }
+
+  enum EKind : uint8_t { kSkip, kStore, kBlend };
+  // Set when its coverage byte is first met (mKnown).
+  struct TMix {
+    EKind mKind;
+    bool mHasBelow;
+    float mAlpha;
+    uint32_t mBelow;
+    uint32_t mResult;
+  };
+
+  TPixelCopySurface& mSurface;
+  TPixelCopyAlphaMask* mMask;
+  TColor mColour;
+  uint32_t mNative;
+  float mOpacity;
+  int mMaskMode;
+  float mAlphaLimit;
+  // The coverage curve of the colour, looked up at the first grey pixel.
+  const float* mTable = nullptr;
+  TRectT<int> mClip;
+  uint32_t* mWords = nullptr;
+  ptrdiff_t mPitch = 0;
+  int mGreyLevels = -1;
+  // The coverage bytes whose mix is set, a bit each.
+  std::array<uint64_t, 4> mKnown{};
+  std::array<TMix, 256> mMixes;
+};
+
+void TextDrawGlyph(TGlyphPixels& pixels, const TGlyphPlacement& place,
+                   const TFreetypeFont::TCachedGlyph& glyph) {
+  const TPixelCopySurface& surface = pixels.Surface();
   if (!place.mBox.Intersects(surface.PixelClip())) {
     return;
   }
-  TPixelCopyAlphaMask* mask =
-      maskMode != 0 ? dynamic_cast<TPixelCopyAlphaMask*>(surface.AlphaMask()) : nullptr;
-  const uint32_t native = surface.NativeFromColor(colour);
   const TGlyphSpan span = TextVisibleSpan(place, surface.PixelClip(), glyph.mRows, glyph.mColumns);
   if (glyph.mPixelMode == FT_PIXEL_MODE_MONO) {
     for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
       const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
+      if (place.mOrientation == 0) {
+        if (span.mFirstColumn < span.mEndColumn) {
+          pixels.SetRow(place.PixelAt(row, span.mFirstColumn), line, span.mFirstColumn, span.mEndColumn);
+        }
+        continue;
+      }
       for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
-        if (!(line[column / 8] & (0x80 >> (column % 8)))) {
-          continue;
-        }
-        const TPointT<int> point = place.PixelAt(row, column);
-        if (!surface.PixelClip().ContainsPoint(point)) {
-          continue;
-        }
-        if (opacity >= 0.99999f) {
-          surface.SetNativePixelAt(point, native);
-          if (mask) {
-            mask->SetAlpha(point, opacity);
-          }
-        } else if (mask) {
-          TextWritePixel(surface, mask, point, colour, native, opacity, maskMode, alphaLimit);
-        } else {
-          surface.BlendPixelAt(point, colour, opacity);
+        if (line[column / 8] & (0x80 >> (column % 8))) {
+          pixels.Set(place.PixelAt(row, column));
         }
       }
     }
   } else if (glyph.mPixelMode == FT_PIXEL_MODE_GRAY) {
-    const float* table = TextCoverageFor(colour);
     for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
       const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
       for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
-        if (line[column] == 0) {
-          continue;
+        if (line[column] != 0) {
+          pixels.Grey(place.PixelAt(row, column), line[column], glyph.mGreyLevels);
         }
-        const float a = opacity * TextGreyCoverage(table, line[column], glyph.mGreyLevels);
-        TextWritePixel(surface, mask, place.PixelAt(row, column), colour, native, a, maskMode, alphaLimit);
       }
     }
   }
@@ -217,12 +360,21 @@ float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
   if (!face || !FT_HAS_KERNING(face)) {
     return 0.0f;
   }
-  FT_Vector kerning{};
-  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second), FT_KERNING_DEFAULT,
-                     &kerning) != 0) {
-    return 0.0f;
+  const uint64_t pair = uint64_t(first) | uint64_t(second) << 16 | uint64_t(uint32_t(outline)) << 32;
+  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
+    return found->second;
   }
-  return float(kerning.x) / 64.0f;
+  FT_Vector kerning{};
+  float value = 0.0f;
+  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
+                     FT_KERNING_DEFAULT, &kerning) == 0) {
+    value = float(kerning.x) / 64.0f;
+  }
+  if (mKernings.size() >= kMaxKernings) {
+    mKernings.clear();
+  }
+  mKernings.emplace(pair, value);
+  return value;
 }
 
 int TFreetypeFont::MeasureCharWidth(double scale, char16_t character) {
@@ -344,6 +496,10 @@ TPointT<int> TFreetypeFont::DrawOrientedOutlinedText(TSurface& target, const TPo
   const float startY = orientation == 3 ? float(outline) : float(-outline);
   float x = startX;
   float y = startY;
+  std::optional<TGlyphPixels> pixels;
+  if (surface) {
+    pixels.emplace(*surface, colour, opacity, maskMode, alphaLimit);
+  }
   for (int step = 0; step < length; ++step) {
     const int i = backwards ? length - 1 - step : step;
     const char16_t character = units[i];
@@ -391,7 +547,7 @@ TPointT<int> TFreetypeFont::DrawOrientedOutlinedText(TSurface& target, const TPo
           place.mBox = TRectT<int>(place.mOrigin.mX, place.mOrigin.mY + 1, glyph.mRows, glyph.mColumns);
         }
       }
-      TextDrawGlyph(*surface, place, glyph, colour, opacity, maskMode, alphaLimit);
+      TextDrawGlyph(*pixels, place, glyph);
     }
     along += GlyphAdvance(glyph);
   }
@@ -430,7 +586,8 @@ TPointT<int> TFreetypeFont::DrawTextThresholded(TSurface& target, const TPointT<
     if (surface) {
       const TGlyphPlacement place = TextUprightPlacement({TextRound(x) + device.mX, TextRound(y) + device.mY}, glyph);
       if (glyph.mPixelMode != FT_PIXEL_MODE_GRAY) {
-        TextDrawGlyph(*surface, place, glyph, colour, opacity, 0, opacity);
+        TGlyphPixels pixels(*surface, colour, opacity, 0, opacity);
+        TextDrawGlyph(pixels, place, glyph);
       } else if (place.mBox.Intersects(surface->PixelClip())) {
         const uint32_t first = surface->NativeFromColor(colour);
         const uint32_t second = surface->NativeFromColor(secondColour);

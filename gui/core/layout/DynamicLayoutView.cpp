@@ -404,6 +404,8 @@ bool TDynamicLayoutView::IsCoveredOpaque(const TRectT<int>& rect) const {
   return TView::IsCoveredOpaque(rect);
 }
 
+bool TDynamicLayoutView::PaintsUnderChildren() const { return mBackgroundStyle != kBackgroundStyleNone; }
+
 void TDynamicLayoutView::SetBackgroundStyle(int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (style != mBackgroundStyle) {

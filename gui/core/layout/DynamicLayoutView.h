@@ -57,6 +57,8 @@ public:
   void Draw(TSurface& port) override;
   // Its background style's inner area, or a child's.
   bool IsCoveredOpaque(const TRectT<int>& rect) const override;
+  // Only its background style paints.
+  bool PaintsUnderChildren() const override;
 
   int Orientation() const { return mOrientation; }
   int MainAlignment() const { return mMainAlignment; }
