@@ -12,6 +12,9 @@
 //   BufferLengthNotifier  a buffer-length change
 //   DeviceListNotifier    a device enumeration
 //
+// The editors see only the current driver and the first two bangs (TCurrentAudioDevice,
+// audio/CurrentAudioDevice.h), through a door the shell opens to the instance's manager.
+//
 // Drivers: inside a host only the host-driven driver (TPluginHostSlaveDriver), which is never
 // in the driver list, is used; the list holds one dummy driver. With the hardware bit of the
 // audio run mode the list holds the system's hardware drivers (TDirectSound, TWasapi, TAsio), or the
@@ -30,6 +33,7 @@
 // swapped on the Audio role only (SetPlayer), so no block ever sees it change.
 
 #include "audio_io/audio/AudioIODeviceLayer.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/files/File.h"
@@ -47,7 +51,7 @@ class TAudioIOArchitecture;
 class TAudioPlayer;
 class TPluginHostSlaveDriver;
 
-class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode {
+class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode, public TCurrentAudioDevice {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotAudioIO;
   // Entries of every per-driver list of a new manager.
@@ -76,7 +80,7 @@ public:
 
   // The driver in use; any thread may ask (the drivers live as long as the manager).
   // SetCurrentArchitecture changes only the pointer (the manager's own selection, and tests).
-  TAudioIOArchitecture* CurrentArchitecture() const;
+  TAudioIOArchitecture* CurrentArchitecture() const override;
   void SetCurrentArchitecture(TAudioIOArchitecture* architecture);
   TPluginHostSlaveDriver* HostDriver() const;
   int NumArchitectures() const { return static_cast<int>(mArchitectures.size()); }
@@ -120,8 +124,8 @@ public:
   void AttachDeviceLayer(const TPtr<TAudioIODeviceLayer>& layer);
   TAudioIODeviceLayer* DeviceLayer() const { return mpDeviceLayer.Get(); }
 
-  TObservableBang& DeviceStateNotifier() { return mDeviceStateNotifier; }
-  TObservableBang& BufferLengthNotifier() { return mBufferLengthNotifier; }
+  TObservableBang& DeviceStateNotifier() override { return mDeviceStateNotifier; }
+  TObservableBang& BufferLengthNotifier() override { return mBufferLengthNotifier; }
   TObservableBang& DeviceListNotifier() { return mDeviceListNotifier; }
 
 private:

@@ -21,6 +21,7 @@
 #include "formats/documents/InstrumentFiles.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/song/KorvaneSong.h"
+#include "shell/editor/EditorDoors.h"
 #include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
@@ -139,7 +140,7 @@ void TLumboApp::ShowPreferences() {
   }
   auto* prefs = dynamic_cast<TLumboPrefs*>(TApplicationPreferences::Instance());
   const TPreferencesDialog::TPanes panes{
-      new TKeyboardConfigsView(), new TLumboFileConfigsView(),
+      new TKeyboardConfigsView(), new TLumboFileConfigsView(InstanceEditorDoors().mMidiOutputs),
       new TLumboGuiConfigsView(prefs ? &prefs->mAlwaysStartInCompactMode : nullptr), new TThemeConfigsView()};
   // The parent window keeps the dialog while it is open.
   new TPreferencesDialog(panes, prefs, ConfigFilePath());

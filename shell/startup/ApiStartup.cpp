@@ -60,6 +60,7 @@
 #include "player/song/PlayerOscServer.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
+#include "shell/editor/EditorDoors.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
@@ -241,7 +242,8 @@ const TApiStep kApiStartSteps[] = {
     {"text-field switch", [] { SetRunsAsPlugin(true); }},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
     {"theme file pattern", [] { SetThemeFilePattern(TString(u"*.xkvc")); }},
-    {"default effect chain and modulation set counts", [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
+    {"default effect chain and modulation set counts",
+     [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
     // No document may exist before these are off: a song reads them when it is made.
     {"MIDI action script and OSC switches",
      [] {
@@ -283,7 +285,12 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    {"device view factory", &RegisterFilterDeviceViewFactory},
+    // Its views reach the instance's engine and audio device through the doors it hands them.
+    {"device view factory",
+     [] {
+       RegisterFilterDeviceViewFactory();
+       TFilterDeviceViewFactory::Instance()->SetDoors(InstanceEditorDoors());
+     }},
     {"external envelope view", &RegisterExternalEnvelopeView},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
@@ -324,6 +331,8 @@ const TApiStep kApiStartSteps[] = {
     {"file handler",
      [] {
        ApiCreate<TFileHandler>();
+       // Its reads, notes and import dialogs reach the instance's engine and MIDI ports.
+       TFileHandler::Instance()->SetDoors(InstanceEditorDoors());
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName, &RunMultiSampleReading);

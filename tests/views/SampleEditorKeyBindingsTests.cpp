@@ -32,6 +32,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
@@ -114,7 +115,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mApplication->SetMainWindow(mWindow.Get());
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(1000, 240);
     mFrame->InsertChild(mPage.Get(), 0);
     MakeSample(Sample(), 10000);

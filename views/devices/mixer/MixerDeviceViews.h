@@ -14,11 +14,13 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceView.h"
 
 #include <vector>
 
 class TButtonField;
+class TCurrentAudioDevice;
 class TFilterDeviceSlider;
 class TMasterTrackMixerDevice;
 class TFilterDeviceSliderEditField;
@@ -93,6 +95,8 @@ public:
   TView* DelayBox() const { return mpDelayBox; }
   void UpdateRoutingItems();
   void UpdateMidiMappings();
+  // The routing names follow the outputs of the audio device behind the door.
+  void HandDoors(const TEditorDoors& doors) override;
 
 
 private:
@@ -111,6 +115,7 @@ private:
   TPtr<TPopUpMenu> mpRoutingMenu;
   TPtr<TSequencerTrack> mpTrack;
   TView* mpDelayBox = nullptr;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };
 
 class TTrackMixerPostDeviceView : public TMixerPostDeviceViewBase {
@@ -156,6 +161,8 @@ public:
   // Whether the routing offers the song's tracks, "Current Track" first.
   bool RoutesToTracks() const;
   void UpdateRoutingItems();
+  // Without the song's tracks to route to, the routing follows the audio device's outputs.
+  void HandDoors(const TEditorDoors& doors) override;
 
 
 private:
@@ -168,6 +175,7 @@ private:
   TPtr<TPopUpMenu> mpRoutingMenu;
   TPtr<TSampleFilterDeviceChain> mpChain;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };
 
 class TSampleMixerPostDeviceView : public TMixerPostDeviceViewBase {
