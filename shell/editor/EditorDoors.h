@@ -5,7 +5,9 @@
 // own slot answers: the engine registered in the song model's engine slot (none while it is
 // being set up), seen as the narrow interface of the door; the live note input; the device
 // layer; the audio and MIDI device managers; the file handler. The plug-in editor hands them to
-// its frame and disk browser, the API start-up to the file handler.
+// its frame and disk browser; the API start-up's creators of the per-instance file handler and
+// device view factory hand them to each instance's. Being no instance's own, the same doors
+// serve every instance: each opens the services of the instance it is opened in.
 //
 //   const TEditorDoors doors = InstanceEditorDoors();
 //   const TPtr<TLumboEditorFrameContent> content(new TLumboEditorFrameContent(song, prefs, doors));

@@ -184,6 +184,20 @@ void ApiStartSockets() {
   SetSocketsReady(true);
 }
 
+// The instance's file handler and device view factory, both handed the editor's doors, which open
+// the services of whichever instance they are opened in: the creators of every instance's copy.
+TFileHandler* NewFileHandlerWithDoors() {
+  auto* files = new TFileHandler();
+  files->SetDoors(InstanceEditorDoors());
+  return files;
+}
+
+TFilterDeviceViewFactory* NewFilterDeviceViewFactoryWithDoors() {
+  auto* factory = new TFilterDeviceViewFactory();
+  factory->SetDoors(InstanceEditorDoors());
+  return factory;
+}
+
 void ApiCreateAudioIO() {
   SetAudioRunMode(2);
   CreateAudioDeviceManager()->OnCreated();
@@ -285,12 +299,9 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    // Its views reach the instance's engine and audio device through the doors it hands them.
-    {"device view factory",
-     [] {
-       RegisterFilterDeviceViewFactory();
-       TFilterDeviceViewFactory::Instance()->SetDoors(InstanceEditorDoors());
-     }},
+    // Its views reach the instance's engine and audio device through the doors it hands them;
+    // the creator makes the factory of every instance.
+    {"device view factory", [] { RegisterFilterDeviceViewFactory(&NewFilterDeviceViewFactoryWithDoors); }},
     {"external envelope view", &RegisterExternalEnvelopeView},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
@@ -330,9 +341,9 @@ const TApiStep kApiStartSteps[] = {
     // With the readers of the foreign formats that the document files provide.
     {"file handler",
      [] {
-       ApiCreate<TFileHandler>();
-       // Its reads, notes and import dialogs reach the instance's engine and MIDI ports.
-       TFileHandler::Instance()->SetDoors(InstanceEditorDoors());
+       // Its reads, notes and import dialogs reach the instance's engine and MIDI ports; the
+       // creator makes the file handler of every instance.
+       TFileHandler::CreateInstanceFrom(&NewFileHandlerWithDoors)->OnCreated();
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName, &RunMultiSampleReading);

@@ -77,8 +77,9 @@ TPtr<TFilterDeviceView> TFilterDeviceViewFactory::MakeView(TFilterDevice* device
   return TPtr<TFilterDeviceView>(new TDefaultFilterDeviceView(device));
 }
 
-void RegisterFilterDeviceViewFactory() {
-  TFilterDeviceViewFactory::CreateInstance()->OnCreated();
+void RegisterFilterDeviceViewFactory(TFilterDeviceViewFactory* (*creator)()) {
+  using TFactory = TFilterDeviceViewFactory;
+  (creator ? TFactory::CreateInstanceFrom(creator) : TFactory::CreateInstance())->OnCreated();
   SetNativeDeviceViewCreatorsHook(&HandNativeViewCreators);
 }
 

@@ -57,7 +57,8 @@ public:
   // without one the first fallback's view that is not null; else the default view. The view
   // is handed the doors before it is returned.
   TPtr<TFilterDeviceView> CreateView(TFilterDevice* device) const;
-  // The doors the views are handed; closed until set.
+  // The doors the views are handed; closed until set (a factory of its own for every instance:
+  // the instance's creator sets them).
   void SetDoors(const TEditorDoors& doors) { mDoors = doors; }
   const TEditorDoors& Doors() const { return mDoors; }
 
@@ -74,8 +75,9 @@ private:
   TEditorDoors mDoors;
 };
 
-// The API start-up's step: the instance's factory, and the native device registry's view
-// creators handed to the factory of the instance that registers them. Released again by
-// ReleaseFilterDeviceViewFactory.
-void RegisterFilterDeviceViewFactory();
+// The API start-up's step: the instance's factory, made by the creator when one is given (as the
+// factories of the instances made later are: the shell's hands each its doors), and the native
+// device registry's view creators handed to the factory of the instance that registers them.
+// Released again by ReleaseFilterDeviceViewFactory.
+void RegisterFilterDeviceViewFactory(TFilterDeviceViewFactory* (*creator)() = nullptr);
 void ReleaseFilterDeviceViewFactory();

@@ -23,7 +23,7 @@
 // stopwatch clock and the sleep function given here.
 //
 // The engine and the MIDI ports are reached only through the editor's doors the handler is
-// given (SetDoors; the API start-up hands it the instance's): the reads take the timing, the
+// given (SetDoors; the creator the API start-up makes every instance's handler with does): the reads take the timing, the
 // prehear note's door and the file handler's own door with them, the notes' commands the door
 // to the engine's preview notes, the MIDI import options the MIDI output ports'.
 //
@@ -178,7 +178,8 @@ public:
   bool LoadSample(const TDirectory& folder, const TString& fileName, TSample& sample, bool asynchronous);
   const TPtr<TSampleLoadCounters>& Counters() const { return mpCounters; }
   // The doors the reads, the notes and the import dialogs reach the instance through; closed
-  // until set. A read takes its doors when it starts.
+  // until set (every instance has a file handler of its own: the creator the API start-up makes
+  // it with sets them). A read takes its doors when it starts.
   void SetDoors(const TEditorDoors& doors) { mDoors = doors; }
   const TEditorDoors& Doors() const { return mDoors; }
   // Reads the file into the prehear sample (named after the file's base name) on a thread of
