@@ -12,26 +12,20 @@
 //   }
 //
 // The layer that wires the instance makes the doors that open its services (the shell,
-// shell/editor/EditorDoors.h); a test hands in a door to its fake with To. A door is two
-// words, copied freely; Open runs on any thread the service itself allows.
+// shell/editor/EditorDoors.h), each from a function that answers its service. A door is one
+// pointer, copied freely; Open runs on any thread the service itself allows.
 
 template <class T>
 class TDoor {
 public:
-  // Answers the service the door leads to, from the context the door was made with.
-  using TOpen = T* (*)(const void* context);
+  // Answers the service the door leads to.
+  using TOpen = T* (*)();
 
   constexpr TDoor() = default;
-  constexpr explicit TDoor(TOpen open, const void* context = nullptr) : mOpen(open), mContext(context) {}
+  constexpr explicit TDoor(TOpen open) : mOpen(open) {}
 
-  // A door that always opens to the object, which outlives everyone handed the door.
-  static TDoor To(T* object) { return TDoor(&OpenObject, object); }
-
-  T* Open() const { return mOpen ? mOpen(mContext) : nullptr; }
+  T* Open() const { return mOpen ? mOpen() : nullptr; }
 
 private:
-  static T* OpenObject(const void* object) { return static_cast<T*>(const_cast<void*>(object)); }
-
   TOpen mOpen = nullptr;
-  const void* mContext = nullptr;
 };

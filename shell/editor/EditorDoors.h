@@ -28,12 +28,12 @@ namespace editor_doors {
 // The registered engine is the player's, or a test's stand-in that implements only some of the
 // editors' interfaces: the door opens to nothing for the others.
 template <class TInterface>
-TInterface* OpenEngineAs(const void*) {
+TInterface* OpenEngineAs() {
   return dynamic_cast<TInterface*>(TPlayerEngineHook::Instance());
 }
 
 template <class TInterface, class TService>
-TInterface* OpenService(const void*) {
+TInterface* OpenService() {
   return TService::Instance();
 }
 
