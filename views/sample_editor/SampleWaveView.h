@@ -230,7 +230,7 @@ public:
   // anything else both).
   using TPlayPosition = TSampleVoicePosition;
   // Where the update pass asks for the voices playing the sample; by default the playing song
-  // of the instance's engine.
+  // of the engine behind the view's play positions door.
   using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TPlayPosition>& positions)>;
   void SetPlayPositionSource(TPlayPositionSource source) { mPlayPositionSource = std::move(source); }
   const std::vector<TPlayPosition>& PlayPositions() const { return mPlayPositions; }
